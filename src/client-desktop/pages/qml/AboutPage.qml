@@ -46,6 +46,8 @@ Flickable {
                 sourceSize.width: 64
                 sourceSize.height: 64
                 source: "qrc:/Lumora/Controls/images/AppLogo_64.png"
+                // Owned by the item, not Qt's process-wide image cache, which is never freed at exit.
+                cache: false
                 smooth: true
                 MouseArea {
                     anchors.fill: parent

@@ -24,6 +24,8 @@ Rectangle {
                 sourceSize.width: 128
                 sourceSize.height: 128
                 source: "qrc:/Lumora/Controls/images/AppLogo_128.png"
+                // Owned by the item, not Qt's process-wide image cache, which is never freed at exit.
+                cache: false
                 smooth: true
             }
         }

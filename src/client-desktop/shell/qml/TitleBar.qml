@@ -67,6 +67,8 @@ Item {
         sourceSize.width: 24
         sourceSize.height: 24
         source: "qrc:/Lumora/Controls/images/AppLogo_24.png"
+        // Owned by the item, not Qt's process-wide image cache, which is never freed at exit.
+        cache: false
         smooth: true
     }
     Text {

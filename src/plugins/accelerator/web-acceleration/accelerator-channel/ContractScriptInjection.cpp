@@ -262,7 +262,8 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
             if (dto.MatchDomainNamesArray) {
                 for (const auto& rule : *dto.MatchDomainNamesArray) {
                     // One rule each; an expression is taken whole (";" may be part of it).
-                    const std::string_view whole = Trim(rule.value_or(std::string()));
+                    const std::string text = rule.value_or(std::string());
+                    const std::string_view whole = Trim(text);
                     if (whole.size() > 2 && whole.front() == '/' && whole.back() == '/') {
                         script.Match.push_back(Compile(whole));
                         continue;

@@ -155,6 +155,7 @@ DialogFrame {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Flickable {
+                        objectName: "areaList"
                         anchors.fill: parent
                         visible: !!root.picker && root.picker.hasFilteredAreas
                         contentHeight: areaFlow.implicitHeight + 10
@@ -212,6 +213,7 @@ DialogFrame {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Flickable {
+                        objectName: "serverList"
                         anchors.fill: parent
                         visible: !!root.picker && root.picker.hasFilteredServers
                         contentHeight: serverFlow.implicitHeight + 10
