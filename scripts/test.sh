@@ -13,6 +13,8 @@ memory_jobs="$(( $(awk '/^MemTotal:/ { print $2 }' /proc/meminfo) / 2097152 ))"
 if [ "$memory_jobs" -lt 1 ]; then memory_jobs=1; fi
 if [ "$memory_jobs" -lt "$jobs" ]; then jobs="$memory_jobs"; fi
 export QT_QPA_PLATFORM=offscreen
+# Leaks inside Qt itself are not ours to mend (cmake/lsan-suppressions.txt says which).
+export LSAN_OPTIONS="suppressions=$root/cmake/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 "$root/scripts/format.sh" --check
 

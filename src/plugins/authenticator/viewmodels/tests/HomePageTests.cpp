@@ -471,6 +471,8 @@ TEST(AuthenticatorHomePage, SteamCardsAndImportMethodsOpenTheSteamGuardPages)
                                                                    {QStringLiteral("SteamLoginImport"), ""}};
     EXPECT_EQ(asked, expected);
     Await(page.LoadVaultAsync(false, false)); // the reload that closing an import started is done
+    // ...and the load that setting the sub-page started: nothing of the page outlives the test.
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !page.IsLoading(); }));
 }
 
 TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetting)

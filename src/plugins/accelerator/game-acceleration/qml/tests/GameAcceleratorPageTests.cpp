@@ -202,6 +202,10 @@ TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
     const QRectF shown = areas->mapRectToScene(QRectF(0, 0, areas->width(), areas->height()));
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), 680) << "inside the window";
+
+    // Cancelled, as the person would: the change of area that waits for the picker ends.
+    QMetaObject::invokeMethod(service.RegionPicker(), "complete", Q_ARG(int, 0));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() == nullptr; }));
 }
 
 } // namespace
