@@ -61,8 +61,10 @@ struct FakeState {
 
 FakeState& State()
 {
-    static FakeState state;
-    return state;
+    // Never destroyed: the program's exit may still call into the library after the statics of
+    // this library have ended.
+    static FakeState* state = new FakeState;
+    return *state;
 }
 
 void Log(const std::string& line)
