@@ -6,9 +6,9 @@
 
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 
-#include "client/ipc/IpcEndpoint.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "client/platform/SystemProxyService.h"
+#include "common/core/ipc/IpcEndpoint.h"
 #include "common/core/settings/ISettings.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"

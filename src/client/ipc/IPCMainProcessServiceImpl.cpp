@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/ipc/IPCMainProcessServiceImpl.h"
 
-#include "client/ipc/IpcPeerCredentials.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include "common/core/common/Log.h"
 

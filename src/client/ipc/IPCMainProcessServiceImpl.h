@@ -12,9 +12,9 @@
 // Thread: the main thread (the endpoint's thread).
 #pragma once
 
-#include "client/ipc/IpcEndpoint.h"
-#include "client/ipc/IpcProvider.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcProvider.h"
 
 #include <QProcess>
 #include <QString>

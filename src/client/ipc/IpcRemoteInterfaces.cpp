@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/ipc/IpcRemoteInterfaces.h"
 
-#include <atomic>
 #include <stdexcept>
 
 namespace Veyra::Zentrix::Client {
@@ -10,14 +9,6 @@ using nlohmann::json;
 namespace J = IpcJson;
 
 namespace {
-
-std::atomic<long long> TestTimeoutMs{0};
-
-std::chrono::milliseconds TimeoutOf(long long memberMs)
-{
-    const long long forced = TestTimeoutMs.load();
-    return std::chrono::milliseconds(forced > 0 ? forced : memberMs);
-}
 
 constexpr long long DefaultTimeoutMs = 8000;
 
@@ -142,20 +133,6 @@ IpcServiceTable::Handler Sync(F body)
 }
 
 } // namespace
-
-QCoro::Task<std::optional<json>> IpcCallAsync(IpcPeerSource peer, QString member, json arguments, long long timeoutMs)
-{
-    IpcPeer* current = peer ? peer() : nullptr;
-    if (current == nullptr) {
-        co_return std::nullopt;
-    }
-    co_return co_await current->CallAsync(member, std::move(arguments), TimeoutOf(timeoutMs));
-}
-
-void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout)
-{
-    TestTimeoutMs = timeout.count();
-}
 
 void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileService> service)
 {
@@ -323,14 +300,6 @@ std::shared_ptr<IPCToastService> MakeIPCToastServiceProxy(IpcPeerSource peer)
     return std::make_shared<IPCToastServiceProxy>(std::move(peer));
 }
 
-void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service)
-{
-    table.Add(QStringLiteral("IPCSubProcessModuleService.Dispose"), Sync([service](const json&) {
-                  service->Dispose();
-                  return json(true);
-              }));
-}
-
 std::shared_ptr<IHostsFileService> MakeHostsFileServiceProxy(IpcPeerSource peer)
 {
     return std::make_shared<HostsFileServiceProxy>(std::move(peer));
@@ -339,16 +308,6 @@ std::shared_ptr<IHostsFileService> MakeHostsFileServiceProxy(IpcPeerSource peer)
 std::shared_ptr<IPCPlatformService> MakeIPCPlatformServiceProxy(IpcPeerSource peer)
 {
     return std::make_shared<IPCPlatformServiceProxy>(std::move(peer));
-}
-
-QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer)
-{
-    if (peer == nullptr) {
-        co_return false;
-    }
-    const auto answer = co_await peer->CallAsync(QStringLiteral("IPCSubProcessModuleService.Dispose"), json::array(),
-                                                 TimeoutOf(DefaultTimeoutMs));
-    co_return answer && answer->is_boolean() && answer->get<bool>();
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -12,9 +12,10 @@
 // on the thread of the peer that serves them.
 #pragma once
 
-#include "client/ipc/IpcMethodTable.h"
-#include "client/ipc/IpcPayloads.h"
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IpcMethodTable.h"
+#include "common/core/ipc/IpcPayloads.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include "plugin-api/CpuScheduling.h"
 
@@ -70,7 +71,7 @@ public:
 // To add an operation:
 //   1. add its row here, with a comment above it on what it does and what it refuses;
 //   2. give each new parameter or result type an IpcCodec: general ones in
-//      client/ipc/IpcMethodTable.h, the types of these operations below (as CpuSchedulingRequest);
+//      common/core/ipc/IpcMethodTable.h, the types of these operations below (as CpuSchedulingRequest);
 //   3. implement it in ElevatedPlatformService (client/platform): the elevated side, which checks
 //      everything its caller sends;
 //   4. call it from the main process through the proxy (see PlatformServiceImpl, which finds or
@@ -125,26 +126,12 @@ public:
                             QString appended) = 0;
 };
 
-// Served by every sub-process: Dispose ends it.
-class IPCSubProcessModuleService
-{
-public:
-    virtual ~IPCSubProcessModuleService() = default;
-    virtual void Dispose() = 0;
-};
-
 void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileService> service);
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service);
 void ServeIPCToastService(IpcServiceTable& table, std::shared_ptr<IPCToastService> service);
-void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service);
-
-// Tests only: every proxy time-out becomes this one (zero restores the members' own).
-void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout);
 
 std::shared_ptr<IHostsFileService> MakeHostsFileServiceProxy(IpcPeerSource peer);
 std::shared_ptr<IPCPlatformService> MakeIPCPlatformServiceProxy(IpcPeerSource peer);
 std::shared_ptr<IPCToastService> MakeIPCToastServiceProxy(IpcPeerSource peer);
-// Asks the sub-process to end; false when it did not confirm.
-QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer);
 
 } // namespace Veyra::Zentrix::Client

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/platform/HostsFileServiceImpl.h"
 
-#include "client/platform/HostsFile.h"
+#include "common/base/hosts-file/HostsFile.h"
 
 #include "common/base/system/File.h"
 #include "common/core/common/Log.h"

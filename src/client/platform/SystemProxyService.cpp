@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/platform/SystemProxyService.h"
 
-#include "client/platform/HostsFile.h"
+#include "common/base/hosts-file/HostsFile.h"
 
 #include "common/core/common/Log.h"
 

@@ -8,13 +8,13 @@
 #include "client/startup/ProcessEnvironment.h"
 #include "client/startup/ServiceRegistration.h"
 
-#include "client/ipc/IPCSubProcessService.h"
-#include "client/ipc/IpcProvider.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
 #include "client/logging/HostLogging.h"
 #include "client/platform/ElevatedPlatformService.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "common/core/common/ProcessExtensions.h"
+#include "common/core/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IpcProvider.h"
 
 #include <QFile>
 #include <QLocale>

@@ -33,7 +33,6 @@
 
 #include "client/ipc/IPCMainProcessServiceImpl.h"
 #include "client/ipc/IPCToastServiceImpl.h"
-#include "client/ipc/IpcProvider.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
 #include "client/platform/CpuSchedulingService.h"
 #include "client/platform/DesktopNotificationService.h"
@@ -55,6 +54,7 @@
 #include "common/core/essentials/IPreferencesPlatformService.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 #include "common/core/http/ImageHttpClientService.h"
+#include "common/core/ipc/IpcProvider.h"
 #include "common/core/modelvalidator/ModelValidator.h"
 #include "common/core/mvvm/FusilladeHttpClientFactory.h"
 #include "common/core/pinyin/Pinyin.h"

@@ -47,9 +47,9 @@
 
 #include "plugins/accelerator/web-acceleration/viewmodels/WebAccelerationViewModel.h"
 
-#include "client/ipc/IPCSubProcessService.h"
 #include "client/platform/DesktopOperations.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/ipc/IPCSubProcessService.h"
 #include "plugin-api/TrayMenus.h"
 #include "ui-kit/view-models/Dialogs.h"
 #include "ui-kit/view-models/WindowManager.h"

@@ -2,8 +2,8 @@
 // The channel inside one process: a real endpoint on a Unix socket and real clients.
 #include "client/ipc/IPCMainProcessServiceImpl.h"
 #include "client/ipc/IPCToastServiceImpl.h"
-#include "client/ipc/IpcEndpoint.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IpcEndpoint.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 

@@ -3,10 +3,10 @@
 // elevation (the test switch that only an unelevated process honours), reached through the
 // channel's proxies.
 #include "client/ipc/IPCMainProcessServiceImpl.h"
-#include "client/ipc/IPCSubProcessService.h"
-#include "client/ipc/IpcEndpoint.h"
-#include "client/ipc/IpcPeerCredentials.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include "AwaitTask.h"
 #include "IpcTestLogs.h"

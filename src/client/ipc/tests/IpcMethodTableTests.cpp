@@ -2,9 +2,9 @@
 // A method table's two sides across a real endpoint on a Unix socket: what the calling side
 // writes is what the serving side's object receives, an unreadable argument list never reaches
 // the object, and a call without an answer gives the member's failure.
-#include "client/ipc/IpcEndpoint.h"
-#include "client/ipc/IpcMethodTable.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcMethodTable.h"
 
 #include "AwaitTask.h"
 #include "IpcTestLogs.h"

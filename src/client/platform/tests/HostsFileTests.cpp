@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/platform/HostsFile.h"
 #include "client/platform/HostsFileServiceImpl.h"
+#include "common/base/hosts-file/HostsFile.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -8,10 +8,10 @@
 #include "client/startup/Startup.h"
 #include "plugin-api/PluginBase.h"
 
-#include "client/ipc/IpcProvider.h"
 #include "client/settings/GeneralSettings.h"
 #include "client/settings/TelemetrySettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/ipc/IpcProvider.h"
 #include "common/core/settings/ISettings.h"
 #include "steam-client/settings/SteamSettings.h"
 

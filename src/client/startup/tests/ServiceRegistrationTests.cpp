@@ -9,7 +9,6 @@
 #include "steam-client/connect/SteamConnectService.h"
 
 #include "client/ipc/IPCMainProcessServiceImpl.h"
-#include "client/ipc/IpcProvider.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
 #include "client/platform/DesktopNotificationService.h"
 #include "client/platform/PlatformServiceImpl.h"
@@ -18,6 +17,7 @@
 #include "common/core/common/ILogger.h"
 #include "common/core/essentials/IMainThreadPlatformService.h"
 #include "common/core/essentials/IPreferencesPlatformService.h"
+#include "common/core/ipc/IpcProvider.h"
 #include "common/core/repositories/ISecureStorage.h"
 #include "common/core/security/ISecurityService.h"
 #include "common/core/security/LocalDataProtectionProvider.h"

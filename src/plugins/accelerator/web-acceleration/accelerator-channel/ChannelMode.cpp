@@ -8,8 +8,8 @@
 #include "plugins/accelerator/web-acceleration/accelerator-process/CommandLine.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
 
-#include "client/ipc/IPCSubProcessService.h"
-#include "client/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IpcEndpoint.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
 
-#include "client/platform/HostsFile.h"
+#include "common/base/hosts-file/HostsFile.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyConfig.h"
 
 #include <algorithm>

@@ -25,8 +25,8 @@
 
 #include "plugins/accelerator/web-acceleration/records/AcceleratorIpcRecords.h"
 
-#include "client/ipc/IpcPeer.h"
-#include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IpcMethodTable.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,7 +4,7 @@
 // for an HTTPS upstream on 127.0.0.1, read its counters and log, stop it and let it go.
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 
-#include "client/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcEndpoint.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 
 #include "AwaitTask.h"

@@ -5,8 +5,8 @@
 
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 
-#include "client/ipc/IpcEndpoint.h"
 #include "common/core/common/TaskCompletionSource.h"
+#include "common/core/ipc/IpcEndpoint.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/platform/HostsFile.h"
+#include "common/base/hosts-file/HostsFile.h"
 
 #include <arpa/inet.h>
 

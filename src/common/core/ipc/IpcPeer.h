@@ -14,7 +14,7 @@
 // members run there too, as coroutines, so a member that waits does not hold up others.
 #pragma once
 
-#include "client/ipc/IpcFrame.h"
+#include "common/core/ipc/IpcFrame.h"
 
 #include <QLocalSocket>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IpcFrame.h"
+#include "common/core/ipc/IpcFrame.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IpcPeerCredentials.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include <QFile>
 

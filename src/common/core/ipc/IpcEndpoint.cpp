@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcEndpoint.h"
 
-#include "client/ipc/IpcPeerCredentials.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include "common/base/system/File.h"
 #include "common/base/system/RuntimeFolder.h"

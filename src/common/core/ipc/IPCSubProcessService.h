@@ -7,7 +7,7 @@
 // Thread: the main thread of the sub-process, with its event loop running.
 #pragma once
 
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +16,22 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Veyra::Zentrix::Client {
+
+// Served by every sub-process: Dispose ends it.
+class IPCSubProcessModuleService
+{
+public:
+    virtual ~IPCSubProcessModuleService() = default;
+    virtual void Dispose() = 0;
+};
+
+void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service);
+// Asks the sub-process to end; false when it did not confirm.
+QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer);
 
 // What the main process hands a sub-process on its standard input.
 struct IpcSubProcessHello {

@@ -10,7 +10,7 @@
 // Thread: the thread of the endpoint (the main thread).
 #pragma once
 
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any hosts file text through an update, a removal and the listing: the passes never fail except
 // on a duplicated marker, and an update applied to its own output changes nothing.
-#include "client/platform/HostsFile.h"
+#include "common/base/hosts-file/HostsFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input and the parent's end, on Linux: poll(2) and a pidfd.
-#include "client/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IPCSubProcessService.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -17,7 +17,7 @@
 // Thread: both live on the thread that made them (an event loop must run there).
 #pragma once
 
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include "common/base/system/File.h"
 #include "common/core/common/TaskCompletionSource.h"

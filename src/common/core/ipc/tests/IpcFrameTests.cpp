@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IpcFrame.h"
-#include "client/ipc/IpcPayloads.h"
+#include "common/core/ipc/IpcFrame.h"
+#include "common/core/ipc/IpcPayloads.h"
 
 #include <gtest/gtest.h>
 

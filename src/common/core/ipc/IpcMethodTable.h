@@ -16,8 +16,8 @@
 // thread of the peer that serves it.
 #pragma once
 
-#include "client/ipc/IpcPayloads.h"
-#include "client/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPayloads.h"
+#include "common/core/ipc/IpcPeer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -45,6 +46,9 @@ using IpcPeerSource = std::function<IpcPeer*()>;
 // `timeoutMs` (or in the test time-out, see SetIpcTimeoutForTesting).
 QCoro::Task<std::optional<nlohmann::json>> IpcCallAsync(IpcPeerSource peer, QString member, nlohmann::json arguments,
                                                         long long timeoutMs);
+
+// Tests only: every call's time-out becomes this one (zero restores the members' own).
+void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout);
 
 template <typename T>
 struct IpcCodec;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IPCSubProcessService.h"
 
-#include "client/ipc/IpcEndpoint.h"
-#include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/ipc/IpcEndpoint.h"
+#include "common/core/ipc/IpcMethodTable.h"
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
@@ -208,6 +208,25 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
         socket->waitForBytesWritten(1000);
     }
     co_return code;
+}
+
+void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service)
+{
+    table.Add(QStringLiteral("IPCSubProcessModuleService.Dispose"),
+              [service](nlohmann::json) -> QCoro::Task<nlohmann::json> {
+                  service->Dispose();
+                  co_return nlohmann::json(true);
+              });
+}
+
+QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer)
+{
+    if (peer == nullptr) {
+        co_return false;
+    }
+    const auto answer = co_await IpcCallAsync(
+        [peer] { return peer; }, QStringLiteral("IPCSubProcessModuleService.Dispose"), nlohmann::json::array(), 8000);
+    co_return answer && answer->is_boolean() && answer->get<bool>();
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a peer sends, byte by byte: the frame reader either yields JSON objects, waits for more,
 // or calls the stream garbage; a message it yields encodes back into a frame that reads the same.
-#include "client/ipc/IpcFrame.h"
+#include "common/core/ipc/IpcFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IPCSubProcessService.h"
 
 #include "common/core/common/IOPath.h"
 
