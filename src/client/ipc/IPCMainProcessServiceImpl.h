@@ -13,8 +13,10 @@
 #pragma once
 
 #include "client/ipc/IpcRemoteInterfaces.h"
+
 #include "common/core/ipc/IpcEndpoint.h"
 #include "common/core/ipc/IpcProvider.h"
+#include "plugin-api/IChannelHub.h"
 
 #include <QProcess>
 #include <QString>
@@ -32,7 +34,7 @@
 
 namespace Veyra::Zentrix::Client {
 
-class IPCMainProcessServiceImpl
+class IPCMainProcessServiceImpl final : public IChannelHub
 {
 public:
     explicit IPCMainProcessServiceImpl(std::shared_ptr<IpcServiceTable> served);
@@ -43,32 +45,31 @@ public:
 
     // Builds the pipe name and starts listening; false with `error` set when it cannot.
     bool Run(QString* error);
-    IpcEndpoint* Endpoint() const { return endpoint_.get(); }
+    IpcEndpoint* Endpoint() const override { return endpoint_.get(); }
 
     // The peer of a module once it has connected (null after `timeout`).
-    QCoro::Task<IpcPeer*> GetPeerAsync(QString module, std::chrono::milliseconds timeout);
+    QCoro::Task<IpcPeer*> GetPeerAsync(QString module, std::chrono::milliseconds timeout) override;
 
     // The elevated process's peer, starting that process the first time (callers that come while
     // it starts wait for the same start). Null when it could not be started, refused elevation,
     // or did not connect in time; `error` then says why.
     QCoro::Task<IpcPeer*> AdministratorAsync(QString* error);
 
-    // How a daemon is (re)started: returns the started process, or null.
-    using DaemonStarter = std::function<QCoro::Task<std::unique_ptr<QProcess>>(IPCMainProcessServiceImpl&)>;
     // Attempts at starting a sub-process before giving up (no delay between them).
     static constexpr int StartAttempts = 4;
 
     // Starts `program` with `arguments` (an argument vector, no shell) and hands it the channel's
     // connection details and token on its standard input. Null, with `error` set, when the
     // channel is not running, the system is shutting down, or no attempt started it.
-    std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments, QString* error);
+    std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments,
+                                              QString* error) override;
     // The arguments that run module `module` of a plugin in this program's executable.
     QStringList PluginSubProcessArguments(const QString& module, const std::optional<QString>& moduleArguments) const;
 
     // Records `starter` for `module` (replacing an older one), runs it and records its process.
     // Whenever the module's connection later breaks, its process is given 3700 ms to end (then
     // killed with its children) and the starter runs again.
-    QCoro::Task<QProcess*> AddDaemonWithStartSubProcessAsync(QString module, DaemonStarter starter);
+    QCoro::Task<QProcess*> AddDaemonWithStartSubProcessAsync(QString module, DaemonStarter starter) override;
     // Records `process` as the module's process; a still-running earlier one is killed first.
     QProcess* AddSubProcess(const QString& module, std::unique_ptr<QProcess> process);
     QProcess* SubProcess(const QString& module) const;
@@ -77,7 +78,7 @@ public:
     // whether that module connected before in this run (the plugins' peer-connected hooks).
     std::function<QCoro::Task<>(QString module, bool reconnected)> OnModuleConnected;
     // Run on the main thread when a module's connection breaks (before its daemon restarts).
-    void WatchModuleBroken(std::function<void(const QString& module)> callback)
+    void WatchModuleBroken(std::function<void(const QString& module)> callback) override
     {
         brokenWatchers_.push_back(std::move(callback));
     }

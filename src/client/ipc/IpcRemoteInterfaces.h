@@ -18,6 +18,7 @@
 #include "common/core/ipc/IpcPeer.h"
 
 #include "plugin-api/CpuScheduling.h"
+#include "plugin-api/IHostsFileService.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,25 +35,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
-
-// The hosts-file service's contract; its members mean what the hosts-file service defines.
-class IHostsFileService
-{
-public:
-    virtual ~IHostsFileService() = default;
-    virtual void OpenFile() = 0;
-    virtual void OpenFileDir() = 0;
-    virtual QCoro::Task<bool> ResetFile() = 0;
-    virtual OperationResultPairs ReadHostsAllLines() = 0;
-    virtual QCoro::Task<OperationResult> UpdateHosts(QString address, QString domain) = 0;
-    virtual QCoro::Task<OperationResult> UpdateHosts(std::vector<TextPair> pairs) = 0;
-    virtual QCoro::Task<OperationResult> UpdateHosts(std::map<QString, QString> domainToAddress) = 0;
-    virtual QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) = 0;
-    virtual QCoro::Task<OperationResult> RemoveHosts(QString domain) = 0;
-    virtual QCoro::Task<OperationResult> RemoveHostsByTag() = 0;
-    virtual QCoro::Task<> OnExitRestoreHosts() = 0;
-    virtual bool ContainsHostsByTag() = 0;
-};
 
 // The elevated helper's operations: the members that the elevated process carries out for the
 // main process. A serving object refuses whatever lies outside what its caller may touch (other
@@ -78,7 +60,7 @@ public:
 //      starts the elevated process);
 //   5. test it across the channel with the real elevated process (IpcElevatedServiceTests) and
 //      add a seed for it under client/ipc/fuzz/seeds-platform (first byte: its row's index).
-// Nothing else is written per operation. (The hosts-file service above, which the same process
+// Nothing else is written per operation. (The hosts-file service, which the same process
 // serves, keeps its own joint and proxy.)
 #define LUMORA_ELEVATED_OPERATIONS(X)                                                                                  \
     /* A CPU scheduling change of one of the user's processes; the result code of the change */                        \

@@ -14,6 +14,8 @@
 // Thread: the main thread; `gsettings` runs as a child process with an argument vector.
 #pragma once
 
+#include "plugin-api/ISystemProxy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,7 @@
 
 namespace Veyra::Zentrix::Client {
 
-class SystemProxyService
+class SystemProxyService final : public ISystemProxy
 {
 public:
     // `noProxy`: the hosts that bypass the proxy (NoProxyHostNames).
@@ -34,8 +36,8 @@ public:
     // shop API host (each left out while empty).
     static QStringList NoProxyHostNames(const QString& apiHost, const QString& shopApiHost);
 
-    QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port);
-    QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress);
+    QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port) override;
+    QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress) override;
     // Switches off what this object switched on.
     QCoro::Task<> RestoreAtExitAsync();
 
@@ -43,10 +45,10 @@ public:
     // are now when it changed nothing), in gsettings' text forms by "<schema> <key>"; empty
     // without GNOME's proxy settings, none when they cannot be read. A caller that must undo a
     // change after a crash keeps these before it switches anything on.
-    std::optional<std::map<QString, QString>> CaptureSettings();
+    std::optional<std::map<QString, QString>> CaptureSettings() override;
     // After a crash of an earlier run: switches the proxy and the PAC address off and puts back
     // the settings that CaptureSettings gave then. False when a setting did not take.
-    QCoro::Task<bool> RestoreCapturedAsync(std::map<QString, QString> captured);
+    QCoro::Task<bool> RestoreCapturedAsync(std::map<QString, QString> captured) override;
 
     bool SystemProxyOn() const { return proxyOn_; }
     bool PacOn() const { return pacOn_; }

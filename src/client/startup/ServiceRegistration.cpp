@@ -836,6 +836,10 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
             }
             return std::make_shared<SystemProxyService>(SystemProxyService::NoProxyHostNames(apiHost, {}));
         });
+        // Plugins switch it through its interface: the same object.
+        services.AddSingleton<ISystemProxy>([](Veyra::Common::IServiceProvider& provider) {
+            return std::static_pointer_cast<ISystemProxy>(provider.GetRequiredService<SystemProxyService>());
+        });
     }
     // HasHosts in the main process: the hosts-file service forwards its writes to the elevated
     // process; the elevated process serves its own on the channel (AdministratorSubProcess.cpp).
@@ -1010,6 +1014,10 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
                                           QStringLiteral("The inter-process channel could not start: ") + error);
             }
             return hub;
+        });
+        // Plugins reach the hub through its interface: the same object.
+        services.AddSingleton<IChannelHub>([](Veyra::Common::IServiceProvider& provider) {
+            return std::static_pointer_cast<IChannelHub>(provider.GetRequiredService<IPCMainProcessServiceImpl>());
         });
     }
 }

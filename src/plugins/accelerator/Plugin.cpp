@@ -20,11 +20,12 @@
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 #include "plugins/accelerator/game-acceleration/viewmodels/GameAcceleratorViewModels.h"
 
-#include "client/ipc/IPCMainProcessServiceImpl.h"
-#include "client/platform/SystemProxyService.h"
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/ILogger.h"
 #include "common/core/common/Ioc.h"
+#include "plugin-api/IChannelHub.h"
+#include "plugin-api/IDesktopServices.h"
+#include "plugin-api/ISystemProxy.h"
 #include "plugins/accelerator/web-acceleration/controller/CertificateFailurePresenter.h"
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 #include "plugins/accelerator/web-acceleration/controller/WebServiceSources.h"
@@ -47,7 +48,6 @@
 
 #include "plugins/accelerator/web-acceleration/viewmodels/WebAccelerationViewModel.h"
 
-#include "client/platform/DesktopOperations.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/ipc/IPCSubProcessService.h"
 #include "plugin-api/TrayMenus.h"
@@ -344,7 +344,11 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     const ToastFunction showToast = ToastOf(provider.GetService<IToast>());
     const QString logDirectory =
         Veyra::Zentrix::Client::IPCSubProcessService::GetLogDirPath(QStringLiteral("Accelerator"), AppDataDirectory());
-    auto openFolder = [](const QString& path) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); };
+    auto openFolder = [](const QString& path) {
+        if (const auto desktop = Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>()) {
+            desktop->OpenFolder(path);
+        }
+    };
 
     AcceleratorFrameViewModel::Dependencies frame;
     const std::weak_ptr<ProxyService> weakService = service;
@@ -494,7 +498,7 @@ const QString AcceleratorModule = QStringLiteral("Accelerator");
 // The accelerator's peer on the channel, looked up at each call (it may have reconnected).
 Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
 {
-    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>();
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
     Veyra::Zentrix::Client::IpcEndpoint* endpoint = hub ? hub->Endpoint() : nullptr;
     return endpoint ? endpoint->Peer(endpoint->PeerNameOf(AcceleratorModule)) : nullptr;
 }
@@ -550,7 +554,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Proxy = provider.GetRequiredService<IReverseProxyService>();
         deps.Certificates = provider.GetRequiredService<ICertificateManager>();
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
-        deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::SystemProxyService>();
+        deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
         deps.DataDirectory = AppDataDirectory();
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
@@ -673,7 +677,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
 
 QCoro::Task<> Plugin::OnInitializeAsync()
 {
-    using Veyra::Zentrix::Client::IPCMainProcessServiceImpl;
+    using Veyra::Zentrix::Client::IChannelHub;
     availability_->OnNext(true);
     HandPreliminaryTrayEntry();
     // Steering left by a run that crashed is undone first, whether or not the accelerator comes
@@ -692,7 +696,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
             }
         }
     }
-    const auto hub = Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>();
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<IChannelHub>();
     if (!hub || !hub->Endpoint()) {
         availability_->OnNext(false);
         co_return;
@@ -721,7 +725,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     // The starter and the task are named: a lambda with captures inside a co_await expression is
     // destroyed twice by this compiler.
-    auto start = [path](IPCMainProcessServiceImpl& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+    auto start = [path](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
         QString error;
         auto started =
             channel.StartSubProcess(path,
@@ -748,7 +752,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
 
 QCoro::Task<> Plugin::ObserveTrayConnectionAsync()
 {
-    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>();
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
     if (!hub) {
         co_return;
     }

@@ -238,7 +238,7 @@ TEST_F(ElevatedServiceTest, DaemonIsStartedAgainWhenItsConnectionBreaks)
     const QString module = QStringLiteral("Administrator");
     int starts = 0;
     const IPCMainProcessServiceImpl::DaemonStarter starter =
-        [&starts](IPCMainProcessServiceImpl& self) -> QCoro::Task<std::unique_ptr<QProcess>> {
+        [&starts](IChannelHub& self) -> QCoro::Task<std::unique_ptr<QProcess>> {
         ++starts;
         QString failure;
         co_return self.StartSubProcess(QStringLiteral(LUMORA_EXECUTABLE),

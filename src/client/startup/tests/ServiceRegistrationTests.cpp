@@ -77,6 +77,7 @@ TEST_F(ServiceRegistrationTest, ElevatedServiceProcessCarriesNoUIServices)
     EXPECT_FALSE(services.Contains<Veyra::Common::IToastIntercept>());
     // It serves its hosts-file service on the channel; it is no channel hub itself.
     EXPECT_FALSE(services.Contains<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>());
+    EXPECT_FALSE(services.Contains<Veyra::Zentrix::Client::IChannelHub>());
     EXPECT_FALSE(services.Contains<Veyra::Zentrix::Client::IHostsFileService>());
 }
 
@@ -86,9 +87,11 @@ TEST_F(ServiceRegistrationTest, MainProcessCarriesTheChannelHubAndThePlatformSer
     startup.IsMainProcess = true;
     const ServiceCollection services = Registered(startup, std::nullopt);
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IChannelHub>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IHostsFileService>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::DesktopNotificationService>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::SystemProxyService>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::ISystemProxy>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::PlatformServiceImpl>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::SystemSessionEnding>());
 }

@@ -105,7 +105,7 @@ protected:
     void Register(std::shared_ptr<ProxyService> service = nullptr)
     {
         Common::ServiceCollection services;
-        services.AddSingleton<IPCMainProcessServiceImpl>(hub_);
+        services.AddSingleton<Client::IChannelHub>(std::static_pointer_cast<Client::IChannelHub>(hub_));
         if (service) {
             services.AddSingleton<ProxyService>(service);
         }

@@ -5,7 +5,6 @@
 #include "plugins/accelerator/web-acceleration/controller/CertificateFailurePresenter.h"
 #include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
 
-#include "client/platform/SystemProxyService.h"
 #include "common/core/process/Process.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugin-api/TrayMenus.h"

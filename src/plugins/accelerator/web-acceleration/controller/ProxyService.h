@@ -32,8 +32,9 @@
 #include "plugins/accelerator/web-acceleration/controller/OperateProxyServiceResult.h"
 #include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
 
-#include "client/ipc/IpcRemoteInterfaces.h"
 #include "common/core/toast/ToastIcon.h"
+#include "plugin-api/IHostsFileService.h"
+#include "plugin-api/ISystemProxy.h"
 #include "plugins/accelerator/web-acceleration/records/AcceleratorIpcRecords.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 #include "web-service/models/CatalogueRecords.h"
@@ -56,7 +57,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
-class SystemProxyService;
 class TrayMenus;
 struct TrayAccelerationSession;
 struct TrayTrafficSample;
@@ -120,7 +120,7 @@ public:
         std::shared_ptr<ICertificateManager> Certificates;
         // The hosts-file service (the program's block) and the user's proxy settings.
         std::shared_ptr<Client::IHostsFileService> Hosts;
-        std::shared_ptr<Client::SystemProxyService> SystemProxy;
+        std::shared_ptr<Client::ISystemProxy> SystemProxy;
         // The plugin's data folder: the steering journal and the local project cache.
         QString DataDirectory;
         // The catalogue from the web service; none when it could not be had (already limited

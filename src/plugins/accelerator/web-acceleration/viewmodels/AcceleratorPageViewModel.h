@@ -18,8 +18,8 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/TrafficChartViewModel.h"
 
 #ifndef Q_MOC_RUN
-#include "client/ipc/IpcRemoteInterfaces.h"
 #include "common/core/toast/ToastIcon.h"
+#include "plugin-api/IHostsFileService.h"
 #include "plugins/accelerator/web-acceleration/controller/ProxyDomainViewModels.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 #include "web-service/models/CatalogueRecords.h"
