@@ -11,6 +11,7 @@
 
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
+#include "plugins/game-tools/header/GameToolsHeader.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
 #include "common/core/common/Ioc.h"
@@ -35,6 +36,8 @@
 #include <set>
 
 namespace Veyra::Zentrix::Plugins::GameTools {
+
+const char* const Plugin::InformationalVersion = LUMORA_VERSION;
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
@@ -159,6 +162,14 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
         environment.Apply = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().Apply;
         environment.Rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory);
         environment.CanRestoreLoweredPriority = WindowToolsController::CanRestoreLoweredPriority();
+        environment.MayRaiseTo = [](std::int32_t priorityClass) {
+            using namespace Veyra::Zentrix::Services::GameTools;
+            // The nice values the scheduling engine gives these classes.
+            const int nice = priorityClass == PriorityClass::AboveNormal ? -5
+                             : priorityClass == PriorityClass::High      ? -10
+                                                                         : -20;
+            return GameProcesses::MayUseNice(nice);
+        };
         environment.OpenFolder = [](const QString& path) { return OpenFolderOnDesktop(path); };
         // Windows through the X server's own records of their clients (no window title or
         // _NET_WM_PID is trusted for a process id); one connection, used by one refresh at a time.
@@ -181,6 +192,9 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
             if (!picked || picked->ProcessId() == 0)
                 return std::nullopt;
             return static_cast<std::int64_t>(picked->ProcessId());
+        };
+        environment.IsOtherUsersProcess = [](std::int64_t processId) {
+            return Veyra::Zentrix::Services::GameTools::GameProcesses::BelongsToAnotherUser(processId);
         };
         std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         environment.Toast = [toast](int kind, const QString& text) {
@@ -236,6 +250,8 @@ void StopCpuRuleWatcher()
 
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
 {
+    // The plugin lives as long as the process: its pages' headers read it when they are shown.
+    Veyra::Zentrix::UI::GameToolsHeader::SetSource({[this] { return Author(); }, [this] { return Version(); }});
     RunsInMainProcess() = host.GetIsMainProcess();
     if (!host.GetIsMainProcess())
         return;

@@ -14,6 +14,8 @@ public:
     static constexpr std::string_view TypeFullName = "Veyra.Zentrix.Plugins.Plugin";
     static constexpr std::string_view ModuleName = "Veyra.Zentrix.Client.Plugins.GameTools";
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000006";
+    // The version the plugin's pages show: the program's, as the build gives it.
+    static const char* const InformationalVersion;
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     // The landing page with the plugin's menu tab, and the tool pages it opens (game window, CPU

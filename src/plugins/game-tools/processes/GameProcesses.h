@@ -46,6 +46,12 @@ public:
     // This user's processes in /proc order (not this process; kernel threads and processes whose
     // executable cannot be read are left out).
     static std::vector<GameProcess> Snapshot();
+    // Whether the process runs now under another user than this process's; false when it has
+    // ended.
+    static bool BelongsToAnotherUser(std::int64_t processId);
+    // Whether this process may bring its user's processes down to the nice value `nice` itself:
+    // as root, with CAP_SYS_NICE, or with an RLIMIT_NICE that reaches it (20 - nice).
+    static bool MayUseNice(int nice);
 };
 
 } // namespace Veyra::Zentrix::Services::GameTools

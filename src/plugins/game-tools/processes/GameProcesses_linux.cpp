@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QFile>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,46 @@ std::vector<GameProcess> GameProcesses::Snapshot()
             processes.push_back(std::move(*process));
     }
     return processes;
+}
+
+bool GameProcesses::BelongsToAnotherUser(std::int64_t processId)
+{
+    if (processId <= 0)
+        return false;
+    struct stat owner = {};
+    const QByteArray folder = QByteArray("/proc/") + QByteArray::number(static_cast<qint64>(processId));
+    return ::stat(folder.constData(), &owner) == 0 && owner.st_uid != ::getuid();
+}
+
+namespace {
+
+// CAP_SYS_NICE (23) among this process's effective capabilities.
+bool HasSysNice()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:")) {
+            bool ok = false;
+            const qulonglong effective = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (effective & (qulonglong{1} << 23)) != 0;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool GameProcesses::MayUseNice(int nice)
+{
+    if (::geteuid() == 0 || HasSysNice())
+        return true;
+    // RLIMIT_NICE allows a nice value down to 20 - limit.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return false;
+    return limit.rlim_cur == RLIM_INFINITY || static_cast<long long>(limit.rlim_cur) >= 20LL - nice;
 }
 
 } // namespace Veyra::Zentrix::Services::GameTools

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace Veyra::Zentrix::UI::ViewModels {
@@ -314,12 +315,34 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
 
 CpuSchedulingPageViewModel::~CpuSchedulingPageViewModel() = default;
 
+namespace {
+
+bool AboveNormal(std::int32_t priorityClass)
+{
+    return priorityClass == Priority::AboveNormal || priorityClass == Priority::High ||
+           priorityClass == Priority::RealTime;
+}
+
+} // namespace
+
 QStringList CpuSchedulingPageViewModel::PriorityLabels() const
 {
     QStringList labels;
-    for (const std::int32_t value : offered_)
-        labels.append(PriorityLabel(value));
+    for (const std::int32_t value : offered_) {
+        if (AboveNormal(value) && environment_.MayRaiseTo && !environment_.MayRaiseTo(value))
+            labels.append(QStringExtensions::Format(Text(u"GameTools_Cpu_NeedsRights", u"{0} (needs rights)"),
+                                                    PriorityLabel(value)));
+        else
+            labels.append(PriorityLabel(value));
+    }
     return labels;
+}
+
+bool CpuSchedulingPageViewModel::PriorityNeedsRights() const
+{
+    return environment_.MayRaiseTo && std::any_of(offered_.begin(), offered_.end(), [this](std::int32_t value) {
+               return AboveNormal(value) && !environment_.MayRaiseTo(value);
+           });
 }
 
 void CpuSchedulingPageViewModel::SetPriorityIndex(int index)
@@ -496,7 +519,7 @@ QVariantList CpuSchedulingPageViewModel::Presets() const
 QString CpuSchedulingPageViewModel::TopologyText() const
 {
     if (topology_.LogicalCpus().empty())
-        return Text(u"GameTools_Cpu_TopologyUnavailable", u"Windows could not report the CPU topology.");
+        return Text(u"GameTools_Cpu_TopologyUnreadable", u"The system did not report the CPU topology.");
     return QStringExtensions::Format(QStringLiteral("{0} · {1}"),
                                      Text(u"GameTools_Cpu_Topology", u"Logical processors"),
                                      static_cast<int>(topology_.LogicalCpus().size()));
@@ -755,6 +778,12 @@ QCoro::Task<> CpuSchedulingPageViewModel::SelectProcessAsync(std::int64_t proces
             co_return;
         }
     }
+    // The list holds this user's processes only: a window of another user's is not "gone".
+    if (environment_.IsOtherUsersProcess && environment_.IsOtherUsersProcess(processId)) {
+        Toast(3, Text(u"GameTools_Cpu_OtherUserWindow",
+                      u"This window belongs to another user's process. This account cannot change its scheduling."));
+        co_return;
+    }
     Toast(3,
           Text(u"GameTools_Cpu_ProcessChanged", u"The process has exited or restarted. Select its new process entry."));
 }
@@ -875,13 +904,14 @@ QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request,
                       u"The process has exited or restarted. Select its new process entry."));
         break;
     case Scheduling::UndoFailed:
-        Toast(4, Text(u"GameTools_Cpu_RollbackFailed", u"Windows failed to complete the change and could not restore "
-                                                       u"every setting. Reload the process settings."));
+        Toast(4, Text(u"GameTools_Cpu_PartialChange", u"The change stopped part-way and not every setting could be put "
+                                                      u"back. Reload the process settings."));
         break;
     default:
+        // A positive result is the errno of the call that failed: the system's own words for it.
         Toast(4, QStringExtensions::Format(
-                     Text(u"GameTools_Cpu_ApplyFailed", u"Could not change process scheduling (Windows error {0})."),
-                     result));
+                     Text(u"GameTools_Cpu_ChangeFailed", u"Could not change process scheduling: {0}."),
+                     QString::fromLocal8Bit(std::strerror(result))));
         break;
     }
     // The process as it is now.

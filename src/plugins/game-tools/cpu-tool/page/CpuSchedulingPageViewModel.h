@@ -148,6 +148,8 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(bool canMatchPath READ CanMatchPath NOTIFY SelectionChanged)
     Q_PROPERTY(int selectedProcessIndex READ SelectedProcessIndex NOTIFY SelectionChanged)
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
+    // Some offered priorities need rights this account lacks.
+    Q_PROPERTY(bool priorityNeedsRights READ PriorityNeedsRights CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
     Q_PROPERTY(bool canEditAffinity READ CanEditAffinity NOTIFY SelectionChanged)
     Q_PROPERTY(bool hasTopology READ HasTopology CONSTANT)
@@ -180,10 +182,17 @@ public:
         std::optional<std::string> TopologyBuffer;
         // Whether a lowered priority can be raised back here.
         bool CanRestoreLoweredPriority = false;
+        // Whether this account may set a priority class above normal itself (none when empty);
+        // where it may not, those choices say so before the person tries. The administrator
+        // helper, while it runs, still makes such a change for this user's processes.
+        std::function<bool(std::int32_t priorityClass)> MayRaiseTo;
         // The process of the window under the pointer now (the end of a drag of the window
         // picker); none for no window, the desktop or a window of this program. No window pick
         // is offered when empty.
         std::function<std::optional<std::int64_t>()> ProcessUnderPointer;
+        // Whether a running process belongs to another user, whose windows the picker may
+        // still find on a shared display (never when empty).
+        std::function<bool(std::int64_t processId)> IsOtherUsersProcess;
         // The icon of a program by its executable's file name and full path, called on the
         // sampling thread (the installed applications' desktop entries when empty).
         std::function<QString(const QString& executableName, const QString& imagePath)> IconFor;
@@ -231,6 +240,7 @@ public:
     // The priority classes offered, in order, and their labels.
     const std::vector<std::int32_t>& OfferedPriorities() const { return offered_; }
     QStringList PriorityLabels() const;
+    bool PriorityNeedsRights() const;
     int PriorityIndex() const { return priorityIndex_; }
     void SetPriorityIndex(int index);
     // The chosen process can be edited and its processors chosen here (one processor group).

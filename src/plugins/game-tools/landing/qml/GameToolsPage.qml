@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
+import Lumora.GameTools.Header
 
 Control {
     id: page
@@ -32,17 +33,9 @@ Control {
             y: Theme.pageMargin
             width: Math.min(page.width - 2 * Theme.pageMargin, 1040)
             spacing: 12
-            Text {
-                objectName: "pageTitle"
-                text: qsTr("Gaming tools")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Text {
-                text: qsTr("General game tools")
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
+            ToolPageHeader {
+                title: Texts.text("GameRelated", "Gaming tools")
+                description: Texts.text("L10nGames_ToolsDescription", "General game tools")
             }
             Rectangle {
                 objectName: "gameToolsLauncher"

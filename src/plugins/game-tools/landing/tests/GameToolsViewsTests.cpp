@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "QuickTestSupport.h"
 
@@ -215,22 +216,50 @@ std::string CoreRecord(std::uint64_t mask)
 
 TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
 {
-    topology_ = CoreRecord(0x3) + CoreRecord(0xC);
+    // Eight cores of two threads: open, their group is the tallest card of the page.
+    for (int core = 0; core < 8; ++core)
+        topology_ += CoreRecord(std::uint64_t{0x3} << (2 * core));
     auto viewModel = Make();
-    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get(), 960);
     ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
     const auto groups = ItemsNamed(page.Root(), QStringLiteral("coreGroup"));
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(FirstNamed(groups[0], QStringLiteral("coreGroupCount"))->property("text").toString(),
-              QStringLiteral("(2)"));
+              QStringLiteral("(8)"));
     auto* rows = FirstNamed(groups[0], QStringLiteral("coreRows"));
     ASSERT_NE(rows, nullptr);
     EXPECT_FALSE(rows->isVisible()) << "a group starts collapsed";
-    QMetaObject::invokeMethod(FirstNamed(groups[0], QStringLiteral("coreGroupHeader")), "clicked");
+    // The page is as tall as what it shows: below the last card only the page's margin, also
+    // after a group closes again.
+    auto* flickable = qobject_cast<QQuickItem*>(page.Root()->property("contentItem").value<QObject*>());
+    ASSERT_NE(flickable, nullptr);
+    auto* scrolled = flickable->property("contentItem").value<QQuickItem*>();
+    const auto pageHeight = [&] { return flickable->property("contentHeight").toReal(); };
+    const auto gapBelow = [&] {
+        qreal bottom = 0;
+        for (const char* card : {"ProcessPicker", "ProcessEditor", "ProcessRules"}) {
+            const auto* item = page.Named(card);
+            bottom = std::max(bottom, item->mapToItem(scrolled, QPointF(0, item->height())).y());
+        }
+        return pageHeight() - bottom;
+    };
+    constexpr qreal margin = 24;
+    ASSERT_TRUE(WaitUntil([&] { return gapBelow() == margin; }, 10000)) << gapBelow();
+    const qreal closed = pageHeight();
+    auto* header = FirstNamed(groups[0], QStringLiteral("coreGroupHeader"));
+    QMetaObject::invokeMethod(header, "clicked");
     EXPECT_TRUE(rows->isVisible());
-    const auto tiles = ItemsNamed(rows, QStringLiteral("cpuTile"));
-    ASSERT_EQ(tiles.size(), 4);
+    ASSERT_TRUE(WaitUntil([&] { return pageHeight() > closed && gapBelow() == margin; }, 10000))
+        << "the open group's cores take room";
+    QMetaObject::invokeMethod(header, "clicked");
+    EXPECT_TRUE(WaitUntil([&] { return !rows->isVisible() && gapBelow() == margin; }, 10000))
+        << "closed again: " << gapBelow() << " below the cards";
+    QMetaObject::invokeMethod(header, "clicked");
+    EXPECT_TRUE(rows->isVisible());
+    auto tiles = ItemsNamed(rows, QStringLiteral("cpuTile"));
+    ASSERT_EQ(tiles.size(), 16);
     EXPECT_EQ(tiles[3]->property("text").toString(), QStringLiteral("CPU 3"));
+    tiles.resize(4);
 
     EXPECT_FALSE(rows->isEnabled()) << "no process chosen: the tiles are read-only";
     ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 2; }, 30000));
@@ -250,7 +279,7 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     };
     EXPECT_EQ(checked(), QStringLiteral("1010"));
     QMetaObject::invokeMethod(tiles[1], "clicked");
-    EXPECT_EQ(viewModel->AffinityMask(), 0x7u);
+    EXPECT_EQ(viewModel->AffinityMask(), 0x5557u);
     EXPECT_EQ(checked(), QStringLiteral("1110"));
     viewModel->Stop();
 }
@@ -343,7 +372,13 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");
-    ShaderCachePageViewModel viewModel(ShaderCachePageViewModel::Environment{});
+    QStringList opened;
+    ShaderCachePageViewModel::Environment environment;
+    environment.OpenFolder = [&opened](const QString& folder) {
+        opened.append(folder);
+        return true;
+    };
+    ShaderCachePageViewModel viewModel(std::move(environment));
     {
         PageHost page("qrc:/Lumora/GameTools/ShaderCache/ShaderCachePage.qml", &viewModel);
         ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
@@ -366,6 +401,24 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
         EXPECT_TRUE(rows->isVisible());
         viewModel.selectAll();
         EXPECT_TRUE(page.Named("clean")->isEnabled());
+
+        // The thresholds are shown and written back, kept within their range.
+        auto* age = page.Named("minimumAgeDays");
+        ASSERT_NE(age, nullptr);
+        EXPECT_EQ(age->property("value").toInt(), 30);
+        EXPECT_EQ(page.Named("minimumSizeMb")->property("value").toInt(), 100);
+        age->setProperty("value", 99999);
+        QMetaObject::invokeMethod(age, "valueModified");
+        EXPECT_EQ(viewModel.MinimumAgeDays, 36500);
+
+        // A click on the row's path opens that cache's folder.
+        auto* path = FirstNamed(page.Root(), QStringLiteral("cachePath0"));
+        ASSERT_NE(path, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return path->isVisible() && path->width() > 0; }, 10000));
+        const QPointF centre = path->mapToScene(QPointF(std::min(path->width(), 20.0), path->height() / 2));
+        QTest::mouseClick(&page.Window(), Qt::LeftButton, {}, centre.toPoint());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0], home.path() + QStringLiteral("/.cache/mesa_shader_cache"));
     }
     qputenv("HOME", oldHome);
     if (!oldConfig.isNull())

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Services::GameTools {
@@ -61,6 +65,65 @@ TEST(GameProcesses, SnapshotHoldsOurChildButNeverThisProcess)
     EXPECT_TRUE(sawChild);
     child.closeWriteChannel();
     child.waitForFinished(10000);
+}
+
+TEST(GameProcesses, AnotherUsersProcessIsToldFromOursAndFromOneThatEnded)
+{
+    QProcess ours;
+    ours.start(QStringLiteral("/bin/cat"), QStringList{});
+    ASSERT_TRUE(ours.waitForStarted(10000));
+    const qint64 ourPid = ours.processId();
+    EXPECT_FALSE(GameProcesses::BelongsToAnotherUser(ourPid));
+
+    // Run as root, the test starts the other user's process itself; else init is one.
+    QProcess theirs;
+    qint64 other = 1;
+    if (::getuid() == 0) {
+        theirs.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(127);
+        });
+        theirs.start(QStringLiteral("/bin/cat"), QStringList{});
+        ASSERT_TRUE(theirs.waitForStarted(10000));
+        other = theirs.processId();
+    }
+    EXPECT_TRUE(GameProcesses::BelongsToAnotherUser(other));
+
+    ours.closeWriteChannel();
+    ASSERT_TRUE(ours.waitForFinished(10000));
+    EXPECT_FALSE(GameProcesses::BelongsToAnotherUser(ourPid)) << "an ended process is nobody's";
+    EXPECT_FALSE(GameProcesses::BelongsToAnotherUser(0));
+    if (theirs.state() != QProcess::NotRunning) {
+        theirs.closeWriteChannel();
+        theirs.waitForFinished(10000);
+    }
+}
+
+TEST(GameProcesses, RaisingAPriorityFollowsTheRightsOfThisProcess)
+{
+    EXPECT_TRUE(GameProcesses::MayUseNice(19));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the account of another user needs root to start";
+    EXPECT_TRUE(GameProcesses::MayUseNice(-20)) << "root";
+    // A child of another user without capabilities, allowed down to nice -5 (RLIMIT_NICE 25) or
+    // as far as the hard limit lets it: its answers come back as the bits of its exit code.
+    rlimit current{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NICE, &current), 0);
+    const rlim_t allowed = current.rlim_max == RLIM_INFINITY ? 25 : std::min<rlim_t>(25, current.rlim_max);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{allowed, allowed};
+        if (::setrlimit(RLIMIT_NICE, &limit) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(64);
+        ::_exit((GameProcesses::MayUseNice(0) ? 1 : 0) | (GameProcesses::MayUseNice(-5) ? 2 : 0) |
+                (GameProcesses::MayUseNice(-10) ? 4 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Nice 0 needs a limit of 20, -5 one of 25; -10 (30) never here.
+    EXPECT_EQ(WEXITSTATUS(status), (allowed >= 20 ? 1 : 0) | (allowed >= 25 ? 2 : 0)) << "RLIMIT_NICE " << allowed;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -185,7 +186,9 @@ void ShaderCachePageViewModel::SetMinimumAgeDaysValue(const QVariant& value)
 {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    MinimumAgeDays = ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    MinimumAgeDays =
+        ok && std::isfinite(number) ? std::optional<double>(std::clamp(number, 0.0, MaximumAgeDays)) : std::nullopt;
+    emit ThresholdsChanged();
 }
 
 QVariant ShaderCachePageViewModel::MinimumSizeMbValue() const
@@ -197,7 +200,9 @@ void ShaderCachePageViewModel::SetMinimumSizeMbValue(const QVariant& value)
 {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    MinimumSizeMb = ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    MinimumSizeMb =
+        ok && std::isfinite(number) ? std::optional<double>(std::clamp(number, 0.0, MaximumSizeMb)) : std::nullopt;
+    emit ThresholdsChanged();
 }
 
 void ShaderCachePageViewModel::SetStatus(const QString& text)

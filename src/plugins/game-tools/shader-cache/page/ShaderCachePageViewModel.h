@@ -77,8 +77,9 @@ class ShaderCachePageViewModel : public QObject
     Q_PROPERTY(bool canClean READ CanClean NOTIFY CanCleanChanged)
     Q_PROPERTY(int selectedRowCount READ SelectedRowCount NOTIFY CanCleanChanged)
     Q_PROPERTY(QAbstractItemModel* rows READ RowsModel CONSTANT)
-    Q_PROPERTY(QVariant minimumAgeDays READ MinimumAgeDaysValue WRITE SetMinimumAgeDaysValue)
-    Q_PROPERTY(QVariant minimumSizeMb READ MinimumSizeMbValue WRITE SetMinimumSizeMbValue)
+    // The thresholds of the two selections; absent (an emptied box) counts as 0.
+    Q_PROPERTY(QVariant minimumAgeDays READ MinimumAgeDaysValue WRITE SetMinimumAgeDaysValue NOTIFY ThresholdsChanged)
+    Q_PROPERTY(QVariant minimumSizeMb READ MinimumSizeMbValue WRITE SetMinimumSizeMbValue NOTIFY ThresholdsChanged)
 
 public:
     // What the view model needs from outside; tests hand in their own.
@@ -112,6 +113,9 @@ public:
     const std::vector<ShaderCacheRow>& Rows() const { return rows_; }
     std::optional<double> MinimumAgeDays = 30;
     std::optional<double> MinimumSizeMb = 100;
+    // The setters keep a threshold within 0 and these.
+    static constexpr double MaximumAgeDays = 36500;
+    static constexpr double MaximumSizeMb = 1000000;
     QVariant MinimumAgeDaysValue() const;
     void SetMinimumAgeDaysValue(const QVariant& value);
     QVariant MinimumSizeMbValue() const;
@@ -137,6 +141,7 @@ signals:
     void IsBusyChanged();
     void IsScanningChanged();
     void CanCleanChanged();
+    void ThresholdsChanged();
 
 private:
     void SetStatus(const QString& text);

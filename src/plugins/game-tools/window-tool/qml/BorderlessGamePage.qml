@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
+import Lumora.GameTools.Header
 
 Control {
     id: page
@@ -28,17 +29,10 @@ Control {
             width: page.width - 2 * Theme.pageMargin
             spacing: 12
 
-            Text {
-                objectName: "pageTitle"
-                text: qsTr("Borderless game window")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Text {
-                text: qsTr("Capture a game window handle to perform window operations.")
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
+            ToolPageHeader {
+                title: Texts.text("L10nGames_BorderlessTitle", "Borderless game window")
+                description: Texts.text("L10nGames_BorderlessDescription",
+                                        "Capture a game window handle to perform window operations.")
             }
             Rectangle {
                 objectName: "unsupportedNote"
@@ -256,6 +250,16 @@ Control {
                             }
                         }
                         SettingRow {
+                            label: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
+                            Switch {
+                                objectName: "confineCursor"
+                                Accessible.name: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
+                                enabled: page.controls ? !page.controls.wallpaperAttached : false
+                                checked: page.controls ? page.controls.confineCursor : false
+                                onToggled: page.controls.confineCursor = checked
+                            }
+                        }
+                        SettingRow {
                             label: qsTr("Opacity")
                             RowLayout {
                                 Slider {
@@ -363,6 +367,7 @@ Control {
                         SettingRow {
                             label: qsTr("Process rules")
                             ComboBox {
+                                objectName: "ruleList"
                                 implicitWidth: 240
                                 model: viewModel ? viewModel.windowRules : []
                                 currentIndex: viewModel ? viewModel.selectedRule : -1

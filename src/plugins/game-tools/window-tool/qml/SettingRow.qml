@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One labelled row of a section: the label at the left, its control at the right.
+// One labelled row of a section: the label at the left (wrapped when the row is narrow), its
+// control at the right.
 import QtQuick
 import QtQuick.Layouts
 import Lumora.Controls
@@ -16,7 +17,8 @@ RowLayout {
         text: row.label
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
-        elide: Text.ElideRight
+        // A narrow section wraps its labels rather than cutting them.
+        wrapMode: Text.WordWrap
     }
     Item {
         id: slot

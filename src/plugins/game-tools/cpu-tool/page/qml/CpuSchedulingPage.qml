@@ -255,10 +255,15 @@ Control {
                                     spacing: 3
                                     Strong { text: qsTr("Priority") }
                                     Detail { text: qsTr("Controls relative scheduling priority when processes compete for CPU time.") }
+                                    Detail {
+                                        objectName: "priorityNeedsRights"
+                                        visible: !!viewModel && viewModel.priorityNeedsRights
+                                        text: Texts.text("GameTools_Cpu_RaiseNeedsRights", "Raising a priority above Normal needs administrator rights, which this account does not have. It works only while the administrator helper runs.")
+                                    }
                                 }
                                 ComboBox {
                                     objectName: "priority"
-                                    Layout.preferredWidth: 160
+                                    Layout.preferredWidth: viewModel && viewModel.priorityNeedsRights ? 220 : 160
                                     Accessible.name: qsTr("Priority")
                                     model: viewModel ? viewModel.priorities : []
                                     currentIndex: viewModel ? viewModel.priorityIndex : -1
@@ -282,7 +287,7 @@ Control {
                                 Layout.fillWidth: true
                                 severity: 2
                                 visible: !!viewModel && !viewModel.hasTopology
-                                message: qsTr("Windows could not report the CPU topology.")
+                                message: viewModel ? viewModel.topologyText : ""
                             }
                             InfoBox {
                                 objectName: "multipleGroups"
@@ -495,7 +500,8 @@ Control {
                         objectName: "rulesFileKeptAs"
                         Layout.fillWidth: true
                         visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
-                        message: qsTr("The rules file could not be read, so no rule is in use. It was kept as %1; your next change starts a new rules file.").arg(viewModel ? viewModel.rulesFileKeptAs : "")
+                        message: Texts.format("GameTools_Cpu_RulesFileKept", [viewModel ? viewModel.rulesFileKeptAs : ""],
+                                             "The rules file could not be read, so no rule is in use. It was kept as {0}; your next change starts a new rules file.")
                     }
                     InfoBox {
                         Layout.fillWidth: true

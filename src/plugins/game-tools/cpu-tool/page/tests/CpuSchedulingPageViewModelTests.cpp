@@ -78,6 +78,7 @@ protected:
         environment.WindowedProcessIds = [this] { return windowed_; };
         environment.Clock = [this] { return now_; };
         environment.ProcessUnderPointer = [this] { return underPointer_; };
+        environment.IsOtherUsersProcess = [](std::int64_t pid) { return pid == 500; };
         environment.Apply = [this](CpuSchedulingRequest request) -> QCoro::Task<std::int32_t> {
             requests_.push_back(request);
             if (onApply_)
@@ -91,6 +92,7 @@ protected:
         environment.Rules = rulesStore_;
         environment.TopologyBuffer = topology_;
         environment.CanRestoreLoweredPriority = canRestore;
+        environment.MayRaiseTo = mayRaiseTo_;
         environment.IconFor = [this](const QString& name, const QString& path) -> QString {
             ++iconLookups_;
             return name + QLatin1Char('|') + path;
@@ -130,6 +132,7 @@ protected:
     std::map<std::int64_t, std::int64_t> workingSet_;
     std::set<std::int64_t> windowed_;
     std::optional<std::int64_t> underPointer_;
+    std::function<bool(std::int32_t)> mayRaiseTo_;
     std::int64_t now_ = 1'000'000;
     bool active_ = true;
     std::vector<CpuSchedulingRequest> requests_;
@@ -151,6 +154,19 @@ TEST_F(CpuSchedulingPageTest, LoweringIsOfferedOnlyWhereItCanBeUndone)
     EXPECT_EQ(std::count(free->OfferedPriorities().begin(), free->OfferedPriorities().end(), Priority::RealTime), 0);
     EXPECT_EQ(free->Topology().Cores().size(), 2u);
     EXPECT_EQ(free->Presets().size(), 3) << "all cores, one thread per core, leave the first core free";
+}
+
+TEST_F(CpuSchedulingPageTest, PrioritiesThisAccountMayNotSetSaySoBeforeAnyTry)
+{
+    EXPECT_FALSE(Make(false)->PriorityNeedsRights()) << "nothing known: nothing marked";
+    mayRaiseTo_ = [](std::int32_t priorityClass) { return priorityClass == Priority::AboveNormal; };
+    const auto page = Make(false);
+    EXPECT_TRUE(page->PriorityNeedsRights());
+    EXPECT_EQ(page->PriorityLabels(), (QStringList{QStringLiteral("Normal"), QStringLiteral("Above normal"),
+                                                   QStringLiteral("High (needs rights)")}));
+    EXPECT_TRUE(requests_.empty());
+    mayRaiseTo_ = [](std::int32_t) { return true; };
+    EXPECT_FALSE(Make(false)->PriorityNeedsRights());
 }
 
 TEST_F(CpuSchedulingPageTest, ApplySendsTheEditorsChoiceAndReportsTheOutcome)
@@ -187,10 +203,11 @@ TEST_F(CpuSchedulingPageTest, ApplySendsTheEditorsChoiceAndReportsTheOutcome)
         const char* toast;
     } outcomes[] = {
         {-2, "3The process has exited or restarted. Select its new process entry."},
-        {-5,
-         "4Windows failed to complete the change and could not restore every setting. Reload the process settings."},
+        {-5, "4The change stopped part-way and not every setting could be put back. Reload the process settings."},
         {5, "4Access denied"},
-        {95, "4Could not change process scheduling (Windows error 95)."},
+        // Any other errno is named as the system names it.
+        {95, "4Could not change process scheduling: Operation not supported."},
+        {3, "4Could not change process scheduling: No such process."},
     };
     for (const auto& o : outcomes) {
         result_ = o.code;
@@ -322,6 +339,11 @@ TEST_F(CpuSchedulingPageTest, PickingAWindowChoosesItsProcess)
     underPointer_ = 77;
     Await(page->SelectProcessAsync(77));
     EXPECT_EQ(toasts_.last(), QStringLiteral("3The process has exited or restarted. Select its new process entry."));
+    EXPECT_EQ(page->ProcessName(), QStringLiteral("browser"));
+    // Another user's window is named as such, not as a process that went away.
+    Await(page->SelectProcessAsync(500));
+    EXPECT_EQ(toasts_.last(), QStringLiteral("3This window belongs to another user's process. This account cannot "
+                                             "change its scheduling."));
     EXPECT_EQ(page->ProcessName(), QStringLiteral("browser"));
 
     // A protected process is chosen read-only.

@@ -1,149 +1,281 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game cache cleaner page: rescan, the three selections, the cache list and the clean
-// command; the confirmation comes from the view model's environment. Every value is a binding to
-// the view model and every button one of its commands.
+// The game cache cleaner page: rescan, the three selections with their thresholds, the cache list
+// (each row's path opens its folder) and the clean command; the confirmation comes from the view
+// model's environment. Every value is a binding to the view model and every button one of its
+// commands.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
+import Lumora.GameTools.Header
 
 Control {
     id: page
     property var viewModel
-    // The theme's palette for the standard controls; checked buttons (the chosen cores, the
-    // active preset) take the accent.
+    readonly property bool busy: !!viewModel && viewModel.isBusy
+    // The theme's palette for the standard controls.
     Component.onCompleted: {
         Theme.applyPalette(page)
-        palette.dark = Qt.binding(() => Theme.accent)
-        palette.brightText = Qt.binding(() => Theme.accentText)
         if (viewModel)
             viewModel.rescan()
     }
     onViewModelChanged: if (viewModel) viewModel.rescan()
 
-    contentItem: ColumnLayout {
-        x: Theme.pageMargin
-        spacing: 12
-        Item { implicitHeight: Theme.pageMargin - 12 }
-        Text {
-            Layout.leftMargin: Theme.pageMargin
-            objectName: "pageTitle"
-            text: qsTr("Clean game caches")
-            color: Theme.textPrimary
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.DemiBold
-        }
-        Text {
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: qsTr("After you clear shader caches, games may stutter on the first launch while they recompile shaders.")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.bodySize
-        }
-        Flow {
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.fillWidth: true
-            spacing: 8
-            Button {
-                objectName: "rescan"
-                text: qsTr("Rescan")
-                enabled: !!viewModel && !viewModel.isBusy
-                onClicked: viewModel.rescan()
+    component Caption: Text {
+        color: Theme.textSecondary
+        font.pixelSize: Theme.captionSize
+    }
+    // A whole number from `from` to `to` (the box holds it in range).
+    component Threshold: SpinBox {
+        signal edited(int number)
+        Layout.preferredWidth: 156
+        editable: true
+        value: 0
+        onValueModified: edited(value)
+    }
+    component Card: Rectangle {
+        Layout.fillWidth: true
+        radius: Theme.controlCornerRadius
+        color: Theme.cardBackground
+        border.color: Theme.cardBorder
+        border.width: 1
+    }
+
+    contentItem: Flickable {
+        contentHeight: content.implicitHeight + 2 * Theme.pageMargin
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: content
+            x: Theme.pageMargin
+            y: Theme.pageMargin
+            width: Math.min(page.width - 2 * Theme.pageMargin, 1040)
+            spacing: 12
+
+            ToolPageHeader {
+                title: Texts.text("GameTools_Shader_Title", "Clean game caches")
+                description: Texts.text("GameTools_Shader_Description",
+                                        "Scan and clear supported game, launcher, and graphics shader caches.")
+                Button {
+                    objectName: "rescan"
+                    visible: !viewModel || !viewModel.isScanning
+                    enabled: !!viewModel && !viewModel.isBusy
+                    flat: true
+                    text: Texts.text("GameTools_Shader_Rescan", "Rescan")
+                    onClicked: viewModel.rescan()
+                }
+                Button {
+                    objectName: "cancelScan"
+                    visible: !!viewModel && viewModel.isScanning
+                    flat: true
+                    text: Texts.text("Cancel", "Cancel")
+                    onClicked: viewModel.cancelScan()
+                }
             }
-            Button {
-                visible: !!viewModel && viewModel.isScanning
-                text: qsTr("Cancel")
-                onClicked: viewModel.cancelScan()
+            InfoBox {
+                Layout.fillWidth: true
+                severity: 2
+                message: Texts.text("GameTools_Shader_Recompile",
+                                    "After you clear shader caches, games may stutter on the first launch while they recompile shaders.")
             }
-            Button {
-                text: qsTr("Select all")
-                onClicked: viewModel.selectAll()
-            }
-            Button {
-                text: qsTr("Select older Steam shader caches")
-                onClicked: viewModel.selectOldSteamCaches()
-            }
-            Button {
-                text: qsTr("Select larger caches")
-                onClicked: viewModel.selectLargeCaches()
-            }
-            Button {
-                objectName: "clean"
-                text: qsTr("Clean selected")
-                highlighted: true
-                enabled: !!viewModel && viewModel.canClean
-                opacity: enabled ? 1 : 0.45
-                onClicked: viewModel.clean()
-            }
-        }
-        Text {
-            objectName: "status"
-            Layout.leftMargin: Theme.pageMargin
-            text: viewModel ? viewModel.statusText : ""
-            color: Theme.textPrimary
-            font.pixelSize: Theme.bodySize
-        }
-        // The list with its column heads, shown while the last scan found at least one cache.
-        Rectangle {
-            objectName: "cacheList"
-            visible: rows.count > 0
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.bottomMargin: Theme.pageMargin
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            radius: Theme.overlayCornerRadius
-            color: Theme.cardBackground
-            border.color: Theme.cardBorder
-            border.width: 1
             ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 8
-                spacing: 4
+                Layout.fillWidth: true
+                spacing: 6
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 40
-                    Text { Layout.fillWidth: true; text: qsTr("Cache and path"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { Layout.preferredWidth: 110; text: qsTr("Size"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { Layout.preferredWidth: 80; text: qsTr("Files"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { Layout.preferredWidth: 170; text: qsTr("Last modified"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    spacing: 12
+                    Text {
+                        objectName: "status"
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        text: viewModel ? viewModel.statusText : ""
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                    }
+                    Button {
+                        objectName: "clean"
+                        text: Texts.text("GameTools_Shader_Clean", "Clean selected")
+                        highlighted: true
+                        enabled: !!viewModel && viewModel.canClean
+                        opacity: enabled ? 1 : 0.45
+                        onClicked: viewModel.clean()
+                    }
                 }
-                ListView {
-                    id: rows
-                    objectName: "cacheRows"
+                ProgressBar {
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    model: viewModel ? viewModel.rows : null
-                    ScrollBar.vertical: ScrollBar {}
-                    delegate: RowLayout {
-                        required property int index
-                        required property string name
-                        required property string path
-                        required property string size
-                        required property string fileCount
-                        required property string lastModified
-                        required property bool canSelect
-                        required property bool isSelected
-                        width: rows.width
-                        spacing: 8
-                        CheckBox {
-                            enabled: canSelect
-                            checked: isSelected
-                            onClicked: viewModel.setSelected(index, checked)
+                    visible: page.busy
+                    indeterminate: true
+                }
+            }
+
+            // The caches of the last scan, shown while it found at least one.
+            ColumnLayout {
+                objectName: "cacheList"
+                Layout.fillWidth: true
+                visible: rows.count > 0
+                enabled: !page.busy
+                spacing: 8
+                Text {
+                    text: Texts.text("GameTools_Shader_Cache", "Cache and path")
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.bodySize
+                    font.weight: Font.DemiBold
+                }
+                Card {
+                    implicitHeight: selection.implicitHeight + 24
+                    ColumnLayout {
+                        id: selection
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 10
+                        GridLayout {
+                            columns: 2
+                            columnSpacing: 10
+                            rowSpacing: 8
+                            ColumnLayout {
+                                Layout.preferredWidth: 156
+                                spacing: 4
+                                Caption {
+                                    Layout.fillWidth: true
+                                    wrapMode: Text.WordWrap
+                                    text: Texts.text("GameTools_Shader_AgeDays", "Older than (days)")
+                                }
+                                Threshold {
+                                    objectName: "minimumAgeDays"
+                                    Accessible.name: Texts.text("GameTools_Shader_AgeDays", "Older than (days)")
+                                    from: 0
+                                    to: 36500
+                                    value: viewModel && viewModel.minimumAgeDays !== undefined ? viewModel.minimumAgeDays : 0
+                                    onEdited: (number) => viewModel.minimumAgeDays = number
+                                }
+                            }
+                            Button {
+                                objectName: "selectOld"
+                                Layout.alignment: Qt.AlignBottom | Qt.AlignLeft
+                                text: Texts.text("GameTools_Shader_SelectOld", "Select older Steam shader caches")
+                                onClicked: viewModel.selectOldSteamCaches()
+                            }
+                            ColumnLayout {
+                                Layout.preferredWidth: 156
+                                spacing: 4
+                                Caption {
+                                    Layout.fillWidth: true
+                                    wrapMode: Text.WordWrap
+                                    text: Texts.text("GameTools_Shader_SizeMb", "Larger than (MB)")
+                                }
+                                Threshold {
+                                    objectName: "minimumSizeMb"
+                                    Accessible.name: Texts.text("GameTools_Shader_SizeMb", "Larger than (MB)")
+                                    from: 0
+                                    to: 1000000
+                                    value: viewModel && viewModel.minimumSizeMb !== undefined ? viewModel.minimumSizeMb : 0
+                                    onEdited: (number) => viewModel.minimumSizeMb = number
+                                }
+                            }
+                            Button {
+                                objectName: "selectLarge"
+                                Layout.alignment: Qt.AlignBottom | Qt.AlignLeft
+                                text: Texts.text("GameTools_Shader_SelectLarge", "Select larger caches")
+                                onClicked: viewModel.selectLargeCaches()
+                            }
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Text { Layout.fillWidth: true; text: name; color: Theme.textPrimary; elide: Text.ElideRight; font.pixelSize: Theme.bodySize }
-                            Text { Layout.fillWidth: true; text: path; color: Theme.textSecondary; elide: Text.ElideMiddle; font.pixelSize: Theme.captionSize }
+                        Button {
+                            objectName: "selectAll"
+                            text: Texts.text("GameTools_Shader_SelectAll", "Select all")
+                            onClicked: viewModel.selectAll()
                         }
-                        Text { Layout.preferredWidth: 110; text: size; color: Theme.textPrimary }
-                        Text { Layout.preferredWidth: 80; text: fileCount; color: Theme.textPrimary }
-                        Text { Layout.preferredWidth: 170; text: lastModified; color: Theme.textPrimary }
+                    }
+                }
+                Card {
+                    implicitHeight: rows.contentHeight + 2
+                    ListView {
+                        id: rows
+                        objectName: "cacheRows"
+                        x: 1
+                        y: 1
+                        width: parent.width - 2
+                        height: contentHeight
+                        interactive: false
+                        model: viewModel ? viewModel.rows : null
+                        delegate: Rectangle {
+                            id: row
+                            required property int index
+                            required property string name
+                            required property string path
+                            required property string size
+                            required property string fileCount
+                            required property string lastModified
+                            required property bool canSelect
+                            required property bool isSelected
+                            width: rows.width
+                            implicitHeight: rowLayout.implicitHeight + 16
+                            color: "transparent"
+                            Rectangle {
+                                anchors.bottom: parent.bottom
+                                width: parent.width
+                                height: 1
+                                visible: row.index < rows.count - 1
+                                color: Theme.cardBorder
+                            }
+                            RowLayout {
+                                id: rowLayout
+                                x: 12
+                                y: 8
+                                width: parent.width - 24
+                                spacing: 12
+                                CheckBox {
+                                    objectName: "cacheCheck" + row.index
+                                    Layout.alignment: Qt.AlignVCenter
+                                    Accessible.name: row.name
+                                    enabled: row.canSelect
+                                    checked: row.isSelected
+                                    onClicked: viewModel.setSelected(row.index, checked)
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 3
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: row.name
+                                        color: Theme.textPrimary
+                                        elide: Text.ElideRight
+                                        font.pixelSize: Theme.bodySize
+                                        font.weight: Font.DemiBold
+                                    }
+                                    // The path as a link: it opens the cache's folder.
+                                    Text {
+                                        objectName: "cachePath" + row.index
+                                        Layout.fillWidth: true
+                                        text: row.path.length > 0 ? row.path : "\u2014"
+                                        color: pathArea.containsMouse ? Qt.lighter(Theme.accent, 1.2) : Theme.accent
+                                        font.pixelSize: 12
+                                        font.underline: pathArea.containsMouse
+                                        wrapMode: Text.WrapAnywhere
+                                        Accessible.role: Accessible.Link
+                                        Accessible.name: row.path
+                                        Accessible.description: Texts.text("Settings_Storage_OpenFolder", "Open folder")
+                                        ToolTip.visible: pathArea.containsMouse
+                                        ToolTip.text: row.path
+                                        MouseArea {
+                                            id: pathArea
+                                            anchors.fill: parent
+                                            hoverEnabled: true
+                                            cursorShape: Qt.PointingHandCursor
+                                            enabled: row.path.length > 0
+                                            onClicked: viewModel.openCacheFolder(row.index)
+                                        }
+                                    }
+                                    Flow {
+                                        Layout.fillWidth: true
+                                        spacing: 14
+                                        Caption { text: Texts.text("GameTools_Shader_Size", "Size") + " · " + row.size }
+                                        Caption { text: Texts.text("GameTools_Shader_Files", "Files") + " ·  " + row.fileCount }
+                                        Caption { text: Texts.text("GameTools_Shader_LastModified", "Last modified") + " ·  " + row.lastModified }
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -109,6 +109,35 @@ TEST_F(ShaderCachePageTest, ScanShowsRowsAndSelectionsReplaceEachOther)
     EXPECT_EQ(page->SelectedRowCount(), 3);
 }
 
+TEST_F(ShaderCachePageTest, ThresholdsFromThePageStayInRangeAndDriveTheSelections)
+{
+    auto page = Make();
+    Await(page->RescanAsync());
+    const struct {
+        QVariant typed;
+        std::optional<double> age;
+    } cases[] = {
+        {QVariant(45), 45},         {QVariant(-3), 0},
+        {QVariant(50000), 36500},   {QVariant::fromValue(nullptr), std::nullopt}, // an emptied box
+        {QVariant(), std::nullopt}, {QVariant(QStringLiteral("many")), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        page->setProperty("minimumAgeDays", c.typed);
+        EXPECT_EQ(page->MinimumAgeDays, c.age) << qPrintable(c.typed.toString());
+    }
+    page->setProperty("minimumSizeMb", 2000000);
+    EXPECT_EQ(page->MinimumSizeMb, 1000000);
+
+    // "Now" is 40 days after the Steam caches' last writes.
+    page->setProperty("minimumAgeDays", 50);
+    page->selectOldSteamCaches();
+    EXPECT_EQ(page->SelectedRowCount(), 0);
+    page->setProperty("minimumAgeDays", 39);
+    page->selectOldSteamCaches();
+    EXPECT_EQ(page->SelectedRowCount(), 2);
+    EXPECT_EQ(page->property("minimumAgeDays").toDouble(), 39);
+}
+
 TEST_F(ShaderCachePageTest, ARunningGameBlocksItsCacheAndASecondPageWaitsItsTurn)
 {
     auto first = Make();

@@ -1,0 +1,97 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The window tool's saved rules on a desktop with a private sound server: a game muted while
+another window has the focus plays again once it has ended (the sound server keeps no mute for
+its next launch), and two Windows programs under the Wine loader keep a rule each."""
+
+import subprocess
+
+import world
+from harness import STEP_TIMEOUT, wait_until
+from shell import open_page, shell, started
+
+GAME = "window_tool_test_app"
+
+
+def rule(process, **values):
+    """A saved window rule as the settings file holds it, applied when the window appears."""
+    return {"ProcessName": process, "AutoApply": True, "Borderless": False, "Topmost": False, "Opacity": 100,
+            "FitMonitor": None, "MuteInBackground": False, "BackgroundPriority": "Unchanged", **values}
+
+
+def save_rules(session, *rules):
+    world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": list(rules)}, plugin="GameTools")
+
+
+def window_property(session, window, name):
+    """An X property of a window as xprop prints it ("" when the window has none)."""
+    out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True, timeout=STEP_TIMEOUT,
+                         env={**session.environment()}).stdout.strip()
+    return "" if "not found" in out or "no such atom" in out else out
+
+
+def test_a_game_muted_in_the_background_plays_again_after_it_ends(session):
+    with world.SoundServer(session.root / "sound") as sound:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        run = session.start(env={"PULSE_SERVER": sound.server})
+        started(run)
+        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+
+        # The game has the focus and plays; a window of another program takes the focus and
+        # the game goes quiet.
+        game = world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True)
+        try:
+            wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False, what="the game's sound")
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is True,
+                           what="the game to be muted in the background")
+                game.close()
+        finally:
+            game.close()
+
+        # Its next launch plays at once: nothing, neither the program nor the sound server,
+        # still holds the mute.
+        def plays():
+            with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as again:
+                stream = wait_until(lambda: sound.stream_of(again.pid), what="the next launch's sound")
+                return stream["muted"] is False
+        wait_until(plays, what="the next launch to play unmuted")
+
+
+def test_two_wine_programs_keep_their_own_window_rules(session):
+    save_rules(session, rule("alpha.exe", Opacity=50), rule("beta.exe", Topmost=True))
+    run = session.start()
+    window = started(run)
+    desktop = session.desktop.environment()
+    alpha = world.Game(desktop, [("Alpha", 40, 40, 400, 300)], windows_program="C:\\games\\alpha.exe",
+                       folder=session.root)
+    beta = world.Game(desktop, [("Beta", 500, 40, 400, 300)], windows_program="C:\\games\\beta.exe",
+                      folder=session.root)
+    try:
+        (a,), (b,) = alpha.windows, beta.windows
+        # Half opaque: about half of 0xFFFFFFFF.
+        def opacity(window):
+            value = window_property(session, window, "_NET_WM_WINDOW_OPACITY")
+            return int(value.split("=")[1]) / 0xFFFFFFFF if "=" in value else None
+        wait_until(lambda: 0.45 < (opacity(a) or 0) < 0.55, what="alpha.exe's rule (half opaque)")
+        wait_until(lambda: "_NET_WM_STATE_ABOVE" in window_property(session, b, "_NET_WM_STATE"),
+                   what="beta.exe's rule (always on top)")
+        assert "_NET_WM_STATE_ABOVE" not in window_property(session, a, "_NET_WM_STATE"), "alpha.exe is not on top"
+        assert opacity(b) in (None, 1.0), "beta.exe stays opaque"
+
+        # The window page lists both rules, each by its Windows program.
+        tab = next(t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
+                   and t["text"] == "Gaming tools")
+        run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+        open_page(run, window, page="GameToolsPage")
+        run.click(run.item(window, objectName="toolEntry0"))
+        wait_until(lambda: shell(run, window, "currentPage") == "BorderlessGamePage", what="the window page")
+        open_page(run, window, page="BorderlessGamePage")
+        rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
+        run.click(rules)
+        run.item(text="alpha.exe (auto-apply)", what="alpha.exe's rule")
+        run.item(text="beta.exe (auto-apply)", what="beta.exe's rule")
+        run.picture(window, "wine-rules")
+        run.key("Escape", window)
+    finally:
+        alpha.close()
+        beta.close()

@@ -1,0 +1,170 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Stand-ins of a gaming desktop for the game tools: a private sound server (PulseAudio with a
+null sink, remembering each stream's mute by application name as a desktop's does) and a game,
+the build's window_tool_test_app, with windows on the journey's X display and, when asked, a
+stream of silence; copied under the Wine loader's name, it plays a Windows program."""
+
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import time
+from pathlib import Path
+
+from ._process import WAIT, built
+
+
+def _wait(condition, what, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"no {what} within {timeout:.0f} s")
+        time.sleep(0.05)
+
+
+def _end(process, timeout=10.0):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout=timeout)
+
+
+class SoundServer:
+    """A private PulseAudio in `folder`; `server` is its address (PULSE_SERVER). `streams()` lists
+    its playback streams as {index, pid, name, muted}."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.socket = self.folder / "native"
+        self.server = f"unix:{self.socket}"
+        self.process = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def start(self):
+        if shutil.which("pulseaudio") is None or shutil.which("pactl") is None:
+            raise FileNotFoundError("pulseaudio and pactl are missing (scripts/install-deps.sh installs them)")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.folder),
+               "XDG_RUNTIME_DIR": str(self.folder), "PULSE_STATE_PATH": str(self.folder / "state"),
+               "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+        with open(self.folder / "pulseaudio.log", "wb") as log:
+            self.process = subprocess.Popen(
+                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                 "--log-target=stderr", "-L", "module-null-sink sink_name=null",
+                 "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+                 "-L", "module-stream-restore"],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+
+        def up():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"pulseaudio ended: {(self.folder / 'pulseaudio.log').read_text()[-2000:]}")
+            with socket.socket(socket.AF_UNIX) as probe:
+                return probe.connect_ex(str(self.socket)) == 0
+        _wait(up, "sound server")
+
+    def stop(self):
+        if self.process is not None:
+            _end(self.process)
+            self.process = None
+
+    def streams(self):
+        out = subprocess.run(["pactl", "--server", self.server, "list", "sink-inputs"], capture_output=True,
+                             text=True, timeout=WAIT, check=True).stdout
+        streams, current = [], None
+        for line in out.splitlines():
+            text = line.strip()
+            if text.startswith("Sink Input #"):
+                current = {"index": int(text[len("Sink Input #"):]), "pid": None, "name": "", "muted": None}
+                streams.append(current)
+            elif current is None:
+                continue
+            elif text.startswith("Mute:"):
+                current["muted"] = text.split(":", 1)[1].strip() == "yes"
+            elif text.startswith("application.process.id = "):
+                current["pid"] = int(text.split("=", 1)[1].strip().strip('"'))
+            elif text.startswith("application.name = "):
+                current["name"] = text.split("=", 1)[1].strip().strip('"')
+        return streams
+
+    def stream_of(self, pid):
+        return next((s for s in self.streams() if s["pid"] == pid), None)
+
+
+class Game:
+    """The stand-in game on the display of `env` (DISPLAY, and PULSE_SERVER for `stream`): one
+    window per (title, x, y, width, height), ready once the window manager manages them all
+    (`windows`: their ids). With `windows_program` ("C:\\games\\alpha.exe") it runs from a copy
+    named as the Wine loader, in `folder`. Ends when closed (its standard input closes)."""
+
+    def __init__(self, env, windows, stream=False, windows_program=None, folder=None):
+        executable = built(Path("tests") / "window_tool_test_app")
+        arguments = []
+        if windows_program:
+            loader = Path(folder) / "wine64-preloader"
+            if not loader.exists():
+                shutil.copy2(executable, loader)
+            executable = loader
+            arguments.append(windows_program)
+        for title, x, y, width, height in windows:
+            arguments += ["window", title, str(x), str(y), str(width), str(height)]
+        if stream:
+            arguments.append("stream")
+        self.process = subprocess.Popen([str(executable), *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, env={**os.environ, **env}, start_new_session=True)
+        self.pid = self.process.pid
+        line = self._line()
+        if not line.startswith("ready "):
+            self.close()
+            raise RuntimeError(f"the game stand-in said {line!r}")
+        self.windows = [int(w) for w in line.split()[1:]]
+
+    def _line(self):
+        deadline = time.monotonic() + WAIT
+        data = b""
+        while not data.endswith(b"\n"):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                return data.decode(errors="replace")
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.1)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 1)
+                if not chunk:
+                    break
+                data += chunk
+        return data.decode().strip()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close(self):
+        """Ends the game as a person quits it: its standard input closes, then SIGTERM."""
+        if self.process.stdin and not self.process.stdin.closed:
+            self.process.stdin.close()
+        try:
+            self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            _end(self.process)
+        if self.process.stdout:
+            self.process.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
