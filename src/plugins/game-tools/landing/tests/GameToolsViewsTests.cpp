@@ -246,14 +246,22 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     constexpr qreal margin = 24;
     ASSERT_TRUE(WaitUntil([&] { return gapBelow() == margin; }, 10000)) << gapBelow();
     const qreal closed = pageHeight();
+    // No card is held taller than what it holds.
+    const auto snug = [&] {
+        for (const char* card : {"ProcessEditor", "cores"})
+            if (page.Named(card)->height() != page.Named(card)->implicitHeight())
+                return false;
+        return true;
+    };
     auto* header = FirstNamed(groups[0], QStringLiteral("coreGroupHeader"));
     QMetaObject::invokeMethod(header, "clicked");
     EXPECT_TRUE(rows->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return pageHeight() > closed && gapBelow() == margin; }, 10000))
         << "the open group's cores take room";
     QMetaObject::invokeMethod(header, "clicked");
-    EXPECT_TRUE(WaitUntil([&] { return !rows->isVisible() && gapBelow() == margin; }, 10000))
-        << "closed again: " << gapBelow() << " below the cards";
+    EXPECT_TRUE(WaitUntil([&] { return !rows->isVisible() && gapBelow() == margin && snug(); }, 10000))
+        << "closed again: " << gapBelow() << " below the cards, the editor " << page.Named("ProcessEditor")->height()
+        << " for " << page.Named("ProcessEditor")->implicitHeight();
     QMetaObject::invokeMethod(header, "clicked");
     EXPECT_TRUE(rows->isVisible());
     auto tiles = ItemsNamed(rows, QStringLiteral("cpuTile"));
