@@ -114,6 +114,9 @@ int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::Pl
     if (!application) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Plugins and pages read the program's version from here.
+    QCoreApplication::setApplicationVersion(
+        QString::fromLatin1(AssemblyInfo::Version.data(), static_cast<qsizetype>(AssemblyInfo::Version.size())));
 
     try {
         QDir folder(ExecutableFolder());
