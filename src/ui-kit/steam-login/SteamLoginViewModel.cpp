@@ -3,6 +3,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/http/CookiesHelper.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
@@ -159,40 +160,35 @@ void SteamLoginViewModel::SetUserName(const QString& value)
 
 void SteamLoginViewModel::SetPassword(const QString& value)
 {
-    if (value != password_) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit PasswordChanged();
     }
 }
 
 void SteamLoginViewModel::SetGuardCode(const QString& value)
 {
-    if (value != guardCode_) {
-        guardCode_ = value;
+    if (Veyra::Common::SetProperty(guardCode_, value)) {
         emit GuardCodeChanged();
     }
 }
 
 void SteamLoginViewModel::SetRememberLogin(bool value)
 {
-    if (value != rememberLogin_) {
-        rememberLogin_ = value;
+    if (Veyra::Common::SetProperty(rememberLogin_, value)) {
         emit RememberLoginChanged();
     }
 }
 
 void SteamLoginViewModel::SetSessionId(const QString& value)
 {
-    if (value != sessionId_) {
-        sessionId_ = value;
+    if (Veyra::Common::SetProperty(sessionId_, value)) {
         emit SessionIdChanged();
     }
 }
 
 void SteamLoginViewModel::SetSteamLoginSecure(const QString& value)
 {
-    if (value != steamLoginSecure_) {
-        steamLoginSecure_ = value;
+    if (Veyra::Common::SetProperty(steamLoginSecure_, value)) {
         emit SteamLoginSecureChanged();
     }
 }
@@ -226,24 +222,21 @@ void SteamLoginViewModel::SetQrStatus(const QString& text)
 
 void SteamLoginViewModel::SetBusy(bool value)
 {
-    if (value != isBusy_) {
-        isBusy_ = value;
+    if (Veyra::Common::SetProperty(isBusy_, value)) {
         emit IsBusyChanged();
     }
 }
 
 void SteamLoginViewModel::SetQrBusy(bool value)
 {
-    if (value != isQrBusy_) {
-        isQrBusy_ = value;
+    if (Veyra::Common::SetProperty(isQrBusy_, value)) {
         emit IsQrBusyChanged();
     }
 }
 
 void SteamLoginViewModel::SetHasQrError(bool value)
 {
-    if (value != hasQrError_) {
-        hasQrError_ = value;
+    if (Veyra::Common::SetProperty(hasQrError_, value)) {
         emit HasQrErrorChanged();
     }
 }

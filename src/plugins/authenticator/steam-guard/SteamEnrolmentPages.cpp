@@ -6,6 +6,7 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
 
@@ -115,32 +116,28 @@ JoinSteamAuthenticatorPageViewModel::~JoinSteamAuthenticatorPageViewModel()
 
 void JoinSteamAuthenticatorPageViewModel::SetUserNameText(const QString& value)
 {
-    if (userName_ != value) {
-        userName_ = value;
+    if (Veyra::Common::SetProperty(userName_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetPasswordText(const QString& value)
 {
-    if (password_ != value) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetVerifyCodeText(const QString& value)
 {
-    if (verifyCode_ != value) {
-        verifyCode_ = value;
+    if (Veyra::Common::SetProperty(verifyCode_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetCode(const QString& value)
 {
-    if (code_ != value) {
-        code_ = value;
+    if (Veyra::Common::SetProperty(code_, value)) {
         emit Changed();
     }
 }
@@ -399,16 +396,14 @@ AddSteamAccountPhoneNumberPageViewModel::~AddSteamAccountPhoneNumberPageViewMode
 
 void AddSteamAccountPhoneNumberPageViewModel::SetPhoneNumberText(const QString& value)
 {
-    if (phone_ != value) {
-        phone_ = value;
+    if (Veyra::Common::SetProperty(phone_, value)) {
         emit Changed();
     }
 }
 
 void AddSteamAccountPhoneNumberPageViewModel::SetCodeText(const QString& value)
 {
-    if (code_ != value) {
-        code_ = value;
+    if (Veyra::Common::SetProperty(code_, value)) {
         emit Changed();
     }
 }
@@ -587,16 +582,14 @@ void SteamLoginImportPageViewModel::SetPhoneCodeText(const QString& value)
 {
     // Steam's codes are upper case (an e-mailed code is letters); what is typed is taken so.
     const QString code = value.trimmed().toUpper();
-    if (phoneCode_ != code) {
-        phoneCode_ = code;
+    if (Veyra::Common::SetProperty(phoneCode_, code)) {
         emit Changed();
     }
 }
 
 void SteamLoginImportPageViewModel::SetPhoneNumberText(const QString& value)
 {
-    if (phoneNumber_ != value) {
-        phoneNumber_ = value;
+    if (Veyra::Common::SetProperty(phoneNumber_, value)) {
         emit Changed();
     }
 }
@@ -1081,10 +1074,9 @@ void SteamGuardImportPageViewModel::SetPhoneImportUuid(std::optional<QString> va
 
 void SteamGuardImportPageViewModel::SetPhoneImportSteamGuard(std::optional<QString> value)
 {
-    if (value == guard_)
-        return;
-    guard_ = std::move(value);
-    emit Changed();
+    if (Veyra::Common::SetProperty(guard_, std::move(value))) {
+        emit Changed();
+    }
 }
 
 void SteamGuardImportPageViewModel::SetImportAuthNewName(std::optional<QString> value)

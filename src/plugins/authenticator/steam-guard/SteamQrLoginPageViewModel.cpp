@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -102,10 +103,9 @@ void SteamQrLoginPageViewModel::SetSelectedChallenge(std::optional<SteamLoginQrC
 
 void SteamQrLoginPageViewModel::SetPersistentLogin(bool value)
 {
-    if (persistent_ == value)
-        return;
-    persistent_ = value;
-    emit Changed();
+    if (Veyra::Common::SetProperty(persistent_, value)) {
+        emit Changed();
+    }
 }
 
 bool SteamQrLoginPageViewModel::CanApprove() const

@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -41,10 +42,9 @@ SteamTradeConfirmationModel::SteamTradeConfirmationModel(const Veyra::Zentrix::M
 
 void SteamTradeConfirmationModel::SetIsSelected(bool value)
 {
-    if (isSelected_ == value)
-        return;
-    isSelected_ = value;
-    emit IsSelectedChanged();
+    if (Veyra::Common::SetProperty(isSelected_, value)) {
+        emit IsSelectedChanged();
+    }
 }
 
 QDateTime SteamTradeConfirmationModel::CreateTime() const

@@ -7,6 +7,7 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamSessionRecords.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -159,10 +160,9 @@ void SteamTradePageViewModel::SetLoginModeIndex(int value)
 
 void SteamTradePageViewModel::SetRememberLogin(bool value)
 {
-    if (rememberLogin_ == value)
-        return;
-    rememberLogin_ = value;
-    emit RememberLoginChanged();
+    if (Veyra::Common::SetProperty(rememberLogin_, value)) {
+        emit RememberLoginChanged();
+    }
 }
 
 bool SteamTradePageViewModel::CanChangeConfirmations() const
@@ -186,10 +186,9 @@ void SteamTradePageViewModel::SetLoginStatus(std::optional<QString> text)
 
 void SteamTradePageViewModel::SetFlag(bool& flag, bool value)
 {
-    if (flag == value)
-        return;
-    flag = value;
-    emit StateChanged();
+    if (Veyra::Common::SetProperty(flag, value)) {
+        emit StateChanged();
+    }
 }
 
 void SteamTradePageViewModel::SetConfirmations(std::vector<ConfirmationPtr> confirmations)
@@ -214,8 +213,7 @@ void SteamTradePageViewModel::RecomputeSelectedAll()
         value = false;
     else if (selected == confirmations_.size())
         value = true;
-    if (value != selectedAll_) {
-        selectedAll_ = value;
+    if (Veyra::Common::SetProperty(selectedAll_, value)) {
         emit SelectedAllChanged();
     }
 }

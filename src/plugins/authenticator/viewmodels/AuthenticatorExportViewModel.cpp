@@ -5,6 +5,7 @@
 
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/system/File.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <QDateTime>
 
@@ -40,32 +41,28 @@ AuthenticatorExportViewModel::~AuthenticatorExportViewModel()
 
 void AuthenticatorExportViewModel::SetHasPasswordProtection(bool value)
 {
-    if (hasPassword_ != value) {
-        hasPassword_ = value;
+    if (Veyra::Common::SetProperty(hasPassword_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetHasLocalProtection(bool value)
 {
-    if (hasLocal_ != value) {
-        hasLocal_ = value;
+    if (Veyra::Common::SetProperty(hasLocal_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetPassword(const QString& value)
 {
-    if (password_ != value) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetVerifyPassword(const QString& value)
 {
-    if (verify_ != value) {
-        verify_ = value;
+    if (Veyra::Common::SetProperty(verify_, value)) {
         emit Changed();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QObject>
@@ -75,10 +76,9 @@ private:
     template <class T>
     void Set(T& field, const T& value)
     {
-        if (field == value)
-            return;
-        field = value;
-        emit Changed();
+        if (Veyra::Common::SetProperty(field, value)) {
+            emit Changed();
+        }
     }
 
     int platform_;

@@ -13,6 +13,7 @@
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/pinyin/Pinyin.h"
 #include "steam-client/web/SteamWebModels.h"
 
@@ -206,10 +207,9 @@ void AuthenticatorHomePageViewModel::RebuildDisplay()
     for (auto* item : SortedSource())
         if (Matches(*item))
             shown.push_back(item);
-    if (shown == auths_)
-        return;
-    auths_ = std::move(shown);
-    emit AuthsChanged();
+    if (Veyra::Common::SetProperty(auths_, std::move(shown))) {
+        emit AuthsChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
@@ -264,18 +264,16 @@ void AuthenticatorHomePageViewModel::RemoveItem(AuthenticatorItemModel* item)
 
 void AuthenticatorHomePageViewModel::SetLoading(bool loading)
 {
-    if (loading_ == loading)
-        return;
-    loading_ = loading;
-    emit IsLoadingChanged();
+    if (Veyra::Common::SetProperty(loading_, loading)) {
+        emit IsLoadingChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::SetReadError(std::optional<QString> error)
 {
-    if (readError_ == error)
-        return;
-    readError_ = std::move(error);
-    emit VaultReadErrorChanged();
+    if (Veyra::Common::SetProperty(readError_, std::move(error))) {
+        emit VaultReadErrorChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::SetVerificationPass(bool pass)

@@ -6,6 +6,7 @@
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/QStringExtensions.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
@@ -145,16 +146,14 @@ void GameAcceleratorService::ReportFailure(const ApiRsp<void>& response)
 
 void GameAcceleratorService::SetLoadingCatalog(bool value)
 {
-    if (value != isLoadingCatalog_) {
-        isLoadingCatalog_ = value;
+    if (Veyra::Common::SetProperty(isLoadingCatalog_, value)) {
         emit loadingChanged();
     }
 }
 
 void GameAcceleratorService::SetLoadingGames(bool value)
 {
-    if (value != isLoadingGames_) {
-        isLoadingGames_ = value;
+    if (Veyra::Common::SetProperty(isLoadingGames_, value)) {
         emit loadingChanged();
     }
 }
@@ -1175,8 +1174,7 @@ void GameAcceleratorService::UpdateAccelerationDuration()
     if (current_ && current_->IsAccelerated() && current_->AccelerationStartedAt()) {
         text = FormatAccelerationDuration(deps_.Now().UtcTicks() - current_->AccelerationStartedAt()->UtcTicks());
     }
-    if (text != durationText_) {
-        durationText_ = text;
+    if (Veyra::Common::SetProperty(durationText_, text)) {
         emit accelerationDurationTextChanged();
     }
 }

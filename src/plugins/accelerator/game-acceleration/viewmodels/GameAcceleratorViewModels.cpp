@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/game-acceleration/viewmodels/GameAcceleratorViewModels.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
 
@@ -46,8 +47,7 @@ QString GameLibraryItemViewModel::IconUrl() const
 
 void GameLibraryItemViewModel::SetIsAdded(bool added)
 {
-    if (added != added_) {
-        added_ = added;
+    if (Veyra::Common::SetProperty(added_, added)) {
         emit isAddedChanged();
     }
 }

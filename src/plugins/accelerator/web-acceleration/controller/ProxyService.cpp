@@ -13,6 +13,7 @@
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -225,32 +226,28 @@ void ProxyService::Toast(ToastIcon icon, const QString& text) const
 
 void ProxyService::SetProxyStatus(bool value)
 {
-    if (proxyStatus_ != value) {
-        proxyStatus_ = value;
+    if (Veyra::Common::SetProperty(proxyStatus_, value)) {
         emit ProxyStatusChanged();
     }
 }
 
 void ProxyService::SetProxyStarting(bool value)
 {
-    if (proxyStarting_ != value) {
-        proxyStarting_ = value;
+    if (Veyra::Common::SetProperty(proxyStarting_, value)) {
         emit ProxyStartingChanged();
     }
 }
 
 void ProxyService::SetProxyStopping(bool value)
 {
-    if (proxyStopping_ != value) {
-        proxyStopping_ = value;
+    if (Veyra::Common::SetProperty(proxyStopping_, value)) {
         emit ProxyStoppingChanged();
     }
 }
 
 void ProxyService::SetLoading(bool value)
 {
-    if (isLoadingAccelerate_ != value) {
-        isLoadingAccelerate_ = value;
+    if (Veyra::Common::SetProperty(isLoadingAccelerate_, value)) {
         emit IsLoadingAccelerateChanged();
     }
 }
@@ -1319,8 +1316,7 @@ void ProxyService::Tick()
         return;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - session_->Started);
-    if (elapsed != accelerateTime_) {
-        accelerateTime_ = elapsed;
+    if (Veyra::Common::SetProperty(accelerateTime_, elapsed)) {
         emit AccelerateTimeChanged();
     }
 }

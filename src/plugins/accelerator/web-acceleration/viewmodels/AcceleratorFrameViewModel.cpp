@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorFrameViewModel.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -30,8 +31,7 @@ QString AcceleratorFrameViewModel::text(const QString& key, const QString& engli
 
 void AcceleratorFrameViewModel::SetFace(Face face)
 {
-    if (face_ != face) {
-        face_ = face;
+    if (Veyra::Common::SetProperty(face_, face)) {
         emit FaceChanged();
     }
 }
@@ -65,8 +65,7 @@ void AcceleratorFrameViewModel::selectTab(int tab)
     if (tab < 0 || tab > 1) {
         return;
     }
-    if (selectedTab_ != tab) {
-        selectedTab_ = tab;
+    if (Veyra::Common::SetProperty(selectedTab_, tab)) {
         emit SelectedTabChanged();
     }
     ShowSelectedPage();

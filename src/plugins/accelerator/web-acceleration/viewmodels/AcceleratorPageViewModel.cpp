@@ -5,6 +5,7 @@
 
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
@@ -263,8 +264,7 @@ void AcceleratorPageViewModel::ReloadAdvertisements()
                                        {QStringLiteral("imageUrl"), banner.ImageUrl.toString()}});
         }
     }
-    if (list != advertisements_) {
-        advertisements_ = std::move(list);
+    if (Veyra::Common::SetProperty(advertisements_, std::move(list))) {
         emit AdvertisementsChanged();
     }
 }
@@ -354,8 +354,7 @@ void AcceleratorPageViewModel::selectTab(int tab)
     if (tab < 0 || tab >= TabCount) {
         return;
     }
-    if (selectedTab_ != tab) {
-        selectedTab_ = tab;
+    if (Veyra::Common::SetProperty(selectedTab_, tab)) {
         emit SelectedTabChanged();
     }
     auto& stored = ProxySettings::AcceleratorTabsSelectedIndex();

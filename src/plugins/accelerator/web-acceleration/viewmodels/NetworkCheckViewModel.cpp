@@ -4,6 +4,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/DnsListEditorViewModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
@@ -77,8 +78,7 @@ QString NetworkCheckControlViewModel::text(const QString& key, const QString& en
 template <typename T>
 void NetworkCheckControlViewModel::Set(T& field, T value)
 {
-    if (field != value) {
-        field = std::move(value);
+    if (Veyra::Common::SetProperty(field, std::move(value))) {
         emit Changed();
     }
 }
