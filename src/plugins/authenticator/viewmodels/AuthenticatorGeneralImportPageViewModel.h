@@ -6,6 +6,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/common/PropertyValue.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
@@ -92,7 +93,7 @@ private:
     QString code_ = QStringLiteral("------");
     QString linkError_;
     std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> prepared_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -58,7 +58,7 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
 
 BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
     picker_.reset(); // cancels a running pick and waits for its thread
 }
 

@@ -84,7 +84,7 @@ GameAcceleratorService::GameAcceleratorService(Dependencies dependencies, QObjec
 
 GameAcceleratorService::~GameAcceleratorService()
 {
-    *alive_ = false;
+    alive_.End();
     if (CurrentInstance() == this) {
         CurrentInstance() = nullptr;
     }
@@ -249,7 +249,7 @@ void GameAcceleratorService::LoadPicture(XunYouGameViewModel* entry)
 
 QCoro::Task<> GameAcceleratorService::LoadPictureAsync(QPointer<XunYouGameViewModel> entry)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int id = entry->Id();
     std::optional<Tessaly::Models::XunYouPicInfo> pictures;
     try {
@@ -259,7 +259,7 @@ QCoro::Task<> GameAcceleratorService::LoadPictureAsync(QPointer<XunYouGameViewMo
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the pictures of game {id}."), id);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     pictureRequests_.remove(id);
@@ -274,7 +274,7 @@ QCoro::Task<bool> GameAcceleratorService::LoadGameInfoAsync(XunYouGameViewModel*
         co_return false;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int id = entry->Id();
     const quint64 request = ++lastGameInfoRequest_;
     gameInfoRequests_.insert(id, request);
@@ -287,7 +287,7 @@ QCoro::Task<bool> GameAcceleratorService::LoadGameInfoAsync(XunYouGameViewModel*
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the information of game {id}."), id);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return false;
     }
     if (gameInfoRequests_.value(id) != request) {
@@ -389,9 +389,9 @@ QCoro::Task<> GameAcceleratorService::DeleteMyGameAsync(XunYouGameViewModel* giv
     const int id = entry->Id();
     if (entry->IsAccelerated()) {
         ignoredStateGameId_ = id;
-        auto alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         const bool stopped = co_await StopGameAsync(entry);
-        if (!*alive || !entry) {
+        if (!alive || !entry) {
             co_return;
         }
         if (!stopped) {
@@ -429,7 +429,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
         co_return;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (entry->IsAccelerated()) {
         co_await StopGameAsync(entry);
         co_return;
@@ -450,7 +450,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
             Track(QStringLiteral("GameAccelerator"), {{QStringLiteral("GameId"), QString::number(entry->Id())},
                                                       {QStringLiteral("GameName"), entry->Name()}});
             auto installed = co_await deps_.Backend->XY_IsInstall();
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!installed.IsSuccess()) {
@@ -462,7 +462,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 folderAsk_ = ask;
                 emit dialogsChanged();
                 co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 const bool confirmed = ask->Result();
@@ -473,11 +473,11 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                     break;
                 }
                 co_await InstallAccelerator();
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 installed = co_await deps_.Backend->XY_IsInstall();
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 if (!installed.IsSuccess()) {
@@ -489,7 +489,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 }
             }
             const auto running = co_await deps_.Backend->XY_IsRunning();
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!running.IsSuccess()) {
@@ -497,7 +497,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 break;
             }
             const bool loaded = co_await LoadGameInfoAsync(entry);
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!loaded) {
@@ -514,7 +514,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
             const bool areaHasServers = area && area->Servers && !area->Servers->empty();
             if (area == nullptr || (areaHasServers && server == nullptr)) {
                 const int choice = co_await ShowRegionPickerAsync(entry);
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 if (choice == 0) {
@@ -551,7 +551,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 response = co_await deps_.Backend->XY_StartAccel(entry->Id(), chosenArea.Id, serverId,
                                                                  OptionalName(chosenArea.Name), serverName);
             }
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             accepted = HandleStartResult(response);
@@ -564,7 +564,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                                   QStringLiteral("Could not start game acceleration."));
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_104", u"Failed to start acceleration"));
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isStartingAcceleration_ = false;
@@ -630,14 +630,14 @@ QCoro::Task<> GameAcceleratorService::AcceleratorChangeAreaAsync(XunYouGameViewM
         co_return;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     isChangingArea_ = true;
     int choice = 0;
     std::optional<XunYouGameViewModel::Area> areaBefore;
     std::optional<XunYouGameViewModel::Server> serverBefore;
     try {
         const bool loaded = co_await LoadGameInfoAsync(entry);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (!loaded || !entry) {
@@ -655,7 +655,7 @@ QCoro::Task<> GameAcceleratorService::AcceleratorChangeAreaAsync(XunYouGameViewM
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_101", u"Failed to get game information"));
         choice = 0;
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isChangingArea_ = false;
@@ -682,7 +682,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
                                                                std::optional<XunYouGameViewModel::Server> serverBefore)
 {
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (!entry || !entry->SelectedArea()) {
         co_return;
     }
@@ -700,7 +700,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
         const auto response = co_await deps_.Backend->XY_StartAccel(
             entry->Id(), area.Id, server ? server->Id : 0, OptionalName(area.Name),
             server ? OptionalName(server->Name) : std::optional<QString>());
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         accepted = HandleStartResult(response);
@@ -713,7 +713,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
                                   QStringLiteral("Could not restart game acceleration for the selected region."));
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_104", u"Failed to start acceleration"));
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isStartingAcceleration_ = false;
@@ -730,12 +730,12 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
 
 QCoro::Task<int> GameAcceleratorService::ShowRegionPickerAsync(XunYouGameViewModel* entry)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto* picker = new GameInfoPageViewModel(entry, entry != nullptr && !entry->IsAccelerated(), this);
     picker_ = picker;
     emit dialogsChanged();
     co_await qCoro(picker, &GameInfoPageViewModel::finished);
-    if (!*alive) {
+    if (!alive) {
         co_return 0;
     }
     const int result = picker->ResultAction();
@@ -766,12 +766,12 @@ QCoro::Task<> GameAcceleratorService::ShowXunYouWindow(bool show)
 
 QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto* ask = new AcceleratorPathAskBoxViewModel(this);
     folderAsk_ = ask;
     emit dialogsChanged();
     co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     const bool confirmed = ask->Result();
@@ -785,9 +785,9 @@ QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
 
 QCoro::Task<> GameAcceleratorService::InstallAccelerator()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto installed = co_await deps_.Backend->XY_IsInstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!installed.IsSuccess()) {
@@ -833,7 +833,7 @@ QCoro::Task<> GameAcceleratorService::InstallAccelerator()
     if (dialog->IsOpen()) {
         co_await qCoro(dialog, &InstallDialogViewModel::finished);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     installDialog_ = nullptr;
@@ -843,9 +843,9 @@ QCoro::Task<> GameAcceleratorService::InstallAccelerator()
 
 QCoro::Task<> GameAcceleratorService::UninstallAccelerator()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto installed = co_await deps_.Backend->XY_IsInstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!installed.IsSuccess()) {
@@ -857,7 +857,7 @@ QCoro::Task<> GameAcceleratorService::UninstallAccelerator()
         co_return;
     }
     const auto removed = co_await deps_.Backend->XY_Uninstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!removed.IsSuccess()) {
@@ -1096,10 +1096,10 @@ void GameAcceleratorService::ApplyReportedArea(XunYouGameViewModel* entry, int a
 QCoro::Task<> GameAcceleratorService::ApplyReportedAreaAsync(QPointer<XunYouGameViewModel> entry, int areaId,
                                                              int serverId)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto mark = entry->AccelerationStartedAt();
     const bool loaded = co_await LoadGameInfoAsync(entry);
-    if (!*alive || !loaded || !entry) {
+    if (!alive || !loaded || !entry) {
         co_return;
     }
     // Only for the run that reported it.
@@ -1195,14 +1195,14 @@ QCoro::Task<> GameAcceleratorService::RefreshAllGames()
     if (!IsSupported()) {
         co_return;
     }
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         co_await EnsureCatalogLoadedAsync(true);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         const auto response = co_await deps_.Backend->XY_GetAccelStateEx();
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (!response.IsSuccess()) {

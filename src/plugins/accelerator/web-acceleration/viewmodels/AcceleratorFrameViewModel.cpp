@@ -21,7 +21,7 @@ AcceleratorFrameViewModel::AcceleratorFrameViewModel(Dependencies dependencies, 
 
 AcceleratorFrameViewModel::~AcceleratorFrameViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString AcceleratorFrameViewModel::text(const QString& key, const QString& english) const
@@ -89,10 +89,10 @@ void AcceleratorFrameViewModel::ShowSelectedPage()
     const std::uint64_t wait = ++nextWait_;
     pending_ = wait;
     SetFace(Face::Waiting);
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     deps_.Schedule(WaitLimit, [this, alive, wait] {
         // Past the limit the error face shows; the wait goes on behind it.
-        if (*alive && pending_ == wait) {
+        if (alive && pending_ == wait) {
             SetFace(Face::Failed);
         }
     });
@@ -131,7 +131,7 @@ QCoro::Task<> AcceleratorFrameViewModel::RetryAsync()
     if (retrying_) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     retrying_ = true;
     emit RetryingChanged();
     SetFace(Face::Waiting);
@@ -144,7 +144,7 @@ QCoro::Task<> AcceleratorFrameViewModel::RetryAsync()
     } catch (...) {
         ok = false;
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (ok) {
