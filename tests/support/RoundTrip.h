@@ -4,7 +4,8 @@
 // which libFuzzer reports as a finding.
 #pragma once
 
-#include "common/base/serialization/Serialization.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <cstdlib>
 #include <exception>

@@ -4,6 +4,7 @@
 #include "ui-kit/view-models/AppCommands.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <QVariantMap>
 
@@ -60,8 +61,7 @@ QString ShellController::Title() const
 
 void ShellController::SetThemeVariant(ThemeVariant variant)
 {
-    if (variant_ != variant) {
-        variant_ = variant;
+    if (Veyra::Common::SetProperty(variant_, variant)) {
         emit ThemeVariantChanged();
     }
 }
@@ -71,24 +71,21 @@ void ShellController::SetCustomAccent(std::optional<QColor> accent)
     if (accent && !accent->isValid()) {
         accent.reset();
     }
-    if (customAccent_ != accent) {
-        customAccent_ = accent;
+    if (Veyra::Common::SetProperty(customAccent_, accent)) {
         emit CustomAccentChanged();
     }
 }
 
 void ShellController::SetFontFamily(const QString& family)
 {
-    if (fontFamily_ != family) {
-        fontFamily_ = family;
+    if (Veyra::Common::SetProperty(fontFamily_, family)) {
         emit FontFamilyChanged();
     }
 }
 
 void ShellController::SetBackground(const QVariantMap& background)
 {
-    if (background_ != background) {
-        background_ = background;
+    if (Veyra::Common::SetProperty(background_, background)) {
         emit BackgroundChanged();
     }
 }

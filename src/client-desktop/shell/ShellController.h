@@ -14,6 +14,7 @@
 #include "client-desktop/shell/ValueConverters.h"
 #include "client-desktop/shell/ViewModelActivation.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "plugin-api/IPlugin.h"
 
 #include <QColor>
@@ -144,8 +145,7 @@ public:
     // The menu outlives its showing (null removes it).
     void SetAccount(QObject* account)
     {
-        if (account_ != account) {
-            account_ = account;
+        if (Veyra::Common::SetProperty(account_, account)) {
             emit AccountChanged();
         }
     }

@@ -13,6 +13,7 @@
 
 #include "client-desktop/shell/AdaptiveBehavior.h"
 #include "client-desktop/shell/VisualVisibilitySubscription.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -104,8 +105,7 @@ public:
     QObject* TargetControl() const { return target_; }
     void SetTargetControl(QObject* value)
     {
-        if (target_ != value) {
-            target_ = value;
+        if (Veyra::Common::SetProperty(target_, value)) {
             emit Changed();
         }
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/TaskDialog.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "ui-kit/texts/Strings.h"
 
 #include <QVariantMap>
@@ -42,8 +43,7 @@ TaskDialog::~TaskDialog()
 
 void TaskDialog::SetRememberChoice(bool value)
 {
-    if (rememberChoice_ != value) {
-        rememberChoice_ = value;
+    if (Veyra::Common::SetProperty(rememberChoice_, value)) {
         emit RememberChoiceChanged();
     }
 }
@@ -84,8 +84,7 @@ QStringList TaskDialog::StyleClasses() const
 
 void TaskDialog::SetInputValue(const QString& value)
 {
-    if (inputValue_ != value) {
-        inputValue_ = value;
+    if (Veyra::Common::SetProperty(inputValue_, value)) {
         emit InputValueChanged();
     }
 }

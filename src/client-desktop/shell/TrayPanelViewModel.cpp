@@ -4,6 +4,7 @@
 
 #include "client-desktop/shell/TrayBinding.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "plugin-api/TrayMenus.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -338,8 +339,7 @@ bool TrayPanelViewModel::CanRefreshAccounts() const
 void TrayPanelViewModel::SetSteamRunning(bool running)
 {
     const QString text = PanelText(running ? u"CloseSteam" : u"StartSteam");
-    if (text != steamText_) {
-        steamText_ = text;
+    if (Veyra::Common::SetProperty(steamText_, text)) {
         emit SteamActionTextChanged();
     }
 }

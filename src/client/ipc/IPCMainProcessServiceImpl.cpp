@@ -80,7 +80,7 @@ IPCMainProcessServiceImpl::IPCMainProcessServiceImpl(std::shared_ptr<IpcServiceT
 
 IPCMainProcessServiceImpl::~IPCMainProcessServiceImpl()
 {
-    alive_.reset();
+    alive_.End();
     if (endpoint_) {
         endpoint_->OnPeerBroken = nullptr;
         endpoint_->OnPeerConnected = nullptr;
@@ -130,7 +130,7 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
         endpoint_.reset();
         return false;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     endpoint_->OnPeerConnected = [this](IpcPeer& peer, bool reconnected) {
         const QString prefix = endpoint_->PipeName() + QLatin1Char('_');
         const QString module = peer.Name.startsWith(prefix) ? peer.Name.mid(prefix.size()) : peer.Name;
@@ -150,7 +150,7 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
             return;
         }
         QTimer::singleShot(0, [this, alive, module] {
-            if (!alive.expired()) {
+            if (alive) {
                 RestartDaemonAsync(module);
             }
         });
@@ -217,9 +217,9 @@ QCoro::Task<QProcess*> IPCMainProcessServiceImpl::AddDaemonWithStartSubProcessAs
                                                                                     DaemonStarter starter)
 {
     daemonStarters_[module] = starter;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::unique_ptr<QProcess> process = co_await starter(*this);
-    if (alive.expired()) {
+    if (!alive) {
         co_return nullptr;
     }
     co_return AddSubProcess(module, std::move(process));
@@ -253,7 +253,7 @@ QCoro::Task<> IPCMainProcessServiceImpl::RestartDaemonAsync(QString module)
     if (!restarting_.insert(module).second) {
         co_return;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto found = subProcesses_.find(module);
     if (found != subProcesses_.end()) {
         std::unique_ptr<QProcess> process = std::move(found->second);
@@ -262,7 +262,7 @@ QCoro::Task<> IPCMainProcessServiceImpl::RestartDaemonAsync(QString module)
             co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(3700));
             KillProcessTree(*process);
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     }
@@ -270,7 +270,7 @@ QCoro::Task<> IPCMainProcessServiceImpl::RestartDaemonAsync(QString module)
     if (starter != daemonStarters_.end()) {
         const DaemonStarter start = starter->second;
         std::unique_ptr<QProcess> next = co_await start(*this);
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         AddSubProcess(module, std::move(next));

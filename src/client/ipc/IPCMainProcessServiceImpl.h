@@ -14,6 +14,7 @@
 
 #include "client/ipc/IpcRemoteInterfaces.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/ipc/IpcEndpoint.h"
 #include "common/core/ipc/IpcProvider.h"
 #include "plugin-api/IChannelHub.h"
@@ -109,7 +110,7 @@ private:
     std::map<QString, DaemonStarter> daemonStarters_;
     std::set<QString> restarting_;
     std::vector<std::function<void(const QString&)>> brokenWatchers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
     std::unique_ptr<IpcEndpoint> endpoint_;
     std::unique_ptr<QProcess> administrator_;
     std::optional<QString> administratorFailure_;

@@ -104,7 +104,7 @@ void HostsFileServiceImpl::SetSystemHostsPathForTesting(const QString& path)
 
 HostsFileServiceImpl::~HostsFileServiceImpl()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString HostsFileServiceImpl::DefaultHostsContent()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "common/core/common/LifetimeGuard.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -110,7 +111,7 @@ private:
     QElapsedTimer lastReapplication_;
     bool removedAtExit_ = false;
     int reapplications_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Client

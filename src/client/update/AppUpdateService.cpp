@@ -5,6 +5,7 @@
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 #include "ui-kit/texts/Strings.h"
@@ -205,8 +206,7 @@ void AppUpdateServiceBaseImpl::OpenInAppStore()
 
 void AppUpdateServiceBaseImpl::SetIsNotStartUpdateing(bool value)
 {
-    if (isNotStartUpdateing_ != value) {
-        isNotStartUpdateing_ = value;
+    if (Veyra::Common::SetProperty(isNotStartUpdateing_, value)) {
         emit IsNotStartUpdateingChanged();
     }
 }
@@ -431,12 +431,10 @@ void AppUpdateServiceBaseImpl::Fail(ApplicationUpdateFailCode code, const QStrin
 
 void AppUpdateServiceBaseImpl::OnReport(float value, const QString& text)
 {
-    if (progressValue_ != value) {
-        progressValue_ = value;
+    if (Veyra::Common::SetProperty(progressValue_, value)) {
         emit ProgressValueChanged();
     }
-    if (progressString_ != text) {
-        progressString_ = text;
+    if (Veyra::Common::SetProperty(progressString_, text)) {
         emit ProgressStringChanged();
     }
     if (!options_.NotifyDownload) {

@@ -710,9 +710,9 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     if (!watchingBrokenConnection_) {
         watchingBrokenConnection_ = true;
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         hub->WatchModuleBroken([this, alive](const QString& module) {
-            if (module != AcceleratorModule || alive.expired()) {
+            if (module != AcceleratorModule || !alive) {
                 return;
             }
             if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
@@ -756,12 +756,12 @@ QCoro::Task<> Plugin::ObserveTrayConnectionAsync()
     if (!hub) {
         co_return;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::shared_ptr<AvailabilitySubject> availability = availability_;
     auto waiting = hub->GetPeerAsync(AcceleratorModule, connectWatch_);
     Veyra::Zentrix::Client::IpcPeer* peer = co_await std::move(waiting);
     // A peer that came and went again within the watch is the broken connection's business.
-    if (peer == nullptr && AcceleratorPeer() == nullptr && !alive.expired()) {
+    if (peer == nullptr && AcceleratorPeer() == nullptr && alive) {
         availability->OnNext(false);
         Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
                                  QStringLiteral("Accelerator helper did not connect in time."));

@@ -2,6 +2,7 @@
 // The entry class of the web-acceleration plugin: its identity, its menu tabs and its settings classes.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugin-api/PluginBase.h"
 #include "plugins/accelerator/web-acceleration/controller/AvailabilitySubject.h"
 
@@ -94,7 +95,7 @@ private:
     // The journal of an earlier run was looked at (once, at the first initialisation).
     bool leftoverSteeringRestored_ = false;
     // Expires with the plugin (the hub's watchers and the connection watch outlive a call).
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

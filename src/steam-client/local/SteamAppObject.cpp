@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamAppObject.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "steam-client/local/SteamLocalFiles.h"
 
 #include <QCoreApplication>
@@ -100,18 +101,16 @@ void SteamAppObject::SetName(std::string name)
 
 void SteamAppObject::SetSortAs(std::string sortAs)
 {
-    if (app_.SortAs == sortAs)
-        return;
-    app_.SortAs = std::move(sortAs);
-    emit SortAsChanged();
+    if (Veyra::Common::SetProperty(app_.SortAs, std::move(sortAs))) {
+        emit SortAsChanged();
+    }
 }
 
 void SteamAppObject::SetLaunchItems(std::optional<std::vector<SteamAppLaunchItem>> items)
 {
-    if (app_.LaunchItems == items)
-        return;
-    app_.LaunchItems = std::move(items);
-    emit LaunchItemsChanged();
+    if (Veyra::Common::SetProperty(app_.LaunchItems, std::move(items))) {
+        emit LaunchItemsChanged();
+    }
 }
 
 void SteamAppObject::SetSaveFiles(std::optional<std::vector<SteamAppSaveFile>> saveFiles)
@@ -122,10 +121,9 @@ void SteamAppObject::SetSaveFiles(std::optional<std::vector<SteamAppSaveFile>> s
 
 void SteamAppObject::SetSizeOnDisk(std::int64_t size)
 {
-    if (app_.SizeOnDisk == size)
-        return;
-    app_.SizeOnDisk = size;
-    emit SizeOnDiskChanged();
+    if (Veyra::Common::SetProperty(app_.SizeOnDisk, size)) {
+        emit SizeOnDiskChanged();
+    }
 }
 
 bool SteamAppObject::CopyDownloadState(const SteamApp& source)
@@ -140,10 +138,9 @@ bool SteamAppObject::CopyDownloadState(const SteamApp& source)
 
 void SteamAppObject::SetIsWatchDownloading(bool downloading)
 {
-    if (app_.IsWatchDownloading == downloading)
-        return;
-    app_.IsWatchDownloading = downloading;
-    emit IsWatchDownloadingChanged();
+    if (Veyra::Common::SetProperty(app_.IsWatchDownloading, downloading)) {
+        emit IsWatchDownloadingChanged();
+    }
 }
 
 void SteamAppObject::ApplyAppInfoEdit(const SteamAppEdit& edit)

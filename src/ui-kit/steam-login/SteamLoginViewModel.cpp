@@ -3,6 +3,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/http/CookiesHelper.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
@@ -105,7 +106,7 @@ SteamLoginViewModel::SteamLoginViewModel(Options options, QObject* parent)
 
 SteamLoginViewModel::~SteamLoginViewModel()
 {
-    *alive_ = false;
+    alive_.End();
     if (loginSource_) {
         loginSource_->Cancel();
     }
@@ -159,40 +160,35 @@ void SteamLoginViewModel::SetUserName(const QString& value)
 
 void SteamLoginViewModel::SetPassword(const QString& value)
 {
-    if (value != password_) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit PasswordChanged();
     }
 }
 
 void SteamLoginViewModel::SetGuardCode(const QString& value)
 {
-    if (value != guardCode_) {
-        guardCode_ = value;
+    if (Veyra::Common::SetProperty(guardCode_, value)) {
         emit GuardCodeChanged();
     }
 }
 
 void SteamLoginViewModel::SetRememberLogin(bool value)
 {
-    if (value != rememberLogin_) {
-        rememberLogin_ = value;
+    if (Veyra::Common::SetProperty(rememberLogin_, value)) {
         emit RememberLoginChanged();
     }
 }
 
 void SteamLoginViewModel::SetSessionId(const QString& value)
 {
-    if (value != sessionId_) {
-        sessionId_ = value;
+    if (Veyra::Common::SetProperty(sessionId_, value)) {
         emit SessionIdChanged();
     }
 }
 
 void SteamLoginViewModel::SetSteamLoginSecure(const QString& value)
 {
-    if (value != steamLoginSecure_) {
-        steamLoginSecure_ = value;
+    if (Veyra::Common::SetProperty(steamLoginSecure_, value)) {
         emit SteamLoginSecureChanged();
     }
 }
@@ -226,24 +222,21 @@ void SteamLoginViewModel::SetQrStatus(const QString& text)
 
 void SteamLoginViewModel::SetBusy(bool value)
 {
-    if (value != isBusy_) {
-        isBusy_ = value;
+    if (Veyra::Common::SetProperty(isBusy_, value)) {
         emit IsBusyChanged();
     }
 }
 
 void SteamLoginViewModel::SetQrBusy(bool value)
 {
-    if (value != isQrBusy_) {
-        isQrBusy_ = value;
+    if (Veyra::Common::SetProperty(isQrBusy_, value)) {
         emit IsQrBusyChanged();
     }
 }
 
 void SteamLoginViewModel::SetHasQrError(bool value)
 {
-    if (value != hasQrError_) {
-        hasQrError_ = value;
+    if (Veyra::Common::SetProperty(hasQrError_, value)) {
         emit HasQrErrorChanged();
     }
 }
@@ -288,7 +281,7 @@ void SteamLoginViewModel::ClearSavedAccounts()
 
 QCoro::Task<> SteamLoginViewModel::RunAsync(Operation operation)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto source = std::make_shared<CancellationTokenSource>();
     loginSource_ = source;
     SetBusy(true);
@@ -300,7 +293,7 @@ QCoro::Task<> SteamLoginViewModel::RunAsync(Operation operation)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (failure) {
@@ -410,7 +403,7 @@ QCoro::Task<> SteamLoginViewModel::LoginAsync()
 
 QCoro::Task<> SteamLoginViewModel::PasswordPassAsync(std::shared_ptr<SteamLoginState> state, CancellationToken token)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     bool provided = false;
     if (state->Requires2FA && AutomaticGuardCodeProvider) {
         state->TwofactorCode = (co_await GetAutomaticCode(state, token)).toStdString();
@@ -418,7 +411,7 @@ QCoro::Task<> SteamLoginViewModel::PasswordPassAsync(std::shared_ptr<SteamLoginS
     }
     const auto platform = requireMobileSession_ ? std::optional(P::k_EAuthTokenPlatformType_MobileApp) : TokenPlatform;
     co_await SubmitCredentialAsync(state, platform, provided, token);
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     twoFactorRequired_ = twoFactorRequired_ || state->Requires2FA || provided;
@@ -426,7 +419,7 @@ QCoro::Task<> SteamLoginViewModel::PasswordPassAsync(std::shared_ptr<SteamLoginS
         state->TwofactorCode = (co_await GetAutomaticCode(state, token)).toStdString();
         state->Message.reset();
         co_await SubmitCredentialAsync(state, platform, true, token);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
     }
@@ -455,7 +448,7 @@ QCoro::Task<> SteamLoginViewModel::PasswordPassAsync(std::shared_ptr<SteamLoginS
 
 QCoro::Task<> SteamLoginViewModel::CompleteAsync(std::shared_ptr<SteamLoginState> result, CancellationToken token)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     token.ThrowIfCancellationRequested();
     if (result->SteamId == 0 || !result->AccessToken || result->AccessToken->empty()) {
         throw Common::InvalidOperationException(Text("L10nCore_SteamSessionInvalid").toStdString());
@@ -477,7 +470,7 @@ QCoro::Task<> SteamLoginViewModel::CompleteAsync(std::shared_ptr<SteamLoginState
             SessionSaveGate::Release();
         }
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     token.ThrowIfCancellationRequested();
@@ -510,13 +503,13 @@ QCoro::Task<> SteamLoginViewModel::CompleteAsync(std::shared_ptr<SteamLoginState
         try {
             co_await LoginSucceeded(state_);
         } catch (...) {
-            if (*alive) {
+            if (alive) {
                 state_->Success = false;
             }
             throw;
         }
     }
-    if (*alive) {
+    if (alive) {
         isLoginCompleted_ = true;
     }
 }
@@ -586,7 +579,7 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
     if (isBusy_ || isQrBusy_ || disposed_) {
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto source = std::make_shared<CancellationTokenSource>();
     qrSource_ = source;
     const CancellationToken token = source->Token();
@@ -602,7 +595,7 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
             auto display = [this, alive, token, &shown](
                                const P::CAuthentication_BeginAuthSessionViaQR_Response& reply) -> QCoro::Task<bool> {
                 token.ThrowIfCancellationRequested();
-                if (!*alive) {
+                if (!alive) {
                     throw Common::OperationCanceledException("The sign-in screen is gone.");
                 }
                 const QString address = QString::fromStdString(reply.challenge_url());
@@ -635,7 +628,7 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
             co_await options_.AccountService->DoLoginWithQRCodeAsync(attempt, displayFunction, platform, deviceName, 0,
                                                                      20, token);
             token.ThrowIfCancellationRequested();
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             if (attempt->Success) {
@@ -651,7 +644,7 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
                 } catch (...) {
                     completion = std::current_exception();
                 }
-                if (*alive) {
+                if (alive) {
                     SetBusy(false);
                 }
                 if (completion) {
@@ -674,7 +667,7 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     const bool canceled = source->IsCancellationRequested();
@@ -710,11 +703,11 @@ QCoro::Task<> SteamLoginViewModel::LoadSavedAccountsAsync()
         co_return;
     }
     const Operation operation = [this](CancellationToken token) -> QCoro::Task<> {
-        const auto alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         ClearSavedAccounts();
         auto accounts = co_await SavedAccountsLoader(token);
         token.ThrowIfCancellationRequested();
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         savedAccounts_ = std::move(accounts);

@@ -10,6 +10,7 @@
 // Saving a remembered session is serialised across all instances.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebModels.h"
@@ -235,7 +236,7 @@ private:
     std::shared_ptr<Common::CancellationTokenSource> loginSource_;
     std::shared_ptr<Common::CancellationTokenSource> qrSource_;
     // Lives as long as this object; coroutines check it after each wait.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

@@ -5,7 +5,8 @@
 #include "client/settings/UISettings.h"
 #include "steam-client/settings/SteamSettings.h"
 
-#include "common/base/serialization/Serialization.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // one), command-line splitting, the single-instance line, peer executables' identity sections
 // and log tails. Checks that an address never yields more than the harmless forms, and that
 // splitting, quoting and splitting again agree.
-#include "client/logging/LogFileReader.h"
 #include "client/startup/AssemblyInfo.h"
 #include "client/startup/SingleInstancePipeline.h"
 #include "client/startup/Startup.h"
@@ -90,6 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(AssemblyInfo::IsOwnIdentity(identity));
     static_cast<void>(AssemblyInfo::IsOwnIdentity(std::string_view(bytes.constData(), size)));
 
-    static_cast<void>(LogFileReader::DecodeTail(bytes, size % 2));
     return 0;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Declaring a record: a plain struct with one static field list from which every codec, the
-// equality and the text form are driven. See Serialization.h for a complete example.
+// equality and the text form are driven. See README.md beside it for a full guide.
 //
 //   struct SizePosition {
 //       std::int32_t X = 0;

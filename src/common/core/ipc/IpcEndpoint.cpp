@@ -63,7 +63,7 @@ IpcEndpoint::IpcEndpoint(QString pipeName, std::shared_ptr<const IpcServiceTable
 
 IpcEndpoint::~IpcEndpoint()
 {
-    *alive_ = false;
+    alive_.End();
     for (auto& [wanted, waiter] : waiters_) {
         if (auto completion = waiter.lock()) {
             completion->TrySetResult(false);
@@ -183,9 +183,9 @@ void IpcEndpoint::OnNewConnection()
             }
             Forget(raw);
         });
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         QTimer::singleShot(handshakeTimeout_, server_.get(), [this, raw, alive] {
-            if (alive.expired()) {
+            if (!alive) {
                 return;
             }
             const bool waiting =
@@ -291,9 +291,9 @@ void IpcEndpoint::Retire(std::unique_ptr<IpcPeer> peer)
     if (retired_.size() > 1) {
         return; // a clean-up is already on its way
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QTimer::singleShot(0, [this, alive] {
-        if (alive.expired()) {
+        if (!alive) {
             return;
         }
         auto retired = std::move(retired_);
@@ -336,7 +336,7 @@ QCoro::Task<IpcPeer*> IpcEndpoint::WaitForPeerAsync(QString name, std::chrono::m
     if (IpcPeer* peer = Peer(name)) {
         co_return peer;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
     QCoro::Task<bool> signalled = completion->Task();
     QTimer timer;
@@ -345,7 +345,7 @@ QCoro::Task<IpcPeer*> IpcEndpoint::WaitForPeerAsync(QString name, std::chrono::m
     timer.start(timeout);
     waiters_.emplace_back(name, completion);
     co_await std::move(signalled);
-    if (alive.expired()) {
+    if (!alive) {
         co_return nullptr;
     }
     co_return Peer(name);

@@ -20,6 +20,7 @@
 #include "common/core/ipc/IpcPeer.h"
 
 #include "common/base/system/File.h"
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/common/TaskCompletionSource.h"
 
 #include <QByteArray>
@@ -109,7 +110,7 @@ private:
     static constexpr std::size_t MaxRememberedRefusals = 1024;
     std::set<QString> refusedPeers_;
     std::vector<std::pair<QString, std::weak_ptr<Veyra::Common::TaskCompletionSource<bool>>>> waiters_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 struct IpcConnectOptions {

@@ -21,7 +21,7 @@ IpcPeer::IpcPeer(QLocalSocket* socket, std::shared_ptr<const IpcServiceTable> se
 
 IpcPeer::~IpcPeer()
 {
-    *alive_ = false;
+    alive_.End();
     auto pending = std::move(pending_);
     for (auto& [id, call] : pending) {
         call->completion.TrySetResult(std::nullopt);
@@ -99,7 +99,7 @@ void IpcPeer::OnReadable()
     if (broken_ || !socket_) {
         return;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     while (socket_ && socket_->bytesAvailable() > 0) {
         const QByteArray chunk = socket_->read(65536);
         reader_.Append(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
@@ -114,7 +114,7 @@ void IpcPeer::OnReadable()
             }
             if (!open_) {
                 if (!handshake_ || !handshake_(*this, next.message)) {
-                    if (!alive.expired()) {
+                    if (alive) {
                         Drop(RefusalReason.isEmpty() ? QStringLiteral("the peer failed the handshake") : RefusalReason);
                     }
                     return;
@@ -122,7 +122,7 @@ void IpcPeer::OnReadable()
             } else {
                 Dispatch(std::move(next.message));
             }
-            if (alive.expired() || broken_) {
+            if (!alive || broken_) {
                 return;
             }
         }
@@ -171,7 +171,7 @@ void IpcPeer::Serve(std::uint64_t id, std::string member, nlohmann::json argumen
     // The body may outlive this peer (the connection can end while it waits): it holds its own
     // copy of the handler and checks that the peer is still there before it answers.
     [](IpcServiceTable::Handler body, nlohmann::json args, std::uint64_t callId, IpcPeer* self,
-       std::weak_ptr<bool> alive) -> QCoro::Task<> {
+       Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         nlohmann::json reply{{"t", "reply"}, {"id", callId}};
         try {
             reply["r"] = co_await body(std::move(args));
@@ -180,10 +180,10 @@ void IpcPeer::Serve(std::uint64_t id, std::string member, nlohmann::json argumen
         } catch (...) {
             reply["e"] = "the member failed";
         }
-        if (!alive.expired()) {
+        if (alive) {
             self->Send(reply);
         }
-    }(*handler, std::move(arguments), id, this, alive_);
+    }(*handler, std::move(arguments), id, this, alive_.Watch());
 }
 
 void IpcPeer::FinishPending(std::uint64_t id, std::optional<nlohmann::json> result)
@@ -210,9 +210,9 @@ QCoro::Task<std::optional<nlohmann::json>> IpcPeer::CallAsync(const QString& mem
     auto call = std::make_shared<Pending>();
     call->timer = std::make_unique<QTimer>();
     call->timer->setSingleShot(true);
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QObject::connect(call->timer.get(), &QTimer::timeout, call->timer.get(), [this, id, alive] {
-        if (!alive.expired()) {
+        if (alive) {
             FinishPending(id, std::nullopt);
         }
     });

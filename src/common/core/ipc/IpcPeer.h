@@ -14,6 +14,7 @@
 // members run there too, as coroutines, so a member that waits does not hold up others.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/ipc/IpcFrame.h"
 
 #include <QLocalSocket>
@@ -107,7 +108,7 @@ private:
     bool open_ = false;
     bool broken_ = false;
     // Lets coroutines that outlive the peer see that it is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -90,7 +90,7 @@ SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, std::func
 
 SteamDetailPageViewModel::~SteamDetailPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
@@ -103,10 +103,10 @@ QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
         co_return;
     }
     if (authorize_) {
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         asking_ = true;
         const bool allowed = co_await authorize_();
-        if (alive.expired())
+        if (!alive)
             co_return;
         asking_ = false;
         if (!allowed)

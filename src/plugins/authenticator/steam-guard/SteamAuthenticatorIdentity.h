@@ -6,6 +6,7 @@
 
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "steam-client/web/SteamWebModels.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ private:
     std::function<QCoro::Task<bool>()> authorize_;
     bool revealed_ = false;
     bool asking_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
     QString deviceId_;
     QString recoverCode_;
     QString steamData_;

@@ -6,6 +6,7 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
 
@@ -110,37 +111,33 @@ JoinSteamAuthenticatorPageViewModel::JoinSteamAuthenticatorPageViewModel(std::sh
 
 JoinSteamAuthenticatorPageViewModel::~JoinSteamAuthenticatorPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetUserNameText(const QString& value)
 {
-    if (userName_ != value) {
-        userName_ = value;
+    if (Veyra::Common::SetProperty(userName_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetPasswordText(const QString& value)
 {
-    if (password_ != value) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetVerifyCodeText(const QString& value)
 {
-    if (verifyCode_ != value) {
-        verifyCode_ = value;
+    if (Veyra::Common::SetProperty(verifyCode_, value)) {
         emit Changed();
     }
 }
 
 void JoinSteamAuthenticatorPageViewModel::SetCode(const QString& value)
 {
-    if (code_ != value) {
-        code_ = value;
+    if (Veyra::Common::SetProperty(code_, value)) {
         emit Changed();
     }
 }
@@ -165,7 +162,7 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::LoginAsync()
         services_->ShowToast(ToastIcon::Warning, UnsavedText());
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     try {
         if (!state_)
@@ -181,7 +178,7 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::LoginAsync()
         } catch (const Veyra::Common::HttpRequestException&) {
             requestFailed = true;
         }
-        if (!*alive)
+        if (!alive)
             co_return;
         if (requestFailed) {
             services_->ShowToast(ToastIcon::Error, GuardText(u"LocalAuth_JoinSteamAuthenticator_LoginRequestError",
@@ -204,7 +201,7 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::LoginAsync()
             }
         } else {
             const auto [message, ok] = co_await InitTwoFASteamAuthenticatorAsync(state_);
-            if (!*alive)
+            if (!alive)
                 co_return;
             if (!ok) {
                 services_->ShowToast(ToastIcon::Error, message);
@@ -215,11 +212,11 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::LoginAsync()
             }
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         services_->LogAndShow(std::current_exception(), QStringLiteral("LoginAsync"));
     }
-    if (*alive)
+    if (alive)
         SetLoading(false);
 }
 
@@ -314,18 +311,18 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::SaveAsync()
         emit Changed();
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     bool saved = false;
     try {
         Entry entry = NewEntry("Steam(" + userName_.toStdString() + ")", authenticator_);
         saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry)).has_value();
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         services_->LogAndShow(std::current_exception(), QStringLiteral("SaveAsync"));
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     SetLoading(false);
     if (saved) {
@@ -394,21 +391,19 @@ AddSteamAccountPhoneNumberPageViewModel::AddSteamAccountPhoneNumberPageViewModel
 
 AddSteamAccountPhoneNumberPageViewModel::~AddSteamAccountPhoneNumberPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 void AddSteamAccountPhoneNumberPageViewModel::SetPhoneNumberText(const QString& value)
 {
-    if (phone_ != value) {
-        phone_ = value;
+    if (Veyra::Common::SetProperty(phone_, value)) {
         emit Changed();
     }
 }
 
 void AddSteamAccountPhoneNumberPageViewModel::SetCodeText(const QString& value)
 {
-    if (code_ != value) {
-        code_ = value;
+    if (Veyra::Common::SetProperty(code_, value)) {
         emit Changed();
     }
 }
@@ -445,18 +440,18 @@ QCoro::Task<> AddSteamAccountPhoneNumberPageViewModel::StartBindingAsync()
 {
     if (!Guard(true))
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     try {
         const auto message = co_await Client().AddPhoneNumberAsync(*state_, phone_.toStdString(), "");
-        if (!*alive)
+        if (!alive)
             co_return;
         if (message)
             services_->ShowToast(ToastIcon::Info, QString::fromStdString(*message));
         selectIndex_ = state_->WaitingForEmail ? 1 : 2;
         emit Changed();
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         services_->LogAndShow(std::current_exception(), QStringLiteral("CreateCommand"));
     }
@@ -467,18 +462,18 @@ QCoro::Task<> AddSteamAccountPhoneNumberPageViewModel::ConfirmBindingEmailAsync(
 {
     if (!Guard(true))
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     try {
         const auto message = co_await Client().AddPhoneNumberAsync(*state_, phone_.toStdString(), "");
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!state_->WaitingForEmail && !message) {
             selectIndex_ = 2;
             emit Changed();
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         services_->LogAndShow(std::current_exception(), QStringLiteral("CreateCommand"));
     }
@@ -498,18 +493,18 @@ QCoro::Task<> AddSteamAccountPhoneNumberPageViewModel::VerifyAccountPhoneWithCod
                              GuardText(u"Error_PleaseEnterTelCode", u"Please enter the mobile verification code."));
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     try {
         const bool answered = co_await Client().VerifyPhoneNumberAsync(code_.toStdString(), state_->AccessToken);
-        if (!*alive)
+        if (!alive)
             co_return;
         // Steam answers the code request whatever the code was: the account must now report a
         // verified phone before the dialog counts as confirmed.
         std::optional<bool> verified;
         if (answered)
             verified = co_await services_->Accounts->CheckAccountPhoneStatus(state_->AccessToken);
-        if (!*alive)
+        if (!alive)
             co_return;
         if (verified == true) {
             SetLoading(false);
@@ -521,7 +516,7 @@ QCoro::Task<> AddSteamAccountPhoneNumberPageViewModel::VerifyAccountPhoneWithCod
                                                          u"Steam did not confirm the phone number. Check the SMS code "
                                                          u"and try again."));
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         services_->LogAndShow(std::current_exception(), QStringLiteral("CreateCommand"));
     }
@@ -543,7 +538,7 @@ SteamLoginImportPageViewModel::SteamLoginImportPageViewModel(std::shared_ptr<Ste
 SteamLoginImportPageViewModel::~SteamLoginImportPageViewModel()
 {
     // First: a step resumed by the disposal below must see that this object is going.
-    *alive_ = false;
+    alive_.End();
     Dispose();
 }
 
@@ -587,16 +582,14 @@ void SteamLoginImportPageViewModel::SetPhoneCodeText(const QString& value)
 {
     // Steam's codes are upper case (an e-mailed code is letters); what is typed is taken so.
     const QString code = value.trimmed().toUpper();
-    if (phoneCode_ != code) {
-        phoneCode_ = code;
+    if (Veyra::Common::SetProperty(phoneCode_, code)) {
         emit Changed();
     }
 }
 
 void SteamLoginImportPageViewModel::SetPhoneNumberText(const QString& value)
 {
-    if (phoneNumber_ != value) {
-        phoneNumber_ = value;
+    if (Veyra::Common::SetProperty(phoneNumber_, value)) {
         emit Changed();
     }
 }
@@ -656,32 +649,32 @@ QCoro::Task<> SteamLoginImportPageViewModel::LoginSteamImport()
         services_->ShowToast(ToastIcon::Warning, DoNotOperateFrequently());
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     SetLoading(true);
     try {
         co_await RunStepAsync();
     } catch (const VovOzoz::VovOzozSteamTooManyRequestsException& error) {
-        if (*alive)
+        if (alive)
             services_->ShowToast(ToastIcon::Error, QString::fromUtf8(error.what()));
     } catch (const VovOzoz::VovOzozInvalidRequestException& error) {
-        if (*alive)
+        if (alive)
             services_->ShowToast(ToastIcon::Error, QString::fromUtf8(error.what()));
     } catch (...) {
-        if (*alive && !(IsCancellation(std::current_exception()) && token.IsCancellationRequested()))
+        if (alive && !(IsCancellation(std::current_exception()) && token.IsCancellationRequested()))
             services_->LogAndShow(std::current_exception(), QStringLiteral("LoginSteamImport"));
     }
-    if (*alive)
+    if (alive)
         SetLoading(false);
 }
 
 QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     // A secret that a failed save left behind is stored before anything else happens, and a
     // finished enrolment whose last save failed is saved again, never enrolled twice.
     if (unsaved_ || state_->Completed) {
-        if (!co_await SaveAuthenticatorAsync() || !*alive)
+        if (!co_await SaveAuthenticatorAsync() || !alive)
             co_return;
         selectIndex_ = state_->Completed ? 3 : 2;
         emit Changed();
@@ -689,7 +682,7 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
     }
     if (askStatus_) {
         const auto [valid, has] = co_await HasAuthenticatorAsync();
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!valid) {
             services_->ShowToast(ToastIcon::Error, SteamUserError());
@@ -705,13 +698,13 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
                 co_return;
             }
             if (!co_await FinalizeAddAuthenticatorAsync()) {
-                if (*alive)
+                if (alive)
                     ShowStateError();
                 co_return;
             }
-            if (!*alive)
+            if (!alive)
                 co_return;
-            if (co_await SaveAuthenticatorAsync() && *alive) {
+            if (co_await SaveAuthenticatorAsync() && alive) {
                 selectIndex_ = 3;
                 emit Changed();
             }
@@ -723,7 +716,7 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
                 co_return;
             }
             auto message = co_await Client().AddPhoneNumberAsync(*state_, phoneNumber_.toStdString(), "");
-            while (*alive && state_->WaitingForEmail) {
+            while (alive && state_->WaitingForEmail) {
                 const QString text = FillText(
                     GuardText(
                         u"Steam_EmailConfirmation",
@@ -734,11 +727,11 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
                      QString::fromStdString(state_->ConfirmationEmailAddress)});
                 if (!co_await services_->Prompts->ConfirmAsync(QStringLiteral("Zentra Dadodev"), text))
                     break;
-                if (!*alive)
+                if (!alive)
                     co_return;
                 message = co_await Client().AddPhoneNumberAsync(*state_, phoneNumber_.toStdString(), "");
             }
-            if (!*alive)
+            if (!alive)
                 co_return;
             if (message) {
                 services_->ShowToast(ToastIcon::Info, QString::fromStdString(*message));
@@ -747,26 +740,26 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
             state_->PhoneRequired = false;
         }
         co_await Client().AddAuthenticatorAsync(*state_);
-        if (!*alive)
+        if (!alive)
             co_return;
         co_await CheckAddAuthenticatorResult();
         co_return;
     }
     if (selectIndex_ == 1) {
         if (!co_await Client().RemoveAuthenticatorViaChallengeStartSync(state_->AccessToken)) {
-            if (*alive)
+            if (alive)
                 ShowStateError();
             co_return;
         }
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!co_await CheckAccountPhoneStatus()) {
             // No answer is no "no phone": nothing is assumed about the account.
-            if (*alive)
+            if (alive)
                 services_->ShowToast(ToastIcon::Error, SteamUserError());
             co_return;
         }
-        if (!*alive)
+        if (!alive)
             co_return;
         selectIndex_ = 2;
         emit Changed();
@@ -780,18 +773,18 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
     }
     if (!co_await Client().RemoveAuthenticatorViaChallengeContinueSync(phoneCode_.toStdString(), state_->AccessToken,
                                                                        true)) {
-        if (*alive)
+        if (alive)
             ShowStateError();
         co_return;
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     // The old authenticator is gone at Steam: this one is the account's only copy.
     unsaved_ = entry_.Id == 0;
     state_->Completed = true;
     revocationCode_ = QString::fromStdString(authenticator_->RecoveryCode().value_or(""));
     emit Changed();
-    if (co_await SaveAuthenticatorAsync() && *alive) {
+    if (co_await SaveAuthenticatorAsync() && alive) {
         selectIndex_ = 3;
         emit Changed();
     }
@@ -799,7 +792,7 @@ QCoro::Task<> SteamLoginImportPageViewModel::RunStepAsync()
 
 QCoro::Task<> SteamLoginImportPageViewModel::PhoneDetourAsync()
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     services_->ShowToast(
         ToastIcon::Warning,
         GuardText(u"L10nAuthIdle_Text081",
@@ -818,16 +811,16 @@ QCoro::Task<> SteamLoginImportPageViewModel::PhoneDetourAsync()
         phonePage_ = phone;
         emit Changed();
         co_await qCoro(this, &SteamLoginImportPageViewModel::PhoneDialogClosed);
-        if (!*alive)
+        if (!alive)
             co_return;
         confirmed = phoneResult_;
         phonePage_.reset();
         emit Changed();
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     const bool queried = co_await CheckAccountPhoneStatus();
-    if (!*alive)
+    if (!alive)
         co_return;
     if (!confirmed || !queried || !isVerifyAccountPhone_) {
         Reset();
@@ -842,11 +835,11 @@ QCoro::Task<> SteamLoginImportPageViewModel::PhoneDetourAsync()
         timer.start(std::chrono::seconds(30));
         co_await timer;
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     token.ThrowIfCancellationRequested();
     if (!co_await Client().RemoveAuthenticatorViaChallengeStartSync(state_->AccessToken)) {
-        if (*alive)
+        if (alive)
             ShowStateError();
     }
 }
@@ -909,14 +902,14 @@ std::pair<bool, bool> SteamLoginImportPageViewModel::ParseAuthenticatorStatus(co
 
 QCoro::Task<> SteamLoginImportPageViewModel::CheckAddAuthenticatorResult()
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (!state_->Error.empty()) {
         const QString error = QString::fromStdString(state_->Error);
         if (error.size() < 51)
             services_->ShowToast(ToastIcon::Info, error);
         else
             co_await services_->Prompts->ShowMessageAsync(QString(), error);
-        if (!*alive)
+        if (!alive)
             co_return;
     }
     if (state_->PhoneRequired) {
@@ -930,10 +923,10 @@ QCoro::Task<> SteamLoginImportPageViewModel::CheckAddAuthenticatorResult()
     unsaved_ = true;
     revocationCode_ = QString::fromStdString(state_->RevocationCode);
     emit Changed();
-    if (!co_await SaveAuthenticatorAsync() || !*alive)
+    if (!co_await SaveAuthenticatorAsync() || !alive)
         co_return;
     co_await CheckAccountPhoneStatus();
-    if (!*alive)
+    if (!alive)
         co_return;
     state_->Error.clear();
     selectIndex_ = 2;
@@ -947,9 +940,9 @@ QCoro::Task<bool> SteamLoginImportPageViewModel::FinalizeAddAuthenticatorAsync()
         co_return false;
     }
     state_->ActivationCode = phoneCode_.toStdString();
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     co_await Client().FinalizeAddAuthenticatorAsync(*state_);
-    if (!*alive)
+    if (!alive)
         co_return false;
     phoneCode_.clear();
     emit Changed();
@@ -975,9 +968,9 @@ QCoro::Task<bool> SteamLoginImportPageViewModel::SaveAuthenticatorAsync()
         name = std::to_string(state_->SteamId);
     if (entry_.Id == 0)
         entry_ = NewEntry("Steam(" + name + ")", authenticator_);
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto id = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
-    if (!*alive)
+    if (!alive)
         co_return false;
     const bool saved = id.has_value();
     if (id)
@@ -992,9 +985,9 @@ QCoro::Task<bool> SteamLoginImportPageViewModel::SaveAuthenticatorAsync()
 
 QCoro::Task<bool> SteamLoginImportPageViewModel::CheckAccountPhoneStatus()
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto verified = co_await services_->Accounts->CheckAccountPhoneStatus(state_->AccessToken);
-    if (!*alive)
+    if (!alive)
         co_return false;
     isVerifyAccountPhone_ = verified.value_or(false);
     emit Changed();
@@ -1081,10 +1074,9 @@ void SteamGuardImportPageViewModel::SetPhoneImportUuid(std::optional<QString> va
 
 void SteamGuardImportPageViewModel::SetPhoneImportSteamGuard(std::optional<QString> value)
 {
-    if (value == guard_)
-        return;
-    guard_ = std::move(value);
-    emit Changed();
+    if (Veyra::Common::SetProperty(guard_, std::move(value))) {
+        emit Changed();
+    }
 }
 
 void SteamGuardImportPageViewModel::SetImportAuthNewName(std::optional<QString> value)

@@ -18,6 +18,7 @@
 
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "ui-kit/steam-login/SteamLoginViewModel.h"
 #include "ui-kit/view-models/ViewModels.h"
 
@@ -97,7 +98,7 @@ private:
     bool requireVerifyCode_ = false;
     int selectIndex_ = 0;
     bool loading_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 class AddSteamAccountPhoneNumberPageViewModel : public QObject, public Veyra::Zentrix::Client::WindowViewModel
@@ -144,7 +145,7 @@ private:
     QString phone_, code_;
     int selectIndex_ = 0;
     bool isLoading_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 class SteamLoginImportPageViewModel : public QObject, public Veyra::Zentrix::Client::WindowViewModel
@@ -243,7 +244,7 @@ private:
     bool isVerifyAccountPhone_ = false;
     std::shared_ptr<AddSteamAccountPhoneNumberPageViewModel> phonePage_;
     bool phoneResult_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 class SteamGuardImportPageViewModel : public QObject, public Veyra::Zentrix::Client::ViewModelBase

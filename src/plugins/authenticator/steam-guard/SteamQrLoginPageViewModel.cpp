@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -44,7 +45,7 @@ SteamQrLoginPageViewModel::SteamQrLoginPageViewModel(std::shared_ptr<SteamGuardS
 SteamQrLoginPageViewModel::~SteamQrLoginPageViewModel()
 {
     Dispose();
-    *alive_ = false;
+    alive_.End();
 }
 
 void SteamQrLoginPageViewModel::Dispose()
@@ -102,10 +103,9 @@ void SteamQrLoginPageViewModel::SetSelectedChallenge(std::optional<SteamLoginQrC
 
 void SteamQrLoginPageViewModel::SetPersistentLogin(bool value)
 {
-    if (persistent_ == value)
-        return;
-    persistent_ = value;
-    emit Changed();
+    if (Veyra::Common::SetProperty(persistent_, value)) {
+        emit Changed();
+    }
 }
 
 bool SteamQrLoginPageViewModel::CanApprove() const
@@ -172,10 +172,10 @@ QCoro::Task<bool> SteamQrLoginPageViewModel::EnsureSavedAccessTokenAsync()
 {
     if (!ValidateSavedSession())
         co_return false;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     auto access = co_await SteamQrLoginSession::GetAccessTokenAsync(authenticator_, services_, token);
-    if (!*alive)
+    if (!alive)
         co_return false;
     token.ThrowIfCancellationRequested();
     accessToken_ = access;
@@ -228,7 +228,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReadCodesAsync(Finder find, FailureText
 {
     if (isBusy_ || disposed_ || !ValidateSavedSession())
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     SetBusy(true);
     ClearReview();
@@ -238,19 +238,19 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReadCodesAsync(Finder find, FailureText
         SetStatus(GuardText(u"L10nAuthIdle_Text082", u"Checking the saved Trade Confirmations session…"));
         if (co_await EnsureSavedAccessTokenAsync()) {
             auto found = co_await find(token);
-            if (!*alive)
+            if (!alive)
                 co_return;
             token.ThrowIfCancellationRequested();
             co_await TakeFound(std::move(found));
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         const auto failure = std::current_exception();
         if (!(IsCancellation(failure) && token.IsCancellationRequested()))
             SetStatus(failureText(failure));
     }
-    if (*alive)
+    if (alive)
         SetBusy(false);
 }
 
@@ -270,12 +270,12 @@ QCoro::Task<> SteamQrLoginPageViewModel::TakeFound(std::vector<SteamLoginQrChall
         co_return;
     }
     SetStatus(GuardText(u"L10nAuthIdle_Text085", u"QR code detected. Reading target device information…"));
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     try {
         co_await ReviewSelectedAsync();
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         if (IsCancellation(std::current_exception()) && token.IsCancellationRequested())
             co_return;
@@ -292,12 +292,12 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReviewSelectedAsync()
     ClearReview();
     if (!challenge)
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (!co_await EnsureSavedAccessTokenAsync())
         co_return;
     const auto token = source_.Token();
     auto info = co_await services_->Accounts->GetQrAuthSessionInfoAsync(*accessToken_, *challenge, token);
-    if (!*alive)
+    if (!alive)
         co_return;
     token.ThrowIfCancellationRequested();
     if (selected_ != challenge || authenticator_->SessionData != snapshot_)
@@ -313,13 +313,13 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReviewAsync()
 {
     if (isBusy_ || disposed_ || !selected_ || !ValidateSavedSession())
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     SetBusy(true);
     try {
         co_await ReviewSelectedAsync();
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!(IsCancellation(std::current_exception()) && token.IsCancellationRequested())) {
             ClearReview();
@@ -328,7 +328,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReviewAsync()
                                                          u"Trade Confirmations again."));
         }
     }
-    if (*alive)
+    if (alive)
         SetBusy(false);
 }
 
@@ -355,14 +355,14 @@ QCoro::Task<> SteamQrLoginPageViewModel::SendAnswerAsync(bool approve)
         co_return;
     }
     const auto challenge = *reviewed_;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = source_.Token();
     SetBusy(true);
     try {
         if (co_await EnsureSavedAccessTokenAsync() && reviewed_ == challenge && selected_ == challenge) {
             co_await services_->Accounts->ApproveQrAuthSessionAsync(
                 *accessToken_, challenge, *steamId, *authenticator_->SecretKey, persistent_, approve, token);
-            if (!*alive)
+            if (!alive)
                 co_return;
             token.ThrowIfCancellationRequested();
             if (reviewed_ == challenge && selected_ == challenge) {
@@ -383,7 +383,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::SendAnswerAsync(bool approve)
             }
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!(IsCancellation(std::current_exception()) && token.IsCancellationRequested())) {
             ClearReview();
@@ -392,7 +392,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::SendAnswerAsync(bool approve)
                                                          u"Confirmations again."));
         }
     }
-    if (*alive)
+    if (alive)
         SetBusy(false);
 }
 

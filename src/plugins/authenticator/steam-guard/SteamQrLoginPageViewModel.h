@@ -12,6 +12,7 @@
 #include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 #include "plugins/authenticator/steam-guard/SteamQrLoginSession.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
@@ -127,7 +128,7 @@ private:
     bool persistent_ = false;
     bool isApproved_ = false;
     bool disposed_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -41,10 +42,9 @@ SteamTradeConfirmationModel::SteamTradeConfirmationModel(const Veyra::Zentrix::M
 
 void SteamTradeConfirmationModel::SetIsSelected(bool value)
 {
-    if (isSelected_ == value)
-        return;
-    isSelected_ = value;
-    emit IsSelectedChanged();
+    if (Veyra::Common::SetProperty(isSelected_, value)) {
+        emit IsSelectedChanged();
+    }
 }
 
 QDateTime SteamTradeConfirmationModel::CreateTime() const
@@ -79,10 +79,10 @@ QCoro::Task<> SteamTradeConfirmationModel::LoadDetailsAsync(VovOzoz::SteamClient
 {
     if (Type != TradeOffer || cancellation.IsCancellationRequested())
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         auto [receive, give] = co_await client.GetConfirmationItemImageUrls(Id.toStdString());
-        if (!*alive || cancellation.IsCancellationRequested())
+        if (!alive || cancellation.IsCancellationRequested())
             co_return;
         receiveImages_ = ConfLines(receive);
         sendImages_ = ConfLines(give);
@@ -92,7 +92,7 @@ QCoro::Task<> SteamTradeConfirmationModel::LoadDetailsAsync(VovOzoz::SteamClient
             emit HasDetailLoadErrorChanged();
         }
     } catch (...) {
-        if (!*alive || cancellation.IsCancellationRequested())
+        if (!alive || cancellation.IsCancellationRequested())
             co_return;
         hasDetailLoadError_ = true;
         emit HasDetailLoadErrorChanged();

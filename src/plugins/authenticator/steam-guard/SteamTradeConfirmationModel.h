@@ -9,6 +9,7 @@
 #include "plugins/authenticator/core/SteamClient.h"
 
 #include "common/core/common/CancellationToken.h"
+#include "common/core/common/LifetimeGuard.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -92,10 +93,10 @@ private:
     QStringList sendImages_;
     QStringList receiveImages_;
     bool hasDetailLoadError_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 
 public:
-    ~SteamTradeConfirmationModel() override { *alive_ = false; }
+    ~SteamTradeConfirmationModel() override { alive_.End(); }
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -7,6 +7,7 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamSessionRecords.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -102,7 +103,7 @@ SteamTradePageViewModel::SteamTradePageViewModel(std::shared_ptr<SteamGuardServi
 SteamTradePageViewModel::~SteamTradePageViewModel()
 {
     Dispose();
-    *alive_ = false;
+    alive_.End();
 }
 
 void SteamTradePageViewModel::Dispose()
@@ -159,10 +160,9 @@ void SteamTradePageViewModel::SetLoginModeIndex(int value)
 
 void SteamTradePageViewModel::SetRememberLogin(bool value)
 {
-    if (rememberLogin_ == value)
-        return;
-    rememberLogin_ = value;
-    emit RememberLoginChanged();
+    if (Veyra::Common::SetProperty(rememberLogin_, value)) {
+        emit RememberLoginChanged();
+    }
 }
 
 bool SteamTradePageViewModel::CanChangeConfirmations() const
@@ -186,10 +186,9 @@ void SteamTradePageViewModel::SetLoginStatus(std::optional<QString> text)
 
 void SteamTradePageViewModel::SetFlag(bool& flag, bool value)
 {
-    if (flag == value)
-        return;
-    flag = value;
-    emit StateChanged();
+    if (Veyra::Common::SetProperty(flag, value)) {
+        emit StateChanged();
+    }
 }
 
 void SteamTradePageViewModel::SetConfirmations(std::vector<ConfirmationPtr> confirmations)
@@ -214,8 +213,7 @@ void SteamTradePageViewModel::RecomputeSelectedAll()
         value = false;
     else if (selected == confirmations_.size())
         value = true;
-    if (value != selectedAll_) {
-        selectedAll_ = value;
+    if (Veyra::Common::SetProperty(selectedAll_, value)) {
         emit SelectedAllChanged();
     }
 }
@@ -236,7 +234,7 @@ QCoro::Task<> SteamTradePageViewModel::InitializeAsync()
     if (isLoading_ || disposed_)
         co_return;
     const auto token = operationSource_->Token();
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetFlag(isLoading_, true);
     try {
         token.ThrowIfCancellationRequested();
@@ -248,7 +246,7 @@ QCoro::Task<> SteamTradePageViewModel::InitializeAsync()
             co_await GetConfirmations(token, true);
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!token.IsCancellationRequested()) {
             SetFlag(isLogged_, false);
@@ -256,7 +254,7 @@ QCoro::Task<> SteamTradePageViewModel::InitializeAsync()
                                                               u"Check your network or sign in again."));
         }
     }
-    if (*alive && !token.IsCancellationRequested())
+    if (alive && !token.IsCancellationRequested())
         SetFlag(isLoading_, false);
 }
 
@@ -275,7 +273,7 @@ QCoro::Task<bool> SteamTradePageViewModel::CheckAndRefreshToken(CancellationToke
     const auto snapshotData = authenticator_->SessionData;
     const auto snapshotAccess = session.AccessToken;
     const auto snapshotRefresh = session.RefreshToken;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::optional<std::string> renewed;
     AuthenticatorSavedSteamAccounts saved(services_);
     if (saved.IsBrowserRefreshToken(session.RefreshToken, session.SteamID)) {
@@ -284,7 +282,7 @@ QCoro::Task<bool> SteamTradePageViewModel::CheckAndRefreshToken(CancellationToke
     } else {
         renewed = co_await services_->Accounts->RefreshAccessToken(session.SteamID, *session.RefreshToken);
     }
-    if (!*alive)
+    if (!alive)
         co_return false;
     token.ThrowIfCancellationRequested();
     const auto& now = Client()->Session();
@@ -298,7 +296,7 @@ QCoro::Task<bool> SteamTradePageViewModel::CheckAndRefreshToken(CancellationToke
         co_return true;
     authenticator_->SessionData = Client()->Session()->ToJson();
     const bool saved2 = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
-    if (!*alive)
+    if (!alive)
         co_return false;
     token.ThrowIfCancellationRequested();
     if (!saved2)
@@ -309,11 +307,11 @@ QCoro::Task<bool> SteamTradePageViewModel::CheckAndRefreshToken(CancellationToke
 
 QCoro::Task<> SteamTradePageViewModel::GetConfirmations(CancellationToken token, bool checkToken)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         if (checkToken) {
             const bool usable = co_await CheckAndRefreshToken(token);
-            if (!*alive)
+            if (!alive)
                 co_return;
             if (!usable) {
                 token.ThrowIfCancellationRequested();
@@ -323,7 +321,7 @@ QCoro::Task<> SteamTradePageViewModel::GetConfirmations(CancellationToken token,
         }
         token.ThrowIfCancellationRequested();
         auto records = co_await Client()->GetConfirmations();
-        if (!*alive)
+        if (!alive)
             co_return;
         token.ThrowIfCancellationRequested();
         std::vector<ConfirmationPtr> models;
@@ -336,10 +334,10 @@ QCoro::Task<> SteamTradePageViewModel::GetConfirmations(CancellationToken token,
         for (const auto& model : models)
             StartGuardTask(model->LoadDetailsAsync(*Client(), token));
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
-        if (*alive && !token.IsCancellationRequested())
+        if (alive && !token.IsCancellationRequested())
             RequireSteamLogin();
     } catch (...) {
-        if (*alive && !token.IsCancellationRequested()) {
+        if (alive && !token.IsCancellationRequested()) {
             loadError_ = GuardText(u"L10nAuthIdle_Text103",
                                    u"Could not load pending confirmations. Check your connection and refresh.");
             emit StateChanged();
@@ -376,7 +374,7 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
     if (!login_->SignedInWithQrCode())
         SteamAuthenticatorIdentity::ValidateCredentialAccount(*authenticator_, *state);
     SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(*authenticator_, *state, login_->UsedAutomaticTwoFactor);
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetFlag(isLoading_, true);
     SetLoginStatus(std::nullopt);
     try {
@@ -394,7 +392,7 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
         authenticator_->SessionData =
             rememberLogin_ ? std::optional<std::string>(Client()->Session()->ToJson()) : std::nullopt;
         const bool saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
-        if (!*alive)
+        if (!alive)
             co_return;
         token.ThrowIfCancellationRequested();
         if (!saved)
@@ -407,7 +405,7 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
         if (!IsCancellation(std::current_exception()) || !token.IsCancellationRequested())
             throw;
     }
-    if (*alive && !token.IsCancellationRequested())
+    if (alive && !token.IsCancellationRequested())
         SetFlag(isLoading_, false);
 }
 
@@ -437,10 +435,10 @@ QCoro::Task<> SteamTradePageViewModel::Refresh()
     if (!isLogged_ || isLoading_ || isOperating_ || loggingOut_ || pageSource_.IsCancellationRequested() || !Client())
         co_return;
     const auto token = operationSource_->Token();
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetFlag(isLoading_, true);
     co_await GetConfirmations(token, true);
-    if (*alive && !token.IsCancellationRequested())
+    if (alive && !token.IsCancellationRequested())
         SetFlag(isLoading_, false);
 }
 
@@ -449,7 +447,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
     if (!isLogged_ || isLoading_ || isOperating_ || loggingOut_ || pageSource_.IsCancellationRequested() ||
         !authenticator_)
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     loggingOut_ = true;
     bool reached = false;
     try {
@@ -457,7 +455,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
             GuardText(u"Logout", u"Log out"),
             GuardText(u"LocalAuth_LogoutTip",
                       u"Are you sure you want to log out the account information for the current token login?"));
-        if (!*alive)
+        if (!alive)
             co_return;
         if (confirmed && !pageSource_.IsCancellationRequested() && !isLoading_ && !isOperating_) {
             reached = true;
@@ -472,7 +470,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
             login_->ResetLogin();
             SetLoginStatus(std::nullopt);
             const bool saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
-            if (!*alive)
+            if (!alive)
                 co_return;
             if (!saved && !pageSource_.IsCancellationRequested() && !isLogged_)
                 SetLoginStatus(GuardText(u"L10nAuthIdle_Text102", u"Signed in to Steam, but the session could not be "
@@ -480,7 +478,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
                                                                   u"scanning."));
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return;
         loggingOut_ = false;
         if (reached && !pageSource_.IsCancellationRequested())
@@ -538,10 +536,10 @@ QCoro::Task<> SteamTradePageViewModel::ConfirmTrade(SteamTradeConfirmationModel*
         // Market listings and the other kinds are shown before they are accepted, like trades.
         content = Describe(*confirmation);
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const bool consent = co_await services_->Prompts->ConfirmAsync(
         GuardText(u"ConfirmTransaction", u"Confirming the transaction"), content);
-    if (!*alive || !consent)
+    if (!alive || !consent)
         co_return;
     co_await OperationTrade(true, confirmation);
 }
@@ -551,21 +549,21 @@ QCoro::Task<> SteamTradePageViewModel::CancelTrade(SteamTradeConfirmationModel* 
     auto confirmation = Find(item);
     if (!CanChangeConfirmations() || !confirmation)
         co_return;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     // The dialog names the one confirmation it rejects.
     const bool consent =
         co_await services_->Prompts->ConfirmAsync(GuardText(u"Cancel", u"Cancel"), Describe(*confirmation));
-    if (!*alive || !consent)
+    if (!alive || !consent)
         co_return;
     co_await OperationTrade(false, confirmation);
 }
 
 QCoro::Task<> SteamTradePageViewModel::OperationTrade(bool accept, ConfirmationPtr confirmation)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::vector<ConfirmationPtr> one(1, confirmation);
     const bool ok = co_await ChangeTradeStatus(accept, std::move(one));
-    if (!*alive || !ok)
+    if (!alive || !ok)
         co_return;
     services_->ShowToast(ToastIcon::Success, DoneText(accept) + confirmation->TypeName);
 }
@@ -583,12 +581,12 @@ QCoro::Task<> SteamTradePageViewModel::OperationAllTrade(bool accept)
                              GuardText(u"LocalAuth_AuthTrade_SelectNull", u"No transaction is currently selected"));
         co_return;
     }
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const bool consent = co_await services_->Prompts->ConfirmAsync(BatchTitle(accept), BatchQuestion(accept));
-    if (!*alive || !consent)
+    if (!alive || !consent)
         co_return;
     const auto whole = co_await SendTradeStatus(accept, selected);
-    if (!*alive || !whole)
+    if (!alive || !whole)
         co_return;
     std::size_t succeeded = selected.size();
     std::size_t failed = 0;
@@ -598,7 +596,7 @@ QCoro::Task<> SteamTradePageViewModel::OperationAllTrade(bool accept)
         for (const auto& confirmation : selected) {
             std::vector<ConfirmationPtr> single(1, confirmation);
             const auto one = co_await SendTradeStatus(accept, std::move(single));
-            if (!*alive || !one)
+            if (!alive || !one)
                 co_return;
             (*one ? succeeded : failed) += 1;
         }
@@ -619,7 +617,7 @@ QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool a
         if (!Find(confirmation.get()))
             co_return std::nullopt;
     const auto token = operationSource_->Token();
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetFlag(isOperating_, true);
     std::optional<bool> result;
     try {
@@ -627,7 +625,7 @@ QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool a
         for (const auto& confirmation : confirmations)
             pairs.push_back({confirmation->Id.toStdString(), confirmation->Nonce.toStdString()});
         const bool ok = co_await Client()->ConfirmTrade(std::move(pairs), accept);
-        if (!*alive)
+        if (!alive)
             co_return std::nullopt;
         token.ThrowIfCancellationRequested();
         result = ok;
@@ -639,7 +637,7 @@ QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool a
             SetConfirmations(std::move(remaining));
         }
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return std::nullopt;
         if (!token.IsCancellationRequested())
             result = false;
@@ -651,10 +649,10 @@ QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool a
 
 QCoro::Task<bool> SteamTradePageViewModel::ChangeTradeStatus(bool accept, std::vector<ConfirmationPtr> confirmations)
 {
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto token = operationSource_->Token();
     const auto result = co_await SendTradeStatus(accept, std::move(confirmations));
-    if (!*alive)
+    if (!alive)
         co_return false;
     if (result && !*result && !token.IsCancellationRequested())
         services_->ShowToast(ToastIcon::Error,

@@ -14,6 +14,7 @@
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 #include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "ui-kit/steam-login/SteamLoginViewModel.h"
 #include "ui-kit/view-models/ViewModels.h"
 
@@ -143,7 +144,7 @@ private:
     std::optional<bool> selectedAll_ = false;
     std::vector<ConfirmationPtr> confirmations_;
     bool disposed_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -5,6 +5,7 @@
 
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/system/File.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <QDateTime>
 
@@ -40,32 +41,28 @@ AuthenticatorExportViewModel::~AuthenticatorExportViewModel()
 
 void AuthenticatorExportViewModel::SetHasPasswordProtection(bool value)
 {
-    if (hasPassword_ != value) {
-        hasPassword_ = value;
+    if (Veyra::Common::SetProperty(hasPassword_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetHasLocalProtection(bool value)
 {
-    if (hasLocal_ != value) {
-        hasLocal_ = value;
+    if (Veyra::Common::SetProperty(hasLocal_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetPassword(const QString& value)
 {
-    if (password_ != value) {
-        password_ = value;
+    if (Veyra::Common::SetProperty(password_, value)) {
         emit Changed();
     }
 }
 
 void AuthenticatorExportViewModel::SetVerifyPassword(const QString& value)
 {
-    if (verify_ != value) {
-        verify_ = value;
+    if (Veyra::Common::SetProperty(verify_, value)) {
         emit Changed();
     }
 }
@@ -90,7 +87,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
 {
     if (exporting_)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto& prompts = *services_.Prompts;
     QString password = hasPassword_ ? password_ : QString();
     const bool local = hasLocal_;
@@ -108,7 +105,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
     exporting_ = true;
     emit Changed();
     auto finish = [this, &alive] {
-        if (alive.expired())
+        if (!alive)
             return;
         exporting_ = false;
         emit Changed();
@@ -117,7 +114,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
         finish();
         co_return;
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     WipeText(verify_);
     WipeText(password_);
@@ -126,7 +123,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
         auto rows = co_await services_.Repository->GetAllSourceAsync();
         auto opened = co_await services_.Helper->ReadAuthorizedVaultAsync(std::move(rows));
         WipeText(opened.Password);
-        if (alive.expired()) {
+        if (!alive) {
             AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened.Entries);
             co_return;
         }
@@ -139,7 +136,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
         const auto path = co_await services_.Files->PickSaveFileAsync(
             AuthText(u"ExportAuth", u"Export Token"), DefaultFileName() + QStringLiteral(".mpo"),
             QStringLiteral("Backup Files"), QStringLiteral("*.mpo"));
-        if (alive.expired()) {
+        if (!alive) {
             AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened.Entries);
             co_return;
         }
@@ -149,7 +146,7 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
         }
         AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened.Entries);
     } catch (const std::exception&) {
-        if (!alive.expired())
+        if (alive)
             prompts.ShowError(AuthText(u"LocalAuth_ExportAuth_Error", u"Failed to export data. Error code: {0}")
                                   .replace(QStringLiteral("{0}"),
                                            AuthText(u"Auth_VaultReadFailed", u"Could not read all tokens. No data was "

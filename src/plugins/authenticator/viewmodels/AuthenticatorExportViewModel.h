@@ -8,6 +8,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ private:
     QString password_;
     QString verify_;
     bool exporting_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 // The export warning of a file without password or local protection; true when confirmed.

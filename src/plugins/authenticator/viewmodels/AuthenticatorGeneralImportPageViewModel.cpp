@@ -158,7 +158,7 @@ QCoro::Task<void> AuthenticatorGeneralImportPageViewModel::ImportAsync()
         prompts.ShowWarning(AuthText(u"Warning_PleaseEnterAuthName", u"Please enter a token name"));
         co_return;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Veyra::Zentrix::Models::AuthenticatorDTO entry;
     entry.Name =
         Veyra::Zentrix::Models::AuthenticatorPlatformName(prepared_->Platform()) + "(" + name_.toStdString() + ")";
@@ -168,13 +168,13 @@ QCoro::Task<void> AuthenticatorGeneralImportPageViewModel::ImportAsync()
     std::optional<CurrentPassword> credentials = services_.Credentials ? services_.Credentials() : std::nullopt;
     if (!credentials) {
         auto asked = co_await services_.Helper->GetCurrentPasswordAsync();
-        if (alive.expired() || !asked.Success)
+        if (!alive || !asked.Success)
             co_return;
         credentials = std::move(asked);
     }
     const auto stored =
         co_await StoreImportedAsync(*services_.Repository, *services_.Helper, prompts, std::move(entry), *credentials);
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (stored && *stored)
         prompts.ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")

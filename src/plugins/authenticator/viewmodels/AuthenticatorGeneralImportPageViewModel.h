@@ -6,6 +6,8 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
+#include "common/core/common/PropertyValue.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QObject>
@@ -75,10 +77,9 @@ private:
     template <class T>
     void Set(T& field, const T& value)
     {
-        if (field == value)
-            return;
-        field = value;
-        emit Changed();
+        if (Veyra::Common::SetProperty(field, value)) {
+            emit Changed();
+        }
     }
 
     int platform_;
@@ -92,7 +93,7 @@ private:
     QString code_ = QStringLiteral("------");
     QString linkError_;
     std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> prepared_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -13,6 +13,7 @@
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/pinyin/Pinyin.h"
 #include "steam-client/web/SteamWebModels.h"
 
@@ -75,7 +76,7 @@ AuthenticatorHomePageViewModel::AuthenticatorHomePageViewModel(AuthenticatorPage
 AuthenticatorHomePageViewModel::~AuthenticatorHomePageViewModel()
 {
     disposed_ = true;
-    *alive_ = false;
+    alive_.End();
     ClearVaultSession();
 }
 
@@ -206,10 +207,9 @@ void AuthenticatorHomePageViewModel::RebuildDisplay()
     for (auto* item : SortedSource())
         if (Matches(*item))
             shown.push_back(item);
-    if (shown == auths_)
-        return;
-    auths_ = std::move(shown);
-    emit AuthsChanged();
+    if (Veyra::Common::SetProperty(auths_, std::move(shown))) {
+        emit AuthsChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
@@ -221,13 +221,13 @@ void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
         services.Clock = context_.Clock;
         services.Clipboard = context_.Clipboard.get();
         services.Prompts = context_.Prompts.get();
-        services.SaveEntry = [this, alive = std::weak_ptr<bool>(alive_)](Entry e) -> QCoro::Task<bool> {
-            if (alive.expired())
+        services.SaveEntry = [this, alive = alive_.Watch()](Entry e) -> QCoro::Task<bool> {
+            if (!alive)
                 co_return false;
             co_return co_await SaveSessionEntryAsync(std::move(e));
         };
-        services.Rename = [this, alive = std::weak_ptr<bool>(alive_)](Entry e, QString name) -> QCoro::Task<bool> {
-            if (alive.expired())
+        services.Rename = [this, alive = alive_.Watch()](Entry e, QString name) -> QCoro::Task<bool> {
+            if (!alive)
                 co_return false;
             co_return co_await RenameSessionEntryAsync(std::move(e), std::move(name));
         };
@@ -264,18 +264,16 @@ void AuthenticatorHomePageViewModel::RemoveItem(AuthenticatorItemModel* item)
 
 void AuthenticatorHomePageViewModel::SetLoading(bool loading)
 {
-    if (loading_ == loading)
-        return;
-    loading_ = loading;
-    emit IsLoadingChanged();
+    if (Veyra::Common::SetProperty(loading_, loading)) {
+        emit IsLoadingChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::SetReadError(std::optional<QString> error)
 {
-    if (readError_ == error)
-        return;
-    readError_ = std::move(error);
-    emit VaultReadErrorChanged();
+    if (Veyra::Common::SetProperty(readError_, std::move(error))) {
+        emit VaultReadErrorChanged();
+    }
 }
 
 void AuthenticatorHomePageViewModel::SetVerificationPass(bool pass)
@@ -427,10 +425,10 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
 {
     if (disposed_ || loading_)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     SetLoading(true);
     co_await AcquireLock();
-    if (alive.expired())
+    if (!alive)
         co_return;
     SetReadError(std::nullopt);
     std::optional<QString> failure;
@@ -446,7 +444,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
                                     u"working backup.")
                          : AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection.");
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (failure && !disposed_) {
         if (isRead)
@@ -483,9 +481,9 @@ bool AuthenticatorHomePageViewModel::SourcesEqual(const std::vector<Row>& a, con
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchanged, bool requestUnlock)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto rows = co_await context_.Repository->GetAllSourceAsync();
-    if (alive.expired() || disposed_)
+    if (!alive || disposed_)
         co_return;
     UpdateProtectionState(rows);
     if (verificationPass_ &&
@@ -502,7 +500,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
         if (!requestUnlock)
             co_return;
         auto unlock = co_await context_.Helper->RequestVaultUnlockAsync(unlockMethod_);
-        if (alive.expired() || disposed_ || !unlock.Success) {
+        if (!alive || disposed_ || !unlock.Success) {
             WipeText(unlock.Password);
             co_return;
         }
@@ -519,13 +517,13 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
         WipeText(password);
         throw;
     }
-    if (alive.expired() || disposed_) {
+    if (!alive || disposed_) {
         AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(records);
         co_return;
     }
     if (requestUnlock && !wasOpen) {
         const auto again = co_await context_.Repository->GetAllSourceAsync();
-        if (alive.expired())
+        if (!alive)
             co_return;
         if (!SourcesEqual(rows, again)) {
             AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(records);
@@ -576,12 +574,12 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ChangeProtectionAsync(bool loc
 {
     if (!CanManageVault())
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     co_await context_.Repository->SwitchEncryptionModeAsync(local, current.value_or(QString()),
                                                             next.value_or(QString()), useHello,
                                                             helloVerified || sessionVerifiedWithHello_);
     WipeText(current);
-    if (alive.expired() || disposed_)
+    if (!alive || disposed_)
         co_return;
     if (unlockMethod_ == VaultUnlockMethod::LegacyPassword && context_.Settings &&
         context_.Settings->RequireWindowsHello())
@@ -601,12 +599,12 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ChangeProtectionAsync(bool loc
     keys_.reset();
     if (hasPassword_) {
         auto rows = co_await context_.Repository->GetAllSourceAsync();
-        if (alive.expired() || disposed_)
+        if (!alive || disposed_)
             co_return;
         auto task = context_.Repository->ConvertToListAsync(std::move(rows), keys);
         auto opened = co_await std::move(task);
         AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened);
-        if (alive.expired() || disposed_)
+        if (!alive || disposed_)
             co_return;
     }
     keys->ForgetPassword();
@@ -835,9 +833,9 @@ void AuthenticatorHomePageViewModel::encryptHelp()
 
 QCoro::Task<bool> AuthenticatorHomePageViewModel::AuthorizeSecretAccessAsync()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto rows = co_await context_.Repository->GetAllSourceAsync();
-    if (alive.expired())
+    if (!alive)
         co_return false;
     VaultUnlockMethod method = VaultUnlockMethod::None;
     try {
@@ -860,9 +858,9 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::EnsureAnswerAsync()
 {
     if (answer_ && !answer_->isEmpty())
         co_return true;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto answer = co_await context_.Helper->VerifyIndependentPasswordAsync();
-    if (alive.expired())
+    if (!alive)
         co_return false;
     if (!answer || answer->isEmpty())
         co_return false;
@@ -874,18 +872,18 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ResetIndependentPasswordAsync(
 {
     if (disposed_)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto& helper = *context_.Helper;
     auto& prompts = *context_.Prompts;
     const std::optional<QString> question = co_await helper.GetIndependentPasswordQuestionAsync();
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!question) {
         prompts.ShowWarning(AuthText(u"Auth_Sync_NoHasPassword", u"Cloud token sync password not set"));
         co_return;
     }
     std::optional<QString> current = co_await helper.VerifyIndependentPasswordAsync();
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!current || current->isEmpty())
         co_return;
@@ -894,15 +892,15 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ResetIndependentPasswordAsync(
     const std::optional<QString> newQuestion = co_await prompts.RequestTextAsync(
         title, AuthText(u"SubHeader_SyncReSetAuth", u"Resetting, please set a question and password for your Cloud "
                                                     u"Token. Please enter the \"Cloud Token Question\" first"));
-    if (alive.expired() || !newQuestion)
+    if (!alive || !newQuestion)
         co_return;
     const std::optional<QString> newAnswer =
         co_await prompts.RequestTextAsync(title, AuthText(u"SubHeader_PleaseEnterTheAnswerAgain",
                                                           u"Please enter the \"Cloud Secret Code Answer\" again"));
-    if (alive.expired() || !newAnswer || newQuestion->isEmpty() || newAnswer->isEmpty())
+    if (!alive || !newAnswer || newQuestion->isEmpty() || newAnswer->isEmpty())
         co_return;
     const bool accepted = co_await helper.ResetIndependentPasswordAsync(*current, *newQuestion, *newAnswer);
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!accepted) {
         prompts.ShowError(AuthText(u"Error_SetSecurityIssuesFailed", u"Failed to set cloud password"));
@@ -915,15 +913,15 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
 {
     if (disposed_ || !verificationPass_ || !context_.Cloud)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     co_await AcquireLock();
-    if (alive.expired())
+    if (!alive)
         co_return;
     bool reload = false;
     try {
         auto& prompts = *context_.Prompts;
         const auto cloud = co_await context_.Cloud->GetAuthenticators();
-        if (alive.expired())
+        if (!alive)
             co_return;
         if (CodeOf(cloud) != 200) {
             if (CodeOf(cloud) == 401)
@@ -931,8 +929,8 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
             ReleaseLock();
             co_return;
         }
-        if (!co_await EnsureAnswerAsync() || alive.expired()) {
-            if (!alive.expired())
+        if (!co_await EnsureAnswerAsync() || !alive) {
+            if (alive)
                 ReleaseLock();
             co_return;
         }
@@ -974,7 +972,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                     co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,
                                                                       legacyPassword_.value_or(QString()));
                 }
-                if (alive.expired())
+                if (!alive)
                     co_return;
             }
             const QString summary =
@@ -1019,7 +1017,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
             request.Difference = std::move(difference);
             request.Answer = answer_->toStdString();
             const auto pushed = co_await context_.Cloud->SyncAuthenticatorsToCloud(std::move(request));
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if (!pushed.IsSuccess()) {
                 prompts.ShowError(AuthText(u"Error_FailedToSynchronizeAuth", u"Sync to cloud token failed"));
@@ -1035,7 +1033,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 co_return;
             }
             const auto again = co_await context_.Cloud->GetAuthenticators();
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if (!again.Content || again.Content->size() != local.size()) {
                 prompts.ShowError(AuthText(u"Error_DataNotUnified", u"Synchronization failed, data not unified"));
@@ -1055,7 +1053,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 std::vector<Entry> one{entry};
                 co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,
                                                                   legacyPassword_.value_or(QString()));
-                if (alive.expired())
+                if (!alive)
                     co_return;
             }
             reload = true;
@@ -1063,7 +1061,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                                        {message, QString::number(count)}));
         }
     } catch (...) {
-        if (!alive.expired())
+        if (alive)
             ReleaseLock();
         throw;
     }
@@ -1076,7 +1074,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
 {
     if (!item)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QPointer<AuthenticatorItemModel> guard(item);
     // The confirmation names what goes: the token and, for Steam, its account.
     QString named = item->AuthName();
@@ -1089,10 +1087,10 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
                      u"Are you sure you want to permanently delete this token? You will completely lose the token "
                      u"data. It is highly recommended that you \"unbind the token\" before performing this "
                      u"operation."));
-    if (!confirmed || alive.expired() || !guard)
+    if (!confirmed || !alive || !guard)
         co_return;
     co_await AcquireLock();
-    if (alive.expired())
+    if (!alive)
         co_return;
     try {
         if (disposed_ || !guard) {
@@ -1100,8 +1098,8 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
             co_return;
         }
         if (item->AuthData().ServerId && context_.Cloud) {
-            if (!co_await EnsureAnswerAsync() || alive.expired() || !guard) {
-                if (!alive.expired())
+            if (!co_await EnsureAnswerAsync() || !alive || !guard) {
+                if (alive)
                     ReleaseLock();
                 co_return;
             }
@@ -1112,7 +1110,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
             request.Difference = std::vector<UserAuthenticatorPushItem>{push};
             request.Answer = answer_->toStdString();
             const auto pushed = co_await context_.Cloud->SyncAuthenticatorsToCloud(std::move(request));
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if (!pushed.Content && pushed.IsSuccess())
                 throw Veyra::Common::InvalidDataException("The cloud answered without content.");
@@ -1132,7 +1130,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
         context_.Prompts->ShowSuccess(
             AuthText(u"Success_LocalAuthDelSuccessful", u"Local token data deleted successfully"));
     } catch (...) {
-        if (!alive.expired())
+        if (alive)
             ReleaseLock();
         throw;
     }
@@ -1146,7 +1144,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ReorderAuthenticatorAsync(Auth
         co_return;
     if (!TryAcquireLock())
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto list = SortedSource();
     const auto from = std::find(list.begin(), list.end(), item);
     if (from == list.end() || std::find(list.begin(), list.end(), target) == list.end()) {
@@ -1164,11 +1162,11 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ReorderAuthenticatorAsync(Auth
     const bool anyInCloud = std::any_of(list.begin(), list.end(),
                                         [](AuthenticatorItemModel* i) { return i->AuthData().ServerId.has_value(); });
     if (anyInCloud && context_.Cloud && !co_await EnsureAnswerAsync()) {
-        if (!alive.expired())
+        if (alive)
             ReleaseLock();
         co_return;
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     const bool unchanged = !disposed_ && source_.size() == list.size() &&
                            std::all_of(list.begin(), list.end(), [this](AuthenticatorItemModel* i) {
@@ -1184,7 +1182,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ReorderAuthenticatorAsync(Auth
     try {
         co_await context_.Helper->SaveOrderAsync(std::move(entries), answer_);
     } catch (const std::exception& e) {
-        if (alive.expired())
+        if (!alive)
             co_return;
         context_.Prompts->ShowError(
             AuthText(u"Auth_Sync_MoveError", u"Data is not synchronized, token order adjustment failed") +
@@ -1192,7 +1190,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ReorderAuthenticatorAsync(Auth
         ReleaseLock();
         co_return;
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!disposed_) {
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -1285,9 +1283,9 @@ void AuthenticatorHomePageViewModel::ShowSteamPage(const QString& action, const 
 {
     if (!context_.SteamPages)
         return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto authorize = [this, alive]() -> QCoro::Task<bool> {
-        if (alive.expired())
+        if (!alive)
             co_return false;
         co_return co_await AuthorizeSecretAccessAsync();
     };
@@ -1340,9 +1338,9 @@ void AuthenticatorHomePageViewModel::showAuthenticatorManagement(QObject* object
     if (!item || !verificationPass_)
         return;
     AuthenticatorManagementPageViewModel::Actions actions;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     actions.Authorize = [this, alive]() -> QCoro::Task<bool> {
-        if (alive.expired())
+        if (!alive)
             co_return false;
         co_return co_await AuthorizeSecretAccessAsync();
     };
@@ -1367,8 +1365,8 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ShowRecoverWindowAsync()
 {
     if (!context_.Cloud || subPage_)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
-    if (!co_await EnsureAnswerAsync() || alive.expired() || subPage_)
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    if (!co_await EnsureAnswerAsync() || !alive || subPage_)
         co_return;
     auto* page = new AuthenticatorRecoverPageViewModel(context_.Cloud, context_.Prompts, *answer_, this);
     SetSubPage(page, QStringLiteral("recover"), AuthText(u"Auth_Sync_Recover", u"Recover Cloud Token"));
@@ -1388,7 +1386,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
     }
     if (!context_.SteamSignIn || !context_.RemoveSteamAuthenticator)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QPointer<AuthenticatorItemModel> guard(item);
     const QString account = item->AccountName();
     QString named = item->AuthName();
@@ -1401,12 +1399,12 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
                          u"Are you sure you want to unbind this token from your Steam account? This token will become "
                          u"invalid after unbinding. You can delete this token after unbinding.")))
         co_return;
-    if (alive.expired() || !guard)
+    if (!alive || !guard)
         co_return;
     auto password = co_await prompts.RequestPasswordAsync(
         AuthText(u"Title_PleaseEnterLoginPassword", u"Please enter the Steam account login password"), QString(),
         false);
-    if (alive.expired() || !guard || !password || password->isEmpty()) {
+    if (!alive || !guard || !password || password->isEmpty()) {
         WipeText(password);
         co_return;
     }
@@ -1421,7 +1419,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
     };
     try {
         co_await context_.SteamSignIn(state);
-        if (!alive.expired() && guard && !state->Success) {
+        if (alive && guard && !state->Success) {
             if (auto live = CodeAt(*steam, context_.Clock()))
                 state->TwofactorCode = live->Code;
             co_await context_.SteamSignIn(state);
@@ -1431,7 +1429,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
         throw;
     }
     forget();
-    if (alive.expired())
+    if (!alive)
         co_return;
     const std::string token = state->AccessToken.value_or(std::string());
     if (token.empty()) {
@@ -1439,7 +1437,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
         co_return;
     }
     const bool removed = co_await context_.RemoveSteamAuthenticator(steam, token);
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (removed)
         prompts.ShowSuccess(AuthText(u"Success_AuthUnbindSuccessful", u"Token unbinding successful"));

@@ -17,6 +17,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QHash>
@@ -311,7 +312,7 @@ private:
     QUrl subPageView_;
     bool subPageOwned_ = true;
     bool disposed_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

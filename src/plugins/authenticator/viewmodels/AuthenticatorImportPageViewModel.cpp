@@ -92,16 +92,16 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::Guarded(std::function<QCoro:
 {
     if (importing_)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     importing_ = true;
     emit IsImportingChanged();
     try {
         co_await work();
     } catch (const std::exception& e) {
-        if (!alive.expired())
+        if (alive)
             services_.Prompts->ShowError(QString::fromUtf8(e.what()));
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     importing_ = false;
     emit IsImportingChanged();
@@ -121,13 +121,13 @@ QCoro::Task<std::optional<CurrentPassword>> AuthenticatorImportPageViewModel::Cr
 QCoro::Task<std::optional<AuthenticatorImportPageViewModel::Picked>>
 AuthenticatorImportPageViewModel::PickAsync(QString extension, bool multiple)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Picked picked;
     picked.Paths = co_await services_.Files->PickFilesAsync(std::move(extension), multiple);
-    if (alive.expired() || picked.Paths.empty())
+    if (!alive || picked.Paths.empty())
         co_return std::nullopt;
     auto credentials = co_await CredentialsAsync();
-    if (alive.expired() || !credentials)
+    if (!alive || !credentials)
         co_return std::nullopt;
     picked.Credentials = std::move(credentials);
     co_return picked;
@@ -178,10 +178,10 @@ QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticator
 QCoro::Task<std::optional<bool>>
 AuthenticatorImportPageViewModel::StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto stored = co_await StoreImportedAsync(*services_.Repository, *services_.Helper, *services_.Prompts,
                                               std::move(entry), *credentials);
-    if (alive.expired())
+    if (!alive)
         co_return std::nullopt;
     co_return stored;
 }
@@ -189,7 +189,7 @@ AuthenticatorImportPageViewModel::StoreOneAsync(Entry entry, std::optional<Curre
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         auto picked = co_await PickAsync(QStringLiteral(".maFile"), true);
         if (!picked)
             co_return;
@@ -202,10 +202,10 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
             std::fill(text->begin(), text->end(), '\0');
             const QString name = QString::fromStdString(entry.Name);
             const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!alive.expired() && stored && *stored)
+            if (alive && stored && *stored)
                 services_.Prompts->ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
                                                    .replace(QStringLiteral("{0}"), name));
-            if (alive.expired() || !stored)
+            if (!alive || !stored)
                 co_return;
         }
     });
@@ -214,7 +214,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         auto picked = co_await PickAsync(QStringLiteral(".mpo"), false);
         if (!picked)
             co_return;
@@ -232,7 +232,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
             password = co_await services_.Prompts->RequestPasswordAsync(
                 AuthText(u"ModelContent_ExportPassword", u"Please enter the password set when this token was exported"),
                 QString(), false);
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if (!password || password->trimmed().isEmpty())
                 co_return;
@@ -247,7 +247,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
         bool any = false;
         for (auto& entry : result.Entries) {
             const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (alive.expired() || !stored)
+            if (!alive || !stored)
                 co_return;
             any = *stored || any;
         }
@@ -259,7 +259,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         auto picked = co_await PickAsync(QStringLiteral(".dat"), false);
         if (!picked)
             co_return;
@@ -276,7 +276,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
                     .replace(QStringLiteral("{0}"), QString::number(skipped)));
         for (auto& entry : entries) {
             const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!stored || alive.expired())
+            if (!stored || !alive)
                 co_return;
         }
     });
@@ -285,7 +285,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
-        const std::weak_ptr<bool> alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         auto picked = co_await PickAsync(QStringLiteral(".txt"), false);
         if (!picked)
             co_return;
@@ -316,7 +316,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
                 co_return;
             }
             const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!stored || alive.expired())
+            if (!stored || !alive)
                 co_return;
         }
         services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_AddAuthSuccess", u"Authenticator imported"));

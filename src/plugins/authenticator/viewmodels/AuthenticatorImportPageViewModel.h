@@ -9,6 +9,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QObject>
@@ -84,7 +85,7 @@ private:
 
     Services services_;
     bool importing_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -169,7 +169,7 @@ QCoro::Task<bool> AuthenticatorItemModel::ShowNextCounterCodeAsync()
     if (!hotp || counterBusy_ || disposed_)
         co_return false;
     counterBusy_ = true;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto before = hotp->Counter;
     std::string code;
     try {
@@ -187,7 +187,7 @@ QCoro::Task<bool> AuthenticatorItemModel::ShowNextCounterCodeAsync()
         copy.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(hotp->Clone());
         saved = co_await services_.SaveEntry(std::move(copy));
     }
-    if (alive.expired())
+    if (!alive)
         co_return false;
     counterBusy_ = false;
     if (!saved) {
@@ -215,11 +215,11 @@ QCoro::Task<void> AuthenticatorItemModel::CopyCodeAsync()
     if (!entry_.Value || disposed_)
         co_return;
     QString code;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (IsCounterBasedItem()) {
         if (!showCode_ && !co_await ShowNextCounterCodeAsync())
             co_return;
-        if (alive.expired())
+        if (!alive)
             co_return;
         code = code_;
     } else {
@@ -244,20 +244,20 @@ QCoro::Task<void> AuthenticatorItemModel::EditAuthNameAsync()
 {
     if (!services_.Prompts || !services_.Rename)
         co_return;
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto text = co_await services_.Prompts->RequestTextAsync(
         AuthText(u"Title_PleaseEnterNewAuthName", u"Please enter a new token name or cancel"), QString(), name_);
-    if (alive.expired() || disposed_ || !text || text->isEmpty())
+    if (!alive || disposed_ || !text || text->isEmpty())
         co_return;
     bool renamed = false;
     try {
         renamed = co_await services_.Rename(entry_, *text);
     } catch (const std::exception&) {
-        if (!alive.expired())
+        if (alive)
             services_.Prompts->ShowError(AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection."));
         co_return;
     }
-    if (alive.expired() || !renamed)
+    if (!alive || !renamed)
         co_return;
     SetAuthName(*text);
     services_.Prompts->ShowSuccess(
@@ -278,8 +278,7 @@ void AuthenticatorItemModel::Dispose()
     if (disposed_)
         return;
     disposed_ = true;
-    *alive_ = false;
-    alive_ = std::make_shared<bool>(false);
+    alive_.End();
     DisableShowCode();
     if (entry_.Value)
         entry_.Value->WipeSecretKey();

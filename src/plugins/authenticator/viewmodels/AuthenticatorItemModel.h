@@ -10,6 +10,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
+#include "common/core/common/LifetimeGuard.h"
 
 #include <QObject>
 #include <QString>
@@ -116,7 +117,7 @@ private:
     bool showCode_ = false;
     bool disposed_ = false;
     bool counterBusy_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

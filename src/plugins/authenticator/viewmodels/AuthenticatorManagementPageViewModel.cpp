@@ -38,8 +38,8 @@ void AuthenticatorManagementPageViewModel::hideSecret()
 
 QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowDetailDataAsync()
 {
-    const std::weak_ptr<bool> alive = alive_;
-    if (!actions_.Authorize || !co_await actions_.Authorize() || alive.expired())
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    if (!actions_.Authorize || !co_await actions_.Authorize() || !alive)
         co_return;
     if (steam_) {
         emit steamDetailsRequested(entry_.Id);
@@ -58,8 +58,8 @@ QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowDetailDataAsync()
 
 QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowQrCodeAsync(bool otpAuth)
 {
-    const std::weak_ptr<bool> alive = alive_;
-    if (!actions_.Authorize || !co_await actions_.Authorize() || alive.expired() || !entry_.Value)
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    if (!actions_.Authorize || !co_await actions_.Authorize() || !alive || !entry_.Value)
         co_return;
     QrImage image;
     if (otpAuth) {

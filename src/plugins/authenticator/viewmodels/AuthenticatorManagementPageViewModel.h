@@ -5,6 +5,7 @@
 // not count) and the shown secret goes again with hideSecret() and on disposal. UI thread.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
 #include <QObject>
@@ -69,7 +70,7 @@ private:
     Actions actions_;
     QString secret_;
     QString qr_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

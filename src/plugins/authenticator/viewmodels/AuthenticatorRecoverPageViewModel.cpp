@@ -39,10 +39,10 @@ void AuthenticatorRecoverPageViewModel::setSelected(int index, bool selected)
 
 QCoro::Task<void> AuthenticatorRecoverPageViewModel::InitializeAsync()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         const auto response = co_await cloud_->GetAuthenticatorDeleteBackups();
-        if (alive.expired())
+        if (!alive)
             co_return;
         if (response.IsSuccess() && response.Content)
             for (const auto& record : *response.Content)
@@ -50,7 +50,7 @@ QCoro::Task<void> AuthenticatorRecoverPageViewModel::InitializeAsync()
                     entries_.push_back({record.Id, QString::fromStdString(record.Name.value_or(std::string())),
                                         QString::fromStdString(record.Remarks.value_or(std::string())), false});
     } catch (const std::exception& e) {
-        if (alive.expired())
+        if (!alive)
             co_return;
         prompts_->ShowError(QString::fromUtf8(e.what()));
     }
@@ -69,13 +69,13 @@ QCoro::Task<void> AuthenticatorRecoverPageViewModel::RecoverAsync()
         co_return;
     request.Id = ids;
     request.Answer = answer_.toStdString();
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         const auto response = co_await cloud_->RecoverAuthenticatorsFromDeleteBackups(std::move(request));
-        if (alive.expired() || !response.IsSuccess())
+        if (!alive || !response.IsSuccess())
             co_return;
     } catch (const std::exception& e) {
-        if (!alive.expired())
+        if (alive)
             prompts_->ShowError(QString::fromUtf8(e.what()));
         co_return;
     }

@@ -4,6 +4,7 @@
 // cloud synchronisation). UI thread.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include <QObject>
@@ -53,7 +54,7 @@ private:
     QString answer_;
     std::vector<Entry> entries_;
     bool loading_ = true;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -9,6 +9,7 @@
 #include "plugins/card-farming-bot/services/VuzTexts.h"
 
 #include "common/base/system/File.h"
+#include "common/core/common/PropertyValue.h"
 #include "plugin-api/PluginTexts.h"
 
 #include <QDir>
@@ -83,8 +84,7 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
                 const auto [url, ok] = co_await control_.StartAsync();
                 SettleReplacedBot(ok);
                 if (ok) {
-                    if (ipcUrl_ != url) {
-                        ipcUrl_ = url;
+                    if (Veyra::Common::SetProperty(ipcUrl_, url)) {
                         emit IPCUrlChanged();
                     }
                     co_await RefreshBotsAsync();

@@ -3,6 +3,7 @@
 
 #include "plugins/game-list/services/GameListTexts.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/ThreadPoolWork.h"
 #include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
@@ -141,8 +142,7 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
                                              u"were read ({2}).",
                                              {file, apps, why});
     }
-    if (notice != readFailure_) {
-        readFailure_ = notice;
+    if (Veyra::Common::SetProperty(readFailure_, notice)) {
         emit ReadFailureChanged();
     }
 }

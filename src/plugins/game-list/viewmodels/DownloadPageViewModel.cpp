@@ -4,6 +4,7 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/settings/SteamSettings.h"
 
@@ -50,8 +51,7 @@ void DownloadPageViewModel::UpdateSelectionState()
                                        [](const auto& app) { return app->IsWatchDownloading(); });
     const int state =
         watched == 0 ? Unchecked : (watched == static_cast<long>(rows_.Apps().size()) ? Checked : Partial);
-    if (state != allCheck_) {
-        allCheck_ = state;
+    if (Veyra::Common::SetProperty(allCheck_, state)) {
         emit IsAllCheckChanged();
     }
 }

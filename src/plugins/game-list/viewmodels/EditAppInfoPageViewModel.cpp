@@ -13,6 +13,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 
 #include <QDateTime>
@@ -139,32 +140,28 @@ void EditAppInfoPageViewModel::ApplySnapshot(const SteamAppEdit& edit)
 
 void EditAppInfoPageViewModel::SetDraftName(const QString& value)
 {
-    if (value != draftName_) {
-        draftName_ = value;
+    if (Veyra::Common::SetProperty(draftName_, value)) {
         emit DraftChanged();
     }
 }
 
 void EditAppInfoPageViewModel::SetDraftSortAs(const QString& value)
 {
-    if (value != draftSortAs_) {
-        draftSortAs_ = value;
+    if (Veyra::Common::SetProperty(draftSortAs_, value)) {
         emit DraftChanged();
     }
 }
 
 void EditAppInfoPageViewModel::SetDraftDeveloper(const QString& value)
 {
-    if (value != draftDeveloper_) {
-        draftDeveloper_ = value;
+    if (Veyra::Common::SetProperty(draftDeveloper_, value)) {
         emit DraftChanged();
     }
 }
 
 void EditAppInfoPageViewModel::SetDraftPublisher(const QString& value)
 {
-    if (value != draftPublisher_) {
-        draftPublisher_ = value;
+    if (Veyra::Common::SetProperty(draftPublisher_, value)) {
         emit DraftChanged();
     }
 }

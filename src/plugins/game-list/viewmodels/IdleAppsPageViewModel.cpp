@@ -7,6 +7,7 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "steam-client/connect/SteamConnectService.h"
 
@@ -91,8 +92,7 @@ void IdleAppsPageViewModel::ChangeRunTxt()
     bool running = false;
     for (const auto& app : rows_.Apps())
         running = running || SteamConnectService::IsIdleProcessAlive(app->Process());
-    if (running != runState_) {
-        runState_ = running;
+    if (Veyra::Common::SetProperty(runState_, running)) {
         emit RunStateChanged();
     }
 }

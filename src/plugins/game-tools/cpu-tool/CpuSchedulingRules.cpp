@@ -101,15 +101,14 @@ CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
 }
 
 CpuSchedulingRules::CpuSchedulingRules(const QString& directory, Environment environment)
-    : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment)),
-      alive_(std::make_shared<bool>(true))
+    : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment))
 {
     current_ = Load(path_, unreadableKeptAs_);
 }
 
 CpuSchedulingRules::~CpuSchedulingRules()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::Instance(const QString& directory)
@@ -226,15 +225,15 @@ void CpuSchedulingRules::Tick()
     if (scanning_)
         return;
     // The task runs by itself; its frame ends with the scan.
-    [](CpuSchedulingRules* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](CpuSchedulingRules* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         try {
             QCoro::Task<> scan = self->ScanAsync();
             co_await std::move(scan);
         } catch (...) {
-            if (*alive)
+            if (alive)
                 Log::Error(LogTag, std::current_exception(), QStringLiteral("CPU scheduling rule scan failed."));
         }
-    }(this, alive_);
+    }(this, alive_.Watch());
 }
 
 QCoro::Task<> CpuSchedulingRules::ScanForTesting()
@@ -250,15 +249,15 @@ QCoro::Task<> CpuSchedulingRules::ScanAsync()
     scanning_ = true;
     struct Done {
         CpuSchedulingRules* self;
-        std::shared_ptr<bool> alive;
+        Veyra::Common::LifetimeWatch alive;
         ~Done()
         {
-            if (*alive)
+            if (alive)
                 self->scanning_ = false;
         }
-    } done{this, alive_};
+    } done{this, alive_.Watch()};
     const std::uint64_t generation = generation_;
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto active = active_;
     using Veyra::Common::Ascii::EqualsIgnoreCase;
 
@@ -314,7 +313,7 @@ QCoro::Task<> CpuSchedulingRules::ScanAsync()
         const CpuSchedulingRule rule = *chosen;
         QCoro::Task<std::int32_t> applying = environment_.Apply(request);
         const std::int32_t result = co_await std::move(applying);
-        if (!*alive)
+        if (!alive)
             co_return;
         const int attempts = result > 0 ? record.Attempts + 1 : 3;
         processes_[key] = ProcessRecord{rule, attempts};

@@ -17,6 +17,7 @@
 // for the platform stops there and the next tick scans again.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugin-api/CpuScheduling.h"
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 #include "plugins/game-tools/processes/GameProcesses.h"
@@ -117,7 +118,7 @@ private:
     // Counts watcher updates; a scan that sees it change stops.
     std::uint64_t generation_ = 0;
     std::unique_ptr<QTimer> timer_;
-    std::shared_ptr<bool> alive_;
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Services::GameTools

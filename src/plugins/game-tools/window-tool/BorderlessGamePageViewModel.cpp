@@ -4,6 +4,7 @@
 #include "common/core/window-tools/WindowPicker.h"
 #include "common/core/window-tools/WindowToolsController.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/toast/IToast.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
 
 BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
     picker_.reset(); // cancels a running pick and waits for its thread
 }
 
@@ -132,10 +133,9 @@ void BorderlessGamePageViewModel::SetSelectedRule(int index)
 {
     if (index < -1 || index >= static_cast<int>(rules_.size()))
         index = -1;
-    if (index == selectedRule_)
-        return;
-    selectedRule_ = index;
-    emit SelectedRuleChanged();
+    if (Veyra::Common::SetProperty(selectedRule_, index)) {
+        emit SelectedRuleChanged();
+    }
 }
 
 void BorderlessGamePageViewModel::OnWindowPicked(NativeWindowModel window)

@@ -7,6 +7,7 @@
 
 #include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
@@ -160,7 +161,7 @@ private:
     int selectedRule_ = -1;
     bool picking_ = false;
     std::unique_ptr<Client::WindowTools::WindowPicker> picker_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

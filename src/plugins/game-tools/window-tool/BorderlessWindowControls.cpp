@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <cmath>
 #include <limits>
@@ -87,10 +88,9 @@ void BorderlessWindowControls::SetPriority(int index)
 
 void BorderlessWindowControls::SetMonitor(int index)
 {
-    if (index == monitor_)
-        return;
-    monitor_ = index;
-    emit MonitorChanged();
+    if (Veyra::Common::SetProperty(monitor_, index)) {
+        emit MonitorChanged();
+    }
 }
 
 void BorderlessWindowControls::SetOptional(std::optional<double>& field, const QVariant& value,
@@ -127,10 +127,9 @@ void BorderlessWindowControls::SetHeight(const QVariant& value)
 
 void BorderlessWindowControls::SetAutoApply(bool value)
 {
-    if (value == autoApply_)
-        return;
-    autoApply_ = value;
-    emit AutoApplyChanged();
+    if (Veyra::Common::SetProperty(autoApply_, value)) {
+        emit AutoApplyChanged();
+    }
 }
 
 void BorderlessWindowControls::Read(const Models::NativeWindowToolInfo& info)
@@ -139,12 +138,10 @@ void BorderlessWindowControls::Read(const Models::NativeWindowToolInfo& info)
     SetY(info.Bounds.Y);
     SetWidth(info.Bounds.Width);
     SetHeight(info.Bounds.Height);
-    if (info.WallpaperAttached != wallpaperAttached_) {
-        wallpaperAttached_ = info.WallpaperAttached;
+    if (Veyra::Common::SetProperty(wallpaperAttached_, info.WallpaperAttached)) {
         emit WallpaperAttachedChanged();
     }
-    if (info.WallpaperPaused != wallpaperPaused_) {
-        wallpaperPaused_ = info.WallpaperPaused;
+    if (Veyra::Common::SetProperty(wallpaperPaused_, info.WallpaperPaused)) {
         emit WallpaperPausedChanged();
     }
     if (info.Options != options_) {

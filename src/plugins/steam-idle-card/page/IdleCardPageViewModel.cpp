@@ -175,7 +175,7 @@ IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& h
 
 IdleCardPageViewModel::~IdleCardPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
     for (const auto& listener : settingListeners_) {
         listener->Dispose();
     }
@@ -265,12 +265,12 @@ void IdleCardPageViewModel::startOrStop()
     if (services_.TrackEvent) {
         services_.TrackEvent("IdleCardRun");
     }
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         co_await self->runner_.StartAsync();
-        if (*alive) {
+        if (alive) {
             self->refresh();
         }
-    }(this, alive_);
+    }(this, alive_.Watch());
 }
 
 QString IdleCardPageViewModel::LinkUrl(std::uint32_t appId, const QString& kind)
@@ -321,14 +321,14 @@ void IdleCardPageViewModel::priorityRun(int appId)
         }
         return;
     }
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive, std::uint32_t app) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive, std::uint32_t app) -> QCoro::Task<> {
         std::vector<IdleGame> games = self->idleGameList_;
         QCoro::Task<bool> running = self->runner_.PriorityRunAsync(app, std::move(games));
         co_await std::move(running);
-        if (*alive) {
+        if (alive) {
             self->refresh();
         }
-    }(this, alive_, id);
+    }(this, alive_.Watch(), id);
 }
 
 void IdleCardPageViewModel::IdleRuleChange(IdleRule rule)
@@ -340,13 +340,13 @@ void IdleCardPageViewModel::IdleRuleChange(IdleRule rule)
             u"being bombarded with notification messages, please remember to change your Steam online status to "
             u"invisible or offline!"));
     }
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         QCoro::Task<> restart = self->runner_.RestartAsync();
         co_await std::move(restart);
-        if (*alive) {
+        if (alive) {
             self->refresh();
         }
-    }(this, alive_);
+    }(this, alive_.Watch());
 }
 
 void IdleCardPageViewModel::IdleSequentitalChance()
@@ -354,17 +354,17 @@ void IdleCardPageViewModel::IdleSequentitalChance()
     if (!runner_.RunState()) {
         return;
     }
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = self->runner_.LockAsync();
         const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (self->runner_.RunState() && self->SteamAppsSort()) {
             self->runner_.Restart(self->idleGameList_);
         }
         self->refresh();
-    }(this, alive_);
+    }(this, alive_.Watch());
 }
 
 // ---- the settings ----
@@ -475,13 +475,13 @@ QStringList IdleCardPageViewModel::OrderNames()
 
 void IdleCardPageViewModel::runNext()
 {
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         QCoro::Task<> next = self->runner_.ManualRunNextAsync();
         co_await std::move(next);
-        if (*alive) {
+        if (alive) {
             self->refresh();
         }
-    }(this, alive_);
+    }(this, alive_.Watch());
 }
 
 void IdleCardPageViewModel::refresh()
@@ -543,13 +543,13 @@ void IdleCardPageViewModel::Activation()
 
 QCoro::Task<> IdleCardPageViewModel::CheckLoginAndLoadAsync()
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const bool signedIn = co_await CheckLoginAsync();
-    if (*alive && signedIn) {
+    if (alive && signedIn) {
         // The private games are asked once per session, before its first badge load.
         co_await RefreshPrivateGameAppIds();
     }
-    if (*alive && signedIn) {
+    if (alive && signedIn) {
         co_await LoadBadgesForPageAsync();
     }
 }
@@ -559,7 +559,7 @@ QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
     if (loginOperationInProgress_ || viewState_ == 0) {
         co_return false;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     loginOperationInProgress_ = true;
     isCheckingLogin_ = true;
     emit Changed();
@@ -570,7 +570,7 @@ QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
         if (services_.LoadSession) {
             session = co_await services_.LoadSession();
         }
-        if (!*alive) {
+        if (!alive) {
             co_return false;
         }
         if (session) {
@@ -605,7 +605,7 @@ QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
         Report("CheckLoginAsync", failure);
         showForm = true;
     }
-    if (!*alive) {
+    if (!alive) {
         co_return false;
     }
     if (showForm) {
@@ -631,8 +631,8 @@ void IdleCardPageViewModel::ShowLoginForm()
         }
         loginViewModel_ =
             std::make_unique<UI::ViewModels::IdleSteamLoginPageViewModel>(std::move(login), services_.ShowSuccess);
-        loginViewModel_->Close = [this, alive = alive_](bool) {
-            if (*alive) {
+        loginViewModel_->Close = [this, alive = alive_.Watch()](bool) {
+            if (alive) {
                 OnLoginCompleted();
             }
         };
@@ -646,17 +646,17 @@ QCoro::Task<> IdleCardPageViewModel::OnLoginCompleted()
     if (!loginState_->Success || isLoadingBadges_) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     isLogin_ = true;
     isLoadingBadges_ = true;
     viewState_ = 1;
     emit Changed();
     co_await RefreshPrivateGameAppIds();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     const bool loaded = co_await LoadBadges();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (loaded) {
@@ -671,11 +671,11 @@ QCoro::Task<> IdleCardPageViewModel::LoadBadgesForPageAsync()
     if (isLoadingBadges_) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     isLoadingBadges_ = true;
     emit Changed();
     const bool loaded = co_await LoadBadges();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (loaded) {
@@ -687,7 +687,7 @@ QCoro::Task<> IdleCardPageViewModel::LoadBadgesForPageAsync()
 
 QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         const std::string accessToken = loginState_->AccessToken.value_or(std::string());
         if (!services_.IsAccessTokenValid || !services_.IsAccessTokenValid(accessToken)) {
@@ -696,14 +696,14 @@ QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
                 const std::uint64_t steamId = loginState_->SteamId;
                 const std::string refreshToken = *loginState_->RefreshToken;
                 renewed = co_await services_.RefreshAccessToken(steamId, refreshToken);
-                if (!*alive) {
+                if (!alive) {
                     co_return false;
                 }
             }
             if (IsBlank(renewed)) {
                 if (services_.RemoveStoredSession) {
                     co_await services_.RemoveStoredSession();
-                    if (!*alive) {
+                    if (!alive) {
                         co_return false;
                     }
                 }
@@ -716,7 +716,7 @@ QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
             }
             const std::string accessToken = *renewed;
             co_await RefreshAccessTokenAsync(accessToken);
-            if (!*alive) {
+            if (!alive) {
                 co_return false;
             }
         }
@@ -724,7 +724,7 @@ QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
     } catch (const Veyra::Common::OperationCanceledException&) {
         co_return false;
     } catch (const std::exception& failure) {
-        if (*alive) {
+        if (alive) {
             Report("LoadBadges", failure);
         }
         co_return false;
@@ -749,7 +749,7 @@ QCoro::Task<> IdleCardPageViewModel::RefreshAccessTokenAsync(std::string accessT
 
 QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     while (true) {
         if (!services_.GetBadges) {
             co_return false;
@@ -757,7 +757,7 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
         const std::string steamId = std::to_string(loginState_->SteamId);
         const std::string currency = Currency;
         Veyra::SteamClient::BadgesResult result = co_await services_.GetBadges(steamId, currency);
-        if (!*alive) {
+        if (!alive) {
             co_return false;
         }
         userIdleInfo_ = result.Info;
@@ -767,12 +767,12 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
                 u"Your account may have activated family monitoring. Please enter the PIN code to exit family "
                 u"monitoring. The current operation will not affect monitoring of other devices.");
             const std::optional<QString> pin = co_await AskParentalPin(title);
-            if (!*alive || !pin || pin->isEmpty()) {
+            if (!alive || !pin || pin->isEmpty()) {
                 co_return false;
             }
             const std::string pinText = pin->toStdString();
             co_await services_.UnlockParental(steamId, pinText);
-            if (!*alive) {
+            if (!alive) {
                 co_return false;
             }
             continue;
@@ -805,11 +805,11 @@ QCoro::Task<std::optional<QString>> IdleCardPageViewModel::AskParentalPin(QStrin
         std::optional<QString> pin = co_await services_.AskParentalPin(title);
         co_return pin;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     pinPrompt_ = title;
     emit Changed();
     const std::tuple<bool, QString> answer = co_await qCoro(this, &IdleCardPageViewModel::PinAnswered);
-    if (!*alive) {
+    if (!alive) {
         co_return std::nullopt;
     }
     pinPrompt_.clear();
@@ -898,7 +898,7 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
         co_await CheckLoginAndLoadAsync();
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     loginOperationInProgress_ = true;
     try {
         QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = runner_.LockAsync();
@@ -906,7 +906,7 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
         if (services_.RemoveStoredSession) {
             co_await services_.RemoveStoredSession();
         }
-        if (*alive) {
+        if (alive) {
             // Idling stops before the session goes, so that no child runs without it.
             if (runner_.RunState()) {
                 runner_.Stop();
@@ -928,11 +928,11 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
         }
     } catch (const Veyra::Common::OperationCanceledException&) {
     } catch (const std::exception& failure) {
-        if (*alive) {
+        if (alive) {
             Report("LoginOrLogoutAsync", failure);
         }
     }
-    if (*alive) {
+    if (alive) {
         loginOperationInProgress_ = false;
         refresh();
     }
@@ -940,13 +940,13 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
 
 void IdleCardPageViewModel::ToggleBlacklistIdleGame(std::uint32_t appId)
 {
-    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive, std::uint32_t app) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, Veyra::Common::LifetimeWatch alive, std::uint32_t app) -> QCoro::Task<> {
         QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = self->runner_.LockAsync();
         const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
-        if (*alive) {
+        if (alive) {
             self->ToggleBlacklistLocked(app);
         }
-    }(this, alive_, appId);
+    }(this, alive_.Watch(), appId);
 }
 
 void IdleCardPageViewModel::ToggleBlacklistLocked(std::uint32_t appId)
@@ -969,11 +969,11 @@ QCoro::Task<> IdleCardPageViewModel::RefreshPrivateGameAppIds()
     if (!services_.GetPrivateGameAppIds || loginState_->SteamId == 0) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         const std::string steamId = std::to_string(loginState_->SteamId);
         const std::pair<std::vector<std::uint32_t>, int> answer = co_await services_.GetPrivateGameAppIds(steamId);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         privateGameAppIds_.clear();
@@ -981,7 +981,7 @@ QCoro::Task<> IdleCardPageViewModel::RefreshPrivateGameAppIds()
             privateGameAppIds_.insert(answer.first.begin(), answer.first.end());
         }
     } catch (const std::exception& failure) {
-        if (*alive) {
+        if (alive) {
             Report("RefreshPrivateGameAppIds", failure);
         }
     }
@@ -990,16 +990,17 @@ QCoro::Task<> IdleCardPageViewModel::RefreshPrivateGameAppIds()
 IdleRunner::BadgeLoader IdleCardPageViewModel::RunnerBadgeLoader()
 {
     // Not a coroutine itself: the task's frame keeps its own copy of the flag.
-    return [this, alive = alive_]() { return LoadForRunnerAsync(alive); };
+    return [this, alive = alive_.Watch()]() { return LoadForRunnerAsync(alive); };
 }
 
-QCoro::Task<std::optional<std::vector<IdleGame>>> IdleCardPageViewModel::LoadForRunnerAsync(std::shared_ptr<bool> alive)
+QCoro::Task<std::optional<std::vector<IdleGame>>>
+IdleCardPageViewModel::LoadForRunnerAsync(Veyra::Common::LifetimeWatch alive)
 {
-    if (!*alive) {
+    if (!alive) {
         co_return std::nullopt;
     }
     const bool loaded = co_await LoadBadges();
-    if (!*alive || !loaded || !SteamAppsSort()) {
+    if (!alive || !loaded || !SteamAppsSort()) {
         co_return std::nullopt;
     }
     // A copy: the page keeps its list (co_return of a member would move it out).

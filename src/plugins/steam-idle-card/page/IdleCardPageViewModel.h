@@ -14,6 +14,7 @@
 #include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
 #include "common/core/common/Disposable.h"
+#include "common/core/common/LifetimeGuard.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -199,7 +200,7 @@ private:
     void IdleSequentitalChance();
     // The services' PIN dialog, or the page's inline question.
     QCoro::Task<std::optional<QString>> AskParentalPin(QString title);
-    QCoro::Task<std::optional<std::vector<IdleGame>>> LoadForRunnerAsync(std::shared_ptr<bool> alive);
+    QCoro::Task<std::optional<std::vector<IdleGame>>> LoadForRunnerAsync(Veyra::Common::LifetimeWatch alive);
     QCoro::Task<> RefreshAccessTokenAsync(std::string accessToken);
     QCoro::Task<> OnLoginCompleted();
     void ResetLoginState();
@@ -229,7 +230,7 @@ private:
     int excludedBlacklistGameCount_ = 0;
     QString privateGameExcludeTip_;
     QString pinPrompt_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> settingListeners_;
 };
 

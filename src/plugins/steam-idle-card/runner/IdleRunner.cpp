@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/steam-idle-card/runner/IdleRunner.h"
+#include "common/core/common/PropertyValue.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,8 +65,7 @@ void IdleRunner::ChangeRunTxt()
     for (const IdleGame& game : games_) {
         running = running || host_.IsIdleAppRunning(game.AppId);
     }
-    if (running != runState_) {
-        runState_ = running;
+    if (Veyra::Common::SetProperty(runState_, running)) {
         emit RunStateChanged();
     }
 }

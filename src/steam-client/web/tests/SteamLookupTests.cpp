@@ -2,7 +2,6 @@
 // The community, card-price, artwork and mini-profile lookups against static pages and answers
 // served from 127.0.0.1.
 #include "steam-client/web/HtmlDocument.h"
-#include "steam-client/web/SteamCurrency.h"
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
@@ -256,21 +255,6 @@ TEST(SteamMiniProfileLookup, AccountNumberEntitiesAndFailures)
     const auto before = server.Requests().size();
     EXPECT_THROW(Await(profiles.GetUserInfo(0x01100001'80000000ULL)), Veyra::Common::OverflowException);
     EXPECT_EQ(server.Requests().size(), before);
-}
-
-TEST(SteamCurrencyCodes, NamesAndCultures)
-{
-    EXPECT_EQ(static_cast<int>(ECurrencyCode::CNY), 23);
-    EXPECT_EQ(static_cast<int>(ECurrencyCode::ARS), 34);
-    EXPECT_EQ(static_cast<int>(ECurrencyCode::RON), 47);
-    EXPECT_EQ(ToString(ECurrencyCode::AED), "AED");
-    EXPECT_EQ(ToString(static_cast<ECurrencyCode>(33)), "33");
-    EXPECT_FALSE(GetCultureInfo(ECurrencyCode::Invalid));
-    EXPECT_FALSE(GetCultureInfo(static_cast<ECurrencyCode>(33)));
-    const auto yuan = GetCultureInfo(ECurrencyCode::CNY);
-    ASSERT_TRUE(yuan);
-    EXPECT_EQ(yuan->currencySymbol(QLocale::CurrencyIsoCode), QStringLiteral("CNY"));
-    EXPECT_EQ(GetCultureInfo(ECurrencyCode::EUR)->name(), GetCultureInfo(ECurrencyCode::EUR)->name());
 }
 
 TEST(SteamHtmlEntities, Decoding)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in records and their forms, the token and challenge checks, the approval signature
 // and the wire bytes of the authentication messages.
-#include "steam-client/web/SteamMessagePackResolver.h"
 #include "steam-client/web/SteamTokens.h"
 #include "steam-client/web/SteamWebModels.h"
 #include "web/SteamAuthentication.pb.h"
@@ -414,24 +413,4 @@ TEST(SteamAuthMessages, SchemaLayout)
     // The options keep their declared defaults where a message or field does not set them.
     EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_soft_limit), 32);
     EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_hard_limit), 384);
-}
-
-TEST(SteamMessagePackTable, FormattersOfTheThreeRecordsOnly)
-{
-    static_assert(GeneratedMessagePackResolver::Position<DisableAuthorizedDevice> == 0);
-    static_assert(GeneratedMessagePackResolver::Position<ModifiedApp> == 1);
-    static_assert(GeneratedMessagePackResolver::Position<SteamLoginState> == 2);
-    static_assert(!GeneratedMessagePackResolver::HasFormatter<Models::SteamSession>);
-    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<Models::SteamSession>(), nullptr);
-    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<int>(), nullptr);
-
-    const auto* formatter = GeneratedMessagePackResolver::GetFormatter<SteamLoginState>();
-    ASSERT_NE(formatter, nullptr);
-    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<SteamLoginState>(), formatter);
-    SteamLoginState state;
-    state.Username = "user";
-    state.SteamId = 76561198000000042ULL;
-    const auto back = formatter->Deserialize(formatter->Serialize(state));
-    EXPECT_EQ(back.Username, "user");
-    EXPECT_EQ(back.SteamId, 76561198000000042ULL);
 }

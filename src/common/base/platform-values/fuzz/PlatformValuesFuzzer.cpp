@@ -7,10 +7,10 @@
 #include "common/base/platform-values/Color.h"
 #include "common/base/platform-values/CookieForms.h"
 #include "common/base/platform-values/IPAddress.h"
-#include "common/base/platform-values/PortableDateTimeOffset.h"
 #include "common/base/platform-values/ProcessStartInfo.h"
 #include "common/base/platform-values/RSAParameters.h"
 #include "common/base/platform-values/X509CertificatePackable.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include "RoundTrip.h"
 
@@ -29,9 +29,9 @@ struct Mixed {
     DateTimeOffset At;
     std::optional<Cookie> Session;
 
-    static constexpr auto Fields = std::make_tuple(
-        Field("Fill", &Mixed::Fill), Field("Stroke", &Mixed::Stroke), Field("Address", &Mixed::Address),
-        Field("At", &Mixed::At, As<PortableDateTimeOffsetFormatter>), Field("Session", &Mixed::Session));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Fill", &Mixed::Fill), Field("Stroke", &Mixed::Stroke), Field("Address", &Mixed::Address),
+                        Field("At", &Mixed::At, As<PortableDateTimeOffsetCodec>), Field("Session", &Mixed::Session));
 };
 
 template <class T>

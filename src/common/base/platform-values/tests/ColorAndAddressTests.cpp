@@ -7,10 +7,10 @@
 #include "common/base/platform-values/CookieForms.h"
 #include "common/base/platform-values/IPAddress.h"
 #include "common/base/platform-values/MemoryPackFormatters.h"
-#include "common/base/platform-values/PortableDateTimeOffset.h"
 #include "common/base/platform-values/ProcessStartInfo.h"
 #include "common/base/platform-values/RSAParameters.h"
 #include "common/base/platform-values/X509CertificatePackable.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
@@ -206,7 +206,7 @@ TEST(IPAddressForms, TextInBothFormsAndAbsentForAnythingElse)
 
 struct Stamp {
     DateTimeOffset At;
-    static constexpr auto Fields = std::make_tuple(Field("At", &Stamp::At, As<PortableDateTimeOffsetFormatter>));
+    static constexpr auto Fields = std::make_tuple(Field("At", &Stamp::At, As<PortableDateTimeOffsetCodec>));
 };
 
 TEST(PortableDateTimeOffsetForm, OffsetAsInt16AndTheSameUtcTicks)
@@ -217,7 +217,7 @@ TEST(PortableDateTimeOffsetForm, OffsetAsInt16AndTheSameUtcTicks)
     west.At = east.At.ToOffset(TimeSpan::FromHours(-8));
     const auto eastBytes = CompactSerializer::Serialize(east);
     const auto westBytes = CompactSerializer::Serialize(west);
-    ASSERT_EQ(eastBytes.size(), 1 + LegacyDateTimeOffsetLayout::Size);
+    ASSERT_EQ(eastBytes.size(), 1 + 16u);
     EXPECT_EQ(ToHex(std::span(eastBytes).subspan(1, 8)), "4A 01 00 00 00 00 00 00");
     EXPECT_EQ(ToHex(std::span(westBytes).subspan(1, 8)), "20 FE 00 00 00 00 00 00");
     EXPECT_EQ(ToHex(std::span(eastBytes).subspan(9)), ToHex(std::span(westBytes).subspan(9)));

@@ -2,7 +2,7 @@
 // Records for the codec fuzzers: every value kind, both compact framings, key gaps and recursion.
 #pragma once
 
-#include "common/base/serialization/Serialization.h"
+#include "common/base/serialization/Record.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/base/texts/CommonStrings.h"
 #include "common/base/texts/TextFamily.h"
 
 #include <gtest/gtest.h>
@@ -60,35 +59,6 @@ TEST(UICulture, HoldsTheChainSetLast)
     EXPECT_EQ(Veyra::Common::Texts::UICulture::Chain(), Chain({"ja-JP", "ja"}));
     Veyra::Common::Texts::UICulture::SetChain({});
     EXPECT_TRUE(Veyra::Common::Texts::UICulture::Chain().empty());
-}
-
-TEST(CommonStrings, AgeAndValidatorTextsFollowTheUICulture)
-{
-    using Veyra::Common::Resources::BirthDateStrings;
-    using Veyra::Common::Resources::ModelValidatorStrings;
-    using Veyra::Common::Texts::UICulture;
-    const std::pair<std::vector<std::string>, const char*> ages[] = {
-        {Chain({}), "{0} 岁"},
-        {Chain({"en-GB", "en"}), "{0} years old"},
-        {Chain({"es-ES", "es"}), "{0} años"},
-        {Chain({"it"}), "{0} anni"},
-        {Chain({"ja-JP", "ja"}), "{0}歳"},
-        {Chain({"ko-KR", "ko"}), "{0}세"},
-        {Chain({"ru"}), "Возраст: {0}"},
-        {Chain({"zh-TW", "zh-Hant", "zh"}), "{0} 歲"},
-    };
-    for (const auto& [chain, expected] : ages) {
-        UICulture::SetChain(chain);
-        EXPECT_EQ(BirthDateStrings::Age_(), expected);
-    }
-    UICulture::SetChain({"en"});
-    EXPECT_EQ(ModelValidatorStrings::GetString("昵称最大长度不能超过_"),
-              "The maximum length of a nickname cannot exceed {0} word");
-    EXPECT_EQ(ModelValidatorStrings::GetString("请选择头像"), "Please select an avatar");
-    EXPECT_FALSE(ModelValidatorStrings::GetString("请选择"));
-    UICulture::SetChain({});
-    EXPECT_EQ(ModelValidatorStrings::GetString("昵称最大长度不能超过_"), "昵称最大长度不能超过{0}个字");
-    EXPECT_EQ(ModelValidatorStrings::ResourceManager().keyCount, 8u);
 }
 
 } // namespace

@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Tests of the toast base: display times, interception, the hop to the UI
-// thread, failure logging, and the static error toast with log-and-show.
+// Tests of the static toast operations: the error toast, log-and-show, member names and the
+// default interceptor.
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/IToastIntercept.h"
 #include "common/core/toast/Toast.h"
-#include "common/core/toast/ToastBaseImpl.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread.h"
-#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
-
-#include "QtTestSupport.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace Veyra::Common;
@@ -30,49 +22,20 @@ struct Shown {
     ToastIcon icon;
     QString text;
     int duration;
-    QThread* thread;
 };
 
-class RecordingToast final : public ToastBaseImpl
+class RecordingToast final : public IToast
 {
 public:
-    using ToastBaseImpl::ToastBaseImpl;
-
-    std::vector<Shown> Calls()
+    void Show(ToastIcon icon, const QString& text, std::optional<int> duration) override
     {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
+        calls.push_back({icon, text, duration.value_or(-1)});
     }
-    std::atomic_bool failPlatform = false;
-
-protected:
-    void PlatformShow(ToastIcon icon, const QString& text, int duration) override
+    void Show(ToastIcon icon, const QString& text, ToastLength length) override
     {
-        if (failPlatform) {
-            throw InvalidOperationException("no toast window");
-        }
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back({icon, text, duration, QThread::currentThread()});
+        calls.push_back({icon, text, static_cast<int>(length)});
     }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Shown> m_calls;
-};
-
-class RecordingIntercept final : public IToastIntercept
-{
-public:
-    bool OnShowExecuting(ToastIcon, const QString& text, std::optional<int>) override
-    {
-        ++calls;
-        if (fail) {
-            throw InvalidOperationException("intercept broke");
-        }
-        return text == QStringLiteral("held back");
-    }
-    std::atomic_int calls = 0;
-    bool fail = false;
+    std::vector<Shown> calls;
 };
 
 struct Entry {
@@ -122,19 +85,13 @@ protected:
     {
         Log::ResetForTesting();
         Log::FactorySource = [this] { return logs; };
-        MainThread::ResetForTesting();
         ServiceCollection services;
-        services.AddSingleton<IMainThreadPlatformService>(std::make_shared<MainThreadPlatformServiceImpl>(true));
-        services.AddSingleton<IToastIntercept>(intercept);
-        Toast::TryAddToastIntercept(services); // the host's interceptor wins
-        services.AddSingleton<IToast, RecordingToast>();
+        services.AddSingleton<IToast>(std::static_pointer_cast<IToast>(toast));
         Ioc::SetProvider(services.BuildServiceProvider());
-        toast = std::static_pointer_cast<RecordingToast>(Ioc::Get<IToast>());
     }
     void TearDown() override
     {
         Ioc::SetProvider(nullptr);
-        MainThread::ResetForTesting();
         Log::ResetForTesting();
     }
 
@@ -145,99 +102,13 @@ protected:
     }
 
     std::shared_ptr<RecordingLoggerFactory> logs = std::make_shared<RecordingLoggerFactory>();
-    std::shared_ptr<RecordingIntercept> intercept = std::make_shared<RecordingIntercept>();
-    std::shared_ptr<RecordingToast> toast;
+    std::shared_ptr<RecordingToast> toast = std::make_shared<RecordingToast>();
 };
-
-TEST(ToastDurationTest, ByTextLength)
-{
-    const struct {
-        qsizetype length;
-        int expected;
-    } cases[] = {{0, 2000}, {1, 2000}, {7, 2000}, {8, 3500}, {9, 3500}, {500, 3500}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(ToastBaseImpl::CalcDurationByStringLength(c.length), c.expected) << "length " << c.length;
-    }
-    EXPECT_EQ(static_cast<int>(ToastLength::Short), 2000);
-    EXPECT_EQ(static_cast<int>(ToastLength::Long), 3500);
-}
-
-TEST_F(ToastTest, ShowsOnTheUIThreadWithTheComputedOrGivenDuration)
-{
-    toast->Show(ToastIcon::Info, QStringLiteral("seven.."));
-    toast->Show(ToastIcon::Info, QStringLiteral("eight..."));
-    toast->Show(ToastIcon::Success, QStringLiteral("x"), 1234);
-    toast->Show(ToastIcon::Warning, QStringLiteral("a long enough text"), ToastLength::Short);
-    const auto calls = toast->Calls();
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].duration, 2000);
-    EXPECT_EQ(calls[1].duration, 3500);
-    EXPECT_EQ(calls[2].duration, 1234);
-    EXPECT_EQ(calls[2].icon, ToastIcon::Success);
-    EXPECT_EQ(calls[3].duration, 2000);
-    EXPECT_EQ(calls[3].text, QStringLiteral("a long enough text"));
-}
-
-TEST_F(ToastTest, EmptyTextNeverReachesTheInterceptor)
-{
-    toast->Show(ToastIcon::Error, QString());
-    toast->Show(ToastIcon::Error, QStringLiteral(""), ToastLength::Long);
-    EXPECT_EQ(intercept->calls, 0);
-    EXPECT_TRUE(toast->Calls().empty());
-}
-
-TEST_F(ToastTest, AnInterceptorAnsweringTrueSuppressesTheToast)
-{
-    toast->Show(ToastIcon::Info, QStringLiteral("held back"));
-    EXPECT_EQ(intercept->calls, 1);
-    EXPECT_TRUE(toast->Calls().empty());
-}
-
-TEST_F(ToastTest, AShowFromAWorkerIsDisplayedOnTheUIThread)
-{
-    std::thread([&] { toast->Show(ToastIcon::Info, QStringLiteral("from a worker")); }).join();
-    EXPECT_TRUE(toast->Calls().empty()); // posted, not yet run
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !toast->Calls().empty(); }));
-    EXPECT_EQ(toast->Calls().front().thread, QCoreApplication::instance()->thread());
-    EXPECT_EQ(intercept->calls, 1);
-}
-
-TEST_F(ToastTest, FailuresAreLoggedUnderToastAndNeverRaised)
-{
-    intercept->fail = true;
-    EXPECT_NO_THROW(toast->Show(ToastIcon::Info, QStringLiteral("on the UI thread")));
-    intercept->fail = false;
-
-    toast->failPlatform = true;
-    std::thread([&] { toast->Show(ToastIcon::Info, QStringLiteral("posted")); }).join();
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return Entries().size() >= 2; }));
-
-    const auto entries = Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    const QString texts[] = {QStringLiteral("on the UI thread"), QStringLiteral("posted")};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(entries[i].category, QStringLiteral("Toast"));
-        EXPECT_EQ(entries[i].level, LogLevel::Error);
-        EXPECT_TRUE(entries[i].hasException);
-        EXPECT_EQ(entries[i].message, QStringLiteral("ShowToast Error, text: {0}"));
-        ASSERT_EQ(entries[i].args.size(), 1);
-        EXPECT_EQ(entries[i].args.front().toString(), texts[i]);
-    }
-}
-
-TEST_F(ToastTest, FailsQuietlyBeforeTheContainerExists)
-{
-    Ioc::SetProvider(nullptr);
-    MainThread::ResetForTesting();
-    EXPECT_NO_THROW(toast->Show(ToastIcon::Info, QStringLiteral("too early")));
-    ASSERT_EQ(Entries().size(), 1u);
-    EXPECT_EQ(Entries().front().category, QStringLiteral("Toast"));
-}
 
 TEST_F(ToastTest, ShowLongErrorIsALongErrorToastWhateverTheLength)
 {
     Toast::ShowLongError(QStringLiteral("hi"));
-    const auto calls = toast->Calls();
+    const auto calls = toast->calls;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].icon, ToastIcon::Error);
     EXPECT_EQ(calls[0].duration, 3500);
@@ -255,7 +126,7 @@ TEST_F(ToastTest, LogAndShowLogsUnderToastAndShowsTheMessages)
         std::make_exception_ptr(InvalidOperationException("outer", std::make_exception_ptr(IOException("disk full"))));
     SaveSettings(failure);
 
-    const auto calls = toast->Calls();
+    const auto calls = toast->calls;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].icon, ToastIcon::Error);
     EXPECT_EQ(calls[0].duration, 3500);
@@ -271,7 +142,7 @@ TEST_F(ToastTest, LogAndShowLogsUnderToastAndShowsTheMessages)
     // A tag of its own, and a cancellation: shown but not logged.
     Toast::LogAndShow(std::make_exception_ptr(OperationCanceledException("stopped")), QStringLiteral("Browser"),
                       QStringLiteral("Open"));
-    EXPECT_EQ(toast->Calls().back().text, QStringLiteral("Open Error\r\nstopped"));
+    EXPECT_EQ(toast->calls.back().text, QStringLiteral("Open Error\r\nstopped"));
     EXPECT_EQ(Entries().size(), 1u);
 
     Toast::LogAndShow(failure, QStringLiteral("Browser"), QStringLiteral("HandlerException"));

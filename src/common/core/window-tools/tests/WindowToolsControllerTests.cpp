@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <set>
@@ -214,6 +215,14 @@ protected:
         xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));
         xcb_flush(c_);
+    }
+
+    // Brings `game`'s first window to the foreground and gives the game `options` there.
+    void FocusAndSet(WindowToolsController& engine, Game& game, const NativeWindowToolOptions& options)
+    {
+        Activate(game.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+        ASSERT_TRUE(engine.SetOptions(game.Model(), options));
     }
 
     std::string folder_;
@@ -692,24 +701,17 @@ struct StreamInfo {
     bool Muted;
 };
 
-std::vector<StreamInfo> ListStreams(const std::string& server)
+// Connects to the sound server, runs the operation `start` begins until it ends, and
+// disconnects; `start` is not called when no connection came up.
+void QueryPulse(const std::string& server, const std::function<pa_operation*(pa_context*)>& start)
 {
-    std::vector<StreamInfo> streams;
     pa_mainloop* loop = pa_mainloop_new();
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test");
     if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
             pa_mainloop_iterate(loop, 1, nullptr);
         if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-            pa_operation* op = pa_context_get_sink_input_info_list(
-                context,
-                [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
-                    if (eol || !i)
-                        return;
-                    const char* pid = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-                    static_cast<std::vector<StreamInfo>*>(data)->push_back({i->index, pid ? pid : "", i->mute != 0});
-                },
-                &streams);
+            pa_operation* op = start(context);
             while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
                 pa_mainloop_iterate(loop, 1, nullptr);
             if (op)
@@ -719,6 +721,22 @@ std::vector<StreamInfo> ListStreams(const std::string& server)
     pa_context_disconnect(context);
     pa_context_unref(context);
     pa_mainloop_free(loop);
+}
+
+std::vector<StreamInfo> ListStreams(const std::string& server)
+{
+    std::vector<StreamInfo> streams;
+    QueryPulse(server, [&streams](pa_context* context) {
+        return pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+                if (eol || !i)
+                    return;
+                const char* pid = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                static_cast<std::vector<StreamInfo>*>(data)->push_back({i->index, pid ? pid : "", i->mute != 0});
+            },
+            &streams);
+    });
     return streams;
 }
 
@@ -766,29 +784,16 @@ std::optional<bool> RememberedMute(const std::string& server, const std::string&
         std::string Name;
         std::optional<bool> Muted;
     } query{name, std::nullopt};
-    pa_mainloop* loop = pa_mainloop_new();
-    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test");
-    if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
-            pa_mainloop_iterate(loop, 1, nullptr);
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-            pa_operation* op = pa_ext_stream_restore_read(
-                context,
-                [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
-                    auto* q = static_cast<Query*>(data);
-                    if (!eol && i && i->name && q->Name == i->name)
-                        q->Muted = i->mute != 0;
-                },
-                &query);
-            while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-                pa_mainloop_iterate(loop, 1, nullptr);
-            if (op)
-                pa_operation_unref(op);
-        }
-    }
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_mainloop_free(loop);
+    QueryPulse(server, [&query](pa_context* context) {
+        return pa_ext_stream_restore_read(
+            context,
+            [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
+                auto* q = static_cast<Query*>(data);
+                if (!eol && i && i->name && q->Name == i->name)
+                    q->Muted = i->mute != 0;
+            },
+            &query);
+    });
     return query.Muted;
 }
 
@@ -832,9 +837,7 @@ TEST_F(WindowToolsX11, MuteFollowsTheFocusByTheStreamsOwnProcess)
     WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
     NativeWindowToolOptions options;
     options.MuteInBackground = true;
-    Activate(game.Windows[0]);
-    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
-    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, game, options));
     ASSERT_TRUE(engine.SetOptions(quiet.Model(), options));
     EXPECT_EQ(muted(), std::set<std::string>{}) << "in the foreground the game is not muted";
 
@@ -898,9 +901,7 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
         WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
         NativeWindowToolOptions options;
         options.MuteInBackground = true;
-        Activate(game.Windows[0]);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
-        ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, game, options));
         Activate(other);
         ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
         EXPECT_EQ(streamsClaiming(game.Process.Pid(), true), 1u) << "the game's stream, not the stranger's";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorDialogs.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 
 #include <QDir>
@@ -31,11 +32,9 @@ AcceleratorPathAskBoxViewModel::AcceleratorPathAskBoxViewModel(QObject* parent) 
 
 void AcceleratorPathAskBoxViewModel::SetParentFolder(const QString& folder)
 {
-    if (folder == parentFolder_) {
-        return;
+    if (Veyra::Common::SetProperty(parentFolder_, folder)) {
+        emit parentFolderChanged();
     }
-    parentFolder_ = folder;
-    emit parentFolderChanged();
 }
 
 QString AcceleratorPathAskBoxViewModel::InstallFolder() const
@@ -291,11 +290,9 @@ QString InstallDialogViewModel::SubHeader() const
 
 void InstallDialogViewModel::SetContent(const QString& text)
 {
-    if (text == content_) {
-        return;
+    if (Veyra::Common::SetProperty(content_, text)) {
+        emit changed();
     }
-    content_ = text;
-    emit changed();
 }
 
 bool InstallDialogViewModel::Apply(int code)

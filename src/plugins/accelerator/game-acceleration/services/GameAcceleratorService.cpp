@@ -6,6 +6,7 @@
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/QStringExtensions.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
@@ -83,7 +84,7 @@ GameAcceleratorService::GameAcceleratorService(Dependencies dependencies, QObjec
 
 GameAcceleratorService::~GameAcceleratorService()
 {
-    *alive_ = false;
+    alive_.End();
     if (CurrentInstance() == this) {
         CurrentInstance() = nullptr;
     }
@@ -145,16 +146,14 @@ void GameAcceleratorService::ReportFailure(const ApiRsp<void>& response)
 
 void GameAcceleratorService::SetLoadingCatalog(bool value)
 {
-    if (value != isLoadingCatalog_) {
-        isLoadingCatalog_ = value;
+    if (Veyra::Common::SetProperty(isLoadingCatalog_, value)) {
         emit loadingChanged();
     }
 }
 
 void GameAcceleratorService::SetLoadingGames(bool value)
 {
-    if (value != isLoadingGames_) {
-        isLoadingGames_ = value;
+    if (Veyra::Common::SetProperty(isLoadingGames_, value)) {
         emit loadingChanged();
     }
 }
@@ -250,7 +249,7 @@ void GameAcceleratorService::LoadPicture(XunYouGameViewModel* entry)
 
 QCoro::Task<> GameAcceleratorService::LoadPictureAsync(QPointer<XunYouGameViewModel> entry)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int id = entry->Id();
     std::optional<Tessaly::Models::XunYouPicInfo> pictures;
     try {
@@ -260,7 +259,7 @@ QCoro::Task<> GameAcceleratorService::LoadPictureAsync(QPointer<XunYouGameViewMo
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the pictures of game {id}."), id);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     pictureRequests_.remove(id);
@@ -275,7 +274,7 @@ QCoro::Task<bool> GameAcceleratorService::LoadGameInfoAsync(XunYouGameViewModel*
         co_return false;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int id = entry->Id();
     const quint64 request = ++lastGameInfoRequest_;
     gameInfoRequests_.insert(id, request);
@@ -288,7 +287,7 @@ QCoro::Task<bool> GameAcceleratorService::LoadGameInfoAsync(XunYouGameViewModel*
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the information of game {id}."), id);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return false;
     }
     if (gameInfoRequests_.value(id) != request) {
@@ -390,9 +389,9 @@ QCoro::Task<> GameAcceleratorService::DeleteMyGameAsync(XunYouGameViewModel* giv
     const int id = entry->Id();
     if (entry->IsAccelerated()) {
         ignoredStateGameId_ = id;
-        auto alive = alive_;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
         const bool stopped = co_await StopGameAsync(entry);
-        if (!*alive || !entry) {
+        if (!alive || !entry) {
             co_return;
         }
         if (!stopped) {
@@ -430,7 +429,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
         co_return;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (entry->IsAccelerated()) {
         co_await StopGameAsync(entry);
         co_return;
@@ -451,7 +450,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
             Track(QStringLiteral("GameAccelerator"), {{QStringLiteral("GameId"), QString::number(entry->Id())},
                                                       {QStringLiteral("GameName"), entry->Name()}});
             auto installed = co_await deps_.Backend->XY_IsInstall();
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!installed.IsSuccess()) {
@@ -463,7 +462,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 folderAsk_ = ask;
                 emit dialogsChanged();
                 co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 const bool confirmed = ask->Result();
@@ -474,11 +473,11 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                     break;
                 }
                 co_await InstallAccelerator();
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 installed = co_await deps_.Backend->XY_IsInstall();
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 if (!installed.IsSuccess()) {
@@ -490,7 +489,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 }
             }
             const auto running = co_await deps_.Backend->XY_IsRunning();
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!running.IsSuccess()) {
@@ -498,7 +497,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 break;
             }
             const bool loaded = co_await LoadGameInfoAsync(entry);
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             if (!loaded) {
@@ -515,7 +514,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
             const bool areaHasServers = area && area->Servers && !area->Servers->empty();
             if (area == nullptr || (areaHasServers && server == nullptr)) {
                 const int choice = co_await ShowRegionPickerAsync(entry);
-                if (!*alive || !entry) {
+                if (!alive || !entry) {
                     co_return;
                 }
                 if (choice == 0) {
@@ -552,7 +551,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 response = co_await deps_.Backend->XY_StartAccel(entry->Id(), chosenArea.Id, serverId,
                                                                  OptionalName(chosenArea.Name), serverName);
             }
-            if (!*alive || !entry) {
+            if (!alive || !entry) {
                 co_return;
             }
             accepted = HandleStartResult(response);
@@ -565,7 +564,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                                   QStringLiteral("Could not start game acceleration."));
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_104", u"Failed to start acceleration"));
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isStartingAcceleration_ = false;
@@ -631,14 +630,14 @@ QCoro::Task<> GameAcceleratorService::AcceleratorChangeAreaAsync(XunYouGameViewM
         co_return;
     }
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     isChangingArea_ = true;
     int choice = 0;
     std::optional<XunYouGameViewModel::Area> areaBefore;
     std::optional<XunYouGameViewModel::Server> serverBefore;
     try {
         const bool loaded = co_await LoadGameInfoAsync(entry);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (!loaded || !entry) {
@@ -656,7 +655,7 @@ QCoro::Task<> GameAcceleratorService::AcceleratorChangeAreaAsync(XunYouGameViewM
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_101", u"Failed to get game information"));
         choice = 0;
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isChangingArea_ = false;
@@ -683,7 +682,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
                                                                std::optional<XunYouGameViewModel::Server> serverBefore)
 {
     QPointer<XunYouGameViewModel> entry(raw);
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (!entry || !entry->SelectedArea()) {
         co_return;
     }
@@ -701,7 +700,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
         const auto response = co_await deps_.Backend->XY_StartAccel(
             entry->Id(), area.Id, server ? server->Id : 0, OptionalName(area.Name),
             server ? OptionalName(server->Name) : std::optional<QString>());
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         accepted = HandleStartResult(response);
@@ -714,7 +713,7 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
                                   QStringLiteral("Could not restart game acceleration for the selected region."));
         Toast(ToastIcon::Error, ServiceText(u"L10nAccel_104", u"Failed to start acceleration"));
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     isStartingAcceleration_ = false;
@@ -731,12 +730,12 @@ QCoro::Task<> GameAcceleratorService::RestartAccelerationAsync(XunYouGameViewMod
 
 QCoro::Task<int> GameAcceleratorService::ShowRegionPickerAsync(XunYouGameViewModel* entry)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto* picker = new GameInfoPageViewModel(entry, entry != nullptr && !entry->IsAccelerated(), this);
     picker_ = picker;
     emit dialogsChanged();
     co_await qCoro(picker, &GameInfoPageViewModel::finished);
-    if (!*alive) {
+    if (!alive) {
         co_return 0;
     }
     const int result = picker->ResultAction();
@@ -767,12 +766,12 @@ QCoro::Task<> GameAcceleratorService::ShowXunYouWindow(bool show)
 
 QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto* ask = new AcceleratorPathAskBoxViewModel(this);
     folderAsk_ = ask;
     emit dialogsChanged();
     co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     const bool confirmed = ask->Result();
@@ -786,9 +785,9 @@ QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
 
 QCoro::Task<> GameAcceleratorService::InstallAccelerator()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto installed = co_await deps_.Backend->XY_IsInstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!installed.IsSuccess()) {
@@ -834,7 +833,7 @@ QCoro::Task<> GameAcceleratorService::InstallAccelerator()
     if (dialog->IsOpen()) {
         co_await qCoro(dialog, &InstallDialogViewModel::finished);
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     installDialog_ = nullptr;
@@ -844,9 +843,9 @@ QCoro::Task<> GameAcceleratorService::InstallAccelerator()
 
 QCoro::Task<> GameAcceleratorService::UninstallAccelerator()
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto installed = co_await deps_.Backend->XY_IsInstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!installed.IsSuccess()) {
@@ -858,7 +857,7 @@ QCoro::Task<> GameAcceleratorService::UninstallAccelerator()
         co_return;
     }
     const auto removed = co_await deps_.Backend->XY_Uninstall();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (!removed.IsSuccess()) {
@@ -1097,10 +1096,10 @@ void GameAcceleratorService::ApplyReportedArea(XunYouGameViewModel* entry, int a
 QCoro::Task<> GameAcceleratorService::ApplyReportedAreaAsync(QPointer<XunYouGameViewModel> entry, int areaId,
                                                              int serverId)
 {
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto mark = entry->AccelerationStartedAt();
     const bool loaded = co_await LoadGameInfoAsync(entry);
-    if (!*alive || !loaded || !entry) {
+    if (!alive || !loaded || !entry) {
         co_return;
     }
     // Only for the run that reported it.
@@ -1175,8 +1174,7 @@ void GameAcceleratorService::UpdateAccelerationDuration()
     if (current_ && current_->IsAccelerated() && current_->AccelerationStartedAt()) {
         text = FormatAccelerationDuration(deps_.Now().UtcTicks() - current_->AccelerationStartedAt()->UtcTicks());
     }
-    if (text != durationText_) {
-        durationText_ = text;
+    if (Veyra::Common::SetProperty(durationText_, text)) {
         emit accelerationDurationTextChanged();
     }
 }
@@ -1197,14 +1195,14 @@ QCoro::Task<> GameAcceleratorService::RefreshAllGames()
     if (!IsSupported()) {
         co_return;
     }
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         co_await EnsureCatalogLoadedAsync(true);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         const auto response = co_await deps_.Backend->XY_GetAccelStateEx();
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (!response.IsSuccess()) {

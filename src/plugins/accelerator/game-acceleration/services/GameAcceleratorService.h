@@ -15,6 +15,7 @@
 #include "plugins/accelerator/game-acceleration/services/IAcceleratorService.h"
 #include "plugins/accelerator/game-acceleration/services/XunYouGameViewModel.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/toast/IToast.h"
 
 #include <QFuture>
@@ -221,7 +222,7 @@ private:
     QHash<int, quint64> gameInfoRequests_;
     quint64 lastGameInfoRequest_ = 0;
     QSet<int> pictureRequests_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 // Hands the back-end's state reports to the current game accelerator service.

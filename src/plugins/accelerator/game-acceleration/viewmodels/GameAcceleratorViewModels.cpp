@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/game-acceleration/viewmodels/GameAcceleratorViewModels.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
 
@@ -46,8 +47,7 @@ QString GameLibraryItemViewModel::IconUrl() const
 
 void GameLibraryItemViewModel::SetIsAdded(bool added)
 {
-    if (added != added_) {
-        added_ = added;
+    if (Veyra::Common::SetProperty(added_, added)) {
         emit isAddedChanged();
     }
 }
@@ -396,7 +396,7 @@ GameAcceleratorPageViewModel::GameAcceleratorPageViewModel(GameAcceleratorServic
 
 GameAcceleratorPageViewModel::~GameAcceleratorPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString GameAcceleratorPageViewModel::Name() const
@@ -552,13 +552,13 @@ QCoro::Task<> GameAcceleratorPageViewModel::OpenGameLibraryAsync(std::optional<Q
     if (library_ || !service_) {
         co_return;
     }
-    auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int chosenCategory = category.value_or(query && !query->trimmed().isEmpty() ? 1 : 0);
     auto* dialog = new GameLibraryDialogViewModel(service_, query.value_or(QString()), chosenCategory, this);
     library_ = dialog;
     emit gameLibraryChanged();
     co_await qCoro(dialog, &GameLibraryDialogViewModel::requestClose);
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     QPointer<XunYouGameViewModel> game = dialog->ChosenGame();

@@ -5,6 +5,7 @@
 // accelerate). They own no game data: everything comes from GameAcceleratorService. UI thread.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorService.h"
 
 #include <QAbstractListModel>
@@ -301,7 +302,7 @@ private:
     PinyinCache pinyin_;
     QPointer<GameLibraryDialogViewModel> library_;
     QList<QMetaObject::Connection> gameConnections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 
 public:
     ~GameAcceleratorPageViewModel() override;

@@ -13,6 +13,7 @@
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -206,7 +207,7 @@ ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
 
 ProxyService::~ProxyService()
 {
-    *alive_ = false;
+    alive_.End();
     const std::lock_guard lock(trafficLink_->Mutex);
     trafficLink_->Service = nullptr;
 }
@@ -225,32 +226,28 @@ void ProxyService::Toast(ToastIcon icon, const QString& text) const
 
 void ProxyService::SetProxyStatus(bool value)
 {
-    if (proxyStatus_ != value) {
-        proxyStatus_ = value;
+    if (Veyra::Common::SetProperty(proxyStatus_, value)) {
         emit ProxyStatusChanged();
     }
 }
 
 void ProxyService::SetProxyStarting(bool value)
 {
-    if (proxyStarting_ != value) {
-        proxyStarting_ = value;
+    if (Veyra::Common::SetProperty(proxyStarting_, value)) {
         emit ProxyStartingChanged();
     }
 }
 
 void ProxyService::SetProxyStopping(bool value)
 {
-    if (proxyStopping_ != value) {
-        proxyStopping_ = value;
+    if (Veyra::Common::SetProperty(proxyStopping_, value)) {
         emit ProxyStoppingChanged();
     }
 }
 
 void ProxyService::SetLoading(bool value)
 {
-    if (isLoadingAccelerate_ != value) {
-        isLoadingAccelerate_ = value;
+    if (Veyra::Common::SetProperty(isLoadingAccelerate_, value)) {
         emit IsLoadingAccelerateChanged();
     }
 }
@@ -263,14 +260,14 @@ QCoro::Task<> ProxyService::InitializeAsync()
     initializationException_ = nullptr;
     emit IsInitializedChanged();
     RegisterProxyTraySwitch();
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         co_await RestoreLeftoverSteeringAsync();
     } catch (...) {
         Log::Error(Tag, QStringLiteral("Restoring the steering of an earlier run failed: ") +
                             ExceptionMessage(std::current_exception()));
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     try {
@@ -286,7 +283,7 @@ QCoro::Task<> ProxyService::InitializeAsync()
         try {
             co_await deps_.InitializeScripts();
         } catch (...) {
-            if (alive.expired()) {
+            if (!alive) {
                 co_return;
             }
             initializationException_ = std::current_exception();
@@ -295,7 +292,7 @@ QCoro::Task<> ProxyService::InitializeAsync()
             Toast(ToastIcon::Error, ExceptionMessage(initializationException_));
             co_return;
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     }
@@ -404,7 +401,7 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
     SetLoading(true);
     groups_.clear();
     emit ProxyDomainsListChanged();
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::exception_ptr failure;
     try {
         std::optional<ProjectGroups> loaded;
@@ -419,7 +416,7 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
                                     ExceptionMessage(std::current_exception()));
             }
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         if (loaded) {
@@ -686,19 +683,19 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
     }
     SetProxyStopping(!start);
     SetProxyStarting(true);
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::exception_ptr failure;
     try {
         bool status = proxyStatus_;
         if (start) {
             OperateProxyServiceResult result = co_await StartProxyServiceAsync();
-            if (alive.expired()) {
+            if (!alive) {
                 co_return;
             }
             status = co_await OnStartedShowToastReturnProxyStatus(std::move(result));
         } else {
             const OperateProxyServiceResult result = co_await StopProxyServiceAsync(false);
-            if (alive.expired()) {
+            if (!alive) {
                 co_return;
             }
             if (!IsBlank(result.Error)) {
@@ -712,7 +709,7 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
                 status = false;
             }
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         // The script state first: whoever hears of the new status reads it at once.
@@ -724,7 +721,7 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     SetProxyStarting(false);
@@ -868,7 +865,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     if (!deps_.Proxy || !deps_.Certificates) {
         co_return OperateProxyServiceResult(QStringLiteral("The accelerator is not connected."));
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     ProxySettings::MigrateScriptScope();
     const std::vector<AccelerateProjectDTO> domains = GetEnableProxyDomains();
     if (domains.empty()) {
@@ -904,7 +901,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     }
 
     const bool ipv6 = co_await RefreshIpv6Support();
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
     }
 
@@ -989,13 +986,13 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     // The root goes into the person's browser stores only with their agreement.
     if (deps_.ConfirmCertificateTrust) {
         const bool trusted = co_await deps_.Certificates->IsRootCertificateInstalled();
-        if (alive.expired()) {
+        if (!alive) {
             co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
         }
         if (!trusted) {
             QCoro::Task<bool> asked = deps_.ConfirmCertificateTrust();
             const bool agreed = co_await std::move(asked);
-            if (alive.expired()) {
+            if (!alive) {
                 co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
             }
             if (!agreed) {
@@ -1006,7 +1003,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         }
     }
     const StartProxyResultCode certificate = co_await deps_.Certificates->SetupRootCertificateWithResult();
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
     }
     if (certificate != StartProxyResultCode::Ok) {
@@ -1069,7 +1066,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
 
     const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
     const StartProxyResult started = co_await proxy->StartProxyAsync(settings.Encode());
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
     }
     if (started.Code != StartProxyResultCode::Ok) {
@@ -1108,7 +1105,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
             co_await SteerAsync(mode, addressText, port, domains, scriptsOn)) {
         co_return std::move(*failed);
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
     }
 
@@ -1267,17 +1264,17 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceAsync(bool 
 
 QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceCoreAsync(bool exit)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (std::optional<QString> failed = co_await UnsteerAsync(proxyMode_, exit)) {
         co_return OperateProxyServiceResult(std::move(*failed));
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult();
     }
     if (deps_.Proxy) {
         co_await deps_.Proxy->StopProxyAsync();
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return OperateProxyServiceResult();
     }
     ClearSession();
@@ -1319,8 +1316,7 @@ void ProxyService::Tick()
         return;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - session_->Started);
-    if (elapsed != accelerateTime_) {
-        accelerateTime_ = elapsed;
+    if (Veyra::Common::SetProperty(accelerateTime_, elapsed)) {
         emit AccelerateTimeChanged();
     }
 }
@@ -1479,7 +1475,7 @@ void ProxyService::RegisterProxyTraySwitch()
 
 QCoro::Task<> ProxyService::FixNetwork()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     try {
         // Not the hosts service's exit restore: that one runs once per process, and the exit
         // still needs it.
@@ -1490,19 +1486,19 @@ QCoro::Task<> ProxyService::FixNetwork()
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
             co_await deps_.SystemProxy->SetAsSystemPACProxyAsync(false, QString());
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         JournalClear();
         if (deps_.Proxy) {
             co_await deps_.Proxy->StopProxyAsync();
         }
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     } catch (...) {
         Log::Error(Tag, QStringLiteral("FixNetwork ") + ExceptionMessage(std::current_exception()));
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     }
@@ -1534,14 +1530,14 @@ QCoro::Task<> ProxyService::OnAcceleratorLostAsync()
         co_return;
     }
     Log::Warn(Tag, QStringLiteral("The accelerator ended while acceleration ran; its steering is undone."));
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     // Steering to a proxy that is gone would cut the user off from the steered sites.
     if (steered_) {
         if (std::optional<QString> failed = co_await UnsteerAsync(proxyMode_, true)) {
             Log::Error(Tag, *failed);
         }
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     ClearSession();
@@ -1557,14 +1553,14 @@ QCoro::Task<> ProxyService::SyncWithAcceleratorAsync()
     if (!deps_.Proxy) {
         co_return;
     }
-    const std::weak_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     bool running = false;
     try {
         running = co_await deps_.Proxy->ProxyRunning();
     } catch (...) {
         running = false;
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     if (!running && (proxyStatus_ || steered_)) {

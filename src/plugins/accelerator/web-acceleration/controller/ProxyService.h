@@ -32,6 +32,7 @@
 #include "plugins/accelerator/web-acceleration/controller/OperateProxyServiceResult.h"
 #include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
 
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/toast/ToastIcon.h"
 #include "plugin-api/IHostsFileService.h"
 #include "plugin-api/ISystemProxy.h"
@@ -344,7 +345,7 @@ private:
     bool traySwitchRegistered_ = false;
     // Steering that this run put in place and has not undone.
     bool steered_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

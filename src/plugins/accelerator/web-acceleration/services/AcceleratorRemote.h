@@ -59,7 +59,7 @@ public:
     virtual QCoro::Task<bool> WirtePemCertificateToGoGSteamPlugins() = 0;
     // The FlowStatistics in their compact form, or none.
     virtual QCoro::Task<std::optional<Bytes>> GetFlowStatistics_Bytes() = 0;
-    // The live log from `offset` of stream `streamId` on (see ProxyLogReader), or none.
+    // The live log from `offset` of stream `streamId` on (see ProxyLogUpdate), or none.
     virtual QCoro::Task<std::optional<ProxyLogUpdate>> GetLogUpdateAsync(Common::Guid streamId,
                                                                          std::int64_t offset) = 0;
 };

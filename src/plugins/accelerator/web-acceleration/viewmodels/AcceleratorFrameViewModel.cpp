@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorFrameViewModel.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -20,7 +21,7 @@ AcceleratorFrameViewModel::AcceleratorFrameViewModel(Dependencies dependencies, 
 
 AcceleratorFrameViewModel::~AcceleratorFrameViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString AcceleratorFrameViewModel::text(const QString& key, const QString& english) const
@@ -30,8 +31,7 @@ QString AcceleratorFrameViewModel::text(const QString& key, const QString& engli
 
 void AcceleratorFrameViewModel::SetFace(Face face)
 {
-    if (face_ != face) {
-        face_ = face;
+    if (Veyra::Common::SetProperty(face_, face)) {
         emit FaceChanged();
     }
 }
@@ -65,8 +65,7 @@ void AcceleratorFrameViewModel::selectTab(int tab)
     if (tab < 0 || tab > 1) {
         return;
     }
-    if (selectedTab_ != tab) {
-        selectedTab_ = tab;
+    if (Veyra::Common::SetProperty(selectedTab_, tab)) {
         emit SelectedTabChanged();
     }
     ShowSelectedPage();
@@ -90,10 +89,10 @@ void AcceleratorFrameViewModel::ShowSelectedPage()
     const std::uint64_t wait = ++nextWait_;
     pending_ = wait;
     SetFace(Face::Waiting);
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     deps_.Schedule(WaitLimit, [this, alive, wait] {
         // Past the limit the error face shows; the wait goes on behind it.
-        if (*alive && pending_ == wait) {
+        if (alive && pending_ == wait) {
             SetFace(Face::Failed);
         }
     });
@@ -132,7 +131,7 @@ QCoro::Task<> AcceleratorFrameViewModel::RetryAsync()
     if (retrying_) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     retrying_ = true;
     emit RetryingChanged();
     SetFace(Face::Waiting);
@@ -145,7 +144,7 @@ QCoro::Task<> AcceleratorFrameViewModel::RetryAsync()
     } catch (...) {
         ok = false;
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     if (ok) {

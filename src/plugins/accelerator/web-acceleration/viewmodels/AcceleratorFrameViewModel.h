@@ -11,6 +11,8 @@
 // Thread: the UI thread.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
+
 #include <QObject>
 #include <QString>
 
@@ -90,7 +92,7 @@ private:
     // The running wait (0: none); a timeout or an outcome of an older wait is dropped.
     std::uint64_t pending_ = 0;
     std::uint64_t nextWait_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -5,6 +5,7 @@
 
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
@@ -159,7 +160,7 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
 
 AcceleratorPageViewModel::~AcceleratorPageViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QObject* AcceleratorPageViewModel::ServiceObject() const
@@ -194,21 +195,21 @@ void AcceleratorPageViewModel::RunCommand(const QString& name, std::function<QCo
     busy_.insert(name);
     emit BusyChanged();
     auto run = [](AcceleratorPageViewModel* self, QString name, std::function<QCoro::Task<>()> action,
-                  std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                  Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         try {
             auto task = action();
             co_await std::move(task);
         } catch (...) {
-            if (*alive) {
+            if (alive) {
                 self->Fail(name, std::current_exception());
             }
         }
-        if (*alive) {
+        if (alive) {
             self->busy_.remove(name);
             emit self->BusyChanged();
         }
     };
-    Common::TaskExtensions::ForgetAndDispose(run(this, name, std::move(action), alive_));
+    Common::TaskExtensions::ForgetAndDispose(run(this, name, std::move(action), alive_.Watch()));
 }
 
 // ---- state ----
@@ -263,8 +264,7 @@ void AcceleratorPageViewModel::ReloadAdvertisements()
                                        {QStringLiteral("imageUrl"), banner.ImageUrl.toString()}});
         }
     }
-    if (list != advertisements_) {
-        advertisements_ = std::move(list);
+    if (Veyra::Common::SetProperty(advertisements_, std::move(list))) {
         emit AdvertisementsChanged();
     }
 }
@@ -354,8 +354,7 @@ void AcceleratorPageViewModel::selectTab(int tab)
     if (tab < 0 || tab >= TabCount) {
         return;
     }
-    if (selectedTab_ != tab) {
-        selectedTab_ = tab;
+    if (Veyra::Common::SetProperty(selectedTab_, tab)) {
         emit SelectedTabChanged();
     }
     auto& stored = ProxySettings::AcceleratorTabsSelectedIndex();
@@ -467,14 +466,14 @@ QCoro::Task<> AcceleratorPageViewModel::RefreshAsync()
         co_return;
     }
     initializeTime_ = now;
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     if (deps_.Service && deps_.Service->ProxyStatus()) {
         Toast(Common::ToastIcon::Warning, PleaseStop());
     } else if (deps_.Service) {
         auto reload = deps_.Service->InitializeAccelerateAsync();
         co_await std::move(reload);
     }
-    if (*alive && deps_.LoadGames) {
+    if (alive && deps_.LoadGames) {
         deps_.LoadGames();
     }
 }
@@ -558,15 +557,15 @@ QCoro::Task<> AcceleratorPageViewModel::ConnectTestAsync(int group)
     }
     const std::shared_ptr<ProxyDomainGroupViewModel> model = (*enabledGroups_)[static_cast<std::size_t>(group)];
     const std::shared_ptr<INetworkTestService> tester = deps_.NetworkCheck.Tester;
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto toast = [this, alive](Common::ToastIcon icon, const QString& text) {
-        if (*alive) {
+        if (alive) {
             Toast(icon, text);
         }
     };
     auto test = model->ConnectTestAsync(*tester, toast);
     co_await std::move(test);
-    if (*alive) {
+    if (alive) {
         emit EnableProxyDomainGroupsChanged();
     }
 }
@@ -575,17 +574,17 @@ void AcceleratorPageViewModel::startOrStop()
 {
     // Not guarded here: ProxyService serialises starts and stops, and the page disables the
     // switch while one runs.
-    auto run = [](AcceleratorPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    auto run = [](AcceleratorPageViewModel* self, Veyra::Common::LifetimeWatch alive) -> QCoro::Task<> {
         try {
             auto operation = self->StartOrStopProxyAsync();
             co_await std::move(operation);
         } catch (...) {
-            if (*alive) {
+            if (alive) {
                 self->Fail(QStringLiteral("StartOrStopProxyAsync"), std::current_exception());
             }
         }
     };
-    Common::TaskExtensions::ForgetAndDispose(run(this, alive_));
+    Common::TaskExtensions::ForgetAndDispose(run(this, alive_.Watch()));
 }
 
 void AcceleratorPageViewModel::refresh()
@@ -668,7 +667,7 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
     }
     if (enabled && deps_.Service->IsUnverifiedProject(guid)) {
         // Its upstream's certificate is not checked: only on the person's own agreement.
-        RunCommand(QStringLiteral("allowUnverified"), [this, guid, alive = alive_]() -> QCoro::Task<> {
+        RunCommand(QStringLiteral("allowUnverified"), [this, guid, alive = alive_.Watch()]() -> QCoro::Task<> {
             if (!deps_.Confirm) {
                 co_return;
             }
@@ -679,7 +678,7 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
                          u"accelerator and the site. Anyone on the network path could read or change what "
                          u"you send to it, passwords included. Turn it on only if you trust that path."));
             const bool agreed = co_await std::move(asked);
-            if (agreed && *alive && deps_.Service && deps_.Service->AllowUnverifiedProject(guid)) {
+            if (agreed && alive && deps_.Service && deps_.Service->AllowUnverifiedProject(guid)) {
                 emit ProjectGroupsChanged();
             }
         });

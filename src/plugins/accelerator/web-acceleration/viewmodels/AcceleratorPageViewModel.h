@@ -18,6 +18,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/TrafficChartViewModel.h"
 
 #ifndef Q_MOC_RUN
+#include "common/core/common/LifetimeGuard.h"
 #include "common/core/toast/ToastIcon.h"
 #include "plugin-api/IHostsFileService.h"
 #include "plugins/accelerator/web-acceleration/controller/ProxyDomainViewModels.h"
@@ -242,7 +243,7 @@ private:
     bool lastStatus_ = false;
     int selectedTab_ = PlatformTab;
     std::vector<int> visibleAtStart_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

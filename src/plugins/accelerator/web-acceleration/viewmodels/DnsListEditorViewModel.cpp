@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/viewmodels/DnsListEditorViewModel.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
@@ -63,16 +64,14 @@ bool DnsListEditorViewModel::IsValidEntry(const QString& entry)
 
 void DnsListEditorViewModel::SetInput(const QString& value)
 {
-    if (input_ != value) {
-        input_ = value;
+    if (Veyra::Common::SetProperty(input_, value)) {
         emit InputChanged();
     }
 }
 
 void DnsListEditorViewModel::SetError(const QString& value)
 {
-    if (error_ != value) {
-        error_ = value;
+    if (Veyra::Common::SetProperty(error_, value)) {
         emit ErrorChanged();
     }
 }

@@ -4,6 +4,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/DnsListEditorViewModel.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
@@ -66,7 +67,7 @@ NetworkCheckControlViewModel::NetworkCheckControlViewModel(Dependencies dependen
 
 NetworkCheckControlViewModel::~NetworkCheckControlViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString NetworkCheckControlViewModel::text(const QString& key, const QString& english) const
@@ -77,8 +78,7 @@ QString NetworkCheckControlViewModel::text(const QString& key, const QString& en
 template <typename T>
 void NetworkCheckControlViewModel::Set(T& field, T value)
 {
-    if (field != value) {
-        field = std::move(value);
+    if (Veyra::Common::SetProperty(field, std::move(value))) {
         emit Changed();
     }
 }
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<NATFetchResult>> NetworkCheckControlViewModel::NatChec
     if (natChecking_) {
         co_return std::nullopt;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Set(natChecking_, true);
     // Both marks hide while a test runs; after it exactly one shows.
     Set(pingOk_, false);
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<NATFetchResult>> NetworkCheckControlViewModel::NatChec
     } catch (...) {
         result = NATFetchResult{};
     }
-    if (!*alive) {
+    if (!alive) {
         co_return result;
     }
     Set(publicEndPoint_, result.PublicEndPoint);
@@ -173,7 +173,7 @@ QCoro::Task<> NetworkCheckControlViewModel::DnsCheckAsync()
     if (dnsChecking_ || !CanCheckDns()) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Set(dnsChecking_, true);
     const QString domain = domain_.isEmpty() ? DefaultDomain : domain_;
     ProxySettings::MigrateDnsServerList();
@@ -202,7 +202,7 @@ QCoro::Task<> NetworkCheckControlViewModel::DnsCheckAsync()
                 auto query = deps_.Tester->TestDNSAsync(domain, server, 53, DnsRecordType::A, overall.Token());
                 result = co_await std::move(query);
             }
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             if (!result.Addresses.empty()) {
@@ -214,7 +214,7 @@ QCoro::Task<> NetworkCheckControlViewModel::DnsCheckAsync()
                 break;
             }
         } catch (const Common::OperationCanceledException&) {
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             if (overall.IsCancellationRequested()) {
@@ -225,7 +225,7 @@ QCoro::Task<> NetworkCheckControlViewModel::DnsCheckAsync()
             }
             anyTimedOut = true;
         } catch (const std::exception& error) {
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             if (deps_.LogError) {
@@ -245,7 +245,7 @@ QCoro::Task<> NetworkCheckControlViewModel::Ipv6CheckAsync()
     if (ipv6Checking_) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Set(ipv6Checking_, true);
     std::optional<QString> address;
     try {
@@ -256,7 +256,7 @@ QCoro::Task<> NetworkCheckControlViewModel::Ipv6CheckAsync()
     } catch (...) {
         address.reset();
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     // Only an IPv6 literal counts: the echo's text is outside input.
@@ -274,7 +274,7 @@ QCoro::Task<> NetworkCheckControlViewModel::SpeedTestAsync(QString domain)
     if (speedTesting_ || domain.isEmpty()) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     Set(speedTesting_, true);
     Set(speedResult_, QString());
     timings_.clear();
@@ -314,14 +314,14 @@ QCoro::Task<> NetworkCheckControlViewModel::SpeedTestAsync(QString domain)
         } catch (const std::exception&) {
             // A server that fails or times out adds no address.
         }
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
     }
     for (UpstreamTiming& timing : timings) {
         auto connect = deps_.ConnectTime(QHostAddress(timing.Address), 443);
         timing.Milliseconds = co_await std::move(connect);
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
     }

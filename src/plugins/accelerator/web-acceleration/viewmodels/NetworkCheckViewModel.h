@@ -8,6 +8,7 @@
 // Thread: the UI thread; the probes resume there.
 #pragma once
 
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/web-acceleration/services/NetworkTestService.h"
 
 #include <QHostAddress>
@@ -159,7 +160,7 @@ private:
     bool speedTesting_ = false;
     QString speedResult_;
     std::vector<UpstreamTiming> timings_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -22,7 +22,7 @@ ProxyLogViewModel::ProxyLogViewModel(ProxyService* service, std::shared_ptr<IRev
 
 ProxyLogViewModel::~ProxyLogViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString ProxyLogViewModel::text(const QString& key, const QString& english) const
@@ -92,7 +92,7 @@ QCoro::Task<> ProxyLogViewModel::PollOnceAsync()
         co_return;
     }
     reading_ = true;
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::uint64_t generation = generation_;
     std::optional<ProxyLogUpdate> update;
     try {
@@ -101,7 +101,7 @@ QCoro::Task<> ProxyLogViewModel::PollOnceAsync()
     } catch (...) {
         // Retried with the same cursor at the next tick.
     }
-    if (!*alive || generation != generation_) {
+    if (!alive || generation != generation_) {
         co_return;
     }
     reading_ = false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/web-acceleration/records/AcceleratorIpcRecords.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 #endif
@@ -80,7 +81,7 @@ private:
     QString text_;
     Common::Guid streamId_;
     std::int64_t offset_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/viewmodels/ProxySettingsPageViewModel.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
@@ -80,8 +81,7 @@ void ProxySettingsWindowViewModel::requestSystemProxyIp(const QString& address)
         return;
     }
     if (IsExposedAddress(trimmed)) {
-        if (pending_ != trimmed) {
-            pending_ = trimmed;
+        if (Veyra::Common::SetProperty(pending_, trimmed)) {
             emit PendingAddressChanged();
         }
         return;

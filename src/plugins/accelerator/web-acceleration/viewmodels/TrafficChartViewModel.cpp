@@ -47,7 +47,7 @@ TrafficChartViewModel::TrafficChartViewModel(ProxyService* service, std::functio
 
 TrafficChartViewModel::~TrafficChartViewModel()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 QString TrafficChartViewModel::text(const QString& key, const QString& english) const
@@ -99,7 +99,7 @@ QCoro::Task<> TrafficChartViewModel::PollOnceAsync()
         co_return;
     }
     reading_ = true;
-    const std::shared_ptr<bool> alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::optional<FlowStatistics> statistics;
     try {
         auto read = service_->ReadTrafficSampleAsync();
@@ -107,7 +107,7 @@ QCoro::Task<> TrafficChartViewModel::PollOnceAsync()
     } catch (...) {
         // A failed poll is retried at the next tick.
     }
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     reading_ = false;

@@ -11,6 +11,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/TrafficSeries.h"
 
 #ifndef Q_MOC_RUN
+#include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/web-acceleration/records/AcceleratorIpcRecords.h"
 #endif
 
@@ -88,7 +89,7 @@ private:
     bool running_ = false;
     bool reading_ = false;
     int revision_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -3,7 +3,8 @@
 // the model's MessagePack and compact forms byte by byte.
 #include "plugins/game-list/services/GameLibrarySettings.h"
 
-#include "common/base/serialization/Serialization.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/settings/ISettings.h"

@@ -2,6 +2,7 @@
 // The downloads page over the connect service, with the end action reaching a fake logind on a
 // private bus; and the idle page's children.
 #include "GameListFixture.h"
+#include "StandInIdleChildren.h"
 
 #include "PrivateBus.h"
 #include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
@@ -11,10 +12,8 @@
 #include "client/platform/DesktopOperations.h"
 #include "steam-client/connect/SteamConnectService.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -173,22 +172,9 @@ TEST_F(DownloadAndIdle, IdleChildrenStartStopAndReportThoseThatDidNotStart)
 
 TEST_F(DownloadAndIdle, PauseAllAsksTheChildrenToEndAndAChildThatDiedIsNoLongerRunning)
 {
-    QTemporaryDir folder;
-    const QString dir = folder.path();
-    // Stand-in children in groups of their own, as the program's: each records the signal it
-    // got, and ends by itself once a file "end-<id>" appears.
-    SteamAppObject::SetIdleLauncher([dir](std::uint32_t id) {
-        auto process = std::make_unique<QProcess>();
-        process->setWorkingDirectory(dir);
-        process->setChildProcessModifier([] { ::setpgid(0, 0); });
-        const QString n = QString::number(id);
-        process->start(QStringLiteral("sh"),
-                       {QStringLiteral("-c"), QStringLiteral("trap 'echo TERM > signal-%1; exit 0' TERM; "
-                                                             "while [ ! -e end-%1 ]; do sleep 0.05; done")
-                                                  .arg(n)});
-        process->waitForStarted();
-        return process;
-    });
+    // Stand-in children in groups of their own, as the program's.
+    const LumoraTest::StandInIdleChildren children;
+    ASSERT_TRUE(children.Valid());
     Load({MakeApp(570, "Dota 2"), MakeApp(440, "Team Fortress 2")});
     GameLibrarySettings::AFKAppList().Add(570u, QStringLiteral("Dota 2"));
     GameLibrarySettings::AFKAppList().Add(440u, QStringLiteral("Team Fortress 2"));
@@ -199,7 +185,7 @@ TEST_F(DownloadAndIdle, PauseAllAsksTheChildrenToEndAndAChildThatDiedIsNoLongerR
     // 440 ends on its own: its row and the page's state follow without a click.
     const auto ended = connect->TryGetRunningIdleApp(440);
     ASSERT_TRUE(ended);
-    QFile(dir + QStringLiteral("/end-440")).open(QIODevice::WriteOnly);
+    children.End(440);
     ASSERT_TRUE(ended->Process()->waitForFinished(10000));
     QSignalSpy rows(&page.IdleGameList(), &QAbstractItemModel::dataChanged);
     ASSERT_TRUE(rows.wait(10000));
@@ -210,7 +196,5 @@ TEST_F(DownloadAndIdle, PauseAllAsksTheChildrenToEndAndAChildThatDiedIsNoLongerR
     // "Pause all": SIGTERM first, so the child ends in order.
     EXPECT_EQ(page.RunOrStopAll(), QStringLiteral("Action completed"));
     EXPECT_FALSE(page.RunState());
-    QFile signal(dir + QStringLiteral("/signal-570"));
-    ASSERT_TRUE(signal.open(QIODevice::ReadOnly));
-    EXPECT_EQ(signal.readAll().trimmed(), QByteArray("TERM"));
+    EXPECT_EQ(children.Signal(570), QByteArray("TERM"));
 }

@@ -2,6 +2,7 @@
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -207,16 +208,14 @@ void ShaderCachePageViewModel::SetMinimumSizeMbValue(const QVariant& value)
 
 void ShaderCachePageViewModel::SetStatus(const QString& text)
 {
-    if (text == status_)
-        return;
-    status_ = text;
-    emit StatusTextChanged();
+    if (Veyra::Common::SetProperty(status_, text)) {
+        emit StatusTextChanged();
+    }
 }
 
 void ShaderCachePageViewModel::SetBusy(bool busy)
 {
-    if (busy != busy_) {
-        busy_ = busy;
+    if (Veyra::Common::SetProperty(busy_, busy)) {
         emit IsBusyChanged();
     }
     emit CanCleanChanged();
@@ -224,8 +223,7 @@ void ShaderCachePageViewModel::SetBusy(bool busy)
 
 void ShaderCachePageViewModel::SetScanning(bool scanning)
 {
-    if (scanning != scanning_) {
-        scanning_ = scanning;
+    if (Veyra::Common::SetProperty(scanning_, scanning)) {
         emit IsScanningChanged();
     }
 }

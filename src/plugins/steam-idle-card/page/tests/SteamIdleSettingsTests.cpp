@@ -5,7 +5,8 @@
 
 #include "IdleSettingsFixture.h"
 
-#include "common/base/serialization/Serialization.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,8 @@
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
 
+#include "TestPeers.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -46,65 +48,8 @@ using Clock = std::chrono::steady_clock;
 const std::string Kilobyte(1024, 'k');
 const std::string Megabyte(1024 * 1024, 'm');
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        throw std::runtime_error(std::string(what) + " failed");
-    }
-}
-
-struct Certificate {
-    std::shared_ptr<EVP_PKEY> Key;
-    std::shared_ptr<X509> Cert;
-    std::string Pem() const
-    {
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(bio, Cert.get());
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        std::string text(data, static_cast<std::size_t>(size));
-        BIO_free(bio);
-        return text;
-    }
-};
-
-void AddExtension(X509* certificate, X509* issuer, int nid, const char* value)
-{
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    Check(extension != nullptr, "extension");
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-}
-
-// A P-256 certificate for `names` ("DNS:a,DNS:b") signed by `issuer`; none makes an authority.
-Certificate MakeCertificate(const char* commonName, const char* names, const Certificate* issuer)
-{
-    Certificate made;
-    made.Key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
-    made.Cert.reset(X509_new(), X509_free);
-    X509* certificate = made.Cert.get();
-    X509_set_version(certificate, X509_VERSION_3);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), issuer ? 2 : 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
-    X509_set_pubkey(certificate, made.Key.get());
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509* issuerCertificate = issuer ? issuer->Cert.get() : certificate;
-    X509_set_issuer_name(certificate, X509_get_subject_name(issuerCertificate));
-    if (issuer) {
-        AddExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(certificate, issuerCertificate, NID_subject_alt_name, names);
-    } else {
-        AddExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(certificate, issuerCertificate, NID_key_usage, "critical,keyCertSign");
-    }
-    X509_sign(certificate, issuer ? issuer->Key.get() : made.Key.get(), EVP_sha256());
-    return made;
-}
+using ProxyTest::Check;
+using Certificate = ProxyTest::TestCertificate;
 
 class NoResolver final : public IResolver
 {
@@ -155,7 +100,7 @@ public:
     Origin(const Certificate& certificate, int fd, std::uint16_t port) : fd_(fd), port_(port)
     {
         context_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(context_, certificate.Cert.get());
+        SSL_CTX_use_certificate(context_, certificate.Certificate.get());
         SSL_CTX_use_PrivateKey(context_, certificate.Key.get());
         thread_ = std::thread([this] {
             for (;;) {
@@ -368,8 +313,9 @@ int main(int argc, char** argv)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("lumora-proxy-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const Certificate authority = MakeCertificate("Bench Origin Authority", nullptr, nullptr);
-    const Certificate site = MakeCertificate("origin.test", "DNS:origin.test,DNS:bench.test", &authority);
+    const Certificate authority = ProxyTest::MakeTestCertificate("Bench Origin Authority", nullptr, nullptr);
+    const Certificate site =
+        ProxyTest::MakeTestCertificate("origin.test", "DNS:origin.test,DNS:bench.test", &authority);
     const std::string trustFile = (folder / "origin-ca.pem").string();
     std::ofstream(trustFile) << authority.Pem();
 
@@ -428,7 +374,7 @@ int main(int argc, char** argv)
     }
     const Origin origin(site, originFd, originPort);
     target.OriginTrust = SSL_CTX_new(TLS_client_method());
-    X509_STORE_add_cert(SSL_CTX_get_cert_store(target.OriginTrust), authority.Cert.get());
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(target.OriginTrust), authority.Certificate.get());
     SSL_CTX_set_verify(target.OriginTrust, SSL_VERIFY_PEER, nullptr);
     target.ProxyTrust = SSL_CTX_new(TLS_client_method());
     X509_STORE_add_cert(SSL_CTX_get_cert_store(target.ProxyTrust), root->Root());

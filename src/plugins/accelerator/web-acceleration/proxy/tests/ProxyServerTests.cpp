@@ -668,31 +668,66 @@ TEST_F(ProxyServerTest, MalformedRequestsGetBadRequestAndTheConnectionCloses)
     EXPECT_EQ(garbage.Error, "");
 }
 
-TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
+// A client connection to the proxy's `port` whose reads give up after 10 s; -1 when it failed.
+int ConnectToProxy(std::uint16_t port)
 {
-    ProxyConfig config = Config(1, false);
-    RunningProxy proxy(config, Dependencies(config));
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(proxy.Port(ListenerKind::Https));
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    address.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const char partial[] = "\x16\x03\x01";
-    send(fd, partial, 3, MSG_NOSIGNAL);
-    // Let the proxy take the connection: it answers nothing, so wait until it counts it.
-    while (proxy.Server().ConnectionCount() == 0) {
-        std::this_thread::yield();
+    return fd;
+}
+
+// A client that stops talking is closed once its timeout passes on the proxy's clock: in the TLS
+// handshake (a partial hello) and in an established tunnel to an upstream that waits too.
+TEST_F(ProxyServerTest, ASilentClientIsClosedAfterItsTimeout)
+{
+    TestUpstream upstream; // waits for a request head that never comes
+    const struct {
+        const char* Name;
+        ListenerKind Listener;
+        bool Tunnel;
+    } cases[] = {{"handshake", ListenerKind::Https, false}, {"idle tunnel", ListenerKind::HttpProxy, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.Name);
+        ProxyConfig config = Config(1, false);
+        RunningProxy proxy(config, Dependencies(config));
+        const int fd = ConnectToProxy(proxy.Port(each.Listener));
+        ASSERT_GE(fd, 0);
+        long long timeout = 0;
+        if (each.Tunnel) {
+            const std::string connectHead =
+                "CONNECT plain.test:" + std::to_string(upstream.Port()) + " HTTP/1.1\r\n\r\n";
+            send(fd, connectHead.data(), connectHead.size(), MSG_NOSIGNAL);
+            char buffer[256];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0);
+            EXPECT_TRUE(std::string(buffer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));
+            timeout = config.Limits.IdleTimeout.count();
+        } else {
+            const char partial[] = "\x16\x03\x01";
+            send(fd, partial, 3, MSG_NOSIGNAL);
+            // Let the proxy take the connection: it answers nothing, so wait until it counts it.
+            while (proxy.Server().ConnectionCount() == 0) {
+                std::this_thread::yield();
+            }
+            timeout = config.Limits.HandshakeTimeout.count();
+        }
+        now_ += timeout + 1;
+        proxy.Server().Wake();
+        char byte = 0;
+        // Closed by the proxy (a reset when it had not read everything), not timed out on our side.
+        const ssize_t end = recv(fd, &byte, 1, 0);
+        EXPECT_TRUE(end == 0 || (end < 0 && errno == ECONNRESET)) << end << ' ' << std::strerror(errno);
+        close(fd);
     }
-    now_ += config.Limits.HandshakeTimeout.count() + 1;
-    proxy.Server().Wake();
-    char byte = 0;
-    // Closed by the proxy (a reset when it had not read everything), not timed out on our side.
-    const ssize_t n = recv(fd, &byte, 1, 0);
-    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
-    close(fd);
 }
 
 TEST_F(ProxyServerTest, IdleConnectionsGiveWayToNewOnes)
@@ -707,14 +742,8 @@ TEST_F(ProxyServerTest, IdleConnectionsGiveWayToNewOnes)
         // A program that opens connections and sends nothing.
         std::vector<int> idle;
         for (int i = 0; i < 3; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
-            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            timeval timeout{10, 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            const int fd = ConnectToProxy(proxy.Port(ListenerKind::HttpProxy));
+            ASSERT_GE(fd, 0);
             idle.push_back(fd);
             while (proxy.Server().ConnectionCount() < idle.size()) {
                 std::this_thread::yield();
@@ -731,32 +760,6 @@ TEST_F(ProxyServerTest, IdleConnectionsGiveWayToNewOnes)
             close(fd);
         }
     }
-}
-
-TEST_F(ProxyServerTest, AnIdleTunnelIsClosedAfterTheIdleTimeout)
-{
-    TestUpstream upstream; // waits for a request head that never comes
-    ProxyConfig config = Config(1, false);
-    RunningProxy proxy(config, Dependencies(config));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    timeval timeout{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const std::string connectHead = "CONNECT plain.test:" + std::to_string(upstream.Port()) + " HTTP/1.1\r\n\r\n";
-    send(fd, connectHead.data(), connectHead.size(), MSG_NOSIGNAL);
-    char buffer[256];
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    ASSERT_GT(n, 0);
-    EXPECT_TRUE(std::string(buffer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));
-    now_ += config.Limits.IdleTimeout.count() + 1;
-    proxy.Server().Wake();
-    const ssize_t end = recv(fd, buffer, sizeof buffer, 0);
-    EXPECT_TRUE(end == 0 || (end < 0 && errno == ECONNRESET)) << end << ' ' << std::strerror(errno);
-    close(fd);
 }
 
 // A resolver that never answers, like a DNS server that dropped the query.

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/records/AcceleratorIpcRecords.h"
-#include "plugins/accelerator/web-acceleration/records/ProxyLogReader.h"
 
 #include "GoldenBytes.h"
 
@@ -92,49 +91,6 @@ TEST(AcceleratorRecordsTest, FlowStatisticsCompactForm)
     EXPECT_ANY_THROW((void)FlowStatistics::Decode(five));
     EXPECT_ANY_THROW((void)FlowStatistics::Decode(std::span(bytes).first(32)));
     EXPECT_NE(stats.ToString().find("TotalWrite = 2048"), std::string::npos);
-}
-
-} // namespace
-} // namespace Veyra::Zentrix::Plugins::Accelerator
-
-namespace Veyra::Zentrix::Plugins::Accelerator {
-namespace {
-
-std::vector<std::byte> Utf8(std::string_view text)
-{
-    const auto* data = reinterpret_cast<const std::byte*>(text.data());
-    return {data, data + text.size()};
-}
-
-TEST(ProxyLogReaderTest, FollowsTheStreamContract)
-{
-    const auto first = Common::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e");
-    const auto second = Common::Guid::Parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
-    ProxyLogReader reader;
-    EXPECT_EQ(reader.StreamId(), Common::Guid());
-    EXPECT_EQ(reader.Offset(), 0);
-    reader.Apply(ProxyLogUpdate{first, 6, true, Utf8("start\n")});
-    reader.Apply(ProxyLogUpdate{first, 11, false, Utf8("more\n")});
-    EXPECT_EQ(reader.Text(), "start\nmore\n");
-    reader.Apply(std::nullopt);
-    EXPECT_EQ(reader.Offset(), 11);
-    EXPECT_EQ(reader.Text(), "start\nmore\n");
-    // Reset replaces the text even without bytes; a new stream starts anew too.
-    reader.Apply(ProxyLogUpdate{first, 0, true, {}});
-    EXPECT_EQ(reader.Text(), "");
-    reader.Apply(ProxyLogUpdate{second, 3, false, Utf8("new")});
-    EXPECT_EQ(reader.Text(), "new");
-    EXPECT_EQ(reader.StreamId(), second);
-    EXPECT_EQ(reader.Offset(), 3);
-
-    const std::string line(1000, 'x');
-    for (int i = 0; i < 1100; ++i)
-        reader.Apply(ProxyLogUpdate{second, reader.Offset() + 1001, false, Utf8(line + "\n")});
-    EXPECT_LE(reader.Text().size(), ProxyLogReader::MaxTextBytes);
-    EXPECT_EQ(reader.Text().front(), 'x');
-    reader.Clear();
-    EXPECT_EQ(reader.StreamId(), Common::Guid());
-    EXPECT_EQ(reader.Text(), "");
 }
 
 } // namespace

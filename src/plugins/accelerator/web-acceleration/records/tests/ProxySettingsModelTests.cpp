@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/records/DnsAnalysis.h"
-#include "plugins/accelerator/web-acceleration/records/DomainPattern.h"
 #include "plugins/accelerator/web-acceleration/records/ProxySettingsModel.h"
 
 #include "common/base/serialization/CompactSerializer.h"
@@ -36,34 +35,6 @@ TEST(DnsAnalysisTest, LegacyEndpointsAreRewrittenAndOthersKept)
         EXPECT_EQ(IDnsAnalysisService::NormalizeLegacyDohEndpoint(c.in), c.out) << c.in;
     EXPECT_EQ(IDnsAnalysisService::DNS_Dnspods[0], "119.29.29.29");
     EXPECT_EQ(IDnsAnalysisService::DNS_Googles[0], IDnsAnalysisService::NameServer::Google1.Address);
-}
-
-TEST(DomainPatternTest, MatchesThePlausibilityRule)
-{
-    const struct {
-        const char* text;
-        bool match;
-    } cases[] = {
-        {"store.steampowered.com", true},
-        {"a.bc", true},
-        {"a.b", false},
-        {"a.b.c", true},
-        {".ab", false},
-        {"ab.", false},
-        {"ab..", false},
-        {"a..b", true},
-        {"localhost", false},
-        {"1.2.3.4", true},
-        {"my host.com", true},
-        {"a.bc/x", false},
-        {"a.bc\n", true},
-        {"", false},
-        {"/a.bc", false},
-        {"ä.öü", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DomainRegExp().IsMatch(c.text), c.match) << c.text;
-    EXPECT_EQ(&DomainRegExp(), &DomainRegExp());
 }
 
 TEST(ProxySettingsModelTest, DefaultsInBothBinaryForms)
