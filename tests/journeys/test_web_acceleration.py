@@ -127,8 +127,10 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
                                   env={**session.environment(), "HOME": str(session.profile.home)})
             assert b"/chromium" in shown_page.stdout, shown_page.stdout
 
-        # Off again: the hosts file is as it was.
-        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        # Off again from the command line (a second instance hands it over): the hosts file is as
+        # it was.
+        off = session.start("-clt", "proxy", "-off", automation=False, name="off")
+        assert off.wait() == 0, off.stderr()
         wait_until(lambda: "origin.world.test" not in hosts.read_text(), 30, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
 
