@@ -823,8 +823,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     // The starter and the task are named: a lambda with captures inside a co_await expression is
     // destroyed twice by this compiler.
-    auto start =
-        [path, held = hostsListeners_](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+    auto start = [path, held = hostsListeners_](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
         QString error;
         QStringList arguments{QStringLiteral("--channel"), channel.Endpoint()->PipeName(), QStringLiteral("--parent"),
                               QString::number(QCoreApplication::applicationPid())};
