@@ -13,7 +13,10 @@
 
 #ifdef LUMORA_AUTOMATION
 #include "client-desktop/automation/AutomationChannel.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
+#include "client/platform/ElevatedPlatformService.h"
 #include "client/platform/HostsFileServiceImpl.h"
+#include "plugins/accelerator/Plugin.h"
 #endif
 
 #include <QCoreApplication>
@@ -50,6 +53,27 @@ int main(int argc, char** argv)
     // The journeys' stand-in for the system's hosts file (never the file of a pkexec service).
     if (const QString hosts = qEnvironmentVariable("LUMORA_AUTOMATION_HOSTS_FILE"); !hosts.isEmpty()) {
         Veyra::Zentrix::Client::HostsFileServiceImpl::SetSystemHostsPathForTesting(hosts);
+    }
+    // The journeys' runs as a normal user: the elevated service starts without pkexec (and,
+    // told by the same variable, serves unelevated).
+    if (qEnvironmentVariable("LUMORA_TEST_UNELEVATED_SERVICE") == QLatin1String("1") &&
+        !qEnvironmentVariableIsSet("PKEXEC_UID")) {
+        Veyra::Zentrix::Client::IPCMainProcessServiceImpl::SetStartWithoutElevationForAllForTesting(true);
+    }
+    // The journeys' origins have an authority of their own, which the accelerator trusts too.
+    if (const QString trust = qEnvironmentVariable("LUMORA_AUTOMATION_UPSTREAM_CA"); !trust.isEmpty()) {
+        Veyra::Zentrix::Plugins::Accelerator::Plugin::SetUpstreamTrustForTesting(trust);
+    }
+    // The journeys' hosts mode on unprivileged ports ("TLS,plain"): the controller, the
+    // accelerator and the elevated helper's allow-list (never in a pkexec-elevated process).
+    if (const QStringList ports = qEnvironmentVariable("LUMORA_AUTOMATION_HOSTS_PORTS").split(QLatin1Char(','));
+        ports.size() == 2 && !qEnvironmentVariableIsSet("PKEXEC_UID")) {
+        const auto https = static_cast<std::uint16_t>(ports[0].toUShort());
+        const auto http = static_cast<std::uint16_t>(ports[1].toUShort());
+        if (https != 0 && http != 0 && https != http) {
+            Veyra::Zentrix::Plugins::Accelerator::Plugin::SetHostsPortsForTesting(https, http);
+            Veyra::Zentrix::Client::ElevatedPlatformService::SetHostsPortsForTesting({https, http});
+        }
     }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.

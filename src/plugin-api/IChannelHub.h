@@ -17,8 +17,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -36,8 +38,18 @@ public:
     // Starts `program` with `arguments` (an argument vector, no shell) and hands it the channel's
     // connection details and token on its standard input. Null, with `error` set, when the
     // channel is not running, the system is shutting down, or no attempt started it.
+    // The descriptors `inherited` (close-on-exec here) stay open in it under their numbers.
     virtual std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments,
-                                                      QString* error) = 0;
+                                                      QString* error, std::vector<int> inherited = {}) = 0;
+    // The process the hub keeps for `module`, null when none.
+    virtual QProcess* SubProcess(const QString& module) const = 0;
+
+    // Listening sockets that the elevated process opened on the hosts mode's loopback ports and
+    // handed over (starting that process on first need): one descriptor per port, in order,
+    // close-on-exec, owned by the caller. Empty, with `error` saying what failed (no elevated
+    // process, elevation refused, a refusal, a port in use and by whom), otherwise.
+    virtual QCoro::Task<std::vector<int>> BindHostsPortsAsync(QString address, std::vector<std::uint16_t> ports,
+                                                              QString* error) = 0;
 
     // How a daemon is (re)started: returns the started process, or null.
     using DaemonStarter = std::function<QCoro::Task<std::unique_ptr<QProcess>>(IChannelHub&)>;

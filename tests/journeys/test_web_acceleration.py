@@ -1,52 +1,219 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The network routing page comes up with its acceleration helper: the program's channel hub starts
-the helper as the program's own child with only its channel and parent on its command line, and
-the helper ends with the program."""
+"""Web acceleration as a person uses it: in hosts mode (the default) a normal user's page loads
+through the accelerator, whose ports the elevated helper opened and handed over, with our root
+trusted in the person's own NSS database only after they agreed."""
 
+import json
 import os
-from pathlib import Path
+import pwd
+import shutil
+import socket
+import subprocess
 
+import pytest
+
+import world
 from harness import wait_until
-from shell import click_tab, started
+from shell import click_tab
 
-HELPER = "Lumora.Accelerator"
-
-
-def helpers_of(pid):
-    """The acceleration helpers that process `pid` started, by process id."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            ppid = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
-            command = (entry / "cmdline").read_bytes().split(b"\0")
-        except (OSError, IndexError, ValueError):
-            continue
-        if ppid == pid and os.path.basename(command[0].decode(errors="replace")) == HELPER:
-            found.append((int(entry.name), [part.decode(errors="replace") for part in command if part]))
-    return found
+PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
+USER = "nobody"
 
 
-def ended(pid):
+def _free_ports(count):
+    sockets = [socket.socket() for _ in range(count)]
     try:
-        return (Path(f"/proc/{pid}") / "stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+        for each in sockets:
+            each.bind(("127.0.0.1", 0))
+        return [each.getsockname()[1] for each in sockets]
+    finally:
+        for each in sockets:
+            each.close()
+
+
+def _catalogue(origin_port):
+    return {"projectgroups": [{
+        "Name": "World", "Items": [{
+            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
+            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
+            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
+            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
+        "IconUrl": None, "Checked": True, "Order": 1}]}
+
+
+def _as_user(command, **kw):
+    entry = pwd.getpwnam(USER)
+    return subprocess.run(command, user=entry.pw_uid, group=entry.pw_gid, extra_groups=[], check=True,
+                          capture_output=True, timeout=60, **kw)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(session):
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    https_port, http_port = _free_ports(2)
+    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
+            world.GameService(_catalogue(origin.port)) as service:
+        session.use(service=service)
+        hosts = session.root / "etc-hosts"
+        hosts.write_text("127.0.0.1 localhost\n")
+        upstream_ca = session.root / "origin-ca.pem"
+        shutil.copy(origin.ca_pem, upstream_ca)
+        session.extra_env.update({
+            "LUMORA_AUTOMATION_HOSTS_FILE": str(hosts),
+            "LUMORA_AUTOMATION_HOSTS_PORTS": f"{https_port},{http_port}",
+            "LUMORA_AUTOMATION_UPSTREAM_CA": str(upstream_ca),
+            "LUMORA_TEST_UNELEVATED_SERVICE": "1",
+        })
+        world.write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": "Hosts", "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
+            "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
+        # The person's own browser certificate database, empty.
+        nssdb = session.profile.home / ".pki" / "nssdb"
+        nssdb.mkdir(parents=True)
+        session.run_as(USER)
+        session.hand_over_folders()
+        _as_user(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"])
+
+        run = session.start()
+        window = run.main_window()
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        # Routing asks before our root goes into the person's stores.
+        question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
+                            timeout=60)
+        shown = next(w for w in run.windows() if w["id"] == question["window"])
+        run.picture(shown, "trust-question")
+        button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
+                            what="the dialog's confirming button")
+        run.click(button)
+        wait_until(lambda: "origin.world.test" in hosts.read_text(), 60, "the hosts file to steer the origin")
+        assert "127.0.0.1 origin.world.test" in hosts.read_text(), hosts.read_text()
+
+        # The program and its accelerator run as the person, the ports came from the helper.
+        with open(f"/proc/{run.pid}/task/{run.pid}/children") as children:
+            accelerator = [p for p in children.read().split() if _comm(p) == "Lumora.Accelera"]
+        assert len(accelerator) == 1, "no accelerator process"
+        assert os.stat(f"/proc/{run.pid}").st_uid == os.stat(f"/proc/{accelerator[0]}").st_uid == \
+            pwd.getpwnam(USER).pw_uid
+
+        # Our root as the person's database holds it, trusted for servers.
+        listed = _as_user(["certutil", "-L", "-d", f"sql:{nssdb}"]).stdout.decode()
+        rows = [line for line in listed.splitlines()[4:] if line.strip()]
+        assert len(rows) == 1, listed
+        name, trust = rows[0].rsplit(None, 1)
+        name = name.strip()
+        assert "C" in trust.split(",")[0], listed
+        root = session.root / "root.pem"
+        root.write_bytes(_as_user(["certutil", "-L", "-d", f"sql:{nssdb}", "-n", name, "-a"]).stdout)
+
+        # The page, as a browser would load it with that hosts file: through the accelerator.
+        page = subprocess.run(["curl", "-sS", "--noproxy", "*", "--max-time", "20", "--cacert", str(root),
+                               "--resolve", f"origin.world.test:{https_port}:127.0.0.1",
+                               f"https://origin.world.test:{https_port}/hello"],
+                              capture_output=True, timeout=60)
+        assert page.returncode == 0, page.stderr.decode()
+        assert b"World origin" in page.stdout and b"/hello" in page.stdout, page.stdout
+        assert [r.path for r in origin.requests()] == ["/hello"]
+        assert any(r.read.get("name") == "origin.world.test" for r in dns.requests())
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        if chromium:
+            shown_page = _as_user([chromium, "--headless=new", "--no-sandbox", "--dump-dom",
+                                   f"--host-resolver-rules=MAP origin.world.test:{https_port} 127.0.0.1:{https_port}",
+                                   f"https://origin.world.test:{https_port}/chromium"],
+                                  env={**session.environment(), "HOME": str(session.profile.home)})
+            assert b"/chromium" in shown_page.stdout, shown_page.stdout
+
+        # Off again from the command line (a second instance hands it over): the hosts file is as
+        # it was.
+        off = session.start("-clt", "proxy", "-off", automation=False, name="off")
+        assert off.wait() == 0, off.stderr()
+        wait_until(lambda: "origin.world.test" not in hosts.read_text(), 30, "the hosts block to go")
+        assert hosts.read_text() == "127.0.0.1 localhost\n"
+
+
+def _comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
     except OSError:
-        return True
+        return ""
 
 
-def test_the_routing_page_comes_up_with_its_helper_and_the_helper_ends_with_the_program(lumora):
-    window = started(lumora)
-    click_tab(lumora, window, "Network routing")
-    # The page's own controls, not the waiting face or its "cannot connect" text.
-    lumora.item(window, objectName="ToggleAccelerationButton", what="the start switch of the page")
-    assert not lumora.find(window, objectName="ServiceErrorText"), "the page could not reach its helper"
-    lumora.picture(window, "routing-page")
+def _gsettings(session, *arguments):
+    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
+    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr.decode()
+    return done.stdout.decode().strip()
 
-    helpers = wait_until(lambda: helpers_of(lumora.pid), what="the acceleration helper")
-    assert len(helpers) == 1, helpers
-    helper, arguments = helpers[0]
-    # Its channel and its parent, never more than that on its command line.
-    assert arguments[1:] == ["--channel", arguments[2], "--parent", str(lumora.pid)], arguments
-    lumora.terminate()
-    wait_until(lambda: ended(helper), what="the helper to end with the program")
+
+@pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
+                    reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
+def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_accelerator(session):
+    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
+        pytest.skip("GNOME's proxy settings schema is not installed")
+    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
+            world.GameService(_catalogue(origin.port)) as service:
+        session.use(service=service)
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        # The person's own proxy settings before: a proxy of theirs and a bypass list.
+        _gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
+        _gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
+        _gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
+        _gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
+        before = {key: _gsettings(session, "get", *key.split(" ")) for key in (
+            "org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
+            "org.gnome.system.proxy.http host", "org.gnome.system.proxy.http port")}
+        world.write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": "System", "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
+            "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
+        nssdb = session.profile.home / ".pki" / "nssdb"
+        nssdb.mkdir(parents=True)
+        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+
+        run = session.start()
+        window = run.main_window()
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
+                            timeout=60)
+        shown = next(w for w in run.windows() if w["id"] == question["window"])
+        button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
+                            what="the dialog's confirming button")
+        run.click(button)
+        # The person's bypass entries stay while routing runs, with the loopback ones added (the
+        # bypass list is written after the address).
+        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'" and
+                   "'localhost'" in _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts"), 60,
+                   "the desktop proxy to point at the accelerator")
+        ignored = _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts")
+        assert ignored.startswith("['intranet.corp', '*.local', 'localhost', '127.0.0.0/8', '::1', '10.*', "), \
+            ignored
+
+        # Killed with its accelerator: the desktop proxy points at a dead proxy.
+        os.killpg(run.pid, 9)
+        run.process.wait(timeout=30)
+        assert _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'"
+
+        # The next start, from a copy of the program without its accelerator, puts them back.
+        copies = session.program.parent.parent / "journey-programs" / session.root.name
+        copies.mkdir(parents=True)
+        try:
+            copy = copies / "lumora"
+            try:
+                os.link(session.program, copy)
+            except OSError:
+                shutil.copy2(session.program, copy)
+            session.program = copy
+            again = session.start(name="again")
+            again.main_window()
+            wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
+                                   for key, value in before.items()), 60, "the person's proxy settings back")
+            assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+        finally:
+            for each in session.runs:
+                each.close()
+            shutil.rmtree(copies, ignore_errors=True)

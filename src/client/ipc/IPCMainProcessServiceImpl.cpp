@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/ipc/IPCMainProcessServiceImpl.h"
 
+#include "client/ipc/IpcSocketHandOver.h"
 #include "common/core/ipc/IpcPeerCredentials.h"
 
 #include "common/core/common/Log.h"
@@ -16,7 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -28,6 +31,8 @@ using Veyra::Common::Log;
 namespace {
 
 const QString MainLogTag = QStringLiteral("IPCMainProcessServiceImpl");
+
+std::atomic<bool> StartDirectForAll{false};
 
 quint64 TickCountMs()
 {
@@ -105,6 +110,11 @@ IPCMainProcessServiceImpl::~IPCMainProcessServiceImpl()
     }
 }
 
+void IPCMainProcessServiceImpl::SetStartWithoutElevationForAllForTesting(bool direct)
+{
+    StartDirectForAll.store(direct);
+}
+
 QString IPCMainProcessServiceImpl::BuildPipeName(const QString& letters, quint64 tickCount, qint64 pid)
 {
     return QStringLiteral("ipc_") + letters + QString::number(tickCount) + QString::number(pid / 3) +
@@ -171,7 +181,8 @@ void IPCMainProcessServiceImpl::WriteHello(QProcess& process) const
 }
 
 std::unique_ptr<QProcess> IPCMainProcessServiceImpl::StartSubProcess(const QString& program,
-                                                                     const QStringList& arguments, QString* error)
+                                                                     const QStringList& arguments, QString* error,
+                                                                     std::vector<int> inherited)
 {
     if (!endpoint_) {
         *error = QStringLiteral("The inter-process channel is not running.");
@@ -188,6 +199,14 @@ std::unique_ptr<QProcess> IPCMainProcessServiceImpl::StartSubProcess(const QStri
         process->setArguments(arguments);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->setInputChannelMode(QProcess::ManagedInputChannel);
+        if (!inherited.empty()) {
+            // In the child, before it runs the program: only these lose close-on-exec.
+            process->setChildProcessModifier([inherited] {
+                for (const int fd : inherited) {
+                    ::fcntl(fd, F_SETFD, 0);
+                }
+            });
+        }
         process->start();
         if (process->waitForStarted(30000)) {
             WriteHello(*process);
@@ -303,7 +322,7 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
         QStringList arguments{QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"),
                               endpoint_->PipeName(),  QStringLiteral("-p"),   QString::number(::getpid())};
         QString program = executable_;
-        if (!startDirect_ && ::geteuid() != 0) {
+        if (!startDirect_ && !StartDirectForAll.load() && ::geteuid() != 0) {
             program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
             arguments.prepend(executable_);
         }
@@ -352,6 +371,53 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
     }
     *error = administratorFailure_.value_or(QStringLiteral("The administrator service did not connect."));
     co_return nullptr;
+}
+
+QCoro::Task<std::vector<int>>
+IPCMainProcessServiceImpl::BindHostsPortsAsync(QString address, std::vector<std::uint16_t> ports, QString* error)
+{
+    std::unique_ptr<IpcSocketReceiver> receiver = IpcSocketReceiver::Listen(error);
+    if (!receiver) {
+        co_return std::vector<int>();
+    }
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    QString started;
+    IpcPeer* peer = co_await AdministratorAsync(&started);
+    if (!alive) {
+        *error = QStringLiteral("The program is ending.");
+        co_return std::vector<int>();
+    }
+    if (!peer || !administrator_) {
+        *error = started.isEmpty() ? QStringLiteral("The administrator service is not available.") : started;
+        co_return std::vector<int>();
+    }
+    const qint64 helper = administrator_->processId();
+    const auto hub = alive;
+    auto remote = MakeIPCPlatformServiceProxy([this, hub]() -> IpcPeer* {
+        return !hub || !endpoint_ ? nullptr
+                                           : endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator")));
+    });
+    HostsPortsRequest request;
+    request.HandOver = receiver->Name();
+    request.Address = address;
+    request.Ports = ports;
+    const OperationResult answer = co_await remote->BindHostsPortsAsync(std::move(request));
+    if (!alive) {
+        *error = QStringLiteral("The program is ending.");
+        co_return std::vector<int>();
+    }
+    if (!answer.IsSuccess()) {
+        *error =
+            answer.Message.isEmpty() ? QStringLiteral("The administrator service gave no answer.") : answer.Message;
+        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + *error);
+        co_return std::vector<int>();
+    }
+    // The service wrote the sockets before it answered: they are waiting already.
+    std::vector<int> fds = receiver->Receive(helper, ports.size(), std::chrono::milliseconds(2000), error);
+    if (fds.empty()) {
+        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + *error);
+    }
+    co_return fds;
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -26,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,14 +57,22 @@ public:
     // or did not connect in time; `error` then says why.
     QCoro::Task<IpcPeer*> AdministratorAsync(QString* error);
 
+    // Listening sockets that the elevated process opened on the hosts mode's loopback ports and
+    // handed over (starting that process on first need): one descriptor per port, in order,
+    // close-on-exec, owned by the caller. Empty, with `error` saying what failed (no elevated
+    // process, elevation refused, a refusal, a port in use and by whom), otherwise.
+    QCoro::Task<std::vector<int>> BindHostsPortsAsync(QString address, std::vector<std::uint16_t> ports,
+                                                      QString* error) override;
+
     // Attempts at starting a sub-process before giving up (no delay between them).
     static constexpr int StartAttempts = 4;
 
     // Starts `program` with `arguments` (an argument vector, no shell) and hands it the channel's
-    // connection details and token on its standard input. Null, with `error` set, when the
+    // connection details and token on its standard input; the descriptors `inherited` (which are
+    // close-on-exec here) stay open in it under their numbers. Null, with `error` set, when the
     // channel is not running, the system is shutting down, or no attempt started it.
-    std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments,
-                                              QString* error) override;
+    std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments, QString* error,
+                                              std::vector<int> inherited = {}) override;
     // The arguments that run module `module` of a plugin in this program's executable.
     QStringList PluginSubProcessArguments(const QString& module, const std::optional<QString>& moduleArguments) const;
 
@@ -73,7 +82,7 @@ public:
     QCoro::Task<QProcess*> AddDaemonWithStartSubProcessAsync(QString module, DaemonStarter starter) override;
     // Records `process` as the module's process; a still-running earlier one is killed first.
     QProcess* AddSubProcess(const QString& module, std::unique_ptr<QProcess> process);
-    QProcess* SubProcess(const QString& module) const;
+    QProcess* SubProcess(const QString& module) const override;
 
     // Run on the main thread for each connection of a module other than "Administrator", with
     // whether that module connected before in this run (the plugins' peer-connected hooks).
@@ -97,6 +106,9 @@ public:
 
     // Tests only: start the elevated process without pkexec, and admit this executable as peer.
     void SetStartWithoutElevationForTesting(bool direct) { startDirect_ = direct; }
+    // Test builds only: every hub of this process starts it without pkexec (the journeys' runs
+    // as a normal user, whose elevated service is then unelevated and is told so).
+    static void SetStartWithoutElevationForAllForTesting(bool direct);
     void SetExecutableForTesting(const QString& path) { executable_ = path; }
     void SetConnectTimeoutForTesting(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
     QProcess* AdministratorProcess() const { return administrator_.get(); }

@@ -206,6 +206,44 @@ CpuSchedulingRequest IpcCodec<CpuSchedulingRequest>::Read(const json& value)
     return request;
 }
 
+json IpcCodec<HostsPortsRequest>::Write(const HostsPortsRequest& r)
+{
+    json ports = json::array();
+    for (const std::uint16_t port : r.Ports) {
+        ports.push_back(port);
+    }
+    return json{{"HandOver", J::FromText(r.HandOver)}, {"Address", J::FromText(r.Address)}, {"Ports", ports}};
+}
+
+HostsPortsRequest IpcCodec<HostsPortsRequest>::Read(const json& value)
+{
+    if (!value.is_object()) {
+        throw IpcPayloadError("inter-process payload: expected a hosts ports request");
+    }
+    const auto field = [&value](const char* name) -> const json& {
+        const auto found = value.find(name);
+        if (found == value.end()) {
+            throw IpcPayloadError(std::string("inter-process payload: a hosts ports request without ") + name);
+        }
+        return *found;
+    };
+    HostsPortsRequest request;
+    request.HandOver = J::ToText(field("HandOver"));
+    request.Address = J::ToText(field("Address"));
+    const json& ports = field("Ports");
+    if (!ports.is_array() || ports.size() > 8) {
+        throw IpcPayloadError("inter-process payload: expected up to 8 ports");
+    }
+    for (const json& port : ports) {
+        const std::int32_t number = J::ToInt32(port);
+        if (number < 1 || number > 65535) {
+            throw IpcPayloadError("inter-process payload: not a port");
+        }
+        request.Ports.push_back(static_cast<std::uint16_t>(number));
+    }
+    return request;
+}
+
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service)
 {
 #define LUMORA_SERVE_OPERATION(name, result, parameters, names, timeoutMs)                                             \

@@ -65,7 +65,20 @@ namespace Veyra::Zentrix::Client {
 #define LUMORA_ELEVATED_OPERATIONS(X)                                                                                  \
     /* A CPU scheduling change of one of the user's processes; the result code of the change */                        \
     /* (CpuScheduling::Success, a negative refusal, else an errno value). */                                           \
-    X(SetCpuSchedulingAsync, std::optional<std::int32_t>, (CpuSchedulingRequest request), (request), 8000)
+    X(SetCpuSchedulingAsync, std::optional<std::int32_t>, (CpuSchedulingRequest request), (request), 8000)             \
+    /* Listening TCP sockets on the loopback ports of the hosts mode (HostsPortsRequest), passed to the */             \
+    /* caller over its one-shot hand-over socket (IpcSocketHandOver.h) before the answer. Refused: an address */       \
+    /* outside 127.0.0.0/8 and ::1, a port outside the hosts mode's, a hand-over socket that is not the */             \
+    /* caller's. An error result says what failed (a port in use names its process). */                                \
+    X(BindHostsPortsAsync, OperationResult, (HostsPortsRequest request), (request), 10000)
+
+// Which listening sockets the hosts mode needs: `Address` (loopback) and `Ports` (each once, in
+// the order the sockets are handed over), sent over the hand-over socket named `HandOver`.
+struct HostsPortsRequest {
+    QString HandOver;
+    QString Address;
+    std::vector<std::uint16_t> Ports;
+};
 
 class IPCPlatformService
 {
@@ -83,6 +96,13 @@ template <>
 struct IpcCodec<CpuSchedulingRequest> {
     static nlohmann::json Write(const CpuSchedulingRequest& request);
     static CpuSchedulingRequest Read(const nlohmann::json& value);
+};
+
+// {"HandOver","Address","Ports"}, every field required.
+template <>
+struct IpcCodec<HostsPortsRequest> {
+    static nlohmann::json Write(const HostsPortsRequest& request);
+    static HostsPortsRequest Read(const nlohmann::json& value);
 };
 
 // The fixed texts a sub-process may have the main process show; any other value is empty text.

@@ -77,6 +77,65 @@ QStringList SystemProxyService::NoProxyHostNames(const QString& apiHost, const Q
     return hosts;
 }
 
+QStringList SystemProxyService::BypassList(const QStringList& persons, const QStringList& ours)
+{
+    QStringList list;
+    const auto add = [&list](const QString& entry) {
+        const QString trimmed = entry.trimmed();
+        if (!trimmed.isEmpty() && !HasControlCharacter(trimmed) && !list.contains(trimmed, Qt::CaseInsensitive)) {
+            list.append(trimmed);
+        }
+    };
+    for (const QString& entry : persons) {
+        add(entry);
+    }
+    for (const char* loopback : {"localhost", "127.0.0.0/8", "::1"}) {
+        add(QLatin1String(loopback));
+    }
+    for (const QString& entry : ours) {
+        add(entry);
+    }
+    return list;
+}
+
+QStringList SystemProxyService::ParseVariantStrings(const QString& text)
+{
+    QString rest = text.trimmed();
+    if (rest.startsWith(QLatin1String("@as"))) {
+        rest = rest.mid(3).trimmed();
+    }
+    if (!rest.startsWith(QLatin1Char('[')) || !rest.endsWith(QLatin1Char(']'))) {
+        return {};
+    }
+    QStringList items;
+    qsizetype i = 1;
+    const qsizetype end = rest.size() - 1;
+    while (i < end) {
+        const QChar c = rest[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char(',')) {
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('\'') && c != QLatin1Char('"')) {
+            return {};
+        }
+        QString item;
+        ++i;
+        while (i < end && rest[i] != c) {
+            if (rest[i] == QLatin1Char('\\') && i + 1 < end) {
+                ++i;
+            }
+            item += rest[i++];
+        }
+        if (i >= end) {
+            return {}; // unterminated
+        }
+        ++i;
+        items.append(item);
+    }
+    return items;
+}
+
 bool SystemProxyService::HasGnomeProxySettings()
 {
     if (!gnome_) {
@@ -108,7 +167,12 @@ bool SystemProxyService::Set(const QString& schema, const QString& key, const QS
                                    QString::fromUtf8(process.readAllStandardError()).trimmed());
         return false;
     }
-    return Get(schema, key) == value;
+    const std::optional<QString> read = Get(schema, key);
+    // A string array may come back quoted otherwise ("it's" for 'it\'s').
+    if (read && value.startsWith(QLatin1Char('['))) {
+        return ParseVariantStrings(*read) == ParseVariantStrings(value);
+    }
+    return read == value;
 }
 
 bool SystemProxyService::Save(const QStringList& keys)
@@ -269,11 +333,14 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
     bool ok = true;
     if (desktops.Gnome) {
         if (on) {
-            ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
+            ok = Save(SavedKeys);
+            const QStringList persons =
+                ok ? ParseVariantStrings(saved_->values[ProxySchema + QStringLiteral(" ignore-hosts")]) : QStringList();
+            ok = ok && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
                  Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
                  Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
                  Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
-                 Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
+                 Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(BypassList(persons, noProxy_))) &&
                  Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
         } else if (pacOn_) {
             ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
@@ -286,9 +353,12 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
         // written as "http://<address> <port>".
         const QString proxy = QStringLiteral("http://%1 %2").arg(address).arg(port);
         if (on) {
-            ok = KdeSave() && KdeSet(QStringLiteral("httpProxy"), proxy) &&
-                 KdeSet(QStringLiteral("httpsProxy"), proxy) &&
-                 KdeSet(QStringLiteral("NoProxyFor"), noProxy_.join(QLatin1Char(','))) &&
+            const bool saved = KdeSave();
+            const QStringList persons =
+                saved ? (*kdeSaved_)[QStringLiteral("NoProxyFor")].split(QLatin1Char(','), Qt::SkipEmptyParts)
+                      : QStringList();
+            ok = saved && KdeSet(QStringLiteral("httpProxy"), proxy) && KdeSet(QStringLiteral("httpsProxy"), proxy) &&
+                 KdeSet(QStringLiteral("NoProxyFor"), BypassList(persons, noProxy_).join(QLatin1Char(','))) &&
                  KdeSet(QStringLiteral("ProxyType"), QStringLiteral("1")) && ok;
         } else if (pacOn_) {
             ok = KdeSet(QStringLiteral("ProxyType"), QStringLiteral("2")) && ok;

@@ -36,8 +36,16 @@ public:
     // shop API host (each left out while empty).
     static QStringList NoProxyHostNames(const QString& apiHost, const QString& shopApiHost);
 
+    // Switching on keeps the person's own bypass entries (BypassList).
     QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port) override;
     QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress) override;
+    // The bypass list while the proxy is on: the person's entries as they were, then
+    // "localhost", "127.0.0.0/8" and "::1" (our own proxy is never asked for itself), then
+    // `ours`; each once, compared without regard to case.
+    static QStringList BypassList(const QStringList& persons, const QStringList& ours);
+    // The strings of a GVariant string-array text as gsettings prints it ("['a', 'b']",
+    // "@as []"); empty for anything else.
+    static QStringList ParseVariantStrings(const QString& text);
     // Switches off what this object switched on.
     QCoro::Task<> RestoreAtExitAsync();
 

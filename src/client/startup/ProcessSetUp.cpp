@@ -28,6 +28,7 @@
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 #include "common/core/http/CurlMultiDriver.h"
 #include "common/core/http/WebProxy.h"
 #include "common/core/toast/IToast.h"
@@ -353,6 +354,14 @@ int ProcessSetUp::RunUILoop(Startup& startup)
         return 0;
     }
     const std::shared_ptr<IApplication> application = GetOrCreateApplication(startup);
+    // From here work posted to the UI thread waits for its loop (which the runner enters) instead
+    // of running on the poster's thread: a second instance's "proxy" line, read on the
+    // single-instance thread, must switch routing on the UI thread.
+    if (const auto mainThread = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IMainThreadPlatformService>()) {
+        if (auto* impl = dynamic_cast<Veyra::Common::MainThreadPlatformServiceImpl*>(mainThread.get())) {
+            impl->SetUIStarted();
+        }
+    }
     startup.AppReady.Complete(application);
     DesktopUIRunner runner;
     {

@@ -61,6 +61,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 namespace {
@@ -495,6 +497,11 @@ namespace {
 
 const QString AcceleratorModule = QStringLiteral("Accelerator");
 
+// The hosts mode's ports; other ones only in test builds.
+std::uint16_t HostsHttpsPort = 443;
+std::uint16_t HostsHttpPort = 80;
+QString UpstreamTrustFile;
+
 // The accelerator's peer on the channel, looked up at each call (it may have reconnected).
 Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
 {
@@ -504,6 +511,83 @@ Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
 }
 
 } // namespace
+
+void Plugin::SetUpstreamTrustForTesting(const QString& file)
+{
+    UpstreamTrustFile = file;
+}
+
+void Plugin::SetHostsPortsForTesting(std::uint16_t https, std::uint16_t http)
+{
+    HostsHttpsPort = https;
+    HostsHttpPort = http;
+}
+
+Plugin::HostsListeners::~HostsListeners()
+{
+    for (const int fd : Fds) {
+        ::close(fd);
+    }
+}
+
+QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports)
+{
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
+    if (!hub) {
+        co_return QStringLiteral("the inter-process channel is not running");
+    }
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const std::shared_ptr<HostsListeners> held = hostsListeners_;
+    if (held->Address != address || held->Ports != ports) {
+        for (const int fd : held->Fds) {
+            ::close(fd);
+        }
+        held->Fds.clear();
+        held->HandedToPid = 0;
+    }
+    QProcess* running = hub->SubProcess(AcceleratorModule);
+    if (!held->Fds.empty() && running && running->state() != QProcess::NotRunning &&
+        running->processId() == held->HandedToPid) {
+        co_return QString(); // the running accelerator holds them already
+    }
+    if (held->Fds.empty()) {
+        QString error;
+        std::vector<int> fds = co_await hub->BindHostsPortsAsync(address, ports, &error);
+        if (!alive) {
+            for (const int fd : fds) {
+                ::close(fd);
+            }
+            co_return QStringLiteral("the program is ending");
+        }
+        if (fds.empty()) {
+            co_return error;
+        }
+        held->Address = address;
+        held->Ports = ports;
+        held->Fds = std::move(fds);
+        held->HandedToPid = 0;
+    }
+    // The accelerator takes listening sockets only at its start: it is started again with them
+    // (the hub restarts it once its connection breaks) and awaited back.
+    running = hub->SubProcess(AcceleratorModule);
+    if (!running || running->state() == QProcess::NotRunning) {
+        co_return QStringLiteral("the accelerator is not running");
+    }
+    auto back = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+    reconnected_ = back;
+    QTimer::singleShot(connectWatch_, [back] { back->TrySetResult(false); });
+    running->terminate();
+    QCoro::Task<bool> waiting = back->Task();
+    const bool connected = co_await std::move(waiting);
+    if (!alive) {
+        co_return QStringLiteral("the program is ending");
+    }
+    running = hub->SubProcess(AcceleratorModule);
+    if (!connected || !running || running->processId() != held->HandedToPid) {
+        co_return QStringLiteral("the accelerator did not come back with the ports");
+    }
+    co_return QString();
+}
 
 QString Plugin::SubProcessPath()
 {
@@ -556,6 +640,20 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
         deps.DataDirectory = AppDataDirectory();
+        deps.HostsPort = HostsHttpsPort;
+        deps.HostsPlainPort = HostsHttpPort;
+        // Without root the ports below 1024 come from the elevated helper.
+        if (::geteuid() != 0) {
+            const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+            deps.ProvideHostsListeners = [this, alive](QString address,
+                                                       std::vector<std::uint16_t> ports) -> QCoro::Task<QString> {
+                if (!alive) {
+                    co_return QStringLiteral("the program is ending");
+                }
+                QCoro::Task<QString> provided = ProvideHostsListenersAsync(std::move(address), std::move(ports));
+                co_return co_await std::move(provided);
+            };
+        }
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
@@ -725,13 +823,25 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     // The starter and the task are named: a lambda with captures inside a co_await expression is
     // destroyed twice by this compiler.
-    auto start = [path](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+    auto start = [path, held = hostsListeners_](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
         QString error;
-        auto started =
-            channel.StartSubProcess(path,
-                                    {QStringLiteral("--channel"), channel.Endpoint()->PipeName(),
-                                     QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())},
-                                    &error);
+        QStringList arguments{QStringLiteral("--channel"), channel.Endpoint()->PipeName(), QStringLiteral("--parent"),
+                              QString::number(QCoreApplication::applicationPid())};
+        if (HostsHttpsPort != 443 || HostsHttpPort != 80) {
+            arguments << QStringLiteral("--hosts-https-port") << QString::number(HostsHttpsPort)
+                      << QStringLiteral("--hosts-http-port") << QString::number(HostsHttpPort);
+        }
+        if (!UpstreamTrustFile.isEmpty()) {
+            arguments << QStringLiteral("--upstream-ca") << UpstreamTrustFile;
+        }
+        // The hosts mode's sockets from the elevated helper, the TLS one first.
+        const char* kinds[] = {"https", "http"};
+        for (std::size_t i = 0; i < held->Fds.size() && i < 2; ++i) {
+            arguments << QStringLiteral("--listen-fd")
+                      << QString::fromLatin1(kinds[i]) + QLatin1Char('=') + QString::number(held->Fds[i]);
+        }
+        auto started = channel.StartSubProcess(path, arguments, &error, held->Fds);
+        held->HandedToPid = started && !held->Fds.empty() ? started->processId() : 0;
         co_return started;
     };
     QProcess* process = nullptr;
@@ -791,6 +901,9 @@ void Plugin::HandPreliminaryTrayEntry()
 QCoro::Task<> Plugin::OnPeerConnected(bool)
 {
     availability_->OnNext(true);
+    if (const auto waiting = std::exchange(reconnected_, nullptr)) {
+        waiting->TrySetResult(true);
+    }
     const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
     if (!service) {
         co_return;

@@ -3,13 +3,17 @@
 #pragma once
 
 #include "common/core/common/LifetimeGuard.h"
+#include "common/core/common/TaskCompletionSource.h"
+
 #include "plugin-api/PluginBase.h"
 #include "plugins/accelerator/web-acceleration/controller/AvailabilitySubject.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace Veyra::Common {
 class IServiceProvider;
@@ -67,6 +71,10 @@ public:
     void SetSubProcessPathForTesting(const QString& path) { pathForTesting_ = path; }
     void SetConnectWatchForTesting(std::chrono::milliseconds watch) { connectWatch_ = watch; }
     bool SubProcessExists() const;
+    // Test builds only: the ports of hosts mode (TLS, plain) in place of 443 and 80.
+    static void SetHostsPortsForTesting(std::uint16_t https, std::uint16_t http);
+    // Test builds only: extra trust anchors (PEM) for the accelerator's upstream sites.
+    static void SetUpstreamTrustForTesting(const QString& file);
     // The text for a missing accelerator executable, none when it is there. The plugin stays
     // usable without it (its script pages work); web acceleration then cannot start.
     std::optional<QString> SubProcessMissingText() const;
@@ -86,6 +94,20 @@ private:
     void HandPreliminaryTrayEntry();
     QString AcceleratorPath() const;
 
+    // Hosts mode without the right to open its ports: the sockets the elevated helper opened,
+    // kept for the run and handed to every accelerator started after they came.
+    struct HostsListeners {
+        QString Address;
+        std::vector<std::uint16_t> Ports;
+        std::vector<int> Fds;
+        qint64 HandedToPid = 0; // the accelerator process started with them
+        ~HostsListeners();
+    };
+    QCoro::Task<QString> ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports);
+
+    std::shared_ptr<HostsListeners> hostsListeners_ = std::make_shared<HostsListeners>();
+    // Completed by the next connection of the accelerator (a restart with the listeners).
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<bool>> reconnected_;
     std::shared_ptr<AvailabilitySubject> availability_ = std::make_shared<AvailabilitySubject>(true);
     QString pathForTesting_;
     std::chrono::milliseconds connectWatch_ = ConnectWatch;

@@ -321,10 +321,15 @@ class Lumora:
         env.update(extra_env or {})
         if automation:
             env["LUMORA_AUTOMATION_SOCKET"] = str(self.socket_path)
+        # A run as a normal user owns the journey's folders (files written since included).
+        user = {}
+        if session.user is not None:
+            session.hand_over_folders()
+            user = {"user": session.user[0], "group": session.user[1], "extra_groups": []}
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([str(session.program), *self.arguments], stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=err, env=env, cwd=session.profile.home,
-                                            start_new_session=True)
+                                            start_new_session=True, **user)
         self.channel: Optional[Automation] = None
         self.started = time.monotonic()
 
@@ -481,6 +486,7 @@ class Session:
         self.profile = Profile(self.root)
         self.runs: list[Lumora] = []
         self.extra_env: dict[str, str] = {}
+        self.user: Optional[tuple[int, int]] = None
         self.desktop: Optional[Desktop] = None
         self._stay_local()
         try:
@@ -507,6 +513,23 @@ class Session:
         run = Lumora(self, arguments, name or f"run{len(self.runs) + 1}", automation, env)
         self.runs.append(run)
         return run
+
+    def run_as(self, name: str) -> None:
+        """The next runs are those of the unprivileged user `name` (the journey runs as root):
+        the journey's folders become theirs at each start."""
+        import pwd
+        entry = pwd.getpwnam(name)
+        self.user = (entry.pw_uid, entry.pw_gid)
+
+    def hand_over_folders(self) -> None:
+        uid, gid = self.user
+        os.chown(self.root, uid, gid)
+        os.chown(self.pictures, uid, gid)  # the program saves the pictures
+        for folder, names, files in os.walk(self.root):
+            for each in names + files:
+                path = os.path.join(folder, each)
+                if not os.path.islink(path):
+                    os.chown(path, uid, gid)
 
     def tray(self) -> None:
         """Gives the desktop a system tray, for the program runs started afterwards."""

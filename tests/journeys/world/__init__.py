@@ -4,13 +4,14 @@
 
 from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data, build_dir, write_settings
 from .desktop import Game, SoundServer
-from .origin import HttpsOrigin
+from .origin import HttpsOrigin, StubDns
 from .service import FakeBot, FakePartner, GameService
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
 
 __all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Profile", "REPO",
-           "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "User", "app_data", "build_dir",
+           "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns", "User", "app_data",
+           "build_dir",
            "color", "configure_program", "float32", "int64", "uint64", "write_settings", "wstring"]
 
 

@@ -11,6 +11,7 @@ from pathlib import Path
 from ._process import WAIT, StandInProgram
 
 SCRIPT = Path(__file__).resolve().parent / "programs" / "https_origin.py"
+DNS_SCRIPT = Path(__file__).resolve().parent / "programs" / "stub_dns.py"
 
 
 def make_authority(folder, names):
@@ -51,6 +52,29 @@ class HttpsOrigin(StandInProgram):
         (self.folder / "routes.json").write_text(json.dumps(routes or {}))
         super().__init__([sys.executable, SCRIPT, self.folder / "server.pem", self.folder / "server.key",
                           self.folder / "routes.json"])
+
+    def stop(self):
+        try:
+            super().stop()
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class StubDns(StandInProgram):
+    """A DNS server on 127.0.0.1 over UDP (programs/stub_dns.py) that answers A questions for
+    `names` ({"name": "address"}) and NXDOMAIN for anything else; `server` is the "address:port"
+    text of a DNS server list. Each question is a request (`read`: name, type, answered)."""
+
+    scheme = "dns"
+
+    def __init__(self, names):
+        self.folder = Path(tempfile.mkdtemp(prefix="lumora-world-dns-"))
+        (self.folder / "names.json").write_text(json.dumps(dict(names)))
+        super().__init__([sys.executable, DNS_SCRIPT, self.folder / "names.json"])
+
+    @property
+    def server(self):
+        return f"127.0.0.1:{self.port}"
 
     def stop(self):
         try:

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,38 @@ TEST_F(ElevatedServiceTest, ElevatedOperationsCarryTheirArgumentsAndAnExplicitFa
     // No peer at all: the operation fails at once, with its failure, not an answer.
     auto nowhere = MakeIPCPlatformServiceProxy([] { return static_cast<IpcPeer*>(nullptr); });
     EXPECT_EQ(Await(nowhere->SetCpuSchedulingAsync(request)), std::nullopt);
+}
+
+// The sockets cross beside the channel (which drops passed descriptors) and arrive listening.
+TEST_F(ElevatedServiceTest, HandsTheHostsModeSocketsOverBesideTheChannel)
+{
+    std::vector<std::uint16_t> ports;
+    for (int i = 0; i < 2; ++i) {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost)));
+        ports.push_back(probe.serverPort());
+    }
+    // The test build's stand-ins for 443 and 80, so that no privileged port is needed.
+    qputenv("LUMORA_AUTOMATION_HOSTS_PORTS", QByteArray::number(ports[0]) + ',' + QByteArray::number(ports[1]));
+    auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+    hub->SetStartWithoutElevationForTesting(true);
+    hub->SetExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+    hub->AppDataDirectory = Path("app");
+    QString error;
+    ASSERT_TRUE(hub->Run(&error)) << error.toStdString();
+    std::vector<int> fds = Await(hub->BindHostsPortsAsync(QStringLiteral("127.0.0.1"), ports, &error));
+    qunsetenv("LUMORA_AUTOMATION_HOSTS_PORTS");
+    ASSERT_EQ(fds.size(), 2u) << error.toStdString();
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress(QHostAddress::LocalHost), ports[i]);
+        EXPECT_TRUE(client.waitForConnected(5000)) << ports[i];
+        ::close(fds[i]);
+    }
+    // A port outside the allow-list: the answer says so, and nothing arrives.
+    fds = Await(hub->BindHostsPortsAsync(QStringLiteral("127.0.0.1"), {22}, &error));
+    EXPECT_TRUE(fds.empty());
+    EXPECT_TRUE(error.contains(QStringLiteral("not one of"))) << error.toStdString();
 }
 
 TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)

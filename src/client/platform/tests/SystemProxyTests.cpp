@@ -69,13 +69,50 @@ TEST_F(SystemProxyServiceTest, SwitchingOnWritesManualAndOffRestoresWhatWasThere
     EXPECT_EQ(Get("org.gnome.system.proxy.http", "host"), QStringLiteral("'127.0.0.1'"));
     EXPECT_EQ(Get("org.gnome.system.proxy.http", "port"), QStringLiteral("8080"));
     EXPECT_EQ(Get("org.gnome.system.proxy.https", "port"), QStringLiteral("8080"));
-    EXPECT_EQ(Get("org.gnome.system.proxy", "ignore-hosts"), QStringLiteral("['10.*', 'api.example']"));
+    // The person's own bypass entries (GNOME's defaults here) stay, ahead of ours.
+    EXPECT_EQ(Get("org.gnome.system.proxy", "ignore-hosts"),
+              QStringLiteral("['localhost', '127.0.0.0/8', '::1', '10.*', 'api.example']"));
 
     Await(service.RestoreAtExitAsync());
     EXPECT_FALSE(service.SystemProxyOn());
     EXPECT_EQ(Get("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
     EXPECT_EQ(Get("org.gnome.system.proxy.http", "host"), QStringLiteral("'old.example'"));
     EXPECT_EQ(Get("org.gnome.system.proxy.http", "port"), QStringLiteral("3128"));
+}
+
+TEST_F(SystemProxyServiceTest, ThePersonsBypassEntriesStayAndComeBackExactly)
+{
+    Set("org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local', 'it\\'s.example', '10.*']");
+    SystemProxyService service({QStringLiteral("10.*"), QStringLiteral("api.example")});
+    ASSERT_TRUE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+    EXPECT_EQ(Get("org.gnome.system.proxy", "ignore-hosts"),
+              QStringLiteral("['intranet.corp', '*.local', \"it's.example\", '10.*', 'localhost', '127.0.0.0/8', "
+                             "'::1', 'api.example']"));
+    Await(service.RestoreAtExitAsync());
+    EXPECT_EQ(Get("org.gnome.system.proxy", "ignore-hosts"),
+              QStringLiteral("['intranet.corp', '*.local', \"it's.example\", '10.*']"));
+}
+
+TEST(SystemProxyServiceBypassTest, VariantStringArraysAreReadAsGsettingsPrintsThem)
+{
+    struct Case {
+        const char* Text;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"['a', 'b']", {QStringLiteral("a"), QStringLiteral("b")}},
+        {"@as []", {}},
+        {"[\"it's\", 'x\\'y']", {QStringLiteral("it's"), QStringLiteral("x'y")}},
+        {"['unterminated]", {}},
+        {"'not an array'", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SystemProxyService::ParseVariantStrings(QLatin1String(c.Text)), c.Expected) << c.Text;
+    }
+    EXPECT_EQ(SystemProxyService::BypassList({QStringLiteral("LOCALHOST"), QStringLiteral(" a ")},
+                                             {QStringLiteral("a"), QStringLiteral("b")}),
+              (QStringList{QStringLiteral("LOCALHOST"), QStringLiteral("a"), QStringLiteral("127.0.0.0/8"),
+                           QStringLiteral("::1"), QStringLiteral("b")}));
 }
 
 TEST_F(SystemProxyServiceTest, PacSwitchesAutoAndBack)
@@ -197,7 +234,7 @@ TEST_F(KdeProxyTest, AKdeSessionGetsItsOwnProxySettingsAndGetsThemBack)
     EXPECT_EQ(Kde("ProxyType"), QStringLiteral("1"));
     EXPECT_EQ(Kde("httpProxy"), QStringLiteral("http://127.0.0.1 8080"));
     EXPECT_EQ(Kde("httpsProxy"), QStringLiteral("http://127.0.0.1 8080"));
-    EXPECT_EQ(Kde("NoProxyFor"), QStringLiteral("10.*,api.example"));
+    EXPECT_EQ(Kde("NoProxyFor"), QStringLiteral("localhost,127.0.0.0/8,::1,10.*,api.example"));
 
     ASSERT_TRUE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
     EXPECT_EQ(Kde("ProxyType"), QStringLiteral("2"));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -66,10 +67,15 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
     try {
         const std::string listenAddress = config.ListenAddress;
         auto server = std::make_unique<ProxyServer>(std::move(config), dependencies);
+        // Each start listens on a copy: the handed-over sockets outlive a stop, as nothing here
+        // could open those ports again.
         for (const auto& [kind, fd] : adopted_) {
-            server->AdoptListener(kind, fd);
+            if (const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3); copy >= 0) {
+                server->AdoptListener(kind, copy);
+            } else {
+                log_.Append(std::string("Cannot use a handed-over listener: ") + std::strerror(errno));
+            }
         }
-        adopted_.clear();
         if (std::string error = server->Listen(); !error.empty()) {
             log_.Append(error);
             return {ProxyStartCode::ListenerBindFailed, error};

@@ -62,8 +62,8 @@ public:
     // Stops a running proxy, then starts one for these settings.
     ProxyStartOutcome StartProxy(const AcceleratorStartSettings& settings);
     ProxyStartOutcome StartProxy(ProxyConfig config);
-    // Listening sockets handed over by the elevated helper, used by the next start in place of
-    // binding those listeners. The service owns them from here on.
+    // Listening sockets handed over by the elevated helper, used by every later start in place of
+    // binding those listeners (each start listens on a copy). The service owns them from here on.
     void AdoptListener(ListenerKind kind, int fd);
     void StopProxy();
 

@@ -952,14 +952,32 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         co_return OperateProxyServiceResult(
             QStringLiteral("DNS interception is not available on this system; use hosts, PAC or system proxy mode."));
     case ProxyMode::Hosts:
+        if (deps_.ProvideHostsListeners) {
+            // The ports below 1024 come from the elevated helper, which also says what kept them.
+            QCoro::Task<QString> provided = deps_.ProvideHostsListeners(
+                addressText, std::vector<std::uint16_t>{deps_.HostsPort, deps_.HostsPlainPort});
+            const QString failed = co_await std::move(provided);
+            if (alive.expired()) {
+                co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+            }
+            if (!failed.isEmpty()) {
+                co_return OperateProxyServiceResult(
+                    Format(Localized(u"L10nAccel_HostsPortDenied",
+                                     u"The acceleration service could not get ports {0} and {1}: {2}. Allow the "
+                                     u"administrator service when asked, close the program that uses the port, or use "
+                                     u"system proxy or PAC mode."),
+                           {QString::number(deps_.HostsPort), QString::number(deps_.HostsPlainPort), failed}));
+            }
+            break;
+        }
         if (const int denied = ListenError(*address, deps_.HostsPort); denied == EACCES || denied == EPERM) {
-            // Free, but not for this user: the privileged port must come from the elevated helper.
-            co_return OperateProxyServiceResult(Format(
-                Localized(u"L10nAccel_HostsPortDenied",
-                          u"The acceleration service could not open port {0}: only the administrator may open "
-                          u"ports below 1024, and the elevated helper did not hand it over. Allow the helper when "
-                          u"asked, or use system proxy or PAC mode."),
-                {QString::number(deps_.HostsPort)}));
+            co_return OperateProxyServiceResult(
+                Format(Localized(u"L10nAccel_HostsPortDenied",
+                                 u"The acceleration service could not get ports {0} and {1}: {2}. Allow the "
+                                 u"administrator service when asked, close the program that uses the port, or use "
+                                 u"system proxy or PAC mode."),
+                       {QString::number(deps_.HostsPort), QString::number(deps_.HostsPlainPort),
+                        QString::fromLocal8Bit(std::strerror(denied))}));
         }
         if (Common::SocketHelper::IsUsePort(*address, deps_.HostsPort)) {
             const QString portText = QString::number(deps_.HostsPort);

@@ -154,8 +154,14 @@ public:
         std::function<QCoro::Task<bool>()> ConfirmCertificateTrust;
         // The monotonic clock (tests set their own).
         std::function<std::chrono::steady_clock::time_point()> Now;
-        // The TLS port that hosts mode needs free on the proxy's address.
+        // The TLS and plain ports that hosts mode needs on the proxy's address.
         std::uint16_t HostsPort = HostsHttpsPort;
+        std::uint16_t HostsPlainPort = 80;
+        // Hosts mode in a process without the right to open its ports: has the elevated helper
+        // open them on `address` (the TLS port, then the plain one) and hand them to the
+        // accelerator. Empty text once the accelerator holds them, otherwise what failed. None:
+        // the accelerator opens them itself (a process with the right).
+        std::function<QCoro::Task<QString>(QString address, std::vector<std::uint16_t> ports)> ProvideHostsListeners;
         // Empties the system's DNS cache where a caching resolver runs (the network repair).
         std::function<void()> FlushResolverCache;
         // Whether the process may reset the proxy settings at exit (always on this system: they

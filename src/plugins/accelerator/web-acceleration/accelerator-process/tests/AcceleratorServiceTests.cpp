@@ -101,8 +101,8 @@ TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesA
     EXPECT_TRUE(std::filesystem::exists(key));
 }
 
-// The elevated helper binds the privileged ports and hands the sockets over; the start uses
-// them instead of binding.
+// The elevated helper binds the privileged ports and hands the sockets over; every start uses
+// them instead of binding, a start after a stop too (nothing could open those ports again).
 TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePorts)
 {
     int sockets[2];
@@ -123,9 +123,19 @@ TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePorts)
     service.AdoptListener(ListenerKind::Https, sockets[1]);
     AcceleratorStartSettings settings = SystemMode();
     settings.ProxyMode = StartProxyMode::Hosts; // ports 80 and 443, which are never bound here
-    ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok);
-    EXPECT_EQ(service.Port(ListenerKind::Http), ports[0]);
-    EXPECT_EQ(service.Port(ListenerKind::Https), ports[1]);
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok) << "start " << start;
+        EXPECT_EQ(service.Port(ListenerKind::Http), ports[0]);
+        EXPECT_EQ(service.Port(ListenerKind::Https), ports[1]);
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(ports[1]);
+        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "start " << start;
+        close(client);
+        service.StopProxy();
+    }
 }
 
 TEST_F(AcceleratorServiceTest, ATakenPortFailsTheStartWithTheListenerCode)

@@ -109,6 +109,36 @@ TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileEx
     EXPECT_FALSE(service.Session().has_value());
 }
 
+// Without the right to open ports below 1024 the sockets come from the elevated helper, which
+// says what kept them; nothing else is touched then.
+TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    std::vector<std::pair<QString, std::vector<std::uint16_t>>> asked;
+    QString answer = QStringLiteral("port 443 on 127.0.0.1 is in use by nginx (4242)");
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.HostsPort = 443;
+        deps.ProvideHostsListeners = [&](QString address, std::vector<std::uint16_t> ports) -> QCoro::Task<QString> {
+            asked.emplace_back(address, ports);
+            co_return answer;
+        };
+    });
+    Await(service.InitializeAsync());
+    OperateProxyServiceResult result = Await(service.StartProxyServiceAsync());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(asked[0].second, (std::vector<std::uint16_t>{443, 80}));
+    EXPECT_TRUE(result.Error.value_or(QString()).contains(answer)) << result.ToString().toStdString();
+    EXPECT_FALSE(world_->accelerator->Received) << "the accelerator is not asked";
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+
+    answer.clear();
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_TRUE(service.ProxyStatus());
+    EXPECT_TRUE(world_->accelerator->Received);
+    Await(service.StartOrStopProxyService(false));
+}
+
 TEST_F(ProxyServiceTest, TheTraySwitchFollowsTheControllerAndItsSessionReadsTrafficOffTheUiThread)
 {
     using Client::TrayToggleState;
