@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game library on a fake Steam folder: an installed game shows its size, last update and
-install folder; a stored edit survives Steam's rewrite of its cache without a click, and an undo
-reaches the cache too."""
+install folder; a stored edit survives Steam's rewrite of its cache without a click (waiting, and
+saying so, while Steam runs), and an undo reaches the cache too."""
 
 import json
+import shutil
+import subprocess
 
 import world
 from harness import wait_until
@@ -74,3 +76,31 @@ def test_an_edit_survives_a_steam_rewrite_and_an_undo_reaches_the_cache(session)
     run.click(apply)
     wait_until(lambda: cached_name(steam, STRIKE) == "World Strike", what="the undo to reach the cache")
     run.picture(window, "undone")
+
+
+def test_saved_edits_wait_for_a_running_steam_and_the_library_says_so(session):
+    steam = world.SteamFolder()
+    edits = session.profile.app_data / "steam-app-edits.json"
+    edits.parent.mkdir(parents=True, exist_ok=True)
+    edits.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    run, window = open_library(session, steam, "World Strike Remastered")
+
+    # A Steam program of the Steam folder runs (any program named "steam" that lives there).
+    fake = steam.path / "ubuntu12_32" / "steam"
+    fake.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy("/bin/sleep", fake)
+    running = subprocess.Popen([str(fake), "600"])
+    try:
+        steam.write_appinfo()
+        notice = run.item(window, objectName="steamWaitNotice", what="the notice that the edits wait for Steam")
+        assert "applied again once Steam is closed" in notice["text"], notice
+        assert cached_name(steam, STRIKE) == "World Strike", "written into the cache of a running Steam"
+        run.picture(window, "edits-wait-for-steam")
+    finally:
+        running.terminate()
+        running.wait()
+    # Steam closed: the edits go back in without a click and the notice goes.
+    wait_until(lambda: cached_name(steam, STRIKE) == "World Strike Remastered",
+               what="the edit to be written back once Steam is closed")
+    run.gone(window, objectName="steamWaitNotice", what="the notice to go")
+    run.item(text="Steam rewrote its game data: your game edits were applied again.", what="the notice of it")

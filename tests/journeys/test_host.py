@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The host as a person meets it: a proxy request from the command line reaches the running
-program, a mistyped setting is named on the first page, a Steam account switch that cannot write
-Steam's files changes neither of them and says so, and the hosts file is reset only after a
-question, with the file as it was kept beside it."""
+program, which still ends cleanly; a mistyped setting is named on the first page; a Steam account
+switch that cannot write Steam's files changes neither of them and says so, on the command line
+and in the window; and the hosts file is reset only after a question, with the file as it was kept
+beside it."""
 
 import os
 
@@ -10,7 +11,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import click_tab, started
+from shell import click_tab, started, steady
 
 
 def stdout(run):
@@ -26,12 +27,10 @@ def confirm(run, window):
 
 def test_a_proxy_request_from_the_command_line_reaches_the_running_program(lumora, session):
     window = started(lumora)
-    # (Off: what switching routing on does is the network routing plugin's own journey, and it
-    # reaches outside addresses.)
-    request = session.start("-clt", "proxy", "-off", automation=False, name="proxy-off")
+    request = session.start("-clt", "proxy", "-on", automation=False, name="proxy-on")
     assert request.wait() == 0, request.stderr()
     # The running program took the request and handed it to the network routing plugin.
-    wait_until(lambda: "Proxy request Off: handed to the network routing plugin" in stdout(lumora),
+    wait_until(lambda: "Proxy request On: handed to the network routing plugin" in stdout(lumora),
                what="the running program to get the proxy request")
     assert lumora.running()
     lumora.picture(window, "after-proxy-request")
@@ -41,6 +40,10 @@ def test_a_proxy_request_from_the_command_line_reaches_the_running_program(lumor
     code = stray.wait()
     assert 0 < code < 126, code
     assert "unknown command 'proxy'" in stray.stderr()
+
+    # The program that took the request ends as a session's end asks it to, and cleanly.
+    assert lumora.terminate() == 0, lumora.stderr()[-3000:]
+    assert "QSocketNotifier" not in lumora.stderr(), lumora.stderr()[-3000:]
 
 
 def test_a_mistyped_setting_is_named_on_the_first_page(session):
@@ -91,6 +94,29 @@ def test_a_steam_account_switch_that_cannot_write_steams_files_changes_neither(s
     bob = text[text.index(b'"bob"'):]
     assert b'"MostRecent"\t\t"1"' in bob[: bob.index(b"}")], text.decode()
     assert b'"AutoLoginUser"\t\t"bob"' in registry.read_bytes()
+
+
+def test_a_switch_from_the_account_page_that_cannot_write_steams_files_says_so_in_the_window(session):
+    steam = world.SteamFolder(crlf=True)
+    session.use(steam=steam)
+    users = steam.path / "config" / "loginusers.vdf"
+    registry = session.profile.home / ".steam" / "registry.vdf"
+    good = registry.read_bytes()
+    registry.write_bytes(good[: len(good) // 2])  # cut off: Steam's own file is damaged
+    users_before, registry_before = users.read_bytes(), registry.read_bytes()
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "Account switching")
+    bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
+    menu = min(run.find(window, objectName="accountMenuButton"), key=lambda b: abs(b["y"] - bob["y"]))
+    run.click(menu)
+    run.click(steady(run, what="the switch entry", text="Switch to this account"))
+    told = run.item(window, objectName="snackbarMessage", text="registry.vdf", contains=True,
+                    what="the message that the switch failed")
+    run.picture(window, "switch-failed")
+    assert users.read_bytes() == users_before, "loginusers.vdf changed although the switch failed"
+    assert registry.read_bytes() == registry_before
+    assert len([m for m in run.find(window, objectName="snackbarMessage") if "registry.vdf" in m["text"]]) == 1, told
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")

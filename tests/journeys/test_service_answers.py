@@ -1,10 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What a person sees when the game service answers badly: a compressed notices answer that
-would unpack to hundreds of megabytes, and a session the service no longer takes."""
+would unpack to hundreds of megabytes, a session the service no longer takes, and a sign-out
+while there is no network at all."""
+
+import shutil
+import subprocess
+
+import pytest
 
 import world
 from harness import wait_until
-from shell import started
+from shell import started, steady
 
 NOTICES = "/basic/officialmessage/message"
 
@@ -76,3 +82,40 @@ def test_a_sign_out_by_the_service_at_start_shows_one_message(session):
         assert asked.count("/identity/account/refreshtoken") == 1, asked
         texts = [item.get("text") for item in run.find(window, objectName="snackbarMessage")]
         assert texts == [message.get("text")], (texts, asked[:3])
+
+
+def offline_messages(run, window):
+    return [item for item in run.find(window, objectName="snackbarMessage")
+            if "Network connectivity is interrupted" in item.get("text", "")]
+
+
+def can_take_the_network_away():
+    return shutil.which("unshare") is not None and subprocess.run(
+        ["unshare", "--net", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+@pytest.mark.skipif(not can_take_the_network_away(), reason="no network namespace can be made here")
+def test_a_sign_out_without_a_network_shows_one_message(session):
+    scenario = world.service.default_scenario()
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        run = session.start()
+        sign_in_by_phone(run, started(run), service)
+        assert run.terminate() == 0
+
+        # The next start has no network at all: a network namespace of its own, with no route.
+        run = session.start(wrapper=["unshare", "--net"], name="offline")
+        window = started(run)
+        # (What the start itself could not fetch is said on the pages; any word of it goes first.)
+        wait_until(lambda: not offline_messages(run, window), what="the start's own messages to go")
+        run.click(run.item(window, objectName="accountButton"))
+        run.click(run.item(window, objectName="accountEntry:signOut", what="the sign-out entry"))
+        question = run.item(text="Log out", contains=True, what="the question before signing out")
+        shown = next(w for w in run.windows() if w["id"] == question["window"])
+        run.click(steady(run, what="the question's Yes", text="Yes", window=shown))
+        wait_until(lambda: offline_messages(run, window), what="the word that the network is gone")
+        run.picture(window, "signed-out-offline")
+        assert len(offline_messages(run, window)) == 1, [m["text"] for m in offline_messages(run, window)]
+        # Signed out on this computer all the same.
+        run.click(run.item(window, objectName="accountButton"))
+        run.item(window, objectName="accountEntry:signIn", what="the signed-out account menu")

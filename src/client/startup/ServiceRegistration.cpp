@@ -315,8 +315,15 @@ void AddWebServiceUser(Startup& startup, ServiceCollection& services)
                 co_await show();
             }
         };
+        // The host's task dialog where the UI shows one (the plain box elsewhere).
         options.ConfirmSignOut = []() -> QCoro::Task<bool> {
             const QString text = Resources::Strings::GetString(u"User_SignOutTip").value_or(QString());
+            if (const auto presenter = Veyra::Common::Ioc::Get_Nullable<IDialogPresenter>()) {
+                Veyra::Zentrix::Client::MessageBox box(*presenter);
+                co_return box.Show(
+                    text, QStringLiteral("Zentra Dadodev"), Veyra::Zentrix::Client::MessageBoxButton::OKCancel,
+                    Veyra::Zentrix::Client::MessageBoxImage::None) == Veyra::Zentrix::Client::MessageBoxResult::OK;
+            }
             co_return Veyra::Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"), 1, 0, 1, 0) ==
                 Veyra::Common::MessageBoxResult::OK;
         };

@@ -7,8 +7,8 @@
 #include "plugin-api/PluginTexts.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
+#include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
-#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
@@ -92,10 +92,10 @@ QCoro::Task<QString> DownloadRelease(QString dataDirectory, QString userAgent, Q
                                      std::function<void(int)> progress)
 {
     auto client = std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>());
-    Veyra::Zentrix::Services::VuzDownloadOptions options;
+    Veyra::Zentrix::Services::BotDownloadOptions options;
     options.LatestReleaseUrl = QUrl(QString::fromLatin1(ReleaseApiUrl));
     options.UserAgent = userAgent.isEmpty() ? QStringLiteral("Lumora") : userAgent;
-    Veyra::Zentrix::Services::VuzReleaseDownloader downloader(client, dataDirectory, options);
+    Veyra::Zentrix::Services::BotReleaseDownloader downloader(client, dataDirectory, options);
     QCoro::Task<QString> download = downloader.DownloadAsync(std::move(runtimeId), std::move(progress));
     QString executable = co_await std::move(download);
     co_return executable;
@@ -168,7 +168,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
         hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
         hooks.AskCryptKey = [] { return AskCryptKey(); };
         hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
-            co_return Veyra::Zentrix::Services::VuzReleaseDownloader::VerifyExecutable(executable);
+            co_return Veyra::Zentrix::Services::BotReleaseDownloader::VerifyExecutable(executable);
         };
         return std::make_shared<ArchiSteamFarmServiceImpl>(
             provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),

@@ -114,7 +114,7 @@ GameAccountBackend::GameAccountBackend(Options options) : options_(std::move(opt
     if (options_.Steam) {
         steamSwitcher_ = std::make_unique<SteamPlatformSwitcher>(
             *options_.Steam, SteamPlatformSwitcher::LocalConfigPersonaWriter(options_.SteamDir),
-            options_.SteamStartParameter, options_.SteamDir);
+            options_.SteamStartParameter);
     }
 }
 

@@ -6,10 +6,8 @@
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
 SteamPlatformSwitcher::SteamPlatformSwitcher(Veyra::Zentrix::Client::ISteamService& steam, PersonaWriter writePersona,
-                                             std::function<std::optional<QString>()> startParameter,
-                                             std::function<std::string()> steamDir)
-    : steam_(steam), writePersona_(std::move(writePersona)), startParameter_(std::move(startParameter)),
-      steamDir_(std::move(steamDir))
+                                             std::function<std::optional<QString>()> startParameter)
+    : steam_(steam), writePersona_(std::move(writePersona)), startParameter_(std::move(startParameter))
 {
 }
 
@@ -71,49 +69,19 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
     if (toAccount) {
         autoLoginUser = target->AccountName;
     }
-    const std::string folder = steamDir_ ? steamDir_() : std::string();
-    if (!folder.empty()) {
-        // Steam's own file, every user in full.
-        std::vector<Veyra::SteamClient::SteamUser> users;
-        if (!Veyra::SteamClient::TryGetRememberUserList(folder, users) || users.empty()) {
-            message_ = QStringLiteral("Failed to retrieve Steam user information");
-            start();
-            co_return true;
-        }
-        co_await steam_.SetSteamCurrentUserAsync(autoLoginUser);
-        for (auto& user : users) {
-            const bool chosen =
-                toAccount && QString::fromStdString(user.AccountName.value_or(std::string())) == target->AccountName;
-            user.AutoLogin = chosen;
-            user.MostRecent = chosen;
-            if (chosen) {
-                user.WantsOfflineMode = target->WantsOfflineMode;
-                user.SkipOfflineModeWarning = target->SkipOfflineModeWarning;
-            }
-        }
-        WritePersona(target, toAccount);
-        // Steam is started either way; a list that could not be written is no success.
-        const bool written = Veyra::SteamClient::UpdateLocalUserData(folder, users);
-        if (!written) {
-            message_ = QStringLiteral("Steam's account list could not be written");
-        }
-        start();
-        co_return written;
+    // Steam's account list and its auto-login user change together or not at all.
+    Veyra::Zentrix::Client::SteamSignInChoice choice;
+    if (toAccount) {
+        choice.WantsOfflineMode = target->WantsOfflineMode;
+        choice.SkipOfflineModeWarning = target->SkipOfflineModeWarning;
     }
-    std::vector<Veyra::Zentrix::Client::SteamRememberedUser> users;
-    if (!steam_.TryGetRememberUserList(users) || users.empty()) {
-        message_ = QStringLiteral("Failed to retrieve Steam user information");
-        start();
-        co_return true;
-    }
-    co_await steam_.SetSteamCurrentUserAsync(autoLoginUser);
-    for (auto& user : users) {
-        const bool chosen = toAccount && user.AccountName == target->AccountName;
-        user.AutoLogin = chosen;
-        user.MostRecent = chosen;
+    const QString failure = co_await steam_.SwitchCurrentAccountAsync(autoLoginUser, choice);
+    if (!failure.isEmpty()) {
+        message_ = failure;
+        start(); // Steam was ended for the switch: it comes back with the account it had
+        co_return false;
     }
     WritePersona(target, toAccount);
-    steam_.UpdateLocalUserData(users);
     start();
     co_return true;
 }

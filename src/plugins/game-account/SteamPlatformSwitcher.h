@@ -2,9 +2,8 @@
 // Steam switching: Steam remembers its accounts itself, so a switch only decides which remembered
 // account signs in next (auto-login user, the AutoLogin/MostRecent flags of "loginusers.vdf", the
 // offline-mode choice, the persona state), ends Steam and starts it again. Ending, starting and the
-// auto-login user go through the Steam service; with a Steam folder the remembered users are
-// read and written in Steam for Linux's own "config/loginusers.vdf" (every other value of the file
-// is kept), otherwise through the Steam service as well.
+// switch itself go through the Steam service, whose switch changes Steam's account list and its
+// auto-login user together or not at all.
 // One switch at a time: a second call while one runs answers false at once. The asynchronous
 // steps resume on the awaiting thread.
 #pragma once
@@ -38,10 +37,8 @@ public:
     // Writes a persona state for a 32-bit account number (decimal text); false when that failed.
     using PersonaWriter = std::function<bool(const std::string& accountNumber, std::int32_t state)>;
 
-    // `steamDir` gives Steam's folder ("" when unknown); without it the users go through `steam`.
     SteamPlatformSwitcher(Veyra::Zentrix::Client::ISteamService& steam, PersonaWriter writePersona,
-                          std::function<std::optional<QString>()> startParameter,
-                          std::function<std::string()> steamDir = {});
+                          std::function<std::optional<QString>()> startParameter);
 
     // The persona writer over "userdata/<account number>/config/localconfig.vdf" of Steam's folder.
     static PersonaWriter LocalConfigPersonaWriter(std::function<std::string()> steamDir);
@@ -51,8 +48,8 @@ public:
 
     // Switches to `target`, or to no account (Steam shows its sign-in) when it is absent or has
     // no account name. False when another switch runs, when the Steam program changed while Steam
-    // was ended, when Steam could not be ended, or when Steam's account list could not be written
-    // (Steam is started again all the same). A switch from the tray passes `stillValid`: it is
+    // was ended, when Steam could not be ended, or when Steam's files could not be switched (then
+    // neither changed, and Steam is started again all the same). A switch from the tray passes `stillValid`: it is
     // asked before Steam is ended and again after, and a false answer refuses the switch
     // without a message (the tray row went stale).
     QCoro::Task<bool> SwapToAccount(std::optional<SteamSwitchTarget> target, std::function<bool()> stillValid = {});
@@ -73,7 +70,6 @@ private:
     Veyra::Zentrix::Client::ISteamService& steam_;
     PersonaWriter writePersona_;
     std::function<std::optional<QString>()> startParameter_;
-    std::function<std::string()> steamDir_;
     std::atomic<int> switching_{0};
     QString message_;
 };

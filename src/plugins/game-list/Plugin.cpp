@@ -250,6 +250,9 @@ void StartCacheWatch()
                                u"Steam rewrote its game data: your game edits were applied again."));
     };
     CacheWatch() = std::make_unique<SteamCacheWatch>(std::move(deps));
+    SteamCacheWatch* watch = CacheWatch().get();
+    QObject::connect(watch, &SteamCacheWatch::WaitingChanged, library,
+                     [library, watch] { library->SetEditsWaitForSteam(watch->IsWaitingForSteam()); });
     CacheWatch()->Start();
 }
 

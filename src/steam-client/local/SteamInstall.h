@@ -99,9 +99,15 @@ bool SetSteamCurrentUser(const QString& accountName);
 // Steam's registry.vdf (`registryVdf`) the auto-login user, with its password remembered. Both
 // files are edited in place (every other byte kept: comments, layout, CR LF line ends), written
 // to temporary files beside them and only then renamed over them; when the second rename fails
-// the first file is put back. So both files change or neither does. The empty text when done,
-// else why not, for the user.
-QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName);
+// the first file is put back. So both files change or neither does. The empty account name
+// leaves nobody to sign in by itself (Steam shows its sign-in); the flags that are set are written
+// on the chosen account. The empty text when done, else why not, for the user.
+struct SteamSignInFlags {
+    std::optional<bool> WantsOfflineMode;
+    std::optional<bool> SkipOfflineModeWarning;
+};
+QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName,
+                                const SteamSignInFlags& flags = {});
 
 // Tests only: a rename of a temporary file over `target` that this says fails (empty: none).
 void SetFailingRenameForTesting(std::function<bool(const std::string& target)> fails);

@@ -435,7 +435,8 @@ void SetFailingRenameForTesting(std::function<bool(const std::string& target)> f
     failingRename = std::move(fails);
 }
 
-QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName)
+QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName,
+                                const SteamSignInFlags& flags)
 {
     const std::string name = accountName.toStdString();
     EditedFile users{(fs::path(steamDir) / "config" / "loginusers.vdf").string(), {}, {}};
@@ -449,7 +450,8 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
         }
     }
 
-    // loginusers.vdf: the account alone is the most recent one and signs in by itself.
+    // loginusers.vdf: the account alone is the most recent one and signs in by itself (no
+    // account: none does).
     const KV::KeyValue* root = nullptr;
     for (const KV::KeyValue& child : users.Editor->Document().Children()) {
         if (child.IsObject()) {
@@ -467,17 +469,26 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
             continue;
         }
         const auto stored = account.FindText("AccountName", KV::KeyCompare::Exact);
-        const bool chosen = stored && *stored == name;
+        const bool chosen = !name.empty() && stored && *stored == name;
         known = known || chosen;
         edited = edited && SetOrAdd(*users.Editor, account, "MostRecent", chosen ? "1" : "0");
         if (chosen) {
             edited = edited && SetOrAdd(*users.Editor, account, "AllowAutoLogin", "1");
             edited = edited && SetOrAdd(*users.Editor, account, "AutoLogin", "1");
-        } else if (account.FindText("AutoLogin")) {
+            if (flags.WantsOfflineMode) {
+                edited =
+                    edited && SetOrAdd(*users.Editor, account, "WantsOfflineMode", *flags.WantsOfflineMode ? "1" : "0");
+            }
+            if (flags.SkipOfflineModeWarning) {
+                edited = edited && SetOrAdd(*users.Editor, account, "SkipOfflineModeWarning",
+                                            *flags.SkipOfflineModeWarning ? "1" : "0");
+            }
+        } else {
+            // Said outright: without it the account list counts AllowAutoLogin as auto-login.
             edited = edited && SetOrAdd(*users.Editor, account, "AutoLogin", "0");
         }
     }
-    if (!known) {
+    if (!known && !name.empty()) {
         return QStringLiteral("%1 has no account named \"%2\".").arg(FileText(users.Path), accountName);
     }
     if (!edited) {

@@ -126,9 +126,11 @@ QCoro::Task<> SteamServiceImpl::SetSteamCurrentUserAsync(QString accountName)
     co_return;
 }
 
-QCoro::Task<QString> SteamServiceImpl::SwitchCurrentAccountAsync(QString accountName)
+QCoro::Task<QString> SteamServiceImpl::SwitchCurrentAccountAsync(QString accountName,
+                                                                 Zentrix::Client::SteamSignInChoice choice)
 {
-    co_return SwitchSteamAccountFiles(SteamDirPath(), Common::Registry::SteamRegistryFile(), accountName);
+    co_return SwitchSteamAccountFiles(SteamDirPath(), Common::Registry::SteamRegistryFile(), accountName,
+                                      SteamSignInFlags{choice.WantsOfflineMode, choice.SkipOfflineModeWarning});
 }
 
 void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)

@@ -58,7 +58,8 @@ public:
     QCoro::Task<bool> TryKillSteamProcess() override;
     void UpdateLocalUserData(const std::vector<Zentrix::Client::SteamRememberedUser>& users) override;
     QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override;
-    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName) override;
+    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName,
+                                                   Zentrix::Client::SteamSignInChoice choice = {}) override;
     void StartSteam(const std::optional<QString>& arguments) override;
     QString SteamProgramPath() const override;
 

@@ -22,6 +22,12 @@ struct SteamRememberedUser {
     friend bool operator==(const SteamRememberedUser&, const SteamRememberedUser&) = default;
 };
 
+// How the account a switch chooses signs in; an absent value stays as Steam has it.
+struct SteamSignInChoice {
+    std::optional<bool> WantsOfflineMode;
+    std::optional<bool> SkipOfflineModeWarning;
+};
+
 class ISteamService
 {
 public:
@@ -36,11 +42,13 @@ public:
     // Makes the account Steam's auto-login user.
     virtual QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) = 0;
     // Makes the remembered account the one Steam signs in with, in one step: Steam's account
-    // list and its auto-login user both change, or neither does. The empty text when done, else
-    // why not (for the user). Steam must not be running.
-    virtual QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName)
+    // list and its auto-login user both change, or neither does. No account (the empty name)
+    // leaves nobody to sign in by itself, so Steam shows its sign-in. The empty text when done,
+    // else why not (for the user). Steam must not be running.
+    virtual QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName, SteamSignInChoice choice = {})
     {
         static_cast<void>(accountName);
+        static_cast<void>(choice);
         co_return QStringLiteral("This Steam integration cannot switch the account.");
     }
     // Starts Steam with the start parameters (the Steam setting as the user wrote it; the

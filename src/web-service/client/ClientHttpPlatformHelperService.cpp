@@ -2,6 +2,7 @@
 #include "web-service/client/ClientHttpPlatformHelperService.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/NetworkRoutes.h"
 #include "common/base/system/RandomText.h"
 #include "common/core/security/CryptoPrimitives.h"
 
@@ -32,7 +33,8 @@ bool ClientHttpPlatformHelperService::IsConnected() const
                    [] { QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability); });
     const QNetworkInformation* information = QNetworkInformation::instance();
     if (information == nullptr) {
-        return true;
+        // No network manager: the kernel's routes tell whether there is a network at all.
+        return Common::ReadRouteReach() != Common::RouteReach::None;
     }
     const QNetworkInformation::Reachability reachability = information->reachability();
     return reachability == QNetworkInformation::Reachability::Online ||

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the web-service client's requests take from this platform: a Linux desktop browser's
 // User-Agent, the UI's Accept-Language, and whether the network is usable (QNetworkInformation's
-// reachability where a backend exists; without a backend the network counts as usable, so that a
-// missing backend never cuts the program off). Also the device identifiers of requests that carry
-// them, kept in the preferences.
+// reachability where a backend exists; without one, whether any route leaves this machine through
+// an interface other than loopback, so that a missing backend never cuts off a working network). Also the device
+// identifiers of requests that carry them, kept in the preferences.
 //
 // Threads: IsConnected and the identifiers may be called from any thread.
 #pragma once

@@ -310,7 +310,7 @@ class Lumora:
     window, its automation channel."""
 
     def __init__(self, session: "Session", arguments: Iterable[str], name: str, automation: bool,
-                 extra_env: Optional[dict] = None):
+                 extra_env: Optional[dict] = None, wrapper: Optional[list] = None):
         self.session = session
         self.arguments = list(arguments)
         self.name = name
@@ -327,7 +327,9 @@ class Lumora:
             session.hand_over_folders()
             user = {"user": session.user[0], "group": session.user[1], "extra_groups": []}
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([str(session.program), *self.arguments], stdin=subprocess.DEVNULL,
+            # A wrapper (e.g. "unshare --net") execs the program in its place: the same process.
+            self.process = subprocess.Popen([*(wrapper or []), str(session.program), *self.arguments],
+                                            stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=err, env=env, cwd=session.profile.home,
                                             start_new_session=True, **user)
         self.channel: Optional[Automation] = None
@@ -509,8 +511,8 @@ class Session:
         return env
 
     def start(self, *arguments: str, automation: bool = True, name: Optional[str] = None,
-              env: Optional[dict] = None) -> Lumora:
-        run = Lumora(self, arguments, name or f"run{len(self.runs) + 1}", automation, env)
+              env: Optional[dict] = None, wrapper: Optional[list] = None) -> Lumora:
+        run = Lumora(self, arguments, name or f"run{len(self.runs) + 1}", automation, env, wrapper)
         self.runs.append(run)
         return run
 

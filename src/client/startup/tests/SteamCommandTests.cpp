@@ -59,7 +59,8 @@ public:
         currentUser = accountName;
         co_return;
     }
-    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName) override
+    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName,
+                                                   Veyra::Zentrix::Client::SteamSignInChoice) override
     {
         calls.push_back(QStringLiteral("switch"));
         if (switchFailure.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
+#include "common/core/http/PacScript.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -308,6 +309,14 @@ MultiProxy MultiProxy::CreateLazy(std::shared_ptr<FailedProxyCache> cache, const
     return proxy;
 }
 
+MultiProxy MultiProxy::FromUris(std::shared_ptr<FailedProxyCache> cache, std::vector<QUrl> uris)
+{
+    MultiProxy proxy;
+    proxy.cache_ = std::move(cache);
+    proxy.uris_ = std::move(uris);
+    return proxy;
+}
+
 bool MultiProxy::ReadNextHelper(QUrl& uri, bool& isFinal)
 {
     if (!lazy_) {
@@ -560,7 +569,26 @@ bool WinInetProxyHelper::RecentAutoDetectionFailure() const
     return autoDetectionFailed_.load() && ticks_() - lastFailure_.load() < RecentAutoDetectionIntervalMs + 1;
 }
 
-bool WinInetProxyHelper::GetProxyForUrl(const QUrl&, ProxyInfo& info)
+std::shared_ptr<PacScript> WinInetProxyHelper::Script()
+{
+    std::lock_guard lock(pacMutex_);
+    if (pac_) {
+        return pac_;
+    }
+    const QUrl url(*settings_.AutoConfigUrl);
+    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    QString error;
+    const std::optional<QByteArray> script = PacScript::Fetch(url, error);
+    if (script) {
+        pac_ = PacScript::Create(*script, error);
+    }
+    if (!pac_) {
+        Log::Error(ProxyTag, QStringLiteral("The proxy configuration script %1 is not used: %2").arg(shown, error));
+    }
+    return pac_;
+}
+
+bool WinInetProxyHelper::GetProxyForUrl(const QUrl& uri, ProxyInfo& info)
 {
     info = ProxyInfo{};
     if (!settings_.UseProxy) {
@@ -568,7 +596,23 @@ bool WinInetProxyHelper::GetProxyForUrl(const QUrl&, ProxyInfo& info)
     }
     ++evaluations_;
     autoDetectionFailed_ = false;
-    if (settings_.AutoDetect) {
+    if (NonEmpty(settings_.AutoConfigUrl)) {
+        if (const std::shared_ptr<PacScript> pac = Script()) {
+            QString error;
+            if (const std::optional<QString> answer = pac->FindProxyForUrl(uri, error)) {
+                info.ScriptProxies = PacScript::ToProxies(*answer);
+                if (!info.ScriptProxies.empty()) {
+                    info.AccessType = 3;
+                }
+                return true;
+            }
+            Log::Error(ProxyTag,
+                       QStringLiteral("The proxy configuration script failed for %1: %2").arg(uri.host(), error));
+        } else {
+            lastFailure_ = ticks_();
+            autoDetectionFailed_ = true;
+        }
+    } else if (settings_.AutoDetect) {
         // No detection service here: the same outcome as a network without a script.
         lastFailure_ = ticks_();
         autoDetectionFailed_ = true;
@@ -677,6 +721,9 @@ MultiProxy HttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
         WinInetProxyHelper::ProxyInfo info;
         if (!helper_.GetProxyForUrl(uri, info)) {
             return {};
+        }
+        if (!info.ScriptProxies.empty()) {
+            return MultiProxy::FromUris(failedProxyCache_, std::move(info.ScriptProxies));
         }
         if (info.Proxy && !info.ProxyBypass) {
             return MultiProxy::CreateLazy(failedProxyCache_, *info.Proxy, IsSecureUri(uri));

@@ -5,9 +5,11 @@
 // The settings are read from what the desktop obeys, in this order of precedence: GNOME's proxy
 // settings (org.gnome.system.proxy through `gsettings`) when the desktop is GNOME and they name a
 // proxy; then the environment (http_proxy, https_proxy, no_proxy). These are also the only
-// settings the platform's proxy service writes. Configuration scripts and automatic detection are
-// not evaluated here: they count as a failed evaluation, so the manual list is used when there is
-// one and a direct connection otherwise.
+// settings the platform's proxy service writes. A configuration script the settings name (a file
+// or an http or https address) is read once per snapshot and evaluated for each request
+// (PacScript.h); automatic detection has no service here and counts as a failed evaluation. A
+// failed evaluation falls back to the manual list when there is one and a direct connection
+// otherwise.
 //
 // Threads: GetProxy runs concurrently on any thread. A snapshot (HttpWindowsProxy) is immutable
 // apart from its autodetection-failure record and its failed-proxy cache, both synchronised.
@@ -36,6 +38,8 @@
 class QThread;
 
 namespace Veyra::Common {
+
+class PacScript;
 
 // A monotonic millisecond tick count; tests inject their own.
 using ProxyTickSource = std::function<std::int64_t()>;
@@ -89,6 +93,8 @@ public:
     MultiProxy() = default;
     static MultiProxy Parse(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure);
     static MultiProxy CreateLazy(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure);
+    // Addresses already parsed (a configuration script's answer).
+    static MultiProxy FromUris(std::shared_ptr<FailedProxyCache> cache, std::vector<QUrl> uris);
 
     // The next usable address; false when none is left.
     bool ReadNext(QUrl& uri, bool& isFinal);
@@ -151,6 +157,8 @@ public:
         int AccessType = 1; // 1 = direct, 3 = named proxy
         std::optional<QString> Proxy;
         std::optional<QString> ProxyBypass;
+        // A configuration script's proxies (access type 3, no Proxy text).
+        std::vector<QUrl> ScriptProxies;
     };
 
     explicit WinInetProxyHelper(ProxySettings settings, ProxyTickSource ticks = SystemProxyTicks());
@@ -159,9 +167,10 @@ public:
     bool AutoSettingsUsed() const;
     bool ManualSettingsUsed() const;
     bool RecentAutoDetectionFailure() const;
-    // Automatic configuration is not evaluated on this platform: automatic detection records a
-    // failure (skipped for two minutes afterwards); then the manual list is answered when there
-    // is one.
+    // A configuration script answers first: DIRECT gives access type 1, proxies type 3 with their
+    // addresses. A script that cannot be read, and automatic detection (which has no service here),
+    // record a failure, so automatic settings are skipped for two minutes; then, and when the
+    // script fails for this address, the manual list is answered when there is one.
     bool GetProxyForUrl(const QUrl& uri, ProxyInfo& info);
     // Evaluations tried so far (for tests of the two-minute pause).
     int Evaluations() const noexcept { return evaluations_.load(); }
@@ -172,6 +181,10 @@ private:
     std::atomic_bool autoDetectionFailed_{false};
     std::atomic<std::int64_t> lastFailure_{0};
     std::atomic_int evaluations_{0};
+    // The configuration script, read at its first use (again after a failure).
+    std::shared_ptr<PacScript> Script();
+    std::mutex pacMutex_;
+    std::shared_ptr<PacScript> pac_;
 };
 
 // One immutable snapshot of the settings with the mapping from address to proxies.

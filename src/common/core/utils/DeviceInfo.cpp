@@ -2,6 +2,7 @@
 #include "common/core/utils/DeviceInfo.h"
 #include "common/core/utils/FilePicker.h"
 
+#include "common/base/system/NetworkRoutes.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/utils/Browser.h"
 
@@ -111,6 +112,16 @@ int ConnectivityPlatformServiceImpl::NetworkAccess() const
         information = QNetworkInformation::instance();
     }
     if (!information) {
+        // No network manager: the kernel's routes tell none and local; a default route proves
+        // no more than that.
+        switch (ReadRouteReach()) {
+        case RouteReach::None:
+            return 1;
+        case RouteReach::Local:
+            return 2;
+        case RouteReach::Default:
+            break;
+        }
         return 0;
     }
     switch (information->reachability()) {

@@ -66,7 +66,7 @@ public:
     virtual int NetworkAccess() const = 0;
 };
 
-// Qt's network information backend (NetworkManager); undetermined without one.
+// Qt's network information backend (NetworkManager); without one, the kernel's routing tables.
 class ConnectivityPlatformServiceImpl final : public IConnectivityPlatformService
 {
 public:

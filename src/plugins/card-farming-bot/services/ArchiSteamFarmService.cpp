@@ -2,9 +2,9 @@
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+#include "plugins/card-farming-bot/services/BotTexts.h"
 #include "plugins/card-farming-bot/services/SharedInfo.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
-#include "plugins/card-farming-bot/services/VuzTexts.h"
 
 #include "common/base/system/File.h"
 #include "common/core/repositories/ISecureStorage.h"
@@ -209,7 +209,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
     starting_ = false;
     if (failed) {
         if (hooks_.ErrorToast) {
-            hooks_.ErrorToast(VuzTexts::StartFail());
+            hooks_.ErrorToast(BotTexts::StartFail());
         }
         co_await StopAsync();
         co_return std::pair{QString(), false};
@@ -222,7 +222,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
     const QString executable = SharedInfo::VUZExecuteFilePath();
     if (executable.isEmpty()) {
         if (hooks_.ErrorToast) {
-            hooks_.ErrorToast(VuzTexts::SelectVUZExePath());
+            hooks_.ErrorToast(BotTexts::SelectVUZExePath());
         }
         co_return std::pair{QString(), false};
     }
@@ -230,7 +230,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
         const bool safe = hooks_.CheckExecutable ? co_await hooks_.CheckExecutable(executable) : false;
         if (!safe) {
             if (hooks_.ErrorToast) {
-                hooks_.ErrorToast(VuzTexts::ExecuteFileUnsafe());
+                hooks_.ErrorToast(BotTexts::ExecuteFileUnsafe());
             }
             co_return std::pair{QString(), false};
         }
@@ -386,10 +386,10 @@ void ArchiSteamFarmServiceImpl::OnStandardError()
 std::optional<QString> ArchiSteamFarmServiceImpl::NotReadyMessage() const
 {
     if (!process_) {
-        return VuzTexts::RequirRunVUZ();
+        return BotTexts::RequirRunVUZ();
     }
     if (!ipcReady_) {
-        return VuzTexts::IPCIsReadyFalse();
+        return BotTexts::IPCIsReadyFalse();
     }
     return std::nullopt;
 }
@@ -527,7 +527,7 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::SetEncryptionKeyAsync()
     }
     keyUnread_ = false;
     if (hooks_.InfoToast) {
-        hooks_.InfoToast(VuzTexts::EffectiveAfterRestart());
+        hooks_.InfoToast(BotTexts::EffectiveAfterRestart());
     }
 }
 

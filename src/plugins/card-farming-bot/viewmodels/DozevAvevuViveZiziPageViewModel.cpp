@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 
+#include "plugins/card-farming-bot/services/BotTexts.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
-#include "plugins/card-farming-bot/services/VuzTexts.h"
 
 #include <QFileInfo>
 
@@ -35,7 +35,7 @@ bool DozevAvevuViveZiziPageViewModel::activate()
 bool DozevAvevuViveZiziPageViewModel::confirmExePath()
 {
     if (!QFileInfo(ExePath()).isFile()) {
-        service_.Toast(4, Services::VuzTexts::SelectVUZExePath());
+        service_.Toast(4, Services::BotTexts::SelectVUZExePath());
         return false;
     }
     StartWhenAsked();

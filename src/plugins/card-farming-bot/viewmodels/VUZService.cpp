@@ -3,10 +3,10 @@
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
+#include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
+#include "plugins/card-farming-bot/services/BotTexts.h"
 #include "plugins/card-farming-bot/services/SharedInfo.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
-#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
-#include "plugins/card-farming-bot/services/VuzTexts.h"
 
 #include "common/base/system/File.h"
 #include "common/core/common/PropertyValue.h"
@@ -77,7 +77,7 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
         try {
             if (wanted) {
                 if (showToasts) {
-                    Toast(1, VuzTexts::Starting());
+                    Toast(1, BotTexts::Starting());
                 }
                 console_.clear();
                 emit ConsoleTextChanged();
@@ -89,19 +89,19 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
                     }
                     co_await RefreshBotsAsync();
                     if (showToasts) {
-                        Toast(2, VuzTexts::Started());
+                        Toast(2, BotTexts::Started());
                     }
                 } else if (showToasts) {
-                    Toast(4, VuzTexts::Stopped());
+                    Toast(4, BotTexts::Stopped());
                 }
             } else {
                 if (showToasts) {
-                    Toast(1, VuzTexts::Stopping());
+                    Toast(1, BotTexts::Stopping());
                 }
                 co_await control_.StopAsync();
                 bots_.Clear();
                 if (showToasts) {
-                    Toast(1, VuzTexts::Stopped());
+                    Toast(1, BotTexts::Stopped());
                 }
             }
         } catch (...) {
@@ -264,7 +264,7 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     emit DownloadProgressChanged();
     std::function<void(float)> notification;
     if (hooks_.NotifyDownload) {
-        notification = hooks_.NotifyDownload([] { return VuzTexts::DownloadStarting(); });
+        notification = hooks_.NotifyDownload([] { return BotTexts::DownloadStarting(); });
     }
     auto notified = std::make_shared<int>(-1);
     const auto notify = [notification, notified](int percent) {
@@ -275,7 +275,7 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     };
     if (notification) {
         notify(0);
-        Toast(1, VuzTexts::DownloadInBackground());
+        Toast(1, BotTexts::DownloadInBackground());
     }
     const QPointer<VUZService> self(this);
     std::function<void(int)> progress = [self, notify](int percent) {
@@ -311,7 +311,7 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
         if (hooks_.LogError) {
             hooks_.LogError(QStringLiteral("DownloadVUZAsync: ") + reason);
         }
-        Toast(4, reason.isEmpty() ? VuzTexts::DownloadFailed() : VuzTexts::DownloadFailed() + u"\n"_qs + reason);
+        Toast(4, reason.isEmpty() ? BotTexts::DownloadFailed() : BotTexts::DownloadFailed() + u"\n"_qs + reason);
         co_return false;
     }
     if (executable.isEmpty()) {
@@ -323,7 +323,7 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     }
     VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
     emit ExePathChanged();
-    Toast(2, VuzTexts::Downloaded());
+    Toast(2, BotTexts::Downloaded());
     co_return true;
 }
 
@@ -340,7 +340,7 @@ void VUZService::SettleReplacedBot(bool started)
         if (QFileInfo(previous).isFile()) {
             VUZSettings::ArchiSteamFarmExePath().SetValue(previous);
             emit ExePathChanged();
-            Toast(4, PluginTexts::Get(u"VUZ_NewBotDidNotStart",
+            Toast(4, PluginTexts::Get(u"Bot_NewDownloadDidNotStart",
                                       u"The downloaded bot did not start: the previous one is used again."));
         }
         return;
@@ -348,7 +348,7 @@ void VUZService::SettleReplacedBot(bool started)
     // Only a release folder this program unpacked beside the new one, with its digest record.
     const QFileInfo old(previous);
     const QDir folder = old.absoluteDir();
-    if (QFileInfo::exists(VuzReleaseDownloader::DigestRecordPath(previous)) &&
+    if (QFileInfo::exists(BotReleaseDownloader::DigestRecordPath(previous)) &&
         folder.dirName().startsWith(u"VUZ-"_qs) &&
         QFileInfo(folder.absolutePath()).absolutePath() ==
             QFileInfo(QFileInfo(current).absolutePath()).absolutePath() &&
@@ -360,7 +360,7 @@ void VUZService::SettleReplacedBot(bool started)
 QCoro::Task<> VUZService::SelectGlobalFilesAsync()
 {
     if (!IsVUZRuning()) {
-        Toast(1, VuzTexts::RequirRunVUZ());
+        Toast(1, BotTexts::RequirRunVUZ());
         co_return;
     }
     if (!hooks_.PickFile) {
@@ -467,7 +467,7 @@ void VUZService::openFolder(const QString& name)
     const std::optional<EPathFolder> folder = ParsePathFolder(name);
     const QString path = folder ? GetFolderPath(*folder) : QString();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        Toast(4, VuzTexts::SelectVUZExePath());
+        Toast(4, BotTexts::SelectVUZExePath());
         return;
     }
     if (hooks_.OpenFolder) {
@@ -518,11 +518,11 @@ void VUZService::OpenBrowserCore(ActionItem item)
     default:
         if (ipcUrl_.isEmpty()) {
             if (!control_.VUZProcess()) {
-                Toast(4, VuzTexts::RequirRunVUZ());
+                Toast(4, BotTexts::RequirRunVUZ());
                 return;
             }
             if (!control_.IsIPCReady()) {
-                Toast(4, VuzTexts::IPCIsReadyFalse());
+                Toast(4, BotTexts::IPCIsReadyFalse());
                 return;
             }
         }
@@ -600,7 +600,7 @@ QCoro::Task<bool> VUZService::DeleteBotAsync(QString name)
 {
     // The bot program deletes every file of the bot: never without the user's word.
     const QString question =
-        PluginTexts::Get(u"VUZ_DeleteBotNamedTip", u"Delete the bot “{0}”? The bot program deletes all of its files.")
+        PluginTexts::Get(u"Bot_DeleteNamedTip", u"Delete the bot “{0}”? The bot program deletes all of its files.")
             .replace(u"{0}"_qs, name);
     if (!hooks_.Confirm) {
         co_return false;
@@ -623,7 +623,7 @@ void VUZService::importBots()
 QCoro::Task<int> VUZService::ImportBotFilesAsync()
 {
     if (!IsVUZRuning()) {
-        Toast(1, VuzTexts::RequirRunVUZ());
+        Toast(1, BotTexts::RequirRunVUZ());
         co_return 0;
     }
     if (!hooks_.PickFiles) {

@@ -118,7 +118,7 @@ protected:
 TEST_F(SteamFilesSwitch, OnlyTheTargetSignsInWithItsOfflineChoiceAndPersonaState)
 {
     const auto folder = [this] { return service_->SteamDirPath(); };
-    SteamPlatformSwitcher switcher(*service_, SteamPlatformSwitcher::LocalConfigPersonaWriter(folder), nullptr, folder);
+    SteamPlatformSwitcher switcher(*service_, SteamPlatformSwitcher::LocalConfigPersonaWriter(folder), nullptr);
 
     SteamSwitchTarget bob{QStringLiteral("bob"), BobId, 7};
     bob.WantsOfflineMode = true;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Steam switching over a recording Steam service: who gets the sign-in flags, the persona state,
-// and when a switch refuses to go on.
+// Steam switching over a recording Steam service: which account the one-step switch is asked
+// for, with which sign-in choice, the persona state, and when a switch refuses to go on.
 #include "plugins/game-account/SteamPlatformSwitcher.h"
 
 #include "AwaitTask.h"
@@ -18,6 +18,9 @@ public:
     std::vector<SteamRememberedUser> Users;
     std::vector<SteamRememberedUser> Written;
     std::optional<QString> CurrentUser;
+    Veyra::Zentrix::Client::SteamSignInChoice Choice;
+    // What the switch answers: empty for done.
+    QString SwitchFailure;
     std::vector<std::optional<QString>> Starts;
     QString Program = QStringLiteral("/home/u/.steam/steam.sh");
     QString ProgramAfterKill = Program;
@@ -39,13 +42,22 @@ public:
         CurrentUser = accountName;
         co_return;
     }
+    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName,
+                                                   Veyra::Zentrix::Client::SteamSignInChoice choice) override
+    {
+        if (SwitchFailure.isEmpty()) {
+            CurrentUser = accountName;
+            Choice = choice;
+        }
+        co_return QString(SwitchFailure); // (a copy: gcc 12 moves a returned member away)
+    }
     void StartSteam(const std::optional<QString>& arguments) override { Starts.push_back(arguments); }
     QString SteamProgramPath() const override { return Program; }
 };
 
 } // namespace
 
-TEST(SteamSwitcher, OnlyTheTargetSignsInAndItsPersonaStateIsWritten)
+TEST(SteamSwitcher, TheTargetIsSwitchedToInOneStepAndItsPersonaStateIsWritten)
 {
     RecordingSteam steam;
     steam.Users = {{QStringLiteral("alice"), true, true},
@@ -62,11 +74,12 @@ TEST(SteamSwitcher, OnlyTheTargetSignsInAndItsPersonaStateIsWritten)
 
     // An account id at or above 2^31 in its low half switches and writes the right number.
     const std::uint64_t bobId = 76561197960265728ull + 0xFFFFFFF0ull - 76561197960265728ull % (1ull << 32);
-    ASSERT_TRUE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("bob"), bobId, 7})));
+    ASSERT_TRUE(
+        LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("bob"), bobId, 7, true, false})));
     EXPECT_EQ(steam.CurrentUser, QStringLiteral("bob"));
-    EXPECT_EQ(steam.Written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
-                                                               {QStringLiteral("bob"), true, true},
-                                                               {QStringLiteral("carol"), false, false}}));
+    EXPECT_EQ(steam.Choice.WantsOfflineMode, true);
+    EXPECT_EQ(steam.Choice.SkipOfflineModeWarning, false);
+    EXPECT_TRUE(steam.Written.empty()) << "the account list is not written apart from the auto-login user";
     EXPECT_EQ(personas, (std::vector<std::pair<std::string, std::int32_t>>{{"4294967280", 7}}));
     EXPECT_EQ(steam.Starts, (std::vector<std::optional<QString>>{QStringLiteral("-silent")}));
 
@@ -75,9 +88,25 @@ TEST(SteamSwitcher, OnlyTheTargetSignsInAndItsPersonaStateIsWritten)
     EXPECT_EQ(personas.size(), 1u);
     ASSERT_TRUE(LumoraTest::Await(switcher.SwapToAccount(std::nullopt)));
     EXPECT_EQ(steam.CurrentUser, QString());
-    for (const auto& user : steam.Written) {
-        EXPECT_FALSE(user.AutoLogin || user.MostRecent) << user.AccountName.toStdString();
-    }
+    EXPECT_FALSE(steam.Choice.WantsOfflineMode) << "no account has no sign-in choice";
+}
+
+TEST(SteamSwitcher, ASwitchThatCannotWriteSteamsFilesFailsWithItsReasonAndStartsSteamAgain)
+{
+    RecordingSteam steam;
+    std::vector<std::string> personas;
+    SteamPlatformSwitcher switcher(
+        steam,
+        [&](const std::string& number, std::int32_t) {
+            personas.push_back(number);
+            return true;
+        },
+        nullptr);
+    steam.SwitchFailure = QStringLiteral("registry.vdf cannot be replaced: Permission denied");
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("bob"), 5, 7})));
+    EXPECT_EQ(switcher.LastMessage(), steam.SwitchFailure);
+    EXPECT_TRUE(personas.empty()) << "nothing of the account is written when the switch failed";
+    EXPECT_EQ(steam.Starts.size(), 1u) << "Steam was ended for the switch and comes back";
 }
 
 TEST(SteamSwitcher, StopsWhenSteamCannotBeEndedOrItsProgramChanged)

@@ -77,6 +77,20 @@ Control {
             background: Rectangle { color: Theme.severityBackgrounds[2]; radius: Theme.controlCornerRadius }
         }
 
+        // Steam rewrote its game data while running: the saved edits wait for it to close.
+        Label {
+            objectName: "steamWaitNotice"
+            visible: text.length > 0
+            text: viewModel ? viewModel.steamWaitText : ""
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            wrapMode: Text.Wrap
+            padding: 8
+            color: Theme.textPrimary
+            background: Rectangle { color: Theme.severityBackgrounds[1]; radius: Theme.controlCornerRadius }
+        }
+
         // Filters: one line with the layout switch at its right end when they all fit, else
         // wrapped onto as many lines as the page needs.
         Flow {

@@ -217,6 +217,14 @@ SteamAppEdit GameLibraryService::EditOf(std::uint32_t appId) const
     return found == edits.end() ? SteamAppEdit{} : found->second;
 }
 
+void GameLibraryService::SetEditsWaitForSteam(bool waiting)
+{
+    if (editsWaitForSteam_ == waiting)
+        return;
+    editsWaitForSteam_ = waiting;
+    emit EditsWaitForSteamChanged();
+}
+
 void GameLibraryService::MarkWrittenToSteam()
 {
     if (unwrittenUndos_.empty())

@@ -34,6 +34,7 @@ class GameLibraryService final : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoadingGameList READ IsLoadingGameList NOTIFY IsLoadingGameListChanged)
     Q_PROPERTY(QString readFailure READ ReadFailure NOTIFY ReadFailureChanged)
+    Q_PROPERTY(bool editsWaitForSteam READ EditsWaitForSteam NOTIFY EditsWaitForSteamChanged)
 
 public:
     using AppPtr = std::shared_ptr<SteamClient::SteamAppObject>;
@@ -91,6 +92,9 @@ public:
     std::size_t UnwrittenUndoCount() const { return unwrittenUndos_.size(); }
     // Every stored edit (the undone ones too) is now in Steam's cache.
     void MarkWrittenToSteam();
+    // Steam rewrote its cache while running: the stored edits are written back once it ends.
+    bool EditsWaitForSteam() const { return editsWaitForSteam_; }
+    void SetEditsWaitForSteam(bool waiting);
     std::vector<AppPtr> EditedApps() const;
 
 signals:
@@ -101,6 +105,7 @@ signals:
     void AppChanged(std::uint32_t appId);
     void AppRemoved(std::uint32_t appId);
     void UnwrittenUndosChanged();
+    void EditsWaitForSteamChanged();
 
 private:
     void SetReadFailure(const SteamClient::AppInfoReadResult& read);
@@ -111,6 +116,7 @@ private:
     int generation_ = 0;
     QString readFailure_;
     std::set<std::uint32_t> unwrittenUndos_;
+    bool editsWaitForSteam_ = false;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

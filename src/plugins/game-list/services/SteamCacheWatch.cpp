@@ -68,6 +68,8 @@ void SteamCacheWatch::Start()
 {
     steamDir_ = deps_.SteamDirectory ? deps_.SteamDirectory() : std::string();
     seen_ = CacheSignature(steamDir_);
+    poll_.stop();
+    SetWaiting(false);
     Rewatch();
 }
 
@@ -93,6 +95,14 @@ void SteamCacheWatch::Rewatch()
         watcher_.addPaths(paths);
 }
 
+void SteamCacheWatch::SetWaiting(bool waiting)
+{
+    if (waiting_ == waiting)
+        return;
+    waiting_ = waiting;
+    emit WaitingChanged();
+}
+
 void SteamCacheWatch::OnChanged()
 {
     if (!poll_.isActive())
@@ -111,9 +121,11 @@ QCoro::Task<> SteamCacheWatch::CheckAsync()
         co_return;
     if (!deps_.HasStoredEdits || !deps_.HasStoredEdits()) {
         seen_ = now;
+        SetWaiting(false);
         co_return;
     }
     if (deps_.IsSteamRunning && deps_.IsSteamRunning()) {
+        SetWaiting(true);
         emit WaitingForSteam();
         poll_.start();
         co_return;
@@ -134,10 +146,12 @@ QCoro::Task<> SteamCacheWatch::CheckAsync()
             poll_.start();
         else {
             seen_ = after;
+            SetWaiting(false);
             emit ReapplyFailed();
         }
     } else {
         seen_ = after;
+        SetWaiting(false);
         if (after != now) {
             if (deps_.Reapplied)
                 deps_.Reapplied();

@@ -47,10 +47,14 @@ public:
     void Start();
     // The size and modification time of every cache file, as one text (empty: no cache).
     static std::string CacheSignature(const std::string& steamDir);
+    // Steam rewrote its cache while it runs, and the stored edits wait for it to end.
+    bool IsWaitingForSteam() const { return waiting_; }
 
 signals:
     // A rewrite was seen while Steam runs: the edits wait for it to end.
     void WaitingForSteam();
+    // IsWaitingForSteam changed.
+    void WaitingChanged();
     // The stored edits were written back after a rewrite.
     void EditsReapplied();
     // A write after a rewrite was refused or failed.
@@ -59,6 +63,7 @@ signals:
 private:
     void Rewatch();
     void OnChanged();
+    void SetWaiting(bool waiting);
     QCoro::Task<> CheckAsync();
 
     Dependencies deps_;
@@ -68,6 +73,7 @@ private:
     std::string steamDir_;
     std::string seen_;
     bool checking_ = false;
+    bool waiting_ = false;
     bool again_ = false;
 };
 

@@ -132,6 +132,7 @@ GameListPageViewModel::GameListPageViewModel(QObject* parent, Runners runners)
         connect(library, &GameLibraryService::AppChanged, this, changed);
         connect(library, &GameLibraryService::IsLoadingGameListChanged, this, &GameListPageViewModel::IsLoadingChanged);
         connect(library, &GameLibraryService::ReadFailureChanged, this, &GameListPageViewModel::ReadFailureChanged);
+        connect(library, &GameLibraryService::EditsWaitForSteamChanged, this, &GameListPageViewModel::SteamWaitChanged);
     }
     connect(&apps_, &GameAppListModel::CountChanged, this, &GameListPageViewModel::FoundTextChanged);
     Refilter();
@@ -266,6 +267,16 @@ QString GameListPageViewModel::ReadFailureText() const
 {
     const GameLibraryService* library = GameListEnvironment::Current().Library;
     return library ? library->ReadFailure() : QString();
+}
+
+QString GameListPageViewModel::SteamWaitText() const
+{
+    const GameLibraryService* library = GameListEnvironment::Current().Library;
+    if (!library || !library->EditsWaitForSteam())
+        return {};
+    return GameListTexts::Get(u"L10nGames_EditsWaitForSteam",
+                              u"Steam is running and rewrote its game data: your game edits are applied again once "
+                              u"Steam is closed.");
 }
 
 QString GameListPageViewModel::FoundText() const

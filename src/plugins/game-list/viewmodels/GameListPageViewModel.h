@@ -57,6 +57,8 @@ class GameListPageViewModel : public QObject
     Q_PROPERTY(QString foundText READ FoundText NOTIFY FoundTextChanged)
     // The library's notice that Steam's cache could not be read whole; empty when it was.
     Q_PROPERTY(QString readFailureText READ ReadFailureText NOTIFY ReadFailureChanged)
+    // While Steam runs after rewriting its cache: the saved edits wait for it; empty otherwise.
+    Q_PROPERTY(QString steamWaitText READ SteamWaitText NOTIFY SteamWaitChanged)
     Q_PROPERTY(QObject* detail READ DetailObject NOTIFY DialogsChanged)
     Q_PROPERTY(QString detailHeader READ DetailHeader CONSTANT)
     Q_PROPERTY(QObject* editor READ EditorObject NOTIFY DialogsChanged)
@@ -117,6 +119,7 @@ public:
     bool IsLoading() const;
     QString FoundText() const;
     QString ReadFailureText() const;
+    QString SteamWaitText() const;
     int TypeCount(SteamClient::SteamAppType type) const;
 
     QObject* DetailObject() const;
@@ -176,6 +179,7 @@ signals:
     void IsLoadingChanged();
     void FoundTextChanged();
     void ReadFailureChanged();
+    void SteamWaitChanged();
     void DialogsChanged();
 
 private:

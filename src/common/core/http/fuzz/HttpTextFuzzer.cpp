@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that come from outside the program into the HTTP stack: Set-Cookie fields from any
-// server, and proxy lists and bypass lists from the user's settings and environment. Parsing
+// server, proxy lists and bypass lists from the user's settings and environment, and the answers of
+// proxy configuration scripts. Parsing
 // never fails with anything but a refusal, a cookie is never stored for a host it does not
 // cover, and a proxy part always yields an http or https address within the text.
 #include "common/core/http/CookieJar.h"
+#include "common/core/http/PacScript.h"
 #include "common/core/http/SystemProxy.h"
 
 #include <QHostAddress>
@@ -62,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)proxy->GetProxy(QUrl(QStringLiteral("http://intranet/")));
         (void)proxy->GetProxy(QUrl(QStringLiteral("http://127.0.0.1:8080/")));
         (void)proxy->GetProxy(QUrl(QStringLiteral("http://[fd00::1]/")));
+    }
+    // A script's answer yields only http or https proxies with a host and nothing after it.
+    for (const QUrl& proxy : PacScript::ToProxies(text)) {
+        if (!proxy.isValid() || proxy.host().isEmpty() || !proxy.path().isEmpty() || !proxy.userInfo().isEmpty() ||
+            (proxy.scheme() != QLatin1String("http") && proxy.scheme() != QLatin1String("https"))) {
+            std::abort();
+        }
     }
     // One bypass entry against addresses of every kind: an answer, never a failure; an address
     // block never lets a name through.

@@ -242,9 +242,9 @@ TEST(SystemProxyTests, AutomaticSettingsFallBackToManualAndPauseAfterDetectionFa
     ProxyFor(*proxy, "http://c.example/");
     EXPECT_EQ(proxy->Helper().Evaluations(), 2);
 
-    // A script address without a manual list connects directly.
+    // A script that cannot be read, without a manual list, connects directly.
     ProxySettings script;
-    script.AutoConfigUrl = QStringLiteral("http://wpad/wpad.dat");
+    script.AutoConfigUrl = QStringLiteral("file:///nonexistent/wpad.dat");
     script.UseProxy = true;
     auto scripted = HttpWindowsProxy::TryCreate(script, clock.Source());
     ASSERT_TRUE(scripted);

@@ -2,7 +2,7 @@
 // The release download against a fake release server on 127.0.0.1: a verified archive is
 // unpacked with its executable made executable; a wrong digest, a missing digest, a 404, an
 // entry that climbs out of the folder and a plain-http address are refused and leave nothing.
-#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
+#include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 
 #include "common/core/http/CurlHttpHandler.h"
 
@@ -74,10 +74,10 @@ protected:
         http.UseProxy = false;
         auto client =
             std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>(http));
-        VuzDownloadOptions options;
+        BotDownloadOptions options;
         options.LatestReleaseUrl = server.Url("/latest");
         options.AllowLoopbackHttpForTesting = loopbackHttp;
-        VuzReleaseDownloader downloader(client, data.path(), options);
+        BotReleaseDownloader downloader(client, data.path(), options);
         return Await(downloader.DownloadAsync(QStringLiteral("linux-x64"), [progress](int percent) {
             if (progress) {
                 progress->push_back(percent);
@@ -101,7 +101,7 @@ protected:
 TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
 {
     const QByteArray archive = Zip({{"ArchiSteamFarm", "#!/bin/sh\n"}, {"config/", ""}, {"config/ASF.json", "{}"}});
-    Serve(archive, VuzReleaseDownloader::Sha256Hex(archive).toLower());
+    Serve(archive, BotReleaseDownloader::Sha256Hex(archive).toLower());
     std::vector<int> progress;
     const QString executable = Download(&progress);
     EXPECT_EQ(executable, data.path() + QStringLiteral("/VUZ-5.5.0.11/ArchiSteamFarm"));
@@ -116,14 +116,14 @@ TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
     EXPECT_EQ(Left(), QStringList{u"VUZ-5.5.0.11"_qs});
 
     // The check before a start: the unpacked executable passes, a changed one does not.
-    EXPECT_TRUE(VuzReleaseDownloader::VerifyExecutable(executable));
+    EXPECT_TRUE(BotReleaseDownloader::VerifyExecutable(executable));
     {
         QFile file(executable);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("x");
     }
-    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(executable));
-    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
+    EXPECT_FALSE(BotReleaseDownloader::VerifyExecutable(executable));
+    EXPECT_FALSE(BotReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
     EXPECT_EQ(server.Hits("/win.zip"), 0) << "the Linux asset, not the Windows one";
 }
 
@@ -143,11 +143,11 @@ TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)
     const Case cases[] = {
         {"bad checksum", good, QString(64, u'0'), false, "does not match its published SHA-256"},
         {"no digest", good, QString(), false, "publishes no SHA-256 digest"},
-        {"404", good, VuzReleaseDownloader::Sha256Hex(good), true, "answered 404"},
-        {"entry ../x", climbing, VuzReleaseDownloader::Sha256Hex(climbing), false, "unsafe entry: ../x"},
-        {"absolute entry", absolute, VuzReleaseDownloader::Sha256Hex(absolute), false, "unsafe entry"},
-        {"other size", good, VuzReleaseDownloader::Sha256Hex(good), false, "the release declares", good.size() + 1},
-        {"no size", good, VuzReleaseDownloader::Sha256Hex(good), false, "declares no size", 0},
+        {"404", good, BotReleaseDownloader::Sha256Hex(good), true, "answered 404"},
+        {"entry ../x", climbing, BotReleaseDownloader::Sha256Hex(climbing), false, "unsafe entry: ../x"},
+        {"absolute entry", absolute, BotReleaseDownloader::Sha256Hex(absolute), false, "unsafe entry"},
+        {"other size", good, BotReleaseDownloader::Sha256Hex(good), false, "the release declares", good.size() + 1},
+        {"no size", good, BotReleaseDownloader::Sha256Hex(good), false, "declares no size", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,9 +163,9 @@ TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/lumora-vuz-absolute")));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(data.path()).absolutePath() + QStringLiteral("/x")));
 
-    Serve(good, VuzReleaseDownloader::Sha256Hex(good));
+    Serve(good, BotReleaseDownloader::Sha256Hex(good));
     const int hits = server.Hits("/linux.zip");
-    EXPECT_THROW(static_cast<void>(Download(nullptr, false)), VuzDownloadException) << "plain http is refused";
+    EXPECT_THROW(static_cast<void>(Download(nullptr, false)), BotDownloadException) << "plain http is refused";
     EXPECT_EQ(server.Hits("/linux.zip"), hits);
 }
 

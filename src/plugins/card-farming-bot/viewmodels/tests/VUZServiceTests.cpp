@@ -8,8 +8,8 @@
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
 
+#include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
-#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
 
 #include "client/platform/DesktopNotificationService.h"
 #include "common/core/common/Ioc.h"
@@ -218,7 +218,7 @@ TEST_F(BotService, ADownloadSetsThePathOnlyOnceItIsUnpacked)
 
     // A refused download (a wrong digest, a 404, an unsafe entry) changes nothing and says why.
     auto failing = downloads.DownloadVUZAsync();
-    release->TrySetException(std::make_exception_ptr(VuzDownloadException("the archive's SHA-256 differs")));
+    release->TrySetException(std::make_exception_ptr(BotDownloadException("the archive's SHA-256 differs")));
     EXPECT_FALSE(Await(std::move(failing)));
     EXPECT_EQ(VUZSettings::ExePath(), unpacked);
     EXPECT_EQ(downloads.DownloadProgress(), -1);
@@ -341,7 +341,7 @@ TEST_F(BotService, ADownloadShowsItsProgressInADesktopNotificationThatEndsWithIt
     auto failing = downloads.DownloadVUZAsync();
     report(10);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 2; }));
-    release->TrySetException(std::make_exception_ptr(VuzDownloadException("404")));
+    release->TrySetException(std::make_exception_ptr(BotDownloadException("404")));
     EXPECT_FALSE(Await(std::move(failing)));
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 3; }));
     EXPECT_EQ(calls().last(), u"CloseNotification"_qs);
@@ -469,7 +469,7 @@ TEST_F(BotService, TheReplacedBotStaysUntilTheDownloadedOneHasStartedOnce)
             WriteAll(executable, "#!/bin/sh\nexit 3\n");
             QFile(executable).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
-        WriteAll(VuzReleaseDownloader::DigestRecordPath(executable), QByteArray(64, '0'));
+        WriteAll(BotReleaseDownloader::DigestRecordPath(executable), QByteArray(64, '0'));
         return executable;
     };
     const QString old = release(u"1.0"_qs, true);

@@ -60,9 +60,11 @@ TEST(SteamCacheWatch, ASteamRewriteIsUndoneOnceSteamIsClosed)
     ASSERT_TRUE(waiting.wait(10000));
     EXPECT_EQ(NameInCache(steam, 10), "Alpha");
     EXPECT_EQ(reapplied.count(), 0);
+    EXPECT_TRUE(watch.IsWaitingForSteam());
 
     steamRunning = false;
     ASSERT_TRUE(reapplied.wait(10000));
+    EXPECT_FALSE(watch.IsWaitingForSteam()) << "the edits no longer wait once written back";
     EXPECT_EQ(NameInCache(steam, 10), "Alpha Remastered");
     EXPECT_EQ(NameInCache(steam, 20), "Beta") << "every other app as Steam wrote it";
     EXPECT_EQ(told, 1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
+#include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 
@@ -29,18 +29,18 @@ std::string JsonText(const Json& object, const char* member)
 
 } // namespace
 
-VuzReleaseDownloader::VuzReleaseDownloader(std::shared_ptr<Common::HttpClient> client, QString dataDirectory,
-                                           VuzDownloadOptions options)
+BotReleaseDownloader::BotReleaseDownloader(std::shared_ptr<Common::HttpClient> client, QString dataDirectory,
+                                           BotDownloadOptions options)
     : client_(std::move(client)), dataDirectory_(std::move(dataDirectory)), options_(std::move(options))
 {
 }
 
-QString VuzReleaseDownloader::Sha256Hex(const QByteArray& bytes)
+QString BotReleaseDownloader::Sha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
 }
 
-void VuzReleaseDownloader::CheckAddress(const QUrl& url) const
+void BotReleaseDownloader::CheckAddress(const QUrl& url) const
 {
     if (url.scheme() == u"https" && !url.host().isEmpty()) {
         return;
@@ -48,10 +48,10 @@ void VuzReleaseDownloader::CheckAddress(const QUrl& url) const
     if (options_.AllowLoopbackHttpForTesting && url.scheme() == u"http" && url.host() == u"127.0.0.1") {
         return;
     }
-    throw VuzDownloadException("Only https addresses are downloaded: " + url.toString().toStdString());
+    throw BotDownloadException("Only https addresses are downloaded: " + url.toString().toStdString());
 }
 
-QCoro::Task<QByteArray> VuzReleaseDownloader::Fetch(QUrl url, std::function<void(int)> progress,
+QCoro::Task<QByteArray> BotReleaseDownloader::Fetch(QUrl url, std::function<void(int)> progress,
                                                     Common::CancellationToken token)
 {
     CheckAddress(url);
@@ -75,7 +75,7 @@ QCoro::Task<QByteArray> VuzReleaseDownloader::Fetch(QUrl url, std::function<void
     }
     const Common::HttpResponsePtr response = co_await client_->SendAsync(request, token);
     if (!response->IsSuccessStatusCode()) {
-        throw VuzDownloadException("The download of " + url.toString().toStdString() + " answered " +
+        throw BotDownloadException("The download of " + url.toString().toStdString() + " answered " +
                                    std::to_string(response->StatusCode) + ".");
     }
     if (!response->RequestUri.isEmpty()) {
@@ -84,12 +84,12 @@ QCoro::Task<QByteArray> VuzReleaseDownloader::Fetch(QUrl url, std::function<void
     co_return response->Content;
 }
 
-QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std::function<void(int)> progress,
+QCoro::Task<QString> BotReleaseDownloader::DownloadAsync(QString runtimeId, std::function<void(int)> progress,
                                                          Common::CancellationToken token)
 {
     static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
     if (!safeName.match(runtimeId).hasMatch()) {
-        throw VuzDownloadException("The runtime name is not valid.");
+        throw BotDownloadException("The runtime name is not valid.");
     }
     const std::string assetName = QString(u"ASF-"_qs + runtimeId + QStringLiteral(".zip")).toStdString();
     const QByteArray releaseText = co_await Fetch(options_.LatestReleaseUrl, {}, token);
@@ -98,14 +98,14 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
         release = ArchiSteamFarm::ArchiSteamFarmJson::ParseFirstValue(
             std::string_view(releaseText.constData(), static_cast<std::size_t>(releaseText.size())));
     } catch (const std::exception& e) {
-        throw VuzDownloadException(std::string("The release document is not valid JSON: ") + e.what());
+        throw BotDownloadException(std::string("The release document is not valid JSON: ") + e.what());
     }
     if (!release || !release->is_object() || !release->contains("assets")) {
         co_return QString();
     }
     const Json& assets = (*release)["assets"];
     if (!assets.is_array()) {
-        throw VuzDownloadException("The release's assets are not a list.");
+        throw BotDownloadException("The release's assets are not a list.");
     }
     const Json* asset = nullptr;
     const Json* sums = nullptr;
@@ -118,7 +118,7 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
         }
     }
     if (!asset) {
-        throw VuzDownloadException("The release has no asset " + assetName + ".");
+        throw BotDownloadException("The release has no asset " + assetName + ".");
     }
     const std::string address = JsonText(*asset, "browser_download_url");
     if (address.empty()) {
@@ -127,12 +127,12 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     // The archive's size as the release declares it: an archive of another size is refused.
     if (!asset->contains("size") || !(*asset)["size"].is_number_unsigned() ||
         (*asset)["size"].get<std::uint64_t>() == 0) {
-        throw VuzDownloadException("The release declares no size for " + assetName + ".");
+        throw BotDownloadException("The release declares no size for " + assetName + ".");
     }
     const std::uint64_t declaredSize = (*asset)["size"].get<std::uint64_t>();
     const QString tag = QString::fromStdString(JsonText(*release, "tag_name"));
     if (!safeName.match(tag).hasMatch()) {
-        throw VuzDownloadException("The release's tag is missing or not a plain version.");
+        throw BotDownloadException("The release's tag is missing or not a plain version.");
     }
 
     // The published digest of the archive, fetched before the archive itself.
@@ -152,48 +152,48 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     }
     static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{64}$"));
     if (!hex.match(expected).hasMatch()) {
-        throw VuzDownloadException("The release publishes no SHA-256 digest for " + assetName + ".");
+        throw BotDownloadException("The release publishes no SHA-256 digest for " + assetName + ".");
     }
 
     const QByteArray archive = co_await Fetch(QUrl(QString::fromStdString(address)), progress, token);
     if (static_cast<std::uint64_t>(archive.size()) != declaredSize) {
-        throw VuzDownloadException("The downloaded archive is " + std::to_string(archive.size()) +
+        throw BotDownloadException("The downloaded archive is " + std::to_string(archive.size()) +
                                    " bytes, the release declares " + std::to_string(declaredSize) + ".");
     }
     if (Sha256Hex(archive) != expected) {
-        throw VuzDownloadException("The downloaded archive does not match its published SHA-256 digest.");
+        throw BotDownloadException("The downloaded archive does not match its published SHA-256 digest.");
     }
 
     const QString target = dataDirectory_ + QStringLiteral("/VUZ-") + tag;
     if (QFileInfo::exists(target)) {
-        throw VuzDownloadException("The release " + tag.toStdString() + " is already unpacked.");
+        throw BotDownloadException("The release " + tag.toStdString() + " is already unpacked.");
     }
     QDir().mkpath(dataDirectory_);
     const QString temporary =
         dataDirectory_ + QStringLiteral("/.VUZ-") + tag + u'-' + QUuid::createUuid().toString(QUuid::Id128);
     if (!QDir().mkpath(temporary)) {
-        throw VuzDownloadException("The folder " + temporary.toStdString() + " cannot be created.");
+        throw BotDownloadException("The folder " + temporary.toStdString() + " cannot be created.");
     }
     try {
         ExtractZip(archive, temporary);
         QFile executable(temporary + u'/' + QString::fromLatin1(ExecutableName));
         if (!QFileInfo(executable.fileName()).isFile()) {
-            throw VuzDownloadException("The archive holds no " + std::string(ExecutableName) + ".");
+            throw BotDownloadException("The archive holds no " + std::string(ExecutableName) + ".");
         }
         executable.setPermissions(executable.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         auto bytes = Common::ReadRegularFile(executable.fileName().toStdString(),
                                              {.NoFollow = true, .MaxSize = 1024ULL * 1024 * 1024});
         if (!bytes) {
-            throw VuzDownloadException(bytes.Error().Message);
+            throw BotDownloadException(bytes.Error().Message);
         }
         const QByteArray digest = Sha256Hex(QByteArray::fromStdString(bytes.Value())).toLatin1();
         if (const auto written = Common::ReplaceFileAtomically(DigestRecordPath(executable.fileName()).toStdString(),
                                                                digest.toStdString());
             !written) {
-            throw VuzDownloadException(written.Error().Message);
+            throw BotDownloadException(written.Error().Message);
         }
         if (!QDir().rename(temporary, target)) {
-            throw VuzDownloadException("The unpacked release cannot be moved to " + target.toStdString() + ".");
+            throw BotDownloadException("The unpacked release cannot be moved to " + target.toStdString() + ".");
         }
     } catch (...) {
         QDir(temporary).removeRecursively();
@@ -205,13 +205,13 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     co_return target + u'/' + QString::fromLatin1(ExecutableName);
 }
 
-QString VuzReleaseDownloader::DigestRecordPath(const QString& executable)
+QString BotReleaseDownloader::DigestRecordPath(const QString& executable)
 {
     const QFileInfo info(executable);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".sha256");
 }
 
-bool VuzReleaseDownloader::VerifyExecutable(const QString& executable)
+bool BotReleaseDownloader::VerifyExecutable(const QString& executable)
 {
     auto recorded =
         Common::ReadRegularFile(DigestRecordPath(executable).toStdString(), {.NoFollow = true, .MaxSize = 128});
@@ -224,7 +224,7 @@ bool VuzReleaseDownloader::VerifyExecutable(const QString& executable)
     return expected.size() == 64 && Sha256Hex(QByteArray::fromStdString(bytes.Value())) == expected;
 }
 
-void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& folder)
+void BotReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& folder)
 {
     using Common::ExtractFailure;
     Common::ExtractOptions options;
@@ -235,18 +235,18 @@ void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& fo
     case ExtractFailure::None:
         return;
     case ExtractFailure::OpenFailed:
-        throw VuzDownloadException("The archive cannot be read: " + result.Detail);
+        throw BotDownloadException("The archive cannot be read: " + result.Detail);
     case ExtractFailure::Damaged:
-        throw VuzDownloadException("The archive is damaged: " + result.Detail);
+        throw BotDownloadException("The archive is damaged: " + result.Detail);
     case ExtractFailure::UnsafeName:
     case ExtractFailure::LinkOutside:
-        throw VuzDownloadException("The archive holds an unsafe entry: " + result.Entry);
+        throw BotDownloadException("The archive holds an unsafe entry: " + result.Entry);
     case ExtractFailure::UnsupportedEntry:
-        throw VuzDownloadException("The archive holds an entry that is not a file: " + result.Entry);
+        throw BotDownloadException("The archive holds an entry that is not a file: " + result.Entry);
     case ExtractFailure::WriteFailed:
         break;
     }
-    throw VuzDownloadException("The entry " + result.Entry + " cannot be unpacked: " + result.Detail);
+    throw BotDownloadException("The entry " + result.Entry + " cannot be unpacked: " + result.Detail);
 }
 
 } // namespace Veyra::Zentrix::Services

@@ -6,7 +6,7 @@
 
 namespace Veyra::Zentrix::Services {
 
-struct VuzTexts {
+struct BotTexts {
     static QString StartFail();
     static QString SelectVUZExePath();
     static QString ExecuteFileUnsafe();

@@ -24,28 +24,28 @@
 
 namespace Veyra::Zentrix::Services {
 
-class VuzDownloadException : public std::runtime_error
+class BotDownloadException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct VuzDownloadOptions {
+struct BotDownloadOptions {
     QUrl LatestReleaseUrl;
     QString UserAgent;
     // Tests only: plain http to 127.0.0.1 is accepted as well.
     bool AllowLoopbackHttpForTesting = false;
 };
 
-class VuzReleaseDownloader
+class BotReleaseDownloader
 {
 public:
     static constexpr const char* ExecutableName = "ArchiSteamFarm";
 
-    VuzReleaseDownloader(std::shared_ptr<Common::HttpClient> client, QString dataDirectory, VuzDownloadOptions options);
+    BotReleaseDownloader(std::shared_ptr<Common::HttpClient> client, QString dataDirectory, BotDownloadOptions options);
 
     // The path of the unpacked executable; empty when the release lists no assets at all.
-    // VuzDownloadException (or the HTTP stack's failure) otherwise. Progress gets 0..99 while
+    // BotDownloadException (or the HTTP stack's failure) otherwise. Progress gets 0..99 while
     // the archive arrives, then 100.
     QCoro::Task<QString> DownloadAsync(QString runtimeId, std::function<void(int)> progress = {},
                                        Common::CancellationToken token = {});
@@ -68,7 +68,7 @@ private:
 
     std::shared_ptr<Common::HttpClient> client_;
     QString dataDirectory_;
-    VuzDownloadOptions options_;
+    BotDownloadOptions options_;
 };
 
 } // namespace Veyra::Zentrix::Services
