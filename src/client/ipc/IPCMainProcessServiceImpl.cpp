@@ -394,8 +394,7 @@ IPCMainProcessServiceImpl::BindHostsPortsAsync(QString address, std::vector<std:
     const qint64 helper = administrator_->processId();
     const auto hub = alive;
     auto remote = MakeIPCPlatformServiceProxy([this, hub]() -> IpcPeer* {
-        return !hub || !endpoint_ ? nullptr
-                                           : endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator")));
+        return !hub || !endpoint_ ? nullptr : endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator")));
     });
     HostsPortsRequest request;
     request.HandOver = receiver->Name();

@@ -219,10 +219,9 @@ SteamAppEdit GameLibraryService::EditOf(std::uint32_t appId) const
 
 void GameLibraryService::SetEditsWaitForSteam(bool waiting)
 {
-    if (editsWaitForSteam_ == waiting)
-        return;
-    editsWaitForSteam_ = waiting;
-    emit EditsWaitForSteamChanged();
+    if (Veyra::Common::SetProperty(editsWaitForSteam_, waiting)) {
+        emit EditsWaitForSteamChanged();
+    }
 }
 
 void GameLibraryService::MarkWrittenToSteam()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-list/services/SteamCacheWatch.h"
 
+#include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
 
@@ -97,10 +98,9 @@ void SteamCacheWatch::Rewatch()
 
 void SteamCacheWatch::SetWaiting(bool waiting)
 {
-    if (waiting_ == waiting)
-        return;
-    waiting_ = waiting;
-    emit WaitingChanged();
+    if (Veyra::Common::SetProperty(waiting_, waiting)) {
+        emit WaitingChanged();
+    }
 }
 
 void SteamCacheWatch::OnChanged()
