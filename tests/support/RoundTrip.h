@@ -5,7 +5,9 @@
 #pragma once
 
 #include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/Serializable.h"
 
 #include <cstdlib>
 #include <exception>

@@ -11,6 +11,7 @@
 #include "common/base/platform-values/RSAParameters.h"
 #include "common/base/platform-values/X509CertificatePackable.h"
 #include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/Serializable.h"
 
 #include "RoundTrip.h"
 

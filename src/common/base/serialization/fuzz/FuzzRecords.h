@@ -2,7 +2,14 @@
 // Records for the codec fuzzers: every value kind, both compact framings, key gaps and recursion.
 #pragma once
 
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/serialization/Record.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/serialization/StreamExtensions.h"
+#include "common/base/serialization/ValueCodecs.h"
 
 #include <cstdint>
 #include <map>

@@ -957,7 +957,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
             QCoro::Task<QString> provided = deps_.ProvideHostsListeners(
                 addressText, std::vector<std::uint16_t>{deps_.HostsPort, deps_.HostsPlainPort});
             const QString failed = co_await std::move(provided);
-            if (alive.expired()) {
+            if (!alive) {
                 co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
             }
             if (!failed.isEmpty()) {
