@@ -778,7 +778,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (!sample.isEmpty()) {
         // A developer's look at the pop-ups (screenshots): "tray" the tray panel at the screen's
         // bottom-right corner, anything else the hosts-file reset question as a task dialog over
-        // a snackbar.
+        // a snackbar, with what it keeps behind its more-details button.
         QObject::connect(
             &controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, &controller, app, sample] {
                 if (sample == QLatin1String("tray")) {
@@ -794,6 +794,10 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
                 options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
                 options.ShowCancel = true;
                 options.RememberChoice = true;
+                // What the reset keeps, behind the dialog's more-details button.
+                options.FooterText = Resources::Strings::Format(u"CommunityFix_ResetHostsFileAsk_",
+                                                                QStringLiteral("/etc/hosts.lmr.bak"));
+                options.FooterVisibility = TaskDialogFooterVisibility::Auto;
                 windowManager.OpenTaskDialog(nullptr, std::move(options));
             });
     }
