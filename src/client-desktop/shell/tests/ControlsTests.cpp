@@ -2,7 +2,8 @@
 // Our own controls, created from the shell's QML module in a real window (offscreen): the
 // settings row moves its editor below the text when narrow, the info box closes, the stepper
 // lays its steps out by its dock, the segmented tab strip picks and scrolls, the content loader
-// shows one of its three states, the check box marks its states, the tab view shows the chosen
+// shows one of its three states, the carousel slides between its pages, the check box marks its
+// states, the tab view shows the chosen
 // tab's page, the page template
 // shrinks and stacks its header at small widths (the actions sliding into their new place) and
 // holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button.
@@ -228,6 +229,36 @@ TEST(ControlsTest, TheContentLoaderShowsOneOfItsStates)
                      .isEmpty());
     loading.Item->setProperty("customLoadingText", QStringLiteral("12 of 40 games"));
     EXPECT_TRUE(custom->isVisible());
+}
+
+TEST(ControlsTest, TheCarouselSlidesToTheChosenPageOrSwitchesAtOnce)
+{
+    for (const bool slides : {true, false}) {
+        SCOPED_TRACE(slides);
+        const QByteArray qml = QByteArray("Carousel { width: 300; height: 100; animeSlide: ") +
+                               (slides ? "true" : "false") +
+                               "; Rectangle { objectName: \"first\" } Rectangle { objectName: \"second\" } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("first"));
+        QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("second"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_EQ(second->width(), 300);
+        host.Item->setProperty("currentIndex", 1);
+        if (slides) {
+            // Both pages show while the new one comes in from the right and the old leaves left.
+            EXPECT_TRUE(host.Item->property("sliding").toBool());
+            EXPECT_TRUE(first->isVisible());
+            EXPECT_GT(second->x(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first->x() < 0 && second->x() < 300; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Item->property("sliding").toBool(); }));
+        }
+        EXPECT_FALSE(first->isVisible());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(second->x(), 0);
+    }
 }
 
 TEST(ControlsTest, TheCheckBoxMarksItsStateAndKeepsItsTextBesideTheBox)

@@ -357,7 +357,7 @@ Control {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                StackLayout {
+                Carousel {
                     objectName: "AcceleratorCarousel"
                     anchors.fill: parent
                     anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0
