@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The shared controls where a person meets them: the library's segmented section strip marks the
 chosen section with its pill, an empty library says so with its empty-state picture, and a task
-dialog keeps its details behind "MoreInfo" until they are asked for."""
+dialog keeps its details behind "More information" until they are asked for. The host's pages come back
+whole after they were left (their view models are let go and rebuilt)."""
 
 import world
 from harness import wait_until
-from shell import started
+from shell import click_tab, open_page, started
 
 
 def open_library(session, steam):
@@ -45,12 +46,12 @@ def test_an_empty_library_shows_its_empty_state(session):
     run.picture(window, "empty-library")
 
 
-def test_a_task_dialog_keeps_its_details_behind_more_info(session):
+def test_a_task_dialog_keeps_its_details_behind_more_information(session):
     run = session.start(env={"LUMORA_SAMPLE_DIALOG": "hosts"})
     window = started(run)
     run.item(window, objectName="taskDialog", what="the hosts-file reset question")
     button = run.item(window, objectName="dialogMoreDetailsButton", what="the more-details button")
-    assert button["text"] == "MoreInfo", button
+    assert button["text"] == "More information", button
     assert not run.find(window, objectName="dialogFooterText"), "the details wait behind the button"
     run.picture(window, "details-closed")
     run.click(button)
@@ -60,4 +61,21 @@ def test_a_task_dialog_keeps_its_details_behind_more_info(session):
     run.picture(window, "details-open")
     run.click(run.item(window, objectName="dialogMoreDetailsButton"))
     run.gone(window, objectName="dialogFooterText", what="the details closed again")
-    assert run.item(window, objectName="dialogMoreDetailsButton")["text"] == "MoreInfo"
+    assert run.item(window, objectName="dialogMoreDetailsButton")["text"] == "More information"
+
+
+def test_host_pages_left_and_shown_again_come_back_whole(session):
+    run = session.start()
+    window = started(run)
+    for _ in range(2):
+        for title in ("Settings", "About"):
+            click_tab(run, window, title)
+            run.item(window, text=title, what=f"the {title} page's title")
+        click_tab(run, window, "Settings")
+        switch = run.scroll_to(window, run.item(window, objectName="pluginPage"), "the tray icon switch",
+                               objectName="switch:TrayIcon")
+        assert switch["checked"], switch
+        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome", what="the home tab"))
+        open_page(run, window, page="HomePage")
+    assert run.running(), "the program still runs"
+    run.picture(window, "home-after-the-round")
