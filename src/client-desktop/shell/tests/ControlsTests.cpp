@@ -3,10 +3,12 @@
 // settings row moves its editor below the text when narrow, the info box closes, the stepper
 // lays its steps out by its dock, the segmented tab strip picks and scrolls, the content loader
 // shows one of its three states, the carousel slides between its pages, the check box marks its
-// states, the tab view shows the chosen
+// states, a long task dialog scrolls or cuts its text, the tab view shows the chosen
 // tab's page, the page template
 // shrinks and stacks its header at small widths (the actions sliding into their new place) and
 // holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button.
+#include "client-desktop/shell/TaskDialog.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -304,6 +306,35 @@ TEST(ControlsTest, TheCheckBoxMarksItsStateAndKeepsItsTextBesideTheBox)
               FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("off")), QStringLiteral("checkBoxBox"))
                   ->property("color")
                   .value<QColor>());
+}
+
+TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
+{
+    for (const bool disableScroll : {false, true}) {
+        SCOPED_TRACE(disableScroll);
+        TaskDialogOptions options;
+        options.Title = QStringLiteral("Licence");
+        options.Content = QStringLiteral("Every line of the licence text. ").repeated(200);
+        options.DisableScroll = disableScroll;
+        TaskDialog dialog(options, nullptr);
+        ControlHost host("TaskDialogView { width: 700; height: 400 }");
+        ASSERT_NE(host.Item, nullptr);
+        host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(&dialog));
+        QQuickItem* card = FindControlItem(host.Item.get(), QStringLiteral("taskDialog"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("dialogBody"));
+        QQuickItem* text = FindControlItem(host.Item.get(), QStringLiteral("dialogContent"));
+        ASSERT_TRUE(card && body && text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->height() > 0; }));
+        EXPECT_LE(card->height(), 400); // the card keeps within the window
+        // Scrolling: the text is its whole height inside a body that scrolls; not scrolling: the
+        // text takes the body's height and is cut there.
+        EXPECT_EQ(body->property("interactive").toBool(), !disableScroll);
+        if (disableScroll) {
+            EXPECT_LE(text->height(), body->height());
+        } else {
+            EXPECT_GT(body->property("contentHeight").toDouble(), body->height());
+        }
+    }
 }
 
 // A page of the template with tabs and two long-labelled actions, one in a layout and one in a
