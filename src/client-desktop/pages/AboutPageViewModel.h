@@ -12,6 +12,7 @@
 
 // The meta-object compiler cannot read the record headers' declaration macros.
 #ifndef Q_MOC_RUN
+#include "ui-kit/view-models/ViewModels.h"
 #include "web-service/models/BasicRecords.h"
 #endif
 
@@ -35,7 +36,7 @@ struct HyperlinkItem {
     WebService::HyperlinkModel ToModel() const;
 };
 
-class AboutPageViewModel : public QObject
+class AboutPageViewModel : public QObject, public MenuItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
@@ -65,7 +66,9 @@ public:
 
     explicit AboutPageViewModel(Options options, QObject* parent = nullptr);
 
-    QString Name() const;
+    QString Name() const override;
+    // One per process through the view-model manager; its navigation state outlives it.
+    bool IsSingleInstance() const override { return true; }
     QString AppName() const;
     QString VersionDisplay() const;
     QString UiToolkitVersion() const;

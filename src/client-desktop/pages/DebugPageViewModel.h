@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/logging/LogTextBuffer.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,7 @@
 
 namespace Veyra::Zentrix::Client::Pages {
 
-class DebugPageViewModel : public QObject
+class DebugPageViewModel : public QObject, public MenuItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
@@ -62,7 +63,9 @@ public:
 
     static bool IsDeveloperBuild();
 
-    QString Name() const { return QStringLiteral("Debug"); }
+    QString Name() const override { return QStringLiteral("Debug"); }
+    // One per process through the view-model manager; its console is not kept.
+    bool IsSingleInstance() const override { return true; }
     QString ConsoleText() const;
     const LogTextBuffer& ConsoleLogs() const { return console_; }
 

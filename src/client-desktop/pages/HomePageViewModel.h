@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/core/toast/IToast.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +28,7 @@
 
 namespace Veyra::Zentrix::Client::Pages {
 
-class HomePageViewModel : public QObject
+class HomePageViewModel : public QObject, public MenuItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
@@ -61,7 +62,7 @@ public:
 
     explicit HomePageViewModel(Options options, QObject* parent = nullptr);
 
-    QString Name() const;
+    QString Name() const override;
     QVariantList Articles() const { return articles_; }
     const QString& ArticlesMessage() const noexcept { return articlesMessage_; }
     const QString& BannersMessage() const noexcept { return bannersMessage_; }

@@ -14,6 +14,7 @@
 #include "client-desktop/pages/FolderSizes.h"
 
 #include "common/core/toast/IToast.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,7 @@
 
 namespace Veyra::Zentrix::Client::Pages {
 
-class SettingsPageViewModel : public QObject
+class SettingsPageViewModel : public QObject, public MenuItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
@@ -169,7 +170,9 @@ public:
 
     explicit SettingsPageViewModel(Options options, QObject* parent = nullptr);
 
-    QString Name() const;
+    QString Name() const override;
+    // One per process through the view-model manager; its navigation state outlives it.
+    bool IsSingleInstance() const override { return true; }
     QString AppSize() const { return sizes_[0]; }
     QString AppDataSize() const { return sizes_[1]; }
     QString CacheSize() const { return sizes_[2]; }

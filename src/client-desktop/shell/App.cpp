@@ -17,7 +17,8 @@
 #include "client-desktop/shell/StartupTasks.h"
 #include "client-desktop/shell/TrayIcon.h"
 #include "client-desktop/shell/TrayPanelWindow.h"
-#include "client-desktop/shell/ViewModelManager.h"
+#include "telemetry/Analytics.h"
+#include "ui-kit/view-models/ViewModelManager.h"
 
 #include "plugin-api/TrayMenus.h"
 
@@ -732,8 +733,12 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     NavigationService navigation;
     ShellController controller(navigation);
     DesktopWindowManagerImpl windowManager(*app, controller);
+    // The single-instance view models and the state of those left, for the host and the plugins.
+    ViewModelManager viewModels;
+    IViewModelManager::SetInstance(&viewModels);
     // The host's pages and their view models outlive the views that show them.
-    HostPages hostPages(startup, navigation, windowManager, controller);
+    HostPages hostPages(startup, navigation, windowManager, controller, viewModels);
+    controller.PageLeft = [&hostPages](const QString& page) { hostPages.PageLeft(page); };
     controller.AddPages(hostPages.Pages());
     // The pages of the modules built on the shell (the sign-in window), kept while the loop runs.
     ShellContext extensionContext{startup, navigation, windowManager, controller};
@@ -772,13 +777,20 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (toasts) {
         toasts->SetSnackbarHost(controller.Snackbars());
     }
-    ViewModelManager viewModels;
+    // The pages' activations are usage events of the analytics (nothing while telemetry is off).
+    ItemViewModel::SetEventSink([](const QString& name, const std::map<QString, QString>& properties) {
+        Veyra::Telemetry::Properties values;
+        for (const auto& [key, value] : properties) {
+            values.emplace(key.toStdString(), value.toStdString());
+        }
+        Veyra::Telemetry::Analytics::TrackEvent(name.toStdString(), values);
+    });
     StartupTasks tasks(startup, viewModels, controller, navigation);
     const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
     if (!sample.isEmpty()) {
         // A developer's look at the pop-ups (screenshots): "tray" the tray panel at the screen's
         // bottom-right corner, anything else the hosts-file reset question as a task dialog over
-        // a snackbar.
+        // a snackbar, with what it keeps behind its more-details button.
         QObject::connect(
             &controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, &controller, app, sample] {
                 if (sample == QLatin1String("tray")) {
@@ -794,6 +806,10 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
                 options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
                 options.ShowCancel = true;
                 options.RememberChoice = true;
+                // What the reset keeps, behind the dialog's more-details button.
+                options.FooterText = Resources::Strings::Format(u"CommunityFix_ResetHostsFileAsk_",
+                                                                QStringLiteral("/etc/hosts.lmr.bak"));
+                options.FooterVisibility = TaskDialogFooterVisibility::Auto;
                 windowManager.OpenTaskDialog(nullptr, std::move(options));
             });
     }
@@ -819,6 +835,9 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (const auto viewModel = viewModels.MainWindow()) {
         viewModel->Deactivation();
     }
+    ItemViewModel::SetEventSink(nullptr);
+    controller.PageLeft = nullptr;
+    HostPages::EndOfLoop();
     if (toasts) {
         toasts->SetSnackbarHost(nullptr);
     }

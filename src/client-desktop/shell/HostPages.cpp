@@ -6,6 +6,7 @@
 #include "client-desktop/shell/ShellController.h"
 #include "ui-kit/view-models/AppCommands.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/ViewModelManager.h"
 
 #include "client-desktop/pages/AboutPageViewModel.h"
 #include "client-desktop/pages/DebugPageViewModel.h"
@@ -34,7 +35,11 @@
 #include "web-service/client/UserService.h"
 #include "web-service/client/WebServiceSettings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
+
+#include <atomic>
 
 namespace Veyra::Zentrix::Client {
 
@@ -50,6 +55,26 @@ PluginPage HostPage(const QString& type, std::function<QObject*()> viewModel)
     return page;
 }
 
+// A page's view model, deleted once the event loop has run: its view may still read it while it
+// goes.
+std::atomic<bool>& LoopEnded()
+{
+    static std::atomic<bool> ended{false};
+    return ended;
+}
+
+template <class T>
+std::shared_ptr<T> Shared(std::unique_ptr<T> viewModel)
+{
+    return std::shared_ptr<T>(viewModel.release(), [](T* left) {
+        if (LoopEnded().load() || QCoreApplication::instance() == nullptr) {
+            delete left;
+        } else {
+            left->deleteLater();
+        }
+    });
+}
+
 void ShowHostToast(Veyra::Common::ToastIcon icon, const QString& text)
 {
     if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
@@ -58,9 +83,32 @@ void ShowHostToast(Veyra::Common::ToastIcon icon, const QString& text)
 }
 } // namespace
 
-HostPages::HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs, ShellController& shell)
-    : startup_(startup), navigation_(navigation), dialogs_(dialogs), shell_(shell)
+HostPages::HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs, ShellController& shell,
+                     IViewModelManager& viewModels)
+    : startup_(startup), navigation_(navigation), dialogs_(dialogs), shell_(shell), viewModels_(viewModels)
 {
+}
+
+void HostPages::EndOfLoop()
+{
+    LoopEnded().store(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void HostPages::PageLeft(const QString& page)
+{
+    const auto release = [](auto& viewModel) {
+        if (auto left = std::move(viewModel)) {
+            left->Dispose();
+        }
+    };
+    if (page == SettingsPage()) {
+        release(settings_);
+    } else if (page == AboutPage()) {
+        release(about_);
+    } else if (page == DebugPage()) {
+        release(debug_);
+    }
 }
 
 HostPages::~HostPages() = default;
@@ -111,6 +159,15 @@ QObject* HostPages::Home()
 QObject* HostPages::Settings()
 {
     if (!settings_) {
+        settings_ = viewModels_.Get<Pages::SettingsPageViewModel>(
+            [this] { return Shared(std::make_unique<Pages::SettingsPageViewModel>(SettingsOptions())); });
+    }
+    return settings_.get();
+}
+
+Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
+{
+    {
         Pages::SettingsPageViewModel::Options options;
         options.Toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
         options.FolderPath = [](const QString& name) -> QString {
@@ -321,14 +378,22 @@ QObject* HostPages::Settings()
         options.GetBackgroundImage = [] {
             return UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
         };
-        settings_ = std::make_unique<Pages::SettingsPageViewModel>(std::move(options));
+        return options;
     }
-    return settings_.get();
 }
 
 QObject* HostPages::About()
 {
     if (!about_) {
+        about_ = viewModels_.Get<Pages::AboutPageViewModel>(
+            [this] { return Shared(std::make_unique<Pages::AboutPageViewModel>(AboutOptions())); });
+    }
+    return about_.get();
+}
+
+Pages::AboutPageViewModel::Options HostPages::AboutOptions()
+{
+    {
         Pages::AboutPageViewModel::Options options;
         options.OpenUrl = [](const QString& url) {
             Veyra::Common::TaskExtensions::ForgetAndDispose(AppCommands::OpenBrowserCommandCore(url, &ShowHostToast));
@@ -364,14 +429,22 @@ QObject* HostPages::About()
                           Veyra::Common::QStringExtensions::Format(format, {QStringLiteral("Zentra Dadodev")}));
             navigation_.Navigate(QStringLiteral("LoginOrRegisterPage"));
         };
-        about_ = std::make_unique<Pages::AboutPageViewModel>(std::move(options));
+        return options;
     }
-    return about_.get();
 }
 
 QObject* HostPages::Debug()
 {
     if (!debug_) {
+        debug_ = viewModels_.Get<Pages::DebugPageViewModel>(
+            [this] { return Shared(std::make_unique<Pages::DebugPageViewModel>(DebugOptions())); });
+    }
+    return debug_.get();
+}
+
+Pages::DebugPageViewModel::Options HostPages::DebugOptions()
+{
+    {
         Pages::DebugPageViewModel::Options options;
         options.Toast = [](const QString& text) { ShowHostToast(Veyra::Common::ToastIcon::Info, text); };
         options.Notify = [](const QString& text) {
@@ -418,9 +491,8 @@ QObject* HostPages::Debug()
             }
             return loaded;
         };
-        debug_ = std::make_unique<Pages::DebugPageViewModel>(std::move(options));
+        return options;
     }
-    return debug_.get();
 }
 
 } // namespace Veyra::Zentrix::Client

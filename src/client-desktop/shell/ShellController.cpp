@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <stdexcept>
+#include <utility>
 
 namespace Veyra::Zentrix::Client {
 
@@ -39,6 +40,13 @@ ShellController::ShellController(NavigationService& navigation, QObject* parent)
     connect(this, &ShellController::CurrentPageChanged, this, [this] {
         QObject* shown = CurrentViewModel();
         pageActivation_.SetViewModel(dynamic_cast<ViewModelBase*>(shown), shown);
+        const QString page = CurrentPage();
+        if (page != shownPage_) {
+            const QString left = std::exchange(shownPage_, page);
+            if (!left.isEmpty() && PageLeft) {
+                PageLeft(left);
+            }
+        }
     });
 }
 

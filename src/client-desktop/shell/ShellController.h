@@ -134,6 +134,8 @@ public:
     Q_INVOKABLE void openLink(const QVariant& argument);
     Q_INVOKABLE void copyText(const QVariant& argument);
     std::function<bool()> HidesOnClose;
+    // The frame stopped showing a page (its view is replaced in the same pass).
+    std::function<void(const QString& page)> PageLeft;
 
     // Hosts a task dialog until it finishes; the newest one shows. With `hostOwns` the host
     // deletes it once finished, else its owner keeps it (and must outlive its showing).
@@ -175,6 +177,7 @@ private:
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
+    QString shownPage_; // the page of the last change
     std::map<QString, Veyra::Zentrix::Plugins::Abstractions::PluginPage> pages_;
     // The shown page's view model is active while the page is shown (when it has activation).
     ViewModelActivation pageActivation_;

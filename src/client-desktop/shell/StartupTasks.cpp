@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/StartupTasks.h"
 #include "client-desktop/shell/App.h"
-#include "client-desktop/shell/ViewModelManager.h"
+#include "ui-kit/view-models/ViewModelManager.h"
 
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
@@ -267,7 +267,7 @@ void StartupTasks::PluginsDone(std::exception_ptr failure)
         Fail(failure);
         return;
     }
-    if (const auto viewModel = viewModels_.MainWindow()) {
+    if (const auto viewModel = std::dynamic_pointer_cast<MainWindowViewModel>(viewModels_.MainWindow())) {
         viewModel->MarkInitialized();
     }
     Finish();

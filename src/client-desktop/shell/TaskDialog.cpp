@@ -48,6 +48,25 @@ void TaskDialog::SetRememberChoice(bool value)
     }
 }
 
+void TaskDialog::SetFooterExpanded(bool expanded)
+{
+    if (footerExpanded_ != expanded) {
+        footerExpanded_ = expanded;
+        emit FooterExpandedChanged();
+    }
+}
+
+bool TaskDialog::FooterShown() const noexcept
+{
+    return options_.FooterVisibility == TaskDialogFooterVisibility::Always ||
+           (options_.FooterVisibility == TaskDialogFooterVisibility::Auto && footerExpanded_);
+}
+
+QString TaskDialog::MoreDetailsText() const
+{
+    return FooterShown() ? TableText("Retract", "Retract") : TableText("MoreInfo", "MoreInfo");
+}
+
 QString TaskDialog::RememberText()
 {
     return TableText("RememberChooseNotToAskAgain", "No more reminders");

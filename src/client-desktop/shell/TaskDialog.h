@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A task dialog hosted inside the main window: title, header, sub-header, a text or a one-line
-// input, an optional progress bar, a footer text or the "No more reminders" check box, and up
-// to three buttons (Retry, Confirm, Cancel). The QML view shows the host's top dialog and
+// input, an optional progress bar, a footer text (shown, hidden, or behind a "more details"
+// button) or the "No more reminders" check box, and up to three buttons (Retry, Confirm,
+// Cancel). The QML view shows the host's top dialog and
 // reports the user's answer with close(result); the dialog then decides whether it may close
 // (the caller's closing check and the view model's own veto) and emits finished once.
 //
@@ -33,6 +34,12 @@ class TaskDialog : public QObject
     Q_PROPERTY(QString page READ Page CONSTANT)
     Q_PROPERTY(bool showProgressBar READ ShowProgressBar CONSTANT)
     Q_PROPERTY(QString footerText READ FooterText CONSTANT)
+    // TaskDialogFooterVisibility's value; with Auto the footer shows while expanded, and the
+    // more-details button says "MoreInfo" or "Retract".
+    Q_PROPERTY(int footerVisibility READ FooterVisibilityValue CONSTANT)
+    Q_PROPERTY(bool footerExpanded READ IsFooterExpanded WRITE SetFooterExpanded NOTIFY FooterExpandedChanged)
+    Q_PROPERTY(bool footerShown READ FooterShown NOTIFY FooterExpandedChanged)
+    Q_PROPERTY(QString moreDetailsText READ MoreDetailsText NOTIFY FooterExpandedChanged)
     Q_PROPERTY(bool showRememberChoice READ ShowRememberChoice CONSTANT)
     Q_PROPERTY(bool rememberChoice READ RememberChoice WRITE SetRememberChoice NOTIFY RememberChoiceChanged)
     Q_PROPERTY(QString rememberText READ RememberText CONSTANT)
@@ -57,6 +64,12 @@ public:
     QString Page() const { return options_.Page; }
     bool ShowProgressBar() const { return options_.ShowProgressBar; }
     QString FooterText() const { return options_.FooterText; }
+    int FooterVisibilityValue() const noexcept { return static_cast<int>(options_.FooterVisibility); }
+    bool IsFooterExpanded() const noexcept { return footerExpanded_; }
+    void SetFooterExpanded(bool expanded);
+    // Always, or Auto and expanded.
+    bool FooterShown() const noexcept;
+    QString MoreDetailsText() const;
     bool ShowRememberChoice() const { return options_.FooterText.isEmpty() && options_.RememberChoice; }
     bool RememberChoice() const noexcept { return rememberChoice_; }
     void SetRememberChoice(bool value);
@@ -78,6 +91,7 @@ public:
 
 signals:
     void RememberChoiceChanged();
+    void FooterExpandedChanged();
     void InputValueChanged();
     void finished(int result);
 
@@ -85,6 +99,7 @@ private:
     TaskDialogOptions options_;
     std::shared_ptr<WindowViewModel> viewModel_;
     bool rememberChoice_ = false;
+    bool footerExpanded_ = false;
     QString inputValue_;
     std::optional<TaskDialogResult> finished_;
 };

@@ -22,6 +22,10 @@ namespace Veyra::Zentrix::Client {
 // The answers of a task dialog.
 enum class TaskDialogResult { None = 0, OK = 1, Cancel = 2, Yes = 3, No = 4, Retry = 5, Close = 6 };
 
+// When a task dialog's footer shows: never, once the person opens it with the dialog's
+// "more details" button, or at once.
+enum class TaskDialogFooterVisibility { Never = 0, Auto = 1, Always = 2 };
+
 struct TaskDialogOptions {
     QString Title;
     QString Header; // empty: the title
@@ -39,8 +43,10 @@ struct TaskDialogOptions {
     QString ConfirmText; // empty: the text table's "Confirm"
     QString RetryText; // empty: the text table's "Retry"
     QString FooterText; // wins over the check box
+    TaskDialogFooterVisibility FooterVisibility = TaskDialogFooterVisibility::Always;
     // Receives the answer (neither Cancel nor No) and returns true to keep the dialog open.
     std::function<bool(TaskDialogResult)> ClosingCheck;
+    // The text is never scrolled: it takes the height the dialog leaves it and is cut there.
     bool DisableScroll = false;
     bool Wide = false;
 

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The task dialog over the window: a smoke layer that takes every click, and a card with the
-// header, sub-header, the text or a one-line input, an optional progress bar, the buttons
-// (the first is the accent one) and the footer text or the "No more reminders" check box.
-// Escape answers Cancel. The view decides nothing: it passes the answer to dialog.close().
+// header, sub-header, the text or a one-line input, an optional progress bar, the footer text,
+// the buttons (the first is the accent one) and the "No more reminders" check box. The text,
+// progress bar and footer scroll together when they are taller than the card leaves them, unless
+// the dialog has the class "disableScroll": then its text takes the height there is and is cut.
+// A footer shown "behind more details" opens and closes with the button above it, which reads
+// "MoreInfo" or "Retract". Escape answers Cancel. The view decides nothing: it passes the answer
+// to dialog.close().
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
@@ -15,6 +19,7 @@ FocusScope {
     // The host's TaskDialog; null hides the view.
     property var dialog: null
     readonly property bool wide: dialog !== null && dialog.styleClasses.indexOf("wide") >= 0
+    readonly property bool disableScroll: dialog !== null && dialog.styleClasses.indexOf("disableScroll") >= 0
 
     visible: dialog !== null
     focus: visible
@@ -35,7 +40,8 @@ FocusScope {
         activeFocusOnTab: true
         anchors.centerIn: parent
         width: Math.min(root.wide ? 760 : 480, root.width - 2 * Theme.pageMargin)
-        height: Math.min(layout.implicitHeight, root.height - 2 * Theme.pageMargin)
+        height: Math.min(headerRows.implicitHeight + 12 + body.implicitHeight + 2 * Theme.pageMargin + footerBand.implicitHeight,
+                         root.height - 2 * Theme.pageMargin)
         // The card's colour is the footer band's; the upper part lies over it with its own
         // rounded top, and the border is drawn last, over both.
         radius: Theme.overlayCornerRadius
@@ -66,10 +72,18 @@ FocusScope {
             Item {
                 id: upper
                 Layout.fillWidth: true
-                implicitHeight: upperColumn.implicitHeight + 2 * Theme.pageMargin
+                // The part above the buttons: the header rows and the body (the text or input,
+                // the progress bar, the more-details panel), the body scrolling or cut when the
+                // card is short.
+                readonly property real bodyRoom: Math.max(0, card.height - footerBand.implicitHeight - headerRows.implicitHeight
+                                                          - 2 * Theme.pageMargin - 12)
+                implicitHeight: headerRows.implicitHeight + 12 + bodyRoom + 2 * Theme.pageMargin
+                Layout.preferredHeight: implicitHeight
             ColumnLayout {
-                id: upperColumn
-                anchors.fill: parent
+                id: headerRows
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 anchors.margins: Theme.pageMargin
                 spacing: 12
 
@@ -90,13 +104,37 @@ FocusScope {
                     color: Theme.textSecondary
                     wrapMode: Text.Wrap
                 }
+            }
+            Flickable {
+                id: bodyScroller
+                objectName: "dialogBody"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: headerRows.bottom
+                anchors.topMargin: 12
+                anchors.leftMargin: Theme.pageMargin
+                anchors.rightMargin: Theme.pageMargin
+                height: upper.bodyRoom
+                clip: true
+                interactive: !root.disableScroll && contentHeight > height
+                contentWidth: width
+                contentHeight: root.disableScroll ? height : body.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: bodyScroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ColumnLayout {
+                id: body
+                width: bodyScroller.width
+                height: root.disableScroll ? bodyScroller.height : implicitHeight
+                spacing: 12
                 Label {
                     objectName: "dialogContent"
                     Layout.fillWidth: true
+                    Layout.fillHeight: root.disableScroll
                     visible: text.length > 0
                     text: root.dialog ? root.dialog.content : ""
                     color: Theme.textPrimary
                     wrapMode: Text.Wrap
+                    clip: root.disableScroll
                 }
                 TextField {
                     id: input
@@ -125,11 +163,49 @@ FocusScope {
                     visible: root.dialog !== null && root.dialog.showProgressBar
                     indeterminate: true
                 }
+                // The footer: behind the more-details button, or shown at once.
+                ColumnLayout {
+                    objectName: "dialogMoreDetails"
+                    Layout.fillWidth: true
+                    visible: root.dialog !== null && root.dialog.footerVisibility !== 0 && root.dialog.footerText.length > 0
+                    spacing: 4
+                    AbstractButton {
+                        id: moreDetails
+                        objectName: "dialogMoreDetailsButton"
+                        visible: root.dialog !== null && root.dialog.footerVisibility === 1
+                        text: root.dialog ? root.dialog.moreDetailsText : ""
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        padding: 0
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        // One colour in every state: the pressed footer-button colour.
+                        background: Rectangle { color: "transparent"; border.width: moreDetails.visualFocus ? 1 : 0; border.color: Theme.focusStroke }
+                        contentItem: Text {
+                            text: moreDetails.text
+                            color: Theme.accent
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.bodySize
+                        }
+                        onClicked: if (root.dialog) root.dialog.footerExpanded = !root.dialog.footerExpanded
+                    }
+                    Label {
+                        objectName: "dialogFooterText"
+                        Layout.fillWidth: true
+                        visible: root.dialog !== null && root.dialog.footerShown
+                        text: root.dialog ? root.dialog.footerText : ""
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
             }
             }
 
             // The button strip on the dialog's footer band.
             Item {
+                id: footerBand
                 Layout.fillWidth: true
                 implicitHeight: footer.implicitHeight + 2 * Theme.pageMargin
                 ColumnLayout {
@@ -173,14 +249,6 @@ FocusScope {
                                 onClicked: root.dialog.close(modelData.result)
                             }
                         }
-                    }
-                    Label {
-                        objectName: "dialogFooterText"
-                        Layout.fillWidth: true
-                        visible: text.length > 0
-                        text: root.dialog ? root.dialog.footerText : ""
-                        color: Theme.textSecondary
-                        wrapMode: Text.Wrap
                     }
                     CheckBox {
                         id: remember

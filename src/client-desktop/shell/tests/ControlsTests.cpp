@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Our own controls, created from the shell's QML module in a real window (offscreen): the
 // settings row moves its editor below the text when narrow, the info box closes, the stepper
-// marks done and current steps, the tab view shows the chosen tab's page, the page template
+// lays its steps out by its dock, the segmented tab strip picks and scrolls, the content loader
+// shows one of its three states, the carousel slides between its pages, the check box marks its
+// states, a long task dialog scrolls or cuts its text, the tab view shows the chosen
+// tab's page, the page template
 // shrinks and stacks its header at small widths (the actions sliding into their new place) and
 // holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button.
+#include "client-desktop/shell/TaskDialog.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -77,7 +83,7 @@ TEST(ControlsTest, TheSettingsRowPutsItsEditorBelowTheTextWhenNarrow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->y() >= header->y() + header->height(); }));
 }
 
-TEST(ControlsTest, InfoBoxStepperAndTabView)
+TEST(ControlsTest, InfoBoxAndTabView)
 {
     ControlHost info("InfoBox { width: 400; severity: 2; message: \"Steam is not running\"; closable: true }");
     ASSERT_NE(info.Item, nullptr);
@@ -88,10 +94,6 @@ TEST(ControlsTest, InfoBoxStepperAndTabView)
     info.Click(close);
     EXPECT_FALSE(info.Item->isVisible());
 
-    ControlHost stepper("Stepper { width: 480; steps: [\"Sign in\", \"Confirm\", \"Done\"]; currentIndex: 1 }");
-    ASSERT_NE(stepper.Item, nullptr);
-    EXPECT_EQ(stepper.Item->property("currentIndex").toInt(), 1);
-
     ControlHost tabs("TabView { width: 480; height: 200; tabs: [\"General\", \"Advanced\"]; "
                      "pages: [Component { Item { objectName: \"general\" } }, "
                      "Component { Item { objectName: \"advanced\" } }] }");
@@ -100,6 +102,239 @@ TEST(ControlsTest, InfoBoxStepperAndTabView)
     tabs.Item->setProperty("currentIndex", 1);
     EXPECT_NE(FindControlItem(tabs.Item.get(), QStringLiteral("advanced")), nullptr);
     EXPECT_EQ(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
+}
+
+QRectF SceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+TEST(ControlsTest, TheStepperPutsCirclesLabelsAndLineByItsDock)
+{
+    struct Case {
+        const char* Dock;
+        bool LabelBelow, LabelAbove, LabelRight, LabelLeft;
+    };
+    const Case cases[] = {{"Top", true, false, false, false},
+                          {"Bottom", false, true, false, false},
+                          {"Left", false, false, true, false},
+                          {"Right", false, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dock);
+        const QByteArray qml = QByteArray("Stepper { width: 480; height: 200; dock: \"") + c.Dock +
+                               "\"; steps: [\"Sign in\", \"Confirm\", \"Done\"]; currentIndex: 1 }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("step0"));
+        QQuickItem* last = FindControlItem(host.Item.get(), QStringLiteral("step2"));
+        QQuickItem* line = FindControlItem(host.Item.get(), QStringLiteral("stepperProgress"));
+        ASSERT_TRUE(first && last && line);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->width() > 0 && first->height() > 0; }));
+        QQuickItem* circle = FindControlItem(first, QStringLiteral("stepCircle"));
+        QQuickItem* label = FindControlItem(first, QStringLiteral("stepLabel"));
+        ASSERT_TRUE(circle && label);
+        const QRectF box = SceneRect(circle);
+        const QRectF text = SceneRect(label);
+        EXPECT_EQ(box.height(), 24);
+        EXPECT_GE(box.width(), 24);
+        EXPECT_EQ(FindControlItem(circle, QStringLiteral("stepNumber"))->property("text").toString(),
+                  QStringLiteral("1"));
+        EXPECT_EQ(c.LabelBelow, text.top() >= box.bottom()) << text.top() << " " << box.bottom();
+        EXPECT_EQ(c.LabelAbove, text.bottom() <= box.top());
+        EXPECT_EQ(c.LabelRight, text.left() >= box.right());
+        EXPECT_EQ(c.LabelLeft, text.right() <= box.left());
+        // Equal cells, and the line from the first circle's centre to the last one's, 10 from
+        // the circles' edge of the stepper.
+        const QRectF bar = SceneRect(line);
+        const QRectF lastBox = SceneRect(FindControlItem(last, QStringLiteral("stepCircle")));
+        const bool vertical = c.LabelRight || c.LabelLeft;
+        EXPECT_EQ(vertical ? first->height() : first->width(), vertical ? last->height() : last->width());
+        if (vertical) {
+            EXPECT_NEAR(bar.top(), box.center().y(), 0.5);
+            EXPECT_NEAR(bar.bottom(), lastBox.center().y(), 0.5);
+            EXPECT_EQ(c.LabelRight ? bar.left() : 480 - bar.right(), 10);
+            EXPECT_EQ(c.LabelRight ? box.left() : 480 - box.right(), 0);
+        } else {
+            EXPECT_NEAR(bar.left(), box.center().x(), 0.5);
+            EXPECT_NEAR(bar.right(), lastBox.center().x(), 0.5);
+            EXPECT_EQ(c.LabelBelow ? bar.top() : 200 - bar.bottom(), 10);
+        }
+    }
+}
+
+TEST(ControlsTest, TheTabStripPicksASegmentAndScrollsWhenNarrow)
+{
+    ControlHost host("TabStrip { property int pickedIndex: -1; labels: [\"Library\", \"Downloads\", \"Idle play\"]; "
+                     "onPicked: (index) => pickedIndex = index }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("segment1"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->width() > 0; }));
+    const auto pillOf = [&](int index) {
+        return FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("segment%1").arg(index)),
+                               QStringLiteral("segmentPill"));
+    };
+    EXPECT_EQ(second->height(), 32);
+    EXPECT_GE(host.Item->height(), 32);
+    EXPECT_EQ(pillOf(0)->opacity(), 1); // the chosen segment's pill, 16 wide
+    EXPECT_EQ(pillOf(0)->width(), 16);
+    EXPECT_EQ(pillOf(1)->opacity(), 0);
+    host.Click(second);
+    EXPECT_EQ(host.Item->property("pickedIndex").toInt(), 1);
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(pillOf(1)->opacity(), 1);
+    EXPECT_EQ(pillOf(0)->opacity(), 0);
+    EXPECT_FALSE(FindControlItem(second, QStringLiteral("segmentHover"))->isVisible());
+
+    // An owner that keeps the index in its view model only hears the pick.
+    host.Item->setProperty("selectsOnClick", false);
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("segment2")));
+    EXPECT_EQ(host.Item->property("pickedIndex").toInt(), 2);
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 1);
+
+    EXPECT_FALSE(host.Item->property("scrolls").toBool());
+    host.Item->setWidth(host.Item->implicitWidth() / 2);
+    EXPECT_TRUE(host.Item->property("scrolls").toBool());
+    EXPECT_TRUE(FindControlItem(host.Item.get(), QStringLiteral("segmentScrollBar"))->isVisible());
+}
+
+TEST(ControlsTest, TheContentLoaderShowsOneOfItsStates)
+{
+    struct Case {
+        bool Loading, NoResult;
+        const char* Shown; // the one of the three parts that shows
+    };
+    const Case cases[] = {{true, false, "contentLoading"},
+                          {true, true, "contentLoading"},
+                          {false, false, "contentPresenter"},
+                          {false, true, "contentNoResult"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        ControlHost host("ContentLoader { width: 400; height: 300; noResultMessage: \"No games\"; "
+                         "Rectangle { objectName: \"cards\"; width: 10; height: 10 } }");
+        ASSERT_NE(host.Item, nullptr);
+        host.Item->setProperty("isLoading", c.Loading);
+        host.Item->setProperty("isShowNoResultText", c.NoResult);
+        for (const char* part : {"contentLoading", "contentPresenter", "contentNoResult"}) {
+            EXPECT_EQ(FindControlItem(host.Item.get(), QString::fromLatin1(part))->isVisible(),
+                      std::string_view(part) == c.Shown)
+                << part;
+        }
+    }
+    ControlHost loading("ContentLoader { width: 400; height: 300 }");
+    ASSERT_NE(loading.Item, nullptr);
+    QQuickItem* custom = FindControlItem(loading.Item.get(), QStringLiteral("contentCustomLoadingText"));
+    EXPECT_FALSE(custom->isVisible());
+    EXPECT_FALSE(FindControlItem(loading.Item.get(), QStringLiteral("contentLoadingText"))
+                     ->property("text")
+                     .toString()
+                     .isEmpty());
+    loading.Item->setProperty("customLoadingText", QStringLiteral("12 of 40 games"));
+    EXPECT_TRUE(custom->isVisible());
+}
+
+TEST(ControlsTest, TheCarouselSlidesToTheChosenPageOrSwitchesAtOnce)
+{
+    for (const bool slides : {true, false}) {
+        SCOPED_TRACE(slides);
+        const QByteArray qml = QByteArray("Carousel { width: 300; height: 100; animeSlide: ") +
+                               (slides ? "true" : "false") +
+                               "; Rectangle { objectName: \"first\" } Rectangle { objectName: \"second\" } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("first"));
+        QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("second"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_EQ(second->width(), 300);
+        host.Item->setProperty("currentIndex", 1);
+        if (slides) {
+            // Both pages show while the new one comes in from the right and the old leaves left.
+            EXPECT_TRUE(host.Item->property("sliding").toBool());
+            EXPECT_TRUE(first->isVisible());
+            EXPECT_GT(second->x(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first->x() < 0 && second->x() < 300; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Item->property("sliding").toBool(); }));
+        }
+        EXPECT_FALSE(first->isVisible());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(second->x(), 0);
+    }
+}
+
+TEST(ControlsTest, TheCheckBoxMarksItsStateAndKeepsItsTextBesideTheBox)
+{
+    ControlHost host("import QtQuick.Controls.Basic\nimport Lumora.Controls\n"
+                     "Column { CheckBox { objectName: \"box\"; text: \"Remember\"; tristate: true } "
+                     "CheckBox { objectName: \"off\"; text: \"Off\"; enabled: false } "
+                     "CheckBox { objectName: \"on\"; text: \"On\"; enabled: false; checked: true } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* box = FindControlItem(host.Item.get(), QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+    QQuickItem* square = FindControlItem(box, QStringLiteral("checkBoxBox"));
+    QQuickItem* check = FindControlItem(box, QStringLiteral("checkBoxGlyph"));
+    QQuickItem* bar = FindControlItem(box, QStringLiteral("checkBoxIndeterminateGlyph"));
+    QQuickItem* content = FindControlItem(box, QStringLiteral("checkBoxContent"));
+    ASSERT_TRUE(square && check && bar && content); // the program's own theme, not the standard one
+    EXPECT_EQ(content->property("leftPadding").toDouble(), square->width() + 8);
+    const QColor restFill = square->property("color").value<QColor>();
+    struct Case {
+        Qt::CheckState State;
+        bool Check, Bar;
+    };
+    for (const Case c :
+         {Case{Qt::Checked, true, false}, Case{Qt::PartiallyChecked, false, true}, Case{Qt::Unchecked, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.State));
+        box->setProperty("checkState", static_cast<int>(c.State));
+        EXPECT_EQ(check->isVisible(), c.Check);
+        EXPECT_EQ(bar->isVisible(), c.Bar);
+        EXPECT_EQ(square->property("color").value<QColor>() != restFill, c.State != Qt::Unchecked);
+    }
+    // Disabled boxes take their own colours, checked or not.
+    const auto textOf = [&](const char* name) {
+        return FindControlItem(FindControlItem(host.Item.get(), QString::fromLatin1(name)),
+                               QStringLiteral("checkBoxContent"))
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_NE(textOf("off"), content->property("color").value<QColor>());
+    EXPECT_EQ(textOf("off"), textOf("on"));
+    EXPECT_NE(FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("on")), QStringLiteral("checkBoxBox"))
+                  ->property("color")
+                  .value<QColor>(),
+              FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("off")), QStringLiteral("checkBoxBox"))
+                  ->property("color")
+                  .value<QColor>());
+}
+
+TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
+{
+    for (const bool disableScroll : {false, true}) {
+        SCOPED_TRACE(disableScroll);
+        TaskDialogOptions options;
+        options.Title = QStringLiteral("Licence");
+        options.Content = QStringLiteral("Every line of the licence text. ").repeated(200);
+        options.DisableScroll = disableScroll;
+        TaskDialog dialog(options, nullptr);
+        ControlHost host("TaskDialogView { width: 700; height: 400 }");
+        ASSERT_NE(host.Item, nullptr);
+        host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(&dialog));
+        QQuickItem* card = FindControlItem(host.Item.get(), QStringLiteral("taskDialog"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("dialogBody"));
+        QQuickItem* text = FindControlItem(host.Item.get(), QStringLiteral("dialogContent"));
+        ASSERT_TRUE(card && body && text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->height() > 0; }));
+        EXPECT_LE(card->height(), 400); // the card keeps within the window
+        // Scrolling: the text is its whole height inside a body that scrolls; not scrolling: the
+        // text takes the body's height and is cut there.
+        EXPECT_EQ(body->property("interactive").toBool(), !disableScroll);
+        if (disableScroll) {
+            EXPECT_LE(text->height(), body->height());
+        } else {
+            EXPECT_GT(body->property("contentHeight").toDouble(), body->height());
+        }
+    }
 }
 
 // A page of the template with tabs and two long-labelled actions, one in a layout and one in a

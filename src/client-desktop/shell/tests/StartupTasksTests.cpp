@@ -5,7 +5,7 @@
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client-desktop/shell/StartupTasks.h"
-#include "client-desktop/shell/ViewModelManager.h"
+#include "ui-kit/view-models/ViewModelManager.h"
 
 #include "client/startup/Startup.h"
 #include "common/core/common/Log.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The task dialog's decisions: header, buttons and footer from the options; which answers the
+// The task dialog's decisions: header, buttons and footer from the options, the footer behind
+// its more-details button; which answers the
 // closing check and the view model may refuse; the view model closing its own dialog.
 #include "client-desktop/shell/TaskDialog.h"
 
@@ -40,6 +41,35 @@ TEST(TaskDialogTest, OptionsShapeHeaderButtonsAndFooter)
     EXPECT_EQ(some.Header(), QStringLiteral("Header"));
     EXPECT_EQ(ResultsOf(some), QList<int>({1}));
     EXPECT_FALSE(some.ShowRememberChoice());
+}
+
+TEST(TaskDialogTest, TheFooterShowsNeverAlwaysOrBehindMoreDetails)
+{
+    struct Case {
+        TaskDialogFooterVisibility Visibility;
+        bool ShownAtFirst, ShownExpanded;
+    };
+    const Case cases[] = {{TaskDialogFooterVisibility::Never, false, false},
+                          {TaskDialogFooterVisibility::Auto, false, true},
+                          {TaskDialogFooterVisibility::Always, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Visibility));
+        TaskDialogOptions options;
+        options.FooterText = QStringLiteral("The file is kept as hosts.lmr.bak");
+        options.FooterVisibility = c.Visibility;
+        TaskDialog dialog(options, nullptr);
+        const QString collapsed = dialog.MoreDetailsText();
+        EXPECT_EQ(dialog.FooterShown(), c.ShownAtFirst);
+        dialog.SetFooterExpanded(true);
+        EXPECT_EQ(dialog.FooterShown(), c.ShownExpanded);
+        if (c.Visibility == TaskDialogFooterVisibility::Auto) {
+            // "MoreInfo" while closed, "Retract" while open.
+            EXPECT_NE(dialog.MoreDetailsText(), collapsed);
+            dialog.SetFooterExpanded(false);
+            EXPECT_EQ(dialog.MoreDetailsText(), collapsed);
+            EXPECT_FALSE(dialog.FooterShown());
+        }
+    }
 }
 
 class VetoingViewModel : public WindowViewModel

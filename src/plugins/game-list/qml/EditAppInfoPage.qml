@@ -153,7 +153,7 @@ Item {
         anchors.fill: parent
         spacing: 10
 
-        SegmentBar {
+        TabStrip {
             id: tabs
             objectName: "EditorTabs"
             Layout.preferredWidth: Math.min(implicitWidth, editor.width)

@@ -195,17 +195,14 @@ Control {
             font.pixelSize: Theme.captionSize
         }
 
-        // The cards
-        Item {
+        // The cards; while the first list loads, the ring, and without apps the empty state.
+        ContentLoader {
+            objectName: "appsLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
-                anchors.centerIn: parent
-                visible: grid.count === 0
-                text: viewModel && viewModel.isLoading ? GameListTexts.text("GameList_IsLoading", "Loading list of games") : GameListTexts.text("GameList_IsEmpty", "No game data retrieved")
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
-            }
+            isLoading: !!viewModel && viewModel.isLoading && grid.count === 0
+            isShowNoResultText: grid.count === 0
+            noResultMessage: GameListTexts.text("GameList_IsEmpty", "No game data retrieved")
             GridView {
                 id: grid
                 objectName: "appsRepeater"

@@ -51,14 +51,14 @@ Control {
             Section { active: tabs.currentIndex === 3 || item !== null; page: "EditAppsPage"; reporter: frameFaults }
             Section { active: tabs.currentIndex === 4 || item !== null; page: "GameSavesPage"; reporter: frameFaults }
         }
-        SegmentBar {
+        TabStrip {
             id: tabs
             objectName: "sectionTabs"
             z: 100
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 9
-            // Never wider than the frame: narrower, the tabs squeeze and then scroll.
+            // Never wider than the frame: narrower, the tabs scroll.
             width: Math.min(implicitWidth, parent.width - 2 * anchors.margins)
             labels: [GameListTexts.text("GameList", "Library"), GameListTexts.text("Download", "Download"), GameListTexts.text("OnHook", "OnHook"), GameListTexts.text("Edit", "Edit"), GameListTexts.text("GameList_Saves_Title", "Saves")]
         }

@@ -59,6 +59,14 @@ QtObject {
     readonly property color controlStrongStroke: highContrast ? "#FFFFFF" : (dark ? "#8BFFFFFF" : "#72000000")
     readonly property color controlStroke: highContrast ? "#FFFFFF" : (dark ? "#17FFFFFF" : "#29000000")
     readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
+    // The states of the standard controls (segments of a tab strip, check boxes, steps).
+    readonly property color subtleFillTertiary: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
+    readonly property color controlFillDisabled: highContrast ? "#000000" : (dark ? "#0BFFFFFF" : "#4DF9F9F9")
+    readonly property color controlElevationBorder: highContrast ? "#1AEBFF" : (dark ? "#18FFFFFF" : "#29000000")
+    readonly property color textTertiary: highContrast ? "#FFFFFF" : (dark ? "#8BFFFFFF" : "#72000000")
+    readonly property color textDisabled: highContrast ? "#3FF23F" : (dark ? "#5DFFFFFF" : "#5C000000")
+    readonly property color controlOnImageFill: highContrast ? "#000000" : (dark ? "#B31C1C1C" : "#C9FFFFFF")
+    readonly property color accentDisabled: highContrast ? "#3FF23F" : (dark ? "#28FFFFFF" : "#37000000")
 
     // ---- type ramp ----
     // The person's font (UISettings.FontName), set by the shell; the theme's own until then.

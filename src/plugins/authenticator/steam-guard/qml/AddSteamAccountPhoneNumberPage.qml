@@ -18,6 +18,8 @@ Control {
         spacing: 10
         Stepper {
             Layout.fillWidth: true
+            // Too narrow for the names side by side: the steps stack.
+            dock: width < 110 * steps.length ? "Left" : "Top"
             steps: [qsTr("Phone number"), qsTr("E-mail"), qsTr("SMS code")]
             currentIndex: page.step
         }

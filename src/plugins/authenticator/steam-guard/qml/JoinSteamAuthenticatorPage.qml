@@ -36,6 +36,8 @@ Control {
             }
             Stepper {
                 Layout.fillWidth: true
+                // Too narrow for the names side by side: the steps stack.
+                dock: width < 110 * steps.length ? "Left" : "Top"
                 steps: [qsTr("Sign in"), qsTr("Steam app code"), qsTr("Save")]
                 currentIndex: page.step
             }

@@ -34,6 +34,8 @@ Control {
             }
             Stepper {
                 Layout.fillWidth: true
+                // Too narrow for the names side by side: the steps stack.
+                dock: width < 110 * steps.length ? "Left" : "Top"
                 steps: [qsTr("Sign in"), qsTr("Account"), qsTr("SMS code"), qsTr("Done")]
                 currentIndex: page.step
             }

@@ -152,7 +152,7 @@ protected:
 TEST_F(NarrowLibrary, TheTabStripStaysInsideTheFrameWithTheChosenTabInView)
 {
     // The frame at the main window's smallest size, and narrower still (a larger font or longer
-    // texts have the same effect): the strip squeezes its tabs, then scrolls.
+    // texts have the same effect): the strip scrolls its tabs.
     for (const int width : {kMinimumFrame.width(), 360, 240}) {
         SCOPED_TRACE(width);
         ASSERT_NO_FATAL_FAILURE(Show("MainFramePage.qml", QSize(width, kMinimumFrame.height())));

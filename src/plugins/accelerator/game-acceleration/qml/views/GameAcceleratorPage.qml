@@ -140,10 +140,11 @@ Control {
                             canClear: !!page.viewModel && page.viewModel.hasSearchText
                             onCleared: page.viewModel.clearSearch()
                         }
-                        Segmented {
+                        TabStrip {
                             objectName: "GameFilterTabs"
                             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                             labels: page.viewModel ? [page.viewModel.allFilterLabel, page.viewModel.recentFilterLabel] : []
+                            selectsOnClick: false
                             currentIndex: page.viewModel && page.viewModel.selectedFilterIndex === 1 ? 1 : 0
                             onPicked: index => page.viewModel.selectedFilterIndex = index
                         }

@@ -48,13 +48,14 @@ DialogFrame {
                     canClear: !!root.library && root.library.hasSearchText
                     onCleared: root.library.clearSearch()
                 }
-                Segmented {
+                TabStrip {
                     objectName: "LibraryCategoryTabs"
                     Layout.row: parent.narrow ? 1 : 0
                     Layout.column: parent.narrow ? 0 : 1
                     Layout.columnSpan: parent.narrow ? 2 : 1
                     Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     labels: [root.texts.t("GameAccelerator_Library_Hot", "Hot Games"), root.texts.t("GameAccelerator_Library_All", "All Games")]
+                    selectsOnClick: false
                     currentIndex: root.library && root.library.categoryIndex !== 0 ? 1 : 0
                     onPicked: index => root.library.categoryIndex = index
                 }

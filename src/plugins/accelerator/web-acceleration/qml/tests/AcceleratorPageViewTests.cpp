@@ -275,6 +275,10 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
             }
             page_->selectTab(AcceleratorPageViewModel::TrafficTab);
             Settle();
+            // The tab's page slides in; its place is the one it comes to rest at.
+            QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+            ASSERT_TRUE(QTest::qWaitFor([carousel] { return !carousel->property("sliding").toBool(); }));
+            Settle();
             EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
                       c.labels);
 

@@ -210,54 +210,22 @@ Control {
                 rowSpacing: 8
                 columnSpacing: 8
                 // The tabs scroll sideways where the row is too narrow for them.
-                Flickable {
+                TabStrip {
+                    id: tabRow
                     objectName: "AcceleratorTabs"
                     Layout.row: 0
                     Layout.column: 0
                     Layout.fillWidth: true
-                    Layout.preferredWidth: tabRow.implicitWidth
-                    Layout.maximumWidth: tabRow.implicitWidth
-                    Layout.preferredHeight: 32
+                    Layout.preferredWidth: implicitWidth
+                    Layout.maximumWidth: implicitWidth
                     Layout.alignment: page.wide ? Qt.AlignLeft | Qt.AlignVCenter : Qt.AlignHCenter | Qt.AlignTop
-                    contentWidth: tabRow.implicitWidth
-                    flickableDirection: Flickable.HorizontalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: true
-                    Row {
-                        id: tabRow
-                        spacing: 4
-                        Repeater {
-                            model: page.tabNames
-                            Rectangle {
-                                id: tabItem
-                                required property string modelData
-                                required property int index
-                                readonly property bool current: page.viewModel && page.viewModel.selectedTab === index
-                                visible: !!page.viewModel && (page.running, page.viewModel.activeScripts, page.viewModel.tabVisible(index))
-                                width: tabText.implicitWidth + 24
-                                height: 32
-                                radius: Theme.controlCornerRadius
-                                color: current ? Theme.cardBackground : (tabHover.hovered ? Theme.subtleFillHover : "transparent")
-                                border.color: current ? Theme.cardBorder : "transparent"
-                                Text {
-                                    id: tabText
-                                    anchors.centerIn: parent
-                                    text: tabItem.modelData
-                                    color: parent.current ? Theme.textPrimary : Theme.textSecondary
-                                    font.weight: parent.current ? Font.DemiBold : Font.Normal
-                                }
-                                Rectangle {
-                                    visible: parent.current
-                                    anchors.bottom: parent.bottom
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    width: 16; height: 3; radius: 1.5
-                                    color: Theme.accent
-                                }
-                                HoverHandler { id: tabHover }
-                                TapHandler { onTapped: page.viewModel.selectTab(tabItem.index) }
-                            }
-                        }
-                    }
+                    labels: page.tabNames
+                    shown: page.tabNames.map(function(name, index) {
+                        return !!page.viewModel && (page.running, page.viewModel.activeScripts, page.viewModel.tabVisible(index))
+                    })
+                    selectsOnClick: false
+                    currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
+                    onPicked: (index) => page.viewModel.selectTab(index)
                 }
                 // One cell for both toolbars, so that the hidden one takes no place in the grid: at the
                 // right of the tabs' row when wide, centred on a row of its own otherwise.
@@ -357,7 +325,7 @@ Control {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                StackLayout {
+                Carousel {
                     objectName: "AcceleratorCarousel"
                     anchors.fill: parent
                     anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0

@@ -139,7 +139,7 @@ Control {
             }
 
             // ---- content: the catalogue while stopped, the running view while running ----
-            StackLayout {
+            Carousel {
                 objectName: "AcceleratorCarousel"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
