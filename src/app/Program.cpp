@@ -14,6 +14,12 @@
 #ifdef LUMORA_AUTOMATION
 #include "client-desktop/automation/AutomationChannel.h"
 #include "client/platform/HostsFileServiceImpl.h"
+#include "plugins/game-account/GameAccountBackend.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <thread>
 #endif
 
 #include <QCoreApplication>
@@ -50,6 +56,21 @@ int main(int argc, char** argv)
     // The journeys' stand-in for the system's hosts file (never the file of a pkexec service).
     if (const QString hosts = qEnvironmentVariable("LUMORA_AUTOMATION_HOSTS_FILE"); !hosts.isEmpty()) {
         Veyra::Zentrix::Client::HostsFileServiceImpl::SetSystemHostsPathForTesting(hosts);
+    }
+    // The journeys' pause of an account switch: after its first login file is in place the
+    // switch says so in the named file and waits there, for the journey to end the program.
+    if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_SWITCH_PAUSE"); !pause.isEmpty()) {
+        Veyra::Zentrix::Plugins::GameAccount::GameAccountBackend::SetAfterFileRestoredForTesting(
+            [pause](std::size_t restored) {
+                QFile file(pause);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                    file.write("restored " + QByteArray::number(static_cast<qulonglong>(restored)) + "\n");
+                    file.close();
+                }
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+            });
     }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.

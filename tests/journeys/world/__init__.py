@@ -7,10 +7,11 @@ from .origin import HttpsOrigin
 from .service import FakeBot, FakePartner, GameService
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
+from .wine import WinePrefix
 
 __all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "Profile", "REPO",
-           "Request", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "User", "app_data", "build_dir",
-           "color", "configure_program", "float32", "int64", "uint64", "write_settings", "wstring"]
+           "Request", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "User", "WinePrefix", "app_data",
+           "build_dir", "color", "configure_program", "float32", "int64", "uint64", "write_settings", "wstring"]
 
 
 def configure_program(profile, **stand_ins):
