@@ -11,8 +11,7 @@ namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 using Veyra::Zentrix::Models::PollerAction;
 
 SteamConfirmationPoller::SteamConfirmationPoller(std::shared_ptr<SteamGuardServices> services,
-                                                 std::shared_ptr<SteamAuthenticator> authenticator,
-                                                 QString accountName,
+                                                 std::shared_ptr<SteamAuthenticator> authenticator, QString accountName,
                                                  Veyra::Zentrix::Models::ConfirmationPoller settings, QObject* parent)
     : QObject(parent), services_(std::move(services)), authenticator_(std::move(authenticator)),
       accountName_(std::move(accountName)), settings_(std::move(settings))
@@ -72,9 +71,7 @@ QCoro::Task<> SteamConfirmationPoller::StartAsync()
 
 void SteamConfirmationPoller::Tick()
 {
-    StartGuardTask([](SteamConfirmationPoller* self) -> QCoro::Task<> {
-        co_await self->PollOnceAsync();
-    }(this));
+    StartGuardTask([](SteamConfirmationPoller* self) -> QCoro::Task<> { co_await self->PollOnceAsync(); }(this));
 }
 
 QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
@@ -103,7 +100,7 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
             co_return false;
         polling_ = false;
         Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
-                                    QStringLiteral("The confirmations could not be fetched; trying again later."));
+                                 QStringLiteral("The confirmations could not be fetched; trying again later."));
         co_return running_;
     }
     if (!*alive)
@@ -128,10 +125,9 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
         co_return true;
     const int count = static_cast<int>(fresh.size());
     if (settings_.Action == PollerAction::Notify) {
-        services_->ShowToast(
-            Veyra::Common::ToastIcon::Info,
-            FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
-                     {QString::number(count), accountName_}));
+        services_->ShowToast(Veyra::Common::ToastIcon::Info,
+                             FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
+                                      {QString::number(count), accountName_}));
         emit Found(count, false);
         co_return true;
     }
@@ -142,17 +138,16 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
         if (!*alive)
             co_return false;
         Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
-                                    QStringLiteral("New confirmations could not be accepted."));
+                                 QStringLiteral("New confirmations could not be accepted."));
     }
     if (!*alive)
         co_return false;
     if (!accepted) {
         // Not accepted: the person is told in every mode, and they are left for the page.
-        services_->ShowToast(
-            Veyra::Common::ToastIcon::Warning,
-            FillText(GuardText(u"SteamGuard_PollerNotAccepted",
-                               u"{0} new confirmations for {1} could not be accepted automatically"),
-                     {QString::number(count), accountName_}));
+        services_->ShowToast(Veyra::Common::ToastIcon::Warning,
+                             FillText(GuardText(u"SteamGuard_PollerNotAccepted",
+                                                u"{0} new confirmations for {1} could not be accepted automatically"),
+                                      {QString::number(count), accountName_}));
     } else if (settings_.Action == PollerAction::AutoConfirm) {
         services_->ShowToast(
             Veyra::Common::ToastIcon::Success,
@@ -195,10 +190,11 @@ QCoro::Task<> SteamConfirmationPollers::StartAsync(std::shared_ptr<SteamAuthenti
                    pollers_.end());
     if (settings.Duration <= 0)
         co_return;
-    pollers_.push_back(
-        std::make_unique<SteamConfirmationPoller>(services, std::move(authenticator), std::move(accountName), settings));
+    pollers_.push_back(std::make_unique<SteamConfirmationPoller>(services, std::move(authenticator),
+                                                                 std::move(accountName), settings));
     auto* poller = pollers_.back().get();
-    connect(poller, &SteamConfirmationPoller::Ended, this, [this, poller] { Drop(poller); }, Qt::QueuedConnection);
+    connect(
+        poller, &SteamConfirmationPoller::Ended, this, [this, poller] { Drop(poller); }, Qt::QueuedConnection);
     co_await poller->StartAsync();
 }
 

@@ -23,8 +23,8 @@ QByteArray PendingList(std::vector<int> ids)
 {
     nlohmann::json conf = nlohmann::json::array();
     for (const int id : ids)
-        conf.push_back({{"type", 2}, {"id", std::to_string(id)}, {"nonce", "n" + std::to_string(id)},
-                        {"headline", "bob"}});
+        conf.push_back(
+            {{"type", 2}, {"id", std::to_string(id)}, {"nonce", "n" + std::to_string(id)}, {"headline", "bob"}});
     return QByteArray::fromStdString(nlohmann::json{{"success", true}, {"conf", conf}}.dump());
 }
 
@@ -144,7 +144,8 @@ TEST(SteamConfirmationPoller, EndsOnLogOutOnARefusedSessionAndWithoutAPeriod)
     {
         SCOPED_TRACE("a period below the shortest");
         PollerFixture f;
-        EXPECT_EQ(f.Make(PollerAction::Notify, 1).Period(), std::chrono::seconds(SteamConfirmationPoller::MinimumSeconds));
+        EXPECT_EQ(f.Make(PollerAction::Notify, 1).Period(),
+                  std::chrono::seconds(SteamConfirmationPoller::MinimumSeconds));
     }
 }
 
