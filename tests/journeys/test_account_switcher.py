@@ -5,8 +5,6 @@ saved, a remark, a switch that waits for the prefix's Wine to end, the path and 
 there after the program was killed and started again; and a switch killed halfway, after which
 the prefix holds one account whole."""
 
-import time
-
 import world
 from harness import wait_until
 from shell import click_tab, started, steady
@@ -33,14 +31,15 @@ def type_into(run, window, object_name, text):
     wait_until(lambda: run.property(field, "text") == text, what=f"{object_name} to hold the typed text")
 
 
-def settled(run, condition, what):
-    """The windows once `condition` holds for them and they stand still over a few looks."""
+def settled(run, condition, what, looks=20):
+    """The windows once `condition` holds for them and they have stood still over `looks` looks
+    in a row (Qt's file dialog fills its completion in the background, with no signal to wait for)."""
     seen = []
 
     def still():
         shown = run.windows()
         seen.append([(w["objectName"], w["title"], w["active"], w["visible"]) for w in shown])
-        return condition(shown) and len(seen) > 4 and seen[-1] == seen[-2] == seen[-3] == seen[-4] == seen[-5]
+        return condition(shown) and len(seen) >= looks and all(look == seen[-1] for look in seen[-looks:])
 
     return wait_until(still, what=f"{what} to stand still")
 
@@ -58,11 +57,9 @@ def add_epic_games(run, window, prefix):
     # window of its own: Tab leaves that list once it is there, and Return then opens the file.
     settled(run, lambda windows: any(w["objectName"] == "QListViewClassWindow" for w in windows),
             "the completion of the typed path")
-    time.sleep(1)  # the completion's background reading has no signal to wait for
     run.key("Tab")
     settled(run, lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows),
             "the file dialog")
-    time.sleep(1)
     run.key("Return")
     path = run.item(window, objectName="platformPath", what="the chosen path")
     wait_until(lambda: run.property(path, "text") == prefix.launcher, what="the chosen path to show")
