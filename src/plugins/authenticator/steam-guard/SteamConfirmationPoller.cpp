@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamConfirmationPoller.h"
 
 #include "authenticator-library/Errors.h"
+#include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 
 #include <algorithm>
@@ -27,7 +28,16 @@ SteamConfirmationPoller::~SteamConfirmationPoller()
 
 VovOzoz::SteamClient& SteamConfirmationPoller::Client() const
 {
-    return services_->Clients->GetClient(authenticator_);
+    const auto services = services_.lock();
+    if (!services)
+        throw Veyra::Common::ObjectDisposedException("SteamGuardServices");
+    return services->Clients->GetClient(authenticator_);
+}
+
+void SteamConfirmationPoller::Toast(Veyra::Common::ToastIcon icon, const QString& text) const
+{
+    if (const auto services = services_.lock())
+        services->ShowToast(icon, text);
 }
 
 std::chrono::milliseconds SteamConfirmationPoller::Period() const
@@ -125,9 +135,9 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
         co_return true;
     const int count = static_cast<int>(fresh.size());
     if (settings_.Action == PollerAction::Notify) {
-        services_->ShowToast(Veyra::Common::ToastIcon::Info,
-                             FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
-                                      {QString::number(count), accountName_}));
+        Toast(Veyra::Common::ToastIcon::Info,
+              FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
+                       {QString::number(count), accountName_}));
         emit Found(count, false);
         co_return true;
     }
@@ -144,15 +154,14 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
         co_return false;
     if (!accepted) {
         // Not accepted: the person is told in every mode, and they are left for the page.
-        services_->ShowToast(Veyra::Common::ToastIcon::Warning,
-                             FillText(GuardText(u"SteamGuard_PollerNotAccepted",
-                                                u"{0} new confirmations for {1} could not be accepted automatically"),
-                                      {QString::number(count), accountName_}));
+        Toast(Veyra::Common::ToastIcon::Warning,
+              FillText(GuardText(u"SteamGuard_PollerNotAccepted",
+                                 u"{0} new confirmations for {1} could not be accepted automatically"),
+                       {QString::number(count), accountName_}));
     } else if (settings_.Action == PollerAction::AutoConfirm) {
-        services_->ShowToast(
-            Veyra::Common::ToastIcon::Success,
-            FillText(GuardText(u"SteamGuard_PollerAccepted", u"{0} new confirmations for {1} were accepted"),
-                     {QString::number(count), accountName_}));
+        Toast(Veyra::Common::ToastIcon::Success,
+              FillText(GuardText(u"SteamGuard_PollerAccepted", u"{0} new confirmations for {1} were accepted"),
+                       {QString::number(count), accountName_}));
     }
     emit Found(count, accepted);
     co_return running_;

@@ -59,9 +59,11 @@ signals:
 
 private:
     VovOzoz::SteamClient& Client() const;
+    void Toast(Veyra::Common::ToastIcon icon, const QString& text) const;
     void Tick();
 
-    std::shared_ptr<SteamGuardServices> services_;
+    // Weak: the services own the set of pollers.
+    std::weak_ptr<SteamGuardServices> services_;
     std::shared_ptr<SteamAuthenticator> authenticator_;
     QString accountName_;
     Veyra::Zentrix::Models::ConfirmationPoller settings_;
