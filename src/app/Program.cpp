@@ -17,6 +17,12 @@
 #include "client/platform/ElevatedPlatformService.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "plugins/accelerator/Plugin.h"
+#include "plugins/game-account/GameAccountBackend.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <thread>
 #endif
 
 #include <QCoreApplication>
@@ -74,6 +80,21 @@ int main(int argc, char** argv)
             Veyra::Zentrix::Plugins::Accelerator::Plugin::SetHostsPortsForTesting(https, http);
             Veyra::Zentrix::Client::ElevatedPlatformService::SetHostsPortsForTesting({https, http});
         }
+    }
+    // The journeys' pause of an account switch: after its first login file is in place the
+    // switch says so in the named file and waits there, for the journey to end the program.
+    if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_SWITCH_PAUSE"); !pause.isEmpty()) {
+        Veyra::Zentrix::Plugins::GameAccount::GameAccountBackend::SetAfterFileRestoredForTesting(
+            [pause](std::size_t restored) {
+                QFile file(pause);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                    file.write("restored " + QByteArray::number(static_cast<qulonglong>(restored)) + "\n");
+                    file.close();
+                }
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+            });
     }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.

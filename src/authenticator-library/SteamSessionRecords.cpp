@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace Veyra::Zentrix::Models {
 
 using Json = nlohmann::ordered_json;
@@ -113,6 +116,46 @@ bool IsTokenExpired(const std::optional<std::string>& token, std::int64_t nowUni
     if (!token || token->empty())
         return true;
     return TokenExpiry(*token) < nowUnixSeconds;
+}
+
+std::string ConfirmationPoller::ToString() const
+{
+    if (Duration == 0)
+        return "null";
+    Json json = Json::object();
+    json["duration"] = Duration;
+    json["action"] = static_cast<std::int32_t>(Action);
+    if (Ids)
+        json["ids"] = *Ids;
+    return json.dump();
+}
+
+ConfirmationPoller ConfirmationPoller::Parse(std::string_view text)
+{
+    ConfirmationPoller poller;
+    const auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return poller;
+    const auto integer = [&json](const char* name) -> std::optional<std::int32_t> {
+        const auto member = json.find(name);
+        if (member == json.end() || !member->is_number_integer())
+            return std::nullopt;
+        const auto value = member->get<std::int64_t>();
+        if (value < INT32_MIN || value > INT32_MAX)
+            return std::nullopt;
+        return static_cast<std::int32_t>(value);
+    };
+    poller.Duration = std::max<std::int32_t>(0, integer("duration").value_or(0));
+    const auto action = integer("action").value_or(0);
+    if (action >= 0 && action <= static_cast<std::int32_t>(PollerAction::SilentAutoConfirm))
+        poller.Action = static_cast<PollerAction>(action);
+    if (const auto ids = json.find("ids"); ids != json.end() && ids->is_array()) {
+        poller.Ids.emplace();
+        for (const auto& id : *ids)
+            if (id.is_string())
+                poller.Ids->push_back(id.get<std::string>());
+    }
+    return poller;
 }
 
 } // namespace Veyra::Zentrix::Models

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Veyra::Zentrix::Models {
 
@@ -27,6 +28,27 @@ struct SteamSession {
     // ArgumentNullException("json") for an empty text, ("session") for JSON null; FormatException
     // for text of another shape (a quoted "steamid" included). Unknown members are skipped.
     static SteamSession FromJson(std::string_view json);
+};
+
+// What a confirmation poller does with confirmations that appear while it runs.
+enum class PollerAction : std::int32_t {
+    Notify = 0, // tells the person
+    AutoConfirm = 1, // accepts them and tells the person
+    SilentAutoConfirm = 2, // accepts them without a word
+};
+
+// The settings of a confirmation poller: the period in seconds (0: no polling), the action, and
+// the ids of the confirmations already seen (none: not tracked).
+struct ConfirmationPoller {
+    std::int32_t Duration = 0;
+    PollerAction Action = PollerAction::Notify;
+    std::optional<std::vector<std::string>> Ids;
+
+    // "null" when Duration is 0, else {"duration":…,"action":…[,"ids":[…]]} without spaces.
+    std::string ToString() const;
+    // The text form above; "null", an empty text or anything unreadable gives a poller that does
+    // not poll, and an action outside the enumeration gives Notify.
+    static ConfirmationPoller Parse(std::string_view text);
 };
 
 // The "exp" (Unix seconds) of a token's payload segment. FormatException for a token without a

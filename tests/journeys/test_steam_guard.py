@@ -7,6 +7,8 @@ approved with that remembered session."""
 import base64
 import json
 
+import pytest
+
 import world
 from harness import wait_until
 from shell import open_page, started
@@ -78,6 +80,21 @@ def menu_entry(run, object_name, what):
     return wait_until(settled, what=what)
 
 
+def sign_in_on_confirmations(run, window):
+    """Opens the card's confirmations and signs in there, as the mobile app, remembered."""
+    card_menu(run, window, ACCOUNT)
+    run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+    run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
+    # As the mobile app, remembered: the QR approval needs that session.
+    run.click(run.item(window, objectName="appSignIn"))
+    remember = run.item(window, objectName="rememberLogin")
+    if not run.property(remember, "checked"):
+        run.click(remember)
+    type_into(run, window, "userName", ACCOUNT)
+    type_into(run, window, "password", PASSWORD)
+    run.click(run.item(window, objectName="signIn"))
+
+
 def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_card(session):
     scenario = world.steamweb.default_scenario()
     scenario["guard"] = "none"
@@ -87,17 +104,7 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         window = authenticator_page(run)
         import_from_the_mobile_app(run, window, ACCOUNT)
 
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
-        run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
-        # As the mobile app, remembered: the QR approval needs that session.
-        run.click(run.item(window, objectName="appSignIn"))
-        remember = run.item(window, objectName="rememberLogin")
-        if not run.property(remember, "checked"):
-            run.click(remember)
-        type_into(run, window, "userName", ACCOUNT)
-        type_into(run, window, "password", PASSWORD)
-        run.click(run.item(window, objectName="signIn"))
+        sign_in_on_confirmations(run, window)
         trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
         run.picture(window, "confirmations")
         accept = min((b for b in run.find(window, objectName="accept")), key=lambda b: abs(b["y"] - trade["y"]))
@@ -132,10 +139,11 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         assert str(approved["client_id"]) == "777" and approved["confirm"] in (True, 1, "true"), approved
 
 
-def test_a_steam_authenticator_is_imported_by_signing_in(session):
+@pytest.mark.parametrize("verified_phone, notice", [(True, "smsCodeTip"), (False, "emailCodeTip")])
+def test_a_steam_authenticator_is_imported_by_signing_in(session, verified_phone, notice):
     """"Steam Login Import" on an account without an authenticator: sign in, Steam adds one and
-    sends a code, the typed code (lower case as a person may type it) finalises it, and the card
-    shows it."""
+    sends a code (by SMS to a verified phone, else by e-mail, and the page says which), the typed
+    code (lower case as a person may type it) finalises it, and the card shows it."""
     scenario = world.steamweb.default_scenario()
     scenario["guard"] = "none"
     added = {"response": {"status": 1, "shared_secret": base64.b64encode(bytes(range(50, 70))).decode(),
@@ -148,6 +156,8 @@ def test_a_steam_authenticator_is_imported_by_signing_in(session):
         "/ITwoFactorService/FinalizeAddAuthenticator/v1/": {
             "body": json.dumps({"response": {"status": 2, "server_time": "1800000000", "want_more": False,
                                              "success": True}})},
+        "/IPhoneService/AccountPhoneStatus/v1": {
+            "body": json.dumps({"response": {"verified_phone": verified_phone}})},
     }
     with world.SteamWeb(scenario) as steam_web:
         session.use(steam_web=steam_web)
@@ -161,7 +171,10 @@ def test_a_steam_authenticator_is_imported_by_signing_in(session):
         type_into(run, window, "password", PASSWORD)
         run.click(run.item(window, objectName="signIn"))
         code = run.item(window, objectName="phoneCode", what="the field of the code Steam sent")
-        run.picture(window, "code-asked")
+        run.item(window, objectName=notice, what="the notice naming how the code came")
+        other = "emailCodeTip" if notice == "smsCodeTip" else "smsCodeTip"
+        assert not run.find(window, objectName=other), "only one way of sending is named"
+        run.picture(window, f"code-asked-{notice}")
         run.click(code)
         run.type("k7q2m", window)
         wait_until(lambda: run.property(code, "text") == "K7Q2M", what="the code to show as Steam writes it")
@@ -173,3 +186,30 @@ def test_a_steam_authenticator_is_imported_by_signing_in(session):
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
         wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
                    what="the new Steam card")
+
+
+def test_a_confirmation_that_arrives_later_is_announced_by_the_poller(session):
+    """The confirmations poller, kept at "every 5 s, tell me": once signed in on the confirmations
+    page, a confirmation that Steam lists later is announced without a refresh."""
+    settings = session.profile.app_data / "Plugins" / "Authenticator" / "Settings" / "AuthenticatorSettings.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    settings.write_text(json.dumps({"AuthenticatorSettings": {"ConfirmationPoller": '{"duration":5,"action":0}'}}))
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        import_from_the_mobile_app(run, window, ACCOUNT)
+        sign_in_on_confirmations(run, window)
+        run.item(window, text="(Trade)", what="the pending trade confirmation")
+        period = run.item(window, objectName="pollPeriod", what="the poller's period")
+        assert run.property(period, "displayText") == "Every 5 s"
+        steam_web.add_confirmation({"type": 2, "id": "21", "nonce": "n21", "creator_id": "5151",
+                                    "headline": "Late trade", "summary": ["You will give 1 item"],
+                                    "accept": "Accept", "cancel": "Cancel", "icon": "",
+                                    "creation_time": 1800000000})
+        notice = run.item(text="1 new confirmations for", contains=True, timeout=30,
+                          what="the poller's notice of the new confirmation")
+        run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "poller-notice")
+        assert ["21", "allow"] not in steam_web.answered(), "telling is not accepting"

@@ -166,4 +166,29 @@ TEST(SteamSessionText, RoundTripAndTokenExpiry)
         EXPECT_THROW(TokenExpiry(bad), Veyra::Common::FormatException) << bad;
 }
 
+TEST(ConfirmationPollerText, WrittenAndReadBack)
+{
+    const std::vector<std::pair<ConfirmationPoller, std::string>> written{
+        {{0, PollerAction::AutoConfirm, std::vector<std::string>{"a"}}, "null"},
+        {{5, PollerAction::AutoConfirm, std::vector<std::string>{"a", "b"}},
+         R"({"duration":5,"action":1,"ids":["a","b"]})"},
+        {{60, PollerAction::SilentAutoConfirm, std::vector<std::string>{}}, R"({"duration":60,"action":2,"ids":[]})"},
+        {{30, PollerAction::Notify, std::nullopt}, R"({"duration":30,"action":0})"},
+    };
+    for (const auto& [poller, text] : written) {
+        EXPECT_EQ(poller.ToString(), text);
+        const auto back = ConfirmationPoller::Parse(text);
+        EXPECT_EQ(back.Duration, poller.Duration) << text;
+        if (poller.Duration != 0) {
+            EXPECT_EQ(back.Action, poller.Action) << text;
+            EXPECT_EQ(back.Ids, poller.Ids) << text;
+        }
+    }
+    // Unreadable settings never poll, and an unknown action only notifies.
+    for (const char* text :
+         {"", "null", "[]", "{", R"({"duration":"5"})", R"({"duration":-5})", R"({"duration":99999999999})"})
+        EXPECT_EQ(ConfirmationPoller::Parse(text).Duration, 0) << text;
+    EXPECT_EQ(ConfirmationPoller::Parse(R"({"duration":5,"action":7})").Action, PollerAction::Notify);
+}
+
 } // namespace

@@ -97,9 +97,10 @@ bool IsShown(QQuickItem* item)
 
 // Input is given once the answer is on its way: a click may open a modal dialog whose event
 // loop runs until the dialog closes, and the next requests are answered from within that loop.
-void Later(QQuickWindow* window, std::function<void(QQuickWindow*)> input)
+template <typename Window>
+void Later(Window* window, std::function<void(Window*)> input)
 {
-    QTimer::singleShot(0, window, [target = QPointer<QQuickWindow>(window), input = std::move(input)] {
+    QTimer::singleShot(0, window, [target = QPointer<Window>(window), input = std::move(input)] {
         if (target != nullptr && target->isVisible()) {
             input(target);
         }
@@ -238,7 +239,7 @@ QObject* AutomationChannel::ObjectOf(const QJsonValue& id) const
     return id.isDouble() ? objects_.value(id.toInt()).data() : nullptr;
 }
 
-QJsonObject AutomationChannel::DescribeWindow(QQuickWindow* window)
+QJsonObject AutomationChannel::DescribeWindow(QWindow* window)
 {
     return QJsonObject{
         {QStringLiteral("id"), IdOf(window)},
@@ -291,8 +292,9 @@ QJsonObject AutomationChannel::Handle(const QJsonObject& request)
     if (command == u"windows") {
         QJsonArray windows;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
-                windows.append(DescribeWindow(quick));
+            // Other shown windows (a system file dialog) are listed too, for typing into them.
+            if (qobject_cast<QQuickWindow*>(window) != nullptr || window->isVisible()) {
+                windows.append(DescribeWindow(window));
             }
         }
         return Success({{QStringLiteral("windows"), windows}});
@@ -395,7 +397,7 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
         return Failure(QStringLiteral("no such window shown"));
     }
     const QPoint at = point.toPoint();
-    Later(window, [at](QQuickWindow* target) {
+    Later<QQuickWindow>(window, [at](QQuickWindow* target) {
         QTest::mouseMove(target, at);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     });
@@ -445,13 +447,17 @@ QJsonObject AutomationChannel::Wheel(const QJsonObject& request)
 
 QJsonObject AutomationChannel::Keys(const QJsonObject& request, bool text)
 {
-    QQuickWindow* window = TargetWindow(request);
+    // Without a window the keys go to the focused one, which may be a system dialog that is no
+    // Qt Quick window (a file dialog), as a person types into whatever has the focus.
+    QWindow* window = request.contains(QStringLiteral("window"))
+                          ? qobject_cast<QWindow*>(ObjectOf(request.value(QStringLiteral("window"))))
+                          : QGuiApplication::focusWindow();
     if (window == nullptr || !window->isVisible()) {
         return Failure(QStringLiteral("no window to type into"));
     }
     if (text) {
         const QString typed = request.value(QStringLiteral("text")).toString();
-        Later(window, [typed](QQuickWindow* target) {
+        Later<QWindow>(window, [typed](QWindow* target) {
             for (const QChar character : typed) {
                 if (character.unicode() < 0x80) {
                     QTest::keyClick(target, static_cast<char>(character.unicode()));
@@ -467,7 +473,7 @@ QJsonObject AutomationChannel::Keys(const QJsonObject& request, bool text)
         return Failure(QStringLiteral("unknown key"));
     }
     const QKeyCombination combination = sequence[0];
-    Later(window, [combination](QQuickWindow* target) {
+    Later<QWindow>(window, [combination](QWindow* target) {
         QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
     });
     return Success();

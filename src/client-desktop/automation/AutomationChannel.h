@@ -6,8 +6,8 @@
 //
 // Protocol: one JSON object a line in, one JSON object a line out, in order. Every answer has
 // "ok" (true, or false with "error"). Requests, by "cmd":
-//   windows                      every top-level window: id, className, objectName, title,
-//                                visible, active, x, y, width, height
+//   windows                      every Qt Quick window and every other shown top-level window: id,
+//                                className, objectName, title, visible, active, x, y, width, height
 //   find  [window] [objectName] [prefix] [text] [contains] [hidden]
 //                                the items of one window (or of every visible window) whose
 //                                objectName (or its start, with prefix) and/or text (or a part
@@ -25,7 +25,9 @@
 //                                turns the mouse wheel over the item's shown centre (or x, y):
 //                                positive steps scroll down; flickable: the innermost
 //                                scrolling item under the point
-//   type  text [window]          key presses of each character into the focused item
+//   type  text [window]          key presses of each character into the focused item of the
+//                                window (any window listed, a file dialog's included), else of
+//                                the focused window
 //   key   key [window]           one key press, named as QKeySequence names it ("Return", "Esc",
 //                                "Tab", "Ctrl+A")
 //   property (item | window) name  the property's value as JSON; a dotted name ("shell.title")
@@ -47,6 +49,7 @@
 class QLocalServer;
 class QQuickItem;
 class QQuickWindow;
+class QWindow;
 
 namespace Veyra::Zentrix::Client::Automation {
 
@@ -75,7 +78,7 @@ private:
     int IdOf(QObject* object);
     QObject* ObjectOf(const QJsonValue& id) const;
     QJsonObject Describe(QQuickItem* item);
-    QJsonObject DescribeWindow(QQuickWindow* window);
+    QJsonObject DescribeWindow(QWindow* window);
     QJsonObject Find(const QJsonObject& request);
     QJsonObject Click(const QJsonObject& request);
     QJsonObject Wheel(const QJsonObject& request);

@@ -85,6 +85,21 @@ std::optional<Veyra::SteamClient::SteamUser> RememberedSteamUser(const std::stri
 
 } // namespace
 
+namespace {
+
+std::function<void(std::size_t)>& SwitchStepObserver()
+{
+    static std::function<void(std::size_t)> observer;
+    return observer;
+}
+
+} // namespace
+
+void GameAccountBackend::SetAfterFileRestoredForTesting(std::function<void(std::size_t)> observer)
+{
+    SwitchStepObserver() = std::move(observer);
+}
+
 std::optional<PrefixRoot> PrefixOfProgram(const std::string& programPath)
 {
     const fs::path program(programPath);
@@ -153,6 +168,7 @@ BasicPlatformSwitcher GameAccountBackend::SwitcherFor(const PlatformAccount& row
     if (const auto path = UserPath(row)) {
         env.Paths.Prefix = PrefixOfProgram(*path);
     }
+    env.AfterFileRestoredForTesting = SwitchStepObserver();
     return BasicPlatformSwitcher(std::move(env));
 }
 

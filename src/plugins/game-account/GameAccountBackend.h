@@ -53,6 +53,10 @@ public:
 
     explicit GameAccountBackend(Options options);
 
+    // Test builds: called on the switching thread after each login file a switch has put in
+    // place, before the switch is complete (the journeys end the program there).
+    static void SetAfterFileRestoredForTesting(std::function<void(std::size_t)> observer);
+
     std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountPlatformInfo> TablePlatforms() override;
     bool HasLauncher(const QString& platform) override;
     QCoro::Task<std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountEntry>> LoadAccounts(QString platform) override;

@@ -45,6 +45,10 @@ class SteamWeb(StandInProgram):
         """The confirmations still listed."""
         return self._ask("CONFIRMATIONS")
 
+    def add_confirmation(self, confirmation):
+        """Lists one more confirmation (a member of the scenario's "confirmations")."""
+        self.command("ADD " + json.dumps(confirmation), "ADDED ")
+
     def answered(self):
         """The confirmations answered: [[id, op], ...] (op "allow" or "cancel")."""
         return self._ask("ANSWERED")

@@ -3,13 +3,17 @@
 // plugin's data folder: RequireWindowsHello, the older two-step check of a password vault (the
 // vault helper reads it when it decides how to unlock and switches it off after one successful
 // unlock with the password); AutoLockMinutes, the minutes without activity on the authenticator
-// page after which an open vault with a lock locks again (0: never).
+// page after which an open vault with a lock locks again (0: never); ConfirmationPoller, the
+// period and action of the Steam confirmation pollers in their text form ("null": none).
 #pragma once
 
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/core/settings/SettingsDeclaration.h"
 
+#include <QString>
+
+#include <optional>
 #include <string_view>
 
 namespace Veyra::Zentrix::Client {
@@ -17,7 +21,8 @@ namespace Veyra::Zentrix::Client {
 // clang-format off
 #define VEYRA_AUTHENTICATOR_SETTINGS(X)                                                                               \
     X(RequireWindowsHello, bool, false)                                                                                \
-    X(AutoLockMinutes, std::int32_t, 5)
+    X(AutoLockMinutes, std::int32_t, 5)                                                                                \
+    X(ConfirmationPoller, std::optional<QString>, std::nullopt)
 // clang-format on
 
 struct AuthenticatorSettings_ {

@@ -191,10 +191,35 @@ void SteamClient::ClearSession()
     session_.reset();
 }
 
+void SteamClient::Logout()
+{
+    if (IsLoggedIn() && pollerSource_) {
+        pollerSource_->Cancel();
+        pollerSource_.reset();
+    }
+    ClearSession();
+}
+
 void SteamClient::Dispose()
 {
+    if (pollerSource_) {
+        pollerSource_->Cancel();
+        pollerSource_.reset();
+    }
     ClearSession();
     disposed_ = true;
+}
+
+bool SteamClient::IsLoggedIn() const noexcept
+{
+    return session_ && session_->AccessToken && !session_->AccessToken->empty();
+}
+
+Veyra::Common::CancellationToken SteamClient::PollerToken()
+{
+    if (!pollerSource_)
+        pollerSource_ = std::make_unique<Veyra::Common::CancellationTokenSource>();
+    return pollerSource_->Token();
 }
 
 std::string SteamClient::Encode(std::string_view text)

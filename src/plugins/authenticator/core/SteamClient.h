@@ -16,6 +16,7 @@
 #include "authenticator-library/AuthenticatorValue.h"
 #include "authenticator-library/SteamSessionRecords.h"
 #include "authenticator-library/SteamWebRecords.h"
+#include "common/core/common/CancellationToken.h"
 #include "common/core/http/CookieJar.h"
 #include "common/core/http/HttpClient.h"
 #include "common/core/http/HttpMessageHandler.h"
@@ -94,7 +95,15 @@ public:
     void SessionSet(std::optional<Veyra::Zentrix::Models::SteamSession> session);
     // Drops the connection: requests fail until a session is installed again.
     void ClearSession();
+    // Signs out: a running confirmation poll of a signed-in session is cancelled, then the
+    // session is cleared. Dispose cancels the poll too.
+    void Logout();
     void Dispose();
+    // A session with an access token is installed.
+    bool IsLoggedIn() const noexcept;
+    // The cancellation of the confirmation polls of this session, made at first use; cancelled
+    // by Logout and Dispose, after which a new poll gets a new one.
+    Veyra::Common::CancellationToken PollerToken();
     // The installed session, or nothing.
     const std::optional<Veyra::Zentrix::Models::SteamSession>& Session() const noexcept { return session_; }
 
@@ -183,6 +192,7 @@ private:
     std::shared_ptr<Veyra::Common::HttpClient> pictureClient_; // same jar, small body cap
     std::string errorText_;
     std::string savedQuery_;
+    std::unique_ptr<Veyra::Common::CancellationTokenSource> pollerSource_;
     bool disposed_ = false;
 };
 

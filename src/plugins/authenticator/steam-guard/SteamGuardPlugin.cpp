@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
+#include "plugins/authenticator/core/AuthenticatorSettings.h"
+#include "plugins/authenticator/steam-guard/SteamConfirmationPoller.h"
+
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceProvider.h"
@@ -109,6 +112,15 @@ void SteamGuardPages::ConfigureServices(Veyra::Common::ServiceCollection& servic
         bundle->SteamLanguage = [] {
             return Veyra::Zentrix::Services::ResourceService::GetCurrentCultureSteamLanguageName();
         };
+        using Veyra::Zentrix::Client::AuthenticatorSettings;
+        bundle->PollerSettings = [] {
+            const auto text = AuthenticatorSettings::ConfirmationPoller().Value();
+            return Veyra::Zentrix::Models::ConfirmationPoller::Parse(text ? text->toStdString() : std::string());
+        };
+        bundle->StorePollerSettings = [](const Veyra::Zentrix::Models::ConfirmationPoller& poller) {
+            AuthenticatorSettings::ConfirmationPoller().SetValue(QString::fromStdString(poller.ToString()));
+        };
+        bundle->Pollers = std::make_shared<SteamConfirmationPollers>(bundle);
         // The sign-in import page shows the phone-number dialog itself (ShowPhoneDialog empty).
         return bundle;
     });

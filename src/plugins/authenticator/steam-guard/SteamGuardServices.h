@@ -11,6 +11,7 @@
 #include "plugins/authenticator/core/SteamClient.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
+#include "authenticator-library/SteamSessionRecords.h"
 #include "common/core/toast/IToast.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamWebHosts.h"
@@ -61,6 +62,7 @@ public:
 };
 
 class AddSteamAccountPhoneNumberPageViewModel;
+class SteamConfirmationPollers;
 // The phone-number dialog; true when its view model closed it confirmed.
 using PhoneDialog = std::function<QCoro::Task<bool>(std::shared_ptr<AddSteamAccountPhoneNumberPageViewModel>)>;
 
@@ -109,6 +111,11 @@ struct SteamGuardServices {
     std::function<QString()> SteamLanguage;
     // Waits (the 30-second pause of a move); a timer when empty. Ends early on cancellation.
     Veyra::SteamClient::SteamAccountService::Delay Wait;
+    // The confirmation pollers' settings (period and action) and where a change is kept; no
+    // polling when empty. The running pollers, when the process has them.
+    std::function<Veyra::Zentrix::Models::ConfirmationPoller()> PollerSettings;
+    std::function<void(const Veyra::Zentrix::Models::ConfirmationPoller&)> StorePollerSettings;
+    std::shared_ptr<SteamConfirmationPollers> Pollers;
 
     std::int64_t Now() const;
     QString Language() const;

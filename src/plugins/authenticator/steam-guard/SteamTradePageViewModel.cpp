@@ -3,6 +3,7 @@
 
 #include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
 #include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
+#include "plugins/authenticator/steam-guard/SteamConfirmationPoller.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamSessionRecords.h"
@@ -244,6 +245,8 @@ QCoro::Task<> SteamTradePageViewModel::InitializeAsync()
             session->SteamID == *own) {
             SetFlag(isLogged_, true);
             co_await GetConfirmations(token, true);
+            if (*alive && isLogged_)
+                StartPoller();
         }
     } catch (...) {
         if (!alive)
@@ -348,7 +351,7 @@ QCoro::Task<> SteamTradePageViewModel::GetConfirmations(CancellationToken token,
 void SteamTradePageViewModel::RequireSteamLogin()
 {
     if (auto* client = Client())
-        client->ClearSession();
+        client->Logout();
     authenticator_->SessionData.reset();
     SetFlag(isLogged_, false);
     ResetConfirmations();
@@ -401,6 +404,8 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
                                      u"saved. Save it successfully before using QR scanning."));
         SetFlag(isLogged_, true);
         co_await GetConfirmations(token, false);
+        if (*alive && isLogged_)
+            StartPoller();
     } catch (...) {
         if (!IsCancellation(std::current_exception()) || !token.IsCancellationRequested())
             throw;
@@ -463,7 +468,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
             auto old = operationSource_;
             operationSource_ = std::make_shared<Veyra::Common::CancellationTokenSource>();
             old->Cancel();
-            Client()->ClearSession();
+            Client()->Logout(); // ends the confirmation poller too
             authenticator_->SessionData.reset();
             SetFlag(isLogged_, false);
             ResetConfirmations();
@@ -658,6 +663,38 @@ QCoro::Task<bool> SteamTradePageViewModel::ChangeTradeStatus(bool accept, std::v
         services_->ShowToast(ToastIcon::Error,
                              GuardText(u"LocalAuth_AuthTrade_ConfirmError", u"Unable to confirm this transaction"));
     co_return result.value_or(false);
+}
+
+int SteamTradePageViewModel::PollSeconds() const
+{
+    return services_->PollerSettings ? services_->PollerSettings().Duration : 0;
+}
+
+int SteamTradePageViewModel::PollAction() const
+{
+    return services_->PollerSettings ? static_cast<int>(services_->PollerSettings().Action) : 0;
+}
+
+void SteamTradePageViewModel::SetPoller(int seconds, int action)
+{
+    if (!services_->StorePollerSettings || seconds < 0 || action < 0 ||
+        action > static_cast<int>(Veyra::Zentrix::Models::PollerAction::SilentAutoConfirm))
+        return;
+    if (seconds == PollSeconds() && action == PollAction())
+        return;
+    Veyra::Zentrix::Models::ConfirmationPoller settings;
+    settings.Duration = seconds;
+    settings.Action = static_cast<Veyra::Zentrix::Models::PollerAction>(action);
+    services_->StorePollerSettings(settings);
+    emit PollerChanged();
+    if (isLogged_)
+        StartPoller();
+}
+
+void SteamTradePageViewModel::StartPoller()
+{
+    if (services_->Pollers && authenticator_ && !disposed_)
+        StartGuardTask(services_->Pollers->StartAsync(authenticator_, AccountName()));
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -2,7 +2,8 @@
 // The confirmations window of one Steam authenticator: signs the account in (the authenticator
 // gives the Steam Guard codes), keeps the session in the authenticator's web client and, when the
 // user keeps the sign-in, in the entry's stored session; lists the pending mobile confirmations
-// and accepts or rejects one or the selected ones.
+// and accepts or rejects one or the selected ones. Once signed in, the account's confirmation
+// poller runs (its settings are chosen here) until the account logs out.
 //
 // Every accept and every reject is confirmed by the user in a dialog that shows what it acts on
 // (type, headline, summary lines and Steam's warnings); a batch that Steam refuses as a whole is
@@ -44,6 +45,8 @@ class SteamTradePageViewModel : public QObject, public Veyra::Zentrix::Client::W
     Q_PROPERTY(QVariantList confirmations READ ConfirmationObjects NOTIFY ConfirmationsChanged)
     Q_PROPERTY(int confirmationCount READ ConfirmationCount NOTIFY ConfirmationsChanged)
     Q_PROPERTY(QString accountName READ AccountName CONSTANT)
+    Q_PROPERTY(int pollSeconds READ PollSeconds NOTIFY PollerChanged)
+    Q_PROPERTY(int pollAction READ PollAction NOTIFY PollerChanged)
 
 public:
     using ConfirmationPtr = std::shared_ptr<SteamTradeConfirmationModel>;
@@ -95,6 +98,12 @@ public:
     Q_INVOKABLE void selectAll() { SelectAllCommand(); }
     Q_INVOKABLE void confirmAll() { StartGuardTask(ConfirmAllTrade()); }
     Q_INVOKABLE void cancelAll() { StartGuardTask(CancelAllTrade()); }
+    // The confirmation poller of signed-in accounts: its period in seconds (0: off) and its
+    // action (notify, accept, accept silently); a change is kept and restarts this account's.
+    int PollSeconds() const;
+    int PollAction() const;
+    Q_INVOKABLE void setPoller(int seconds, int action) { SetPoller(seconds, action); }
+    void SetPoller(int seconds, int action);
     Q_INVOKABLE void confirmTrade(QObject* item);
     Q_INVOKABLE void cancelTrade(QObject* item);
 
@@ -108,11 +117,13 @@ signals:
     void StateChanged();
     void SelectedAllChanged();
     void ConfirmationsChanged();
+    void PollerChanged();
 
 private:
     QCoro::Task<bool> CheckAndRefreshToken(Veyra::Common::CancellationToken token);
     QCoro::Task<> GetConfirmations(Veyra::Common::CancellationToken token, bool checkToken);
     void RequireSteamLogin();
+    void StartPoller();
     void ResetConfirmations();
     QCoro::Task<> OperationTrade(bool accept, ConfirmationPtr confirmation);
     QCoro::Task<> OperationAllTrade(bool accept);

@@ -25,6 +25,7 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 
 using Veyra::Zentrix::WebService::UserAuthenticatorPushItem;
 using Veyra::Zentrix::WebService::UserAuthenticatorPushRequest;
+using Veyra::Zentrix::WebService::UserAuthenticatorResponse;
 using Veyra::Zentrix::WebService::UserAuthenticatorTokenType;
 
 namespace {
@@ -1040,15 +1041,36 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 ReleaseLock();
                 co_return;
             }
+            // The push answer names no ids: each cloud record is paired with the local token of its
+            // order. The pairing is checked whole before anything is written: every local token is
+            // paired exactly once, and one that has a cloud id keeps it, so a cloud list that does not
+            // mirror this vault takes no id over to the wrong token.
+            std::vector<std::pair<AuthenticatorItemModel*, const UserAuthenticatorResponse*>> pairs;
+            bool unified = true;
             for (const auto& record : *again.Content) {
                 const auto match = std::find_if(local.begin(), local.end(), [&record](AuthenticatorItemModel* item) {
                     return item->AuthData().Index == record.Order;
                 });
                 if (match == local.end())
                     throw Veyra::Common::InvalidOperationException("localAuth should not be empty");
-                Entry entry = (*match)->AuthData();
+                const auto& serverId = (*match)->AuthData().ServerId;
+                const bool taken =
+                    std::any_of(pairs.begin(), pairs.end(), [match](const auto& pair) { return pair.first == *match; });
+                if (taken || (serverId && *serverId != record.Id)) {
+                    unified = false;
+                    break;
+                }
+                pairs.emplace_back(*match, &record);
+            }
+            if (!unified) {
+                prompts.ShowError(AuthText(u"Error_DataNotUnified", u"Synchronization failed, data not unified"));
+                ReleaseLock();
+                co_return;
+            }
+            for (const auto& [item, record] : pairs) {
+                Entry entry = item->AuthData();
                 if (!entry.ServerId)
-                    entry.ServerId = record.Id;
+                    entry.ServerId = record->Id;
                 entry.LastUpdate = Veyra::Common::DateTimeOffset::Now();
                 std::vector<Entry> one{entry};
                 co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,

@@ -2,6 +2,8 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
 #include "authenticator-library/Base32.h"
+#include "authenticator-library/Hex.h"
+#include "authenticator-library/LegacyForms.h"
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/serialization/ByteCompression.h"
 #include "common/base/system/DateTimeOffset.h"
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <stdexcept>
 
@@ -186,13 +189,12 @@ std::int64_t LongOf(const QString& text)
     return value;
 }
 
-// One "authenticatordata" element; false when its secret is protected and stays closed.
-bool ReadAuthenticatorData(QXmlStreamReader& xml, Veyra::Zentrix::Models::AuthenticatorValueDTO& value)
+// What became of one entry's secret.
+enum class SecretState { Open, NeedsPassword, Unsupported };
+
+// The children of an open authenticator data element, up to its end.
+void ReadDataChildren(QXmlStreamReader& xml, Veyra::Zentrix::Models::AuthenticatorValueDTO& value)
 {
-    if (!xml.attributes().value(QStringLiteral("encrypted")).isEmpty()) {
-        xml.skipCurrentElement();
-        return false;
-    }
     while (xml.readNextStartElement()) {
         const auto name = xml.name();
         if (name == QStringLiteral("secretdata")) {
@@ -207,18 +209,88 @@ bool ReadAuthenticatorData(QXmlStreamReader& xml, Veyra::Zentrix::Models::Authen
             xml.skipCurrentElement();
         }
     }
-    return true;
+}
+
+// One "authenticatordata" element. Protected by the older program's password, its text opens to
+// the hexadecimal of an XML document whose root holds the same children as an open element.
+// Other protections (Windows data protection, YubiKey) cannot be undone on this system.
+SecretState ReadAuthenticatorData(QXmlStreamReader& xml, Veyra::Zentrix::Models::AuthenticatorValueDTO& value,
+                                  const std::string& password)
+{
+    const auto bits =
+        VovOzoz::DecodePasswordTypes(xml.attributes().value(QStringLiteral("encrypted")).toString().toStdString());
+    if (bits == 0) {
+        ReadDataChildren(xml, value);
+        return SecretState::Open;
+    }
+    auto text = xml.readElementText().trimmed().toStdString();
+    const auto wipe = [](std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); };
+    if (bits != Veyra::Zentrix::Models::PasswordTypesExplicit) {
+        wipe(text);
+        return SecretState::Unsupported;
+    }
+    if (password.empty()) {
+        wipe(text);
+        return SecretState::NeedsPassword;
+    }
+    std::string plain;
+    try {
+        plain = VovOzoz::DecryptSequence(text, bits, password, false);
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
+    QByteArray document;
+    try {
+        const auto bytes = VovOzoz::Hex::Decode(plain);
+        document = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    } catch (...) {
+        wipe(plain);
+        throw Veyra::Common::FormatException("A protected secret of the backup is not readable.");
+    }
+    wipe(plain);
+    QXmlStreamReader inner(document);
+    if (inner.readNextStartElement())
+        ReadDataChildren(inner, value);
+    const bool broken = inner.hasError();
+    document.fill('\0');
+    if (broken)
+        throw Veyra::Common::FormatException("A protected secret of the backup is not readable.");
+    return SecretState::Open;
+}
+
+// The newer "authenticator" element, whole, as the text its own reader takes.
+std::string ElementText(QXmlStreamReader& xml)
+{
+    QString out;
+    QXmlStreamWriter writer(&out);
+    int depth = 0;
+    do {
+        writer.writeCurrentToken(xml);
+        if (xml.isStartElement())
+            ++depth;
+        else if (xml.isEndElement())
+            --depth;
+        if (depth == 0)
+            break;
+        xml.readNext();
+    } while (!xml.atEnd());
+    if (xml.hasError())
+        throw Veyra::Common::FormatException("The backup is not readable.");
+    auto text = out.toStdString();
+    out.fill(QChar(0));
+    return text;
 }
 
 } // namespace
 
-std::vector<AuthenticatorDTO> ParseLegacyBackup(std::string_view text, int& skipped)
+LegacyBackup ParseLegacyBackup(std::string_view text, const std::string& password)
 {
-    skipped = 0;
+    LegacyBackup backup;
     const auto xmlText = Veyra::Common::ByteArrayExtensions::DecompressString(text);
-    std::vector<AuthenticatorDTO> entries;
     if (!xmlText || xmlText->empty())
-        return entries;
+        return backup;
     QXmlStreamReader xml(QByteArray::fromStdString(*xmlText));
     while (!xml.atEnd()) {
         xml.readNext();
@@ -230,31 +302,54 @@ std::vector<AuthenticatorDTO> ParseLegacyBackup(std::string_view text, int& skip
             continue;
         }
         AuthenticatorDTO entry;
-        bool open = false;
+        auto state = SecretState::Open;
         while (xml.readNextStartElement()) {
             const auto name = xml.name();
-            if (name == QStringLiteral("name"))
+            if (name == QStringLiteral("name")) {
                 entry.Name = xml.readElementText().toStdString();
-            else if (name == QStringLiteral("created"))
+            } else if (name == QStringLiteral("created")) {
                 entry.Created = Veyra::Common::DateTimeOffset::FromUnixTimeMilliseconds(LongOf(xml.readElementText()))
                                     .ToLocalTime();
-            else if (name == QStringLiteral("servertimediff"))
+            } else if (name == QStringLiteral("servertimediff")) {
                 value->SetServerTimeDiff(LongOf(xml.readElementText()));
-            else if (name == QStringLiteral("authenticatordata"))
-                open = ReadAuthenticatorData(xml, *value);
-            else
+            } else if (name == QStringLiteral("authenticatordata")) {
+                state = ReadAuthenticatorData(xml, *value, password);
+            } else if (name == QStringLiteral("authenticator")) {
+                auto element = ElementText(xml);
+                // Without a password a protected secret stays locked and is counted below; with
+                // one, a wrong password fails the whole reading.
+                std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> newer;
+                try {
+                    newer = VovOzoz::ReadXmlv2(element, password, password.empty());
+                } catch (const Veyra::Common::NotSupportedException&) {
+                    state = SecretState::Unsupported;
+                }
+                std::fill(element.begin(), element.end(), '\0');
+                if (newer) {
+                    state = !newer->IsLocked() ? SecretState::Open
+                            : newer->EncryptedPasswordTypes == Veyra::Zentrix::Models::PasswordTypesExplicit
+                                ? SecretState::NeedsPassword
+                                : SecretState::Unsupported;
+                    value = std::move(newer);
+                }
+            } else {
                 xml.skipCurrentElement();
+            }
         }
-        if (!open || !value->SecretKey) {
-            ++skipped;
+        if (state == SecretState::NeedsPassword) {
+            ++backup.Locked;
+            continue;
+        }
+        if (state != SecretState::Open || !value->SecretKey) {
+            ++backup.Skipped;
             continue;
         }
         entry.Value = std::move(value);
-        entries.push_back(std::move(entry));
+        backup.Entries.push_back(std::move(entry));
     }
     if (xml.hasError())
         throw Veyra::Common::FormatException("The backup is not readable.");
-    return entries;
+    return backup;
 }
 
 bool SameAuthenticator(const AuthenticatorDTO& a, const AuthenticatorDTO& b)

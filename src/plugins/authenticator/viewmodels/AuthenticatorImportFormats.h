@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +26,17 @@ struct UriFormatError : std::invalid_argument {
 };
 Veyra::Zentrix::Models::AuthenticatorDTO ParseOtpAuthLine(const QString& line);
 
-// The entries of a version-1 backup. Elements that are not authenticators are skipped; an entry
-// whose secret is protected by the older program's password cannot be opened here and is counted
-// in `skipped`. FormatException for text that is not such a backup.
-std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> ParseLegacyBackup(std::string_view text, int& skipped);
+// The entries of a version-1 backup. Elements that are not authenticators are skipped. A secret
+// protected by the older program's password opens with `password`; without one such entries are
+// counted in `Locked`. Entries that cannot be opened at all (protections bound to the older
+// system, no secret) are counted in `Skipped`. A wrong password fails with
+// VovOzoz::VovOzozBadPasswordException; text that is not such a backup with FormatException.
+struct LegacyBackup {
+    std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> Entries;
+    int Locked = 0;
+    int Skipped = 0;
+};
+LegacyBackup ParseLegacyBackup(std::string_view text, const std::string& password = {});
 
 // The same secret of the same kind: the vault holds it already.
 bool SameAuthenticator(const Veyra::Zentrix::Models::AuthenticatorDTO& a,

@@ -5,6 +5,8 @@
 
 #include "plugins/authenticator/core/VaultExportFile.h"
 
+#include "authenticator-library/Errors.h"
+
 #include "common/base/system/File.h"
 
 #include <QVariantMap>
@@ -267,13 +269,42 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
-        int skipped = 0;
-        auto entries = ParseLegacyBackup(*text, skipped);
-        if (skipped > 0)
+        auto backup = ParseLegacyBackup(*text);
+        // Secrets under the older program's password open with it: asked until it opens them or
+        // the person gives up, when the open entries alone are imported.
+        std::optional<QString> password;
+        while (backup.Locked > 0) {
+            WipeText(password);
+            password = co_await services_.Prompts->RequestPasswordAsync(
+                AuthText(u"Auth_ImportLegacyPassword", u"This backup is protected by the older program's password. "
+                                                       u"Enter it to import the protected tokens"),
+                QString(), false);
+            if (alive.expired())
+                co_return;
+            if (!password || password->isEmpty())
+                break;
+            std::string secret = password->toStdString();
+            try {
+                backup = ParseLegacyBackup(*text, secret);
+            } catch (const VovOzoz::VovOzozBadPasswordException&) {
+                services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
+            }
+            std::fill(secret.begin(), secret.end(), '\0');
+        }
+        WipeText(password);
+        std::fill(text->begin(), text->end(), '\0');
+        if (backup.Locked > 0)
             services_.Prompts->ShowWarning(
                 AuthText(u"Auth_ImportLockedSkipped",
                          u"{0} tokens are protected by the older program's password and were not imported")
-                    .replace(QStringLiteral("{0}"), QString::number(skipped)));
+                    .replace(QStringLiteral("{0}"), QString::number(backup.Locked)));
+        if (backup.Skipped > 0)
+            services_.Prompts->ShowWarning(
+                AuthText(u"Auth_ImportUnreadableSkipped",
+                         u"{0} tokens cannot be opened on this system (protected by Windows or a YubiKey, or without "
+                         u"a secret) and were not imported")
+                    .replace(QStringLiteral("{0}"), QString::number(backup.Skipped)));
+        auto& entries = backup.Entries;
         for (auto& entry : entries) {
             const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
             if (!stored || !alive)

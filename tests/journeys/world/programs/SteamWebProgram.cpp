@@ -11,7 +11,8 @@
 // "creation_time": 1800000000}], "qrDevice": "Living room PC", "qrCountry": "FR",
 // "answers": {"/path": {"status": 200, "body": "..."}}}. A path the stand-in does not know
 // answers 404. Each request is reported with "read": its form fields and multipart parts.
-// Commands: "CONFIRMATIONS" answers "CONFIRMATIONS <json>" (those still listed), "ANSWERED"
+// Commands: "CONFIRMATIONS" answers "CONFIRMATIONS <json>" (those still listed), "ADD <json>"
+// lists one more confirmation (answers "ADDED <count>"), "ANSWERED"
 // answers "ANSWERED <json>" ([[id, op], ...]), "APPROVED" answers "APPROVED <json>" (the QR
 // approval sent: {"client_id", "confirm", "steamid"}).
 #include "StandInProgram.h"
@@ -119,6 +120,10 @@ int main(int argc, char** argv)
     LumoraWorld::StandInProgram program(app);
     program.On("CONFIRMATIONS", [&steam](const QByteArray&) -> QByteArray {
         return "CONFIRMATIONS " + QJsonDocument(steam.confirmations).toJson(QJsonDocument::Compact);
+    });
+    program.On("ADD", [&steam](const QByteArray& confirmation) -> QByteArray {
+        steam.confirmations.append(QJsonDocument::fromJson(confirmation).object());
+        return "ADDED " + QByteArray::number(steam.confirmations.size());
     });
     program.On("ANSWERED", [&steam](const QByteArray&) -> QByteArray {
         QJsonArray answered;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Adding or moving a Steam authenticator after a sign-in: the sign-in, then the phone number
-// when Steam needs one, the SMS code, and the revocation code once the authenticator is stored.
+// when Steam needs one, the code Steam sent (by SMS to a verified phone, else by e-mail), and the
+// revocation code once the authenticator is stored.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,6 +12,7 @@ Control {
     property var viewModel
     readonly property int step: viewModel ? viewModel.selectIndex : 0
     readonly property bool busy: !!viewModel && viewModel.isLoading
+    readonly property bool bySms: !!viewModel && viewModel.isVerifyAccountPhone
     Component.onCompleted: Theme.applyPalette(this)
     background: Rectangle { color: Theme.windowBackground }
 
@@ -27,7 +29,7 @@ Control {
             spacing: 12
 
             Text {
-                text: qsTr("Add or move a Steam authenticator")
+                text: Texts.text("SteamLoginImport_Title", "Add or move a Steam authenticator")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.subtitleSize
                 font.weight: Font.DemiBold
@@ -36,18 +38,19 @@ Control {
                 Layout.fillWidth: true
                 // Too narrow for the names side by side: the steps stack.
                 dock: width < 110 * steps.length ? "Left" : "Top"
-                steps: [qsTr("Sign in"), qsTr("Account"), qsTr("SMS code"), qsTr("Done")]
+                steps: [Texts.text("SteamLoginImport_StepSignIn", "Sign in"), Texts.text("SteamLoginImport_StepAccount", "Account"),
+                    Texts.text("SteamLoginImport_StepCode", "Verification code"), Texts.text("SteamLoginImport_StepDone", "Done")]
                 currentIndex: page.step
             }
             GuardCard {
                 visible: page.step === 0
-                title: qsTr("Sign in to Steam")
+                title: Texts.text("SteamLoginImport_SignIn", "Sign in to Steam")
                 SteamSignInForm { login: viewModel ? viewModel.login : null }
             }
             GuardCard {
                 visible: page.step === 1 && !!viewModel && viewModel.requiresPhoneNumber
-                title: qsTr("Phone number")
-                GuardText { text: qsTr("Steam needs a phone number on the account before an authenticator can be added."); secondary: true }
+                title: Texts.text("SteamLoginImport_PhoneNumber", "Phone number")
+                GuardText { text: Texts.text("SteamLoginImport_PhoneNeeded", "Steam needs a phone number on the account before an authenticator can be added."); secondary: true }
                 TextField {
                     Layout.fillWidth: true
                     placeholderText: "+1 5551234567"
@@ -57,11 +60,23 @@ Control {
             }
             GuardCard {
                 visible: page.step === 2
-                title: qsTr("Enter the code Steam sent by SMS")
+                title: page.bySms ? Texts.text("SMSCode", "SMS verification code")
+                                  : Texts.text("EmailCode", "Email verification code")
+                // Steam sends the code by SMS only to a verified phone; otherwise it comes by e-mail.
+                InfoBox {
+                    objectName: page.bySms ? "smsCodeTip" : "emailCodeTip"
+                    Layout.fillWidth: true
+                    severity: 2
+                    title: Texts.text("Notice_Tray_Title", "Message prompt")
+                    message: page.bySms
+                             ? Texts.text("LocalAuth_SMSCodeTip", "Please enter the SMS verification code sent to your phone.")
+                             : Texts.text("LocalAuth_EmailCodeTip", "Please enter the verification code sent to your email address to allow acccess from the new device. ")
+                }
                 TextField {
                     objectName: "phoneCode"
                     Layout.fillWidth: true
-                    placeholderText: qsTr("SMS code")
+                    placeholderText: page.bySms ? Texts.text("SMSCode", "SMS verification code")
+                                                : Texts.text("EmailCode", "Email verification code")
                     text: viewModel ? viewModel.phoneCodeText : ""
                     onTextEdited: viewModel.phoneCodeText = text
                     onAccepted: viewModel.continueImport()
@@ -69,7 +84,7 @@ Control {
             }
             GuardCard {
                 visible: page.step >= 2 && !!viewModel && viewModel.revocationCodeText.length > 0
-                title: qsTr("Revocation code")
+                title: Texts.text("RecoveryCode", "Recovery code")
                 TextField {
                     readOnly: true
                     selectByMouse: true
@@ -81,20 +96,20 @@ Control {
             GuardCard {
                 objectName: "phoneDialog"
                 visible: !!viewModel && !!viewModel.phonePage
-                title: qsTr("Link a phone number to the account")
+                title: Texts.text("SteamLoginImport_LinkPhone", "Link a phone number to the account")
                 AddSteamAccountPhoneNumberPage {
                     Layout.fillWidth: true
                     viewModel: page.viewModel ? page.viewModel.phonePage : null
                 }
                 Button {
-                    text: qsTr("Cancel")
+                    text: Texts.text("Cancel", "Cancel")
                     onClicked: viewModel.cancelPhoneBinding()
                 }
             }
             GuardText {
                 objectName: "importDone"
                 visible: page.step === 3
-                text: qsTr("The authenticator is stored in the vault.")
+                text: Texts.text("SteamLoginImport_Stored", "The authenticator is stored in the vault.")
             }
             Rectangle {
                 visible: !!viewModel && viewModel.hasUnsavedAuthenticator
@@ -109,7 +124,7 @@ Control {
                     width: parent.width - 24
                     spacing: 8
                     GuardText {
-                        text: qsTr("The new authenticator is not saved yet. Save it to the vault or to a .maFile first, or it is lost.")
+                        text: Texts.text("SteamLoginImport_Unsaved", "The new authenticator is not saved yet. Save it to the vault or to a .maFile first, or it is lost.")
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -117,11 +132,11 @@ Control {
                         TextField {
                             id: maFilePath
                             Layout.fillWidth: true
-                            placeholderText: qsTr("Path of the .maFile to write")
+                            placeholderText: Texts.text("SteamLoginImport_MaFilePath", "Path of the .maFile to write")
                         }
                         Button {
                             objectName: "saveMaFile"
-                            text: qsTr("Write .maFile")
+                            text: Texts.text("SteamLoginImport_WriteMaFile", "Write .maFile")
                             enabled: maFilePath.text.length > 0
                             onClicked: viewModel.saveMaFile(maFilePath.text)
                         }
@@ -133,13 +148,13 @@ Control {
                 Button {
                     objectName: "continueImport"
                     visible: page.step === 1 || page.step === 2
-                    text: page.busy ? qsTr("Working…") : qsTr("Continue")
+                    text: page.busy ? Texts.text("SteamLoginImport_Working", "Working…") : Texts.text("Continue", "Continue")
                     enabled: !page.busy
                     onClicked: viewModel.continueImport()
                 }
                 Button {
                     visible: page.step > 0
-                    text: qsTr("Start again")
+                    text: Texts.text("SteamLoginImport_StartAgain", "Start again")
                     enabled: !page.busy && !!viewModel && !viewModel.hasUnsavedAuthenticator
                     onClicked: viewModel.reset()
                 }

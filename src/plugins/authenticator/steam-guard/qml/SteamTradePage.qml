@@ -115,6 +115,51 @@ Control {
                     onClicked: viewModel.logout()
                 }
             }
+            // The poller: how often the signed-in account's confirmations are looked at, and what
+            // is done with new ones. A period kept in the settings that the list lacks is offered too.
+            RowLayout {
+                objectName: "pollerRow"
+                visible: page.logged
+                Layout.fillWidth: true
+                spacing: 8
+                readonly property var periods: {
+                    const base = [0, 60, 300, 900, 1800, 3600]
+                    const kept = viewModel ? viewModel.pollSeconds : 0
+                    return base.indexOf(kept) >= 0 ? base : base.concat([kept])
+                }
+                function periodText(seconds) {
+                    if (seconds === 0)
+                        return Texts.text("SteamGuard_PollerOff", "Do not check")
+                    if (seconds % 60 === 0)
+                        return Texts.format("SteamGuard_PollerMinutes", [seconds / 60], "Every {0} min")
+                    return Texts.format("SteamGuard_PollerSeconds", [seconds], "Every {0} s")
+                }
+                Text {
+                    text: Texts.text("SteamGuard_PollerLabel", "Check for new confirmations")
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.bodySize
+                }
+                ComboBox {
+                    id: pollPeriod
+                    objectName: "pollPeriod"
+                    model: parent.periods.map(seconds => parent.periodText(seconds))
+                    currentIndex: viewModel ? parent.periods.indexOf(viewModel.pollSeconds) : 0
+                    onActivated: index => viewModel.setPoller(parent.periods[index], pollAction.currentIndex)
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                }
+                ComboBox {
+                    id: pollAction
+                    objectName: "pollAction"
+                    enabled: pollPeriod.currentIndex > 0
+                    model: [Texts.text("SteamGuard_PollerNotify", "Tell me"),
+                            Texts.text("SteamGuard_PollerAccept", "Accept them and tell me"),
+                            Texts.text("SteamGuard_PollerAcceptSilently", "Accept them silently")]
+                    currentIndex: viewModel ? viewModel.pollAction : 0
+                    onActivated: index => viewModel.setPoller(viewModel.pollSeconds, index)
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                }
+                Item { Layout.fillWidth: true }
+            }
             BusyIndicator {
                 visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
                 running: visible

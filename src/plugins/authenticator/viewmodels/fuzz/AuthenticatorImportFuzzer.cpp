@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            int skipped = 0;
-            for (const auto& entry : ParseLegacyBackup(text, skipped))
+            // Half the inputs with a password, so that sealed secrets are opened too.
+            const std::string password = (data[0] & 0x80) ? "hunter2" : "";
+            for (const auto& entry : ParseLegacyBackup(text, password).Entries)
                 Check(entry.Value && entry.Value->SecretKey);
             break;
         }

@@ -275,6 +275,50 @@ TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByOrder)
     EXPECT_EQ(byIndex[3], c);
 }
 
+// The push answer carries no ids, so the re-read cloud list is paired with the vault by order;
+// a list that does not pair one to one with the vault gives no token another's id.
+TEST(AuthenticatorHomePage, CloudUploadWritesNoIdWhenTheCloudDoesNotPairOneToOne)
+{
+    const Guid kept = Guid::NewGuid();
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> orders; // of the re-read records, one per local token
+        bool firstInCloud; // the first local token has the cloud id `kept` already
+    };
+    const std::vector<Case> cases{
+        {"two records of one order", {1, 1, 3}, false},
+        {"a token's cloud id would change", {1, 2, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageFixture f;
+        auto first = Totp("local a", 1, 1);
+        if (c.firstInCloud)
+            first.ServerId = kept;
+        f.Store({first, Totp("local b", 2, 2), Totp("local c", 3, 3)});
+        AuthenticatorHomePageViewModel page(f.Context());
+        Await(page.LoadVaultAsync(false, false));
+        std::vector<WS::UserAuthenticatorResponse> before;
+        if (c.firstInCloud)
+            before.push_back(CloudRecord(first, kept, 1));
+        std::vector<WS::UserAuthenticatorResponse> after;
+        for (const auto order : c.orders)
+            after.push_back(CloudRecord(Totp("any", 7), Guid::NewGuid(), order));
+        f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(before)>(before)),
+                           ScriptedBackup::CloudList(WS::NullableContent<decltype(after)>(after))};
+        f.prompts->texts = {QStringLiteral("blue")};
+
+        Await(page.SyncAuthenticatorsAsync());
+        ASSERT_EQ(f.backup->pushes.size(), 1u);
+        ASSERT_FALSE(f.prompts->errors.empty());
+        EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("Synchronization failed, data not unified"));
+        EXPECT_TRUE(f.prompts->successes.empty());
+        for (const auto& row : f.vault->GetAllSource())
+            EXPECT_EQ(row.ServerId, row.Index == 1 && c.firstInCloud ? std::optional<Guid>(kept) : std::nullopt)
+                << row.Index;
+    }
+}
+
 TEST(AuthenticatorHomePage, DeleteNamesTheTokenAndSkipsTheCloudForLocalTokens)
 {
     PageFixture f;

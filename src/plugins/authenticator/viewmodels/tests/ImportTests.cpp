@@ -4,10 +4,16 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
+#include "authenticator-library/Hex.h"
 #include "common/base/serialization/ByteCompression.h"
 #include "common/base/system/Base64Extensions.h"
 
 #include <QFile>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include "PageFixture.h"
 
@@ -138,6 +144,104 @@ TEST(AuthenticatorImport, VersionOneBackupReadsItsOpenEntries)
     auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
     EXPECT_EQ(*stored[0].Value->SecretKey, std::vector<std::uint8_t>(10, 7));
     EXPECT_EQ(f.prompts->warnings.size(), 1u) << "the protected entry is reported, not stored";
+}
+
+// A secret under the older program's password, written as it wrote them: "VOVOZOZ3" in hex, a
+// salt, the SHA-256 check value of salt and plain bytes, then the password layer (PBKDF2-HMAC-SHA1
+// 2000 rounds, Blowfish ECB, ISO 10126 padding), all in upper-case hex.
+std::string OlderProgramProtected(const std::string& plain, const std::string& password)
+{
+    const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
+    const std::vector<std::uint8_t> salt{1, 2, 3, 4, 5, 6, 7, 8}, checkSalt{9, 8, 7, 6, 5, 4, 3, 2};
+    std::vector<std::uint8_t> key(256);
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), 8, 2000, EVP_sha1(), 256,
+                      key.data());
+    BF_KEY schedule;
+    BF_set_key(&schedule, 256, key.data());
+    auto padded = bytes;
+    const std::size_t padding = 8 - bytes.size() % 8;
+    padded.insert(padded.end(), padding - 1, 0x3C);
+    padded.push_back(static_cast<std::uint8_t>(padding));
+    std::vector<std::uint8_t> cipher(padded.size());
+    for (std::size_t i = 0; i < padded.size(); i += 8)
+        BF_ecb_encrypt(padded.data() + i, cipher.data() + i, &schedule, BF_ENCRYPT);
+    auto hashed = checkSalt;
+    hashed.insert(hashed.end(), bytes.begin(), bytes.end());
+    std::uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(hashed.data(), hashed.size(), digest);
+    return "564F564F5A4F5A33" + VovOzoz::Hex::ToUpper(checkSalt) +
+           VovOzoz::Hex::ToUpper(std::span<const std::uint8_t>(digest, 32)) + VovOzoz::Hex::ToUpper(salt) +
+           VovOzoz::Hex::ToUpper(cipher);
+}
+
+std::string LegacyFile(const std::string& xml)
+{
+    const auto block = Veyra::Common::ByteArrayExtensions::CompressByteArrayByGzip(std::as_bytes(std::span(xml)));
+    return Veyra::Common::Base64Extensions::Base64Encode(std::span<const std::byte>(block));
+}
+
+// A backup of the older program with both protected forms (its data element sealed whole, and the
+// newer element whose secret alone is sealed), one entry protected by Windows and one open entry.
+std::string ProtectedLegacyBackup()
+{
+    const std::string password = "hunter2";
+    const std::string dataKey(10, '\x11'), newerKey(10, '\x22');
+    const std::string sealedData = "<authenticatordata><servertimediff>7</servertimediff><secretdata>" +
+                                   VovOzoz::Hex::ToUpper(std::vector<std::uint8_t>(dataKey.begin(), dataKey.end())) +
+                                   "\t6\tSHA1\t30</secretdata></authenticatordata>";
+    const std::string google = "type=\"VovOzoz.GoogleAuthenticator\"";
+    return LegacyFile(
+        "<Auth><VovOzozAuthenticator " + google + "><name>Open</name><authenticatordata><secretdata>" +
+        std::string(20, 'A') + "</secretdata></authenticatordata></VovOzozAuthenticator>" + "<VovOzozAuthenticator " +
+        google + "><name>Sealed data</name><authenticatordata encrypted=\"y\">" +
+        OlderProgramProtected(sealedData, password) + "</authenticatordata></VovOzozAuthenticator>" +
+        "<VovOzozAuthenticator " + google + "><name>Sealed secret</name><authenticator " + google +
+        "><secretdata encrypted=\"y\">" + OlderProgramProtected(newerKey, password) +
+        "</secretdata></authenticator></VovOzozAuthenticator>" + "<VovOzozAuthenticator " + google +
+        "><name>Windows</name><authenticatordata encrypted=\"u\">00AB</authenticatordata></VovOzozAuthenticator>"
+        "</Auth>");
+}
+
+TEST(AuthenticatorImport, VersionOneBackupOpensProtectedEntriesWithThePasswordAsked)
+{
+    const std::string backup = ProtectedLegacyBackup();
+    const QString locked =
+        QStringLiteral("2 tokens are protected by the older program's password and were not imported");
+    const QString windows = QStringLiteral("1 tokens cannot be opened on this system (protected by Windows or a "
+                                           "YubiKey, or without a secret) and were not imported");
+    const QString wrong = QStringLiteral("The token password is incorrect or the protected data is damaged.");
+    struct Case {
+        const char* what;
+        std::deque<std::optional<QString>> answers;
+        std::vector<std::string> stored;
+        std::vector<QString> warnings;
+    };
+    const std::vector<Case> cases{
+        {"the right password after a wrong one",
+         {QStringLiteral("wrong"), QStringLiteral("hunter2")},
+         {"Open", "Sealed data", "Sealed secret"},
+         {wrong, windows}},
+        {"no password given", {std::nullopt}, {"Open"}, {locked, windows}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportFixture f;
+        f.prompts->passwords = c.answers;
+        f.files->next = {f.Write(QStringLiteral("old.dat"), QByteArray::fromStdString(backup))};
+        Await(f.page.ImportFromLegacyBackupAsync());
+        EXPECT_EQ(f.StoredNames(), c.stored);
+        EXPECT_EQ(f.prompts->warnings, c.warnings);
+        EXPECT_TRUE(f.prompts->passwords.empty()) << "asked once per answer";
+        const auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
+        for (const auto& entry : stored) {
+            if (entry.Name == "Sealed data") {
+                EXPECT_EQ(*entry.Value->SecretKey, std::vector<std::uint8_t>(10, 0x11));
+                EXPECT_EQ(entry.Value->ServerTimeDiff(), 7);
+            } else if (entry.Name == "Sealed secret") {
+                EXPECT_EQ(*entry.Value->SecretKey, std::vector<std::uint8_t>(10, 0x22));
+            }
+        }
+    }
 }
 
 TEST(AuthenticatorImport, TheLimitIsCheckedForEveryEntry)

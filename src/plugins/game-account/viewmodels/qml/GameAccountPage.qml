@@ -108,7 +108,13 @@ Control {
                         delegate: MenuItem {
                             required property string modelData
                             text: modelData
-                            onTriggered: page.viewModel.addPlatform(modelData)
+                            // Closed first: the chosen entry leaves the model, which would leave
+                            // the menu open over the platform's first-use dialog.
+                            onTriggered: {
+                                const chosen = modelData
+                                addMenu.close()
+                                page.viewModel.addPlatform(chosen)
+                            }
                         }
                     }
                 }
@@ -297,7 +303,7 @@ Control {
                 wrapMode: Text.Wrap
                 text: page.ready ? qsTr("Please enter the name of the %1 account you are currently logged in with").arg(page.viewModel.selectedPlatform) : ""
             }
-            TextField { id: nameField; Layout.fillWidth: true }
+            TextField { id: nameField; objectName: "saveName"; Layout.fillWidth: true }
         }
     }
 
@@ -317,7 +323,7 @@ Control {
         property string accountId: ""
         title: qsTr("Edit account remark")
         onAccepted: page.viewModel.setRemark(accountId, remarkField.text)
-        TextField { id: remarkField; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
+        TextField { id: remarkField; objectName: "remarkText"; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
     }
 
     // Steam asks twice: whether to remove the account, then whether its Steam data goes too.
@@ -412,7 +418,7 @@ Control {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { text: qsTr("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
+                Button { objectName: "confirmPlatformSettings"; text: qsTr("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
                 Button { text: qsTr("Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
             }
         }

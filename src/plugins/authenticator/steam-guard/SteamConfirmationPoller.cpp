@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/authenticator/steam-guard/SteamConfirmationPoller.h"
+
+#include "authenticator-library/Errors.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
+
+using Veyra::Zentrix::Models::PollerAction;
+
+SteamConfirmationPoller::SteamConfirmationPoller(std::shared_ptr<SteamGuardServices> services,
+                                                 std::shared_ptr<SteamAuthenticator> authenticator, QString accountName,
+                                                 Veyra::Zentrix::Models::ConfirmationPoller settings, QObject* parent)
+    : QObject(parent), services_(std::move(services)), authenticator_(std::move(authenticator)),
+      accountName_(std::move(accountName)), settings_(std::move(settings))
+{
+    timer_.setSingleShot(false);
+    connect(&timer_, &QTimer::timeout, this, &SteamConfirmationPoller::Tick);
+}
+
+SteamConfirmationPoller::~SteamConfirmationPoller()
+{
+    *alive_ = false;
+}
+
+VovOzoz::SteamClient& SteamConfirmationPoller::Client() const
+{
+    const auto services = services_.lock();
+    if (!services)
+        throw Veyra::Common::ObjectDisposedException("SteamGuardServices");
+    return services->Clients->GetClient(authenticator_);
+}
+
+void SteamConfirmationPoller::Toast(Veyra::Common::ToastIcon icon, const QString& text) const
+{
+    if (const auto services = services_.lock())
+        services->ShowToast(icon, text);
+}
+
+std::chrono::milliseconds SteamConfirmationPoller::Period() const
+{
+    return std::chrono::seconds(std::max(settings_.Duration, MinimumSeconds));
+}
+
+QCoro::Task<> SteamConfirmationPoller::StartAsync()
+{
+    if (running_ || settings_.Duration <= 0 || !Client().IsLoggedIn())
+        co_return;
+    token_ = Client().PollerToken();
+    running_ = true;
+    const auto alive = alive_;
+    // What is listed now is what the person sees already.
+    try {
+        polling_ = true;
+        const auto listed = co_await Client().GetConfirmations();
+        if (!*alive)
+            co_return;
+        for (const auto& confirmation : listed)
+            seen_.insert(confirmation.Id.value_or(std::string()));
+    } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
+        if (*alive) {
+            polling_ = false;
+            Stop();
+        }
+        co_return;
+    } catch (...) {
+        // A failed first list leaves nothing seen: the next round announces what it finds.
+        if (!*alive)
+            co_return;
+    }
+    polling_ = false;
+    if (token_.IsCancellationRequested()) {
+        Stop();
+        co_return;
+    }
+    timer_.start(Period());
+}
+
+void SteamConfirmationPoller::Tick()
+{
+    StartGuardTask([](SteamConfirmationPoller* self) -> QCoro::Task<> { co_await self->PollOnceAsync(); }(this));
+}
+
+QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
+{
+    if (!running_)
+        co_return false;
+    if (token_.IsCancellationRequested() || !Client().IsLoggedIn()) {
+        Stop();
+        co_return false;
+    }
+    if (polling_)
+        co_return true; // the round before is still waiting for Steam
+    polling_ = true;
+    const auto alive = alive_;
+    std::vector<Veyra::Zentrix::Models::SteamMobileTradeConf> listed;
+    try {
+        listed = co_await Client().GetConfirmations();
+    } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
+        if (*alive) {
+            polling_ = false;
+            Stop();
+        }
+        co_return false;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        polling_ = false;
+        Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
+                                 QStringLiteral("The confirmations could not be fetched; trying again later."));
+        co_return running_;
+    }
+    if (!*alive)
+        co_return false;
+    polling_ = false;
+    // Logged out while Steam answered: nothing is acted on.
+    if (token_.IsCancellationRequested()) {
+        Stop();
+        co_return false;
+    }
+    std::vector<std::pair<std::string, std::string>> fresh;
+    std::set<std::string> now;
+    for (const auto& confirmation : listed) {
+        const auto id = confirmation.Id.value_or(std::string());
+        now.insert(id);
+        if (!seen_.contains(id))
+            fresh.emplace_back(id, confirmation.Nonce.value_or(std::string()));
+    }
+    // Only what is still listed is remembered: the set does not grow without end.
+    seen_ = std::move(now);
+    if (fresh.empty())
+        co_return true;
+    const int count = static_cast<int>(fresh.size());
+    if (settings_.Action == PollerAction::Notify) {
+        Toast(Veyra::Common::ToastIcon::Info,
+              FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
+                       {QString::number(count), accountName_}));
+        emit Found(count, false);
+        co_return true;
+    }
+    bool accepted = false;
+    try {
+        accepted = co_await Client().ConfirmTrade(fresh, true);
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
+                                 QStringLiteral("New confirmations could not be accepted."));
+    }
+    if (!*alive)
+        co_return false;
+    if (!accepted) {
+        // Not accepted: the person is told in every mode, and they are left for the page.
+        Toast(Veyra::Common::ToastIcon::Warning,
+              FillText(GuardText(u"SteamGuard_PollerNotAccepted",
+                                 u"{0} new confirmations for {1} could not be accepted automatically"),
+                       {QString::number(count), accountName_}));
+    } else if (settings_.Action == PollerAction::AutoConfirm) {
+        Toast(Veyra::Common::ToastIcon::Success,
+              FillText(GuardText(u"SteamGuard_PollerAccepted", u"{0} new confirmations for {1} were accepted"),
+                       {QString::number(count), accountName_}));
+    }
+    emit Found(count, accepted);
+    co_return running_;
+}
+
+void SteamConfirmationPoller::Stop()
+{
+    timer_.stop();
+    if (!running_)
+        return;
+    running_ = false;
+    emit Ended();
+}
+
+SteamConfirmationPollers::SteamConfirmationPollers(std::shared_ptr<SteamGuardServices> services, QObject* parent)
+    : QObject(parent), services_(services)
+{
+}
+
+SteamConfirmationPollers::~SteamConfirmationPollers() = default;
+
+QCoro::Task<> SteamConfirmationPollers::StartAsync(std::shared_ptr<SteamAuthenticator> authenticator,
+                                                   QString accountName)
+{
+    const auto services = services_.lock();
+    if (!services || !authenticator)
+        co_return;
+    const auto settings =
+        services->PollerSettings ? services->PollerSettings() : Veyra::Zentrix::Models::ConfirmationPoller();
+    const auto* address = authenticator.get();
+    pollers_.erase(std::remove_if(pollers_.begin(), pollers_.end(),
+                                  [address](const auto& poller) {
+                                      return !poller->IsRunning() || poller->Authenticator() == address;
+                                  }),
+                   pollers_.end());
+    if (settings.Duration <= 0)
+        co_return;
+    pollers_.push_back(std::make_unique<SteamConfirmationPoller>(services, std::move(authenticator),
+                                                                 std::move(accountName), settings));
+    auto* poller = pollers_.back().get();
+    connect(
+        poller, &SteamConfirmationPoller::Ended, this, [this, poller] { Drop(poller); }, Qt::QueuedConnection);
+    co_await poller->StartAsync();
+}
+
+void SteamConfirmationPollers::Drop(SteamConfirmationPoller* poller)
+{
+    pollers_.erase(std::remove_if(pollers_.begin(), pollers_.end(),
+                                  [poller](const auto& held) { return held.get() == poller && !held->IsRunning(); }),
+                   pollers_.end());
+}
+
+void SteamConfirmationPollers::StopAll()
+{
+    for (const auto& poller : pollers_)
+        poller->Stop();
+    pollers_.clear();
+}
+
+const SteamConfirmationPoller* SteamConfirmationPollers::Find(const SteamAuthenticator* authenticator) const
+{
+    for (const auto& poller : pollers_)
+        if (poller->Authenticator() == authenticator && poller->IsRunning())
+            return poller.get();
+    return nullptr;
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The confirmation pollers: while a Steam authenticator's web client is signed in, its pending
+// mobile confirmations are fetched once a period and those that were not listed before are
+// announced ("{0} new confirmations for {1}"), or accepted and announced, or accepted silently,
+// as the poller's settings say. The confirmations listed when a poller starts count as seen:
+// only what arrives later is acted on.
+//
+// A poller ends when its client logs out or is disposed (the client's poller cancellation),
+// when Steam no longer accepts the session, when its settings stop polling, or with the set.
+// One poller per authenticator object: starting again replaces the running one.
+//
+// Threads: UI thread; polls are coroutines of its event loop, one at a time per poller.
+#pragma once
+
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
+
+#include "authenticator-library/SteamSessionRecords.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
+
+class SteamConfirmationPoller : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The shortest period: Steam is not asked more often than this.
+    static constexpr std::int32_t MinimumSeconds = 5;
+
+    SteamConfirmationPoller(std::shared_ptr<SteamGuardServices> services,
+                            std::shared_ptr<SteamAuthenticator> authenticator, QString accountName,
+                            Veyra::Zentrix::Models::ConfirmationPoller settings, QObject* parent = nullptr);
+    ~SteamConfirmationPoller() override;
+
+    // Takes the client's poller cancellation and the confirmations listed now as seen, then polls
+    // once a period. Nothing happens when the settings do not poll or the client is signed out.
+    QCoro::Task<> StartAsync();
+    // One round: the new confirmations are acted on; false when the poller has ended.
+    QCoro::Task<bool> PollOnceAsync();
+    void Stop();
+
+    bool IsRunning() const noexcept { return running_; }
+    const SteamAuthenticator* Authenticator() const noexcept { return authenticator_.get(); }
+    std::chrono::milliseconds Period() const;
+
+signals:
+    // New confirmations were found (and, for the accepting actions, accepted: `accepted`).
+    void Found(int count, bool accepted);
+    void Ended();
+
+private:
+    VovOzoz::SteamClient& Client() const;
+    void Toast(Veyra::Common::ToastIcon icon, const QString& text) const;
+    void Tick();
+
+    // Weak: the services own the set of pollers.
+    std::weak_ptr<SteamGuardServices> services_;
+    std::shared_ptr<SteamAuthenticator> authenticator_;
+    QString accountName_;
+    Veyra::Zentrix::Models::ConfirmationPoller settings_;
+    Veyra::Common::CancellationToken token_;
+    std::set<std::string> seen_;
+    QTimer timer_;
+    bool running_ = false;
+    bool polling_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The running pollers of the process, one per authenticator object.
+class SteamConfirmationPollers : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SteamConfirmationPollers(std::shared_ptr<SteamGuardServices> services, QObject* parent = nullptr);
+    ~SteamConfirmationPollers() override;
+
+    // (Re)starts the authenticator's poller with the current settings (services->PollerSettings);
+    // a poller that ended is dropped.
+    QCoro::Task<> StartAsync(std::shared_ptr<SteamAuthenticator> authenticator, QString accountName);
+    void StopAll();
+    const SteamConfirmationPoller* Find(const SteamAuthenticator* authenticator) const;
+
+private:
+    void Drop(SteamConfirmationPoller* poller);
+
+    std::weak_ptr<SteamGuardServices> services_;
+    std::vector<std::unique_ptr<SteamConfirmationPoller>> pollers_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard
