@@ -214,7 +214,9 @@ QObject* HostPages::Settings()
             material.Key = QStringLiteral("WindowBackgroundMaterial");
             material.Section = QStringLiteral("display");
             material.LabelKey = QStringLiteral("Settings_UI_WindowTransparencyMaterial");
-            material.DescriptionKey = QStringLiteral("Settings_UI_MaterialIsOpacity");
+            // No Linux desktop gives Mica, acrylic or blur behind a window of ours: the choice is
+            // kept for the file's sake but shown switched off, with the reason.
+            material.UnavailableKey = QStringLiteral("Settings_UI_MaterialUnavailable");
             for (const QVariant& entry : Pages::SettingsPageViewModel::Materials()) {
                 const QVariantMap map = entry.toMap();
                 const int value = map.value(QStringLiteral("value")).toInt();
