@@ -8,6 +8,7 @@
 #include "client-desktop/shell/HostPages.h"
 #include "client-desktop/shell/NativeDialogs.h"
 
+#include "client-desktop/shell/MainWindowOpening.h"
 #include "client-desktop/shell/MainWindowViewModel.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/PageWalk.h"
@@ -807,6 +808,16 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         walk = std::make_unique<PageWalk>(controller, engine, *window);
         walk->Start();
     }
+    // Each later opening of the window (from the tray, or a start in the tray shown) fetches the
+    // home content, advertisements and notices again when they are old, and offers an update
+    // found meanwhile. The start-up tasks fetch them for the first.
+    MainWindowOpening opening(MainWindowOpening::HostSteps(hostPages));
+    opening.MarkRefreshed();
+    QObject::connect(window, &QWindow::visibleChanged, &controller, [&opening](bool visible) {
+        if (visible && StartupTasks::HaveRun()) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(opening.OnOpened());
+        }
+    });
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
     const int exitCode = QCoreApplication::exec();

@@ -71,6 +71,13 @@ std::vector<PluginPage> HostPages::Pages()
             HostPage(AboutPage(), [this] { return About(); }), HostPage(DebugPage(), [this] { return Debug(); })};
 }
 
+QCoro::Task<> HostPages::RefreshHomeContent()
+{
+    if (auto* home = qobject_cast<Pages::HomePageViewModel*>(home_.get())) {
+        co_await home->GetServerContent();
+    }
+}
+
 QObject* HostPages::Home()
 {
     if (!home_) {

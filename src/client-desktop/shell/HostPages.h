@@ -9,6 +9,8 @@
 
 #include "plugin-api/IPlugin.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QString>
 
@@ -43,6 +45,10 @@ public:
 
     // The four pages, without tabs (the host's tabs name them).
     std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage> Pages();
+
+    // Fetches the home page's server content again; nothing when the page was never made (it
+    // fetches its content when it is).
+    QCoro::Task<> RefreshHomeContent();
 
 private:
     QObject* Home();
