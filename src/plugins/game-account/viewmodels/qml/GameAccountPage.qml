@@ -77,6 +77,15 @@ Control {
                     contentItem: RowLayout {
                         id: tabRow
                         spacing: 6
+                        // The platform's mark from the icon table.
+                        Icon {
+                            objectName: "platformIcon" + tab.index
+                            visible: tab.modelData.icon !== ""
+                            key: tab.modelData.icon
+                            color: Theme.textPrimary
+                            implicitWidth: 16
+                            implicitHeight: 16
+                        }
                         Text {
                             text: tab.modelData.fullName
                             color: Theme.textPrimary
