@@ -12,6 +12,7 @@
 #include "client-desktop/shell/MainWindowViewModel.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/PageWalk.h"
+#include "client-desktop/shell/RendererChoice.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client-desktop/shell/ShellExtensions.h"
 #include "client-desktop/shell/ShellQmlTypes.h"
@@ -711,6 +712,8 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         Startup::ReportFailure(QStringLiteral("The desktop UI needs a graphical session."));
         return Startup::FailureExitCode;
     }
+    // Before the first window: the settings are loaded by now.
+    ApplyRendererChoice(GeneralSettings::GPU().Value());
     if (!startup.IsMainProcess) {
         // A per-app child: the window its plugin chose (OnCommandRun), and nothing of the shell.
         const auto initialize = Veyra::Zentrix::Plugins::AppMainWindow::Current();
