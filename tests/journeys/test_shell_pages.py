@@ -151,6 +151,55 @@ def test_after_a_language_change_the_host_pages_show_no_english(session):
         assert not left, f"{title} shows English: {sorted(left)[:20]}"
 
 
+# Product and format names the plugin pages show as they are.
+PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "!status", "VUZ Plus", "VUZ", "Wiki", "SteamID", "SteamID3", "SteamID32", "SteamID64", "PIN", "QR", "Cookie",
+                        "sessionid", "steamLoginSecure", "config", "plugins", "www", "logs",
+                        # The world's Steam accounts and games.
+                        "Alice", "Bob", "World Strike", "World Fortress", "World Player", "World Publisher",
+                        "World Soundtrack", "World Studio", "World Tools"}
+
+
+def english_words(texts):
+    """Texts that hold an English word (three Latin letters or more) besides the names."""
+    left = []
+    for text in texts:
+        if "://" in text:
+            continue
+        rest = text
+        for name in sorted(PLUGIN_NAMES, key=len, reverse=True):
+            rest = rest.replace(name, " ")
+        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
+            left.append(text)
+    return left
+
+
+def test_after_a_language_change_the_plugin_pages_show_no_english(session):
+    # With a Steam folder the library and the account list have content to show.
+    session.use(steam=world.SteamFolder())
+    session.settings("UISettings", Language="zh-Hans")
+    run = session.start()
+    window = started(run)
+    names = [t["objectName"] for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    for plugin in ("GameAccount", "GameList", "SteamIdleCard", "DozevAvevuViveZizi"):
+        name = next(n for n in names if n.startswith(f"tab:{plugin}-"))
+        run.click(bring_into_sight(run, window, name))
+        frame = run.item(window, objectName="frame")
+        wait_until(lambda: [i for i in run.find(window) if i["text"].strip() and inside_frame(i, frame)],
+                   what=f"the page of {plugin}")
+        # The page's texts settle with the view model's first answer (the Steam account list,
+        # the badges).
+        try:
+            wait_until(lambda: not english_words(host_page_texts(run, window)), what=f"{plugin} without English")
+        except Exception:
+            run.picture(window, f"chinese-{plugin}-english")
+            raise AssertionError(f"{plugin} shows English: {sorted(english_words(host_page_texts(run, window)))[:20]}")
+        run.picture(window, f"chinese-{plugin}")
+
+
+def inside_frame(item, frame):
+    return "shown" not in item and frame["x"] <= item["x"] < frame["x"] + frame["width"]
+
+
 def test_home_says_when_the_service_has_no_articles_or_cannot_be_reached(session):
     scenario = world.service.default_scenario()
     scenario["articles"] = []
