@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Settings page: the plugin switch switches the plugin, "Delete" asks before it deletes,
-and the language choice changes the page's labels."""
+the language choice changes the page's labels, a colour from the picker becomes the accent, and
+the window material says it is unavailable."""
 
 from harness import wait_until
 from shell import click_tab, started
@@ -130,3 +131,27 @@ def test_the_language_choice_changes_every_label_of_the_page(session):
     assert "Chinese (Simplified)" in after, after
     same = (before & after) - SAME_IN_EVERY_LANGUAGE - {notice["text"]}
     assert not same, f"labels still in English after the restart: {sorted(same)}"
+
+
+def test_a_colour_from_the_picker_becomes_the_accent_and_the_material_says_it_is_unavailable(session):
+    run = session.start()
+    window = open_settings(run)
+    # No desktop here gives a window material: the choice is shown switched off, with the reason.
+    scroll_page_to(run, window, "the window material", objectName="choice:WindowBackgroundMaterial")
+    material = run.item(window, objectName="choice:WindowBackgroundMaterial")
+    assert material["enabled"] is False, material
+    reason = run.item(window, objectName="setting:WindowBackgroundMaterial:description", hidden=True)
+    assert reason["text"].startswith("Not available on this desktop"), reason
+    # The picker: the middle of the hue bar (cyan) and of the square (half saturation and value).
+    scroll_page_to(run, window, "the custom colour", objectName="openColorPicker")
+    run.click(run.item(window, objectName="openColorPicker"))
+    run.click(run.item(window, objectName="hueBar", what="the colour picker"))
+    run.click(run.item(window, objectName="colorSquare"))
+    chosen = wait_until(lambda: next((t["text"] for t in run.find(window, objectName="colorPickerText")
+                                      if t["text"] == "#FF408080"), None), what="the picked colour")
+    run.picture(window, "colour-picker")
+    run.click(run.item(window, objectName="colorPickerOk"))
+    wait_until(lambda: session.read_settings("UISettings").get("UISettings", {}).get("ThemeAccent") == chosen,
+               what="the picked colour to be stored as the accent")
+    run.gone(window, objectName="hueBar", what="the picker to close")
+    run.picture(window, "accent-from-picker")

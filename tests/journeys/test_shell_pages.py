@@ -11,6 +11,14 @@ from shell import click_tab, open_page, shell, started
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 
 
+ROWS = {"languageRow", "fontRow", "customAccent"}
+
+
+def overlap(a, b):
+    return (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"]
+            and a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
+
+
 def visible_in(item, area):
     centre = item["y"] + item["height"] / 2
     return area["y"] <= centre <= area["y"] + area["height"]
@@ -66,6 +74,27 @@ def test_every_tab_is_reachable_at_the_smallest_window(session):
         wide = [i for i in run.find(window) if i["text"] and "shown" not in i and i["x"] >= frame["x"]
                 and i["x"] + i["width"] > frame["x"] + frame["width"] + 1]
         assert not wide, f"{title} runs past the window: {[(i['text'], i['x'], i['width']) for i in wide[:5]]}"
+    # On the narrow Settings page a wrapped description stays inside its own row.
+    click_tab(run, window, "Settings")
+    page = run.item(window, objectName="settingsPage")
+    # One notch at a time (a notch of three would pass it): the font row lies below the language row.
+    for _ in range(6):
+        if [i for i in run.find(window, objectName="fontRow") if "shown" not in i]:
+            break
+        run.wheel(page, 1)
+    else:
+        raise AssertionError("the font row never came into sight")
+    items = [i for i in run.find(window) if "shown" not in i]
+    rows = {i["objectName"]: i for i in items if (i["objectName"] in ROWS or i["objectName"].startswith("setting:"))
+            and not i["objectName"].endswith(":description")}
+    for description in (i for i in items if i["objectName"].endswith(":description") and i["text"]):
+        own = description["objectName"][:-len(":description")]
+        # What the text paints, which a layout may have given too little height.
+        description = {**description, "height": max(description["height"], run.property(description, "contentHeight"))}
+        for name, row in rows.items():
+            if name != own and overlap(description, row):
+                run.picture(window, "smallest-settings-overlap")
+                raise AssertionError(f"the description of {own} runs into {name}: {description} {row}")
 
 
 def test_a_general_setting_is_saved_and_the_tray_icon_follows_it(session):
@@ -122,6 +151,55 @@ def test_after_a_language_change_the_host_pages_show_no_english(session):
         assert not left, f"{title} shows English: {sorted(left)[:20]}"
 
 
+# Product and format names the plugin pages show as they are.
+PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "!status", "VUZ Plus", "VUZ", "Wiki", "SteamID", "SteamID3", "SteamID32", "SteamID64", "PIN", "QR", "Cookie",
+                        "sessionid", "steamLoginSecure", "config", "plugins", "www", "logs",
+                        # The world's Steam accounts and games.
+                        "Alice", "Bob", "World Strike", "World Fortress", "World Player", "World Publisher",
+                        "World Soundtrack", "World Studio", "World Tools"}
+
+
+def english_words(texts):
+    """Texts that hold an English word (three Latin letters or more) besides the names."""
+    left = []
+    for text in texts:
+        if "://" in text:
+            continue
+        rest = text
+        for name in sorted(PLUGIN_NAMES, key=len, reverse=True):
+            rest = rest.replace(name, " ")
+        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
+            left.append(text)
+    return left
+
+
+def test_after_a_language_change_the_plugin_pages_show_no_english(session):
+    # With a Steam folder the library and the account list have content to show.
+    session.use(steam=world.SteamFolder())
+    session.settings("UISettings", Language="zh-Hans")
+    run = session.start()
+    window = started(run)
+    names = [t["objectName"] for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    for plugin in ("GameAccount", "GameList", "SteamIdleCard", "DozevAvevuViveZizi"):
+        name = next(n for n in names if n.startswith(f"tab:{plugin}-"))
+        run.click(bring_into_sight(run, window, name))
+        frame = run.item(window, objectName="frame")
+        wait_until(lambda: [i for i in run.find(window) if i["text"].strip() and inside_frame(i, frame)],
+                   what=f"the page of {plugin}")
+        # The page's texts settle with the view model's first answer (the Steam account list,
+        # the badges).
+        try:
+            wait_until(lambda: not english_words(host_page_texts(run, window)), what=f"{plugin} without English")
+        except Exception:
+            run.picture(window, f"chinese-{plugin}-english")
+            raise AssertionError(f"{plugin} shows English: {sorted(english_words(host_page_texts(run, window)))[:20]}")
+        run.picture(window, f"chinese-{plugin}")
+
+
+def inside_frame(item, frame):
+    return "shown" not in item and frame["x"] <= item["x"] < frame["x"] + frame["width"]
+
+
 def test_home_says_when_the_service_has_no_articles_or_cannot_be_reached(session):
     scenario = world.service.default_scenario()
     scenario["articles"] = []
@@ -170,3 +248,27 @@ def test_the_update_check_says_what_it_found(session):
     said = run.item(text="No update service is configured", contains=True, what="what the check found")
     run.picture(window, "update-check-no-service")
     assert said
+
+
+def test_an_update_found_while_in_the_tray_is_offered_when_the_window_opens(session):
+    scenario = world.service.default_scenario()
+    scenario["update"] = {"Id": "b0000000-0000-4000-8000-000000000099", "Version": "99.0.0.0",
+                          "ReleaseNote": "Starts faster.", "DisableAutomateUpdate": True, "Downloads": []}
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        session.settings("GeneralSettings", AutoCheckAppUpdate=True)
+        session.tray()
+        # Started at logon, to the tray: the update check finds the version with no window to ask in.
+        first = session.start("-clt", "c", "-silence", name="logon")
+        window = started(first)
+        assert not window["visible"]
+        wait_until(lambda: any(r.route.startswith("/basic/versions/") for r in service.requests()),
+                   what="the update check")
+        # The person opens the window: the new version is offered there.
+        second = session.start(automation=False, name="second")
+        assert second.wait() == 0, second.stderr()
+        shown = first.main_window()
+        # The offer is a message box of its own, titled with the version.
+        wait_until(lambda: any(n.startswith("Zentra Dadodev v99.0.0.0 version update") for n in session.window_names()),
+                   what="the new-version offer")
+        first.picture(shown, "update-offered-on-opening")

@@ -8,9 +8,11 @@
 #include "client-desktop/shell/HostPages.h"
 #include "client-desktop/shell/NativeDialogs.h"
 
+#include "client-desktop/shell/MainWindowOpening.h"
 #include "client-desktop/shell/MainWindowViewModel.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/PageWalk.h"
+#include "client-desktop/shell/RendererChoice.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client-desktop/shell/ShellExtensions.h"
 #include "client-desktop/shell/ShellQmlTypes.h"
@@ -711,6 +713,8 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         Startup::ReportFailure(QStringLiteral("The desktop UI needs a graphical session."));
         return Startup::FailureExitCode;
     }
+    // Before the first window: the settings are loaded by now.
+    ApplyRendererChoice(GeneralSettings::GPU().Value());
     if (!startup.IsMainProcess) {
         // A per-app child: the window its plugin chose (OnCommandRun), and nothing of the shell.
         const auto initialize = Veyra::Zentrix::Plugins::AppMainWindow::Current();
@@ -823,6 +827,16 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         walk = std::make_unique<PageWalk>(controller, engine, *window);
         walk->Start();
     }
+    // Each later opening of the window (from the tray, or a start in the tray shown) fetches the
+    // home content, advertisements and notices again when they are old, and offers an update
+    // found meanwhile. The start-up tasks fetch them for the first.
+    MainWindowOpening opening(MainWindowOpening::HostSteps(hostPages));
+    opening.MarkRefreshed();
+    QObject::connect(window, &QWindow::visibleChanged, &controller, [&opening](bool visible) {
+        if (visible && StartupTasks::HaveRun()) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(opening.OnOpened());
+        }
+    });
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
     const int exitCode = QCoreApplication::exec();

@@ -119,6 +119,13 @@ std::vector<PluginPage> HostPages::Pages()
             HostPage(AboutPage(), [this] { return About(); }), HostPage(DebugPage(), [this] { return Debug(); })};
 }
 
+QCoro::Task<> HostPages::RefreshHomeContent()
+{
+    if (auto* home = qobject_cast<Pages::HomePageViewModel*>(home_.get())) {
+        co_await home->GetServerContent();
+    }
+}
+
 QObject* HostPages::Home()
 {
     if (!home_) {
@@ -271,7 +278,9 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
             material.Key = QStringLiteral("WindowBackgroundMaterial");
             material.Section = QStringLiteral("display");
             material.LabelKey = QStringLiteral("Settings_UI_WindowTransparencyMaterial");
-            material.DescriptionKey = QStringLiteral("Settings_UI_MaterialIsOpacity");
+            // No Linux desktop gives Mica, acrylic or blur behind a window of ours: the choice is
+            // kept for the file's sake but shown switched off, with the reason.
+            material.UnavailableKey = QStringLiteral("Settings_UI_MaterialUnavailable");
             for (const QVariant& entry : Pages::SettingsPageViewModel::Materials()) {
                 const QVariantMap map = entry.toMap();
                 const int value = map.value(QStringLiteral("value")).toInt();

@@ -14,6 +14,8 @@
 #include "client-desktop/pages/SettingsPageViewModel.h"
 #include "plugin-api/IPlugin.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QString>
 
@@ -57,6 +59,9 @@ public:
     // The event loop has ended: view models let go from now on are deleted at once, and those
     // waiting for the loop are deleted now.
     static void EndOfLoop();
+    // Fetches the home page's server content again; nothing when the page was never made (it
+    // fetches its content when it is).
+    QCoro::Task<> RefreshHomeContent();
 
 private:
     QObject* Home();

@@ -2,6 +2,7 @@
 // The built-in English texts of the start-up.
 #include "client/startup/StartupTexts.h"
 
+#include "plugin-api/PluginTexts.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -93,6 +94,8 @@ void StartupTexts::UseStoredUILanguage(const QString& uiSettingsFile)
     Strings::SetCulture(
         ResourceService::TryGetCultureInfo(ReadStoredUILanguage(uiSettingsFile), ResourceService::DefaultUICulture()));
     Lookup = [](const QString& key) { return Strings::GetString(key); };
+    // The plugins' own texts (their messages and errors) come from the same tables.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -205,7 +205,9 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
         auto work = [folder] {
             std::vector<Veyra::SteamClient::SteamUser> read;
             if (folder.empty() || !Veyra::SteamClient::TryGetRememberUserList(folder, read)) {
-                throw std::runtime_error("Unable to read Steam's saved account list.");
+                throw std::runtime_error(PluginTexts::Get(u"GameAccount_SteamAccountsUnreadable",
+                                                          u"Unable to read Steam's saved account list.")
+                                             .toStdString());
             }
             return read;
         };

@@ -239,6 +239,13 @@ class Desktop:
                 icons.append({"id": window, "name": name or "", "instance": instance, "class": klass})
         return icons
 
+    def window_names(self) -> list[str]:
+        """The names of the X windows on the display, also those the automation channel does not
+        see (the widgets' message boxes)."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, **self.environment()},
+                              capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
+        return [m.group(3) for m in map(_WINDOW_LINE.match, tree.splitlines()) if m and m.group(3)]
+
     def _start(self, command: list[str], pass_fds=(), env=None, log: str = "") -> subprocess.Popen:
         with open(self.root / log, "wb") as output:
             process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
@@ -539,6 +546,9 @@ class Session:
 
     def tray_icons(self) -> list[dict]:
         return self.desktop.tray_icons()
+
+    def window_names(self) -> list[str]:
+        return self.desktop.window_names()
 
     def use(self, **stand_ins) -> None:
         """Points the program at the world's stand-ins (tests/journeys/world), started first:

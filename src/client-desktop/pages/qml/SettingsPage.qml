@@ -6,6 +6,7 @@
 // below its label.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumora.Controls
 
@@ -49,29 +50,39 @@ Flickable {
         default property alias trailing: trailingItem.data
         Layout.fillWidth: true
         spacing: 12
-        ColumnLayout {
-            // The label takes the room the controls leave: its texts wrap rather than push them.
+        // The label takes the room the controls leave: its texts wrap rather than push them. Their
+        // width is worked out from the page's, not taken from the layout: a layout does not look
+        // again at a height that changes while it arranges (a wrapped text's, once it has its
+        // width), so a two-line description would run into the next row.
+        Item {
+            id: labelBox
+            readonly property real expectedWidth: Math.max(80, page.width - 2 * Theme.pageMargin - 32 - row.spacing
+                                                              - trailingItem.implicitWidth
+                                                              - (valueText.visible ? valueText.Layout.maximumWidth + row.spacing : 0))
             Layout.fillWidth: true
             Layout.preferredWidth: 0
             Layout.minimumWidth: 80
-            spacing: 2
+            implicitHeight: labelText.implicitHeight + (descriptionText.visible ? 2 + descriptionText.implicitHeight : 0)
             Text {
+                id: labelText
+                width: labelBox.expectedWidth
                 text: row.label
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap
-                Layout.fillWidth: true
             }
             Text {
+                id: descriptionText
                 objectName: row.objectName + ":description"
+                y: labelText.implicitHeight + 2
+                width: labelBox.expectedWidth
                 visible: row.description.length > 0
                 text: row.description
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.captionSize
                 wrapMode: Text.Wrap
-                Layout.fillWidth: true
             }
         }
         Text {
@@ -82,7 +93,7 @@ Flickable {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
             elide: Text.ElideMiddle
-            Layout.maximumWidth: row.width / 3
+            Layout.maximumWidth: Math.min(implicitWidth, (page.width - 2 * Theme.pageMargin - 32) / 3)
         }
         // The row's controls side by side, each where a click reaches it.
         RowLayout {
@@ -339,14 +350,18 @@ Flickable {
             Row2 {
                 objectName: "customAccent"
                 label: page.label("Settings_UI_CustomColor")
-                Rectangle {
-                    width: 28
-                    height: 28
-                    radius: Theme.controlCornerRadius
-                    color: customColor.acceptableInput ? customColor.text : (page.viewModel ? page.viewModel.accent : "transparent")
-                    border.color: Theme.controlStroke
-                    Layout.preferredWidth: 28
-                    Layout.preferredHeight: 28
+                // The swatch of the current accent opens the colour picker.
+                Button {
+                    objectName: "openColorPicker"
+                    implicitWidth: 40
+                    implicitHeight: 32
+                    Accessible.name: page.label("Settings_UI_CustomColor")
+                    contentItem: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: page.viewModel ? page.viewModel.accent : "transparent"
+                        border.color: Theme.controlStroke
+                    }
+                    onClicked: colorPicker.openWith(page.viewModel ? page.viewModel.accent : "#FF0078D7")
                 }
                 TextField {
                     id: customColor
@@ -465,6 +480,156 @@ Flickable {
                         enabled: modelData.isDisable
                         onClicked: page.viewModel.deletePlugin(modelData.id)
                     }
+                }
+            }
+        }
+    }
+
+    // The colour picker: saturation and value in the square, hue in the bar beside it; the
+    // preview and the hexadecimal text follow, and OK stores the colour as the accent.
+    Popup {
+        id: colorPicker
+        objectName: "colorPicker"
+        parent: T.Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        padding: 16
+        property real hue: 0
+        property real saturation: 1
+        property real value: 1
+        readonly property color chosen: Qt.hsva(hue, saturation, value, 1)
+        function openWith(text) {
+            const c = Qt.color(text)
+            hue = Math.max(0, c.hsvHue)
+            saturation = c.hsvSaturation
+            value = c.hsvValue
+            open()
+        }
+        function hex(c) {
+            const two = v => ("0" + Math.round(v * 255).toString(16)).slice(-2).toUpperCase()
+            return "#FF" + two(c.r) + two(c.g) + two(c.b)
+        }
+        background: Rectangle {
+            color: Theme.dialogBackground
+            border.color: Theme.cardBorder
+            radius: Theme.overlayCornerRadius
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Text {
+                text: page.label("Settings_UI_CustomColor")
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.subtitleSize
+            }
+            RowLayout {
+                spacing: 12
+                // Saturation grows to the right, value upwards, over the hue's pure colour.
+                Rectangle {
+                    id: square
+                    objectName: "colorSquare"
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 160
+                    color: Qt.hsva(colorPicker.hue, 1, 1, 1)
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#FFFFFFFF" }
+                            GradientStop { position: 1; color: "#00FFFFFF" }
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: "#00000000" }
+                            GradientStop { position: 1; color: "#FF000000" }
+                        }
+                    }
+                    Rectangle {
+                        x: colorPicker.saturation * square.width - width / 2
+                        y: (1 - colorPicker.value) * square.height - height / 2
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: "transparent"
+                        border.width: 2
+                        border.color: colorPicker.value > 0.5 ? "black" : "white"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        function pick(mouse) {
+                            colorPicker.saturation = Math.max(0, Math.min(1, mouse.x / width))
+                            colorPicker.value = Math.max(0, Math.min(1, 1 - mouse.y / height))
+                        }
+                        onPressed: mouse => pick(mouse)
+                        onPositionChanged: mouse => pick(mouse)
+                    }
+                }
+                Rectangle {
+                    id: hueBar
+                    objectName: "hueBar"
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 160
+                    gradient: Gradient {
+                        GradientStop { position: 0 / 6; color: "#FF0000" }
+                        GradientStop { position: 1 / 6; color: "#FFFF00" }
+                        GradientStop { position: 2 / 6; color: "#00FF00" }
+                        GradientStop { position: 3 / 6; color: "#00FFFF" }
+                        GradientStop { position: 4 / 6; color: "#0000FF" }
+                        GradientStop { position: 5 / 6; color: "#FF00FF" }
+                        GradientStop { position: 1; color: "#FF0000" }
+                    }
+                    Rectangle {
+                        y: colorPicker.hue * hueBar.height - height / 2
+                        width: parent.width
+                        height: 4
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.textPrimary
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        function pick(mouse) { colorPicker.hue = Math.max(0, Math.min(0.9999, mouse.y / height)) }
+                        onPressed: mouse => pick(mouse)
+                        onPositionChanged: mouse => pick(mouse)
+                    }
+                }
+                ColumnLayout {
+                    spacing: 8
+                    Layout.alignment: Qt.AlignTop
+                    Rectangle {
+                        objectName: "colorPreview"
+                        Layout.preferredWidth: 64
+                        Layout.preferredHeight: 48
+                        radius: Theme.controlCornerRadius
+                        color: colorPicker.chosen
+                        border.color: Theme.controlStroke
+                    }
+                    Text {
+                        objectName: "colorPickerText"
+                        text: colorPicker.hex(colorPicker.chosen)
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.bodySize
+                    }
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                spacing: 8
+                Button {
+                    objectName: "colorPickerOk"
+                    text: page.label("OK")
+                    highlighted: true
+                    onClicked: {
+                        page.viewModel.selectAccent(colorPicker.hex(colorPicker.chosen))
+                        colorPicker.close()
+                    }
+                }
+                Button {
+                    text: page.label("Cancel")
+                    onClicked: colorPicker.close()
                 }
             }
         }

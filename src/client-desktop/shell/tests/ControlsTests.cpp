@@ -500,5 +500,33 @@ TEST(PageBaseTest, CrossingTheNarrowLayoutSlidesTheActionsInFromTheSideTheyLeft)
     EXPECT_EQ(options->opacity(), 1);
 }
 
+TEST(ControlsTest, EveryKeyOfTheIconTableHasItsOwnIcon)
+{
+    // The keys views, the platform table and the authenticator kinds name; a key with a typo in
+    // the table would draw the "Unknown" page instead.
+    ControlHost host(
+        "Item { readonly property var keys: [\"Home\", \"SpeedHigh\", \"SwitchUser\", \"Game\", \"DefenderApp\", "
+        "\"GameConsole\", \"Settings\", \"DateTime\", \"More\", \"Bug\", \"DeveloperTools\", \"Cloud\", \"Lock\", "
+        "\"Shield\", \"Dictionary\", \"FavoriteStar\", \"QrCode\", \"Reply\", \"Globe\", \"CheckMark\", "
+        "\"HeartBroken\", \"Attach\", \"Contact\", \"OpenFile\", \"RedEye\", \"Hide\", \"Back\", \"Sort\", \"Move\", "
+        "\"Device\", \"SwapThemeIcon\", \"Steam\", \"CloseIconGeometry\", \"Ubisoft\", \"EpicGames\", \"RiotGames\", "
+        "\"Origin\", \"EADesktop\", \"Rockstar\", \"BattleNet\", \"QQ\", \"Apple\", \"Microsoft\", \"Google\", "
+        "\"AuthenticatorHOTP\", \"AuthenticatorTOTP\", \"AuthenticatorUnknown\", \"Xbox\", \"Phone\", \"GOGGalaxy\", "
+        "\"Discord\"]\n"
+        "readonly property var missing: keys.filter(k => Theme.icon(k) === Theme.icon(\"Unknown\"))\n"
+        "readonly property string logo: Theme.picture(\"AppIcon\", 20) }");
+    ASSERT_NE(host.Item, nullptr);
+    EXPECT_EQ(host.Item->property("missing").toStringList(), QStringList());
+    // An unknown key draws the "Unknown" symbol, and the logo is the program's own picture.
+    QQmlComponent unknown(&host.Engine);
+    unknown.setData("import QtQuick\nimport Lumora.Controls\nItem { readonly property bool same: Theme.icon(\"x\") === "
+                    "Theme.icon(\"Unknown\") }",
+                    QUrl());
+    std::unique_ptr<QObject> check(unknown.create());
+    ASSERT_NE(check, nullptr) << unknown.errorString().toStdString();
+    EXPECT_TRUE(check->property("same").toBool());
+    EXPECT_EQ(host.Item->property("logo").toString(), QStringLiteral("qrc:/Lumora/Controls/images/AppLogo_24.png"));
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client

@@ -26,7 +26,7 @@ Control {
             Layout.bottomMargin: 0
             title: viewModel ? viewModel.title : ""
             description: viewModel ? viewModel.statusText : ""
-            Button { text: qsTr("Reload"); onClicked: viewModel.load() }
+            Button { text: Texts.text("GameList_Reload"); onClicked: viewModel.load() }
         }
         Text { Layout.leftMargin: Theme.pageMargin; visible: !!viewModel && viewModel.installDir.length > 0; text: viewModel ? viewModel.installDir : ""; color: Theme.textSecondary }
         Text { Layout.leftMargin: Theme.pageMargin; visible: !!viewModel && viewModel.gameLanguage.length > 0; text: viewModel ? viewModel.gameLanguage : ""; color: Theme.textSecondary }
@@ -78,8 +78,8 @@ Control {
                     }
                     Text {
                         text: modelData.achieved
-                              ? (modelData.unlockTime.length > 0 ? qsTr("Unlocked %1").arg(modelData.unlockTime) : qsTr("Unlocked"))
-                              : qsTr("Locked")
+                              ? (modelData.unlockTime.length > 0 ? Texts.format("GameList_Unlocked0", [modelData.unlockTime]) : Texts.text("Achievement_UnlockedCount"))
+                              : Texts.text("GameList_Locked")
                         color: modelData.achieved ? Theme.textPrimary : Theme.textSecondary
                     }
                 }
@@ -121,7 +121,7 @@ Control {
                 Text { text: modelData.date; color: Theme.textSecondary }
                 Button {
                     objectName: "downloadButton"
-                    text: qsTr("Download")
+                    text: Texts.text("Download")
                     onClicked: viewModel.download(index)
                 }
             }

@@ -96,7 +96,7 @@ Control {
                 anchors.fill: parent
                 anchors.margins: 8
                 Text {
-                    text: qsTr("The downloads are complete. The chosen action runs in 30 seconds.")
+                    text: Texts.text("GameList_TheDownloadsAreCompleteTheChosen")
                     color: Theme.textPrimary
                     Layout.fillWidth: true
                 }

@@ -134,7 +134,7 @@ Rectangle {
                 Badge { text: card.typeName }
                 Badge { visible: card.installed; success: true; text: GameListTexts.text("Installed", "Installed") }
                 Badge { visible: card.cloud; text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud") }
-                Badge { visible: card.edited; text: qsTr("Edited") }
+                Badge { visible: card.edited; text: Texts.text("GameList_Edited") }
                 Badge { visible: card.idling; text: GameListTexts.text("OnHook", "Idling") }
             }
         }
@@ -182,7 +182,7 @@ Rectangle {
                 Badge { text: card.typeName }
                 Badge { visible: card.installed; success: true; text: card.sizeText }
                 Badge { visible: card.cloud; text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud") }
-                Badge { visible: card.edited; text: qsTr("Edited") }
+                Badge { visible: card.edited; text: Texts.text("GameList_Edited") }
                 Badge { visible: card.idling; text: GameListTexts.text("OnHook", "Idling") }
             }
             Item { Layout.fillHeight: true }

@@ -325,7 +325,7 @@ Item {
                             Layout.fillWidth: true
                             Badge {
                                 id: idBadge
-                                Caption { text: "App ID:"; color: Theme.textSecondary }
+                                Caption { text: Texts.text("GameList_AppIdLabel"); color: Theme.textSecondary }
                                 Caption {
                                     text: viewModel ? String(viewModel.appId) : ""
                                     font.weight: Font.DemiBold

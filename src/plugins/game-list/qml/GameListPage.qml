@@ -102,7 +102,7 @@ Control {
             spacing: 8
             TextField {
                 objectName: "searchBox"
-                placeholderText: qsTr("Search by name, app ID or pinyin")
+                placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
                 width: Math.min(280, filters.width)

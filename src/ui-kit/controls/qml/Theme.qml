@@ -167,18 +167,64 @@ QtObject {
         "game": "M7 7 L17 7 A5 5 0 0 1 22 12 L22 13 A4 4 0 0 1 15 15.6 L14 14 L10 14 L9 15.6 A4 4 0 0 1 2 13 L2 12 A5 5 0 0 1 7 7 Z M7 9.5 L8.5 9.5 L8.5 11 L10 11 L10 12.5 L8.5 12.5 L8.5 14 L7 14 L7 12.5 L5.5 12.5 L5.5 11 L7 11 Z M16.5 9 A1 1 0 1 0 16.501 9 Z M18.5 11 A1 1 0 1 0 18.501 11 Z",
         // Two trading cards: the card idling tab, told apart from the library's Steam logo.
         "cards": "M4 6 L14 6 A2 2 0 0 1 16 8 L16 18 A2 2 0 0 1 14 20 L4 20 A2 2 0 0 1 2 18 L2 8 A2 2 0 0 1 4 6 Z M4 7.5 L14 7.5 L14.5 8 L14.5 18 L14 18.5 L4 18.5 L3.5 18 L3.5 8 Z M8 2 L18 2 A2 2 0 0 1 20 4 L20 14 L18.5 14 L18.5 4 L18 3.5 L8 3.5 Z",
-        "cancel": "M6.7 5.3 L12 10.6 L17.3 5.3 L18.7 6.7 L13.4 12 L18.7 17.3 L17.3 18.7 L12 13.4 L6.7 18.7 L5.3 17.3 L10.6 12 L5.3 6.7 Z"
+        "cancel": "M6.7 5.3 L12 10.6 L17.3 5.3 L18.7 6.7 L13.4 12 L18.7 17.3 L17.3 18.7 L12 13.4 L6.7 18.7 L5.3 17.3 L10.6 12 L5.3 6.7 Z",
+        "switchUser": "M9 3 A4 4 0 1 0 9.001 3 Z M9 4.6 A2.4 2.4 0 1 1 8.999 4.6 Z M2 20 C2 15.8 5 13.5 9 13.5 C10.9 13.5 12.5 14 13.7 15 L12.6 16.2 C11.7 15.5 10.5 15.1 9 15.1 C6 15.1 3.6 16.8 3.6 20 Z M14.5 12 L19 12 L19 9.8 L22.6 13.2 L19 16.6 L19 14.4 L14.5 14.4 Z",
+        "gameConsole": "M3 7 L21 7 L21 18 L3 18 Z M4.6 8.6 L4.6 16.4 L19.4 16.4 L19.4 8.6 Z M7 10.5 L8.4 10.5 L8.4 11.9 L9.8 11.9 L9.8 13.1 L8.4 13.1 L8.4 14.5 L7 14.5 L7 13.1 L5.6 13.1 L5.6 11.9 L7 11.9 Z M16 10.8 A1 1 0 1 0 16.001 10.8 Z M14.2 12.8 A1 1 0 1 0 14.201 12.8 Z M12 4 L13.2 4 L13.2 7 L12 7 Z",
+        "dateTime": "M3 5 L21 5 L21 21 L3 21 Z M4.6 9 L4.6 19.4 L19.4 19.4 L19.4 9 Z M7 2.5 L8.6 2.5 L8.6 5 L7 5 Z M15.4 2.5 L17 2.5 L17 5 L15.4 5 Z M11.2 11 L12.8 11 L12.8 14.2 L15.5 14.2 L15.5 15.8 L11.2 15.8 Z",
+        "bug": "M12 6 C15 6 17 8.5 17 12.5 C17 16.5 15 20 12 20 C9 20 7 16.5 7 12.5 C7 8.5 9 6 12 6 Z M12 7.6 C10 7.6 8.6 9.6 8.6 12.5 C8.6 15.6 10 18.4 12 18.4 C14 18.4 15.4 15.6 15.4 12.5 C15.4 9.6 14 7.6 12 7.6 Z M11.3 8.4 L12.7 8.4 L12.7 17.6 L11.3 17.6 Z M2.6 11.7 L6.9 11.7 L6.9 13.3 L2.6 13.3 Z M17.1 11.7 L21.4 11.7 L21.4 13.3 L17.1 13.3 Z M3.8 6.8 L7.6 8.6 L7 10 L3.2 8.2 Z M20.2 6.8 L16.4 8.6 L17 10 L20.8 8.2 Z M3.8 18.2 L7.4 16.2 L8 17.6 L4.4 19.6 Z M20.2 18.2 L16.6 16.2 L16 17.6 L19.6 19.6 Z M9 2.4 L10.4 2 L11.3 5.1 L9.9 5.5 Z M15 2.4 L13.6 2 L12.7 5.1 L14.1 5.5 Z",
+        "developerTools": "M14.5 2.5 A5.5 5.5 0 0 0 9.3 9.7 L2.8 16.2 A2.1 2.1 0 0 0 5.8 19.2 L12.3 12.7 A5.5 5.5 0 0 0 19.5 7.5 L16.3 10.7 L13.3 10.7 L13.3 7.7 L16.5 4.5 A5.5 5.5 0 0 0 14.5 2.5 Z",
+        "cloud": "M6.5 19 A4.5 4.5 0 0 1 6 10 A6 6 0 0 1 17.6 9 A5 5 0 0 1 17.5 19 Z M6.5 17.4 L17.5 17.4 A3.4 3.4 0 0 0 16.4 10.8 L16.2 10.7 A4.4 4.4 0 0 0 7.5 11.2 L7.4 11.6 L6.4 11.6 A2.9 2.9 0 0 0 6.5 17.4 Z",
+        "lock": "M7 10 L7 7 A5 5 0 0 1 17 7 L17 10 L19 10 L19 21 L5 21 L5 10 Z M8.6 10 L15.4 10 L15.4 7 A3.4 3.4 0 0 0 8.6 7 Z M6.6 11.6 L6.6 19.4 L17.4 19.4 L17.4 11.6 Z M11.2 13.5 L12.8 13.5 L12.8 17.5 L11.2 17.5 Z",
+        "defender": "M12 2 L20 5 L20 11 C20 16 16.6 20 12 22 C7.4 20 4 16 4 11 L4 5 Z M12 3.7 L5.6 6.1 L5.6 11 C5.6 15 8.3 18.5 12 20.3 C15.7 18.5 18.4 15 18.4 11 L18.4 6.1 Z M10.6 15.6 L7.6 12.6 L8.7 11.5 L10.6 13.4 L15.3 8.7 L16.4 9.8 Z",
+        "dictionary": "M4 3 L11 3 A2 2 0 0 1 12 4 A2 2 0 0 1 13 3 L20 3 L20 19 L13.5 19 L12 20.5 L10.5 19 L4 19 Z M5.6 4.6 L5.6 17.4 L11.2 17.4 L11.2 5 L10.8 4.6 Z M12.8 5 L12.8 17.4 L18.4 17.4 L18.4 4.6 L13.2 4.6 Z",
+        "star": "M12 2.6 L14.47 9.2 L21.51 9.51 L15.99 13.9 L17.88 20.69 L12 16.8 L6.12 20.69 L8.01 13.9 L2.49 9.51 L9.53 9.2 Z M12 5.4 L10.24 10.17 L5.15 10.38 L9.15 13.53 L7.77 18.42 L12 15.6 L16.23 18.42 L14.85 13.53 L18.85 10.38 L13.76 10.17 Z",
+        "qrCode": "M3 3 L10 3 L10 10 L3 10 Z M4.6 4.6 L4.6 8.4 L8.4 8.4 L8.4 4.6 Z M5.7 5.7 L7.3 5.7 L7.3 7.3 L5.7 7.3 Z M14 3 L21 3 L21 10 L14 10 Z M15.6 4.6 L15.6 8.4 L19.4 8.4 L19.4 4.6 Z M16.7 5.7 L18.3 5.7 L18.3 7.3 L16.7 7.3 Z M3 14 L10 14 L10 21 L3 21 Z M4.6 15.6 L4.6 19.4 L8.4 19.4 L8.4 15.6 Z M5.7 16.7 L7.3 16.7 L7.3 18.3 L5.7 18.3 Z M14 14 L16.5 14 L16.5 16.5 L14 16.5 Z M18.5 14 L21 14 L21 16.5 L18.5 16.5 Z M16.5 16.5 L18.5 16.5 L18.5 18.5 L16.5 18.5 Z M14 18.5 L16.5 18.5 L16.5 21 L14 21 Z M18.5 18.5 L21 18.5 L21 21 L18.5 21 Z",
+        "reply": "M10 5 L3 11 L10 17 L10 13 C15 13 18.5 14.5 21 19 C20.2 13.5 17 9.5 10 9 Z",
+        "heartBroken": "M12 20.5 L4.2 12.8 A4.8 4.8 0 0 1 11.2 6.2 L12 7 L12.8 6.2 A4.8 4.8 0 0 1 19.8 12.8 Z M12.6 6.6 L10.6 11 L13 12.6 L11.2 17.5 L12.2 17.8 L14.4 12.3 L12 10.8 L13.6 7.2 Z",
+        "attach": "M7.2 6 L7.2 16 A4.8 4.8 0 0 0 16.8 16 L16.8 6 A3 3 0 0 0 10.8 6 L10.8 15 A1.2 1.2 0 0 0 13.2 15 L13.2 7 L14.8 7 L14.8 15 A2.8 2.8 0 0 1 9.2 15 L9.2 6 A4.6 4.6 0 0 1 18.4 6 L18.4 16 A6.4 6.4 0 0 1 5.6 16 L5.6 6 Z",
+        "eye": "M12 5 C6.5 5 3 9 1.5 12 C3 15 6.5 19 12 19 C17.5 19 21 15 22.5 12 C21 9 17.5 5 12 5 Z M12 6.6 C16.3 6.6 19.2 9.6 20.6 12 C19.2 14.4 16.3 17.4 12 17.4 C7.7 17.4 4.8 14.4 3.4 12 C4.8 9.6 7.7 6.6 12 6.6 Z M12 8.5 A3.5 3.5 0 1 0 12.001 8.5 Z",
+        "hide": "M12 5 C6.5 5 3 9 1.5 12 C3 15 6.5 19 12 19 C17.5 19 21 15 22.5 12 C21 9 17.5 5 12 5 Z M12 6.6 C16.3 6.6 19.2 9.6 20.6 12 C19.2 14.4 16.3 17.4 12 17.4 C7.7 17.4 4.8 14.4 3.4 12 C4.8 9.6 7.7 6.6 12 6.6 Z M4.1 2.9 L21.1 19.9 L19.9 21.1 L2.9 4.1 Z",
+        "sort": "M7 3 L11.5 7.5 L10.4 8.6 L7.8 6 L7.8 20 L6.2 20 L6.2 6 L3.6 8.6 L2.5 7.5 Z M17 21 L12.5 16.5 L13.6 15.4 L16.2 18 L16.2 4 L17.8 4 L17.8 18 L20.4 15.4 L21.5 16.5 Z",
+        "move": "M12 2 L15.5 5.5 L14.4 6.6 L12.8 5 L12.8 11.2 L19 11.2 L17.4 9.6 L18.5 8.5 L22 12 L18.5 15.5 L17.4 14.4 L19 12.8 L12.8 12.8 L12.8 19 L14.4 17.4 L15.5 18.5 L12 22 L8.5 18.5 L9.6 17.4 L11.2 19 L11.2 12.8 L5 12.8 L6.6 14.4 L5.5 15.5 L2 12 L5.5 8.5 L6.6 9.6 L5 11.2 L11.2 11.2 L11.2 5 L9.6 6.6 L8.5 5.5 Z",
+        "device": "M2 4 L16 4 L16 15 L2 15 Z M3.6 5.6 L3.6 13.4 L14.4 13.4 L14.4 5.6 Z M5 18 L13 18 L13 19.6 L5 19.6 Z M8.2 15 L9.8 15 L9.8 18 L8.2 18 Z M17 8 L22 8 L22 20 L17 20 Z M18.4 9.4 L18.4 18.6 L20.6 18.6 L20.6 9.4 Z",
+        // The theme switch of the debug page: a ring, half filled.
+        "SwapThemeIcon": "M12 2 A10 10 0 1 0 12.001 2 Z M12 3.6 A8.4 8.4 0 1 1 11.999 3.6 Z M12 5 A7 7 0 0 0 12 19 Z",
+        "Phone": "M7 2 L17 2 A2 2 0 0 1 19 4 L19 20 A2 2 0 0 1 17 22 L7 22 A2 2 0 0 1 5 20 L5 4 A2 2 0 0 1 7 2 Z M6.6 4.6 L6.6 17.4 L17.4 17.4 L17.4 4.6 Z M11 18.8 L13 18.8 L13 20.4 L11 20.4 Z",
+        // The brand marks of the platforms the account switcher, the authenticators and the
+        // sign-in channels name, drawn as plain one-colour outlines.
+        "Google": "M21.39 10 L12 10 L12 14.2 L17.6 14.2 A6 6 0 1 1 16.24 7.76 L18.79 5.21 A9.6 9.6 0 1 0 21.39 10 Z",
+        "Apple": "M16.4 12.6 C16.4 10.4 18.2 9.4 18.3 9.3 C17.3 7.8 15.7 7.6 15.1 7.6 C13.8 7.5 12.6 8.4 11.9 8.4 C11.2 8.4 10.2 7.6 9.1 7.6 C7.6 7.7 6.2 8.5 5.5 9.9 C4 12.5 5.1 16.4 6.6 18.5 C7.3 19.5 8.1 20.7 9.2 20.6 C10.3 20.6 10.7 19.9 12 19.9 C13.3 19.9 13.7 20.6 14.8 20.6 C15.9 20.6 16.7 19.5 17.4 18.5 C18.2 17.3 18.5 16.2 18.6 16.1 C18.5 16.1 16.4 15.3 16.4 12.6 Z M14.3 6.1 C14.9 5.4 15.3 4.4 15.2 3.4 C14.3 3.4 13.3 4 12.7 4.7 C12.1 5.3 11.7 6.3 11.8 7.3 C12.8 7.4 13.7 6.8 14.3 6.1 Z",
+        "Xbox": "M12 2 A10 10 0 1 0 12.001 2 Z M6.5 6 C8.5 6.5 10.5 8.5 12 10 C13.5 8.5 15.5 6.5 17.5 6 C16 8 14.5 10 13.4 12 C15.3 14.6 17.3 17 18 19 C16.5 17.8 14 15.3 12 13.6 C10 15.3 7.5 17.8 6 19 C6.7 17 8.7 14.6 10.6 12 C9.5 10 8 8 6.5 6 Z",
+        "QQ": "M12 2.5 C8.5 2.5 6.8 5.3 6.8 8.3 L6.8 9.6 C5.8 11 4.6 13 4.6 15 C4.6 16.2 5.1 16.6 5.8 15.8 L6.4 15.1 C6.8 16.3 7.5 17.3 8.3 18 C7.2 18.4 6.3 19 6.3 19.8 C6.3 21 8.3 21.5 10 21.3 C10.8 21.2 11.4 20.9 12 20.9 C12.6 20.9 13.2 21.2 14 21.3 C15.7 21.5 17.7 21 17.7 19.8 C17.7 19 16.8 18.4 15.7 18 C16.5 17.3 17.2 16.3 17.6 15.1 L18.2 15.8 C18.9 16.6 19.4 16.2 19.4 15 C19.4 13 18.2 11 17.2 9.6 L17.2 8.3 C17.2 5.3 15.5 2.5 12 2.5 Z M10.2 5.2 A1.1 1.5 0 1 0 10.201 5.2 Z M13.8 5.2 A1.1 1.5 0 1 0 13.801 5.2 Z",
+        "EpicGames": "M4 2 L20 2 L20 17 L12 22 L4 17 Z M5.6 3.6 L5.6 16.1 L12 20.1 L18.4 16.1 L18.4 3.6 Z M8 6 L12 6 L12 7.4 L9.5 7.4 L9.5 9.3 L11.6 9.3 L11.6 10.7 L9.5 10.7 L9.5 12.6 L12 12.6 L12 14 L8 14 Z M13.2 6 L16 6 L16 14 L14.6 14 L14.6 7.4 L13.2 7.4 Z M8 16 L16 16 L12 18.3 Z",
+        "Ubisoft": "M12 2 A10 10 0 1 0 12.001 2 Z M12 3.8 A8.2 8.2 0 1 1 11.999 3.8 Z M12 6.2 A5.8 5.8 0 1 0 17.8 12 L15.4 12 A3.4 3.4 0 1 1 12 8.6 Z M12 10.8 A1.2 1.2 0 1 0 12.001 10.8 Z",
+        "RiotGames": "M3 8 L19 4 L21 16 L10 16 L11 19 L6 19 L5 16 Z M8 9.2 L8.6 14 L9.6 14 L9 9 Z M12 8.4 L12.6 14 L13.6 14 L13 8.2 Z M16 7.5 L16.6 14 L17.6 14 L17 7.3 Z",
+        "Origin": "M12 2.5 A9.5 9.5 0 1 0 12.001 2.5 Z M12 6.5 A5.5 5.5 0 1 1 11.999 6.5 Z M3 1.5 L6.5 3 L3.8 4.8 Z",
+        "EADesktop": "M12 2 A10 10 0 1 0 12.001 2 Z M12 3.6 A8.4 8.4 0 1 1 11.999 3.6 Z M7 9 L11 9 L10.4 10.4 L8.2 10.4 L7.8 11.3 L10 11.3 L9.4 12.7 L7.2 12.7 L6.8 13.6 L9.2 13.6 L8.6 15 L5 15 Z M14 9 L15.6 9 L18.4 15 L16.8 15 L16.2 13.6 L13.6 13.6 L14.2 12.2 L15.6 12.2 L14.8 10.5 L12.6 15 L11 15 Z",
+        "Rockstar": "M3 3 L21 3 L21 21 L3 21 Z M4.6 4.6 L4.6 19.4 L19.4 19.4 L19.4 4.6 Z M7 7 L12 7 C14 7 15 8 15 9.5 C15 10.8 14.2 11.7 13 12 L15 16 L13.2 16 L11.4 12.2 L8.6 12.2 L8.6 16 L7 16 Z M8.6 8.4 L8.6 10.8 L12 10.8 C12.9 10.8 13.4 10.3 13.4 9.6 C13.4 8.9 12.9 8.4 12 8.4 Z M17.8 15.1 L18.18 16.07 L19.23 16.14 L18.42 16.8 L18.68 17.81 L17.8 17.25 L16.92 17.81 L17.18 16.8 L16.37 16.14 L17.42 16.07 Z",
+        "BattleNet": "M12 2 C13.5 2 14.5 4.5 14.8 7.5 C17.8 7.9 21 9.5 21 12 C21 14.5 17.8 16.1 14.8 16.5 C14.5 19.5 13.5 22 12 22 C10.5 22 9.5 19.5 9.2 16.5 C6.2 16.1 3 14.5 3 12 C3 9.5 6.2 7.9 9.2 7.5 C9.5 4.5 10.5 2 12 2 Z M12 9 A3 3 0 1 0 12.001 9 Z",
+        "GOGGalaxy": "M12 2 A10 10 0 1 0 12.001 2 Z M12 3.6 A8.4 8.4 0 1 1 11.999 3.6 Z M12 7 A5 5 0 1 0 12.001 7 Z M12 11.2 L16 11.2 L16 12.8 L12 12.8 Z",
+        "Discord": "M19.3 5.3 C17.9 4.6 16.4 4.2 14.9 4 L14.5 4.8 C12.8 4.6 11.2 4.6 9.5 4.8 L9.1 4 C7.6 4.2 6.1 4.6 4.7 5.3 C2 9.3 1.3 13.2 1.6 17.1 C3.4 18.4 5.2 19.2 6.9 19.8 L8 18.1 C7.4 17.9 6.8 17.6 6.3 17.3 L6.7 17 C10.1 18.6 13.9 18.6 17.3 17 L17.7 17.3 C17.2 17.6 16.6 17.9 16 18.1 L17.1 19.8 C18.8 19.2 20.6 18.4 22.4 17.1 C22.8 12.6 21.7 8.7 19.3 5.3 Z M8.7 10.6 A1.8 2 0 1 0 8.701 10.6 Z M15.3 10.6 A1.8 2 0 1 0 15.301 10.6 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
     readonly property var iconGrids: ({ "CloseIconGeometry": 12, "Microsoft": 22 })
     // The icon keys that name a glyph of the symbol set, drawn with our geometries.
     readonly property var glyphs: ({
-        "Home": "home", "Settings": "settings", "Globe": "globe", "Contact": "person", "Back": "back",
-        "CheckMark": "check", "More": "more", "Add": "add", "Refresh": "refresh", "Filter": "filter",
-        "Download": "download", "List": "list", "Folder": "folder", "Delete": "delete", "Shop": "store", "Steam": "steam", "Unknown": "page",
-        "Copy": "copy", "Play": "play", "Edit": "edit", "OpenFolder": "openFolder", "Link": "link", "CloudSync": "cloudSync",
-        "CloudSyncComplete": "cloudSyncComplete", "\uEB4F": "trophy"
+        "Unknown": "page", "Home": "home", "SpeedHigh": "speed", "DuplexPortraitOneSided": "page", "SwitchUser": "switchUser",
+        "Game": "game", "DefenderApp": "defender", "GameConsole": "gameConsole", "Settings": "settings", "DateTime": "dateTime",
+        "More": "more", "Bug": "bug", "DeveloperTools": "developerTools", "Cloud": "cloud", "Lock": "lock",
+        "Shield": "permissions", "Dictionary": "dictionary", "FavoriteStar": "star", "QrCode": "qrCode", "Reply": "reply",
+        "Globe": "globe", "CheckMark": "check", "HeartBroken": "heartBroken", "Attach": "attach", "Contact": "person",
+        "OpenFile": "openFolder", "RedEye": "eye", "Hide": "hide", "Back": "back", "Sort": "sort", "Move": "move",
+        "Device": "device",
+        // Symbols the pages use beyond the table.
+        "Add": "add", "Refresh": "refresh", "Filter": "filter", "Download": "download", "List": "list", "Folder": "folder",
+        "Delete": "delete", "Shop": "store", "Copy": "copy", "Play": "play", "Edit": "edit", "OpenFolder": "openFolder",
+        "Link": "link", "CloudSync": "cloudSync", "CloudSyncComplete": "cloudSyncComplete", "\uEB4F": "trophy",
+        "Steam": "steam"
     })
+    // The keys of the table drawn as a picture rather than a geometry: the program's own logo.
+    readonly property var pictures: ({ "AppIcon": "qrc:/Lumora/Controls/images/AppLogo_" })
     // Hands the theme's colours to the standard controls under `item` (check boxes, radio
     // buttons, text fields, combo boxes, menus): bound, so they follow a change of variant.
     function applyPalette(item) {
@@ -202,6 +248,18 @@ QtObject {
         p.shadow = Qt.binding(() => cardBorder)
         p.toolTipBase = Qt.binding(() => dialogBackground)
         p.toolTipText = Qt.binding(() => textPrimary)
+    }
+    // The logo of a picture key at a size that suits `pixels` (one of the sizes it is made in).
+    function picture(key, pixels) {
+        const sizes = [16, 24, 32, 48, 64, 128, 256]
+        let size = sizes[sizes.length - 1]
+        for (let i = 0; i < sizes.length; ++i) {
+            if (sizes[i] >= pixels) {
+                size = sizes[i]
+                break
+            }
+        }
+        return pictures[key] + size + ".png"
     }
     function icon(key) {
         const name = glyphs[key] !== undefined ? glyphs[key] : key

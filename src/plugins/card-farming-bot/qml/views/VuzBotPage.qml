@@ -25,27 +25,27 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
-                text: qsTr("Bots")
+                text: Texts.text("Vuz_Bots")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
             }
             Text {
                 Layout.leftMargin: 12
-                text: service && service.ipcUrl.length > 0 ? service.ipcUrl : qsTr("The bot program is not running")
+                text: service && service.ipcUrl.length > 0 ? service.ipcUrl : Texts.text("Vuz_TheBotProgramIsNotRunning")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
             }
             Item { Layout.fillWidth: true }
-            Button { objectName: "importBots"; text: qsTr("Import Bot"); onClicked: service.importBots() }
-            Button { text: qsTr("Refresh"); onClicked: service.refreshBots() }
-            Button { text: qsTr("Add bot"); onClicked: service.openBrowser("WebAddBot") }
-            Button { text: qsTr("Web configuration"); onClicked: service.openBrowser("WebConfig") }
+            Button { objectName: "importBots"; text: Texts.text("L10nVuz_Text032"); onClicked: service.importBots() }
+            Button { text: Texts.text("GameList_Saves_Refresh"); onClicked: service.refreshBots() }
+            Button { text: Texts.text("Vuz_AddBot"); onClicked: service.openBrowser("WebAddBot") }
+            Button { text: Texts.text("Vuz_WebConfiguration"); onClicked: service.openBrowser("WebConfig") }
         }
 
         Text {
             visible: !service || service.bots.count === 0
-            text: service && service.isVUZRuning ? qsTr("There are no Bot accounts in this list") : qsTr("Start ArchiSteamFarm first")
+            text: service && service.isVUZRuning ? Texts.text("L10nVuz_Text035") : Texts.text("L10nVuz_Text034")
             color: Theme.textSecondary
             font.pixelSize: Theme.bodySize
         }
@@ -144,12 +144,12 @@ Rectangle {
                                 Menu {
                                     id: botMenu
                                     objectName: "botMenu"
-                                    MenuItem { objectName: "openBotConfiguration"; text: qsTr("Open Bot configuration"); onTriggered: { const name = botName; Qt.callLater(() => service.openBotConfiguration(name)) } }
-                                    MenuItem { objectName: "editBotFile"; text: qsTr("Edit JSON file"); onTriggered: { const name = botName; Qt.callLater(() => service.editBotFile(name)) } }
+                                    MenuItem { objectName: "openBotConfiguration"; text: Texts.text("L10nVuz_Text029"); onTriggered: { const name = botName; Qt.callLater(() => service.openBotConfiguration(name)) } }
+                                    MenuItem { objectName: "editBotFile"; text: Texts.text("L10nVuz_Text030"); onTriggered: { const name = botName; Qt.callLater(() => service.editBotFile(name)) } }
                                     MenuSeparator {}
                                     MenuItem {
                                         objectName: "deleteBot"
-                                        text: qsTr("Delete")
+                                        text: Texts.text("GameList_Saves_Delete")
                                         palette.windowText: "#C42B1C"
                                         onTriggered: { const name = botName; Qt.callLater(() => service.deleteBot(name)) }
                                     }
@@ -171,8 +171,8 @@ Rectangle {
                                 implicitWidth: contentItem.implicitWidth + 24
                                 font.pixelSize: Theme.captionSize
                             }
-                            CardButton { visible: keepRunning; text: paused ? qsTr("Resume card farming") : qsTr("Pause card farming"); onClicked: paused ? service.resumeBot(botName) : service.pauseBot(botName) }
-                            CardButton { text: keepRunning ? qsTr("Stop") : qsTr("Start"); onClicked: keepRunning ? service.stopBot(botName) : service.startBot(botName) }
+                            CardButton { visible: keepRunning; text: paused ? Texts.text("L10nVuz_Text036") : Texts.text("L10nVuz_Text037"); onClicked: paused ? service.resumeBot(botName) : service.pauseBot(botName) }
+                            CardButton { text: keepRunning ? Texts.text("GameAccelerator_Stop") : Texts.text("Vuz_Start"); onClicked: keepRunning ? service.stopBot(botName) : service.startBot(botName) }
                         }
                     }
                 }

@@ -28,7 +28,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
             Text {
-                text: qsTr("VUZ Plus")
+                text: Texts.text("DozevAvevuViveZizi")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
@@ -39,34 +39,34 @@ Rectangle {
                 color: service && service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
             }
             Text {
-                text: service && service.isVUZRunOrStoping ? qsTr("Changing…")
-                      : (service && service.isVUZRuning ? qsTr("Running") : qsTr("Stopped"))
+                text: service && service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
+                      : (service && service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "runOrStop"
-                text: service && service.isVUZRuning ? qsTr("Stop") : qsTr("Start")
+                text: service && service.isVUZRuning ? Texts.text("GameAccelerator_Stop") : Texts.text("Vuz_Start")
                 enabled: !!service && !service.isVUZRunOrStoping
                 onClicked: service.toggle()
             }
-            Button { text: qsTr("Web console"); onClicked: service.openBrowser("OpenWebConsole") }
-            Button { text: qsTr("Wiki"); onClicked: service.openBrowser("Wiki") }
-            Button { text: qsTr("Repository"); onClicked: service.openBrowser("Repo") }
+            Button { text: Texts.text("Vuz_WebConsole"); onClicked: service.openBrowser("OpenWebConsole") }
+            Button { text: Texts.text("Vuz_Wiki"); onClicked: service.openBrowser("Wiki") }
+            Button { text: Texts.text("Vuz_Repository"); onClicked: service.openBrowser("Repo") }
         }
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
             Text {
                 Layout.fillWidth: true
-                text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
+                text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : Texts.text("Vuz_NoVUZExecutableIsSet")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
                 elide: Text.ElideMiddle
             }
-            Button { objectName: "openBots"; text: qsTr("Bots"); onClicked: page.openTool("VuzBotPage") }
-            Button { objectName: "openSettings"; text: qsTr("Settings"); onClicked: page.openTool("VuzSettingsPage") }
+            Button { objectName: "openBots"; text: Texts.text("Vuz_Bots"); onClicked: page.openTool("VuzBotPage") }
+            Button { objectName: "openSettings"; text: Texts.text("L10nVuz_Text026"); onClicked: page.openTool("VuzSettingsPage") }
         }
 
         Rectangle {
@@ -115,7 +115,7 @@ Rectangle {
                 id: input
                 objectName: "commandInput"
                 Layout.fillWidth: true
-                placeholderText: qsTr("Type a command, for example !status, or an answer to the bot")
+                placeholderText: Texts.text("Vuz_TypeACommandForExampleStatus")
                 placeholderTextColor: Theme.textSecondary
                 color: Theme.textPrimary
                 background: Rectangle {
@@ -130,7 +130,7 @@ Rectangle {
             }
             Button {
                 id: send
-                text: qsTr("Send")
+                text: Texts.text("LogConsole_Send")
                 onClicked: {
                     if (input.text.trim().length > 0)
                         viewModel.submit(input.text)
@@ -161,13 +161,13 @@ Rectangle {
                 anchors.margins: 24
                 spacing: 12
                 Text {
-                    text: qsTr("VUZ Settings")
+                    text: Texts.text("VUZ_Settings")
                     color: Theme.textPrimary
                     font.pixelSize: Theme.titleSize
                     font.weight: Font.DemiBold
                 }
                 Text {
-                    text: qsTr("ArchiSteamFarm executable settings")
+                    text: Texts.text("L10nVuz_Text001")
                     color: Theme.textSecondary
                     font.pixelSize: Theme.bodySize
                 }
@@ -176,16 +176,16 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { text: qsTr("VUZ file path"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+                        Text { text: Texts.text("L10nVuz_Text002"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
                         Text {
                             Layout.fillWidth: true
-                            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("Not set")
+                            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : Texts.text("Vuz_NotSet")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                             elide: Text.ElideMiddle
                         }
                     }
-                    Button { objectName: "firstUseSelect"; text: qsTr("Select path"); onClicked: service.selectProgramPath() }
+                    Button { objectName: "firstUseSelect"; text: Texts.text("L10nVuz_Text003"); onClicked: service.selectProgramPath() }
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -194,23 +194,23 @@ Rectangle {
                         spacing: 2
                         Text {
                             Layout.fillWidth: true
-                            text: qsTr("Have not downloaded VUZ yet? Click to download")
+                            text: Texts.text("L10nVuz_Text005")
                             color: Theme.textPrimary
                             font.pixelSize: Theme.bodySize
                             wrapMode: Text.WordWrap
                         }
                         Text {
                             text: service && service.downloadProgress >= 0
-                                  ? (service.downloadProgress > 0 ? qsTr("Downloading %1%").arg(service.downloadProgress)
-                                                                  : qsTr("Initializing, please wait"))
-                                  : qsTr("Download VUZ and set its path")
+                                  ? (service.downloadProgress > 0 ? Texts.format("L10nAccel_113", [service.downloadProgress])
+                                                                  : Texts.text("L10nAccel_112"))
+                                  : Texts.text("L10nVuz_Text004")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                         }
                     }
                     Button {
                         objectName: "firstUseDownload"
-                        text: qsTr("Download now")
+                        text: Texts.text("L10nAccel_044")
                         enabled: !!service && service.downloadProgress < 0
                         onClicked: service.downloadVUZ()
                     }
@@ -221,12 +221,12 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                     Button {
                         objectName: "firstUseConfirm"
-                        text: qsTr("Confirm")
+                        text: Texts.text("Vuz_Confirm")
                         onClicked: if (viewModel.confirmExePath()) firstUse.visible = false
                     }
                     Button {
                         objectName: "firstUseCancel"
-                        text: qsTr("Cancel")
+                        text: Texts.text("GameList_Saves_Cancel")
                         onClicked: {
                             firstUse.visible = false
                             viewModel.cancelExePath()

@@ -62,27 +62,27 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
-                text: qsTr("VUZ configuration")
+                text: Texts.text("L10nVuz_Text008")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
             }
-            Button { objectName: "importConfig"; text: qsTr("Import configuration"); flat: true; onClicked: service.selectGlobalFiles() }
-            Button { objectName: "setKey"; text: qsTr("Set VUZ security key"); flat: true; onClicked: service.setEncryptionKey() }
-            Button { objectName: "refreshConfig"; text: qsTr("Refresh global configuration"); flat: true; onClicked: service.refreshConfig() }
+            Button { objectName: "importConfig"; text: Texts.text("L10nVuz_Text009"); flat: true; onClicked: service.selectGlobalFiles() }
+            Button { objectName: "setKey"; text: Texts.text("L10nVuz_Text010"); flat: true; onClicked: service.setEncryptionKey() }
+            Button { objectName: "refreshConfig"; text: Texts.text("L10nVuz_Text011"); flat: true; onClicked: service.refreshConfig() }
         }
         SettingCard {
-            title: qsTr("VUZ file path")
-            description: service && service.exePath.length > 0 ? service.exePath : qsTr("Not set")
-            Button { objectName: "selectPath"; text: qsTr("Select path"); onClicked: service.selectProgramPath() }
-            Button { text: qsTr("Open file location"); onClicked: service.openFolder("VUZ") }
+            title: Texts.text("L10nVuz_Text002")
+            description: service && service.exePath.length > 0 ? service.exePath : Texts.text("Vuz_NotSet")
+            Button { objectName: "selectPath"; text: Texts.text("L10nVuz_Text003"); onClicked: service.selectProgramPath() }
+            Button { text: Texts.text("L10nVuz_Text014"); onClicked: service.openFolder("VUZ") }
         }
         SettingCard {
-            title: qsTr("Have not downloaded VUZ yet? Click to download")
+            title: Texts.text("L10nVuz_Text005")
             description: service && service.downloadProgress >= 0
-                         ? (service.downloadProgress > 0 ? qsTr("Downloading %1%").arg(service.downloadProgress)
-                                                         : qsTr("Initializing, please wait"))
-                         : qsTr("Download VUZ and set its path")
+                         ? (service.downloadProgress > 0 ? Texts.format("L10nAccel_113", [service.downloadProgress])
+                                                         : Texts.text("L10nAccel_112"))
+                         : Texts.text("L10nVuz_Text004")
             ProgressBar {
                 objectName: "downloadProgress"
                 visible: !!service && service.downloadProgress >= 0
@@ -92,22 +92,22 @@ Rectangle {
             }
             Button {
                 objectName: "download"
-                text: qsTr("Download now")
+                text: Texts.text("L10nAccel_044")
                 enabled: !!service && service.downloadProgress < 0
                 onClicked: service.downloadVUZ()
             }
         }
         SettingCard {
-            title: qsTr("Start VUZ when the console opens")
+            title: Texts.text("Vuz_StartVUZWhenTheConsoleOpens")
             Switch { checked: !!viewModel && viewModel.autoRun; onToggled: viewModel.autoRun = checked }
         }
         SettingCard {
-            title: qsTr("Check the executable against its release before each start")
+            title: Texts.text("Vuz_CheckTheExecutableAgainstItsRelease")
             Switch { checked: !!viewModel && viewModel.checkExe; onToggled: viewModel.checkExe = checked }
         }
         SettingCard {
-            title: qsTr("Port of the local interface")
-            description: qsTr("127.0.0.1 only; takes effect after a restart")
+            title: Texts.text("Vuz_PortOfTheLocalInterface")
+            description: Texts.text("Vuz_127001OnlyTakes")
             SpinBox {
                 from: 1; to: 65535; editable: true
                 value: viewModel ? viewModel.port : 6242
@@ -115,11 +115,11 @@ Rectangle {
             }
         }
         SettingCard {
-            title: qsTr("Take a free port when this one is in use")
+            title: Texts.text("Vuz_TakeAFreePortWhenThis")
             Switch { checked: !!viewModel && viewModel.portRandom; onToggled: viewModel.portRandom = checked }
         }
         SettingCard {
-            title: qsTr("Console lines kept")
+            title: Texts.text("Vuz_ConsoleLinesKept")
             SpinBox {
                 from: 200; to: 5000; stepSize: 100; editable: true
                 value: viewModel ? viewModel.consoleMaxLine : 200
@@ -127,7 +127,7 @@ Rectangle {
             }
         }
         SettingCard {
-            title: qsTr("Console font size")
+            title: Texts.text("L10nVuz_Text024")
             SpinBox {
                 from: 8; to: 24; editable: true
                 value: viewModel ? viewModel.consoleFontSize : 14
@@ -135,11 +135,11 @@ Rectangle {
             }
         }
         SettingCard {
-            title: qsTr("Folders of the bot program")
-            Button { text: qsTr("config"); onClicked: service.openFolder("config") }
-            Button { text: qsTr("plugins"); onClicked: service.openFolder("plugin") }
-            Button { text: qsTr("www"); onClicked: service.openFolder("www") }
-            Button { text: qsTr("logs"); onClicked: service.openFolder("Logs") }
+            title: Texts.text("Vuz_FoldersOfTheBotProgram")
+            Button { text: "config"; onClicked: service.openFolder("config") }
+            Button { text: "plugins"; onClicked: service.openFolder("plugin") }
+            Button { text: "www"; onClicked: service.openFolder("www") }
+            Button { text: "logs"; onClicked: service.openFolder("Logs") }
         }
     }
     }

@@ -116,8 +116,8 @@ Rectangle {
                 Layout.topMargin: 4
                 spacing: 4
                 Repeater {
-                    model: (card.account.isRecentLogin ? [qsTr("Recent logins")] : [])
-                           .concat(card.account.rememberPassword ? [qsTr("Password remembered")] : [])
+                    model: (card.account.isRecentLogin ? [Texts.text("UserChange_RecentLogin")] : [])
+                           .concat(card.account.rememberPassword ? [Texts.text("UserChange_RememberMe")] : [])
                     delegate: Rectangle {
                         required property string modelData
                         radius: 3
@@ -156,9 +156,9 @@ Rectangle {
                 Menu {
                     id: copyMenu
                     Component.onCompleted: Theme.applyPalette(this)
-                    MenuItem { text: qsTr("Community URL"); onTriggered: card.copyRequested("communityUrl", card.account.accountId) }
-                    MenuItem { text: qsTr("Steam nickname"); onTriggered: card.copyRequested("nickname", card.account.accountId) }
-                    MenuItem { text: qsTr("Steam account name"); onTriggered: card.copyRequested("accountName", card.account.accountId) }
+                    MenuItem { text: Texts.text("L10nGames_CommunityUrl"); onTriggered: card.copyRequested("communityUrl", card.account.accountId) }
+                    MenuItem { text: Texts.text("L10nGames_SteamNickname"); onTriggered: card.copyRequested("nickname", card.account.accountId) }
+                    MenuItem { text: Texts.text("Steam_User"); onTriggered: card.copyRequested("accountName", card.account.accountId) }
                     MenuSeparator {}
                     MenuItem { text: "SteamID [STEAM0:~]"; onTriggered: card.copyRequested("steam2", card.account.accountId) }
                     MenuItem { text: "SteamID3 [U:1:~]"; onTriggered: card.copyRequested("steam3", card.account.accountId) }
@@ -184,14 +184,14 @@ Rectangle {
                     Component.onCompleted: Theme.applyPalette(this)
                     Repeater {
                         model: [
-                            { text: qsTr("Invisible"), state: 7 },
-                            { text: qsTr("Offline"), state: 0 },
-                            { text: qsTr("Online"), state: 1 },
-                            { text: qsTr("Busy"), state: 2 },
-                            { text: qsTr("Away"), state: 3 },
-                            { text: qsTr("Snooze"), state: 4 },
-                            { text: qsTr("Looking to trade"), state: 5 },
-                            { text: qsTr("Looking to play"), state: 6 }
+                            { text: Texts.text("L10nGames_Invisible"), state: 7 },
+                            { text: Texts.text("L10nVuz_Text092"), state: 0 },
+                            { text: Texts.text("L10nVuz_Text093"), state: 1 },
+                            { text: Texts.text("L10nGames_Busy"), state: 2 },
+                            { text: Texts.text("L10nGames_Away"), state: 3 },
+                            { text: Texts.text("L10nGames_Snooze"), state: 4 },
+                            { text: Texts.text("L10nGames_LookingToTrade"), state: 5 },
+                            { text: Texts.text("L10nGames_LookingToPlay"), state: 6 }
                         ]
                         delegate: MenuItem {
                             required property var modelData
@@ -206,7 +206,7 @@ Rectangle {
                     id: menu
                     Component.onCompleted: Theme.applyPalette(this)
                     MenuItem {
-                        text: qsTr("Switch to this account")
+                        text: Texts.text("L10nGames_SwitchAccount")
                         enabled: card.switchEnabled
                         onTriggered: card.switchRequested(card.account.accountId)
                     }
@@ -215,7 +215,7 @@ Rectangle {
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
                         enabled: card.switchEnabled
-                        text: qsTr("Start in offline mode")
+                        text: Texts.text("L10nGames_StartOffline")
                         onTriggered: card.offlineRequested(card.account.accountId)
                     }
                     MenuItem {
@@ -223,7 +223,7 @@ Rectangle {
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
                         enabled: card.switchEnabled
-                        text: qsTr("Sign in as") + "  ›"
+                        text: Texts.text("L10nGames_LoginAs") + "  ›"
                         onTriggered: statusMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuSeparator {}
@@ -232,44 +232,44 @@ Rectangle {
                         objectName: "copyMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: qsTr("Copy") + "  ›"
+                        text: Texts.text("Copy") + "  ›"
                         onTriggered: copyMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuItem {
                         objectName: "linkMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: qsTr("Open Link") + "  ›"
+                        text: Texts.text("OpenLink") + "  ›"
                         onTriggered: linkMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuSeparator { visible: card.isSteam; height: visible ? implicitHeight : 0 }
                     MenuItem {
-                        text: qsTr("Edit account remark")
+                        text: Texts.text("L10nGames_EditRemark")
                         onTriggered: card.remarkRequested(card.account.accountId, card.account.aliasName)
                     }
                     MenuItem {
                         objectName: "changeAvatar"
                         visible: !card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: qsTr("Change avatar image")
+                        text: Texts.text("L10nGames_ChangeAvatar")
                         onTriggered: card.avatarRequested(card.account.accountId)
                     }
                     MenuSeparator {}
                     MenuItem {
                         visible: card.canCreateShortcut
                         height: visible ? implicitHeight : 0
-                        text: qsTr("Create desktop shortcut")
+                        text: Texts.text("L10nGames_CreateShortcut")
                         onTriggered: card.shortcutRequested(card.account.accountId)
                     }
                     MenuItem {
                         objectName: "userDataMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: qsTr("Open the Userdata folder")
+                        text: Texts.text("UserChange_ShowUserDataFolder")
                         onTriggered: card.userDataRequested(card.account.accountId)
                     }
                     MenuItem {
-                        text: qsTr("Delete")
+                        text: Texts.text("GameList_Saves_Delete")
                         onTriggered: card.deleteRequested(card.account.accountId, card.account.displayName)
                     }
                 }

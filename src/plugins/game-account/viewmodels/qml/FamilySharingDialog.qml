@@ -44,7 +44,7 @@ Rectangle {
                 objectName: "familySharingEmpty"
                 Layout.fillWidth: true
                 visible: dialog.model !== null && dialog.model.isEmpty
-                text: qsTr("The Home Shared Library is empty.")
+                text: Texts.text("SteamAccountPage_ShareEmpt")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
                 horizontalAlignment: Text.AlignHCenter
@@ -154,7 +154,7 @@ Rectangle {
                                 spacing: 2
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.nickname !== "" ? row.modelData.nickname : qsTr("Unknown account")
+                                    text: row.modelData.nickname !== "" ? row.modelData.nickname : Texts.text("GameAccount_UnknownAccount")
                                     color: Theme.textPrimary
                                     font.pixelSize: Theme.bodySize
                                     font.weight: Font.DemiBold
@@ -181,9 +181,9 @@ Rectangle {
                                 Menu {
                                     id: moreMenu
                                     Component.onCompleted: Theme.applyPalette(this)
-                                    MenuItem { text: qsTr("Drag to reorder"); enabled: false }
+                                    MenuItem { text: Texts.text("L10nGames_DragToSort"); enabled: false }
                                     MenuSeparator {}
-                                    MenuItem { text: qsTr("Delete"); onTriggered: dialog.removing = row.index }
+                                    MenuItem { text: Texts.text("GameList_Saves_Delete"); onTriggered: dialog.removing = row.index }
                                 }
                             }
                         }
@@ -194,7 +194,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 520
-                text: qsTr("Shared libraries are used from top to bottom. Switch a lender off to keep its sharing for later, then save and restart Steam for the change to take effect.")
+                text: Texts.text("GameAccount_SharedLibrariesAreUsedFromTop")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
                 wrapMode: Text.Wrap
@@ -205,12 +205,12 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Button {
                     objectName: "familySharingSave"
-                    text: qsTr("Save")
+                    text: Texts.text("Save")
                     highlighted: true
                     onClicked: dialog.model.save()
                 }
                 Button {
-                    text: qsTr("Cancel")
+                    text: Texts.text("GameList_Saves_Cancel")
                     onClicked: dialog.closed()
                 }
             }
@@ -246,8 +246,8 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
-                    Button { text: qsTr("OK"); highlighted: true; onClicked: question.answered(true) }
-                    Button { text: qsTr("Cancel"); onClicked: question.answered(false) }
+                    Button { text: Texts.text("OK"); highlighted: true; onClicked: question.answered(true) }
+                    Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
                 }
             }
         }
@@ -256,7 +256,7 @@ Rectangle {
     Question {
         objectName: "removeShareQuestion"
         visible: dialog.removing >= 0
-        text: qsTr("Whether to delete this Home Library share.")
+        text: Texts.text("Steam_Share_RemoveShare")
         onAnswered: (ok) => {
             const index = dialog.removing
             dialog.removing = -1
@@ -268,7 +268,7 @@ Rectangle {
     Question {
         objectName: "restartSteamQuestion"
         visible: dialog.model !== null && dialog.model.askRestart
-        text: qsTr("Modified data requires a restart to steam and whether a restart to Steam is required.")
+        text: Texts.text("AccountChange_RestartSteam")
         onAnswered: (ok) => {
             if (ok)
                 dialog.model.restartSteam()

@@ -25,7 +25,7 @@ Control {
             spacing: 12
             Text {
                 objectName: "pageTitle"
-                text: qsTr("Account switching")
+                text: Texts.text("UserFastChange")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
@@ -34,7 +34,7 @@ Control {
             CheckBox {
                 objectName: "showAccountName"
                 visible: page.ready && page.viewModel.isSelectedSteam
-                text: qsTr("Show account names")
+                text: Texts.text("GameAccount_ShowAccountNames")
                 checked: page.ready && page.viewModel.showAccountName
                 onToggled: page.viewModel.showAccountName = checked
             }
@@ -77,6 +77,15 @@ Control {
                     contentItem: RowLayout {
                         id: tabRow
                         spacing: 6
+                        // The platform's mark from the icon table.
+                        Icon {
+                            objectName: "platformIcon" + tab.index
+                            visible: tab.modelData.icon !== ""
+                            key: tab.modelData.icon
+                            color: Theme.textPrimary
+                            implicitWidth: 16
+                            implicitHeight: 16
+                        }
                         Text {
                             text: tab.modelData.fullName
                             color: Theme.textPrimary
@@ -132,33 +141,33 @@ Control {
                 objectName: "saveCurrent"
                 visible: page.ready && !page.viewModel.isSelectedSteam
                 enabled: page.ready && !page.viewModel.busy
-                text: qsTr("Save the current login account")
+                text: Texts.text("GameAccount_SaveCurrentAccount")
                 onClicked: { nameField.text = ""; saveDialog.open() }
             }
             Button {
                 objectName: "loginNew"
                 enabled: page.ready && !page.viewModel.busy
-                text: page.ready && page.viewModel.isSelectedSteam ? qsTr("Log in to a new Steam account")
-                                                                   : qsTr("Log in to a new account")
+                text: page.ready && page.viewModel.isSelectedSteam ? Texts.text("UserChange_LoginNewAccount")
+                                                                   : Texts.text("GameAccount_LogInToANewAccount")
                 onClicked: loginDialog.open()
             }
             Button {
                 objectName: "platformSettings"
                 visible: page.ready && !page.viewModel.isSelectedSteam
-                text: qsTr("Platform settings")
+                text: Texts.text("L10nGames_PlatformSettings")
                 onClicked: page.viewModel.openPlatformSettings()
             }
             Button {
                 objectName: "familySharing"
                 visible: page.ready && page.viewModel.isSelectedSteam
                 enabled: page.ready && !page.viewModel.busy
-                text: qsTr("Home Shared Library Management")
+                text: Texts.text("AccountChange_Title")
                 onClicked: page.viewModel.openFamilySharing()
             }
             Button {
                 objectName: "refresh"
                 enabled: page.ready && !page.viewModel.isLoading
-                text: qsTr("Refresh")
+                text: Texts.text("GameList_Saves_Refresh")
                 onClicked: page.viewModel.refresh()
             }
             Item { Layout.fillWidth: true }
@@ -223,8 +232,8 @@ Control {
                 wrapMode: Text.Wrap
                 visible: page.ready && !page.viewModel.isLoading && page.viewModel.accounts.length === 0
                 text: !page.ready ? "" : (page.viewModel.loadError !== "" ? page.viewModel.loadError
-                      : page.viewModel.isSelectedSteam ? qsTr("Failed to retrieve any Steam account data in your computer.")
-                      : qsTr("No saved accounts yet. Sign in with the launcher, then save the current login account."))
+                      : page.viewModel.isSelectedSteam ? Texts.text("UserChange_NoUserTip")
+                      : Texts.text("GameAccount_NoSavedAccountsYetSignIn"))
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
@@ -278,12 +287,12 @@ Control {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
                     Button {
-                        text: qsTr("OK")
+                        text: Texts.text("OK")
                         highlighted: true
                         onClicked: { sheet.close(); sheet.accepted() }
                     }
                     Button {
-                        text: qsTr("Cancel")
+                        text: Texts.text("GameList_Saves_Cancel")
                         onClicked: { sheet.close(); sheet.rejected() }
                     }
                 }
@@ -294,14 +303,14 @@ Control {
     PageDialog {
         id: saveDialog
         objectName: "saveDialog"
-        title: page.ready ? qsTr("Add new %1 account").arg(page.viewModel.selectedPlatform) : ""
+        title: page.ready ? Texts.format("Title_AddAccount_", [page.viewModel.selectedPlatform]) : ""
         onAccepted: page.viewModel.saveCurrent(nameField.text)
         ColumnLayout {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: page.ready ? qsTr("Please enter the name of the %1 account you are currently logged in with").arg(page.viewModel.selectedPlatform) : ""
+                text: page.ready ? Texts.format("Title_PleaseInputCurrentAccountName_", [page.viewModel.selectedPlatform]) : ""
             }
             TextField { id: nameField; objectName: "saveName"; Layout.fillWidth: true }
         }
@@ -309,21 +318,21 @@ Control {
 
     PageDialog {
         id: loginDialog
-        title: page.ready ? qsTr("Log in to %1 account").arg(page.viewModel.selectedPlatform) : ""
+        title: page.ready ? Texts.format("Title_LoginAccount_", [page.viewModel.selectedPlatform]) : ""
         onAccepted: page.viewModel.loginNew()
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: qsTr("This operation will end the current platform process and remove the current account login status to jump to the new account login. Are you sure you want to continue?")
+            text: Texts.text("ModelContent_LoginNewUser")
         }
     }
 
     PageDialog {
         id: remarkDialog
         property string accountId: ""
-        title: qsTr("Edit account remark")
+        title: Texts.text("L10nGames_EditRemark")
         onAccepted: page.viewModel.setRemark(accountId, remarkField.text)
-        TextField { id: remarkField; objectName: "remarkText"; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
+        TextField { id: remarkField; objectName: "remarkText"; Layout.fillWidth: true; placeholderText: Texts.text("UserChange_EditRemark") }
     }
 
     // Steam asks twice: whether to remove the account, then whether its Steam data goes too.
@@ -333,7 +342,7 @@ Control {
         property string accountId: ""
         property string name: ""
         property bool steam: false
-        title: qsTr("Delete")
+        title: Texts.text("GameList_Saves_Delete")
         onAccepted: {
             if (steam) {
                 userDataDialog.accountId = accountId
@@ -345,8 +354,8 @@ Control {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: deleteDialog.steam ? qsTr("Ready to remove this account from Zentra Dadodev on this computer?")
-                                     : qsTr("Remove the saved account %1? The launcher's own files are not touched.").arg(deleteDialog.name)
+            text: deleteDialog.steam ? Texts.text("UserChange_DeleteUserTip")
+                                     : Texts.format("GameAccount_RemoveTheSavedAccount0The", [deleteDialog.name])
         }
     }
 
@@ -354,13 +363,13 @@ Control {
         id: userDataDialog
         objectName: "userDataDialog"
         property string accountId: ""
-        title: qsTr("Delete")
+        title: Texts.text("GameList_Saves_Delete")
         onAccepted: page.viewModel.deleteAccount(accountId, true)
         onRejected: page.viewModel.deleteAccount(accountId, false)
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: qsTr("Also delete cache related to this account?")
+            text: Texts.text("UserChange_DeleteUserDataTip")
         }
     }
 
@@ -369,7 +378,7 @@ Control {
         id: settingsDialog
         objectName: "platformSettingsDialog"
         visible: page.ready && page.viewModel.platformSettingsOpen
-        title: page.ready ? qsTr("%1 Settings").arg(page.viewModel.selectedPlatform) : ""
+        title: page.ready ? Texts.format("Title_SetUp_", [page.viewModel.selectedPlatform]) : ""
         okCancel: false
         ColumnLayout {
             Layout.fillWidth: true
@@ -378,7 +387,7 @@ Control {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 visible: page.ready && page.viewModel.platformSettingsFirstUse
-                text: page.ready ? qsTr("The first time you use it, you need to set the %1 platform path").arg(page.viewModel.selectedPlatform) : ""
+                text: page.ready ? Texts.format("SubHeader_FirstNeedToSetPlatformPath_", [page.viewModel.selectedPlatform]) : ""
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -395,14 +404,14 @@ Control {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
-                            text: page.ready ? qsTr("%1 path").arg(page.viewModel.selectedPlatform) : ""
+                            text: page.ready ? Texts.format("L10nGames_PlatformPathFormat", [page.viewModel.selectedPlatform]) : ""
                             color: Theme.textPrimary
                             font.pixelSize: Theme.bodySize
                         }
                         Text {
                             objectName: "platformPath"
                             Layout.fillWidth: true
-                            text: page.ready && page.viewModel.platformPath !== "" ? page.viewModel.platformPath : qsTr("Not set")
+                            text: page.ready && page.viewModel.platformPath !== "" ? page.viewModel.platformPath : Texts.text("Vuz_NotSet")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                             elide: Text.ElideMiddle
@@ -410,7 +419,7 @@ Control {
                     }
                     Button {
                         objectName: "selectPath"
-                        text: qsTr("Select path")
+                        text: Texts.text("L10nVuz_Text003")
                         onClicked: page.viewModel.pickPlatformPath()
                     }
                 }
@@ -418,8 +427,8 @@ Control {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { objectName: "confirmPlatformSettings"; text: qsTr("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
-                Button { text: qsTr("Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
+                Button { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
+                Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
             }
         }
     }
@@ -441,7 +450,7 @@ Control {
         id: unsavedDialog
         objectName: "unsavedDialog"
         visible: page.ready && page.viewModel.pendingSwitch
-        title: qsTr("The signed-in account is not saved")
+        title: Texts.text("GameAccount_TheSignedInAccountIsNot")
         okCancel: false
         ColumnLayout {
             Layout.fillWidth: true
@@ -449,15 +458,15 @@ Control {
             Label {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: page.ready ? qsTr("Switching to %1 signs the current account out and its sign-in is lost unless it is saved. Enter a name to save it first.").arg(page.viewModel.pendingAccountName) : ""
+                text: page.ready ? Texts.format("GameAccount_SwitchingTo0SignsTheCurrent", [page.viewModel.pendingAccountName]) : ""
             }
-            TextField { id: unsavedName; Layout.fillWidth: true; placeholderText: qsTr("Account name") }
+            TextField { id: unsavedName; Layout.fillWidth: true; placeholderText: Texts.text("GameAccount_AccountName") }
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { text: qsTr("Save and switch"); onClicked: page.viewModel.saveCurrentThenSwitch(unsavedName.text) }
-                Button { text: qsTr("Switch without saving"); onClicked: page.viewModel.switchWithoutSaving() }
-                Button { text: qsTr("Cancel"); onClicked: page.viewModel.cancelPendingSwitch() }
+                Button { text: Texts.text("GameAccount_SaveAndSwitch"); onClicked: page.viewModel.saveCurrentThenSwitch(unsavedName.text) }
+                Button { text: Texts.text("GameAccount_SwitchWithoutSaving"); onClicked: page.viewModel.switchWithoutSaving() }
+                Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPendingSwitch() }
             }
         }
     }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <tuple>
 
 int main(int argc, char** argv)
@@ -30,9 +31,13 @@ int main(int argc, char** argv)
     const QString scene = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("steam");
 
     auto backend = std::make_shared<FakeBackend>();
-    for (const char* name : {"Epic Games", "Epic Games (New)", "Ubisoft", "EA Desktop", "Riot Games", "Rockstar",
-                             "BattleNet", "GOG Galaxy", "Discord"}) {
-        backend->Table.push_back({QString::fromLatin1(name), QString::fromLatin1(name)});
+    // The platforms with the icon keys of the real table.
+    const std::pair<const char*, const char*> platforms[] = {
+        {"Epic Games", "EpicGames"}, {"Epic Games (New)", "EpicGames"}, {"Ubisoft", "Ubisoft"},
+        {"EA Desktop", "EADesktop"}, {"Riot Games", "RiotGames"},       {"Rockstar", "Rockstar"},
+        {"BattleNet", "BattleNet"},  {"GOG Galaxy", "GOGGalaxy"},       {"Discord", "Discord"}};
+    for (const auto& [name, icon] : platforms) {
+        backend->Table.push_back({QString::fromLatin1(name), QString::fromLatin1(icon)});
     }
     const QDateTime when(QDate(2026, 12, 20), QTime(21, 14));
     backend->Accounts[QStringLiteral("Steam")] = {

@@ -51,14 +51,14 @@ Rectangle {
                     spacing: 12
                     Text {
                         objectName: "pageTitle"
-                        text: qsTr("SteamIdleCard")
+                        text: "SteamIdleCard"
                         color: Theme.textPrimary
                         font.pixelSize: Theme.titleSize
                         font.weight: Font.DemiBold
                     }
                     Text {
                         visible: !!viewModel && viewModel.isLogin && viewModel.userName.length > 0
-                        text: viewModel ? qsTr("%1 · level %2").arg(viewModel.userName).arg(viewModel.userLevel) : ""
+                        text: viewModel ? Texts.format("IdleCard_0Level1", [viewModel.userName, viewModel.userLevel]) : ""
                         color: Theme.textSecondary
                         font.pixelSize: Theme.bodySize
                     }
@@ -74,7 +74,7 @@ Rectangle {
                 Text {
                     objectName: "pageDescription"
                     Layout.fillWidth: true
-                    text: qsTr("Quickly idle Steam games for card drops. Start the Steam client and sign in to the corresponding account. Multiple idling algorithms help cards drop faster.")
+                    text: Texts.text("L10nAuthIdle_Text033")
                     color: Theme.textSecondary
                     font.italic: true
                     font.pixelSize: Theme.captionSize
@@ -84,23 +84,23 @@ Rectangle {
             }
             Button {
                 objectName: "signInOrOut"
-                text: viewModel && viewModel.isLogin ? qsTr("Sign out") : qsTr("Sign in")
+                text: viewModel && viewModel.isLogin ? Texts.text("IdleCard_SignOut") : Texts.text("IdleCard_SignIn")
                 enabled: !!viewModel && !viewModel.isPageLoading
                 onClicked: viewModel.loginOrLogout()
             }
             Button {
                 objectName: "reloadBadges"
-                text: qsTr("Reload badges")
+                text: Texts.text("IdleCard_ReloadBadges")
                 enabled: !!viewModel && viewModel.isLogin && !viewModel.isPageLoading && !viewModel.runState
                 onClicked: viewModel.reloadBadges()
             }
             Button {
                 objectName: "startOrStop"
-                text: viewModel && viewModel.runState ? qsTr("Stop idling") : qsTr("Start idling")
+                text: viewModel && viewModel.runState ? Texts.text("IdleCard_StopIdling") : Texts.text("IdleCard_StartIdling")
                 enabled: !!viewModel && (viewModel.runState || viewModel.canStartIdle)
                 onClicked: viewModel.startOrStop()
             }
-            Button { text: qsTr("Next game"); enabled: !!viewModel && viewModel.runState; onClicked: viewModel.runNext() }
+            Button { text: Texts.text("IdleCard_NextGame"); enabled: !!viewModel && viewModel.runState; onClicked: viewModel.runNext() }
         }
 
         Rectangle {
@@ -121,13 +121,13 @@ Rectangle {
                     Text { text: label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                     Text { text: value; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
                 }
-                Stat { label: qsTr("State"); value: viewModel && viewModel.runState ? qsTr("Idling") : qsTr("Stopped") }
-                Stat { label: qsTr("Idle time"); value: viewModel ? viewModel.idleTimeText : "" }
-                Stat { label: qsTr("Games idling"); value: viewModel ? viewModel.runningCount : 0 }
-                Stat { label: qsTr("Cards dropped"); value: viewModel ? viewModel.droppedCards : 0 }
-                Stat { label: qsTr("Cards left"); value: viewModel ? viewModel.cardsRemaining : 0 }
-                Stat { label: qsTr("Value of the drops"); value: viewModel ? viewModel.totalCardsAvgPriceText : "" }
-                Stat { label: qsTr("Rule"); value: viewModel ? viewModel.ruleName : "" }
+                Stat { label: Texts.text("IdleCard_State"); value: viewModel && viewModel.runState ? Texts.text("OnHook") : Texts.text("IdleCard_Stopped") }
+                Stat { label: Texts.text("IdleCard_IdleTime"); value: viewModel ? viewModel.idleTimeText : "" }
+                Stat { label: Texts.text("IdleCard_GamesIdling"); value: viewModel ? viewModel.runningCount : 0 }
+                Stat { label: Texts.text("IdleCard_CardsDropped"); value: viewModel ? viewModel.droppedCards : 0 }
+                Stat { label: Texts.text("IdleCard_CardsLeft"); value: viewModel ? viewModel.cardsRemaining : 0 }
+                Stat { label: Texts.text("IdleCard_ValueOfTheDrops"); value: viewModel ? viewModel.totalCardsAvgPriceText : "" }
+                Stat { label: Texts.text("IdleCard_Rule"); value: viewModel ? viewModel.ruleName : "" }
                 Item { Layout.fillWidth: true }
             }
         }
@@ -145,7 +145,7 @@ Rectangle {
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
             }
-            Label { text: qsTr("Idling rule") }
+            Label { text: Texts.text("L10nAuthIdle_Text066") }
             ComboBox {
                 objectName: "idleRule"
                 Layout.fillWidth: true
@@ -154,7 +154,7 @@ Rectangle {
                 currentIndex: viewModel ? viewModel.idleRule : 0
                 onActivated: index => viewModel.idleRule = index
             }
-            Label { text: qsTr("Idling order") }
+            Label { text: Texts.text("L10nAuthIdle_Text067") }
             ComboBox {
                 objectName: "idleOrder"
                 Layout.fillWidth: true
@@ -163,25 +163,25 @@ Rectangle {
                 currentIndex: viewModel ? viewModel.idleOrder : 0
                 onActivated: index => viewModel.idleOrder = index
             }
-            Label { text: qsTr("Maximum games accumulating playtime in parallel") }
+            Label { text: Texts.text("L10nAuthIdle_Text068") }
             SpinBox {
                 from: 2; to: 32
                 value: viewModel ? viewModel.maxIdleCount : 30
                 onValueModified: viewModel.maxIdleCount = value
             }
-            Label { text: qsTr("Quick game switching interval (milliseconds)") }
+            Label { text: Texts.text("L10nAuthIdle_Text069") }
             SpinBox {
                 from: 5000; to: 3600000; stepSize: 1000; editable: true
                 value: viewModel ? viewModel.switchTime : 5000
                 onValueModified: viewModel.switchTime = value
             }
-            Label { text: qsTr("Minimum game runtime (hours)") }
+            Label { text: Texts.text("L10nAuthIdle_Text070") }
             SpinBox {
                 from: 2; to: 1000; editable: true
                 value: viewModel ? viewModel.minRunTime : 2
                 onValueModified: viewModel.minRunTime = value
             }
-            Label { text: qsTr("Automatic badge data refresh interval (minutes)") }
+            Label { text: Texts.text("L10nAuthIdle_Text071") }
             SpinBox {
                 from: 1; to: 1440; editable: true
                 value: viewModel ? viewModel.refreshBadgesTime : 6
@@ -215,9 +215,9 @@ Rectangle {
                     wrapMode: Text.WordWrap
                 }
                 RowLayout {
-                    TextField { id: pin; placeholderText: "PIN CODE"; echoMode: TextInput.Password }
-                    Button { text: qsTr("Unlock"); onClicked: { viewModel.answerPin(pin.text); pin.clear() } }
-                    Button { text: qsTr("Cancel"); onClicked: { viewModel.cancelPin(); pin.clear() } }
+                    TextField { id: pin; placeholderText: Texts.text("IdleCard_PinCode"); echoMode: TextInput.Password }
+                    Button { text: Texts.text("Achievement_Unlock"); onClicked: { viewModel.answerPin(pin.text); pin.clear() } }
+                    Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: { viewModel.cancelPin(); pin.clear() } }
                 }
             }
         }
@@ -270,20 +270,20 @@ Rectangle {
                         spacing: 0
                         Text { text: name; color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
                         Text {
-                            text: qsTr("App %1").arg(appId)
-                                  + (privateGame && blacklisted ? qsTr(" · Private game (no card drops) + blacklisted")
-                                     : privateGame ? qsTr(" · Private game (no card drops)")
-                                     : blacklisted ? qsTr(" · blacklisted") : "")
+                            text: Texts.format("IdleCard_App0", [appId])
+                                  + (privateGame && blacklisted ? Texts.text("IdleCard_PrivateGameNoCardDropsBlacklisted")
+                                     : privateGame ? Texts.text("IdleCard_PrivateGameNoCardDrops")
+                                     : blacklisted ? Texts.text("IdleCard_Blacklisted") : "")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                         }
                     }
-                    Text { text: qsTr("%1 h played").arg(hoursPlayed.toFixed(1)); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { text: qsTr("%1 cards left").arg(cardsRemaining); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
-                    Text { text: running ? qsTr("Idling") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
+                    Text { text: Texts.format("IdleCard_0HPlayed", [hoursPlayed.toFixed(1)]); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    Text { text: Texts.format("IdleCard_0CardsLeft", [cardsRemaining]); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                    Text { text: running ? Texts.text("OnHook") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
                         objectName: "runFirst"
-                        text: qsTr("Run this game first")
+                        text: Texts.text("L10nAuthIdle_Text063")
                         flat: true
                         enabled: !excluded && !running
                         opacity: enabled ? 1 : 0.35
@@ -292,19 +292,19 @@ Rectangle {
                     Button {
                         id: linksButton
                         objectName: "openLink"
-                        text: qsTr("Open Link")
+                        text: Texts.text("OpenLink")
                         flat: true
                         onClicked: linksMenu.popup(linksButton, 0, linksButton.height)
                         Menu {
                             id: linksMenu
-                            MenuItem { text: qsTr("Open Steam store page"); onTriggered: page.viewModel.openLink(appId, "") }
-                            MenuItem { text: qsTr("SteamDB Info"); onTriggered: page.viewModel.openLink(appId, "steamdb") }
-                            MenuItem { text: qsTr("Steam Card Exchange"); onTriggered: page.viewModel.openLink(appId, "steamcardexchange") }
-                            MenuItem { text: qsTr("View in the Steam client"); onTriggered: page.viewModel.openLink(appId, "steam") }
+                            MenuItem { text: Texts.text("GameList_OpenStoreUrl"); onTriggered: page.viewModel.openLink(appId, "") }
+                            MenuItem { text: Texts.text("GameList_OpenSteamDBUrl"); onTriggered: page.viewModel.openLink(appId, "steamdb") }
+                            MenuItem { text: Texts.text("GameList_OpenSteamCardUrl"); onTriggered: page.viewModel.openLink(appId, "steamcardexchange") }
+                            MenuItem { text: Texts.text("GameList_NavToSteamView"); onTriggered: page.viewModel.openLink(appId, "steam") }
                         }
                     }
                     Button {
-                        text: blacklisted ? qsTr("Allow") : qsTr("Leave out")
+                        text: blacklisted ? Texts.text("IdleCard_Allow") : Texts.text("IdleCard_LeaveOut")
                         flat: true
                         onClicked: page.viewModel.toggleBlacklist(appId)
                     }

@@ -22,14 +22,14 @@ Rectangle {
         spacing: 10
 
         Text {
-            text: qsTr("Sign in to Steam")
+            text: Texts.text("IdleCard_SignInToSteam")
             color: Theme.textPrimary
             font.pixelSize: Theme.titleSize
             font.weight: Font.DemiBold
         }
         Text {
             Layout.fillWidth: true
-            text: qsTr("Card idling reads your badges from the Steam community with a session of its own.")
+            text: Texts.text("IdleCard_CardIdlingReadsYourBadgesFrom")
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
             wrapMode: Text.WordWrap
@@ -41,25 +41,25 @@ Rectangle {
             RadioButton {
                 id: passwordMethod
                 objectName: "passwordMethod"
-                text: qsTr("Account and password")
+                text: Texts.text("IdleCard_AccountAndPassword")
                 checked: true
             }
             RadioButton {
                 id: qrMethod
                 objectName: "qrMethod"
-                text: qsTr("QR code")
+                text: Texts.text("IdleCard_QRCode")
                 onCheckedChanged: if (login) login.SetQrLoginVisible(checked)
             }
             RadioButton {
                 id: savedMethod
                 objectName: "savedMethod"
-                text: qsTr("Saved account")
+                text: Texts.text("IdleCard_SavedAccount")
                 onCheckedChanged: if (checked && login) login.loadSavedAccounts()
             }
             RadioButton {
                 id: cookieMethod
                 objectName: "cookieMethod"
-                text: qsTr("Browser cookies")
+                text: Texts.text("IdleCard_BrowserCookies")
                 enabled: !!login && login.allowCookieLogin
             }
         }
@@ -74,14 +74,14 @@ Rectangle {
                 TextField {
                     objectName: "userName"
                     Layout.fillWidth: true
-                    placeholderText: qsTr("Steam account name")
+                    placeholderText: Texts.text("Steam_User")
                     text: login ? login.userName : ""
                     onTextEdited: login.userName = text
                 }
                 TextField {
                     objectName: "password"
                     Layout.fillWidth: true
-                    placeholderText: qsTr("Password")
+                    placeholderText: Texts.text("Settings_Proxy_Password")
                     echoMode: TextInput.Password
                     text: login ? login.password : ""
                     onTextEdited: login.password = text
@@ -89,8 +89,8 @@ Rectangle {
                 TextField {
                     Layout.fillWidth: true
                     visible: !!login && login.requiresManualGuardCode
-                    placeholderText: login && login.requiresEmailAuth ? qsTr("Code from the e-mail")
-                                                                       : qsTr("Steam Guard code")
+                    placeholderText: login && login.requiresEmailAuth ? Texts.text("IdleCard_CodeFromTheEMail")
+                                                                       : Texts.text("IdleCard_SteamGuardCode")
                     text: login ? login.guardCode : ""
                     onTextEdited: login.guardCode = text
                 }
@@ -122,14 +122,14 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: login && login.qrStatusMessage.length > 0 ? login.qrStatusMessage
-                                                                     : qsTr("Scan the code with the Steam mobile app.")
+                                                                     : Texts.text("IdleCard_ScanTheCodeWithTheSteam")
                     color: login && login.hasQrError ? Theme.critical : Theme.textSecondary
                     wrapMode: Text.WordWrap
                 }
                 Button {
                     Layout.alignment: Qt.AlignHCenter
                     visible: !!login && login.hasQrError
-                    text: qsTr("Try again")
+                    text: Texts.text("IdleCard_TryAgain")
                     onClicked: login.qrLogin()
                 }
             }
@@ -141,11 +141,11 @@ Rectangle {
                     Layout.fillWidth: true
                     model: login ? login.savedAccountNames : []
                     onModelChanged: currentIndex = -1
-                    displayText: currentIndex < 0 ? qsTr("Choose a saved account") : currentText
+                    displayText: currentIndex < 0 ? Texts.text("IdleCard_ChooseASavedAccount") : currentText
                     onActivated: (index) => login.selectSavedAccount(index)
                 }
                 Button {
-                    text: qsTr("Read the authenticator again")
+                    text: Texts.text("IdleCard_ReadTheAuthenticatorAgain")
                     flat: true
                     enabled: !!login && !login.isBusy
                     onClicked: login.loadSavedAccounts()
@@ -171,7 +171,7 @@ Rectangle {
 
         CheckBox {
             objectName: "rememberLogin"
-            text: qsTr("Remember this sign-in")
+            text: Texts.text("IdleCard_RememberThisSignIn")
             checked: !!login && login.rememberLogin
             onToggled: login.rememberLogin = checked
         }
@@ -180,7 +180,7 @@ Rectangle {
             Layout.fillWidth: true
             Button {
                 objectName: "signIn"
-                text: qsTr("Sign in")
+                text: Texts.text("IdleCard_SignIn")
                 visible: !qrMethod.checked
                 enabled: !!login && !login.isBusy && (!savedMethod.checked || savedAccounts.currentIndex >= 0)
                 onClicked: savedMethod.checked ? login.savedAccountLogin()
