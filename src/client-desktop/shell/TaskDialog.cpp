@@ -50,8 +50,7 @@ void TaskDialog::SetRememberChoice(bool value)
 
 void TaskDialog::SetFooterExpanded(bool expanded)
 {
-    if (footerExpanded_ != expanded) {
-        footerExpanded_ = expanded;
+    if (Veyra::Common::SetProperty(footerExpanded_, expanded)) {
         emit FooterExpandedChanged();
     }
 }

@@ -23,7 +23,7 @@ SteamConfirmationPoller::SteamConfirmationPoller(std::shared_ptr<SteamGuardServi
 
 SteamConfirmationPoller::~SteamConfirmationPoller()
 {
-    *alive_ = false;
+    alive_.End();
 }
 
 VovOzoz::SteamClient& SteamConfirmationPoller::Client() const
@@ -51,24 +51,24 @@ QCoro::Task<> SteamConfirmationPoller::StartAsync()
         co_return;
     token_ = Client().PollerToken();
     running_ = true;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     // What is listed now is what the person sees already.
     try {
         polling_ = true;
         const auto listed = co_await Client().GetConfirmations();
-        if (!*alive)
+        if (!alive)
             co_return;
         for (const auto& confirmation : listed)
             seen_.insert(confirmation.Id.value_or(std::string()));
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
-        if (*alive) {
+        if (alive) {
             polling_ = false;
             Stop();
         }
         co_return;
     } catch (...) {
         // A failed first list leaves nothing seen: the next round announces what it finds.
-        if (!*alive)
+        if (!alive)
             co_return;
     }
     polling_ = false;
@@ -95,25 +95,25 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
     if (polling_)
         co_return true; // the round before is still waiting for Steam
     polling_ = true;
-    const auto alive = alive_;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::vector<Veyra::Zentrix::Models::SteamMobileTradeConf> listed;
     try {
         listed = co_await Client().GetConfirmations();
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
-        if (*alive) {
+        if (alive) {
             polling_ = false;
             Stop();
         }
         co_return false;
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return false;
         polling_ = false;
         Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
                                  QStringLiteral("The confirmations could not be fetched; trying again later."));
         co_return running_;
     }
-    if (!*alive)
+    if (!alive)
         co_return false;
     polling_ = false;
     // Logged out while Steam answered: nothing is acted on.
@@ -145,12 +145,12 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
     try {
         accepted = co_await Client().ConfirmTrade(fresh, true);
     } catch (...) {
-        if (!*alive)
+        if (!alive)
             co_return false;
         Veyra::Common::Log::Warn(QStringLiteral("SteamGuard"), std::current_exception(),
                                  QStringLiteral("New confirmations could not be accepted."));
     }
-    if (!*alive)
+    if (!alive)
         co_return false;
     if (!accepted) {
         // Not accepted: the person is told in every mode, and they are left for the page.

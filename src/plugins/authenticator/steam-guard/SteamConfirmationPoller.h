@@ -15,6 +15,7 @@
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
 #include "authenticator-library/SteamSessionRecords.h"
+#include "common/core/common/LifetimeGuard.h"
 
 #include <QObject>
 #include <QTimer>
@@ -72,7 +73,7 @@ private:
     QTimer timer_;
     bool running_ = false;
     bool polling_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Veyra::Common::LifetimeGuard alive_;
 };
 
 // The running pollers of the process, one per authenticator object.

@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 int main(int argc, char** argv)
 {
