@@ -245,7 +245,7 @@ QCoro::Task<> SteamTradePageViewModel::InitializeAsync()
             session->SteamID == *own) {
             SetFlag(isLogged_, true);
             co_await GetConfirmations(token, true);
-            if (*alive && isLogged_)
+            if (alive && isLogged_)
                 StartPoller();
         }
     } catch (...) {
@@ -404,7 +404,7 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
                                      u"saved. Save it successfully before using QR scanning."));
         SetFlag(isLogged_, true);
         co_await GetConfirmations(token, false);
-        if (*alive && isLogged_)
+        if (alive && isLogged_)
             StartPoller();
     } catch (...) {
         if (!IsCancellation(std::current_exception()) || !token.IsCancellationRequested())

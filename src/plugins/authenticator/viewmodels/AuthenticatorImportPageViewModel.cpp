@@ -279,7 +279,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
                 AuthText(u"Auth_ImportLegacyPassword", u"This backup is protected by the older program's password. "
                                                        u"Enter it to import the protected tokens"),
                 QString(), false);
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if (!password || password->isEmpty())
                 break;
