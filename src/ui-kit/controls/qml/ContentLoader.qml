@@ -22,7 +22,8 @@ Item {
     property color foreground: Theme.textPrimary
     default property alias content: contentHost.data
 
-    implicitWidth: Math.max(contentHost.childrenRect.width, loading.implicitWidth, noResult.implicitWidth)
+    // Not from the content or the wrapped message: both take their width from the loader.
+    implicitWidth: Math.max(loading.implicitWidth, 124)
     implicitHeight: isLoading ? loading.implicitHeight + 24
                     : (isShowNoResultText ? noResult.implicitHeight + 24 : contentHost.childrenRect.height)
 

@@ -11,7 +11,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QQmlComponent>
@@ -443,11 +443,12 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
 }
 
-// Views need a GUI application; the offscreen platform serves.
+// Views need a GUI application; the offscreen platform serves. A widgets application, because
+// this program links the widgets module and QTest's mouse helpers then take qApp for one.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
