@@ -221,7 +221,7 @@ int main(int argc, char** argv)
         } else if (scenario == QLatin1String("install")) {
             service.installAcceleratorCommand();
             if (auto* ask = qobject_cast<AcceleratorPathAskBoxViewModel*>(service.InstallFolderAsk())) {
-                ask->SetParentFolder(data.path());
+                ask->ChooseFolder(data.path());
                 ask->confirm();
             }
         }
