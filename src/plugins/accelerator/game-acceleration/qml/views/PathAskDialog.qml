@@ -14,7 +14,7 @@ DialogFrame {
     objectName: "pathAskDialog"
     visible: !!ask
     title: texts.t("L10nAccel_054", "Game acceleration")
-    dialogWidth: 460
+    dialogWidth: 560
     Text {
         Layout.fillWidth: true
         Layout.minimumWidth: 380
