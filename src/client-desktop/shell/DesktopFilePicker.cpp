@@ -40,8 +40,12 @@ QList<QUrl> ShowFileDialog(const DesktopFilePickerPlatformService::DialogRequest
         }
     }
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.Save ? QFileDialog::AnyFile
-                                    : (request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+    dialog.setFileMode(request.Save     ? QFileDialog::AnyFile
+                       : request.Folder ? QFileDialog::Directory
+                                        : (request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+    if (request.Folder) {
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
     if (!request.NameFilters.isEmpty()) {
         dialog.setNameFilters(request.NameFilters);
     }
@@ -164,7 +168,10 @@ DesktopFilePickerPlatformService::PlatformPickAsync(std::optional<Veyra::Common:
     request.Multiple = allowMultiple;
     if (options) {
         request.Title = options->Title.value_or(QString());
-        request.NameFilters = NameFilters(ToolkitTypes(options->FileTypes.get()));
+        request.Folder = options->Folder;
+        if (!request.Folder) {
+            request.NameFilters = NameFilters(ToolkitTypes(options->FileTypes.get()));
+        }
     }
     std::vector<std::shared_ptr<Veyra::Common::IFileResult>> files;
     for (const QUrl& location : Run(request)) {

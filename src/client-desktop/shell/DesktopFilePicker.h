@@ -61,6 +61,7 @@ public:
     struct DialogRequest {
         bool Save = false;
         bool Multiple = false;
+        bool Folder = false;
         QString Title;
         QStringList NameFilters;
         QString SuggestedName;

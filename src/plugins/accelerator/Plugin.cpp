@@ -39,10 +39,12 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/http/HttpClientFactory.h"
 #include "common/core/toast/IToast.h"
+#include "common/core/utils/Browser.h"
 #include "telemetry/Analytics.h"
 #include "web-service/client/AdvertiseService.h"
 #include "web-service/client/IUserManager.h"
 #include "web-service/client/MicroServiceClient.h"
+#include "web-service/client/WebServiceSettings.h"
 
 #include "plugins/accelerator/user-scripts/qml/UserScriptsPage.h"
 
@@ -432,6 +434,29 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
             return nullptr;
         }
     };
+    // The game accelerator's side-pane section and the game tab's toolbar.
+    page.ShowZentraAccelerator = [] {
+        if (auto* games = GameAcceleratorService::Current()) {
+            TaskExtensions::ForgetAndDispose(games->ShowXunYouWindow(true));
+        }
+    };
+    page.InstallZentraAccelerator = [] {
+        if (auto* games = GameAcceleratorService::Current()) {
+            TaskExtensions::ForgetAndDispose(games->InstallAcceleratorCommandAsync());
+        }
+    };
+    page.UninstallZentraAccelerator = [] {
+        if (auto* games = GameAcceleratorService::Current()) {
+            TaskExtensions::ForgetAndDispose(games->UninstallAccelerator());
+        }
+    };
+    page.OpenGameLibrary = [] {
+        if (const auto games = Ioc::Get_Nullable<GameAcceleratorPageViewModel>()) {
+            games->openGameLibrary();
+        }
+    };
+    page.SupportAddress = Veyra::Zentrix::Client::WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());
+    page.OpenBrowser = [](const QString& address) { Veyra::Common::Browser::Open(address); };
     const std::weak_ptr<ScriptListService> scriptList = provider.GetService<ScriptListService>();
     page.ActiveScripts = [scriptList] {
         std::vector<WebService::ScriptDTO> scripts;

@@ -69,6 +69,19 @@ TEST(DesktopFilePickerTest, ChosenFilesComeBackAsLocalPaths)
     EXPECT_EQ(requests[0].Title, QStringLiteral("Pick pictures"));
     EXPECT_EQ(requests[0].NameFilters, QStringList{QStringLiteral("PNG image (*.png)")});
 
+    // A folder: the dialog asks for one, without the file filters.
+    options.Folder = true;
+    picker->RunDialog = [&requests](const Picker::DialogRequest& request) {
+        requests.push_back(request);
+        return QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/me/Games"))};
+    };
+    const auto folder = LumoraTest::Await(picker->PlatformPickAsync(options, false));
+    ASSERT_TRUE(folder && folder->size() == 1U);
+    EXPECT_EQ(folder->front()->FullPath(), QStringLiteral("/home/me/Games"));
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_TRUE(requests[1].Folder);
+    EXPECT_TRUE(requests[1].NameFilters.isEmpty());
+
     picker->RunDialog = [](const Picker::DialogRequest&) { return QList<QUrl>{}; }; // cancelled
     EXPECT_FALSE(LumoraTest::Await(picker->PlatformSaveAsync(std::nullopt)).has_value());
 }

@@ -43,6 +43,8 @@ struct PickOptions {
     std::optional<QString> Title;
     std::shared_ptr<const IFilePickerFileType> FileTypes;
     std::optional<QString> SuggestedName;
+    // An existing folder instead of a file (the file types do not apply).
+    bool Folder = false;
 };
 
 class IFileResult

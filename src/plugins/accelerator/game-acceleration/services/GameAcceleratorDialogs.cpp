@@ -4,6 +4,10 @@
 #include "common/core/common/PropertyValue.h"
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/utils/FilePicker.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
@@ -23,23 +27,67 @@ QString DialogName(const Tessaly::Models::Text& text)
 
 } // namespace
 
-AcceleratorPathAskBoxViewModel::AcceleratorPathAskBoxViewModel(QObject* parent) : QObject(parent)
+AcceleratorPathAskBoxViewModel::AcceleratorPathAskBoxViewModel(QObject* parent, PickFolder pick)
+    : QObject(parent), pick_(std::move(pick))
 {
-    const QString current = GameAcceleratorSettings::ZentraAcceleratorDirPath().Value().value_or(QString());
-    const QFileInfo info(current);
-    parentFolder_ = info.fileName() == FolderName ? info.path() : current;
-}
-
-void AcceleratorPathAskBoxViewModel::SetParentFolder(const QString& folder)
-{
-    if (Veyra::Common::SetProperty(parentFolder_, folder)) {
-        emit parentFolderChanged();
+    if (!pick_) {
+        pick_ = []() -> QCoro::Task<std::optional<QString>> {
+            Veyra::Common::PickOptions options;
+            options.Title = GameText(u"L10nAccel_147", u"Select folder");
+            options.Folder = true;
+            std::shared_ptr<Veyra::Common::IFileResult> folder;
+            try {
+                folder = co_await Veyra::Common::FilePicker::PickAsync(options);
+            } catch (...) {
+                Veyra::Common::Log::Error(QStringLiteral("AcceleratorPathAskBox"), std::current_exception(),
+                                          QStringLiteral("The folder dialog failed."));
+            }
+            if (!folder) {
+                co_return std::nullopt;
+            }
+            co_return folder->FullPath();
+        };
     }
 }
 
-QString AcceleratorPathAskBoxViewModel::InstallFolder() const
+QString AcceleratorPathAskBoxViewModel::InstallPath() const
 {
-    return QDir(parentFolder_).filePath(FolderName);
+    return GameAcceleratorSettings::ZentraAcceleratorDirPath().Value().value_or(QString());
+}
+
+bool AcceleratorPathAskBoxViewModel::ChooseFolder(const QString& folder)
+{
+    // The partner library gets it as the place to install into: an existing absolute folder.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir()) {
+        return false;
+    }
+    const QString path = QDir::cleanPath(QDir(folder).filePath(FolderName));
+    if (path != InstallPath()) {
+        GameAcceleratorSettings::ZentraAcceleratorDirPath().SetValue(path);
+        emit installPathChanged();
+    }
+    return true;
+}
+
+void AcceleratorPathAskBoxViewModel::toggleCustom()
+{
+    showPath_ = !showPath_;
+    emit showPathChanged();
+}
+
+void AcceleratorPathAskBoxViewModel::selectPath()
+{
+    Veyra::Common::TaskExtensions::ForgetAndDispose(SelectPathAsync());
+}
+
+QCoro::Task<> AcceleratorPathAskBoxViewModel::SelectPathAsync()
+{
+    const QPointer<AcceleratorPathAskBoxViewModel> alive(this);
+    const PickFolder pick = pick_;
+    const std::optional<QString> folder = co_await pick();
+    if (alive && folder && !done_) {
+        ChooseFolder(*folder);
+    }
 }
 
 void AcceleratorPathAskBoxViewModel::confirm()
@@ -47,11 +95,6 @@ void AcceleratorPathAskBoxViewModel::confirm()
     if (done_) {
         return;
     }
-    // Only an absolute folder: the partner library gets it as the place to install into.
-    if (!QDir::isAbsolutePath(parentFolder_)) {
-        return;
-    }
-    GameAcceleratorSettings::ZentraAcceleratorDirPath().SetValue(QDir::cleanPath(InstallFolder()));
     done_ = true;
     result_ = true;
     emit finished();

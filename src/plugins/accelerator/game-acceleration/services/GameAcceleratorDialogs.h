@@ -14,32 +14,50 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
-// Where the partner client goes: a parent folder, stored with "ZentraAccelerator" appended.
+// The question before the partner client is installed. "Download now" (confirm) goes on with the
+// installation. "Custom installation" shows the folder it goes into (the setting), and "Select
+// path" replaces it by a folder the person picks with "ZentraAccelerator" added, stored at once;
+// a pick that is not an existing folder changes nothing.
 class AcceleratorPathAskBoxViewModel final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString parentFolder READ ParentFolder WRITE SetParentFolder NOTIFY parentFolderChanged)
-    Q_PROPERTY(QString installFolder READ InstallFolder NOTIFY parentFolderChanged)
+    Q_PROPERTY(QString installPath READ InstallPath NOTIFY installPathChanged)
+    Q_PROPERTY(bool showPath READ ShowPath NOTIFY showPathChanged)
 
 public:
-    explicit AcceleratorPathAskBoxViewModel(QObject* parent = nullptr);
-    QString ParentFolder() const { return parentFolder_; }
-    void SetParentFolder(const QString& folder);
-    QString InstallFolder() const;
+    // Lets the person pick a folder; none when they cancel.
+    using PickFolder = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Without `pick`, the desktop's folder dialog.
+    explicit AcceleratorPathAskBoxViewModel(QObject* parent = nullptr, PickFolder pick = {});
+    QString InstallPath() const;
+    bool ShowPath() const noexcept { return showPath_; }
+    // Stores `folder` with "ZentraAccelerator" added when `folder` is an existing directory.
+    bool ChooseFolder(const QString& folder);
     bool Result() const noexcept { return result_; }
 
-    // Confirm stores the folder in the settings; both end the question.
+    Q_INVOKABLE void toggleCustom();
+    Q_INVOKABLE void selectPath();
+    // "Download now": both end the question.
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancel();
 
 signals:
-    void parentFolderChanged();
+    void installPathChanged();
+    void showPathChanged();
     void finished();
 
 private:
-    QString parentFolder_;
+    QCoro::Task<> SelectPathAsync();
+
+    PickFolder pick_;
+    bool showPath_ = false;
     bool result_ = false;
     bool done_ = false;
 };

@@ -163,6 +163,10 @@ void GameAcceleratorService::SetLoadingGames(bool value)
 QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
 {
     if (!IsSupported()) {
+        if (!catalogFailed_) {
+            catalogFailed_ = true;
+            emit catalogChanged();
+        }
         co_return;
     }
     if (isLoadingCatalog_) {
@@ -195,10 +199,16 @@ QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
             hotGames_ = std::move(hot);
         }
         isCatalogLoaded_ = all.has_value() && hot.has_value();
+        if (!isCatalogLoaded_) {
+            Veyra::Common::Log::Error(ServiceTag, QStringLiteral("The partner library gave no game catalog."));
+        }
     } catch (...) {
+        isCatalogLoaded_ = false;
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the game acceleration catalog."));
     }
+    // What the person can browse: both lists, from this load or an earlier one.
+    catalogFailed_ = !allGames_ || !hotGames_;
     if (!alive) {
         co_return;
     }
@@ -459,6 +469,7 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
             }
             if (!installed.Content) {
                 auto* ask = new AcceleratorPathAskBoxViewModel(this);
+                Track(QStringLiteral("AcceleratorPathAskBoxShow")); // once per showing
                 folderAsk_ = ask;
                 emit dialogsChanged();
                 co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
@@ -768,6 +779,7 @@ QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
 {
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     auto* ask = new AcceleratorPathAskBoxViewModel(this);
+    Track(QStringLiteral("AcceleratorPathAskBoxShow")); // once per showing
     folderAsk_ = ask;
     emit dialogsChanged();
     co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);

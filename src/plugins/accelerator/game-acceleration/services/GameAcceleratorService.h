@@ -44,6 +44,7 @@ class GameAcceleratorService final : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isSupported READ IsSupported CONSTANT)
     Q_PROPERTY(bool isLoadingCatalog READ IsLoadingCatalog NOTIFY loadingChanged)
+    Q_PROPERTY(bool catalogFailed READ CatalogFailed NOTIFY catalogChanged)
     Q_PROPERTY(bool isLoadingGames READ IsLoadingGames NOTIFY loadingChanged)
     Q_PROPERTY(QObject* currentAcceleratorGame READ CurrentGameObject NOTIFY currentAcceleratorGameChanged)
     Q_PROPERTY(bool hasCurrentAcceleratorGame READ HasCurrentAcceleratorGame NOTIFY currentAcceleratorGameChanged)
@@ -90,6 +91,9 @@ public:
 
     bool IsSupported() const;
     bool IsLoadingCatalog() const noexcept { return isLoadingCatalog_; }
+    // The last catalogue load could not read the games from the partner library (missing,
+    // damaged or of another version): the person is told so, not shown an empty search.
+    bool CatalogFailed() const noexcept { return catalogFailed_; }
     bool IsLoadingGames() const noexcept { return isLoadingGames_; }
     const std::optional<std::vector<Tessaly::Models::XunYouGame>>& AllGames() const noexcept { return allGames_; }
     const std::optional<std::vector<Tessaly::Models::XunYouGame>>& HotGames() const noexcept { return hotGames_; }
@@ -204,6 +208,7 @@ private:
     std::optional<std::vector<Tessaly::Models::XunYouGame>> hotGames_;
     bool isCatalogLoaded_ = false;
     bool isLoadingCatalog_ = false;
+    bool catalogFailed_ = false;
     bool isLoadingGames_ = false;
     QList<XunYouGameViewModel*> myGames_;
     QHash<int, XunYouGameViewModel*> myGamesById_;

@@ -198,6 +198,11 @@ bool GameLibraryDialogViewModel::IsLoading() const
     return service_ && service_->IsLoadingCatalog();
 }
 
+bool GameLibraryDialogViewModel::CatalogFailed() const
+{
+    return service_ && !service_->IsLoadingCatalog() && service_->CatalogFailed();
+}
+
 void GameLibraryDialogViewModel::RebuildCatalog()
 {
     if (service_) {

@@ -108,6 +108,7 @@ class GameLibraryDialogViewModel final : public QObject
     Q_PROPERTY(QString countText READ CountText NOTIFY itemsChanged)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY itemsChanged)
+    Q_PROPERTY(bool catalogFailed READ CatalogFailed NOTIFY itemsChanged)
 
 public:
     using CatalogEntry = GameAcceleratorCatalogHelper::CatalogEntry;
@@ -162,6 +163,8 @@ public:
     QString CountText() const;
     bool IsLoading() const;
     bool IsEmpty() const { return !IsLoading() && filtered_.Items().isEmpty(); }
+    // The catalogue could not be read from the partner library (shown instead of an empty search).
+    bool CatalogFailed() const;
     // The game chosen with "Add & Accelerate", none otherwise.
     XunYouGameViewModel* ChosenGame() const { return chosen_; }
     // A typed search waiting for its pause to end.

@@ -8,6 +8,8 @@
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 
+#include "common/core/utils/Browser.h"
+
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -153,6 +155,7 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
     viewModel_->ShowInspectDialogAsync = [this](std::shared_ptr<ScriptAddAndInspectViewModel> inspector) {
         return ShowInspectDialogCoreAsync(std::move(inspector));
     };
+    viewModel_->CloseInspectDialog = [this] { closeInspector(0); };
     viewModel_->ShowScriptStoreDialogAsync = [this](std::shared_ptr<ScriptStorePageViewModel> store) {
         return ShowScriptStoreDialogCoreAsync(std::move(store));
     };
@@ -198,6 +201,7 @@ ScriptPageAdapter::~ScriptPageAdapter()
     viewModel_->PropertyChanged().Unsubscribe(token_);
     ForgetRows();
     viewModel_->ShowInspectDialogAsync = nullptr;
+    viewModel_->CloseInspectDialog = nullptr;
     viewModel_->ShowScriptStoreDialogAsync = nullptr;
     viewModel_->AskAsync = nullptr;
 }
@@ -253,6 +257,14 @@ bool ScriptPageAdapter::HasLastUpdateCheckSummary() const
 QString ScriptPageAdapter::LastUpdateCheckSummary() const
 {
     return AdapterText(viewModel_->LastUpdateCheckSummary().value_or(std::string()));
+}
+bool ScriptPageAdapter::HasCoreScript() const
+{
+    return viewModel_->HasCoreScript();
+}
+void ScriptPageAdapter::installCoreScript()
+{
+    viewModel_->InstallCoreScriptAsync();
 }
 QObject* ScriptPageAdapter::Inspector() const
 {
@@ -421,8 +433,25 @@ ScriptStoreAdapter::ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel>
     rows_ = MakeScriptRows(
         viewModel_.get(),
         {"name", "author", "describe", "versionDisplay", "matchSummary", "showGetButton", "showUpdateButton",
-         "showInstalledBadge", "newVersionBadge", "isDownloading"},
+         "showInstalledBadge", "newVersionBadge", "isDownloading", "iconUrl", "isUpdate", "hasDescription",
+         "hasMatchSummary", "matchTooltip", "sourceLink", "hasSourceLink", "updateButtonTooltip"},
         [](const auto& item, const QByteArray& role) -> QVariant {
+            if (role == "iconUrl")
+                return AdapterText(item.Model()->IconUrl.value_or(std::string()));
+            if (role == "isUpdate")
+                return item.IsUpdate();
+            if (role == "hasDescription")
+                return item.HasDescription();
+            if (role == "hasMatchSummary")
+                return item.HasMatchSummary();
+            if (role == "matchTooltip")
+                return AdapterText(ScriptMatchTooltip(*item.Model()));
+            if (role == "sourceLink")
+                return AdapterText(item.SourceLink());
+            if (role == "hasSourceLink")
+                return item.HasSourceLink();
+            if (role == "updateButtonTooltip")
+                return AdapterText(item.UpdateButtonTooltip());
             if (role == "showGetButton")
                 return item.ShowGetButton();
             if (role == "showUpdateButton")
@@ -477,6 +506,24 @@ bool ScriptStoreAdapter::ShowEmptyState() const
 {
     return viewModel_->ShowEmptyState();
 }
+bool ScriptStoreAdapter::HasActiveFilter() const
+{
+    return viewModel_->HasActiveFilter();
+}
+void ScriptStoreAdapter::clearFilter()
+{
+    viewModel_->ClearFilter();
+}
+void ScriptStoreAdapter::openSource(int row)
+{
+    const auto& items = viewModel_->FilteredScripts();
+    if (row < 0 || static_cast<std::size_t>(row) >= items.size())
+        return;
+    const auto& item = *items[static_cast<std::size_t>(row)];
+    // Only a web address leaves for the browser.
+    if (item.HasSourceLink())
+        Common::Browser::Open(QString::fromStdString(item.SourceLink()));
+}
 QString ScriptStoreAdapter::CountSummary() const
 {
     return AdapterText(viewModel_->CountSummary());
@@ -516,6 +563,26 @@ QString ScriptInspectorAdapter::DialogTitle() const
 {
     return AdapterText(viewModel_->DialogTitle());
 }
+bool ScriptInspectorAdapter::IsAddMode() const
+{
+    return viewModel_->IsAddMode();
+}
+bool ScriptInspectorAdapter::ShowUrlInputBar() const
+{
+    return viewModel_->ShowUrlInputBar();
+}
+QString ScriptInspectorAdapter::UrlInput() const
+{
+    return AdapterText(viewModel_->UrlInput());
+}
+void ScriptInspectorAdapter::SetUrlInput(const QString& text)
+{
+    viewModel_->SetUrlInput(text.toStdString());
+}
+bool ScriptInspectorAdapter::ShowReadyHint() const
+{
+    return viewModel_->ShowReadyHint();
+}
 bool ScriptInspectorAdapter::IsBusy() const
 {
     return viewModel_->IsBusy();
@@ -532,6 +599,10 @@ bool ScriptInspectorAdapter::HasResult() const
 {
     return viewModel_->HasResult();
 }
+QString ScriptInspectorAdapter::ScriptIconUrl() const
+{
+    return AdapterText(viewModel_->ScriptIconUrl().value_or(std::string()));
+}
 QString ScriptInspectorAdapter::ScriptName() const
 {
     return AdapterText(viewModel_->ScriptName());
@@ -544,9 +615,21 @@ QString ScriptInspectorAdapter::ScriptAuthor() const
 {
     return AdapterText(viewModel_->ScriptAuthor());
 }
+bool ScriptInspectorAdapter::HasDescription() const
+{
+    return viewModel_->HasDescription();
+}
+QString ScriptInspectorAdapter::ScriptDescription() const
+{
+    return AdapterText(viewModel_->ScriptDescription());
+}
 QString ScriptInspectorAdapter::SourceOriginLabel() const
 {
     return AdapterText(viewModel_->SourceOriginLabel());
+}
+bool ScriptInspectorAdapter::IsUpgradeOrReplace() const
+{
+    return viewModel_->IsUpgradeOrReplace();
 }
 QString ScriptInspectorAdapter::InstallModeBadge() const
 {
@@ -560,30 +643,106 @@ QString ScriptInspectorAdapter::RunAt() const
 {
     return AdapterText(viewModel_->RunAt());
 }
+bool ScriptInspectorAdapter::HasHomepageUrl() const
+{
+    return viewModel_->HasHomepageUrl();
+}
+QString ScriptInspectorAdapter::HomepageUrl() const
+{
+    return AdapterText(viewModel_->HomepageUrl());
+}
+bool ScriptInspectorAdapter::HasDownloadUrl() const
+{
+    return viewModel_->HasDownloadUrl();
+}
+QString ScriptInspectorAdapter::DownloadUrl() const
+{
+    return AdapterText(viewModel_->DownloadUrl());
+}
+bool ScriptInspectorAdapter::HasUpdateUrl() const
+{
+    return viewModel_->HasUpdateUrl();
+}
+QString ScriptInspectorAdapter::UpdateUrl() const
+{
+    return AdapterText(viewModel_->UpdateUrl());
+}
+bool ScriptInspectorAdapter::HasHeaderPreview() const
+{
+    return viewModel_->HasHeaderPreview();
+}
+QString ScriptInspectorAdapter::HeaderPreview() const
+{
+    return AdapterText(viewModel_->HeaderPreview());
+}
+bool ScriptInspectorAdapter::HasWarnings() const
+{
+    return viewModel_->HasWarnings();
+}
 QVariantList ScriptInspectorAdapter::Warnings() const
 {
     QVariantList list;
-    for (const auto& warning : viewModel_->Warnings())
-        list.append(QVariantMap{{QStringLiteral("severity"), static_cast<int>(warning.Severity)},
+    for (const auto& warning : viewModel_->Warnings()) {
+        const int severity = static_cast<int>(warning.Severity);
+        list.append(QVariantMap{{QStringLiteral("severity"), severity},
+                                {QStringLiteral("isWarning"), severity == 1},
+                                {QStringLiteral("isCritical"), severity == 2},
                                 {QStringLiteral("title"), AdapterText(warning.Title)},
                                 {QStringLiteral("detail"), AdapterText(warning.Detail)}});
+    }
     return list;
+}
+bool ScriptInspectorAdapter::HasMatchRules() const
+{
+    return viewModel_->HasMatchRules();
+}
+int ScriptInspectorAdapter::MatchRulesCount() const
+{
+    return viewModel_->MatchRulesCount();
 }
 QStringList ScriptInspectorAdapter::MatchRules() const
 {
     return AdapterList(viewModel_->MatchRules());
 }
+bool ScriptInspectorAdapter::HasExcludeRules() const
+{
+    return viewModel_->HasExcludeRules();
+}
+int ScriptInspectorAdapter::ExcludeRulesCount() const
+{
+    return viewModel_->ExcludeRulesCount();
+}
 QStringList ScriptInspectorAdapter::ExcludeRules() const
 {
     return AdapterList(viewModel_->ExcludeRules());
+}
+bool ScriptInspectorAdapter::HasPermissions() const
+{
+    return viewModel_->HasPermissions();
+}
+bool ScriptInspectorAdapter::HasGrants() const
+{
+    return viewModel_->HasGrants();
 }
 QStringList ScriptInspectorAdapter::Grants() const
 {
     return AdapterList(viewModel_->Grants());
 }
+bool ScriptInspectorAdapter::HasConnects() const
+{
+    return viewModel_->HasConnects();
+}
 QStringList ScriptInspectorAdapter::Connects() const
 {
     return AdapterList(viewModel_->Connects());
+}
+bool ScriptInspectorAdapter::HasRequires() const
+{
+    return viewModel_->HasRequires();
+}
+int ScriptInspectorAdapter::RequiresCount() const
+{
+    return viewModel_->RequiresCount();
 }
 QStringList ScriptInspectorAdapter::Requires() const
 {
@@ -597,9 +756,57 @@ bool ScriptInspectorAdapter::CanConfirmInstall() const
 {
     return viewModel_->CanConfirmInstall();
 }
+bool ScriptInspectorAdapter::EnableAfterAdd() const
+{
+    return viewModel_->EnableAfterAdd();
+}
+void ScriptInspectorAdapter::SetEnableAfterAdd(bool value)
+{
+    viewModel_->SetEnableAfterAdd(value);
+}
+bool ScriptInspectorAdapter::CompileRequires() const
+{
+    return viewModel_->CompileRequires();
+}
+void ScriptInspectorAdapter::SetCompileRequires(bool value)
+{
+    viewModel_->SetCompileRequires(value);
+}
 QString ScriptInspectorAdapter::text(const QString& key) const
 {
     return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+void ScriptInspectorAdapter::pasteUrl()
+{
+    viewModel_->PasteUrlAsync();
+}
+void ScriptInspectorAdapter::inspectUrl()
+{
+    viewModel_->InspectUrlAsync();
+}
+void ScriptInspectorAdapter::pickLocalFile()
+{
+    viewModel_->PickLocalFileAsync();
+}
+void ScriptInspectorAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStore();
+}
+void ScriptInspectorAdapter::openScriptCat()
+{
+    viewModel_->OpenScriptCat();
+}
+void ScriptInspectorAdapter::openGreasyFork()
+{
+    viewModel_->OpenGreasyFork();
+}
+void ScriptInspectorAdapter::openBrowser(const QString& address)
+{
+    (void)viewModel_->OpenAddressInBrowser(address.toStdString());
+}
+void ScriptInspectorAdapter::copyToClipboard(const QString& text)
+{
+    viewModel_->CopyAddress(text.toStdString());
 }
 
 // ---- the script settings pane ----

@@ -66,6 +66,7 @@ class ScriptPageAdapter final : public QObject
     Q_PROPERTY(bool isCheckingUpdates READ IsCheckingUpdates NOTIFY changed)
     Q_PROPERTY(bool isUpdatingAll READ IsUpdatingAll NOTIFY changed)
     Q_PROPERTY(bool hasAnyScripts READ HasAnyScripts NOTIFY changed)
+    Q_PROPERTY(bool hasCoreScript READ HasCoreScript NOTIFY changed)
     Q_PROPERTY(bool hasLastUpdateCheckSummary READ HasLastUpdateCheckSummary NOTIFY changed)
     Q_PROPERTY(QString lastUpdateCheckSummary READ LastUpdateCheckSummary NOTIFY changed)
     // The add-and-inspect dialog while one is open (null otherwise), with its buttons.
@@ -95,6 +96,7 @@ public:
     bool IsCheckingUpdates() const;
     bool IsUpdatingAll() const;
     bool HasAnyScripts() const;
+    bool HasCoreScript() const;
     bool HasLastUpdateCheckSummary() const;
     QString LastUpdateCheckSummary() const;
     QObject* Inspector() const;
@@ -118,6 +120,7 @@ public:
     Q_INVOKABLE void deleteRow(int row);
     Q_INVOKABLE void editRow(int row);
     Q_INVOKABLE void openScriptStore();
+    Q_INVOKABLE void installCoreScript();
     Q_INVOKABLE void closeStore();
     // The content height of the add-and-inspect and workshop dialogs in a host window this high.
     Q_INVOKABLE static double inspectDialogHeight(double hostHeight);
@@ -241,6 +244,7 @@ class ScriptStoreAdapter final : public QObject
     Q_PROPERTY(bool hasError READ HasError NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY changed)
     Q_PROPERTY(bool showEmptyState READ ShowEmptyState NOTIFY changed)
+    Q_PROPERTY(bool hasActiveFilter READ HasActiveFilter NOTIFY changed)
 public:
     explicit ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel> viewModel, QObject* parent = nullptr);
     ~ScriptStoreAdapter() override;
@@ -256,10 +260,14 @@ public:
     bool HasError() const;
     QString ErrorMessage() const;
     bool ShowEmptyState() const;
+    bool HasActiveFilter() const;
 
     Q_INVOKABLE QString text(const QString& key) const;
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void download(int row);
+    Q_INVOKABLE void clearFilter();
+    // The row's script page in the browser (web addresses only).
+    Q_INVOKABLE void openSource(int row);
 
 signals:
     void changed();
@@ -270,58 +278,130 @@ private:
     std::size_t token_ = 0;
 };
 
-// The add-and-inspect dialog: what the script will do, before it is installed.
+// The add-and-inspect dialog: the address card (paste, fetch, a local file, the script sites),
+// and what the script will do before it is installed - its summary, warnings, rules,
+// permissions, requires, links and raw header - with the two install options.
 class ScriptInspectorAdapter final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString dialogTitle READ DialogTitle NOTIFY changed)
+    Q_PROPERTY(bool isAddMode READ IsAddMode CONSTANT)
+    Q_PROPERTY(bool showUrlInputBar READ ShowUrlInputBar CONSTANT)
+    Q_PROPERTY(QString urlInput READ UrlInput WRITE SetUrlInput NOTIFY changed)
+    Q_PROPERTY(bool showReadyHint READ ShowReadyHint NOTIFY changed)
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY changed)
     Q_PROPERTY(bool hasError READ HasError NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY changed)
     Q_PROPERTY(bool hasResult READ HasResult NOTIFY changed)
+    Q_PROPERTY(QString scriptIconUrl READ ScriptIconUrl NOTIFY changed)
     Q_PROPERTY(QString scriptName READ ScriptName NOTIFY changed)
     Q_PROPERTY(QString scriptVersion READ ScriptVersion NOTIFY changed)
     Q_PROPERTY(QString scriptAuthor READ ScriptAuthor NOTIFY changed)
+    Q_PROPERTY(bool hasDescription READ HasDescription NOTIFY changed)
+    Q_PROPERTY(QString scriptDescription READ ScriptDescription NOTIFY changed)
     Q_PROPERTY(QString sourceOriginLabel READ SourceOriginLabel NOTIFY changed)
+    Q_PROPERTY(bool isUpgradeOrReplace READ IsUpgradeOrReplace NOTIFY changed)
     Q_PROPERTY(QString installModeBadge READ InstallModeBadge NOTIFY changed)
     Q_PROPERTY(QString sizeDisplay READ SizeDisplay NOTIFY changed)
     Q_PROPERTY(QString runAt READ RunAt NOTIFY changed)
+    Q_PROPERTY(bool hasHomepageUrl READ HasHomepageUrl NOTIFY changed)
+    Q_PROPERTY(QString homepageUrl READ HomepageUrl NOTIFY changed)
+    Q_PROPERTY(bool hasDownloadUrl READ HasDownloadUrl NOTIFY changed)
+    Q_PROPERTY(QString downloadUrl READ DownloadUrl NOTIFY changed)
+    Q_PROPERTY(bool hasUpdateUrl READ HasUpdateUrl NOTIFY changed)
+    Q_PROPERTY(QString updateUrl READ UpdateUrl NOTIFY changed)
+    Q_PROPERTY(bool hasHeaderPreview READ HasHeaderPreview NOTIFY changed)
+    Q_PROPERTY(QString headerPreview READ HeaderPreview NOTIFY changed)
+    Q_PROPERTY(bool hasWarnings READ HasWarnings NOTIFY changed)
     Q_PROPERTY(QVariantList warnings READ Warnings NOTIFY changed)
+    Q_PROPERTY(bool hasMatchRules READ HasMatchRules NOTIFY changed)
+    Q_PROPERTY(int matchRulesCount READ MatchRulesCount NOTIFY changed)
     Q_PROPERTY(QStringList matchRules READ MatchRules NOTIFY changed)
+    Q_PROPERTY(bool hasExcludeRules READ HasExcludeRules NOTIFY changed)
+    Q_PROPERTY(int excludeRulesCount READ ExcludeRulesCount NOTIFY changed)
     Q_PROPERTY(QStringList excludeRules READ ExcludeRules NOTIFY changed)
+    Q_PROPERTY(bool hasPermissions READ HasPermissions NOTIFY changed)
+    Q_PROPERTY(bool hasGrants READ HasGrants NOTIFY changed)
     Q_PROPERTY(QStringList grants READ Grants NOTIFY changed)
+    Q_PROPERTY(bool hasConnects READ HasConnects NOTIFY changed)
     Q_PROPERTY(QStringList connects READ Connects NOTIFY changed)
+    Q_PROPERTY(bool hasRequires READ HasRequires NOTIFY changed)
+    Q_PROPERTY(int requiresCount READ RequiresCount NOTIFY changed)
     Q_PROPERTY(QStringList requires READ Requires NOTIFY changed)
     Q_PROPERTY(QString confirmButtonText READ ConfirmButtonText NOTIFY changed)
     Q_PROPERTY(bool canConfirmInstall READ CanConfirmInstall NOTIFY changed)
+    Q_PROPERTY(bool enableAfterAdd READ EnableAfterAdd WRITE SetEnableAfterAdd NOTIFY changed)
+    Q_PROPERTY(bool compileRequires READ CompileRequires WRITE SetCompileRequires NOTIFY changed)
 public:
     explicit ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent = nullptr);
     ~ScriptInspectorAdapter() override;
 
     QString DialogTitle() const;
+    bool IsAddMode() const;
+    bool ShowUrlInputBar() const;
+    QString UrlInput() const;
+    void SetUrlInput(const QString& text);
+    bool ShowReadyHint() const;
     bool IsBusy() const;
     bool HasError() const;
     QString ErrorMessage() const;
     // The summary and the rules exist only with a result: while a script is still being read,
     // or when reading it failed, there is nothing of it to show.
     bool HasResult() const;
+    QString ScriptIconUrl() const;
     QString ScriptName() const;
     QString ScriptVersion() const;
     QString ScriptAuthor() const;
+    bool HasDescription() const;
+    QString ScriptDescription() const;
     QString SourceOriginLabel() const;
+    bool IsUpgradeOrReplace() const;
     QString InstallModeBadge() const;
     QString SizeDisplay() const;
     QString RunAt() const;
-    // Each warning as {severity: 0 info, 1 warning, 2 critical; title; detail}.
+    bool HasHomepageUrl() const;
+    QString HomepageUrl() const;
+    bool HasDownloadUrl() const;
+    QString DownloadUrl() const;
+    bool HasUpdateUrl() const;
+    QString UpdateUrl() const;
+    bool HasHeaderPreview() const;
+    QString HeaderPreview() const;
+    bool HasWarnings() const;
+    // Each warning as {severity: 0 info, 1 warning, 2 critical; isWarning; isCritical; title; detail}.
     QVariantList Warnings() const;
+    bool HasMatchRules() const;
+    int MatchRulesCount() const;
     QStringList MatchRules() const;
+    bool HasExcludeRules() const;
+    int ExcludeRulesCount() const;
     QStringList ExcludeRules() const;
+    bool HasPermissions() const;
+    bool HasGrants() const;
     QStringList Grants() const;
+    bool HasConnects() const;
     QStringList Connects() const;
+    bool HasRequires() const;
+    int RequiresCount() const;
     QStringList Requires() const;
     QString ConfirmButtonText() const;
     bool CanConfirmInstall() const;
+    bool EnableAfterAdd() const;
+    void SetEnableAfterAdd(bool value);
+    bool CompileRequires() const;
+    void SetCompileRequires(bool value);
+
     Q_INVOKABLE QString text(const QString& key) const;
+    // The commands of the address card.
+    Q_INVOKABLE void pasteUrl();
+    Q_INVOKABLE void inspectUrl();
+    Q_INVOKABLE void pickLocalFile();
+    Q_INVOKABLE void openScriptStore();
+    Q_INVOKABLE void openScriptCat();
+    Q_INVOKABLE void openGreasyFork();
+    // The buttons of the summary and the links.
+    Q_INVOKABLE void openBrowser(const QString& address);
+    Q_INVOKABLE void copyToClipboard(const QString& text);
 
 signals:
     void changed();

@@ -8,8 +8,14 @@
 
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"
 
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
+
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/toast/Toast.h"
 #include "common/core/utils/Browser.h"
+#include "common/core/utils/FilePicker.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -26,6 +32,33 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
     page_->CopyToClipboard = [](std::string text) {
         Common::TaskExtensions::ForgetAndDispose(Common::Clipboard::SetTextAsync(QString::fromStdString(text)));
     };
+    page_->ReadClipboardText = []() -> QCoro::Task<std::optional<std::string>> {
+        const QString text = co_await Common::Clipboard::GetTextAsync();
+        co_return text.toStdString();
+    };
+    // A local script: the file dialog with the script file types.
+    page_->PickScriptFile = []() -> QCoro::Task<std::optional<QString>> {
+        std::vector<std::pair<QString, QStringList>> entries;
+        for (const auto& type : ScriptAddAndInspectViewModel::ScriptFileTypes()) {
+            QStringList patterns;
+            for (const auto& pattern : type.Patterns)
+                patterns << QString::fromStdString(pattern);
+            entries.emplace_back(QString::fromStdString(type.Name), patterns);
+        }
+        Common::PickOptions options;
+        options.Title = QString::fromStdString(ScriptStrings::Get("Script_Inspect_SwitchLocalButton"));
+        options.FileTypes = std::make_shared<Common::FilePickerFileType>(std::move(entries));
+        std::shared_ptr<Common::IFileResult> file;
+        try {
+            file = co_await Common::FilePicker::PickAsync(options);
+        } catch (...) {
+            Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("Toast"),
+                                      QStringLiteral("PickLocalFile"));
+        }
+        if (!file)
+            co_return std::nullopt;
+        co_return file->FullPath();
+    };
     // The workshop needs a user signed in to the web service.
     page_->IsSignedIn = std::move(isSignedIn);
     std::weak_ptr<ScriptPageViewModel> weakPage = page_;
@@ -41,6 +74,7 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
         if (auto page = weakPage.lock())
             co_await page->OpenScriptStoreAsync();
     });
+    settings->OpenBrowser = page_->OpenBrowser;
     pageAdapter_ = new ScriptPageAdapter(page_, this);
     settingsAdapter_ = new ScriptSettingsAdapter(std::move(settings), this);
 }

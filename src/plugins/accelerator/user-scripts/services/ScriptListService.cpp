@@ -252,8 +252,10 @@ QCoro::Task<> ScriptListService::BasicsInfoAsync()
         auto remove = DeleteScriptAsync(core);
         co_await std::move(remove);
     }
-    if (!options_.CoreScriptConsent() || !workshop_)
-        co_return; // installed only once the user agreed to it
+    // Installed only once the user agreed to it; copies they had stand for that agreement, so
+    // duplicates are replaced by one fresh copy rather than leaving none.
+    if ((cores.empty() && !options_.CoreScriptConsent()) || !workshop_)
+        co_return;
     auto request = workshop_->GMAsync(ScriptStrings::Get("Script_UpdateError"));
     const auto response = co_await std::move(request);
     if (!response.IsSuccess() || !response.Content)

@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QUuid>
 
 #include <unistd.h>
@@ -30,6 +31,18 @@ using Common::ToastIcon;
 using WebService::ScriptDTO;
 
 namespace {
+
+// A loopback address written as such (127.0.0.0/8, [::1]): nothing but this machine lies between
+// it and us, so plain HTTP there reads no worse than a local file. A name ("localhost") is not
+// enough, since what it resolves to is not ours to vouch for.
+bool IsLoopbackLiteral(std::string_view host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    QHostAddress address;
+    return address.setAddress(QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()))) &&
+           address.isLoopback();
+}
 
 constexpr const char* ScriptsFolder = "Scripts";
 constexpr const char* BuildFolder = "BuildScripts";
@@ -193,7 +206,7 @@ QCoro::Task<std::string> ScriptManager::ReadRemoteScriptAsync(std::shared_ptr<Ht
     const auto uri = ScriptUrlResolver::TryGetHttpUri(address);
     if (!uri)
         throw Common::ArgumentException(ScriptStrings::Get("Script_Inspect_Warn_InvalidUrl"), "url");
-    if (uri->Scheme != "https" && !options_.AllowPlainHttpForTesting)
+    if (uri->Scheme != "https" && !IsLoopbackLiteral(uri->Host) && !options_.AllowPlainHttpForTesting)
         throw Common::ArgumentException(ScriptStrings::Get("Script_Inspect_Warn_InsecureUrl"));
     auto request = std::make_shared<Common::HttpRequestMessage>("GET", QUrl(Q(uri->ToString())));
     client->UseDefault(*request);

@@ -44,7 +44,8 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 struct ScriptManagerOptions {
     QString DataDirectory; // holds "Scripts"
     QString CacheDirectory; // holds "BuildScripts"
-    // Fetch plain-HTTP addresses too. Only tests against a local server set it.
+    // Fetch plain-HTTP addresses of any host too (loopback addresses always may be). Only tests
+    // set it.
     bool AllowPlainHttpForTesting = false;
 };
 

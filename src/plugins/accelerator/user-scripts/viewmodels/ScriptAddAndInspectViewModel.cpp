@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+#include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 #include "plugins/accelerator/user-scripts/records/ScriptVersionComparer.h"
 #include "plugins/accelerator/user-scripts/records/UnicodeText.h"
 
@@ -166,6 +169,26 @@ std::string ScriptAddAndInspectViewModel::InstallModeBadge() const
             ScriptVersionComparer::TrimVersionPrefix(result_->ExistingScript->Version.value_or(std::string())));
     return ScriptStrings::Get("Script_Inspect_BadgeNew");
 }
+bool ScriptAddAndInspectViewModel::HasDescription() const
+{
+    return !Text::IsBlank(ScriptDescription());
+}
+bool ScriptAddAndInspectViewModel::HasHomepageUrl() const
+{
+    return !Text::IsBlank(HomepageUrl());
+}
+bool ScriptAddAndInspectViewModel::HasDownloadUrl() const
+{
+    return !Text::IsBlank(DownloadUrl());
+}
+bool ScriptAddAndInspectViewModel::HasUpdateUrl() const
+{
+    return !Text::IsBlank(UpdateUrl());
+}
+bool ScriptAddAndInspectViewModel::HasHeaderPreview() const
+{
+    return !Text::IsBlank(HeaderPreview());
+}
 std::vector<ScriptRuleWarning> ScriptAddAndInspectViewModel::Warnings() const
 {
     return result_ ? result_->Warnings : std::vector<ScriptRuleWarning>();
@@ -323,6 +346,75 @@ void ScriptAddAndInspectViewModel::PasteUrl(std::optional<std::string> clipboard
     const std::string trimmed(Text::Trim(clipboardText.value_or(std::string())));
     if (!trimmed.empty())
         SetUrlInput(trimmed);
+}
+
+QCoro::Task<> ScriptAddAndInspectViewModel::PasteUrlAsync()
+{
+    if (busy_ || disposed_ || !ReadClipboardText)
+        co_return;
+    std::optional<std::string> text;
+    try {
+        auto read = ReadClipboardText();
+        text = co_await std::move(read);
+    } catch (const std::exception& e) {
+        if (toast_ && !disposed_)
+            toast_->Show(Common::ToastIcon::Error, QString::fromUtf8(*e.what() ? e.what() : "PasteUrlAsync Error"),
+                         Common::ToastLength::Long);
+        co_return;
+    }
+    if (!disposed_)
+        PasteUrl(std::move(text));
+}
+
+QCoro::Task<> ScriptAddAndInspectViewModel::InspectUrlAsync()
+{
+    if (busy_ || disposed_)
+        co_return;
+    auto inspect = InspectFromUrlAsync(urlInput_);
+    co_await std::move(inspect);
+}
+
+QCoro::Task<> ScriptAddAndInspectViewModel::PickLocalFileAsync()
+{
+    if (busy_ || disposed_ || !PickScriptFile)
+        co_return;
+    auto pick = PickScriptFile();
+    const std::optional<QString> path = co_await std::move(pick);
+    if (disposed_ || !path || path->isEmpty())
+        co_return;
+    auto inspect = InspectFromFileAsync(*path);
+    co_await std::move(inspect);
+}
+
+void ScriptAddAndInspectViewModel::OpenScriptCat()
+{
+    (void)OpenAddressInBrowser(ScriptSettingsViewModel::ScriptCatHomeAddress());
+}
+
+void ScriptAddAndInspectViewModel::OpenGreasyFork()
+{
+    (void)OpenAddressInBrowser(ScriptSettingsViewModel::GreasyForkHomeAddress());
+}
+
+void ScriptAddAndInspectViewModel::OpenScriptStore()
+{
+    // A copy: the handler closes the dialog, which may end this view model's owner.
+    if (const auto request = OpenScriptStoreRequested)
+        request();
+}
+
+bool ScriptAddAndInspectViewModel::OpenAddressInBrowser(const std::string& address)
+{
+    // Only web addresses leave for the browser: a script's header could name anything.
+    if (!OpenBrowser || !ScriptUrlResolver::TryGetHttpUri(address))
+        return false;
+    return OpenBrowser(address);
+}
+
+void ScriptAddAndInspectViewModel::CopyAddress(const std::string& text)
+{
+    if (CopyToClipboard && !Text::IsBlank(text))
+        CopyToClipboard(text);
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

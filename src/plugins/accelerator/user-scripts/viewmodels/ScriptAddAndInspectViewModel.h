@@ -71,7 +71,33 @@ public:
     std::vector<std::string> Grants() const;
     std::vector<std::string> Connects() const;
     std::vector<std::string> Requires() const;
-    bool HasPermissions() const { return !Grants().empty() || !Connects().empty(); }
+    bool HasPermissions() const { return HasGrants() || HasConnects(); }
+    bool HasDescription() const;
+    bool HasHomepageUrl() const;
+    bool HasDownloadUrl() const;
+    bool HasUpdateUrl() const;
+    bool HasHeaderPreview() const;
+    bool HasWarnings() const { return result_ && !result_->Warnings.empty(); }
+    bool HasMatchRules() const { return result_ && !result_->EffectiveMatchRules.empty(); }
+    bool HasExcludeRules() const { return result_ && !result_->ExcludeRules.empty(); }
+    bool HasGrants() const { return result_ && !result_->Grants.empty(); }
+    bool HasConnects() const { return result_ && !result_->Connects.empty(); }
+    bool HasRequires() const { return result_ && !result_->Requires.empty(); }
+    std::int32_t MatchRulesCount() const { return static_cast<std::int32_t>(MatchRules().size()); }
+    std::int32_t ExcludeRulesCount() const { return static_cast<std::int32_t>(ExcludeRules().size()); }
+    std::int32_t RequiresCount() const { return static_cast<std::int32_t>(Requires().size()); }
+
+    // ---- hooks the page sets: the clipboard, the file picker, the browser ----
+    using ReadClipboard = std::function<QCoro::Task<std::optional<std::string>>()>;
+    using PickFile = std::function<QCoro::Task<std::optional<QString>>()>;
+    using OpenAddress = std::function<bool(std::string address)>;
+    using CopyText = std::function<void(std::string text)>;
+    ReadClipboard ReadClipboardText;
+    PickFile PickScriptFile;
+    OpenAddress OpenBrowser;
+    CopyText CopyToClipboard;
+    // Raised by OpenScriptStore: the page closes the dialog and opens the workshop.
+    std::function<void()> OpenScriptStoreRequested;
 
     // ---- operations ----
     QCoro::Task<> InspectFromUrlAsync(std::string url, Common::CancellationToken cancellation = {});
@@ -82,6 +108,22 @@ public:
     // Installs the current result (in review mode: answers yes); true on success.
     QCoro::Task<bool> ConfirmInstallAsync(Common::CancellationToken cancellation = {});
     void PasteUrl(std::optional<std::string> clipboardText);
+
+    // ---- commands of the dialog ----
+    // Puts the clipboard's text, trimmed, into the address box (blank text changes nothing); the
+    // inspection waits for the fetch button. A failure to read is shown as an error toast.
+    QCoro::Task<> PasteUrlAsync();
+    // Inspects the address in the box (the fetch button, or Enter in the box).
+    QCoro::Task<> InspectUrlAsync();
+    // Lets the user pick a script file and inspects it; nothing when none is picked.
+    QCoro::Task<> PickLocalFileAsync();
+    void OpenScriptCat();
+    void OpenGreasyFork();
+    void OpenScriptStore();
+    // The summary's and the links' buttons: the homepage in the browser (web addresses only),
+    // an address to the clipboard.
+    bool OpenAddressInBrowser(const std::string& address);
+    void CopyAddress(const std::string& text);
 
     void Dispose();
     bool IsDisposed() const noexcept { return disposed_; }

@@ -525,10 +525,27 @@ ScriptPageViewModel::ShowInspectorAsync(std::shared_ptr<ScriptAddAndInspectViewM
     co_return installed;
 }
 
+std::shared_ptr<ScriptAddAndInspectViewModel> ScriptPageViewModel::MakeInspector(bool addMode, bool wantsUrlBar)
+{
+    auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, addMode, wantsUrlBar);
+    inspector->ReadClipboardText = ReadClipboardText;
+    inspector->PickScriptFile = PickScriptFile;
+    inspector->OpenBrowser = OpenBrowser;
+    inspector->CopyToClipboard = CopyToClipboard;
+    // The workshop replaces the dialog: it closes, then the workshop opens.
+    inspector->OpenScriptStoreRequested = [this] {
+        if (disposed_)
+            return;
+        if (CloseInspectDialog)
+            CloseInspectDialog();
+        OpenScriptStoreAsync();
+    };
+    return inspector;
+}
+
 QCoro::Task<bool> ScriptPageViewModel::OpenAddFromUrlDialogAsync()
 {
-    auto show =
-        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, true));
+    auto show = ShowInspectorAsync(MakeInspector(true, true));
     co_return co_await std::move(show);
 }
 
@@ -541,8 +558,7 @@ QCoro::Task<> ScriptPageViewModel::QuickInspectUrlAsync()
         start = [url, token](ScriptAddAndInspectViewModel& inspector) {
             return inspector.InspectFromUrlAsync(url, token.Token);
         };
-    auto show = ShowInspectorAsync(
-        std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, true), start);
+    auto show = ShowInspectorAsync(MakeInspector(true, true), start);
     const bool installed = co_await std::move(show);
     if (installed && std::string(Text::Trim(quickUrlText_)) == url)
         SetQuickUrlText(std::string());
@@ -551,11 +567,9 @@ QCoro::Task<> ScriptPageViewModel::QuickInspectUrlAsync()
 QCoro::Task<bool> ScriptPageViewModel::AddFromFileAsync(QString path)
 {
     const CancellationTokenHolder token{lifetime_.Token()};
-    auto show =
-        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, false),
-                           [path, token](ScriptAddAndInspectViewModel& inspector) {
-                               return inspector.InspectFromFileAsync(path, token.Token);
-                           });
+    auto show = ShowInspectorAsync(MakeInspector(true, false), [path, token](ScriptAddAndInspectViewModel& inspector) {
+        return inspector.InspectFromFileAsync(path, token.Token);
+    });
     co_return co_await std::move(show);
 }
 
@@ -635,11 +649,9 @@ QCoro::Task<> ScriptPageViewModel::InspectScriptRulesAsync(ScriptItem item)
 {
     const CancellationTokenHolder token{lifetime_.Token()};
     const ScriptRecord model = item->Model();
-    auto show =
-        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, false, true),
-                           [model, token](ScriptAddAndInspectViewModel& inspector) {
-                               return inspector.LoadInstalledScriptAsync(model, token.Token);
-                           });
+    auto show = ShowInspectorAsync(MakeInspector(false, true), [model, token](ScriptAddAndInspectViewModel& inspector) {
+        return inspector.LoadInstalledScriptAsync(model, token.Token);
+    });
     co_await std::move(show);
 }
 
@@ -649,11 +661,18 @@ ScriptListService::ConfirmInstall ScriptPageViewModel::ConfirmUpdate()
                   const std::optional<ScriptInspectionResult>&) -> QCoro::Task<bool> {
         if (disposed_ || !ShowInspectDialogAsync)
             co_return false;
-        auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, false);
+        auto inspector = MakeInspector(true, false);
         inspector->Review(incoming);
         auto show = ShowInspectorAsync(inspector);
         co_return co_await std::move(show);
     };
+}
+
+bool ScriptPageViewModel::HasCoreScript() const
+{
+    return std::any_of(sortedRecords_.begin(), sortedRecords_.end(), [](const ScriptRecord& script) {
+        return script->Id && *script->Id == ScriptExternalLinks::BasicsScriptId();
+    });
 }
 
 QCoro::Task<> ScriptPageViewModel::InstallCoreScriptAsync()

@@ -172,6 +172,8 @@ public:
     std::int32_t AvailableUpdateCount() const;
     bool HasAvailableUpdates() const { return AvailableUpdateCount() > 0; }
     bool HasAnyScripts() const { return TotalScriptCount() > 0; }
+    // Whether the core script is installed.
+    bool HasCoreScript() const;
     bool IsFilteredEmpty() const { return TotalScriptCount() >= 1 && filtered_.empty(); }
     bool IsCompletelyEmpty() const { return TotalScriptCount() < 1; }
     bool ShowRestartProxyHint() const;
@@ -184,6 +186,8 @@ public:
 
     // ---- hooks set by the page ----
     ShowInspection ShowInspectDialogAsync;
+    // Closes the open add-and-inspect dialog as cancelled.
+    std::function<void()> CloseInspectDialog;
     AskQuestion AskAsync;
     CopyText CopyToClipboard;
     OpenAddress OpenBrowser;
@@ -240,6 +244,8 @@ public:
     bool IsDisposed() const noexcept { return disposed_; }
 
 private:
+    // A dialog's view model with the page's clipboard, file picker, browser and workshop.
+    std::shared_ptr<ScriptAddAndInspectViewModel> MakeInspector(bool addMode, bool wantsUrlBar);
     void RebuildItems();
     void Refilter();
     bool ScriptFileExists(const ScriptItemViewModel& item) const;

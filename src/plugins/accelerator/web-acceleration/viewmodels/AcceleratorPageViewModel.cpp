@@ -426,6 +426,59 @@ void AcceleratorPageViewModel::SetProgramStartupRunProxy(bool value)
     emit SettingsChanged();
 }
 
+bool AcceleratorPageViewModel::AutoShowZentraWindow() const
+{
+    return ProxySettings::AutoShowZentraAcceleratorWindow().Value();
+}
+
+void AcceleratorPageViewModel::SetAutoShowZentraWindow(bool value)
+{
+    ProxySettings::AutoShowZentraAcceleratorWindow().SetValue(value);
+    emit SettingsChanged();
+}
+
+bool AcceleratorPageViewModel::HasSupportAddress() const
+{
+    const QUrl address(deps_.SupportAddress, QUrl::StrictMode);
+    return address.isValid() && !address.host().isEmpty() &&
+           (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
+}
+
+void AcceleratorPageViewModel::openSupport()
+{
+    if (HasSupportAddress() && deps_.OpenBrowser) {
+        deps_.OpenBrowser(deps_.SupportAddress);
+    }
+}
+
+void AcceleratorPageViewModel::showZentraAccelerator()
+{
+    if (deps_.GameSupported && deps_.ShowZentraAccelerator) {
+        deps_.ShowZentraAccelerator();
+    }
+}
+
+void AcceleratorPageViewModel::installZentraAccelerator()
+{
+    if (deps_.GameSupported && deps_.InstallZentraAccelerator) {
+        deps_.InstallZentraAccelerator();
+    }
+}
+
+void AcceleratorPageViewModel::uninstallZentraAccelerator()
+{
+    if (deps_.GameSupported && deps_.UninstallZentraAccelerator) {
+        deps_.UninstallZentraAccelerator();
+    }
+}
+
+void AcceleratorPageViewModel::openGameLibrary()
+{
+    if (deps_.GameSupported && deps_.OpenGameLibrary) {
+        deps_.OpenGameLibrary();
+    }
+}
+
 bool AcceleratorPageViewModel::IsEnableScript() const
 {
     return ProxySettings::IsEnableScript().Value();

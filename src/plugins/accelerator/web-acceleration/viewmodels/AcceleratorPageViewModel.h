@@ -61,6 +61,8 @@ class AcceleratorPageViewModel final : public QObject
         bool programStartupRunProxy READ ProgramStartupRunProxy WRITE SetProgramStartupRunProxy NOTIFY SettingsChanged)
     Q_PROPERTY(bool isEnableScript READ IsEnableScript WRITE SetIsEnableScript NOTIFY SettingsChanged)
     Q_PROPERTY(bool gameSupported READ GameSupported CONSTANT)
+    Q_PROPERTY(bool autoShowZentraWindow READ AutoShowZentraWindow WRITE SetAutoShowZentraWindow NOTIFY SettingsChanged)
+    Q_PROPERTY(bool hasSupportAddress READ HasSupportAddress CONSTANT)
     Q_PROPERTY(QUrl gamePageUrl READ GamePageUrl CONSTANT)
     Q_PROPERTY(QObject* gamePageViewModel READ GamePageViewModel CONSTANT)
     Q_PROPERTY(QString accelerateTime READ AccelerateTimeText NOTIFY AccelerateTimeChanged)
@@ -115,6 +117,15 @@ public:
         bool GameSupported = false;
         QUrl GamePageUrl;
         std::function<QObject*()> GamePageViewModel;
+        // The game accelerator's section of the side pane and the game tab's toolbar: the partner
+        // client's window, its installation and removal, the game library, the support page.
+        std::function<void()> ShowZentraAccelerator;
+        std::function<void()> InstallZentraAccelerator;
+        std::function<void()> UninstallZentraAccelerator;
+        std::function<void()> OpenGameLibrary;
+        // The maker's support page (a web address, or empty when there is none) and the browser.
+        QString SupportAddress;
+        std::function<void(const QString& address)> OpenBrowser;
         // The user scripts that the running proxy was started with, in injection order.
         std::function<std::vector<WebService::ScriptDTO>()> ActiveScripts;
         // The plugin's version and author (the page's header).
@@ -161,6 +172,9 @@ public:
     bool IsEnableScript() const;
     void SetIsEnableScript(bool value);
     bool GameSupported() const { return deps_.GameSupported; }
+    bool AutoShowZentraWindow() const;
+    void SetAutoShowZentraWindow(bool value);
+    bool HasSupportAddress() const;
     QUrl GamePageUrl() const { return deps_.GamePageUrl; }
     QObject* GamePageViewModel() const { return deps_.GamePageViewModel ? deps_.GamePageViewModel() : nullptr; }
     // "01:02:05" since the proxy started.
@@ -204,6 +218,11 @@ public:
     Q_INVOKABLE void networkFix();
     Q_INVOKABLE void openLogFolder();
     Q_INVOKABLE void connectTest(int group);
+    Q_INVOKABLE void showZentraAccelerator();
+    Q_INVOKABLE void installZentraAccelerator();
+    Q_INVOKABLE void uninstallZentraAccelerator();
+    Q_INVOKABLE void openGameLibrary();
+    Q_INVOKABLE void openSupport();
     // Opens a banner of `advertisements`; an index outside the list does nothing.
     Q_INVOKABLE void openAdvertisement(int index);
     // Ticks or clears a project (by its identifier) or a whole group.

@@ -160,6 +160,47 @@ TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
 }
 
+// A library that gives no game list: the library dialog says the list could not be read, with a
+// retry, instead of "No matching games found".
+TEST_F(Fixture, ALibraryThatGivesNoGameListIsShownAsSuch)
+{
+    auto& service = Start(R"({"installed": true, "all_games": {"fail": -1}, "hot_games": {"fail": -1}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickWindow window;
+    window.resize(1000, 800);
+    page->setParentItem(window.contentItem());
+    page->setSize({1000, 800});
+    window.show();
+
+    viewModel.openGameLibrary();
+    auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
+    ASSERT_NE(library, nullptr);
+    const auto shown = [&](const char* name) {
+        QList<QQuickItem*> found;
+        CollectNamed(window.contentItem(), QString::fromLatin1(name), found);
+        return found.size() == 1 && found.front()->isVisible();
+    };
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return library->CatalogFailed() && !library->IsFiltering(); }));
+    Settle();
+    EXPECT_TRUE(shown("libraryFailed"));
+    EXPECT_TRUE(shown("libraryRetry"));
+    EXPECT_FALSE(shown("libraryEmpty"));
+
+    // The library answers again: the retry reads the list, and the failure goes.
+    fake_.Script(R"({"installed": true, "all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "A"}]}},
+                     "hot_games": {"data": {"gamelist": []}}})");
+    library->refresh();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->CatalogFailed() && !library->IsFiltering(); }));
+    Settle();
+    EXPECT_FALSE(shown("libraryFailed"));
+    library->close();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
+}
+
 // At the program's default window size the picker opened from a page in a tab area below the
 // window's header covers the whole window and its area list has room.
 TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
             script.replace(script.find(R"("on_start": [{"state": 401}, {"state": 402}])"), 44,
                            R"("on_start": [{"state": 401}])");
         }
-        if (scenario == QLatin1String("install")) {
+        if (scenario == QLatin1String("install") || scenario == QLatin1String("folder")) {
             script.replace(script.find("\"installed\": true"), 17, "\"installed\": false");
             script.insert(1, R"("install": {"result": 101, "progress": [0, 10, 20, 30, 40, 50, 60]}, )");
         }
@@ -218,10 +218,17 @@ int main(int argc, char** argv)
             page.openGameLibrary();
         } else if (scenario == QLatin1String("picker")) {
             service.acceleratorChangeAreaCommand(genshin);
+        } else if (scenario == QLatin1String("folder")) {
+            // The install question with the custom folder shown.
+            service.installAcceleratorCommand();
+            if (auto* ask = qobject_cast<AcceleratorPathAskBoxViewModel*>(service.InstallFolderAsk())) {
+                ask->ChooseFolder(data.path());
+                ask->toggleCustom();
+            }
         } else if (scenario == QLatin1String("install")) {
             service.installAcceleratorCommand();
             if (auto* ask = qobject_cast<AcceleratorPathAskBoxViewModel*>(service.InstallFolderAsk())) {
-                ask->SetParentFolder(data.path());
+                ask->ChooseFolder(data.path());
                 ask->confirm();
             }
         }

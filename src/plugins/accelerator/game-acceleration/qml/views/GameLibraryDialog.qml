@@ -272,7 +272,7 @@ DialogFrame {
 
         Rectangle {
             objectName: "libraryEmpty"
-            visible: !!root.library && root.library.isEmpty
+            visible: !!root.library && root.library.isEmpty && !root.library.catalogFailed
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.rightMargin: 4
@@ -304,7 +304,22 @@ DialogFrame {
             }
         }
     }
+    // The catalogue could not be read from the partner library: said so, with a retry.
+    InfoBox {
+        objectName: "libraryFailed"
+        Layout.fillWidth: true
+        visible: !!root.library && root.library.catalogFailed
+        severity: 3
+        message: root.texts.t("GameAccelerator_CatalogLoadFailed", "The game list could not be read from the partner's library. It may be damaged or of another version: reinstall it, then try again.")
+    }
     buttons: [
+        PlainButton {
+            objectName: "libraryRetry"
+            visible: !!root.library && root.library.catalogFailed
+            padding: 12
+            text: root.texts.t("Refresh", "Refresh")
+            onClicked: root.library.refresh()
+        },
         PlainButton { padding: 12; text: root.texts.t("Close", "Close"); onClicked: root.library.close() }
     ]
 }

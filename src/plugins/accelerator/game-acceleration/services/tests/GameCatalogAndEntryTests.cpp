@@ -7,6 +7,9 @@
 
 #include "common/base/serialization/CompactSerializer.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 namespace GameServiceTest {
 namespace {
 
@@ -204,11 +207,13 @@ TEST_F(Fixture, CatalogueLoadKeepsWhatCameBackAndTriesAgainWhenAListFailed)
     ASSERT_TRUE(service.AllGames());
     EXPECT_EQ(service.AllGames()->size(), 1u);
     EXPECT_FALSE(service.HotGames());
+    EXPECT_TRUE(service.CatalogFailed()) << "a list the library did not give is told to the person";
     fake_.Script(R"({"all_games": {"fail": -1},
                      "hot_games": {"data": {"gamelist": [{"game_id": 2, "game_name": "B"}]}}})");
     LumoraTest::Await(service.EnsureCatalogLoadedAsync(false));
     ASSERT_TRUE(service.HotGames()) << "the last load missed a list, so an unforced call loads again";
     EXPECT_EQ(service.AllGames()->size(), 1u) << "a failed list keeps the previous one";
+    EXPECT_FALSE(service.CatalogFailed());
 }
 
 TEST_F(Fixture, WithoutTheLibraryNothingIsLoadedOrCalled)
@@ -219,10 +224,61 @@ TEST_F(Fixture, WithoutTheLibraryNothingIsLoadedOrCalled)
     EXPECT_FALSE(service.IsSupported());
     LumoraTest::Await(service.EnsureCatalogLoadedAsync(true));
     EXPECT_FALSE(service.AllGames());
+    EXPECT_TRUE(service.CatalogFailed());
     auto* entry = service.AddOrGetMyGame(G(7, "Seven"), nullptr, false);
     LumoraTest::Await(service.GameAccelerator(entry));
     EXPECT_FALSE(entry->IsActive());
     EXPECT_TRUE(fake_.Calls().empty());
+}
+
+// The install question: a picked folder that exists is stored at once with "ZentraAccelerator"
+// added; anything else changes nothing; "Download now" ends it with a yes.
+TEST_F(Fixture, TheInstallQuestionStoresAPickedFolderAtOnceAndDownloadNowSaysYes)
+{
+    Start(R"({"installed": false})");
+    QTemporaryDir games;
+    ASSERT_TRUE(games.isValid());
+    const QString stored = QDir::cleanPath(games.path() + QStringLiteral("/ZentraAccelerator"));
+    std::optional<QString> picked;
+    AcceleratorPathAskBoxViewModel ask(nullptr, [&]() -> QCoro::Task<std::optional<QString>> { co_return picked; });
+    int changes = 0;
+    QObject::connect(&ask, &AcceleratorPathAskBoxViewModel::installPathChanged, [&] { ++changes; });
+    const QString before = ask.InstallPath();
+
+    struct Case {
+        std::optional<QString> pick;
+        QString expected;
+        int changes;
+    } cases[] = {
+        {std::nullopt, before, 0}, // cancelled
+        {games.path() + QStringLiteral("/missing"), before, 0}, // not a folder
+        {QStringLiteral("relative/folder"), before, 0}, // not absolute
+        {games.path(), stored, 1}, // stored with the folder name
+        {games.path(), stored, 1}, // the same again: nothing new
+        {stored, stored + QStringLiteral("/ZentraAccelerator"), 2} // a folder of that name gets one inside
+    };
+    QDir().mkpath(stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick.value_or(QStringLiteral("(none)")).toStdString());
+        picked = c.pick;
+        ask.selectPath();
+        EXPECT_EQ(ask.InstallPath(), c.expected);
+        EXPECT_EQ(GameAcceleratorSettings::ZentraAcceleratorDirPath().Value(), c.expected);
+        EXPECT_EQ(changes, c.changes);
+    }
+
+    EXPECT_FALSE(ask.ShowPath());
+    ask.toggleCustom();
+    EXPECT_TRUE(ask.ShowPath());
+    ask.toggleCustom();
+    EXPECT_FALSE(ask.ShowPath());
+
+    int finished = 0;
+    QObject::connect(&ask, &AcceleratorPathAskBoxViewModel::finished, [&] { ++finished; });
+    ask.confirm();
+    ask.cancel();
+    EXPECT_TRUE(ask.Result());
+    EXPECT_EQ(finished, 1);
 }
 
 // Areas 1 Asia (Tokyo, Seoul), 2 Europe (Frankfurt, London), 3 America (no servers) and

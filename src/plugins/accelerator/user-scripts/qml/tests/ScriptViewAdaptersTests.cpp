@@ -171,6 +171,83 @@ TEST_F(ScriptDialogHostTest, TheInspectorShowsASummaryOnlyWithAResult)
     }
 }
 
+// The dialog as a person drives it: an address pasted from the clipboard, fetched, the options
+// changed, confirmed; its buttons reach the page's browser, clipboard and workshop.
+TEST_F(ScriptDialogHostTest, TheAddressCardFetchesInspectsAndInstallsWithTheChosenOptions)
+{
+    Serve("/full.user.js", "// ==UserScript==\n// @name Full\n// @version 2.0\n// @description Does things\n"
+                           "// @homepageURL https://home.example/full\n// @match https://a.example/*\n"
+                           "// @include *://b.example/*\n// @exclude https://a.example/private/*\n"
+                           "// @grant GM_xmlhttpRequest\n// @connect api.example\n"
+                           "// @run-at document-end\n// ==/UserScript==\nwindow.full = 1;\n");
+    std::vector<std::string> opened, copied;
+    page->ReadClipboardText = [this]() -> QCoro::Task<std::optional<std::string>> {
+        co_return "  " + Url("/full.user.js") + "\n";
+    };
+    page->OpenBrowser = [&](std::string address) {
+        opened.push_back(std::move(address));
+        return true;
+    };
+    page->CopyToClipboard = [&](std::string text) { copied.push_back(std::move(text)); };
+    bool storeAsked = false;
+    page->IsSignedIn = [&] {
+        storeAsked = true;
+        return false;
+    };
+
+    auto showing = page->OpenAddFromUrlDialogAsync();
+    auto* shown = qobject_cast<ScriptInspectorAdapter*>(adapter->Inspector());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->ShowUrlInputBar());
+    EXPECT_TRUE(shown->ShowReadyHint());
+    EXPECT_FALSE(shown->CanConfirmInstall());
+
+    shown->pasteUrl();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !shown->UrlInput().isEmpty(); }));
+    EXPECT_EQ(shown->UrlInput().toStdString(), Url("/full.user.js"));
+    EXPECT_FALSE(shown->HasResult()); // pasting does not fetch
+    shown->inspectUrl();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return shown->HasResult(); }));
+    EXPECT_FALSE(shown->ShowReadyHint());
+    EXPECT_EQ(shown->ScriptName(), QStringLiteral("Full"));
+    EXPECT_TRUE(shown->HasDescription());
+    EXPECT_EQ(shown->RunAt(), QStringLiteral("document-end"));
+    EXPECT_EQ(shown->MatchRulesCount(), 2);
+    EXPECT_EQ(shown->ExcludeRulesCount(), 1);
+    EXPECT_TRUE(shown->HasGrants());
+    EXPECT_TRUE(shown->HasConnects());
+    EXPECT_TRUE(shown->HasPermissions());
+    EXPECT_FALSE(shown->HasRequires());
+    EXPECT_EQ(shown->RequiresCount(), 0);
+    EXPECT_TRUE(shown->HasHeaderPreview());
+    EXPECT_TRUE(shown->HeaderPreview().contains(QStringLiteral("@run-at document-end")));
+    EXPECT_TRUE(shown->HasDownloadUrl());
+    EXPECT_TRUE(shown->CanConfirmInstall());
+
+    // The links' buttons: web addresses only go to the browser.
+    for (const char* address : {"https://home.example/full", "javascript:alert(1)", "file:///etc/passwd"})
+        shown->openBrowser(QString::fromLatin1(address));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://home.example/full"}));
+    shown->copyToClipboard(shown->DownloadUrl());
+    EXPECT_EQ(copied, (std::vector<std::string>{shown->DownloadUrl().toStdString()}));
+
+    shown->SetEnableAfterAdd(false);
+    EXPECT_FALSE(shown->EnableAfterAdd());
+    adapter->closeInspector(1);
+    ASSERT_TRUE(Await(std::move(showing)));
+    ASSERT_EQ(service->ProxyScripts().size(), 1u);
+    EXPECT_TRUE(service->ProxyScripts().front()->Disable);
+
+    // The workshop button closes the dialog and goes on to the workshop (here: sign-in first).
+    auto again = page->OpenAddFromUrlDialogAsync();
+    auto* second = qobject_cast<ScriptInspectorAdapter*>(adapter->Inspector());
+    ASSERT_NE(second, nullptr);
+    second->openScriptStore();
+    EXPECT_FALSE(Await(std::move(again)));
+    EXPECT_EQ(adapter->Inspector(), nullptr);
+    EXPECT_TRUE(storeAsked);
+}
+
 TEST(ScriptViewTexts, EveryKeyTheViewsAskForHasAnEnglishText)
 {
     // The views ask their adapters for texts as text("Key"); a key missing from the table would

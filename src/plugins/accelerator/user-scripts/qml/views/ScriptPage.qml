@@ -97,6 +97,13 @@ ScriptPalette {
                         ScriptMenuItem { text: root.page.text("Script_OpenDirectory"); onTriggered: root.settings.openScriptsDirectory() }
                         MenuSeparator {}
                         ScriptMenuItem { text: root.page.text("ScriptStore"); onTriggered: root.page.openScriptStore() }
+                        // The core script that privileged scripts need: its rules are shown before it is installed.
+                        ScriptMenuItem {
+                            objectName: "installCoreScript"
+                            text: root.page.text("Script_Source_Basics")
+                            enabled: !root.page.hasCoreScript
+                            onTriggered: root.page.installCoreScript()
+                        }
                         ScriptMenuItem { text: "ScriptCat (scriptcat.org)"; onTriggered: root.settings.openScriptCat() }
                         ScriptMenuItem { text: "Greasy Fork (greasyfork.org)"; onTriggered: root.settings.openGreasyFork() }
                         MenuSeparator {}

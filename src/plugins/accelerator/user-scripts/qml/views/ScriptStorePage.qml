@@ -86,6 +86,13 @@ ScriptPalette {
                 required property bool showInstalledBadge
                 required property string newVersionBadge
                 required property bool isDownloading
+                required property string iconUrl
+                required property bool hasDescription
+                required property bool hasMatchSummary
+                required property string matchTooltip
+                required property bool hasSourceLink
+                required property string sourceLink
+                required property string updateButtonTooltip
                 width: list.width
                 hoverable: true
                 padding: 9
@@ -101,7 +108,24 @@ ScriptPalette {
                         color: Theme.paneBackground
                         border.width: 1
                         border.color: Theme.cardBorder
-                        Icon { anchors.fill: parent; anchors.margins: 9; key: "code"; color: Theme.accent }
+                        clip: true
+                        Image {
+                            id: storeIcon
+                            anchors.fill: parent
+                            anchors.margins: 5
+                            source: entry.iconUrl
+                            fillMode: Image.PreserveAspectFit
+                            asynchronous: true
+                            visible: status === Image.Ready
+                        }
+                        // The script icon when the script names none or it fails to load.
+                        Icon {
+                            anchors.fill: parent
+                            anchors.margins: 9
+                            visible: storeIcon.status !== Image.Ready
+                            key: "code"
+                            color: Theme.accent
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -115,15 +139,23 @@ ScriptPalette {
                         }
                         Label {
                             Layout.fillWidth: true
+                            visible: entry.hasDescription
                             text: entry.describe
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                             elide: Text.ElideRight
                         }
                         Label {
-                            text: (entry.author.length > 0 ? entry.author + "  \u00B7  " : "") + entry.matchSummary
+                            id: matchLine
+                            text: (entry.author.length > 0 ? entry.author : "")
+                                  + (entry.author.length > 0 && entry.hasMatchSummary ? "  \u00B7  " : "")
+                                  + (entry.hasMatchSummary ? entry.matchSummary : "")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
+                            ToolTip.visible: matchHover.hovered && entry.matchTooltip.length > 0
+                            ToolTip.text: entry.matchTooltip
+                            ToolTip.delay: 600
+                            HoverHandler { id: matchHover }
                         }
                     }
                     BusyIndicator {
@@ -131,6 +163,16 @@ ScriptPalette {
                         running: visible
                         Layout.preferredWidth: 28
                         Layout.preferredHeight: 28
+                    }
+                    ScriptButton {
+                        objectName: "storeSourceLink"
+                        visible: entry.hasSourceLink
+                        transparent: true
+                        iconKey: "link"
+                        iconSize: 13
+                        showLabel: false
+                        tip: entry.sourceLink
+                        onClicked: root.store.openSource(entry.index)
                     }
                     ScriptBadge { visible: entry.showInstalledBadge; text: root.store.text("Installed"); kind: "success" }
                     ScriptButton {
@@ -146,18 +188,30 @@ ScriptPalette {
                         iconKey: "download"
                         iconSize: 13
                         text: root.store.text("Script_UpdateNow")
+                        tip: entry.updateButtonTooltip
                         onClicked: root.store.download(entry.index)
                     }
                 }
             }
         }
 
-        Label {
+        ColumnLayout {
             visible: root.store.showEmptyState
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 24
-            color: Theme.textSecondary
-            text: root.store.text("Script_NoMatchTitle")
+            spacing: 6
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                color: Theme.textSecondary
+                text: root.store.text("Script_NoMatchTitle")
+            }
+            ScriptButton {
+                objectName: "storeClearFilter"
+                Layout.alignment: Qt.AlignHCenter
+                visible: root.store.hasActiveFilter
+                text: root.store.text("Script_ClearFilter")
+                onClicked: root.store.clearFilter()
+            }
         }
     }
 }

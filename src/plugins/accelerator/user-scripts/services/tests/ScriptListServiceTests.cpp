@@ -119,6 +119,19 @@ TEST_F(ScriptListServiceTest, InstallsTheCoreScriptOnlyWithConsentAndKeepsOneCop
 
     Await(service->InitializeScriptAsync()); // one copy listed: no service call
     EXPECT_EQ(workshop->gmCalls, 1);
+
+    // Two copies (their rows alike): both go and one fresh copy comes, also once the consent
+    // setting is off again, since the user had installed it.
+    coreConsent = false;
+    auto row = Await(repository->FindByIdAsync(installed->LocalId));
+    ASSERT_TRUE(row);
+    row->Id = 0;
+    ASSERT_GT(Await(repository->InsertOrUpdateScriptAsync(*row)), 0);
+    Await(service->InitializeScriptAsync());
+    ASSERT_EQ(service->ProxyScripts().size(), 1u);
+    EXPECT_EQ(service->ProxyScripts().front()->Id, ScriptExternalLinks::BasicsScriptId());
+    EXPECT_EQ(workshop->gmCalls, 2);
+    EXPECT_EQ(Await(repository->GetAllAsync()).size(), 1u);
 }
 
 TEST_F(ScriptListServiceTest, InstallsTheCoreScriptWhenTheUserAsksAndConfirms)

@@ -78,15 +78,30 @@ TEST_F(ScriptManagerTest, RefusesARequireThatChangedSinceInstall)
     EXPECT_NE(ReadFile(builtPath).find("window.lib = 1;"), std::string::npos);
 }
 
-TEST_F(ScriptManagerTest, FetchesScriptsOverHttpsOnly)
+TEST_F(ScriptManagerTest, FetchesScriptsOverHttpsOnlyExceptFromThisMachine)
 {
     const auto strict = MakeManager(false);
     Serve("/tool.user.js", Header("Tool", "1.0"));
-    const auto inspected = Await(strict->InspectScriptFromUrlAsync(Url("/tool.user.js"), {}, {}));
-    EXPECT_FALSE(inspected.IsSuccess());
-    EXPECT_EQ(inspected.InternalMessage,
-              "Failed to fetch script: Scripts and their dependencies are only fetched over HTTPS.");
-    EXPECT_EQ(server.Hits("/tool.user.js"), 0);
+    // Plain HTTP only from a loopback address written as such; a name is not taken on trust.
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string address;
+        bool fetched;
+    } cases[] = {{"http://127.0.0.1:" + port + "/tool.user.js", true},
+                 {"http://localhost:" + port + "/tool.user.js", false},
+                 {"http://scripts.example/tool.user.js", false},
+                 {"http://127.0.0.1.example/tool.user.js", false}};
+    int hits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto inspected = Await(strict->InspectScriptFromUrlAsync(c.address, {}, {}));
+        EXPECT_EQ(inspected.IsSuccess(), c.fetched);
+        if (!c.fetched)
+            EXPECT_EQ(inspected.InternalMessage,
+                      "Failed to fetch script: Scripts and their dependencies are only fetched over HTTPS.");
+        hits += c.fetched ? 1 : 0;
+        EXPECT_EQ(server.Hits("/tool.user.js"), hits);
+    }
 
     for (const char* bad : {"   ", "ftp://example.org/a.user.js", "relative/a.user.js"}) {
         const auto refused = Await(manager->InspectScriptFromUrlAsync(bad, {}, {}));

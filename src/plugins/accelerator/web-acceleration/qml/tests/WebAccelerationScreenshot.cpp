@@ -167,7 +167,7 @@ int main(int argc, char** argv)
                 {QStringLiteral("Banner"), QUrl::fromLocalFile(file)}};
         };
     }
-    if (scenario == QLatin1String("game")) {
+    if (scenario == QLatin1String("game") || scenario == QLatin1String("pane")) {
         deps.GameSupported = true;
         deps.GamePageViewModel = [&gamePage]() -> QObject* { return &gamePage; };
     }
@@ -227,6 +227,11 @@ int main(int argc, char** argv)
         pageModel->selectTab(AcceleratorPageViewModel::ScriptsTab);
     } else if (scenario == QLatin1String("game")) {
         pageModel->selectTab(AcceleratorPageViewModel::GameTab);
+    } else if (scenario == QLatin1String("pane")) {
+        // The settings pane open, with the game accelerator's section.
+        if (QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("acceleratorPage"))) {
+            page->setProperty("paneOpen", true);
+        }
     } else if (classic) {
         view.rootObject()->setProperty("runningTab", 1);
     }

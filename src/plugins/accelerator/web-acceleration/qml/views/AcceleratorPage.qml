@@ -105,10 +105,11 @@ Control {
                         font.pixelSize: Theme.captionSize
                     }
                     Text {
+                        objectName: "pageDescription"
                         Layout.fillWidth: true
                         text: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
                         color: Theme.textSecondary
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                 }
                 RowLayout {
@@ -263,6 +264,33 @@ Control {
                                     font.pixelSize: 12
                                     font.weight: Font.Medium
                                 }
+                            }
+                            Button {
+                                objectName: "supportButton"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: !!page.viewModel && page.viewModel.hasSupportAddress
+                                hoverEnabled: true
+                                padding: 7
+                                ToolTip.visible: hovered
+                                ToolTip.text: page.t("L10nAccel_057", "Contact support")
+                                Accessible.name: ToolTip.text
+                                contentItem: Icon { implicitWidth: 18; implicitHeight: 18; key: "person"; color: Theme.textPrimary }
+                                background: Rectangle {
+                                    radius: Theme.controlCornerRadius
+                                    color: parent.down ? Theme.subtleFillPressed : parent.hovered ? Theme.subtleFillHover : "transparent"
+                                }
+                                onClicked: page.viewModel.openSupport()
+                            }
+                            WebButton {
+                                objectName: "addGameButton"
+                                anchors.verticalCenter: parent.verticalCenter
+                                accent: true
+                                leftPadding: 11
+                                rightPadding: 11
+                                text: "+  " + page.t("GameAccelerator_AddGame", "Add Game")
+                                ToolTip.visible: hovered
+                                ToolTip.text: page.t("GameAccelerator_AddGame", "Add Game")
+                                onClicked: page.viewModel.openGameLibrary()
                             }
                         }
                         // While running: help, the routing mode and the script switch.
@@ -572,27 +600,67 @@ Control {
                     }
                     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
                     GridLayout {
+                        objectName: "certificateButtons"
                         Layout.fillWidth: true
-                        columns: 1
+                        columns: 2
                         columnSpacing: 5
                         rowSpacing: 5
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_SetupCertificate", "Install certificate"); onClicked: page.viewModel.setupCertificate() }
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_DeleteCertificate", "Remove certificate"); onClicked: page.viewModel.deleteCertificate() }
-                        WebButton { Layout.fillWidth: true; text: page.t("L10nAccel_049", "View certificate information"); onClicked: page.viewModel.showCertificate() }
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate"); onClicked: page.viewModel.openCertificateDir() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_SetupCertificate", "Install certificate"); onClicked: page.viewModel.setupCertificate() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_DeleteCertificate", "Remove certificate"); onClicked: page.viewModel.deleteCertificate() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("L10nAccel_049", "View certificate information"); onClicked: page.viewModel.showCertificate() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate"); onClicked: page.viewModel.openCertificateDir() }
                     }
                     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
                     GridLayout {
+                        objectName: "hostsButtons"
                         Layout.fillWidth: true
-                        columns: 1
+                        columns: 2
                         columnSpacing: 5
                         rowSpacing: 5
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_EditHostsFile", "Edit hosts file"); onClicked: page.viewModel.editHostsFile() }
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"); onClicked: page.viewModel.resetHostsFile() }
-                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"); onClicked: page.viewModel.openHostsDir() }
-                        WebButton { Layout.fillWidth: true; text: page.t("L10nAccel_050", "Open acceleration log folder"); onClicked: page.viewModel.openLogFolder() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_EditHostsFile", "Edit hosts file"); onClicked: page.viewModel.editHostsFile() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"); onClicked: page.viewModel.resetHostsFile() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"); onClicked: page.viewModel.openHostsDir() }
+                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("L10nAccel_050", "Open acceleration log folder"); onClicked: page.viewModel.openLogFolder() }
                     }
                     WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_NetworkFix", "Repair network"); onClicked: page.viewModel.networkFix() }
+                    // The game accelerator, where its partner client can run here.
+                    ColumnLayout {
+                        objectName: "zentraSection"
+                        Layout.fillWidth: true
+                        visible: !!page.viewModel && page.viewModel.gameSupported
+                        spacing: 10
+                        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
+                        Text {
+                            text: page.t("L10nAccel_051", "Zentra Accelerator")
+                            color: Theme.textPrimary
+                            font.weight: Font.DemiBold
+                        }
+                        LabeledSwitch {
+                            objectName: "autoShowZentraSwitch"
+                            Layout.fillWidth: true
+                            label: page.t("GameAccelerator_SetShowZentraWindow", "Wake up the Zentra accelerator interface after acceleration")
+                            checked: page.viewModel && page.viewModel.autoShowZentraWindow
+                            onToggled: page.viewModel.autoShowZentraWindow = !checked
+                        }
+                        WebButton {
+                            objectName: "showZentraButton"
+                            Layout.fillWidth: true
+                            text: page.t("GameAccelerator_ShowZentraAccelerator", "Show Zentra Accelerator")
+                            onClicked: page.viewModel.showZentraAccelerator()
+                        }
+                        WebButton {
+                            objectName: "installZentraButton"
+                            Layout.fillWidth: true
+                            text: page.t("GameAccelerator_InstallZentraAccelerator", "Install the Zentra Accelerator plugin")
+                            onClicked: page.viewModel.installZentraAccelerator()
+                        }
+                        WebButton {
+                            objectName: "uninstallZentraButton"
+                            Layout.fillWidth: true
+                            text: page.t("GameAccelerator_UninstallZentraAccelerator", "Uninstall the Zentra accelerator plugin")
+                            onClicked: page.viewModel.uninstallZentraAccelerator()
+                        }
+                    }
                 }
             }
         }

@@ -8,6 +8,8 @@ import Lumora.Controls
 Button {
     id: button
     property bool accent: false
+    // Two lines for a long label (buttons side by side in a narrow pane), else one, cut short.
+    property bool wrap: false
     hoverEnabled: true
     padding: 8
     leftPadding: 14
@@ -21,6 +23,8 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        wrapMode: button.wrap ? Text.Wrap : Text.NoWrap
+        maximumLineCount: button.wrap ? 2 : 1
         opacity: button.enabled ? 1 : 0.5
     }
     background: Rectangle {

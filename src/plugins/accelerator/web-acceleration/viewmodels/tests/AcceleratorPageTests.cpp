@@ -315,6 +315,53 @@ TEST_F(AcceleratorPageTest, AdvertisementsAreTheOwnersBannersReadAgainOnReloadAn
     EXPECT_EQ(opened, std::vector<int>{0});
 }
 
+// The support button opens only a web address; the game accelerator's buttons act only where
+// its partner client can run.
+TEST_F(AcceleratorPageTest, SupportOpensOnlyAWebAddressAndGameButtonsNeedTheGameAccelerator)
+{
+    struct Case {
+        const char* address;
+        bool shown;
+    } cases[] = {{"https://help.example/support", true}, {"http://help.example/", true}, {"", false},
+                 {"javascript:alert(1)", false},         {"file:///etc/passwd", false},  {"https://", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        QStringList opened;
+        auto& page = Page([&](AcceleratorPageViewModel::Dependencies& deps) {
+            deps.SupportAddress = QString::fromLatin1(c.address);
+            deps.OpenBrowser = [&](const QString& address) { opened << address; };
+        });
+        EXPECT_EQ(page.HasSupportAddress(), c.shown);
+        page.openSupport();
+        EXPECT_EQ(opened, c.shown ? QStringList{QString::fromLatin1(c.address)} : QStringList{});
+    }
+    for (const bool supported : {false, true}) {
+        SCOPED_TRACE(supported);
+        QStringList asked;
+        auto& page = Page([&](AcceleratorPageViewModel::Dependencies& deps) {
+            deps.GameSupported = supported;
+            deps.ShowZentraAccelerator = [&] { asked << QStringLiteral("show"); };
+            deps.InstallZentraAccelerator = [&] { asked << QStringLiteral("install"); };
+            deps.UninstallZentraAccelerator = [&] { asked << QStringLiteral("uninstall"); };
+            deps.OpenGameLibrary = [&] { asked << QStringLiteral("library"); };
+        });
+        page.showZentraAccelerator();
+        page.installZentraAccelerator();
+        page.uninstallZentraAccelerator();
+        page.openGameLibrary();
+        EXPECT_EQ(asked, supported ? QStringList({QStringLiteral("show"), QStringLiteral("install"),
+                                                  QStringLiteral("uninstall"), QStringLiteral("library")})
+                                   : QStringList{});
+    }
+    // The wake-up switch is the setting.
+    auto& page = Page();
+    page.SetAutoShowZentraWindow(false);
+    EXPECT_FALSE(ProxySettings::AutoShowZentraAcceleratorWindow().Value());
+    EXPECT_FALSE(page.AutoShowZentraWindow());
+    page.SetAutoShowZentraWindow(true);
+    EXPECT_TRUE(ProxySettings::AutoShowZentraAcceleratorWindow().Value());
+}
+
 TEST_F(AcceleratorPageTest, TrafficIsPolledOnlyWhileShownAndRunningAndClearedOnStop)
 {
     auto& page = Page();

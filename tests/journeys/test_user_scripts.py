@@ -1,0 +1,242 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""User scripts as a person adds one: "Add Script" opens the dialog, a script's address on a local
+site is typed and fetched, the dialog shows what the script will do (its rules, permissions,
+links and raw header), and confirming installs it: it is listed, and its source and built copy
+are on disk. Then routing starts (PAC mode, the catalogue naming the world's HTTPS origin) and
+a page of the origin, fetched through the accelerator, carries the script so that it runs once
+the document is parsed: run in Node.js over a document still loading, it waits for
+DOMContentLoaded."""
+
+import json
+import shutil
+import socket
+import ssl
+import subprocess
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+import pytest
+
+import world
+from harness import wait_until
+from world._process import write_settings
+from world.service import default_scenario
+from shell import click_tab, started, steady
+
+ORIGIN = "origin.world.test"
+PROJECT_ID = "7a3d0c1e-0000-4000-8000-0000000000a1"
+
+# Runs the scripts the accelerator put into a page as a browser's parser does: each inline
+# script element in order while the document is still loading, then the end of parsing
+# (readyState "interactive", DOMContentLoaded). Prints the title after each step.
+DOCUMENT = r"""
+const fs = require("fs");
+const html = fs.readFileSync(process.argv[2], "utf8");
+const listeners = [];
+const document = {
+  readyState: "loading", title: "World origin",
+  addEventListener(type, listener) { if (type === "DOMContentLoaded") listeners.push(listener); },
+};
+const scripts = [...html.matchAll(/<script\b[^>]*data-lumora-script[^>]*>([\s\S]*?)<\/script>/gi)].map(m => m[1]);
+for (const source of scripts) new Function("document", "window", source)(document, {});
+console.log(JSON.stringify({scripts: scripts.length, whileLoading: document.title}));
+document.readyState = "interactive";
+for (const listener of listeners) listener();
+console.log(JSON.stringify({afterParsing: document.title}));
+"""
+
+SCRIPT = """// ==UserScript==
+// @name         World Greeter
+// @version      1.2.0
+// @description  Says hello on the world's origin
+// @author       World
+// @homepageURL  https://origin.world.test/greeter
+// @match        https://origin.world.test/*
+// @exclude      https://origin.world.test/private/*
+// @grant        GM_addStyle
+// @connect      api.world.test
+// @run-at       document-end
+// ==/UserScript==
+document.title = "greeted " + document.readyState;
+"""
+
+
+class ScriptSite:
+    """A script site on 127.0.0.1: /greeter.user.js answers the script; every request is kept."""
+
+    def __init__(self):
+        site = self
+        self.requests = []
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                site.requests.append(self.path)
+                body = SCRIPT.encode() if self.path == "/greeter.user.js" else b"not here"
+                self.send_response(200 if self.path == "/greeter.user.js" else 404)
+                self.send_header("Content-Type", "text/javascript; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def catalogue(origin_port):
+    """One group with one project: the origin's name, forwarded to the origin on 127.0.0.1."""
+    return [{"Name": "World", "Checked": True, "Order": 1, "Items": [
+        {"Name": "World origin", "Id": PROJECT_ID, "Checked": True, "Order": 1, "ProxyType": 0,
+         "MatchDomainNames": ORIGIN, "ForwardDomainNames": "127.0.0.1", "Port": origin_port,
+         "IgnoreSSLCertVerification": False, "ListenDomainNames": "", "Version": "1"}]}]
+
+
+def fetch_through(proxy_port, root_pem):
+    """GET https://origin.world.test/ through the accelerator's HTTP proxy (CONNECT), trusting
+    only the accelerator's own root; the answer's head and body."""
+    with socket.create_connection(("127.0.0.1", proxy_port), timeout=20) as raw:
+        raw.sendall(f"CONNECT {ORIGIN}:443 HTTP/1.1\r\nHost: {ORIGIN}:443\r\n\r\n".encode())
+        reply = b""
+        while b"\r\n\r\n" not in reply:
+            chunk = raw.recv(4096)
+            assert chunk, reply
+            reply += chunk
+        assert reply.split(b" ")[1] == b"200", reply
+        context = ssl.create_default_context(cafile=str(root_pem))
+        with context.wrap_socket(raw, server_hostname=ORIGIN) as tls:
+            tls.sendall(f"GET / HTTP/1.1\r\nHost: {ORIGIN}\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64) "
+                        "Chrome/120.0 Safari/537.36\r\nAccept: text/html\r\nConnection: close\r\n\r\n".encode())
+            answer = b""
+            while True:
+                chunk = tls.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+    head, _, body = answer.partition(b"\r\n\r\n")
+    return head.decode("latin-1"), body
+
+
+def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(session, tmp_path):
+    node = shutil.which("node") or shutil.which("nodejs")
+    if not node:
+        pytest.skip("Node.js is not installed")
+    site = ScriptSite()
+    origin = world.HttpsOrigin(names=(ORIGIN,))
+    service = None
+    proxy_port = free_port()
+    try:
+        origin.start()
+        service = world.GameService(dict(default_scenario(), projectgroups=catalogue(int(origin.url.rsplit(":", 1)[1]))))
+        service.start()
+        session.use(service=service)
+        write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
+            "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
+            "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
+        # The accelerator checks the origin's certificate against the default trust file.
+        session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
+        # The desktop's proxy settings (GNOME's), kept in a file of the private home.
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        desktop_settings = session.profile.config / "glib-2.0" / "settings" / "keyfile"
+        # Chromium's certificate database, where the person's agreement puts the root.
+        nssdb = session.profile.home / ".pki" / "nssdb"
+        nssdb.mkdir(parents=True)
+        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=30)
+
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        run.click(run.item(window, objectName="addScript", what="the Add Script button"))
+
+        # The dialog opens ready for an address.
+        run.item(window, objectName="inspectReady", what="the ready hint")
+        address = f"{site.url}/greeter.user.js"
+        run.click(run.item(window, objectName="inspectUrl", what="the address box"))
+        run.type(address, window)
+        wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
+                   what="the address to be typed")
+        run.key("Return", window)
+
+        run.item(window, objectName="inspectName", text="World Greeter", what="the script's name")
+        texts = run.texts(window)
+        for expected in ("1.2.0", "New Install", "Says hello on the world's origin", f"https://{ORIGIN}/*",
+                         "Run At\uFF1Adocument-end", "Author\uFF1AWorld", "Enable immediately after adding"):
+            assert expected in texts, (expected, texts)
+        assert site.requests == ["/greeter.user.js"]
+        run.picture(window, "inspected")
+        # Further down the dialog: the exclusions, the permissions, the links and the raw header.
+        below = [i["text"] for i in run.find(window, hidden=True)]
+        for expected in (f"https://{ORIGIN}/private/*", "GM_addStyle", "api.world.test", address):
+            assert expected in below, (expected, below)
+        header = run.item(window, objectName="inspectHeaderText", hidden=True, what="the raw header")
+        assert "@run-at       document-end" in header["text"]
+
+        confirm = run.item(window, objectName="confirmInstall", what="the confirm button")
+        assert confirm["text"] == "Confirm Add Script"
+        run.click(confirm)
+        run.gone(window, objectName="inspectName", what="the dialog to close")
+        run.item(window, text="World Greeter", what="the installed script in the list")
+        run.picture(window, "installed")
+
+        # Its source under the data folder, its built copy (what the accelerator injects) under
+        # the cache folder.
+        data = session.profile.app_data
+        cache = session.profile.cache / "Lumora"
+        sources = wait_until(lambda: [p for p in data.rglob("Scripts/*") if p.is_file()], what="the source file")
+        built = wait_until(lambda: [p for p in cache.rglob("BuildScripts/*") if p.is_file()], what="the built copy")
+        assert len(sources) == 1 and len(built) == 1, (sources, built)
+        assert 'document.title = "greeted "' in built[0].read_text()
+
+        # Routing starts: the person agrees to the root going into their browser's store.
+        frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
+        run.click(frame_tab)
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+        run.click(steady(run, what="the trust question's Yes", text="Yes"))
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        run.picture(window, "routing")
+        steering = desktop_settings.read_text()
+        assert "mode='auto'" in steering and f"127.0.0.1:{proxy_port}" in steering, steering
+
+        roots = [p for p in (data / "Plugins" / "Accelerator").rglob("*.pem") if "Root" in p.name]
+        assert roots, list((data / "Plugins" / "Accelerator").rglob("*"))
+        head, body = fetch_through(proxy_port, roots[0])
+        assert head.startswith("HTTP/1.1 200"), head
+        page = body.decode("utf-8", "replace")
+        assert "World origin" in page and 'document.title = "greeted "' in page, page
+        assert page.index("data-lumora-script") < page.index("</head>"), page
+        assert [r.read["host"] for r in origin.requests()] == [ORIGIN]
+
+        # As a browser runs it: nothing while the document loads, the script once it is parsed.
+        (tmp_path / "page.html").write_text(page)
+        (tmp_path / "document.js").write_text(DOCUMENT)
+        ran = subprocess.run([node, str(tmp_path / "document.js"), str(tmp_path / "page.html")],
+                             capture_output=True, text=True, timeout=30)
+        assert ran.returncode == 0, ran.stderr
+        loading, parsed = (json.loads(line) for line in ran.stdout.splitlines())
+        assert loading == {"scripts": 1, "whileLoading": "World origin"}, loading
+        assert parsed == {"afterParsing": "greeted interactive"}, parsed
+
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
+        # The desktop's proxy is as it was.
+        assert "mode='auto'" not in desktop_settings.read_text()
+    finally:
+        site.close()
+        if service:
+            service.stop()
+        origin.stop()
