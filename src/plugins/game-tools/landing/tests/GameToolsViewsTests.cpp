@@ -36,7 +36,7 @@ using LumoraTest::WaitUntil;
 class PageHost
 {
 public:
-    PageHost(const char* source, QObject* viewModel, int width = 1100)
+    PageHost(const char* source, QObject* viewModel, int width = 1100, int height = 900)
     {
         engine_.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine_, QUrl(QString::fromLatin1(source)));
@@ -50,9 +50,9 @@ public:
         root_ = qobject_cast<QQuickItem*>(object_.get());
         if (!root_)
             return;
-        window_.resize(width, 900);
+        window_.resize(width, height);
         root_->setParentItem(window_.contentItem());
-        root_->setSize(QSizeF(width, 900));
+        root_->setSize(QSizeF(width, height));
         window_.show();
     }
     ~PageHost()
@@ -220,7 +220,7 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     for (int core = 0; core < 8; ++core)
         topology_ += CoreRecord(std::uint64_t{0x3} << (2 * core));
     auto viewModel = Make();
-    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get(), 960);
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get(), 960, 680);
     ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
     const auto groups = ItemsNamed(page.Root(), QStringLiteral("coreGroup"));
     ASSERT_EQ(groups.size(), 1);
@@ -245,13 +245,22 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     };
     constexpr qreal margin = 24;
     ASSERT_TRUE(WaitUntil([&] { return gapBelow() == margin; }, 10000)) << gapBelow();
+    // With a process chosen, as a person opens a group.
+    EXPECT_FALSE(rows->isEnabled()) << "no process chosen: the tiles are read-only";
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 2; }, 30000));
+    viewModel->SetProcessListActive(true);
+    viewModel->selectProcess(0);
+    ASSERT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
+    ASSERT_TRUE(WaitUntil([&] { return page.Named("processPath")->isVisible() && gapBelow() == margin; }, 10000))
+        << gapBelow() << " below the cards with a process chosen";
     const qreal closed = pageHeight();
     // No card is held taller than what it holds.
     const auto snug = [&] {
         for (const char* card : {"ProcessEditor", "cores"})
             if (page.Named(card)->height() != page.Named(card)->implicitHeight())
                 return false;
-        return true;
+        const qreal left = page.Named("ProcessPicker")->height() + 10 + page.Named("ProcessRules")->height();
+        return page.Named("ProcessLayout")->height() == std::max(left, page.Named("ProcessEditor")->height());
     };
     auto* header = FirstNamed(groups[0], QStringLiteral("coreGroupHeader"));
     QMetaObject::invokeMethod(header, "clicked");
@@ -269,11 +278,6 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     EXPECT_EQ(tiles[3]->property("text").toString(), QStringLiteral("CPU 3"));
     tiles.resize(4);
 
-    EXPECT_FALSE(rows->isEnabled()) << "no process chosen: the tiles are read-only";
-    ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 2; }, 30000));
-    viewModel->SetProcessListActive(true);
-    viewModel->selectProcess(0);
-    ASSERT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
     EXPECT_TRUE(rows->isEnabled());
     EXPECT_TRUE(page.Named("presets")->isEnabled());
     EXPECT_EQ(page.Named("selectedProcessIcon")->property("source").toUrl(),

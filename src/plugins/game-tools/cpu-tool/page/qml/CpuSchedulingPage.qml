@@ -156,12 +156,11 @@ Control {
                 PageTab { text: qsTr("Processes") }
                 PageTab { objectName: "rulesTab"; text: qsTr("Rules") }
             }
-            StackLayout {
-                Layout.fillWidth: true
-                currentIndex: tabs.currentIndex
-                GridLayout {
+            GridLayout {
                     id: processLayout
                     objectName: "ProcessLayout"
+                    visible: tabs.currentIndex === 0
+                    Layout.fillWidth: true
                     // One column at 700 or narrower: picker, editor, rules.
                     readonly property bool narrow: content.width <= 700
                     columns: narrow ? 1 : 2
@@ -169,6 +168,7 @@ Control {
                     rowSpacing: 10
                     Layout.alignment: Qt.AlignTop
                     Card {
+                        id: pickerCard
                         objectName: "ProcessPicker"
                         Layout.row: 0
                         Layout.column: 0
@@ -237,10 +237,11 @@ Control {
                         }
                     }
                     ColumnLayout {
+                        id: editor
                         objectName: "ProcessEditor"
                         Layout.row: processLayout.narrow ? 1 : 0
                         Layout.column: processLayout.narrow ? 0 : 1
-                        Layout.rowSpan: processLayout.narrow ? 1 : 3
+                        Layout.rowSpan: processLayout.narrow ? 1 : filler.visible ? 3 : 2
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
                         spacing: 10
@@ -440,6 +441,7 @@ Control {
                         }
                     }
                     Card {
+                        id: rulesCard
                         objectName: "ProcessRules"
                         Layout.row: processLayout.narrow ? 2 : 1
                         Layout.column: 0
@@ -473,9 +475,12 @@ Control {
                             onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 0)
                         }
                     }
-                    // Takes the editor's extra height beside the picker and the rules card.
+                    // Takes the editor's extra height beside the picker and the rules card; only
+                    // while there is some, or its row's spacing would leave a gap below them.
                     Item {
-                        visible: !processLayout.narrow
+                        id: filler
+                        visible: !processLayout.narrow && editor.implicitHeight > pickerCard.implicitHeight
+                                 + processLayout.rowSpacing + rulesCard.implicitHeight
                         Layout.row: 2
                         Layout.column: 0
                         Layout.fillHeight: true
@@ -483,6 +488,8 @@ Control {
                 }
                 ColumnLayout {
                     objectName: "RulesPage"
+                    visible: tabs.currentIndex === 1
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     spacing: 8
                     Card {
@@ -570,7 +577,6 @@ Control {
                         }
                     }
                 }
-            }
         }
     }
 }
