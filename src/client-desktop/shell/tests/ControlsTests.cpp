@@ -416,6 +416,34 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
     }
 }
 
+TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
+{
+    // A tall content makes the page scroll; a non-scrolling page gives its list the height left
+    // below the header and lets the list scroll itself.
+    for (const bool scrollDisabled : {false, true}) {
+        SCOPED_TRACE(scrollDisabled);
+        const QByteArray qml = QByteArray("PageBase { width: 900; height: 500; title: \"Log\"; ") +
+                               (scrollDisabled ? "scrollDisabled: true; ListView { objectName: \"list\"; "
+                                                 "anchors.fill: parent; model: 200; delegate: Text { text: index } } }"
+                                               : "Rectangle { objectName: \"list\"; width: 10; height: 2000 } }");
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* scroller = FindControlItem(host.Item.get(), QStringLiteral("pageScroller"));
+        QQuickItem* list = FindControlItem(host.Item.get(), QStringLiteral("list"));
+        ASSERT_TRUE(scroller && list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->height() > 0; }));
+        EXPECT_EQ(scroller->property("interactive").toBool(), !scrollDisabled);
+        if (scrollDisabled) {
+            const double bottom = list->mapToItem(host.Item.get(), QPointF(0, list->height())).y();
+            EXPECT_GT(list->height(), 100);
+            EXPECT_LE(bottom, 500);
+            EXPECT_GE(bottom, 500 - 30);
+        } else {
+            EXPECT_GT(scroller->property("contentHeight").toDouble(), 2000);
+        }
+    }
+}
+
 TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)
 {
     ControlHost plain(ActionPage("").constData());

@@ -7,7 +7,7 @@
 #include "client-desktop/shell/ShellController.h"
 #include "client-desktop/shell/ShellQmlTypes.h"
 #include "client-desktop/shell/ViewLocator.h"
-#include "client-desktop/shell/VisualVisibilitySubscription.h"
+#include "ui-kit/controls/VisualVisibilitySubscription.h"
 
 #include <QFile>
 #include <QImage>

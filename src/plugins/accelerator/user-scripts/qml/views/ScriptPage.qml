@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page of the installed user scripts on the shell's page template: the header with its
+// The page of the installed user scripts on the shared page template: the header with its
 // actions (add, check for updates, the settings pane, a menu of the rest), the settings pane at
 // the side, a toolbar card (the script switch, counts, the injection scope, search and filter
 // tabs), the update, scope and restart banners, the last check, one card per script and the cards
@@ -10,7 +10,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
-import Lumora.Shell
 
 ScriptPalette {
     id: root

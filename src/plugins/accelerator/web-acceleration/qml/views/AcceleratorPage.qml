@@ -10,7 +10,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
-import Lumora.Shell
 
 Control {
     id: page

@@ -5,7 +5,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumora.Controls
-import Lumora.Shell
 
 Rectangle {
     id: root

@@ -8,7 +8,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
-import Lumora.Shell
 
 Item {
     id: page
@@ -24,6 +23,9 @@ Item {
     property Component paneContent: null
     property bool isPaneOpen: false
     property real openPaneLength: 320
+    // A page whose content scrolls by itself (a list, a log): the content is held to the space
+    // below the header and the page does not scroll.
+    property bool scrollDisabled: false
     default property alias content: contentHost.data
 
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
@@ -229,19 +231,21 @@ Item {
             Layout.fillHeight: true
             clip: true
             contentWidth: width
-            contentHeight: body.implicitHeight + 30
+            contentHeight: page.scrollDisabled ? height : body.implicitHeight + 30
+            interactive: !page.scrollDisabled
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar { policy: page.scrollDisabled ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
             ColumnLayout {
                 id: body
                 x: 20
                 y: 10
                 width: scroller.width - 40
+                height: page.scrollDisabled ? scroller.height - 30 : implicitHeight
                 spacing: 8
                 Label {
                     objectName: "pageContentDescription"
                     Layout.fillWidth: true
-                    visible: ValueConverters.isNull(page.contentDescription, "invert")
+                    visible: page.contentDescription.length > 0
                     text: page.contentDescription
                     color: Theme.textPrimary
                     wrapMode: Text.Wrap
@@ -249,7 +253,8 @@ Item {
                 Item {
                     id: contentHost
                     Layout.fillWidth: true
-                    implicitHeight: childrenRect.height
+                    Layout.fillHeight: page.scrollDisabled
+                    implicitHeight: page.scrollDisabled ? 0 : childrenRect.height
                 }
             }
         }

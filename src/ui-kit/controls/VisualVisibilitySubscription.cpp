@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/VisualVisibilitySubscription.h"
+#include "ui-kit/controls/VisualVisibilitySubscription.h"
 
 #include <QQuickItem>
 

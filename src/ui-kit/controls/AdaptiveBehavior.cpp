@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/AdaptiveBehavior.h"
+#include "ui-kit/controls/AdaptiveBehavior.h"
 
 #include "common/base/system/Exceptions.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/ButtonWidthLimit.h"
+#include "ui-kit/controls/ButtonWidthLimit.h"
 
 #include <QMetaObject>
 #include <QQmlEngine>
