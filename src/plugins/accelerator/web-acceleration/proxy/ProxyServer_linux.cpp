@@ -1698,10 +1698,10 @@ void ProxyServer::Run()
     // The TLS work of many connections spreads over loops of their own, each taking connections
     // from the same listeners; the first loop runs on this thread. Handshakes keep a core busy
     // for a while each (more so with a client that picks P-384), and a busy machine gives each
-    // thread its share, so up to eight.
+    // thread its share, so one per core, up to sixteen.
     std::size_t count = impl_->config.Limits.Workers;
     if (count == 0) {
-        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
     }
     {
         std::lock_guard lock(workersMutex_);
