@@ -114,7 +114,8 @@ public:
         client_.reset(SSL_CTX_new(TLS_client_method()));
         SSL_CTX_set_min_proto_version(client_.get(), TLS1_2_VERSION);
         // X25519 first: the cheapest key exchange for both ends (a system list may start with
-        // P-384, which costs several times as much); every other common group still follows.
+        // P-384, which costs many times as much); every other common group still follows.
+        // Toward clients the system's list stays: a client picks the group there.
         SSL_CTX_set1_groups_list(client_.get(), KeyExchangeGroups);
         SSL_CTX_set_default_verify_paths(client_.get());
         if (!trustFile.empty() && SSL_CTX_load_verify_locations(client_.get(), trustFile.c_str(), nullptr) != 1) {
@@ -171,7 +172,6 @@ public:
             }
             context = SSL_CTX_new(TLS_server_method());
             if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
-                SSL_CTX_set1_groups_list(context, KeyExchangeGroups) != 1 ||
                 SSL_CTX_use_certificate(context, issued->Certificate) != 1 ||
                 SSL_CTX_use_PrivateKey(context, issued->Key) != 1 ||
                 SSL_CTX_add1_chain_cert(context, authority.Root()) != 1) {
