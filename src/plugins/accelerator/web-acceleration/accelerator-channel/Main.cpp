@@ -223,7 +223,7 @@ int ParseOptions(int argc, char** argv, Options& options)
     if (options.DataDir.empty()) {
         options.DataDir = DefaultDataDir();
     }
-    options.Config.Limits.Workers = 0; // a loop per core (up to four)
+    options.Config.Limits.Workers = 0; // a loop per core (up to sixteen)
     return 0;
 }
 

@@ -113,7 +113,7 @@ bool IsLoopbackAddress(const std::string& address)
 ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
 {
     ProxyConfig config;
-    config.Limits.Workers = 0; // a loop per core (up to four)
+    config.Limits.Workers = 0; // a loop per core (up to sixteen)
     if (settings.ProxyIp && !settings.ProxyIp->empty()) {
         config.ListenAddress = *settings.ProxyIp;
     }

@@ -11,7 +11,9 @@
 //
 // Threads: Run runs the event loop on the thread that calls it and, as ProxyLimits::Workers
 // says, further loops on threads of its own that take connections from the same listeners (so
-// the TLS work spreads over cores); a connection stays on the loop that accepted it. Stop and
+// the TLS work spreads over cores); a connection stays on the loop that accepted it. The loops
+// share their TLS contexts (one per intercepted name) and the upstreams' sessions, so that a
+// client resumes on any loop and a new connection to a known upstream takes the short handshake. Stop and
 // Wake may be called from any thread. Sockets are non-blocking and polled with epoll; TLS runs over
 // memory buffers so that the first bytes of a connection can be read before deciding. Every
 // buffer is bounded: the proxy stops reading from one peer while the other has too much queued.

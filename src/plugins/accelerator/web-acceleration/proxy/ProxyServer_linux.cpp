@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +102,132 @@ std::string SimpleResponse(int status, std::string_view reason, std::string_view
     return out;
 }
 
+// TLS state shared by every loop of a server, so that a handshake costs the same on any of them:
+// one client context (its trust store loaded once), one server context per intercepted name
+// with that name's certificate set once (and its ticket keys, so that a client resumes on any
+// loop), and the last session ticket of each upstream for an abbreviated handshake next time.
+class TlsShared
+{
+public:
+    explicit TlsShared(const std::string& trustFile, std::string& error)
+    {
+        client_.reset(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_set_min_proto_version(client_.get(), TLS1_2_VERSION);
+        // X25519 first: the cheapest key exchange for both ends (a system list may start with
+        // P-384, which costs many times as much); every other common group still follows.
+        // Toward clients the system's list stays: a client picks the group there.
+        SSL_CTX_set1_groups_list(client_.get(), KeyExchangeGroups);
+        SSL_CTX_set_default_verify_paths(client_.get());
+        if (!trustFile.empty() && SSL_CTX_load_verify_locations(client_.get(), trustFile.c_str(), nullptr) != 1) {
+            error = "Cannot load the upstream trust file '" + trustFile + "': " + OpenSslError();
+        }
+        static const unsigned char alpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+        SSL_CTX_set_alpn_protos(client_.get(), alpn, sizeof alpn);
+        // Sessions are kept here, by upstream, not in OpenSSL's cache (which is by server).
+        SSL_CTX_set_session_cache_mode(client_.get(), SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+        SSL_CTX_set_app_data(client_.get(), this);
+        SSL_CTX_sess_set_new_cb(client_.get(), &TlsShared::NewSession);
+    }
+    ~TlsShared()
+    {
+        for (auto& [key, session] : sessions_) {
+            SSL_SESSION_free(session);
+        }
+    }
+    TlsShared(const TlsShared&) = delete;
+    TlsShared& operator=(const TlsShared&) = delete;
+
+    // A new upstream TLS connection; `sessionKey` names the upstream and how it is verified, and
+    // must live as long as the connection. A kept session for it is offered for resumption.
+    SSL* NewUpstream(const std::string* sessionKey)
+    {
+        SSL* ssl = SSL_new(client_.get());
+        if (!ssl) {
+            return nullptr;
+        }
+        SSL_set_app_data(ssl, const_cast<std::string*>(sessionKey));
+        const std::lock_guard lock(mutex_);
+        if (const auto found = sessions_.find(*sessionKey); found != sessions_.end()) {
+            SSL_set_session(ssl, found->second);
+        }
+        return ssl;
+    }
+
+    // A new server connection presenting the certificate of `host`; null when the authority
+    // issues none for it.
+    SSL* NewServer(CertificateAuthority& authority, const std::string& host)
+    {
+        SSL_CTX* context = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto found = servers_.find(host); found != servers_.end()) {
+                context = found->second.get();
+                SSL_CTX_up_ref(context);
+            }
+        }
+        if (!context) {
+            const std::optional<IssuedCertificate> issued = authority.IssueFor(host);
+            if (!issued) {
+                return nullptr;
+            }
+            context = SSL_CTX_new(TLS_server_method());
+            if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_use_certificate(context, issued->Certificate) != 1 ||
+                SSL_CTX_use_PrivateKey(context, issued->Key) != 1 ||
+                SSL_CTX_add1_chain_cert(context, authority.Root()) != 1) {
+                SSL_CTX_free(context);
+                return nullptr;
+            }
+            SSL_CTX_sess_set_cache_size(context, MaxSessions); // older clients' session ids
+            const std::lock_guard lock(mutex_);
+            if (servers_.size() >= CertificateAuthority::MaxCachedLeaves) {
+                servers_.clear(); // connections hold their own reference
+            }
+            SSL_CTX_up_ref(context);
+            servers_.insert_or_assign(host, std::unique_ptr<SSL_CTX, SslCtxDeleter>(context));
+        }
+        SSL* ssl = SSL_new(context);
+        SSL_CTX_free(context); // the connection holds it now
+        return ssl;
+    }
+
+private:
+    static int NewSession(SSL* ssl, SSL_SESSION* session)
+    {
+        auto* self = static_cast<TlsShared*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+        const auto* key = static_cast<const std::string*>(SSL_get_app_data(ssl));
+        if (!self || !key || !SSL_SESSION_is_resumable(session)) {
+            return 0;
+        }
+        // A copy of our own: the connection's session is marked spent when it ends without a
+        // close_notify, which most do.
+        SSL_SESSION* kept = SSL_SESSION_dup(session);
+        if (!kept) {
+            return 0;
+        }
+        const std::lock_guard lock(self->mutex_);
+        if (self->sessions_.size() >= MaxSessions && !self->sessions_.contains(*key)) {
+            for (auto& [each, old] : self->sessions_) {
+                SSL_SESSION_free(old);
+            }
+            self->sessions_.clear();
+        }
+        auto [at, added] = self->sessions_.try_emplace(*key, kept);
+        if (!added) {
+            SSL_SESSION_free(at->second);
+            at->second = kept;
+        }
+        return 0; // the connection keeps its own
+    }
+
+    static constexpr std::size_t MaxSessions = 1024;
+    static constexpr const char* KeyExchangeGroups = "X25519:P-256:P-384:X448:P-521";
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> client_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::unique_ptr<SSL_CTX, SslCtxDeleter>> servers_;
+    std::unordered_map<std::string, SSL_SESSION*> sessions_;
+};
+
 // One socket of a connection with its optional TLS layer over memory buffers.
 struct Side {
     int fd = -1;
@@ -133,6 +260,7 @@ struct Connection {
     const ProxyRule* rule = nullptr;
     std::string host;
     std::uint16_t port = 0;
+    std::string sessionKey; // the upstream's TLS sessions are kept under this
     bool viaConnect = false;
     bool viaSocks = false;
     std::string pendingHead; // a plain HTTP request head, sent once connected
@@ -186,15 +314,16 @@ struct ProxyServer::Impl {
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 1;
-    std::unique_ptr<SSL_CTX, SslCtxDeleter> serverContext;
-    std::unique_ptr<SSL_CTX, SslCtxDeleter> clientContext;
+    std::shared_ptr<TlsShared> tls;
     std::mutex resolvedMutex;
     std::deque<std::pair<std::uint64_t, ResolveResult>> resolved;
     // Resolver callbacks may outlive the server; they hold this and check it.
     std::shared_ptr<Impl*> self;
 
-    Impl(ProxyServer& server, ProxyConfig c, ProxyDependencies d)
-        : owner(server), config(std::move(c)), deps(std::move(d)), self(std::make_shared<Impl*>(this))
+    // `sharedTls`: the first loop's, for a further loop; made here for the first.
+    Impl(ProxyServer& server, ProxyConfig c, ProxyDependencies d, std::shared_ptr<TlsShared> sharedTls = nullptr)
+        : owner(server), config(std::move(c)), deps(std::move(d)), tls(std::move(sharedTls)),
+          self(std::make_shared<Impl*>(this))
     {
         if (!deps.Now) {
             deps.Now = [] { return Clock::now(); };
@@ -205,17 +334,13 @@ struct ProxyServer::Impl {
         event.events = EPOLLIN;
         event.data.u64 = WakeTag;
         epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event);
-        serverContext.reset(SSL_CTX_new(TLS_server_method()));
-        clientContext.reset(SSL_CTX_new(TLS_client_method()));
-        SSL_CTX_set_min_proto_version(serverContext.get(), TLS1_2_VERSION);
-        SSL_CTX_set_min_proto_version(clientContext.get(), TLS1_2_VERSION);
-        SSL_CTX_set_default_verify_paths(clientContext.get());
-        if (!config.UpstreamTrustFile.empty() &&
-            SSL_CTX_load_verify_locations(clientContext.get(), config.UpstreamTrustFile.c_str(), nullptr) != 1) {
-            Log("Cannot load the upstream trust file '" + config.UpstreamTrustFile + "': " + OpenSslError());
+        if (!tls) {
+            std::string error;
+            tls = std::make_shared<TlsShared>(config.UpstreamTrustFile, error);
+            if (!error.empty()) {
+                Log(error);
+            }
         }
-        static const unsigned char alpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
-        SSL_CTX_set_alpn_protos(clientContext.get(), alpn, sizeof alpn);
     }
 
     ~Impl()
@@ -556,18 +681,20 @@ struct ProxyServer::Impl {
                 deps.Counters->AddRead(n);
             }
             if (discard) {
-                continue;
-            }
-            if (!side.ssl) {
+                // dropped
+            } else if (!side.ssl) {
                 input.append(buffer, static_cast<std::size_t>(n));
-                continue;
+            } else {
+                BIO_write(SSL_get_rbio(side.ssl), buffer, static_cast<int>(n));
+                if (!PumpTls(c, side, input, upstream)) {
+                    return false;
+                }
+                if (!upstream && c.finishing) {
+                    c.clientIn.clear();
+                }
             }
-            BIO_write(SSL_get_rbio(side.ssl), buffer, static_cast<int>(n));
-            if (!PumpTls(c, side, input, upstream)) {
-                return false;
-            }
-            if (!upstream && c.finishing) {
-                c.clientIn.clear();
+            if (static_cast<std::size_t>(n) < sizeof buffer) {
+                break; // drained: the loop reports what comes next, without a read to learn it
             }
         }
         return true;
@@ -1162,26 +1289,29 @@ struct ProxyServer::Impl {
 
     bool StartTls(Connection& c)
     {
-        const std::optional<IssuedCertificate> issued = deps.Authority->IssueFor(c.host);
-        if (!issued) {
+        c.client.ssl = tls->NewServer(*deps.Authority, c.host);
+        if (!c.client.ssl) {
             Log("The root certificate does not cover " + c.host);
             return false;
         }
-        c.client.ssl = SSL_new(serverContext.get());
         SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
         SSL_set_accept_state(c.client.ssl);
-        SSL_use_certificate(c.client.ssl, issued->Certificate);
-        SSL_use_PrivateKey(c.client.ssl, issued->Key);
-        SSL_add1_chain_cert(c.client.ssl, deps.Authority->Root());
         // What the client sent so far is the start of its handshake.
         if (!c.clientIn.empty()) {
             BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
             c.clientIn.clear();
         }
-        c.upstream.ssl = SSL_new(clientContext.get());
+        const std::string serverName = c.rule->ServerName ? *c.rule->ServerName : c.host;
+        // A session resumes only with the upstream, the name and the checking it was made with.
+        const std::string& address = c.addressIndex < c.addresses.size() ? c.addresses[c.addressIndex] : c.host;
+        c.sessionKey = address + ' ' + std::to_string(c.port) + ' ' + serverName + ' ' +
+                       (c.rule->VerifyUpstream ? c.host : std::string("-"));
+        c.upstream.ssl = tls->NewUpstream(&c.sessionKey);
+        if (!c.upstream.ssl) {
+            return false;
+        }
         SSL_set_bio(c.upstream.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
         SSL_set_connect_state(c.upstream.ssl);
-        const std::string serverName = c.rule->ServerName ? *c.rule->ServerName : c.host;
         if (!serverName.empty()) {
             SSL_ctrl(c.upstream.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                      const_cast<char*>(serverName.c_str()));
@@ -1566,15 +1696,17 @@ std::uint16_t ProxyServer::Port(ListenerKind kind) const
 void ProxyServer::Run()
 {
     // The TLS work of many connections spreads over loops of their own, each taking connections
-    // from the same listeners; the first loop runs on this thread.
+    // from the same listeners; the first loop runs on this thread. Handshakes keep a core busy
+    // for a while each (more so with a client that picks P-384), and a busy machine gives each
+    // thread its share, so one per core, up to sixteen.
     std::size_t count = impl_->config.Limits.Workers;
     if (count == 0) {
-        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
     }
     {
         std::lock_guard lock(workersMutex_);
         for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
-            auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps);
+            auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps, impl_->tls);
             for (int kind = 0; kind < 4; ++kind) {
                 if (impl_->listeners[kind].fd >= 0) {
                     worker->ShareListener(static_cast<ListenerKind>(kind), impl_->listeners[kind]);

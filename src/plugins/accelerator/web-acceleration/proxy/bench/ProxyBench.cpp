@@ -4,7 +4,8 @@
 // its own), and clients that ask for 1 KB or 1 MB over keep-alive connections or over a new
 // connection each time, directly, intercepted by the proxy, and tunnelled through it.
 //
-// Run by hand: build/<dir>/benchmarks/proxy_benchmark [seconds per case, default 2]
+// Run by hand: build/<dir>/benchmarks/proxy_benchmark [seconds per case, default 2] [text]
+// (with a text, only the cases whose name contains it run, for a profiler).
 // Prints requests (and MB) per second per case, the ratio to direct, and the proxy's peak RSS.
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -309,6 +311,7 @@ long PeakRssKilobytes(pid_t pid)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const std::string only = argc > 2 ? argv[2] : "";
     std::signal(SIGPIPE, SIG_IGN);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("lumora-proxy-bench-" + std::to_string(getpid()));
@@ -399,6 +402,9 @@ int main(int argc, char** argv)
     std::uint64_t total = 0;
     std::printf("%-30s %12s %12s %8s %8s\n", "case", "direct/s", "proxy/s", "share", "target");
     for (const Case& each : cases) {
+        if (!only.empty() && std::string_view(each.Name).find(only) == std::string_view::npos) {
+            continue;
+        }
         const Figures direct = Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds);
         const Figures ours = Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds);
         errors += direct.Errors + ours.Errors;

@@ -189,6 +189,7 @@ public:
                 std::string in;
                 char buffer[4096];
                 if (SSL_accept(ssl) == 1) {
+                    resumed += SSL_session_reused(ssl);
                     for (;;) {
                         const std::size_t end = in.find("\r\n\r\n");
                         if (end == std::string::npos) {
@@ -222,6 +223,7 @@ public:
     std::uint16_t Port() const { return port_; }
 
     std::atomic<int> connections{0};
+    std::atomic<int> resumed{0}; // connections that resumed an earlier TLS session
     std::vector<std::string> heads; // read after the client is done
 
 private:
@@ -529,6 +531,46 @@ TEST_F(ProxyServerTest, SeveralLoopsShareTheListenersAndTheRoot)
     EXPECT_EQ(answered.load(), 12);
     while (proxy.Server().ConnectionCount() != 0) {
         std::this_thread::yield();
+    }
+}
+
+TEST_F(ProxyServerTest, AnUpstreamSessionIsResumedOnlyForTheNameItWasVerifiedFor)
+{
+    // The upstream's certificate names example.test, not other.example.test; both are sent
+    // with the same server name, so only the requested name tells the sessions apart.
+    struct Case {
+        const char* Second;
+        bool Answered;
+    };
+    const Case cases[] = {
+        {"example.test", true},
+        {"other.example.test", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Second);
+        KeepAliveUpstream upstream(siteCertificate_);
+        ProxyConfig config = Config(upstream.Port(), true);
+        config.Rules[0].ServerName = "example.test";
+        RunningProxy proxy(config, Dependencies(config));
+        const auto ask = [&](const std::string& host) {
+            ClientOptions options;
+            options.Connect = host + ":443";
+            options.Tls = true;
+            options.ServerName = host;
+            return Exchange(proxy.Port(ListenerKind::HttpProxy),
+                            "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n", options);
+        };
+        const auto first = ask("example.test");
+        ASSERT_NE(first.Response.find("answer 1"), std::string::npos) << first.Response;
+        const auto second = ask(each.Second);
+        ASSERT_TRUE(second.TlsOk) << second.Error;
+        if (each.Answered) {
+            EXPECT_NE(second.Response.find("answer"), std::string::npos) << second.Response;
+            EXPECT_EQ(upstream.resumed.load(), 1); // no second full handshake with the upstream
+        } else {
+            EXPECT_TRUE(second.Response.starts_with("HTTP/1.1 502 ")) << second.Response;
+            EXPECT_EQ(upstream.resumed.load(), 0);
+        }
     }
 }
 
