@@ -12,6 +12,7 @@
 // Threads: UI thread.
 #pragma once
 
+#include "common/core/common/PropertyValue.h"
 #include "ui-kit/controls/AdaptiveBehavior.h"
 #include "ui-kit/controls/VisualVisibilitySubscription.h"
 
@@ -105,8 +106,7 @@ public:
     QObject* TargetControl() const { return target_; }
     void SetTargetControl(QObject* value)
     {
-        if (target_ != value) {
-            target_ = value;
+        if (Veyra::Common::SetProperty(target_, value)) {
             emit Changed();
         }
     }

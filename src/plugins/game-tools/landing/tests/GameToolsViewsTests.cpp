@@ -9,9 +9,9 @@
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QQmlComponent>
