@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorotimer.h>
 
 #include <nlohmann/json.hpp>
 
@@ -278,7 +279,13 @@ QCoro::Task<> IPCMainProcessServiceImpl::RestartDaemonAsync(QString module)
         std::unique_ptr<QProcess> process = std::move(found->second);
         subProcesses_.erase(found);
         if (process->state() != QProcess::NotRunning) {
-            co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(3700));
+            // Given a moment to end on its own, then ended. Asked by polling, not by a timed wait
+            // on the finished signal: under load that wait timed out and the exit the kill
+            // brought then reached an awaiter that was gone.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3700);
+            while (process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            }
             KillProcessTree(*process);
         }
         if (!alive) {
