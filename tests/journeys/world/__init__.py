@@ -3,12 +3,13 @@
 127.0.0.1 only, and configure_program(), which points a private profile at them. See README.md."""
 
 from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data, build_dir, write_settings
+from .notifications import Notifications
 from .origin import HttpsOrigin, StubDns
 from .service import FakeBot, FakePartner, GameService
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
 
-__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "Profile", "REPO",
+__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "Notifications", "Profile", "REPO",
            "Request", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns", "User", "app_data", "build_dir",
            "color", "configure_program", "float32", "int64", "uint64", "write_settings", "wstring"]
 
