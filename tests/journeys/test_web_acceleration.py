@@ -134,6 +134,10 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         wait_until(lambda: "origin.world.test" not in hosts.read_text(), 30, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
 
+        # The end of the session, after requests went through the accelerator: a clean exit.
+        assert run.terminate() == 0, run.stderr()
+        assert "QSocketNotifier" not in run.stderr(), run.stderr()
+
 
 def _comm(pid):
     try:
