@@ -49,7 +49,8 @@ def _as_user(command, **kw):
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
-def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(session):
+@pytest.mark.parametrize("switch", ["page", "command line"])
+def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(session, switch):
     try:
         pwd.getpwnam(USER)
     except KeyError:
@@ -78,14 +79,20 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         session.hand_over_folders()
         _as_user(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"])
 
-        run = session.start()
-        window = run.main_window()
-        click_tab(run, window, "Network routing")
-        run.click(run.item(window, objectName="ToggleAccelerationButton"))
-        # Routing asks before our root goes into the person's stores.
+        if switch == "page":
+            run = session.start()
+            window = run.main_window()
+            click_tab(run, window, "Network routing")
+            run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        else:
+            # The first instance, started to switch routing on: it runs without its window until
+            # there is something to ask.
+            run = session.start("-clt", "proxy", "-on")
+        # Routing asks before our root goes into the person's stores, in the main window.
         question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
                             timeout=60)
         shown = next(w for w in run.windows() if w["id"] == question["window"])
+        assert shown["visible"], shown
         run.picture(shown, "trust-question")
         button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
                             what="the dialog's confirming button")
@@ -133,6 +140,10 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         assert off.wait() == 0, off.stderr()
         wait_until(lambda: "origin.world.test" not in hosts.read_text(), 30, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
+
+        # The end of the session, after requests went through the accelerator: a clean exit.
+        assert run.terminate() == 0, run.stderr()
+        assert "QSocketNotifier" not in run.stderr(), run.stderr()
 
 
 def _comm(pid):

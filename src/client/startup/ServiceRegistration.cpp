@@ -77,6 +77,7 @@
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -735,9 +736,21 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
     Startup* host = &startup;
     // The main window exists once the start is over, unless the program started into the tray.
     options.HasActiveWindow = [host] { return host->App && ProcessSetUp::IsStartupOver() && !host->IsMinimize; };
+    // The new-version window is a dialog of the main window, which is shown when this is asked.
     options.AskToUpdate = [](QString title, QString text) -> QCoro::Task<bool> {
-        co_return Veyra::Common::MessageBox::ShowCore(false, text, title, 1, 0, 1, 0) ==
-            Veyra::Common::MessageBoxResult::OK;
+        const auto windows = Veyra::Common::Ioc::Get_Nullable<IWindowManager>();
+        if (!windows) {
+            co_return Veyra::Common::MessageBox::ShowCore(false, text, title, 1, 0, 1, 0) ==
+                Veyra::Common::MessageBoxResult::OK;
+        }
+        auto box = std::make_shared<MessageBoxWindowViewModel>();
+        box->Content = text;
+        TaskDialogOptions dialog;
+        dialog.Title = title;
+        dialog.Content = text;
+        dialog.ShowCancel = true;
+        QCoro::Task<bool> answered = windows->ShowTaskDialogAsync(box, std::move(dialog));
+        co_return co_await std::move(answered);
     };
     if (const auto notifications = provider.GetService<DesktopNotificationService>()) {
         options.Notify = [notifications](const QString& text) {

@@ -125,6 +125,29 @@ def test_https_origin_serves_its_names_under_its_own_authority():
             ("GET", "/page", "origin.world.test")]
 
 
+def test_notifications_show_and_close_on_a_bus_of_their_own(profile):
+    with world.Notifications() as notifications:
+        env = {"DBUS_SESSION_BUS_ADDRESS": notifications.bus}
+        assert notifications.configure(profile) == env
+
+        def call(method, *arguments):
+            done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                                   "--object-path", "/org/freedesktop/Notifications", "--method",
+                                   f"org.freedesktop.Notifications.{method}", *arguments],
+                                  env={"PATH": "/usr/bin:/bin", **env}, capture_output=True, text=True, timeout=WAIT)
+            assert done.returncode == 0, done.stderr
+            return done.stdout.strip()
+
+        assert call("Notify", "app", "0", "", "Title", "Downloading: 5%", "[]", "{'value': <5>}", "int32 -1") == \
+            "(uint32 1,)"
+        assert call("Notify", "app", "1", "", "Title", "Downloading: 50%", "[]", "{'value': <50>}", "int32 -1") == \
+            "(uint32 1,)"
+        call("CloseNotification", "1")
+        assert [(n["id"], n["body"], n["hints"]["value"]) for n in notifications.shown()] == \
+            [(1, "Downloading: 5%", 5), (1, "Downloading: 50%", 50)]
+        assert [r.read for r in notifications.requests() if r.method == "CloseNotification"] == [{"id": 1}]
+
+
 def test_stand_ins_end_when_their_input_ends():
     origin = world.HttpsOrigin()
     service = world.GameService()
