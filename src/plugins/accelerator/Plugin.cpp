@@ -556,6 +556,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
         deps.DataDirectory = AppDataDirectory();
+        deps.ReadDesktopProxy = [] { return Veyra::Common::ProxySettings::ReadSystem(); };
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();

@@ -91,6 +91,8 @@ struct ProxyConfig {
     // Catalogue names that are no domain name (a blank, a control character ...), left out of
     // the rules so that one bad entry costs only itself; for the log.
     std::vector<std::string> SkippedNames;
+    // Further lines for the start's log (settings that could not be followed).
+    std::vector<std::string> Notes;
     // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
     // none.
     std::string UpstreamTrustFile;
