@@ -556,7 +556,16 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
         deps.DataDirectory = AppDataDirectory();
-        deps.ReadDesktopProxy = [] { return Veyra::Common::ProxySettings::ReadSystem(); };
+        // The settings System mode replaces: GNOME's keys where their schema is, else the
+        // environment's.
+        deps.ReadDesktopProxy = [] {
+            Veyra::Common::ProxySettings gnome = Veyra::Common::ProxySettings::FromGsettings();
+            if (gnome.UseProxy) {
+                return gnome;
+            }
+            return Veyra::Common::ProxySettings::FromEnvironment(
+                [](const char* name) { return qEnvironmentVariable(name); });
+        };
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
