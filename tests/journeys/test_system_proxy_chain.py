@@ -11,6 +11,7 @@ import pytest
 
 import world
 from harness import wait_until
+from world.parent_proxy import ParentProxy
 from shell import click_tab
 
 PROJECT = "0c7d1a52-3e0b-4f61-9a8e-52d1f0a3b7c4"
@@ -46,7 +47,7 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         pytest.skip("GNOME's proxy settings schema is not installed")
     ours = _free_port()
     with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
-            world.GameService(_catalogue(origin.port)) as service, world.ParentProxy() as parent:
+            world.GameService(_catalogue(origin.port)) as service, ParentProxy() as parent:
         session.use(service=service)
         session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
         # The person's own proxy and a host they reach directly.

@@ -555,7 +555,6 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Certificates = provider.GetRequiredService<ICertificateManager>();
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
-        deps.DataDirectory = AppDataDirectory();
         // The settings System mode replaces: GNOME's keys where their schema is, else the
         // environment's.
         deps.ReadDesktopProxy = [] {
@@ -566,6 +565,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             return Veyra::Common::ProxySettings::FromEnvironment(
                 [](const char* name) { return qEnvironmentVariable(name); });
         };
+        deps.DataDirectory = AppDataDirectory();
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();

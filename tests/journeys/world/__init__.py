@@ -4,12 +4,11 @@
 
 from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data, build_dir, write_settings
 from .origin import HttpsOrigin
-from .parent_proxy import ParentProxy
 from .service import FakeBot, FakePartner, GameService
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
 
-__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "ParentProxy", "Profile", "REPO",
+__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "Profile", "REPO",
            "Request", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "User", "app_data", "build_dir",
            "color", "configure_program", "float32", "int64", "uint64", "write_settings", "wstring"]
 
