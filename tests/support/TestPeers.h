@@ -267,6 +267,168 @@ private:
     std::thread thread_;
 };
 
+// A parent proxy on 127.0.0.1, like the one a person's network may require: CONNECT opens a
+// tunnel, an absolute-form request is forwarded in origin form. Every name it is asked for is
+// reached on 127.0.0.1 at the asked port. It keeps each request head it took, and can refuse
+// everything with a fixed answer. One connection at a time.
+class ParentProxyStandIn
+{
+public:
+    ParentProxyStandIn()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Check(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+        Check(listen(fd_, 16) == 0, "listen");
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        Check(pipe(stop_) == 0, "pipe");
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~ParentProxyStandIn()
+    {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = write(stop_[1], &byte, 1);
+        thread_.join();
+        close(fd_);
+        close(stop_[0]);
+        close(stop_[1]);
+    }
+
+    std::uint16_t Port() const { return port_; }
+
+    // Answers every request with `reply` and closes; empty to serve again.
+    void Refuse(std::string reply)
+    {
+        std::lock_guard lock(mutex_);
+        refusal_ = std::move(reply);
+    }
+
+    std::vector<std::string> Heads()
+    {
+        std::lock_guard lock(mutex_);
+        return heads_;
+    }
+
+private:
+    void Serve()
+    {
+        while (true) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
+                return;
+            }
+            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            timeval timeout{10, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            Handle(client);
+            close(client);
+        }
+    }
+
+    static int ConnectLoopback(std::uint16_t port)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static std::uint16_t PortOf(const std::string& authority, std::uint16_t fallback)
+    {
+        const std::size_t colon = authority.rfind(':');
+        return colon == std::string::npos ? fallback
+                                          : static_cast<std::uint16_t>(std::stoul(authority.substr(colon + 1)));
+    }
+
+    void Handle(int client)
+    {
+        std::string head;
+        char buffer[16384];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return;
+            }
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::size_t end = head.find("\r\n\r\n") + 4;
+        std::string rest = head.substr(end);
+        head.resize(end);
+        std::string refusal;
+        {
+            std::lock_guard lock(mutex_);
+            heads_.push_back(head);
+            refusal = refusal_;
+        }
+        if (!refusal.empty()) {
+            send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            return;
+        }
+        const std::size_t space = head.find(' ');
+        const std::size_t target = head.find(' ', space + 1);
+        const std::string method = head.substr(0, space);
+        std::string uri = head.substr(space + 1, target - space - 1);
+        int upstream = -1;
+        if (method == "CONNECT") {
+            upstream = ConnectLoopback(PortOf(uri, 443));
+            const std::string answer =
+                upstream < 0 ? "HTTP/1.1 502 Bad Gateway\r\n\r\n" : "HTTP/1.1 200 Connection established\r\n\r\n";
+            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        } else if (uri.starts_with("http://")) {
+            const std::size_t slash = uri.find('/', 7);
+            const std::string authority = uri.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
+            upstream = ConnectLoopback(PortOf(authority, 80));
+            const std::string path = slash == std::string::npos ? "/" : uri.substr(slash);
+            rest.insert(0, head.substr(0, space + 1) + path + head.substr(target));
+        } else {
+            const std::string answer = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+        if (upstream < 0) {
+            return;
+        }
+        if (!rest.empty()) {
+            send(upstream, rest.data(), rest.size(), MSG_NOSIGNAL);
+        }
+        // Both ways until either side ends.
+        while (true) {
+            pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 3, 10000) <= 0 || (fds[2].revents & POLLIN)) {
+                break;
+            }
+            const int from = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? client : upstream;
+            const int to = from == client ? upstream : client;
+            const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+            if (n <= 0 || send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
+                break;
+            }
+        }
+        close(upstream);
+    }
+
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::mutex mutex_;
+    std::string refusal_;
+    std::vector<std::string> heads_;
+    std::thread thread_;
+};
+
 struct ClientOptions {
     std::string Connect; // "host:port" to ask of the proxy with CONNECT first; empty for none
     std::string SocksHost; // a name or IPv4 address to ask of a SOCKS5 proxy first; empty for none

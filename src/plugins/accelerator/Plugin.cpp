@@ -664,6 +664,16 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Certificates = provider.GetRequiredService<ICertificateManager>();
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
+        // The settings System mode replaces: GNOME's keys where their schema is, else the
+        // environment's.
+        deps.ReadDesktopProxy = [] {
+            Veyra::Common::ProxySettings gnome = Veyra::Common::ProxySettings::FromGsettings();
+            if (gnome.UseProxy) {
+                return gnome;
+            }
+            return Veyra::Common::ProxySettings::FromEnvironment(
+                [](const char* name) { return qEnvironmentVariable(name); });
+        };
         deps.DataDirectory = AppDataDirectory();
         deps.HostsPort = HostsHttpsPort;
         deps.HostsPlainPort = HostsHttpPort;

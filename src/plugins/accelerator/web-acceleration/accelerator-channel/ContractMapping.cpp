@@ -44,6 +44,13 @@ AcceleratorStartSettings ToStartSettings(const Wire::ReverseProxySettings& setti
     start.Socks5ProxyPortId = settings.Socks5ProxyPortId;
     start.HostsHttpPort = hostsHttpPort;
     start.HostsHttpsPort = hostsHttpsPort;
+    start.TwoLevelAgentEnable = settings.TwoLevelAgentEnable;
+    start.TwoLevelAgentProxyType = static_cast<std::uint8_t>(settings.TwoLevelAgentProxyType);
+    start.TwoLevelAgentIp = settings.TwoLevelAgentIp;
+    start.TwoLevelAgentPortId = settings.TwoLevelAgentPortId;
+    start.TwoLevelAgentUserName = settings.TwoLevelAgentUserName;
+    start.TwoLevelAgentPassword = settings.TwoLevelAgentPassword;
+    start.TwoLevelAgentBypass = settings.TwoLevelAgentBypass;
     return start;
 }
 

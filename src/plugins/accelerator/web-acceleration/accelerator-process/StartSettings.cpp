@@ -132,7 +132,32 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
     for (const AcceleratorProject& project : settings.ProxyDomains) {
         AddRules(project, settings.IsEnableScript, config);
     }
+    if (settings.TwoLevelAgentEnable && settings.TwoLevelAgentProxyType == 0) {
+        ParentProxy parent;
+        parent.Host = settings.TwoLevelAgentIp.value_or(std::string());
+        if (parent.Host.empty()) {
+            parent.Host = "127.0.0.1";
+        }
+        parent.Port = settings.TwoLevelAgentPortId == 0 ? 7890 : settings.TwoLevelAgentPortId;
+        if (settings.TwoLevelAgentUserName && !settings.TwoLevelAgentUserName->empty()) {
+            parent.UserName = settings.TwoLevelAgentUserName;
+            parent.Password = settings.TwoLevelAgentPassword;
+        }
+        for (std::string& name : SplitNames(settings.TwoLevelAgentBypass.value_or(std::string()))) {
+            parent.Bypass.push_back(std::move(name));
+        }
+        config.Parent = std::move(parent);
+    }
     return config;
+}
+
+std::string UnfollowedUpstreamProxy(const AcceleratorStartSettings& settings)
+{
+    if (!settings.TwoLevelAgentEnable || settings.TwoLevelAgentProxyType == 0) {
+        return {};
+    }
+    return std::string("The upstream proxy is a SOCKS") + (settings.TwoLevelAgentProxyType == 1 ? "4" : "5") +
+           " proxy, which is not supported; connections go direct";
 }
 
 } // namespace Veyra::Zentrix::Accelerator

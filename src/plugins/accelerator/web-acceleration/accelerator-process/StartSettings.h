@@ -50,11 +50,26 @@ struct AcceleratorStartSettings {
     // The ports that stand for 80 and 443 in hosts mode (settings; tests use 0).
     std::uint16_t HostsHttpPort = 80;
     std::uint16_t HostsHttpsPort = 443;
+    // The upstream proxy that outgoing connections go through (kinds as on the wire: 0 HTTP, 1
+    // SOCKS4, 2 SOCKS5), and the hosts that go direct (";"-separated).
+    bool TwoLevelAgentEnable = false;
+    std::uint8_t TwoLevelAgentProxyType = 0;
+    std::optional<std::string> TwoLevelAgentIp;
+    std::uint16_t TwoLevelAgentPortId = 0;
+    std::optional<std::string> TwoLevelAgentUserName;
+    std::optional<std::string> TwoLevelAgentPassword;
+    std::optional<std::string> TwoLevelAgentBypass;
 };
 
 // The proxy configuration of a start. Projects whose kind is not forwarded locally (the
-// server-side and direct kinds) give no rule: their names pass untouched.
+// server-side and direct kinds) give no rule: their names pass untouched. An HTTP upstream proxy
+// becomes the parent of every outgoing connection; a SOCKS one is not followed (see
+// UnfollowedUpstreamProxy).
 ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings);
+
+// Why the start's upstream proxy is not used (a kind the proxy cannot speak), for the log;
+// empty when it is used or there is none.
+std::string UnfollowedUpstreamProxy(const AcceleratorStartSettings& settings);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1).
 bool IsLoopbackAddress(const std::string& address);

@@ -1071,6 +1071,29 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     if (const auto password = ProxySettings::TwoLevelAgentPassword().Value()) {
         settings.TwoLevelAgentPassword = password->toStdString();
     }
+    // System mode replaces the person's proxy with ours: unless they chose an upstream proxy of
+    // their own here, ours goes out through the one they had, and leaves the hosts they reach
+    // directly direct.
+    if (mode == ProxyMode::System && !twoLevel && deps_.ReadDesktopProxy) {
+        if (const std::optional<DesktopUpstream> previous =
+                UpstreamFromDesktop(deps_.ReadDesktopProxy(), addressText, port)) {
+            settings.TwoLevelAgentEnable = true;
+            settings.TwoLevelAgentProxyType = ExternalProxyType::Http;
+            settings.TwoLevelAgentIp = previous->Host.toStdString();
+            settings.TwoLevelAgentPortId = previous->Port;
+            settings.TwoLevelAgentUserName.reset();
+            settings.TwoLevelAgentPassword.reset();
+            if (previous->UserName) {
+                settings.TwoLevelAgentUserName = previous->UserName->toStdString();
+                settings.TwoLevelAgentPassword = previous->Password.value_or(QString()).toStdString();
+            }
+            if (!previous->Bypass.isEmpty()) {
+                settings.TwoLevelAgentBypass = previous->Bypass.toStdString();
+            }
+            Log::Info(Tag, QStringLiteral("Acceleration goes out through the desktop's proxy ") + previous->Host +
+                               QLatin1Char(':') + QString::number(previous->Port));
+        }
+    }
     settings.ProxyDNS = dns.toStdString();
     settings.IsSupportIpv6 = ipv6;
     if (token) {

@@ -29,6 +29,7 @@
 
 // moc reads only the class below, not the record headers (it cannot parse their templates).
 #ifndef Q_MOC_RUN
+#include "plugins/accelerator/web-acceleration/controller/DesktopUpstream.h"
 #include "plugins/accelerator/web-acceleration/controller/OperateProxyServiceResult.h"
 #include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
 
@@ -152,6 +153,9 @@ public:
         // Asks the person whether the root may be added to their browsers' certificate stores
         // (true: agreed); asked at a start while the root is not trusted. None: not asked.
         std::function<QCoro::Task<bool>()> ConfirmCertificateTrust;
+        // The person's proxy settings as the desktop has them, read before System mode puts ours
+        // in their place: the accelerator goes out through the proxy they name. None: direct.
+        std::function<Common::ProxySettings()> ReadDesktopProxy;
         // The monotonic clock (tests set their own).
         std::function<std::chrono::steady_clock::time_point()> Now;
         // The TLS and plain ports that hosts mode needs on the proxy's address.

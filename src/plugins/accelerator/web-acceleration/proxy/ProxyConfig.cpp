@@ -2,6 +2,9 @@
 #include "plugins/accelerator/web-acceleration/proxy/ProxyConfig.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include <arpa/inet.h>
 
 namespace Veyra::Zentrix::Accelerator {
 
@@ -12,6 +15,56 @@ bool DomainMatches(std::string_view domain, std::string_view host)
         return host.size() > parent.size() && host.ends_with(parent);
     }
     return !domain.empty() && host == domain;
+}
+
+namespace {
+
+bool IsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host.ends_with(".localhost") || host == "::1" || host == "[::1]") {
+        return true;
+    }
+    in_addr v4{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+// "a.b.c.d/n" holding `host` (an IPv4 literal).
+bool InIpv4Range(std::string_view range, const std::string& host)
+{
+    const std::size_t slash = range.find('/');
+    if (slash == std::string_view::npos) {
+        return false;
+    }
+    in_addr network{};
+    in_addr address{};
+    unsigned bits = 0;
+    const std::string_view bitsText = range.substr(slash + 1);
+    const auto [end, error] = std::from_chars(bitsText.data(), bitsText.data() + bitsText.size(), bits);
+    if (error != std::errc{} || end != bitsText.data() + bitsText.size() || bits > 32 ||
+        inet_pton(AF_INET, std::string(range.substr(0, slash)).c_str(), &network) != 1 ||
+        inet_pton(AF_INET, host.c_str(), &address) != 1) {
+        return false;
+    }
+    const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+    return (ntohl(network.s_addr) & mask) == (ntohl(address.s_addr) & mask);
+}
+
+} // namespace
+
+bool BypassesParent(const ParentProxy& parent, std::string_view host)
+{
+    const std::string name(host);
+    if (IsLoopbackHost(name)) {
+        return true;
+    }
+    for (const std::string& entry : parent.Bypass) {
+        if (entry == "*" || entry == name || (entry.starts_with("*.") && DomainMatches(entry, name)) ||
+            (entry.starts_with('.') && (name == entry.substr(1) || name.ends_with(entry))) ||
+            InIpv4Range(entry, name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const ProxyRule* MatchRule(const ProxyConfig& config, std::string_view host)

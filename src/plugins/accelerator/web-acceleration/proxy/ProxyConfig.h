@@ -58,6 +58,24 @@ struct ProxyLimits {
     std::chrono::milliseconds IdleTimeout{120000}; // no byte in either direction
 };
 
+// The person's own HTTP proxy, which the accelerator's outgoing connections go through (a
+// network where a proxy is mandatory has no other way out): CONNECT for tunnels and TLS
+// upstreams, the absolute form for plain HTTP requests.
+struct ParentProxy {
+    std::string Host; // an IP literal or a name (resolved through the proxy's resolver)
+    std::uint16_t Port = 0;
+    // Basic credentials sent to the parent; none sends none.
+    std::optional<std::string> UserName;
+    std::optional<std::string> Password;
+    // Hosts reached directly: "example.com" that name only, "*.example.com" and ".example.com"
+    // its subdomains (the latter the name too), an IP literal, an IPv4 range "10.0.0.0/8", "*"
+    // everything. Loopback names and addresses always go direct.
+    std::vector<std::string> Bypass;
+};
+
+// True when a connection to `host` (lower case) goes direct rather than through `parent`.
+bool BypassesParent(const ParentProxy& parent, std::string_view host);
+
 struct ProxyConfig {
     // The address of every listener. Loopback unless the user chose otherwise: another address
     // opens an intercepting proxy to the network.
@@ -73,9 +91,13 @@ struct ProxyConfig {
     // Catalogue names that are no domain name (a blank, a control character ...), left out of
     // the rules so that one bad entry costs only itself; for the log.
     std::vector<std::string> SkippedNames;
+    // Further lines for the start's log (settings that could not be followed).
+    std::vector<std::string> Notes;
     // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
     // none.
     std::string UpstreamTrustFile;
+    // Where outgoing connections go instead of straight to the upstream; none: direct.
+    std::optional<ParentProxy> Parent;
     ProxyLimits Limits;
 };
 

@@ -10,6 +10,7 @@
 #include "plugins/accelerator/web-acceleration/proxy/Socks5.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -244,7 +245,16 @@ struct Side {
     std::size_t Queued() const { return out.size() + plainOut.size(); }
 };
 
-enum class Phase { ClientHead, ClientHello, SocksGreeting, SocksRequest, Resolving, Connecting, Established };
+enum class Phase {
+    ClientHead,
+    ClientHello,
+    SocksGreeting,
+    SocksRequest,
+    Resolving,
+    Connecting,
+    ParentHandshake, // waiting for the parent proxy's answer to our CONNECT
+    Established
+};
 enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
 
 struct Connection {
@@ -263,6 +273,11 @@ struct Connection {
     std::string sessionKey; // the upstream's TLS sessions are kept under this
     bool viaConnect = false;
     bool viaSocks = false;
+    // Through the parent proxy: `parentAuthority` is the "host:port" asked of it, and
+    // `parentReady` tells that its tunnel stands.
+    bool viaParent = false;
+    bool parentReady = false;
+    std::string parentAuthority;
     std::string pendingHead; // a plain HTTP request head, sent once connected
     std::vector<std::string> addresses;
     std::size_t addressIndex = 0;
@@ -959,6 +974,8 @@ struct ProxyServer::Impl {
                 return Close(c);
             }
             return true;
+        case Phase::ParentHandshake:
+            return ProcessParentAnswer(c);
         case Phase::Established:
             return Relay(c);
         }
@@ -1085,6 +1102,9 @@ struct ProxyServer::Impl {
         c.port = authority->Port;
         c.rule = MatchRule(config, c.host);
         c.mode = Mode::Http;
+        const std::string target = UpstreamTarget(c);
+        c.viaParent = UsesParent(target);
+        c.parentAuthority = c.viaParent ? AuthorityText(target, c.port) : std::string();
         c.pendingHead = RewriteRequest(c, head);
         return StartUpstream(c);
     }
@@ -1102,6 +1122,7 @@ struct ProxyServer::Impl {
         if (c.rule && c.rule->UserAgent) {
             head.Set("User-Agent", *c.rule->UserAgent);
         }
+
         if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
             const std::string* agent = head.Find("User-Agent");
             c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : "",
@@ -1110,7 +1131,25 @@ struct ProxyServer::Impl {
                 head.Set("Accept-Encoding", "identity");
             }
         }
+        if (c.viaParent && c.mode == Mode::Http) {
+            // The parent takes the request in absolute form, its credentials after the request
+            // line.
+            head.Target = "http://" + c.parentAuthority + head.Target;
+            std::string serialized = head.SerializeRequest();
+            serialized.insert(serialized.find("\r\n") + 2, ParentAuthorization());
+            return serialized;
+        }
         return head.SerializeRequest();
+    }
+
+    // Where the connection goes: the rule's upstream or the requested name; the rule's port
+    // replaces the requested one.
+    std::string UpstreamTarget(Connection& c) const
+    {
+        if (c.rule && c.rule->UpstreamPort != 0) {
+            c.port = c.rule->UpstreamPort;
+        }
+        return c.rule && c.rule->UpstreamHost ? *c.rule->UpstreamHost : c.host;
     }
 
     bool StartUpstream(Connection& c)
@@ -1121,12 +1160,11 @@ struct ProxyServer::Impl {
         }
         c.phase = Phase::Resolving;
         c.phaseStart = deps.Now();
-        std::string target = c.host;
-        if (c.rule && c.rule->UpstreamHost) {
-            target = *c.rule->UpstreamHost;
-        }
-        if (c.rule && c.rule->UpstreamPort != 0) {
-            c.port = c.rule->UpstreamPort;
+        std::string target = UpstreamTarget(c);
+        c.viaParent = UsesParent(target);
+        if (c.viaParent) {
+            c.parentAuthority = AuthorityText(target, c.port);
+            target = config.Parent->Host;
         }
         if (IsIpLiteral(target)) {
             c.addresses = {target};
@@ -1164,7 +1202,7 @@ struct ProxyServer::Impl {
             Connection& c = *found->second;
             if (result.Addresses.empty()) {
                 Log(result.Error);
-                if (Fail(c, 502, "Bad Gateway")) {
+                if (c.viaParent ? FailParent(c, "could not be resolved") : Fail(c, 502, "Bad Gateway")) {
                     Finish(c);
                 }
                 continue;
@@ -1215,7 +1253,8 @@ struct ProxyServer::Impl {
             sockaddr_storage address;
             socklen_t length = 0;
             const std::string& text = c.addresses[c.addressIndex];
-            if (!MakeAddress(text, c.port, address, length) || IsOwnListener(address)) {
+            const std::uint16_t port = c.viaParent ? config.Parent->Port : c.port;
+            if (!MakeAddress(text, port, address, length) || IsOwnListener(address)) {
                 Log("Refused to connect " + c.host + " to " + text + " (not an upstream address)");
                 ++c.addressIndex;
                 continue;
@@ -1241,31 +1280,113 @@ struct ProxyServer::Impl {
             c.upstream = Side{};
             ++c.addressIndex;
         }
+        if (c.viaParent) {
+            return FailParent(c, "could not be reached");
+        }
         return Fail(c, 502, "Bad Gateway");
+    }
+
+    std::string ParentText() const { return AuthorityText(config.Parent->Host, config.Parent->Port); }
+
+    // The parent proxy failed the connection: the client hears why, and so does the log.
+    bool FailParent(Connection& c, const std::string& what)
+    {
+        const std::string line = "The parent proxy " + ParentText() + ' ' + what + " (for " + c.host + ')';
+        Log(line);
+        return Fail(c, 502, "Bad Gateway", line + '\n');
+    }
+
+    static std::string AuthorityText(const std::string& host, std::uint16_t port)
+    {
+        const bool v6 = host.find(':') != std::string::npos;
+        return (v6 ? '[' + host + ']' : host) + ':' + std::to_string(port);
+    }
+
+    // Whether the connection to `target` goes through the parent proxy.
+    bool UsesParent(const std::string& target) const
+    {
+        return config.Parent && !BypassesParent(*config.Parent, Veyra::Common::Ascii::ToLower(target));
+    }
+
+    // The parent's "Proxy-Authorization" header line, or nothing without credentials.
+    std::string ParentAuthorization() const
+    {
+        if (!config.Parent->UserName) {
+            return {};
+        }
+        const std::string pair = *config.Parent->UserName + ':' + config.Parent->Password.value_or(std::string());
+        std::string encoded(4 * ((pair.size() + 2) / 3) + 1, '\0');
+        const int n =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                            reinterpret_cast<const unsigned char*>(pair.data()), static_cast<int>(pair.size()));
+        encoded.resize(static_cast<std::size_t>(std::max(n, 0)));
+        return "Proxy-Authorization: Basic " + encoded + "\r\n";
+    }
+
+    // The parent's answer to our CONNECT: a 2xx opens the tunnel, anything else fails the client.
+    bool ProcessParentAnswer(Connection& c)
+    {
+        const HeadParseResult parsed = ParseResponseHead(c.upstreamIn);
+        if (parsed.State == HeadState::Incomplete) {
+            if (c.upstream.eof) {
+                return FailParent(c, "closed the connection before answering");
+            }
+            return c.client.eof ? Close(c) : true;
+        }
+        if (parsed.State != HeadState::Complete) {
+            return FailParent(c, "sent a malformed answer");
+        }
+        if (parsed.Head.Status < 200 || parsed.Head.Status > 299) {
+            return FailParent(c, "refused " + c.parentAuthority + ": " + std::to_string(parsed.Head.Status) + ' ' +
+                                     EscapedReason(parsed.Head.Reason));
+        }
+        c.upstreamIn.erase(0, parsed.Length);
+        c.parentReady = true;
+        return Connected(c);
+    }
+
+    // The parent's reason phrase, fit for a log line and a response body.
+    static std::string EscapedReason(std::string_view reason)
+    {
+        std::string out;
+        for (const char ch : reason.substr(0, 120)) {
+            const auto byte = static_cast<unsigned char>(ch);
+            out += byte < 0x20 || byte >= 0x7f ? '?' : ch;
+        }
+        return out;
     }
 
     // Before anything of an upstream answer reached the client: an error status where the
     // client still speaks HTTP to us, else just the end of the connection.
-    bool Fail(Connection& c, int status, std::string_view reason)
+    bool Fail(Connection& c, int status, std::string_view reason, std::string_view detail = {})
     {
+        const std::string_view type = detail.empty() ? std::string_view() : "text/plain; charset=utf-8";
         if (c.viaSocks && c.phase != Phase::Established) {
             return Answer(c, SocksReplyBytes(status == 504 ? SocksReply::TtlExpired : SocksReply::HostUnreachable));
         }
         if (c.mode == Mode::Http || (c.viaConnect && c.phase != Phase::Established)) {
-            return Answer(c, SimpleResponse(status, reason));
+            return Answer(c, SimpleResponse(status, reason, type, detail));
         }
         if (c.mode == Mode::Intercept && c.client.ssl && !c.responseStarted) {
             c.finishing = true;
             c.injecting = false;
             DropUpstream(c);
             c.mode = Mode::Local;
-            return Send(c, c.client, SimpleResponse(status, reason), false) ? true : Close(c);
+            return Send(c, c.client, SimpleResponse(status, reason, type, detail), false) ? true : Close(c);
         }
         return Close(c);
     }
 
     bool Connected(Connection& c)
     {
+        if (c.viaParent && c.mode != Mode::Http && !c.parentReady) {
+            // A tunnel through the parent first; the rest follows its answer.
+            c.phase = Phase::ParentHandshake;
+            c.phaseStart = deps.Now();
+            c.upstream.out += "CONNECT " + c.parentAuthority + " HTTP/1.1\r\nHost: " + c.parentAuthority + "\r\n" +
+                              ParentAuthorization() + "\r\n";
+            return FlushSide(c, c.upstream, true) ? true : Close(c);
+        }
         c.phase = Phase::Established;
         c.lastActivity = deps.Now();
         if (c.viaConnect) {
@@ -1641,6 +1762,7 @@ struct ProxyServer::Impl {
                 break;
             case Phase::Resolving:
             case Phase::Connecting:
+            case Phase::ParentHandshake:
                 late = now - c.phaseStart > config.Limits.ConnectTimeout;
                 break;
             case Phase::Established:
@@ -1657,7 +1779,7 @@ struct ProxyServer::Impl {
                 continue;
             }
             Connection& c = *found->second;
-            if (c.phase == Phase::Resolving || c.phase == Phase::Connecting) {
+            if (c.phase == Phase::Resolving || c.phase == Phase::Connecting || c.phase == Phase::ParentHandshake) {
                 Log("Connecting to the upstream of " + c.host + " timed out");
                 if (Fail(c, 504, "Gateway Timeout")) {
                     c.phase = Phase::Established;

@@ -44,6 +44,7 @@ void ForEachSlot(Settings& s, F&& f)
     f(23, s.ScriptInjectScopeMode);
     f(24, s.ScriptUserAgentPresets);
     f(25, s.ScriptCustomUserAgents);
+    f(26, s.TwoLevelAgentBypass);
 }
 
 void AppendText(std::string& out, const ReverseProxySettings::Text& text)
@@ -80,7 +81,7 @@ std::vector<std::byte> ReverseProxySettings::Encode() const
     } lease;
     std::vector<std::byte> output;
     CompactWriter slots(lease.buffer);
-    std::array<std::size_t, SlotCount> ends{};
+    std::array<std::size_t, ExtendedSlotCount> ends{};
     std::size_t last = 0;
     ForEachSlot(*this, [&](std::size_t slot, const auto& member) {
         // Reserved slots before this one end where the previous member ended.
@@ -91,16 +92,17 @@ std::vector<std::byte> ReverseProxySettings::Encode() const
         last = slot + 1;
     });
     CompactWriter writer(output);
-    writer.WriteObjectHeader(SlotCount);
+    const std::size_t count = TwoLevelAgentBypass ? ExtendedSlotCount : SlotCount;
+    writer.WriteObjectHeader(static_cast<std::uint8_t>(count));
     std::size_t previous = 0;
-    for (const std::size_t end : ends) {
+    for (const std::size_t end : std::span(ends).first(count)) {
         const std::size_t length = end - previous;
         if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw Common::OverflowException();
         writer.WriteLengthVarInt(static_cast<std::int32_t>(length));
         previous = end;
     }
-    writer.WriteBytes(lease.buffer);
+    writer.WriteBytes(std::span(lease.buffer).first(previous));
     return output;
 }
 
@@ -172,6 +174,9 @@ std::string ReverseProxySettings::ToString() const
     out += ", ScriptUserAgentPresets = " + Accelerator::ToString(ScriptUserAgentPresets);
     out += ", ScriptCustomUserAgents = ";
     AppendText(out, ScriptCustomUserAgents);
+    if (TwoLevelAgentBypass) {
+        out += ", TwoLevelAgentBypass = " + *TwoLevelAgentBypass;
+    }
     out += " }";
     return out;
 }
@@ -179,7 +184,7 @@ std::string ReverseProxySettings::ToString() const
 bool operator==(const ReverseProxySettings& a, const ReverseProxySettings& b)
 {
     bool equal = true;
-    std::array<const void*, ReverseProxySettings::SlotCount> others{};
+    std::array<const void*, ReverseProxySettings::ExtendedSlotCount> others{};
     ForEachSlot(b, [&](std::size_t slot, const auto& member) { others[slot] = &member; });
     ForEachSlot(a, [&](std::size_t slot, const auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;

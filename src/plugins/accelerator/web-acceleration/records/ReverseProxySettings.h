@@ -49,8 +49,13 @@ struct ReverseProxySettings {
     Accelerator::ScriptInjectScopeMode ScriptInjectScopeMode = Accelerator::ScriptInjectScopeMode::All;
     ScriptUserAgentPreset ScriptUserAgentPresets = ScriptUserAgentPreset::None;
     Text ScriptCustomUserAgents;
+    // Hosts that go direct instead of through the upstream proxy, ";"-separated. It takes one
+    // slot after the others, written only when set: the form without it stays as it was, and
+    // readers that know no such slot skip it.
+    Text TwoLevelAgentBypass;
 
     static constexpr std::uint8_t SlotCount = 26;
+    static constexpr std::uint8_t ExtendedSlotCount = 27;
     // What a set secret prints as in ToString().
     static constexpr std::string_view SecretMask = "***";
 

@@ -61,6 +61,61 @@ TEST(ContractMapping, StartSettingsCarryEveryMemberTheServiceUses)
     EXPECT_EQ(start.HostsHttpsPort, 8443);
 }
 
+// The upstream proxy crosses the channel's binary form and becomes the proxy's parent; the
+// hosts that go direct travel in a slot of their own, written only when set.
+TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
+{
+    struct Case {
+        const char* Label;
+        bool Enable;
+        Wire::ExternalProxyType Type;
+        std::uint16_t Port;
+        std::optional<std::string> Bypass;
+        bool Parent; // a parent results
+        std::uint16_t ParentPort;
+        bool Unfollowed; // the start's log says why the proxy is not used
+    };
+    const Case cases[] = {
+        {"HTTP with a bypass list", true, Wire::ExternalProxyType::Http, 3128, "intranet.test;*.corp.test", true, 3128,
+         false},
+        {"HTTP on the default port", true, Wire::ExternalProxyType::Http, 0, std::nullopt, true, 7890, false},
+        {"switched off", false, Wire::ExternalProxyType::Http, 3128, std::nullopt, false, 0, false},
+        {"SOCKS5", true, Wire::ExternalProxyType::Socks5, 1080, std::nullopt, false, 0, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        Wire::ReverseProxySettings settings;
+        settings.TwoLevelAgentEnable = each.Enable;
+        settings.TwoLevelAgentProxyType = each.Type;
+        settings.TwoLevelAgentIp = "192.0.2.10";
+        settings.TwoLevelAgentPortId = each.Port;
+        settings.TwoLevelAgentUserName = "user";
+        settings.TwoLevelAgentPassword = "secret";
+        settings.TwoLevelAgentBypass = each.Bypass;
+        const std::vector<std::byte> bytes = settings.Encode();
+        EXPECT_EQ(static_cast<std::uint8_t>(bytes.front()),
+                  each.Bypass ? Wire::ReverseProxySettings::ExtendedSlotCount : Wire::ReverseProxySettings::SlotCount);
+        const Wire::ReverseProxySettings decoded = Wire::ReverseProxySettings::Decode(bytes);
+        EXPECT_EQ(decoded, settings);
+        EXPECT_EQ(decoded.ToString().find("secret"), std::string::npos);
+
+        const AcceleratorStartSettings start = ToStartSettings(decoded, 80, 443);
+        const ProxyConfig config = StartSettingsToConfig(start);
+        EXPECT_EQ(!UnfollowedUpstreamProxy(start).empty(), each.Unfollowed);
+        ASSERT_EQ(config.Parent.has_value(), each.Parent);
+        if (!each.Parent) {
+            continue;
+        }
+        EXPECT_EQ(config.Parent->Host, "192.0.2.10");
+        EXPECT_EQ(config.Parent->Port, each.ParentPort);
+        EXPECT_EQ(config.Parent->UserName, "user");
+        EXPECT_EQ(config.Parent->Password, "secret");
+        const std::vector<std::string> bypass =
+            each.Bypass ? std::vector<std::string>{"intranet.test", "*.corp.test"} : std::vector<std::string>{};
+        EXPECT_EQ(config.Parent->Bypass, bypass);
+    }
+}
+
 TEST(ContractMapping, AbsentMembersGiveNoRules)
 {
     // Everything absent, as the decoder gives it for the empty record.

@@ -242,6 +242,94 @@ TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
     }
 }
 
+// System mode takes the person's proxy away from the desktop: the accelerator goes out through
+// it instead, with the hosts they reach directly, unless they chose an upstream proxy here.
+TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
+{
+    Common::ProxySettings desktop;
+    desktop.UseProxy = true;
+    desktop.Proxy = QStringLiteral("http=user%40corp:p%3Bss@proxy.corp.test:3128;https=other.test:443");
+    desktop.ProxyBypass = QStringLiteral("intranet.test;*.Corp.test;10.0.0.0/8");
+    ProxyService& service =
+        world_->Make([&](ProxyService::Dependencies& deps) { deps.ReadDesktopProxy = [&desktop] { return desktop; }; });
+    Await(service.InitializeAsync());
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+
+    struct Case {
+        const char* Label;
+        ProxyMode Mode;
+        bool OwnUpstream; // the person set an upstream proxy in our settings
+        std::optional<std::string> Ip;
+    };
+    const Case cases[] = {
+        {"System mode", ProxyMode::System, false, "proxy.corp.test"},
+        {"PAC mode leaves unmatched names to the browser", ProxyMode::PAC, false, "192.0.2.5"},
+        {"the person's own upstream setting wins", ProxyMode::System, true, "192.0.2.5"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        ProxySettings::ProxyMode().SetValue(each.Mode);
+        ProxySettings::TwoLevelAgentEnable().SetValue(each.OwnUpstream);
+        ProxySettings::TwoLevelAgentIp().SetValue(QStringLiteral("192.0.2.5"));
+        Await(service.StartOrStopProxyService(true));
+        ASSERT_TRUE(service.ProxyStatus());
+        const auto& received = world_->accelerator->Received;
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->TwoLevelAgentIp, each.Ip);
+        if (each.Ip == "proxy.corp.test") {
+            EXPECT_TRUE(received->TwoLevelAgentEnable);
+            EXPECT_EQ(received->TwoLevelAgentProxyType, ExternalProxyType::Http);
+            EXPECT_EQ(received->TwoLevelAgentPortId, 3128);
+            EXPECT_EQ(received->TwoLevelAgentUserName, std::optional<std::string>("user@corp"));
+            EXPECT_EQ(received->TwoLevelAgentPassword, std::optional<std::string>("p;ss"));
+            EXPECT_EQ(received->TwoLevelAgentBypass,
+                      std::optional<std::string>("intranet.test;*.corp.test;10.0.0.0/8"));
+        } else {
+            EXPECT_EQ(received->TwoLevelAgentEnable, each.OwnUpstream);
+            EXPECT_FALSE(received->TwoLevelAgentBypass);
+        }
+        Await(service.StartOrStopProxyService(false));
+    }
+}
+
+TEST(DesktopUpstreamTest, TheHttpProxyOfTheDesktopSettings)
+{
+    struct Case {
+        const char* Proxy; // null: no proxy set
+        const char* Host; // null: none results
+        std::uint16_t Port;
+    };
+    const Case cases[] = {
+        {"http=proxy.test:3128;https=secure.test:443", "proxy.test", 3128},
+        {"https=secure.test:8443", "secure.test", 8443},
+        {"proxy.test:8080", "proxy.test", 8080},
+        {"http=proxy.test", "proxy.test", 80},
+        {"http=[2001:db8::1]:3128", "2001:db8::1", 3128},
+        {"http=socks5://proxy.test:1080", nullptr, 0},
+        {"http=https://proxy.test:443", nullptr, 0},
+        {"http=127.0.0.1:26561", nullptr, 0}, // our own, left by an earlier run
+        {"http=localhost:26561", nullptr, 0},
+        {"http=127.0.0.1:3128", "127.0.0.1", 3128},
+        {"", nullptr, 0},
+        {nullptr, nullptr, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Proxy ? each.Proxy : "(none)");
+        Common::ProxySettings settings;
+        settings.UseProxy = each.Proxy != nullptr;
+        if (each.Proxy) {
+            settings.Proxy = QString::fromLatin1(each.Proxy);
+        }
+        const auto upstream = UpstreamFromDesktop(settings, QStringLiteral("127.0.0.1"), 26561);
+        ASSERT_EQ(upstream.has_value(), each.Host != nullptr);
+        if (upstream) {
+            EXPECT_EQ(upstream->Host, QString::fromLatin1(each.Host));
+            EXPECT_EQ(upstream->Port, each.Port);
+            EXPECT_FALSE(upstream->UserName);
+        }
+    }
+}
+
 // Removal of the hosts block fails on the way out.
 class FailingRemovalHosts final : public Client::IHostsFileService
 {

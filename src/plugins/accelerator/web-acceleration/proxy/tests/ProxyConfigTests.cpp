@@ -25,6 +25,29 @@ TEST(ProxyConfigTest, RulesMatchTheirNamesAndSubdomainsOnly)
     EXPECT_EQ(InterceptedDomains(config), (std::vector<std::string>{"example.com", "example.org"}));
 }
 
+TEST(ProxyConfigTest, TheParentIsBypassedForTheListedHostsAndLoopback)
+{
+    const ParentProxy parent{"192.0.2.1",
+                             3128,
+                             std::nullopt,
+                             std::nullopt,
+                             {"intranet.test", "*.corp.test", ".lan.test", "10.0.0.0/8", "198.51.100.7"}};
+    struct Case {
+        const char* Host;
+        bool Direct;
+    };
+    const Case cases[] = {
+        {"intranet.test", true}, {"www.intranet.test", false},  {"a.corp.test", true},   {"corp.test", false},
+        {"lan.test", true},      {"x.lan.test", true},          {"evillan.test", false}, {"10.20.30.40", true},
+        {"11.0.0.1", false},     {"198.51.100.7", true},        {"localhost", true},     {"127.0.0.53", true},
+        {"::1", true},           {"steamcommunity.com", false},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(BypassesParent(parent, each.Host), each.Direct) << each.Host;
+    }
+    EXPECT_TRUE(BypassesParent(ParentProxy{"192.0.2.1", 3128, std::nullopt, std::nullopt, {"*"}}, "any.test"));
+}
+
 TEST(ProxyConfigTest, ThePacFileLeavesOutNamesThatCouldBreakItsStrings)
 {
     ProxyConfig config;

@@ -839,6 +839,139 @@ TEST_F(ProxyServerTest, AnUpstreamThatCannotBeReachedInTimeGivesGatewayTimeout)
     client.join();
 }
 
+// The person's own proxy in front of every outgoing connection: tunnels and TLS upstreams go
+// through its CONNECT, plain HTTP in absolute form, bypassed names straight out.
+TEST_F(ProxyServerTest, OutgoingConnectionsGoThroughTheParentProxyUnlessBypassed)
+{
+    TestUpstream tlsUpstream(siteCertificate_);
+    tlsUpstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure");
+    TestUpstream plainUpstream;
+    plainUpstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain");
+    ProxyTest::ParentProxyStandIn parent;
+    // The rules' upstreams go by a name that only the parent resolves (loopback goes direct).
+    ProxyConfig config = Config(tlsUpstream.Port(), true);
+    config.Rules[0].UpstreamHost = "origin.test";
+    // A second rule steers plain HTTP of www.plain.test to the plain upstream.
+    ProxyRule plainRule;
+    plainRule.Domains = {"www.plain.test"};
+    plainRule.UpstreamHost = "origin.test";
+    plainRule.UpstreamPort = plainUpstream.Port();
+    config.Rules.push_back(plainRule);
+    config.Parent = ParentProxy{"127.0.0.1", parent.Port(), "user", "secret", {"direct.test", ".inside.test"}};
+    resolver_.Names["direct.test"] = "127.0.0.1";
+    resolver_.Names["a.inside.test"] = "127.0.0.1";
+    RunningProxy proxy(config, Dependencies(config));
+    const std::string tlsTarget = "origin.test:" + std::to_string(tlsUpstream.Port());
+    const std::string plainTarget = "origin.test:" + std::to_string(plainUpstream.Port());
+
+    struct Case {
+        const char* Label;
+        ListenerKind Listener;
+        std::string Connect; // empty: no CONNECT to our proxy
+        std::string Name; // TLS server name; empty for plain HTTP
+        std::string Request;
+        std::string Body;
+        std::string ParentHead; // how the parent was asked; empty: it was not
+    };
+    const std::string plainPort = std::to_string(plainUpstream.Port());
+    const std::string tlsPort = std::to_string(tlsUpstream.Port());
+    const Case cases[] = {
+        {"intercepted CONNECT", ListenerKind::HttpProxy, "example.test:443", "example.test", PageRequest, "secure",
+         "CONNECT " + tlsTarget + " HTTP/1.1\r\n"},
+        {"hosts-mode TLS listener", ListenerKind::Https, "", "example.test", PageRequest, "secure",
+         "CONNECT " + tlsTarget + " HTTP/1.1\r\n"},
+        {"tunnel without a rule", ListenerKind::HttpProxy, "plain.test:" + tlsPort, "plain.test", PageRequest, "secure",
+         "CONNECT plain.test:" + tlsPort + " HTTP/1.1\r\n"},
+        {"plain HTTP, absolute form", ListenerKind::HttpProxy, "", "",
+         "GET http://www.plain.test/a?b=1 HTTP/1.1\r\nHost: www.plain.test\r\n\r\n", "plain",
+         "GET http://" + plainTarget + "/a?b=1 HTTP/1.1\r\n"},
+        {"plain HTTP, hosts-mode listener", ListenerKind::Http, "", "",
+         "GET /c HTTP/1.1\r\nHost: www.plain.test\r\n\r\n", "plain", "GET http://" + plainTarget + "/c HTTP/1.1\r\n"},
+        {"bypassed name", ListenerKind::HttpProxy, "direct.test:" + tlsPort, "direct.test", PageRequest, "secure", ""},
+        {"bypassed subdomain", ListenerKind::HttpProxy, "", "",
+         "GET http://a.inside.test:" + plainPort + "/ HTTP/1.1\r\nHost: a.inside.test\r\n\r\n", "plain", ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        const std::size_t before = parent.Heads().size();
+        ClientOptions options;
+        options.Connect = each.Connect;
+        if (!each.Name.empty()) {
+            options.Tls = true;
+            options.ServerName = each.Name;
+            // A tunnelled name meets the site's own certificate, which names plain.test.
+            options.VerifyHost = MatchRule(config, each.Name) ? each.Name : "plain.test";
+            options.TrustPem = MatchRule(config, each.Name) ? RootPem() : siteAuthority_.Pem();
+        }
+        const auto result = Exchange(proxy.Port(each.Listener), each.Request, options);
+        ASSERT_TRUE(each.Name.empty() || result.TlsOk) << result.Error << result.ConnectHead;
+        EXPECT_EQ(Body(result.Response), each.Body) << result.Response;
+        const std::vector<std::string> heads = parent.Heads();
+        if (each.ParentHead.empty()) {
+            EXPECT_EQ(heads.size(), before);
+            continue;
+        }
+        ASSERT_EQ(heads.size(), before + 1);
+        EXPECT_TRUE(heads.back().starts_with(each.ParentHead)) << heads.back();
+        // "user:secret"
+        EXPECT_NE(heads.back().find("\r\nProxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(ProxyServerTest, AParentProxyThatRefusesOrIsAbsentGivesBadGatewayWithTheReason)
+{
+    TestUpstream upstream;
+    ProxyTest::ParentProxyStandIn parent;
+    parent.Refuse("HTTP/1.1 403 Forbidden by policy\r\nContent-Length: 0\r\n\r\n");
+    std::uint16_t closedPort = 0;
+    {
+        ProxyTest::ParentProxyStandIn gone;
+        closedPort = gone.Port();
+    }
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    auto start = [&](std::uint16_t parentPort) {
+        ProxyConfig config = Config(upstream.Port(), false);
+        config.Parent = ParentProxy{"127.0.0.1", parentPort, std::nullopt, std::nullopt, {}};
+        ProxyDependencies dependencies = Dependencies(config);
+        dependencies.Log = [&](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            log.emplace_back(line);
+        };
+        return std::make_unique<RunningProxy>(config, dependencies);
+    };
+    auto logged = [&](const std::string& part) {
+        std::lock_guard lock(logMutex);
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.find(part) != line.npos; });
+    };
+
+    {
+        const auto proxy = start(parent.Port());
+        ClientOptions options;
+        options.Connect = "plain.test:443";
+        const auto tunnel = Exchange(proxy->Port(ListenerKind::HttpProxy), "", options);
+        EXPECT_FALSE(tunnel.Connected);
+        EXPECT_TRUE(tunnel.ConnectHead.starts_with("HTTP/1.1 502 ")) << tunnel.ConnectHead;
+        EXPECT_TRUE(logged("refused plain.test:443: 403 Forbidden by policy"));
+        // Plain HTTP hears the parent's own answer.
+        const auto plain = Exchange(proxy->Port(ListenerKind::HttpProxy),
+                                    "GET http://plain.test/ HTTP/1.1\r\nHost: plain.test\r\n\r\n");
+        EXPECT_TRUE(plain.Response.starts_with("HTTP/1.1 403 Forbidden by policy\r\n")) << plain.Response;
+        EXPECT_TRUE(upstream.Requests().empty());
+    }
+    {
+        const auto proxy = start(closedPort);
+        const auto plain = Exchange(proxy->Port(ListenerKind::HttpProxy),
+                                    "GET http://plain.test/ HTTP/1.1\r\nHost: plain.test\r\n\r\n");
+        EXPECT_TRUE(plain.Response.starts_with("HTTP/1.1 502 Bad Gateway\r\n")) << plain.Response;
+        const std::string reason = "The parent proxy 127.0.0.1:" + std::to_string(closedPort) + " could not be reached";
+        EXPECT_NE(Body(plain.Response).find(reason), std::string::npos) << plain.Response;
+        EXPECT_TRUE(logged(reason));
+        EXPECT_TRUE(upstream.Requests().empty());
+    }
+}
+
 TEST(FlowCountersTest, RatesAreTheBytesBetweenTwoSamplesOverTheirTime)
 {
     FlowCounters counters;

@@ -112,12 +112,14 @@ TEST(ReverseProxySettingsTest, OlderAndNewerWritersDecode)
     EXPECT_EQ(fromOlder.ScriptUserAgentPresets, ScriptUserAgentPreset::None);
     EXPECT_FALSE(fromOlder.ScriptCustomUserAgents);
 
-    // A newer writer: data in a reserved slot and two extra slots are skipped by their lengths.
+    // A newer writer: data in a reserved slot and two extra slots (after the empty bypass slot)
+    // are skipped by their lengths.
     std::vector<std::byte> newer;
     Common::CompactWriter newerWriter(newer);
-    newerWriter.WriteByte(28);
+    newerWriter.WriteByte(29);
     for (int i = 0; i < 26; ++i)
         newerWriter.WriteLengthVarInt(i == 20 ? 3 : lengths[static_cast<std::size_t>(i)]);
+    newerWriter.WriteLengthVarInt(0);
     newerWriter.WriteLengthVarInt(2);
     newerWriter.WriteLengthVarInt(1);
     std::size_t at = dataStart;

@@ -1,0 +1,93 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""System mode on a network whose proxy is mandatory: routing puts our proxy in the desktop's
+settings, and what goes through it leaves through the person's own proxy, until routing is off
+and their proxy is theirs again."""
+
+import shutil
+import socket
+import subprocess
+
+import pytest
+
+import world
+from harness import wait_until
+from world.parent_proxy import ParentProxy
+from shell import click_tab
+
+PROJECT = "0c7d1a52-3e0b-4f61-9a8e-52d1f0a3b7c4"
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _gsettings(session, *arguments):
+    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
+    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr.decode()
+    return done.stdout.decode().strip()
+
+
+def _catalogue(origin_port):
+    return {"projectgroups": [{
+        "Name": "World", "Items": [{
+            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
+            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
+            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
+            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
+        "IconUrl": None, "Checked": True, "Order": 1}]}
+
+
+@pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None
+                    or shutil.which("curl") is None, reason="gsettings, certutil and curl are needed")
+def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
+    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
+        pytest.skip("GNOME's proxy settings schema is not installed")
+    ours = _free_port()
+    with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
+            world.GameService(_catalogue(origin.port)) as service, ParentProxy() as parent:
+        session.use(service=service)
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        # The person's own proxy and a host they reach directly.
+        _gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
+        _gsettings(session, "set", "org.gnome.system.proxy.http", "host", "127.0.0.1")
+        _gsettings(session, "set", "org.gnome.system.proxy.http", "port", str(parent.port))
+        _gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp']")
+        world.write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": "System", "SystemProxyPortId": ours, "ProxyBeforeDNSCheck": False, "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
+        nssdb = session.profile.home / ".pki" / "nssdb"
+        nssdb.mkdir(parents=True)
+        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+
+        run = session.start()
+        window = run.main_window()
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
+                            timeout=60)
+        shown = next(w for w in run.windows() if w["id"] == question["window"])
+        button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
+                            what="the dialog's confirming button")
+        run.click(button)
+        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 60,
+                   "the desktop proxy to point at the accelerator")
+        run.picture(run.main_window(), "system-mode-chained")
+
+        # As a browser that obeys the desktop proxy loads a page of a name no project steers: it
+        # is tunnelled untouched, out through the person's proxy, which alone knows that name.
+        page = subprocess.run(["curl", "-sS", "--max-time", "20", "--proxy", f"http://127.0.0.1:{ours}",
+                               "--cacert", str(origin.ca_pem), f"https://other.world.test:{origin.port}/tunnelled"],
+                              capture_output=True, timeout=60)
+        assert page.returncode == 0, page.stderr.decode()
+        assert b"/tunnelled" in page.stdout, page.stdout
+        assert [r.path for r in origin.requests()] == ["/tunnelled"]
+        asked = [head.split("\r\n", 1)[0] for head in parent.heads()]
+        assert asked == [f"CONNECT other.world.test:{origin.port} HTTP/1.1"], asked
+
+        # Off again: their proxy is theirs.
+        run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))
+        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(parent.port),
+                   60, "the person's proxy back")
+        assert _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts") == "['intranet.corp']"
