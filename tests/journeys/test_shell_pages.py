@@ -268,7 +268,6 @@ def test_an_update_found_while_in_the_tray_is_offered_when_the_window_opens(sess
         second = session.start(automation=False, name="second")
         assert second.wait() == 0, second.stderr()
         shown = first.main_window()
-        # The offer is a message box of its own, titled with the version.
-        wait_until(lambda: any(n.startswith("Zentra Dadodev v99.0.0.0 version update") for n in session.window_names()),
-                   what="the new-version offer")
+        # The offer is a dialog of the main window, titled with the version.
+        first.item(text="Zentra Dadodev v99.0.0.0 version update", what="the new-version offer", timeout=120)
         first.picture(shown, "update-offered-on-opening")
