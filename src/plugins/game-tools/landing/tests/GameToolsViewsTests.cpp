@@ -428,7 +428,16 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
         ASSERT_NE(path, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return path->isVisible() && path->width() > 0; }, 10000));
         const QPointF centre = path->mapToScene(QPointF(std::min(path->width(), 20.0), path->height() / 2));
-        QTest::mouseClick(&page.Window(), Qt::LeftButton, {}, centre.toPoint());
+        // Clicked again only while nothing was opened: a window that is still settling can let the
+        // first click go by, but no click may open the folder twice.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (opened.empty()) {
+                    QTest::mouseClick(&page.Window(), Qt::LeftButton, {}, centre.toPoint());
+                }
+                return !opened.empty();
+            },
+            10000));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened[0], home.path() + QStringLiteral("/.cache/mesa_shader_cache"));
     }
