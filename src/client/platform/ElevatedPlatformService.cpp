@@ -15,8 +15,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Client {
@@ -35,41 +33,6 @@ QString ProcessLabel(qint64 pid)
     QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
     const QString name = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(256)).trimmed() : QString();
     return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1 (%2)").arg(name).arg(pid);
-}
-
-// A listening TCP socket on the address and port, or -1 with errno set.
-int ListenOn(const QHostAddress& address, std::uint16_t port)
-{
-    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    if (v6) {
-        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
-        sa->sin6_family = AF_INET6;
-        sa->sin6_port = htons(port);
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&sa->sin6_addr, &bytes, sizeof bytes);
-        length = sizeof *sa;
-    } else {
-        auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
-        sa->sin_family = AF_INET;
-        sa->sin_port = htons(port);
-        sa->sin_addr.s_addr = htonl(address.toIPv4Address());
-        length = sizeof *sa;
-    }
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 128) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
 }
 
 OperationResult Refused(const QString& why)
@@ -144,7 +107,7 @@ QCoro::Task<OperationResult> ElevatedPlatformService::BindHostsPortsAsync(HostsP
         }
     };
     for (const std::uint16_t port : request.Ports) {
-        const int fd = ListenOn(address, port);
+        const int fd = Veyra::Common::SocketHelper::Listen(address, port, 128);
         if (fd < 0) {
             const int error = errno;
             closeAll();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -73,6 +74,9 @@ public:
     // True when a TCP listener cannot be opened on the address and port (also for an address
     // or port that cannot be used at all). Nothing is accepted in between.
     static bool IsUsePort(const QHostAddress& address, int port);
+    // A TCP socket listening on the address and port (SO_REUSEADDR, close-on-exec) with the
+    // given backlog, or -1 with errno set.
+    static int Listen(const QHostAddress& address, std::uint16_t port, int backlog);
     // The process that owns a TCP socket (listening or connected, IPv4 first, then IPv6) whose
     // local port is the low 16 bits of `port`; nothing when none is found or the owner is a
     // process whose descriptors this user cannot read.

@@ -97,30 +97,46 @@ bool SocketHelper::IsUsePort(const QHostAddress& address, int port)
     if (port < 0 || port > 65535 || address.isNull()) {
         return true;
     }
-    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = Listen(address, static_cast<std::uint16_t>(port), SOMAXCONN);
     if (fd < 0) {
         return true;
     }
+    ::close(fd);
+    return false;
+}
+
+int SocketHelper::Listen(const QHostAddress& address, std::uint16_t port, int backlog)
+{
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    bool used = true;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
     if (v6) {
-        sockaddr_in6 sa = {};
-        sa.sin6_family = AF_INET6;
-        sa.sin6_port = htons(static_cast<uint16_t>(port));
+        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
+        sa->sin6_family = AF_INET6;
+        sa->sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&sa.sin6_addr, &bytes, sizeof bytes);
-        used = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, SOMAXCONN) != 0;
+        std::memcpy(&sa->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof *sa;
     } else {
-        sockaddr_in sa = {};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        sa.sin_addr.s_addr = htonl(address.toIPv4Address());
-        used = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, SOMAXCONN) != 0;
+        auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
+        sa->sin_family = AF_INET;
+        sa->sin_port = htons(port);
+        sa->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof *sa;
     }
-    ::close(fd);
-    return used;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, backlog) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 std::optional<qint64> SocketHelper::GetProcessByTcpPort(int port)

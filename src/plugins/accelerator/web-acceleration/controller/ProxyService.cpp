@@ -30,8 +30,6 @@
 #include <mutex>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -108,35 +106,12 @@ QString LogEscaped(const QString& text)
 // taken.
 int ListenError(const QHostAddress& address, std::uint16_t port)
 {
-    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = Veyra::Common::SocketHelper::Listen(address, port, 1);
     if (fd < 0) {
         return errno;
     }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    int result = 0;
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    if (v6) {
-        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
-        sa->sin6_family = AF_INET6;
-        sa->sin6_port = htons(port);
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&sa->sin6_addr, &bytes, sizeof bytes);
-        length = sizeof *sa;
-    } else {
-        auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
-        sa->sin_family = AF_INET;
-        sa->sin_port = htons(port);
-        sa->sin_addr.s_addr = htonl(address.toIPv4Address());
-        length = sizeof *sa;
-    }
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 1) != 0) {
-        result = errno;
-    }
     ::close(fd);
-    return result;
+    return 0;
 }
 
 bool IsBlank(const std::optional<QString>& text)
