@@ -73,7 +73,14 @@ std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QSt
         record.Mode = *mode;
         record.Hosts = json.value("hosts", false);
         record.ProxyCaptured = json.value("proxyCaptured", false);
-        record.ProcessId = json.value("pid", static_cast<qint64>(0));
+        if (const auto pid = json.find("pid"); pid != json.end()) {
+            // A number too large for a process id, or with a fraction, is damage, not an id.
+            if (!pid->is_number_integer()) {
+                *error = QStringLiteral("The steering journal is damaged: its process id is not a whole number.");
+                return std::nullopt;
+            }
+            record.ProcessId = pid->get<qint64>();
+        }
         if (const auto proxy = json.find("proxy"); proxy != json.end() && proxy->is_object()) {
             for (const auto& [key, value] : proxy->items()) {
                 record.ProxySettings[QString::fromStdString(key)] = QString::fromStdString(value.get<std::string>());

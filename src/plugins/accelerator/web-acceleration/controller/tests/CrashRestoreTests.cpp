@@ -113,6 +113,13 @@ TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
     EXPECT_FALSE(journal.Read(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("damaged")));
     EXPECT_TRUE(journal.Exists());
+    // A process id beyond any whole number the journal can hold is damage too.
+    for (const char* pid : {"4.4e40", "1.5", "44444444444444444444444444444444444444444"}) {
+        error.clear();
+        WriteFile(journal.Path(), QByteArray("{\"mode\":\"PAC\",\"pid\":") + pid + "}");
+        EXPECT_FALSE(journal.Read(&error)) << pid;
+        EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << pid;
+    }
     SteeringRecord record;
     record.Mode = ProxyMode::PAC;
     record.ProxyCaptured = true;
