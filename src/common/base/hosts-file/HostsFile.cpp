@@ -32,11 +32,6 @@ std::vector<std::string_view> Lines(std::string_view text)
         while (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        // A byte-order mark is no content wherever a line starts with one: a line that moves to
-        // the top of the file must read the same there, where the written file drops the mark.
-        while (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") {
-            line.remove_prefix(3);
-        }
         lines.push_back(line);
         start = end + 1;
     }
