@@ -54,6 +54,21 @@ TEST(HostsFileTest, GoldenBeforeAndAfter)
          Mode::Update,
          {{"b.example", "10.0.0.2"}},
          "10.0.0.1 a.example\n\n# Lumora Start\n10.0.0.2 b.example\n# Lumora End\n"},
+        {"so is one at a later line's start, and in a saved line",
+         "1.2.3.4 a.example\n\xEF\xBB\xBF"
+         "5.6.7.8 b.example\n\n# Lumora Backup Start\n#4 \xEF\xBB\xBF"
+         "9.9.9.9 c.example\n# Lumora Backup End\n",
+         Mode::Update,
+         {{"a.example", "10.0.0.2"}},
+         "5.6.7.8 b.example\n9.9.9.9 c.example\n\n# Lumora Start\n10.0.0.2 a.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#1 1.2.3.4 a.example\n# Lumora Backup End\n"},
+        {"a line whose first word begins with a mark is kept as it is, also inside the block",
+         "\n# Lumora Start\n \xEF\xBB\xBF"
+         "1.1.1.1 a.com\n# Lumora End\n",
+         Mode::Update,
+         {{"b.com", "2.2.2.2"}},
+         " \xEF\xBB\xBF"
+         "1.1.1.1 a.com\n\n# Lumora Start\n2.2.2.2 b.com\n# Lumora End\n"},
         {"a later update keeps the block's other entries",
          "\n# Lumora Start\n1.1.1.1 a.example\n# Lumora End\n",
          Mode::Update,

@@ -15,11 +15,20 @@ namespace {
 
 enum class Marker { None, Start, End, BackupStart, BackupEnd };
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark at a line's start is no content: editors leave one at the top of the file,
+// and a line that had one's bytes would read back otherwise once it has moved to the top.
+std::string_view WithoutByteOrderMarks(std::string_view line)
+{
+    while (line.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+        line.remove_prefix(ByteOrderMark.size());
+    }
+    return line;
+}
+
 std::vector<std::string_view> Lines(std::string_view text)
 {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
-    }
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -32,7 +41,7 @@ std::vector<std::string_view> Lines(std::string_view text)
         while (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        lines.push_back(line);
+        lines.push_back(WithoutByteOrderMarks(line));
         start = end + 1;
     }
     return lines;
@@ -122,9 +131,11 @@ std::string_view MarkerText(Marker marker)
     return {};
 }
 
+// An address never begins with a byte-order mark's bytes: such a line is kept as it is, never
+// written again from its tokens, where the mark would start a line and read back as nothing.
 bool IsMapping(const std::vector<std::string_view>& tokens)
 {
-    if (tokens.size() < 2 || tokens[0].front() == '#') {
+    if (tokens.size() < 2 || tokens[0].front() == '#' || tokens[0].substr(0, ByteOrderMark.size()) == ByteOrderMark) {
         return false;
     }
     return tokens.size() == 2 || tokens[2].front() == '#';
@@ -284,7 +295,7 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
                     if (start < line.size() && line[start] == ' ') {
                         ++start;
                     }
-                    const std::string_view saved = line.substr(start);
+                    const std::string_view saved = WithoutByteOrderMarks(line.substr(start));
                     const std::vector<std::string_view> savedTokens = Tokens(saved);
                     if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
                         const std::string domain(savedTokens[1]);
@@ -396,11 +407,6 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
             output += BackupEnd;
             output += '\n';
         }
-    }
-    // The file never starts with a byte-order mark, even when a line that began with one's
-    // bytes has moved to the top.
-    while (output.size() >= 3 && output.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        output.erase(0, 3);
     }
     result.Ok = true;
     result.Text = std::move(output);
