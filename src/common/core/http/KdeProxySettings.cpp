@@ -168,8 +168,8 @@ QString Authority(QString value, const QString& scheme)
     if (!url.isValid() || url.host().isEmpty() || url.port() <= 0 || !url.path().remove(QLatin1Char('/')).isEmpty()) {
         return {};
     }
-    const QString host = url.host().contains(QLatin1Char(':')) ? QLatin1Char('[') + url.host() + QLatin1Char(']')
-                                                               : url.host();
+    const QString host =
+        url.host().contains(QLatin1Char(':')) ? QLatin1Char('[') + url.host() + QLatin1Char(']') : url.host();
     QString user;
     if (!url.userName().isEmpty()) {
         user = url.userInfo(QUrl::FullyEncoded) + QLatin1Char('@');
@@ -182,9 +182,9 @@ QString Authority(QString value, const QString& scheme)
 
 const QStringList& SwitchedKeys()
 {
-    static const QStringList keys{QStringLiteral("ProxyType"),  QStringLiteral("httpProxy"),
-                                  QStringLiteral("httpsProxy"), QStringLiteral("socksProxy"),
-                                  QStringLiteral("NoProxyFor"), QStringLiteral("ReversedException"),
+    static const QStringList keys{QStringLiteral("ProxyType"),          QStringLiteral("httpProxy"),
+                                  QStringLiteral("httpsProxy"),         QStringLiteral("socksProxy"),
+                                  QStringLiteral("NoProxyFor"),         QStringLiteral("ReversedException"),
                                   QStringLiteral("Proxy Config Script")};
     return keys;
 }
