@@ -127,6 +127,18 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
         assert [r.path for r in origin.requests()] == ["/accelerated"]
         asked = [head.split("\r\n", 1)[0] for head in parent.heads()]
         assert asked == [f"CONNECT origin.world.test:{origin.port} HTTP/1.1"], asked
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        if chromium:
+            # A browser of the desktop finds the script in kioslaverc by itself (the proxy of the
+            # environment, a closed port, is what it would use otherwise).
+            shown = subprocess.run([chromium, "--headless=new", "--no-sandbox", "--dump-dom",
+                                    f"https://origin.world.test:{origin.port}/chromium"],
+                                   env={**session.environment(), "KDE_SESSION_VERSION": "5"},
+                                   capture_output=True, timeout=120)
+            assert b"/chromium" in shown.stdout, shown.stderr.decode()[-2000:]
+            assert "/chromium" in [r.path for r in origin.requests()]
+            asked = {head.split("\r\n", 1)[0] for head in parent.heads()}
+            assert asked == {f"CONNECT origin.world.test:{origin.port} HTTP/1.1"}, asked
 
         # Off again: kioslaverc is theirs to the byte.
         run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))
