@@ -48,11 +48,12 @@ class AcceleratorPageViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
-    Q_PROPERTY(QObject* networkCheck READ NetworkCheckObject CONSTANT)
+    Q_PROPERTY(QObject* networkCheckControlViewModel READ NetworkCheckObject CONSTANT)
     Q_PROPERTY(QObject* chart READ ChartObject CONSTANT)
     Q_PROPERTY(QObject* log READ LogObject CONSTANT)
     Q_PROPERTY(QVariantList projectGroups READ ProjectGroups NOTIFY ProjectGroupsChanged)
-    Q_PROPERTY(QVariantList enableProxyDomainGroups READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
+    Q_PROPERTY(
+        QVariantList enableProxyDomainGroupVMs READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
     Q_PROPERTY(QStringList busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE selectTab NOTIFY SelectedTabChanged)
     Q_PROPERTY(QStringList proxyModes READ ProxyModes CONSTANT)

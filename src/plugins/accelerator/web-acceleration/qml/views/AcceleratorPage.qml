@@ -403,7 +403,7 @@ Control {
                             width: parent.width - 12
                             spacing: 8
                             Repeater {
-                                model: page.viewModel ? page.viewModel.enableProxyDomainGroups : []
+                                model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
                                 WebCard {
                                     id: groupCard
                                     required property var modelData
@@ -494,7 +494,7 @@ Control {
                     // 6: the network check
                     NetworkCheckView {
                         objectName: "networkCheck"
-                        model: page.viewModel ? page.viewModel.networkCheck : null
+                        model: page.viewModel ? page.viewModel.networkCheckControlViewModel : null
                         dnsEditor: page.dnsEditor
                         projects: {
                             var list = []
