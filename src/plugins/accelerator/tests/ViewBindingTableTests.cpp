@@ -95,7 +95,6 @@ std::vector<Owner> Table()
           {"ProxyDomainsList", B::Shown, "projectGroups"},
           {"EnableProxyDomains", B::Shown, "enabledProjectNames"},
           {"EnableProxyScripts", B::Shown, "activeScripts"},
-          {"IsEnableScript", B::Writable},
           {"StartProxyCommand", B::Command, "startOrStop"},
           {"RefreshCommand", B::Command, "refresh"},
           {"SetupCertificateCommand", B::Command, "setupCertificate"},

@@ -81,7 +81,7 @@ class GameInfoPageViewModel final : public QObject
     Q_PROPERTY(bool canConfirm READ CanConfirm NOTIFY selectionChanged)
     Q_PROPERTY(bool allowSaveOnly READ AllowSaveOnly CONSTANT)
     Q_PROPERTY(QObject* xunYouGame READ Game CONSTANT)
-    // Each area shown: {name, serverCount}.
+    // Each area shown: {name, servers (their names)}.
     Q_PROPERTY(QVariantList filteredAreas READ Areas NOTIFY listsChanged)
     Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY listsChanged)
     Q_PROPERTY(bool hasFilteredAreas READ HasFilteredAreas NOTIFY listsChanged)

@@ -174,7 +174,7 @@ DialogFrame {
                                     required property var modelData
                                     width: Math.min(194, areaFlow.width - 6)
                                     name: modelData.name
-                                    detail: modelData.serverCount > 0 ? String(modelData.serverCount) : ""
+                                    detail: modelData.servers.length > 0 ? String(modelData.servers.length) : ""
                                     bar: true
                                     chosen: !!root.picker && root.picker.selectedAreaIndex === index
                                     onPicked: root.picker.selectedAreaIndex = index
