@@ -177,7 +177,7 @@ ScriptCard {
                 onClicked: row.page.checkRow(row.index)
             }
             ToggleSwitch {
-                objectName: "scriptSwitch"
+                objectName: "scriptRowSwitch"
                 checked: row.isEnabled
                 onToggleRequested: row.page.setRowEnabled(row.index, !row.isEnabled)
             }
