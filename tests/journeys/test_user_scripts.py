@@ -199,12 +199,15 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         assert run.property(scroller, "contentY") > 0
         run.gone(window, objectName="inspectHeaderText", what="the raw header to start collapsed")
         run.click(toggle)
-        # It opens below its button, in a box of its own that scrolls (at most 180 high): turned
-        # down to the end, the box comes into sight.
+        # It opens below its button, in a box of its own that scrolls (at most 180 high, so taller
+        # than what is left of the body in sight): turned down until a few of its lines show.
+        header = None
         for _ in range(20):
-            if run.wheel(scroller, 1) is None or run.property(scroller, "atYEnd"):
+            header = next((h for h in run.find(window, objectName="inspectHeaderText")
+                           if h.get("shown", h)["height"] >= 60), None)
+            if header is not None or run.wheel(scroller, 1) is None:
                 break
-        header = run.item(window, objectName="inspectHeaderText", what="the raw header")
+        assert header is not None, "the raw header did not come into sight"
         assert "@run-at       document-end" in header["text"]
         run.picture(window, "raw-header")
 
