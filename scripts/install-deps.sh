@@ -19,7 +19,7 @@ packages=(
   xvfb xauth
   python3 python3-pytest
   dbus libglib2.0-bin gsettings-desktop-schemas pkexec xdg-utils
-  libnss3-tools
+  libnss3-tools chromium
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
   qml6-module-qtqml qml6-module-qtqml-workerscript

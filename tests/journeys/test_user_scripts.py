@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """User scripts as a person adds one: "Add Script" opens the dialog, a script's address on a local
-site is typed and fetched, the dialog shows what the script will do (its rules, permissions,
-links and raw header), and confirming installs it: it is listed, and its source and built copy
-are on disk. Then routing starts (PAC mode, the catalogue naming the world's HTTPS origin) and
-a page of the origin, fetched through the accelerator, carries the script so that it runs once
-the document is parsed: run in Node.js over a document still loading, it waits for
-DOMContentLoaded."""
+site is typed and fetched, the dialog shows what the script will do (its pills and counts, and,
+scrolled to, its rules, permissions, links and raw header), and confirming with "Enable
+immediately after adding" cleared installs it switched off: it is listed off, is switched on in
+the list, and its source and built copy are on disk. Then routing starts (PAC mode, the
+catalogue naming the world's HTTPS origin) and a page of the origin, fetched through the
+accelerator, carries the script so that it runs once the document is parsed: run in Node.js over
+a document still loading, it waits for DOMContentLoaded, and headless Chromium, pointed at the
+accelerator, shows the page as the script changed it."""
 
 import json
 import shutil
@@ -178,20 +180,54 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
                          "Run At\uFF1Adocument-end", "Author\uFF1AWorld", "Enable immediately after adding"):
             assert expected in texts, (expected, texts)
         assert site.requests == ["/greeter.user.js"]
+        # The summary's pills and the cards' counts: one match rule, one exclusion, no requires.
+        assert run.item(window, objectName="inspectVersion", what="the version pill")["text"] == "1.2.0"
+        assert run.item(window, objectName="inspectBadge", what="the install badge")["text"] == "New Install"
+        assert run.item(window, objectName="inspectDescription")["text"] == "Says hello on the world's origin"
         run.picture(window, "inspected")
-        # Further down the dialog: the exclusions, the permissions, the links and the raw header.
-        below = [i["text"] for i in run.find(window, hidden=True)]
+        # Further down the dialog, as a person scrolls to them: the counts, the exclusions, the
+        # permissions, the links, and the raw header, which opens at a click.
+        scroller = run.item(window, objectName="inspectScroller", what="the dialog's scrolling body")
+        assert run.property(scroller, "contentY") == 0
+        for count in ("inspectMatchRulesCount", "inspectExcludeRulesCount"):
+            assert run.scroll_to(window, scroller, steps=1, what=count, objectName=count)["text"] == "1"
+        assert not run.find(window, objectName="inspectRequiresCount")
         for expected in (f"https://{ORIGIN}/private/*", "GM_addStyle", "api.world.test", address):
-            assert expected in below, (expected, below)
-        header = run.item(window, objectName="inspectHeaderText", hidden=True, what="the raw header")
+            run.scroll_to(window, scroller, steps=1, what=expected, text=expected)
+        toggle = run.scroll_to(window, scroller, steps=1, what="the raw header's button",
+                               objectName="inspectRawHeaderToggle")
+        assert run.property(scroller, "contentY") > 0
+        run.gone(window, objectName="inspectHeaderText", what="the raw header to start collapsed")
+        run.click(toggle)
+        # It opens below its button, in a box of its own that scrolls (at most 180 high, so taller
+        # than what is left of the body in sight): turned down until a few of its lines show.
+        header = None
+        for _ in range(20):
+            header = next((h for h in run.find(window, objectName="inspectHeaderText")
+                           if h.get("shown", h)["height"] >= 60), None)
+            if header is not None or run.wheel(scroller, 1) is None:
+                break
+        assert header is not None, "the raw header did not come into sight"
         assert "@run-at       document-end" in header["text"]
+        run.picture(window, "raw-header")
 
+        # The install options under the scrolling body: added switched off, it is listed off.
+        enable = run.item(window, objectName="inspectEnableAfterAdd", what="the enable-after-adding box")
+        assert enable["text"] == "Enable immediately after adding" and enable["checked"] is True
+        assert run.item(window, objectName="inspectCompileRequires")["checked"] is True
+        run.click(enable)
+        wait_until(lambda: run.property(enable, "checked") is False, what="the box to clear")
         confirm = run.item(window, objectName="confirmInstall", what="the confirm button")
         assert confirm["text"] == "Confirm Add Script"
         run.click(confirm)
         run.gone(window, objectName="inspectName", what="the dialog to close")
         run.item(window, text="World Greeter", what="the installed script in the list")
+        switch = run.item(window, objectName="scriptRowSwitch", what="the script's switch")
+        assert switch["checked"] is False
         run.picture(window, "installed")
+        # Switched on in the list, as it runs from now on.
+        run.click(switch)
+        wait_until(lambda: run.property(switch, "checked") is True, what="the script to be switched on")
 
         # Its source under the data folder, its built copy (what the accelerator injects) under
         # the cache folder.
@@ -231,6 +267,14 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         assert loading == {"scripts": 1, "whileLoading": "World origin"}, loading
         assert parsed == {"afterParsing": "greeted interactive"}, parsed
 
+        # And in a real browser pointed at our proxy, as System mode points the desktop's: headless
+        # Chromium, trusting the root the person agreed to, runs the script once the document is
+        # parsed.
+        if world.chromium_path():
+            shown = world.dump_dom(f"https://{ORIGIN}/", session.profile.home,
+                                   extra=[f"--proxy-server=http://127.0.0.1:{proxy_port}"])
+            assert "<title>greeted interactive</title>" in shown, shown
+
         run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
         wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
         # The desktop's proxy is as it was.
@@ -240,3 +284,5 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         if service:
             service.stop()
         origin.stop()
+    if not world.chromium_path():
+        pytest.skip("chromium is not installed: the injected script was run in Node.js only")

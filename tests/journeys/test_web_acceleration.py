@@ -126,13 +126,17 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         assert b"World origin" in page.stdout and b"/hello" in page.stdout, page.stdout
         assert [r.path for r in origin.requests()] == ["/hello"]
         assert any(r.read.get("name") == "origin.world.test" for r in dns.requests())
-        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-        if chromium:
-            shown_page = _as_user([chromium, "--headless=new", "--no-sandbox", "--no-proxy-server", "--dump-dom",
-                                   f"--host-resolver-rules=MAP origin.world.test:{https_port} 127.0.0.1:{https_port}",
-                                   f"https://origin.world.test:{https_port}/chromium"],
-                                  env={**session.environment(), "HOME": str(session.profile.home)})
-            assert b"/chromium" in shown_page.stdout, shown_page.stdout
+        # And in a real browser of the person's: headless Chromium, which trusts what their NSS
+        # database holds, with the name sent where that hosts file sends it, and straight there,
+        # past the journey's closed proxy, as the curl check above goes.
+        if world.chromium_path():
+            shown_page = world.dump_dom(
+                f"https://origin.world.test:{https_port}/chromium", session.profile.home, user=USER,
+                env=session.environment(),
+                extra=["--no-proxy-server",
+                       f"--host-resolver-rules=MAP origin.world.test:{https_port} 127.0.0.1:{https_port}"])
+            assert "World origin" in shown_page and "/chromium" in shown_page, shown_page
+            assert "/chromium" in [r.path for r in origin.requests()]
 
         # Off again from the command line (a second instance hands it over): the hosts file is as
         # it was.
@@ -144,6 +148,8 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         # The end of the session, after requests went through the accelerator: a clean exit.
         assert run.terminate() == 0, run.stderr()
         assert "QSocketNotifier" not in run.stderr(), run.stderr()
+    if not world.chromium_path():
+        pytest.skip("chromium is not installed: the page was loaded with curl only")
 
 
 def _comm(pid):

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -105,6 +106,29 @@ void Later(Window* window, std::function<void(Window*)> input)
             input(target);
         }
     });
+}
+
+// The item a pointer event at `scenePoint` reaches first, as the window delivers it: the topmost
+// shown item under the point, looked for in every child whatever its parent's size (a layout or a
+// loader may be smaller than what it holds), except outside a clipping item.
+QQuickItem* TopmostAt(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0) {
+        return nullptr;
+    }
+    const bool inside = item->contains(item->mapFromScene(scenePoint));
+    if (item->clip() && !inside) {
+        return nullptr;
+    }
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if (QQuickItem* found = TopmostAt(*child, scenePoint)) {
+            return found;
+        }
+    }
+    return inside ? item : nullptr;
 }
 
 void Walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
@@ -435,11 +459,10 @@ QJsonObject AutomationChannel::Wheel(const QJsonObject& request)
     // The scrolling item that took it (it scrolls with an animation: its "moving" tells when it
     // stops, "atYBeginning" and "atYEnd" where it stands).
     QJsonObject answer;
-    for (QQuickItem* item = window->contentItem(); item != nullptr;) {
-        const QPointF local = item->mapFromScene(point);
-        item = item->childAt(local.x(), local.y());
-        if (item != nullptr && item->inherits("QQuickFlickable")) {
+    for (QQuickItem* item = TopmostAt(window->contentItem(), point); item != nullptr; item = item->parentItem()) {
+        if (item->inherits("QQuickFlickable")) {
             answer.insert(QStringLiteral("flickable"), IdOf(item));
+            break;
         }
     }
     return Success(answer);

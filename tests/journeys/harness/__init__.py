@@ -426,15 +426,16 @@ class Lumora:
                    what="the scrolling to stop")
         return {"id": flickable}
 
-    def scroll_to(self, window: dict, over: dict, what: str = "", limit: int = 40, **query) -> dict:
-        """Turns the wheel over `over` (a scrolling page or list) until an item that matches
-        `query` is wholly in sight, down to the end first, then up to the beginning; the item."""
+    def scroll_to(self, window: dict, over: dict, what: str = "", limit: int = 40, steps: int = 3, **query) -> dict:
+        """Turns the wheel over `over` (a scrolling page or list), `steps` notches a turn, until an
+        item that matches `query` is wholly in sight, down to the end first, then up to the
+        beginning; the item. A short view wants single notches, or a turn passes a short item by."""
         for direction, end in ((1, "atYEnd"), (-1, "atYBeginning")):
             for _ in range(limit):
                 found = [item for item in self.find(window, **query) if "shown" not in item]
                 if found:
                     return found[0]
-                flickable = self.wheel(over, 3 * direction)
+                flickable = self.wheel(over, steps * direction)
                 if flickable is None or self.property(flickable, end):
                     break
         found = [item for item in self.find(window, **query) if "shown" not in item]

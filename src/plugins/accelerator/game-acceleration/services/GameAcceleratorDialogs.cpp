@@ -207,9 +207,14 @@ QVariantList GameInfoPageViewModel::Areas() const
 {
     QVariantList list;
     for (const auto* area : VisibleAreas()) {
+        QStringList servers;
+        if (area->Servers) {
+            for (const auto& server : *area->Servers) {
+                servers.append(DialogName(server.Name));
+            }
+        }
         list.append(
-            QVariantMap{{QStringLiteral("name"), DialogName(area->Name)},
-                        {QStringLiteral("serverCount"), area->Servers ? static_cast<int>(area->Servers->size()) : 0}});
+            QVariantMap{{QStringLiteral("name"), DialogName(area->Name)}, {QStringLiteral("servers"), servers}});
     }
     return list;
 }

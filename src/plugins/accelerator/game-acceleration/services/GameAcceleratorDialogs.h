@@ -73,16 +73,16 @@ class GameInfoPageViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title CONSTANT)
-    Q_PROPERTY(QStringList serverNames READ ServerNames NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList filteredServers READ ServerNames NOTIFY selectionChanged)
     Q_PROPERTY(int selectedAreaIndex READ SelectedAreaIndex WRITE SelectAreaAt NOTIFY selectionChanged)
     Q_PROPERTY(int selectedServerIndex READ SelectedServerIndex WRITE SelectServerAt NOTIFY selectionChanged)
     Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY listsChanged)
-    Q_PROPERTY(QString selectedText READ SelectedText NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionSummaryText READ SelectedText NOTIFY selectionChanged)
     Q_PROPERTY(bool canConfirm READ CanConfirm NOTIFY selectionChanged)
     Q_PROPERTY(bool allowSaveOnly READ AllowSaveOnly CONSTANT)
-    Q_PROPERTY(QObject* game READ Game CONSTANT)
-    // Each area shown: {name, serverCount}.
-    Q_PROPERTY(QVariantList areas READ Areas NOTIFY listsChanged)
+    Q_PROPERTY(QObject* xunYouGame READ Game CONSTANT)
+    // Each area shown: {name, servers (their names)}.
+    Q_PROPERTY(QVariantList filteredAreas READ Areas NOTIFY listsChanged)
     Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY listsChanged)
     Q_PROPERTY(bool hasFilteredAreas READ HasFilteredAreas NOTIFY listsChanged)
     Q_PROPERTY(bool hasFilteredServers READ HasFilteredServers NOTIFY selectionChanged)

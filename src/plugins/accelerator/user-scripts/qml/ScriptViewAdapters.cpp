@@ -41,7 +41,7 @@ ScriptRowsModel* MakeScriptRows(TViewModel* viewModel, QList<QByteArray> roles, 
             const auto& item = *viewModel->FilteredScripts()[static_cast<std::size_t>(row)];
             if (role == "name")
                 return AdapterText(item.Name());
-            if (role == "author")
+            if (role == "authorName")
                 return AdapterText(item.AuthorName());
             if (role == "describe")
                 return AdapterText(item.Describe());
@@ -108,7 +108,7 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
 {
     rows_ = MakeScriptRows(
         viewModel_.get(),
-        {"name", "author", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
+        {"name", "authorName", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
          "newVersionBadge", "updateStatusText", "isBusy", "iconUrl", "hasDescription", "isExternalMarketSource",
          "matchTooltip", "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink", "updateButtonTooltip"},
         [](const auto& item, const QByteArray& role) -> QVariant {
@@ -432,7 +432,7 @@ ScriptStoreAdapter::ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel>
 {
     rows_ = MakeScriptRows(
         viewModel_.get(),
-        {"name", "author", "describe", "versionDisplay", "matchSummary", "showGetButton", "showUpdateButton",
+        {"name", "authorName", "describe", "versionDisplay", "matchSummary", "showGetButton", "showUpdateButton",
          "showInstalledBadge", "newVersionBadge", "isDownloading", "iconUrl", "isUpdate", "hasDescription",
          "hasMatchSummary", "matchTooltip", "sourceLink", "hasSourceLink", "updateButtonTooltip"},
         [](const auto& item, const QByteArray& role) -> QVariant {

@@ -178,11 +178,34 @@ ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
                         &ProxyService::IsInitializedChanged, &ProxyService::InitializationExceptionChanged}) {
         connect(this, signal, this, &ProxyService::TrayStateChanged);
     }
+    scriptSwitchWatch_ =
+        ProxySettings::IsEnableScript().Subscribe([this](const bool&) { emit IsEnableScriptChanged(); });
+}
+
+bool ProxyService::IsEnableScript() const
+{
+    return ProxySettings::IsEnableScript().Value();
+}
+
+void ProxyService::SetIsEnableScript(bool value)
+{
+    if (value != IsEnableScript()) {
+        ProxySettings::IsEnableScript().SetValue(value);
+    }
+}
+
+void ProxyService::SetIsAnyProxyScripts(bool value)
+{
+    if (isAnyProxyScripts_ != value) {
+        isAnyProxyScripts_ = value;
+        emit IsAnyProxyScriptsChanged();
+    }
 }
 
 ProxyService::~ProxyService()
 {
     alive_.End();
+    scriptSwitchWatch_->Dispose();
     const std::lock_guard lock(trafficLink_->Mutex);
     trafficLink_->Service = nullptr;
 }
@@ -294,7 +317,10 @@ QCoro::Task<bool> ProxyService::RefreshIpv6Support()
     if (!address) {
         co_return false;
     }
-    ipv6Address_ = QString::fromStdString(*address);
+    if (ipv6Address_ != QString::fromStdString(*address)) {
+        ipv6Address_ = QString::fromStdString(*address);
+        emit IPv6AddresStringChanged();
+    }
     co_return !address->empty();
 }
 
@@ -688,7 +714,7 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
             co_return;
         }
         // The script state first: whoever hears of the new status reads it at once.
-        isAnyProxyScripts_ = status && scriptsSent_.has_value();
+        SetIsAnyProxyScripts(status && scriptsSent_.has_value());
         if (!status) {
             scriptsSent_.reset();
         }
@@ -1522,7 +1548,7 @@ QCoro::Task<> ProxyService::FixNetwork()
     steered_ = false;
     ClearSession();
     scriptsSent_.reset();
-    isAnyProxyScripts_ = false;
+    SetIsAnyProxyScripts(false);
     SetProxyStatus(false);
     if (deps_.FlushResolverCache) {
         deps_.FlushResolverCache();
@@ -1558,7 +1584,7 @@ QCoro::Task<> ProxyService::OnAcceleratorLostAsync()
     }
     ClearSession();
     scriptsSent_.reset();
-    isAnyProxyScripts_ = false;
+    SetIsAnyProxyScripts(false);
     SetProxyStatus(false);
     Toast(ToastIcon::Warning, Localized(u"L10nAccel_AcceleratorLost",
                                         u"The acceleration service ended; acceleration has been switched off."));

@@ -33,6 +33,7 @@
 #include "plugins/accelerator/web-acceleration/controller/OperateProxyServiceResult.h"
 #include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
 
+#include "common/core/common/Disposable.h"
 #include "common/core/common/LifetimeGuard.h"
 #include "common/core/toast/ToastIcon.h"
 #include "plugin-api/IHostsFileService.h"
@@ -103,7 +104,10 @@ class ProxyService final : public QObject
     Q_PROPERTY(bool isInitialized READ IsInitialized NOTIFY IsInitializedChanged)
     Q_PROPERTY(QString initializationError READ InitializationError NOTIFY InitializationExceptionChanged)
     Q_PROPERTY(bool isLoadingAccelerate READ IsLoadingAccelerate NOTIFY IsLoadingAccelerateChanged)
-    Q_PROPERTY(qint64 accelerateTimeMs READ AccelerateTimeMs NOTIFY AccelerateTimeChanged)
+    Q_PROPERTY(qint64 accelerateTime READ AccelerateTimeMs NOTIFY AccelerateTimeChanged)
+    Q_PROPERTY(QString ipv6AddresString READ Ipv6AddressText NOTIFY IPv6AddresStringChanged)
+    Q_PROPERTY(bool isAnyProxyScripts READ IsAnyProxyScripts NOTIFY IsAnyProxyScriptsChanged)
+    Q_PROPERTY(bool isEnableScript READ IsEnableScript WRITE SetIsEnableScript NOTIFY IsEnableScriptChanged)
     Q_PROPERTY(QString restoredSteering READ RestoredSteering NOTIFY RestoredSteeringChanged)
     Q_PROPERTY(int trayState READ TrayStateValue NOTIFY TrayStateChanged)
 
@@ -197,7 +201,11 @@ public:
     // What the last restore after a crash undid (empty when there was nothing to restore).
     QString RestoredSteering() const { return restoredSteering_; }
     std::optional<QString> IPv6AddresString() const { return ipv6Address_; }
+    QString Ipv6AddressText() const { return ipv6Address_.value_or(QString()); }
     bool IsAnyProxyScripts() const { return isAnyProxyScripts_; }
+    // The script switch of the settings, as the pages show and set it.
+    bool IsEnableScript() const;
+    void SetIsEnableScript(bool value);
 
     // ---- lifecycle ----
     // Restores leftover steering, loads the catalogue, probes IPv6 and starts at launch when
@@ -295,6 +303,9 @@ signals:
     void InitializationExceptionChanged();
     void IsLoadingAccelerateChanged();
     void AccelerateTimeChanged();
+    void IPv6AddresStringChanged();
+    void IsAnyProxyScriptsChanged();
+    void IsEnableScriptChanged();
     void RestoredSteeringChanged();
     void TrayStateChanged();
     void ProxyDomainsListChanged();
@@ -302,6 +313,7 @@ signals:
 
 private:
     QCoro::Task<std::optional<QString>> TryRequestServerSideProxyToken();
+    void SetIsAnyProxyScripts(bool value);
     QCoro::Task<std::optional<OperateProxyServiceResult>>
     SteerAsync(ProxyMode mode, const QString& address, std::uint16_t port,
                const std::vector<WebService::AccelerateProjectDTO>& domains, bool scripts);
@@ -355,6 +367,7 @@ private:
     bool traySwitchRegistered_ = false;
     // Steering that this run put in place and has not undone.
     bool steered_ = false;
+    std::shared_ptr<Veyra::Common::IDisposable> scriptSwitchWatch_;
     Veyra::Common::LifetimeGuard alive_;
 };
 

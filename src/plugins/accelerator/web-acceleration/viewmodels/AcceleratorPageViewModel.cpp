@@ -49,6 +49,15 @@ QString FirstDomain(const WebService::AccelerateProjectDTO& project)
     return names.empty() ? QString() : QString::fromStdString(names.front());
 }
 
+QStringList DomainNames(const WebService::AccelerateProjectDTO& project)
+{
+    QStringList names;
+    for (const std::string& name : project.DomainNamesArray()) {
+        names.push_back(QString::fromStdString(name));
+    }
+    return names;
+}
+
 QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
 {
     QVariantList children;
@@ -59,13 +68,14 @@ QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
     }
     return {{QStringLiteral("id"), QString::fromStdString(project.Id.ToString())},
             {QStringLiteral("name"), FromText(project.Name)},
-            {QStringLiteral("state"), StateOf(project.ThreeStateEnable)},
+            {QStringLiteral("threeStateEnable"), StateOf(project.ThreeStateEnable)},
+            {QStringLiteral("proxyType"), static_cast<int>(project.ProxyType)},
             {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
             // Marked while on: its upstream's certificate is not checked.
             {QStringLiteral("unverified"), project.IgnoreSSLCertVerification},
             {QStringLiteral("unverifiedText"), PageText(u"L10nAccel_UnverifiedMark", u"Certificate not checked")},
-            {QStringLiteral("domain"), FirstDomain(project)},
-            {QStringLiteral("children"), children}};
+            {QStringLiteral("domainNamesArray"), DomainNames(project)},
+            {QStringLiteral("observableItems"), children}};
 }
 
 std::shared_ptr<ProxyDomainViewModel> DomainViewModel(const WebService::AccelerateProjectDTO& project,
@@ -92,8 +102,9 @@ QVariantMap DomainRow(const ProxyDomainViewModel& domain)
     }
     return {{QStringLiteral("name"), domain.Name()},
             {QStringLiteral("url"), domain.Url()},
-            {QStringLiteral("delay"), domain.DelayMillseconds()},
-            {QStringLiteral("color"), QColor::fromRgba(domain.DelayColor())},
+            {QStringLiteral("proxyType"), static_cast<int>(domain.ProxyType())},
+            {QStringLiteral("delayMillseconds"), domain.DelayMillseconds()},
+            {QStringLiteral("delayColor"), QColor::fromRgba(domain.DelayColor())},
             {QStringLiteral("retest"), domain.RetestButtonVisible()},
             {QStringLiteral("children"), children}};
 }
@@ -101,7 +112,7 @@ QVariantMap DomainRow(const ProxyDomainViewModel& domain)
 QVariantMap ScriptCard(const WebService::ScriptDTO& script)
 {
     return {{QStringLiteral("name"), FromText(script.Name)},
-            {QStringLiteral("author"), FromText(script.AuthorName)},
+            {QStringLiteral("authorName"), FromText(script.AuthorName)},
             {QStringLiteral("version"), FromText(script.Version)},
             {QStringLiteral("describe"), FromText(script.Describe)},
             {QStringLiteral("iconUrl"), FromText(script.IconUrl)}};
@@ -128,10 +139,6 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
                 &AcceleratorPageViewModel::AccelerateTimeChanged);
         connect(deps_.Service, &ProxyService::EnableProxyDomainsChanged, this,
                 &AcceleratorPageViewModel::ProjectGroupsChanged);
-        // Probed while the service starts up, and again at each start of the proxy.
-        connect(deps_.Service, &ProxyService::IsInitializedChanged, this,
-                &AcceleratorPageViewModel::Ipv6AddressChanged);
-        connect(deps_.Service, &ProxyService::ProxyStatusChanged, this, &AcceleratorPageViewModel::Ipv6AddressChanged);
         lastStatus_ = deps_.Service->ProxyStatus();
         if (lastStatus_) {
             RebuildEnabledGroups();
@@ -303,8 +310,8 @@ QVariantList AcceleratorPageViewModel::ProjectGroups() const
         }
         list.push_back(QVariantMap{{QStringLiteral("name"), FromText(group.Name)},
                                    {QStringLiteral("iconUrl"), FromText(group.IconUrl)},
-                                   {QStringLiteral("state"), StateOf(group.ThreeStateEnable)},
-                                   {QStringLiteral("items"), items}});
+                                   {QStringLiteral("threeStateEnable"), StateOf(group.ThreeStateEnable)},
+                                   {QStringLiteral("observableItems"), items}});
     }
     return list;
 }
@@ -323,7 +330,7 @@ QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
         }
         list.push_back(QVariantMap{{QStringLiteral("name"), group->Name},
                                    {QStringLiteral("iconUrl"), group->IconUrl},
-                                   {QStringLiteral("domains"), domains}});
+                                   {QStringLiteral("enableProxyDomainVMs"), domains}});
     }
     return list;
 }
@@ -389,11 +396,6 @@ QStringList AcceleratorPageViewModel::EnabledProjectNames() const
         }
     }
     return names;
-}
-
-QString AcceleratorPageViewModel::Ipv6Address() const
-{
-    return deps_.Service ? deps_.Service->IPv6AddresString().value_or(QString()) : QString();
 }
 
 int AcceleratorPageViewModel::ProxyModeIndex() const
@@ -477,17 +479,6 @@ void AcceleratorPageViewModel::openGameLibrary()
     if (deps_.GameSupported && deps_.OpenGameLibrary) {
         deps_.OpenGameLibrary();
     }
-}
-
-bool AcceleratorPageViewModel::IsEnableScript() const
-{
-    return ProxySettings::IsEnableScript().Value();
-}
-
-void AcceleratorPageViewModel::SetIsEnableScript(bool value)
-{
-    ProxySettings::IsEnableScript().SetValue(value);
-    emit SettingsChanged();
 }
 
 QString AcceleratorPageViewModel::AccelerateTimeText() const

@@ -48,18 +48,18 @@ class AcceleratorPageViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
-    Q_PROPERTY(QObject* networkCheck READ NetworkCheckObject CONSTANT)
+    Q_PROPERTY(QObject* networkCheckControlViewModel READ NetworkCheckObject CONSTANT)
     Q_PROPERTY(QObject* chart READ ChartObject CONSTANT)
     Q_PROPERTY(QObject* log READ LogObject CONSTANT)
     Q_PROPERTY(QVariantList projectGroups READ ProjectGroups NOTIFY ProjectGroupsChanged)
-    Q_PROPERTY(QVariantList enableProxyDomainGroups READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
+    Q_PROPERTY(
+        QVariantList enableProxyDomainGroupVMs READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
     Q_PROPERTY(QStringList busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE selectTab NOTIFY SelectedTabChanged)
     Q_PROPERTY(QStringList proxyModes READ ProxyModes CONSTANT)
     Q_PROPERTY(int proxyMode READ ProxyModeIndex WRITE SetProxyModeIndex NOTIFY SettingsChanged)
     Q_PROPERTY(
         bool programStartupRunProxy READ ProgramStartupRunProxy WRITE SetProgramStartupRunProxy NOTIFY SettingsChanged)
-    Q_PROPERTY(bool isEnableScript READ IsEnableScript WRITE SetIsEnableScript NOTIFY SettingsChanged)
     Q_PROPERTY(bool gameSupported READ GameSupported CONSTANT)
     Q_PROPERTY(bool autoShowZentraWindow READ AutoShowZentraWindow WRITE SetAutoShowZentraWindow NOTIFY SettingsChanged)
     Q_PROPERTY(bool hasSupportAddress READ HasSupportAddress CONSTANT)
@@ -71,7 +71,6 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QString pluginAuthor READ PluginAuthor CONSTANT)
     Q_PROPERTY(QString proxyModeName READ ProxyModeName NOTIFY SettingsChanged)
     Q_PROPERTY(QStringList enabledProjectNames READ EnabledProjectNames NOTIFY ProjectGroupsChanged)
-    Q_PROPERTY(QString ipv6Address READ Ipv6Address NOTIFY Ipv6AddressChanged)
     Q_PROPERTY(QVariantList advertisements READ Advertisements NOTIFY AdvertisementsChanged)
 
 public:
@@ -169,8 +168,6 @@ public:
     void SetProxyModeIndex(int index);
     bool ProgramStartupRunProxy() const;
     void SetProgramStartupRunProxy(bool value);
-    bool IsEnableScript() const;
-    void SetIsEnableScript(bool value);
     bool GameSupported() const { return deps_.GameSupported; }
     bool AutoShowZentraWindow() const;
     void SetAutoShowZentraWindow(bool value);
@@ -188,8 +185,6 @@ public:
     QString ProxyModeName() const;
     // The names of the enabled projects (a project with sub-projects once).
     QStringList EnabledProjectNames() const;
-    // The public IPv6 address found at start-up; empty when there is none.
-    QString Ipv6Address() const;
     // One map per banner: name, imageUrl.
     QVariantList Advertisements() const { return advertisements_; }
     // Reads the banners again.
@@ -238,7 +233,6 @@ signals:
     void SettingsChanged();
     void AccelerateTimeChanged();
     void ActiveScriptsChanged();
-    void Ipv6AddressChanged();
     void AdvertisementsChanged();
 
 private:

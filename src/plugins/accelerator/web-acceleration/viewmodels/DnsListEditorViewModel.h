@@ -26,7 +26,7 @@ class DnsListEditorViewModel final : public QObject
     Q_OBJECT
     Q_PROPERTY(QStringList servers READ Servers NOTIFY ServersChanged)
     Q_PROPERTY(QString input READ Input WRITE SetInput NOTIFY InputChanged)
-    Q_PROPERTY(QString error READ Error NOTIFY ErrorChanged)
+    Q_PROPERTY(QString error READ Error WRITE SetError NOTIFY ErrorChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectedIndexChanged)
     Q_PROPERTY(bool canRemove READ CanRemove NOTIFY CommandsChanged)
     Q_PROPERTY(bool canMoveUp READ CanMoveUp NOTIFY CommandsChanged)
@@ -43,6 +43,8 @@ public:
     const QString& Input() const { return input_; }
     void SetInput(const QString& value);
     const QString& Error() const { return error_; }
+    // The view clears a shown error as the person edits the entry again.
+    void SetError(const QString& value);
     int SelectedIndex() const { return selectedIndex_; }
     void SetSelectedIndex(int value);
     bool CanRemove() const { return selectedIndex_ >= 0 && selectedIndex_ < servers_.size(); }
@@ -76,7 +78,6 @@ private:
     void AddValue(const QString& entry);
     void Move(int direction);
     void Save();
-    void SetError(const QString& value);
     void SetServers(QStringList servers);
 
     QStringList servers_;

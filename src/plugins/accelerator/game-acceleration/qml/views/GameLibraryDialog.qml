@@ -56,8 +56,8 @@ DialogFrame {
                     Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     labels: [root.texts.t("GameAccelerator_Library_Hot", "Hot Games"), root.texts.t("GameAccelerator_Library_All", "All Games")]
                     selectsOnClick: false
-                    currentIndex: root.library && root.library.categoryIndex !== 0 ? 1 : 0
-                    onPicked: index => root.library.categoryIndex = index
+                    currentIndex: root.library && root.library.selectedCategoryIndex !== 0 ? 1 : 0
+                    onPicked: index => root.library.selectedCategoryIndex = index
                 }
                 SubtleButton {
                     objectName: "libraryRefresh"
@@ -80,7 +80,7 @@ DialogFrame {
                 Text {
                     objectName: "libraryCount"
                     Layout.fillWidth: true
-                    text: root.library ? root.library.countText : ""
+                    text: root.library ? root.library.countSummary : ""
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                     elide: Text.ElideRight

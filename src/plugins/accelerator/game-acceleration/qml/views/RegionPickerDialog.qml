@@ -112,7 +112,7 @@ DialogFrame {
                 Caption {
                     objectName: "selectionSummary"
                     Layout.fillWidth: true
-                    text: root.picker ? root.picker.selectedText : ""
+                    text: root.picker ? root.picker.selectionSummaryText : ""
                     elide: Text.ElideRight
                 }
             }
@@ -168,13 +168,13 @@ DialogFrame {
                             width: parent.width - 10
                             spacing: 6
                             Repeater {
-                                model: root.picker ? root.picker.areas : []
+                                model: root.picker ? root.picker.filteredAreas : []
                                 delegate: Tile {
                                     required property int index
                                     required property var modelData
                                     width: Math.min(194, areaFlow.width - 6)
                                     name: modelData.name
-                                    detail: modelData.serverCount > 0 ? String(modelData.serverCount) : ""
+                                    detail: modelData.servers.length > 0 ? String(modelData.servers.length) : ""
                                     bar: true
                                     chosen: !!root.picker && root.picker.selectedAreaIndex === index
                                     onPicked: root.picker.selectedAreaIndex = index
@@ -226,7 +226,7 @@ DialogFrame {
                             width: parent.width - 10
                             spacing: 6
                             Repeater {
-                                model: root.picker ? root.picker.serverNames : []
+                                model: root.picker ? root.picker.filteredServers : []
                                 delegate: Tile {
                                     required property int index
                                     required property string modelData

@@ -219,8 +219,8 @@ TEST_F(Fixture, MissingRegionOpensThePickerWhoseChoiceIsSavedAndUsed)
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->AllowSaveOnly());
     EXPECT_EQ(AreaNames(*picker), (QStringList{QStringLiteral("Asia"), QStringLiteral("Europe")}));
-    EXPECT_EQ(picker->Areas()[0].toMap().value(QStringLiteral("serverCount")).toInt(), 2);
-    EXPECT_EQ(picker->Areas()[1].toMap().value(QStringLiteral("serverCount")).toInt(), 0);
+    EXPECT_EQ(picker->Areas()[0].toMap().value(QStringLiteral("servers")).toStringList().size(), 2);
+    EXPECT_EQ(picker->Areas()[1].toMap().value(QStringLiteral("servers")).toStringList().size(), 0);
     EXPECT_EQ(picker->SelectedText(), QStringLiteral("Selected: Asia · Tokyo")) << "the first area, its first server";
     picker->SelectAreaAt(1);
     EXPECT_FALSE(picker->ShowServersPane()) << "Europe has no servers";

@@ -138,6 +138,54 @@ TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
     EXPECT_EQ(rows->rowCount(), 1);
 }
 
+// A list's delegate asks for its row's values by name (required properties, modelData.name): a
+// row, a workshop entry or a warning without one of them leaves that delegate unmade or blank.
+TEST_F(ScriptDialogHostTest, RowsAndWarningsCarryTheNamesTheirDelegatesBind)
+{
+    using Names = std::vector<const char*>;
+    const auto missing = [](const QStringList& offered, const Names& bound) {
+        QStringList absent;
+        for (const char* name : bound)
+            if (!offered.contains(QLatin1String(name)))
+                absent.append(QLatin1String(name));
+        return absent;
+    };
+    const auto roleNames = [](QAbstractItemModel* rows) {
+        QStringList names;
+        for (const QByteArray& role : rows->roleNames())
+            names.append(QString::fromLatin1(role));
+        return names;
+    };
+    const auto with = [](Names names, const Names& more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    const Names shared{"iconUrl",         "name",           "versionDisplay",     "isUpdate",
+                       "newVersionBadge", "hasDescription", "describe",           "authorName",
+                       "matchSummary",    "matchTooltip",   "updateButtonTooltip"};
+
+    EXPECT_EQ(missing(roleNames(adapter->Rows()),
+                      with(shared, {"updateStatusText", "isEnabled", "isBusy", "isExternalMarketSource", "sourceLabel",
+                                    "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink"})),
+              QStringList());
+
+    ScriptStoreAdapter store(std::make_shared<ScriptStorePageViewModel>(service, workshop, toast));
+    EXPECT_EQ(missing(roleNames(store.Rows()),
+                      with(shared, {"showInstalledBadge", "hasMatchSummary", "sourceLink", "hasSourceLink",
+                                    "isDownloading", "showGetButton", "showUpdateButton"})),
+              QStringList());
+
+    // A script that names no page to run on is warned of.
+    Serve("/nowhere.user.js", "// ==UserScript==\n// @name Nowhere\n// @version 1.0\n// ==/UserScript==\n");
+    auto nowhere = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, true, true);
+    Await(nowhere->InspectFromUrlAsync(Url("/nowhere.user.js")));
+    ScriptInspectorAdapter inspector(nowhere);
+    const QVariantList warnings = inspector.Warnings();
+    ASSERT_FALSE(warnings.isEmpty());
+    for (const QVariant& warning : warnings)
+        EXPECT_EQ(missing(warning.toMap().keys(), {"title", "detail", "isCritical", "isWarning"}), QStringList());
+}
+
 TEST_F(ScriptDialogHostTest, TheInspectorShowsASummaryOnlyWithAResult)
 {
     // The dialog draws the summary while there is a result; without one (not read yet, or the

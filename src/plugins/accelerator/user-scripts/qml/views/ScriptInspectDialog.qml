@@ -72,6 +72,7 @@ ScriptPalette {
         property string title
         property int count: 0
         property string kind: ""
+        property string countName: ""
         spacing: 6
         Label {
             text: parent.title
@@ -80,7 +81,7 @@ ScriptPalette {
             font.weight: Font.DemiBold
             Layout.alignment: Qt.AlignVCenter
         }
-        Pill { text: String(parent.count); kind: parent.kind; Layout.alignment: Qt.AlignVCenter }
+        Pill { objectName: parent.countName; text: String(parent.count); kind: parent.kind; Layout.alignment: Qt.AlignVCenter }
     }
 
     // A box of rules, one per line.
@@ -515,6 +516,7 @@ ScriptPalette {
                             CardHeader {
                                 title: root.inspector.text("Script_Inspect_SectionMatchRules")
                                 count: root.inspector.matchRulesCount
+                                countName: "inspectMatchRulesCount"
                                 kind: "accent"
                             }
                             RuleBox { rules: root.inspector.matchRules; showNone: !root.inspector.hasMatchRules }
@@ -526,6 +528,7 @@ ScriptPalette {
                             CardHeader {
                                 title: root.inspector.text("Script_Inspect_SectionExcludeRules")
                                 count: root.inspector.excludeRulesCount
+                                countName: "inspectExcludeRulesCount"
                             }
                             RuleBox { rules: root.inspector.excludeRules }
                         }
@@ -564,6 +567,7 @@ ScriptPalette {
                             CardHeader {
                                 title: root.inspector.text("Script_Inspect_SectionRequires")
                                 count: root.inspector.requiresCount
+                                countName: "inspectRequiresCount"
                             }
                             RuleBox { rules: root.inspector.requires }
                         }

@@ -14,7 +14,7 @@ ScriptCard {
     required property var page
     required property int index
     required property string name
-    required property string author
+    required property string authorName
     required property string describe
     required property string versionDisplay
     required property string sourceLabel
@@ -118,7 +118,7 @@ ScriptCard {
                 Layout.fillWidth: true
                 spacing: 10
                 Label {
-                    text: row.page.text("Script_Inspect_LabelAuthor") + "\uFF1A" + row.author
+                    text: row.page.text("Script_Inspect_LabelAuthor") + "\uFF1A" + row.authorName
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                 }
@@ -177,7 +177,7 @@ ScriptCard {
                 onClicked: row.page.checkRow(row.index)
             }
             ToggleSwitch {
-                objectName: "scriptSwitch"
+                objectName: "scriptRowSwitch"
                 checked: row.isEnabled
                 onToggleRequested: row.page.setRowEnabled(row.index, !row.isEnabled)
             }

@@ -77,7 +77,7 @@ ScriptPalette {
                 id: entry
                 required property int index
                 required property string name
-                required property string author
+                required property string authorName
                 required property string describe
                 required property string versionDisplay
                 required property string matchSummary
@@ -147,8 +147,8 @@ ScriptPalette {
                         }
                         Label {
                             id: matchLine
-                            text: (entry.author.length > 0 ? entry.author : "")
-                                  + (entry.author.length > 0 && entry.hasMatchSummary ? "  \u00B7  " : "")
+                            text: (entry.authorName.length > 0 ? entry.authorName : "")
+                                  + (entry.authorName.length > 0 && entry.hasMatchSummary ? "  \u00B7  " : "")
                                   + (entry.hasMatchSummary ? entry.matchSummary : "")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize

@@ -8,6 +8,7 @@
 #include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
 
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include "common/core/common/TaskCompletionSource.h"
@@ -59,6 +60,39 @@ TEST_F(ProxyServiceTest, TheIpv6CheckWaitsUntilRoutingStarts)
     Await(service.StartOrStopProxyService(true));
     EXPECT_GE(lookups, 1);
     Await(service.StartOrStopProxyService(false));
+}
+
+// What the pages bind on the service itself: the script switch is the setting, both ways, and
+// the outside IPv6 address and the script state announce their changes.
+TEST_F(ProxyServiceTest, ThePagesBindTheScriptSwitchTheIpv6AddressAndTheScriptState)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxySettings::IsEnableScript().SetValue(false);
+    ProxyService& service = world_->Make([](ProxyService::Dependencies& deps) {
+        deps.QueryIpv6 = []() -> QCoro::Task<std::optional<std::string>> { co_return std::string("2001:db8::7"); };
+    });
+    Await(service.InitializeAsync());
+    ASSERT_TRUE(service.IsInitialized());
+
+    QSignalSpy switched(&service, &ProxyService::IsEnableScriptChanged);
+    ASSERT_TRUE(service.setProperty("isEnableScript", true));
+    EXPECT_TRUE(ProxySettings::IsEnableScript().Value());
+    EXPECT_TRUE(switched.count() == 1 || switched.wait());
+    // A change made elsewhere (the script page's switch) is heard too.
+    ProxySettings::IsEnableScript().SetValue(false);
+    EXPECT_TRUE(switched.count() == 2 || switched.wait());
+    EXPECT_FALSE(service.property("isEnableScript").toBool());
+
+    QSignalSpy address(&service, &ProxyService::IPv6AddresStringChanged);
+    EXPECT_EQ(service.property("ipv6AddresString").toString(), QString());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    EXPECT_EQ(service.property("ipv6AddresString").toString(), QStringLiteral("2001:db8::7"));
+    EXPECT_EQ(address.count(), 1);
+    // No script was sent while the switch was off.
+    EXPECT_FALSE(service.property("isAnyProxyScripts").toBool());
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(service.ProxyStatus());
 }
 
 TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileExactly)

@@ -339,7 +339,7 @@ Control {
                                 objectName: "scriptStatus"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
-                                      + (page.viewModel && page.viewModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                      + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                                 color: Theme.textSecondary
                             }
                         }
@@ -403,7 +403,7 @@ Control {
                             width: parent.width - 12
                             spacing: 8
                             Repeater {
-                                model: page.viewModel ? page.viewModel.enableProxyDomainGroups : []
+                                model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
                                 WebCard {
                                     id: groupCard
                                     required property var modelData
@@ -422,7 +422,7 @@ Control {
                                             }
                                         }
                                         Repeater {
-                                            model: groupCard.modelData.domains
+                                            model: groupCard.modelData.enableProxyDomainVMs
                                             RowLayout {
                                                 id: domainRow
                                                 required property var modelData
@@ -430,7 +430,7 @@ Control {
                                                 Text { text: "\u25CF"; color: Theme.accent; font.pixelSize: 10 }
                                                 Text { Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
                                                 Text { text: domainRow.modelData.url; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                                                Text { text: domainRow.modelData.delay; color: domainRow.modelData.color; font.pixelSize: Theme.captionSize }
+                                                Text { text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
                                             }
                                         }
                                     }
@@ -494,15 +494,17 @@ Control {
                     // 6: the network check
                     NetworkCheckView {
                         objectName: "networkCheck"
-                        model: page.viewModel ? page.viewModel.networkCheck : null
+                        model: page.viewModel ? page.viewModel.networkCheckControlViewModel : null
                         dnsEditor: page.dnsEditor
                         projects: {
                             var list = []
                             var groups = page.viewModel ? page.viewModel.projectGroups : []
                             for (var g = 0; g < groups.length; ++g)
-                                for (var i = 0; i < groups[g].items.length; ++i)
-                                    if (groups[g].items[i].domain.length > 0)
-                                        list.push({ "name": groups[g].items[i].name, "domain": groups[g].items[i].domain })
+                                for (var i = 0; i < groups[g].observableItems.length; ++i) {
+                                    var project = groups[g].observableItems[i]
+                                    if (project.domainNamesArray.length > 0)
+                                        list.push({ "name": project.name, "domain": project.domainNamesArray[0] })
+                                }
                             return list
                         }
                     }
@@ -582,8 +584,8 @@ Control {
                     LabeledSwitch {
                         Layout.fillWidth: true
                         label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
-                        checked: page.viewModel && page.viewModel.isEnableScript
-                        onToggled: page.viewModel.isEnableScript = !checked
+                        checked: !!page.service && page.service.isEnableScript
+                        onToggled: page.service.isEnableScript = !checked
                     }
                     LabeledSwitch {
                         Layout.fillWidth: true

@@ -78,7 +78,7 @@ Rectangle {
             Text {
                 objectName: "scriptAuthor"
                 Layout.fillWidth: true
-                text: card.script ? card.script.author + " \u00B7 " + card.script.version : ""
+                text: card.script ? card.script.authorName + " \u00B7 " + card.script.version : ""
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
                 elide: Text.ElideRight

@@ -209,7 +209,7 @@ Control {
                             color: Theme.textSecondary
                             text: page.t("CommunityFix_ProxyMode", "Routing mode") + "\uFF1A " + (page.pageModel ? page.pageModel.proxyModeName : "")
                                   + "    " + page.t("CommunityFix_EnableScriptService", "Run userscripts") + "\uFF1A "
-                                  + (page.pageModel && page.pageModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                  + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                         }
                     }
                     StackLayout {
@@ -296,19 +296,19 @@ Control {
                     LabeledSwitch {
                         Layout.fillWidth: true
                         label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
-                        checked: !!page.pageModel && page.pageModel.isEnableScript
-                        onToggled: page.pageModel.isEnableScript = !checked
+                        checked: !!page.service && page.service.isEnableScript
+                        onToggled: page.service.isEnableScript = !checked
                     }
                     Text {
                         objectName: "ipv6Status"
-                        readonly property bool supported: !!page.pageModel && page.pageModel.ipv6Address.length > 0
+                        readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0
                         Layout.alignment: Qt.AlignRight
                         text: supported ? page.t("L10nAccel_033", "IPv6 access is supported") : page.t("L10nAccel_034", "IPv6 access is not supported")
                         color: supported ? Theme.severityIcons[1] : Theme.critical
                         font.pixelSize: Theme.captionSize
                         HoverHandler { id: ipv6Hover }
                         ToolTip.visible: ipv6Hover.hovered && supported
-                        ToolTip.text: page.pageModel ? page.pageModel.ipv6Address : ""
+                        ToolTip.text: page.service ? page.service.ipv6AddresString : ""
                     }
                     LabeledSwitch {
                         Layout.fillWidth: true

@@ -44,20 +44,20 @@ Flickable {
                     objectName: "stunServer"
                     implicitWidth: 220
                     model: root.model ? root.model.stunAddress : []
-                    enabled: root.model && !root.model.isNatChecking
-                    currentIndex: root.model ? Math.max(0, model.indexOf(root.model.selectedStunAddress)) : 0
-                    onActivated: function(index) { root.model.selectedStunAddress = model[index] }
+                    enabled: root.model && !root.model.isNATChecking
+                    currentIndex: root.model ? Math.max(0, model.indexOf(root.model.selectedSTUNAddress)) : 0
+                    onActivated: function(index) { root.model.selectedSTUNAddress = model[index] }
                 },
                 WebButton {
                     objectName: "NATCheckButton"
                     text: root.t("L10nAccel_012", "Test")
-                    enabled: root.model && !root.model.isNatChecking
+                    enabled: root.model && !root.model.isNATChecking
                     onClicked: root.model.natCheck()
                 }
             ]
             ValueRow {
                 label: root.t("L10nAccel_013", "NAT type:")
-                busy: root.model && root.model.isNatChecking
+                busy: root.model && root.model.isNATChecking
                 value: root.model ? root.model.natLevel : ""
                 Text {
                     text: "(?)"
@@ -70,7 +70,7 @@ Flickable {
             Text {
                 objectName: "NATTypeTip"
                 Layout.fillWidth: true
-                visible: root.model && !root.model.isNatChecking
+                visible: root.model && !root.model.isNATChecking
                 text: root.model ? root.model.natTypeTip : ""
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
@@ -78,18 +78,18 @@ Flickable {
             }
             ValueRow {
                 label: root.t("L10nAccel_014", "Local IP address:")
-                busy: root.model && root.model.isNatChecking
+                busy: root.model && root.model.isNATChecking
                 value: root.model ? root.model.localEndPoint : ""
             }
             ValueRow {
                 label: root.t("L10nAccel_015", "External IP address:")
                 tip: root.t("L10nAccel_016", "If this matches your router's WAN IP address, you are on a public network")
-                busy: root.model && root.model.isNatChecking
+                busy: root.model && root.model.isNATChecking
                 value: root.model ? root.model.publicEndPoint : ""
             }
             ValueRow {
                 label: root.t("L10nAccel_017", "Internet connectivity:")
-                busy: root.model && root.model.isNatChecking
+                busy: root.model && root.model.isNATChecking
                 Text { objectName: "PingOK"; visible: root.model && root.model.pingOkVisible; text: "\u2714"; color: Theme.severityIcons[1]; font.pixelSize: 16 }
                 Text { objectName: "PingError"; visible: root.model && root.model.pingErrorVisible; text: "\u2716"; color: Theme.critical; font.pixelSize: 16 }
             }
@@ -121,7 +121,7 @@ Flickable {
                 WebButton {
                     objectName: "DNSCheckButton"
                     text: root.t("L10nAccel_012", "Test")
-                    enabled: root.model && root.model.canCheckDns && !root.model.isDnsChecking
+                    enabled: root.model && root.model.canCheckDns && !root.model.isDNSChecking
                     onClicked: root.model.dnsCheck()
                 }
             ]
@@ -147,12 +147,12 @@ Flickable {
             Text { text: root.t("L10nAccel_029", "Test results"); color: Theme.textPrimary; font.weight: Font.Bold }
             ValueRow {
                 label: root.t("L10nAccel_001", "Latency")
-                busy: root.model && root.model.isDnsChecking
+                busy: root.model && root.model.isDNSChecking
                 value: root.model ? root.model.dnsTestDelay : ""
             }
             ValueRow {
                 label: root.t("L10nAccel_030", "Resolved address")
-                busy: root.model && root.model.isDnsChecking
+                busy: root.model && root.model.isDNSChecking
                 value: root.model ? root.model.dnsTestResult : ""
             }
         }
@@ -202,20 +202,20 @@ Flickable {
             actions: [
                 WebButton {
                     text: root.t("L10nAccel_012", "Test")
-                    enabled: root.model && !root.model.isIpv6Checking
+                    enabled: root.model && !root.model.isIPv6Checking
                     onClicked: root.model.ipv6Check()
                 }
             ]
             ValueRow {
                 label: root.t("L10nAccel_032", "Support status")
-                busy: root.model && root.model.isIpv6Checking
-                value: root.model ? (root.model.isSupportIpv6 ? root.t("L10nAccel_033", "IPv6 access is supported")
+                busy: root.model && root.model.isIPv6Checking
+                value: root.model ? (root.model.isSupportIPv6 ? root.t("L10nAccel_033", "IPv6 access is supported")
                                                               : root.t("L10nAccel_034", "IPv6 access is not supported")) : ""
-                valueColor: root.model && root.model.isSupportIpv6 ? Theme.severityIcons[1] : Theme.critical
+                valueColor: root.model && root.model.isSupportIPv6 ? Theme.severityIcons[1] : Theme.critical
             }
             ValueRow {
                 label: root.t("L10nAccel_035", "IPv6 address")
-                busy: root.model && root.model.isIpv6Checking
+                busy: root.model && root.model.isIPv6Checking
                 value: root.model ? root.model.ipv6Address : ""
             }
         }

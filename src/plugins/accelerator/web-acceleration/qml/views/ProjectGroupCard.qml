@@ -33,8 +33,8 @@ WebCard {
         Layout.leftMargin: 8 + depth * 24
         TriCheck {
             text: project.name
-            state3: project.state
-            onClicked: card.projectToggled(project.id, project.state !== 2)
+            state3: project.threeStateEnable
+            onClicked: card.projectToggled(project.id, project.threeStateEnable !== 2)
         }
         Rectangle {
             visible: project.beta
@@ -50,7 +50,7 @@ WebCard {
         }
         Rectangle {
             objectName: "unverifiedMark"
-            visible: project.unverified === true && project.state !== 0
+            visible: project.unverified === true && project.threeStateEnable !== 0
             implicitWidth: unverified.implicitWidth + 10
             implicitHeight: unverified.implicitHeight + 2
             radius: 5
@@ -64,7 +64,7 @@ WebCard {
             }
         }
         Item { Layout.fillWidth: true }
-        Text { text: project.domain; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+        Text { text: project.domainNamesArray.length > 0 ? project.domainNamesArray[0] : ""; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
     }
 
     ColumnLayout {
@@ -73,19 +73,19 @@ WebCard {
         TriCheck {
             objectName: "groupCheck"
             text: card.group.name
-            state3: card.group.state
+            state3: card.group.threeStateEnable
             font.weight: Font.DemiBold
-            onClicked: card.groupToggled(card.group.state !== 2)
+            onClicked: card.groupToggled(card.group.threeStateEnable !== 2)
         }
         Repeater {
-            model: card.group.items
+            model: card.group.observableItems
             ColumnLayout {
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 2
                 ProjectRow { project: modelData }
                 Repeater {
-                    model: modelData.children
+                    model: modelData.observableItems
                     ProjectRow { required property var modelData; project: modelData; depth: 1 }
                 }
             }

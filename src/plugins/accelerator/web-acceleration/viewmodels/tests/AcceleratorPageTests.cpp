@@ -182,6 +182,24 @@ TEST_F(AcceleratorPageTest, RunningServicesAreTheEnabledGroupsAsTheProxyStarted)
     ASSERT_TRUE(groups[0]->EnableProxyDomainVMs && groups[0]->EnableProxyDomainVMs->size() == 1);
     // Only the first of the names separated by ";".
     EXPECT_EQ(groups[0]->EnableProxyDomainVMs->front()->Url(), QStringLiteral("https://steamcommunity.com"));
+    // What the views draw of them, and of the catalogue, under the records' own names.
+    const QVariantMap shownGroup = page.EnableProxyDomainGroups().value(0).toMap();
+    EXPECT_EQ(shownGroup.value(QStringLiteral("name")), QStringLiteral("Steam community"));
+    const QVariantMap shownDomain = shownGroup.value(QStringLiteral("enableProxyDomainVMs")).toList().value(0).toMap();
+    for (const char* key : {"name", "proxyType", "delayMillseconds", "delayColor", "children"})
+        EXPECT_TRUE(shownDomain.contains(QLatin1String(key))) << key;
+    const QVariantList catalogue = page.ProjectGroups();
+    const auto steam = std::find_if(catalogue.begin(), catalogue.end(), [](const QVariant& group) {
+        return group.toMap().value(QStringLiteral("name")) == QStringLiteral("Steam community");
+    });
+    ASSERT_NE(steam, catalogue.end());
+    const QVariantMap catalogueGroup = steam->toMap();
+    EXPECT_TRUE(catalogueGroup.contains(QStringLiteral("threeStateEnable")));
+    const QVariantMap project = catalogueGroup.value(QStringLiteral("observableItems")).toList().value(0).toMap();
+    for (const char* key : {"name", "proxyType", "threeStateEnable", "observableItems"})
+        EXPECT_TRUE(project.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(project.value(QStringLiteral("domainNamesArray")).toStringList().value(0),
+              QStringLiteral("steamcommunity.com"));
     // Starting shows the services; the running tabs are there, the catalogue is not.
     EXPECT_EQ(page.SelectedTab(), AcceleratorPageViewModel::ServicesTab);
     EXPECT_TRUE(page.tabVisible(AcceleratorPageViewModel::TrafficTab));
@@ -255,7 +273,7 @@ TEST_F(AcceleratorPageTest, ActiveScriptsAreTheOnesTheProxyStartedWithAndShowTog
             ASSERT_EQ(cards.size(), 2);
             const QVariantMap second = cards[1].toMap();
             EXPECT_EQ(cards[0].toMap().value(QStringLiteral("name")), QStringLiteral("Market helper"));
-            EXPECT_EQ(second.value(QStringLiteral("author")), QStringLiteral("bo"));
+            EXPECT_EQ(second.value(QStringLiteral("authorName")), QStringLiteral("bo"));
             EXPECT_EQ(second.value(QStringLiteral("version")), QStringLiteral("0.9"));
             EXPECT_EQ(second.value(QStringLiteral("describe")), QStringLiteral("What Dark store does"));
             EXPECT_EQ(second.value(QStringLiteral("iconUrl")), QStringLiteral("file:///i.png"));
