@@ -420,6 +420,24 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
     }
 }
 
+TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
+{
+    // Wrapped to 200 pixels the actions grow taller than the details: they still start below
+    // what a frame lays over the page's top right corner, the header growing to hold them.
+    ControlHost host(
+        ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\"; optionsTopInset: 90;")
+            .constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+    ASSERT_TRUE(options && header);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->height() > 60; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return options->y() >= 90 && options->y() + options->height() <= header->height();
+    })) << options->y()
+        << "+" << options->height() << " in " << header->height();
+}
+
 TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
 {
     // A tall content makes the page scroll; a non-scrolling page gives its list the height left
@@ -585,7 +603,8 @@ TEST(PageBaseTest, APictureAddressTakesTheIconsPlaceUnlessItCannotBeLoaded)
         EXPECT_EQ(place->isVisible(), c.hostShown);
         EXPECT_EQ(shownPicture->isVisible(), c.pictureShown);
         if (c.pictureShown) {
-            EXPECT_GT(shownPicture->width(), 0);
+            // The place it takes is laid out once the picture shows.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownPicture->width() > 0; })) << shownPicture->width();
         }
     }
 }

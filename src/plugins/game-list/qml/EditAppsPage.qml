@@ -267,7 +267,8 @@ PageBase {
         onAccepted: viewModel.closeEditor(true)
         onRejected: viewModel.closeEditor(false)
         Loader {
-            anchors.fill: parent
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             active: !!page.viewModel && !!page.viewModel.editor
             sourceComponent: EditAppInfoPage {
                 viewModel: page.viewModel ? page.viewModel.editor : null

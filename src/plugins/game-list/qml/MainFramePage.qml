@@ -2,8 +2,8 @@
 // The library frame: a tab strip over the five sections (library, downloads, idle play, edited
 // apps, saves). A section's page is made the first time it is chosen and then kept; a page that
 // cannot be made is reported (log and error toast) and its tab stays chosen. Wider than 650 the
-// page fills the whole frame and the strip floats over its top-right corner, above the page
-// header's actions; at 650 or narrower the page sits below the strip.
+// page fills the whole frame and the strip floats over its top-right corner, with the page
+// header's actions kept below it; at 650 or narrower the page sits below the strip.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -22,6 +22,13 @@ Control {
         property MainFrameFaults reporter
         id: section
         source: page + ".qml"
+        // The floating strip lies over the page's top right corner: its actions start below it.
+        Binding {
+            target: section.item
+            property: "optionsTopInset"
+            value: frame.stripFloats ? tabs.y + tabs.height + 4 : 0
+            when: section.status === Loader.Ready
+        }
         onStatusChanged: {
             if (status === Loader.Error && reporter)
                 reporter.pageFailed(page, "the page could not be created")

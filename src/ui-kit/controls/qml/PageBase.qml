@@ -26,6 +26,9 @@ Item {
     property Component paneContent: null
     property bool isPaneOpen: false
     property real openPaneLength: 320
+    // Room kept free above the actions, from the page's top: what a frame lays over the page's
+    // top right corner (the library's section strip) stays clear of them, however tall they grow.
+    property real optionsTopInset: 0
     // A page whose content scrolls by itself (a list, a log): the content is held to the space
     // below the header and the page does not scroll.
     property bool scrollDisabled: false
@@ -231,7 +234,7 @@ Item {
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
-                Layout.topMargin: page.smallWidth2 ? 12 : 0
+                Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
                 // Never past the page's edges: narrower, actions that may shrink give way.
                 Layout.maximumWidth: Math.max(0, page.width - (page.smallWidth2 ? 0 : 20))
                 sourceComponent: page.actionContent
