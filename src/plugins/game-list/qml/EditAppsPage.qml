@@ -257,8 +257,10 @@ PageBase {
         }
     }
 
+    // Over the whole page, not only over its content below the header.
     DialogFrame {
         objectName: "editDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.editor
         title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
         acceptText: GameListTexts.text("Save", "Save")

@@ -287,8 +287,10 @@ PageBase {
         }
     }
 
+    // The dialogs lie over the whole page, not only over its content below the header.
     DialogFrame {
         objectName: "detailDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.detail
         title: viewModel && viewModel.detail ? viewModel.detail.displayName : ""
         headerText: viewModel ? viewModel.detailHeader : ""
@@ -315,6 +317,7 @@ PageBase {
 
     DialogFrame {
         objectName: "editDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.editor
         title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
         acceptText: GameListTexts.text("Save", "Save")
@@ -335,6 +338,7 @@ PageBase {
     }
 
     DialogFrame {
+        parent: page
         visible: !!viewModel && !!viewModel.hiddenApps
         title: GameListTexts.text("GameList_HideGameManger", "Manage list of hidden games")
         acceptText: ""

@@ -140,6 +140,8 @@ PageBase {
         id: firstUse
         objectName: "firstUse"
         visible: false
+        // Over the whole page, its header's actions too.
+        parent: page
         anchors.fill: parent
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent } // the page behind stays untouched

@@ -421,6 +421,7 @@ PageBase {
     // Steam's family library sharing, while its model exists.
     Loader {
         objectName: "familySharingLoader"
+        parent: page
         anchors.fill: parent
         z: 11
         active: page.ready && page.viewModel.familySharing !== null
