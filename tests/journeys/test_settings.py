@@ -47,7 +47,8 @@ def scroll_page_to(run, window, what, limit=60, **query):
             return
         if run.property(scroller, "atYEnd"):
             break
-        run.call("wheel", item=page["id"], steps=3)
+        # One notch at a time: below the page's header a turn of three can pass over a row.
+        run.call("wheel", item=page["id"], steps=1)
         wait_until(lambda: run.property(scroller, "moving") is False, what="the scrolling to stop")
     raise AssertionError(f"{what} never came into sight")
 
