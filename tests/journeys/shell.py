@@ -66,3 +66,44 @@ def steady(run, what, **query):
         return item if len(seen) > 2 and seen[-1] == seen[-2] == seen[-3] else None
 
     return wait_until(settled, what=f"{what} to stand still")
+
+
+def host_page_texts(run, window):
+    frame = run.item(window, objectName="frame")
+    return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i
+            and frame["x"] <= i["x"] < frame["x"] + frame["width"]}
+
+
+# Names that read the same in every language (the languages are offered by their own names).
+NAMES = {"Steam", "Zentra Dadodev", "Chinese (Simplified)", "English", "Auto", "Brotli", "ICU", "LZ4", "PCRE2",
+         "Protocol Buffers", "Zstandard", "nlohmann/json", "zlib", "{fmt}", "GitHub", "Gitee", "Crowdin", "Qt 6", "QCoro", "libcurl", "OpenSSL",
+         "SQLite", "libarchive", "spdlog"}
+
+
+# Product and format names the plugin pages show as they are.
+PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status", "VUZ Plus", "VUZ", "Wiki", "SteamID", "SteamID3", "SteamID32", "SteamID64", "PIN", "QR", "Cookie",
+                        "sessionid", "steamLoginSecure", "config", "plugins", "www", "logs", "App ID", "GPU",
+                        # The program's former name and the platform its version names.
+                        "Lumora", "for Linux",
+                        # The world's Steam accounts and games.
+                        "Alice", "Bob", "World Strike", "World Fortress", "World Player", "World Publisher",
+                        "World Soundtrack", "World Studio", "World Tools"}
+
+
+def english_words(texts):
+    """Texts that hold an English word (three Latin letters or more) besides the names, addresses
+    and file paths."""
+    left = []
+    for text in texts:
+        if "://" in text or text.startswith("/"):
+            continue
+        # A note given in both languages, line by line (the language row's restart note).
+        lines = text.split("\n")
+        if len(lines) > 1 and any(any("\u4e00" <= c <= "\u9fff" for c in line) for line in lines):
+            continue
+        rest = text
+        for name in sorted(PLUGIN_NAMES, key=len, reverse=True):
+            rest = rest.replace(name, " ")
+        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
+            left.append(text)
+    return left

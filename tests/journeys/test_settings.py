@@ -40,13 +40,16 @@ def row_of(run, window, name):
 def scroll_page_to(run, window, what, limit=60, **query):
     """Turns the wheel over the settings page until an item of `query` is wholly in sight."""
     page = run.item(window, objectName="settingsPage")
+    # The page's scrolling part (the other pages' are hidden).
+    scroller = run.item(window, objectName="pageScroller", what="the settings page's scrolling part")
     for _ in range(limit):
         if [i for i in run.find(window, **query) if "shown" not in i]:
             return
-        if run.property(page, "atYEnd"):
+        if run.property(scroller, "atYEnd"):
             break
-        run.call("wheel", item=page["id"], steps=3)
-        wait_until(lambda: run.property(page, "moving") is False, what="the scrolling to stop")
+        # One notch at a time: below the page's header a turn of three can pass over a row.
+        run.call("wheel", item=page["id"], steps=1)
+        wait_until(lambda: run.property(scroller, "moving") is False, what="the scrolling to stop")
     raise AssertionError(f"{what} never came into sight")
 
 

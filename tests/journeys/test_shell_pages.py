@@ -6,7 +6,7 @@ page says."""
 
 import world
 from harness import wait_until
-from shell import click_tab, open_page, shell, started
+from shell import NAMES, click_tab, english_words, host_page_texts, open_page, shell, started
 
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 
@@ -116,18 +116,6 @@ def test_a_general_setting_is_saved_and_the_tray_icon_follows_it(session):
     assert statistics["text"] == "Takes effect at the next start.", statistics
 
 
-def host_page_texts(run, window):
-    frame = run.item(window, objectName="frame")
-    return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i
-            and frame["x"] <= i["x"] < frame["x"] + frame["width"]}
-
-
-# Names that read the same in every language (the languages are offered by their own names).
-NAMES = {"Steam", "Zentra Dadodev", "Chinese (Simplified)", "English", "Auto", "Brotli", "ICU", "LZ4", "PCRE2",
-         "Protocol Buffers", "Zstandard", "nlohmann/json", "zlib", "{fmt}", "GitHub", "Gitee", "Crowdin", "Qt 6", "QCoro", "libcurl", "OpenSSL",
-         "SQLite", "libarchive", "spdlog"}
-
-
 def english_leftovers(texts):
     """Texts of Latin letters only that are not names or addresses."""
     left = []
@@ -149,28 +137,6 @@ def test_after_a_language_change_the_host_pages_show_no_english(session):
         run.picture(window, f"chinese-{title}")
         left = english_leftovers(texts)
         assert not left, f"{title} shows English: {sorted(left)[:20]}"
-
-
-# Product and format names the plugin pages show as they are.
-PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "!status", "VUZ Plus", "VUZ", "Wiki", "SteamID", "SteamID3", "SteamID32", "SteamID64", "PIN", "QR", "Cookie",
-                        "sessionid", "steamLoginSecure", "config", "plugins", "www", "logs",
-                        # The world's Steam accounts and games.
-                        "Alice", "Bob", "World Strike", "World Fortress", "World Player", "World Publisher",
-                        "World Soundtrack", "World Studio", "World Tools"}
-
-
-def english_words(texts):
-    """Texts that hold an English word (three Latin letters or more) besides the names."""
-    left = []
-    for text in texts:
-        if "://" in text:
-            continue
-        rest = text
-        for name in sorted(PLUGIN_NAMES, key=len, reverse=True):
-            rest = rest.replace(name, " ")
-        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
-            left.append(text)
-    return left
 
 
 def test_after_a_language_change_the_plugin_pages_show_no_english(session):

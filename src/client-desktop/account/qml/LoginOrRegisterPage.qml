@@ -157,19 +157,17 @@ Item {
             ColumnLayout {
                 spacing: 10
                 Item { Layout.fillHeight: true }
-                Rectangle {
+                Image {
+                    objectName: "logo"
                     Layout.alignment: Qt.AlignHCenter
-                    width: 96
-                    height: 96
-                    radius: 22
-                    color: Theme.accent
-                    Text {
-                        anchors.centerIn: parent
-                        text: "L"
-                        color: Theme.accentText
-                        font.pixelSize: 52
-                        font.bold: true
-                    }
+                    Layout.preferredWidth: 96
+                    Layout.preferredHeight: 96
+                    sourceSize.width: 96
+                    sourceSize.height: 96
+                    source: "qrc:/Lumora/Controls/images/AppLogo_128.png"
+                    // Owned by the item, not Qt's process-wide image cache, which is never freed at exit.
+                    cache: false
+                    smooth: true
                 }
                 Field {
                     id: phoneNumber

@@ -5,21 +5,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Item {
+PageBase {
     id: page
     property var viewModel
     Component.onCompleted: Theme.applyPalette(page)
+    title: viewModel ? viewModel.name : ""
+    // The console scrolls by itself.
+    scrollDisabled: true
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Theme.pageMargin
         spacing: 12
-        Text {
-            text: page.viewModel ? page.viewModel.name : ""
-            color: Theme.textPrimary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.titleSize
-        }
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -6,29 +6,16 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Flickable {
+PageBase {
     id: page
     property var viewModel
     Component.onCompleted: Theme.applyPalette(page)
-    contentHeight: column.implicitHeight + 2 * Theme.pageMargin
-    // Only up and down: what is wider than the page wraps or is cut.
-    contentWidth: width
-    flickableDirection: Flickable.VerticalFlick
-    clip: true
+    title: viewModel ? viewModel.name : ""
 
     ColumnLayout {
         id: column
-        x: Theme.pageMargin
-        y: Theme.pageMargin
-        width: page.width - 2 * Theme.pageMargin
+        width: parent.width
         spacing: 16
-
-        Text {
-            text: page.viewModel ? page.viewModel.name : ""
-            color: Theme.textPrimary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.titleSize
-        }
 
         Text {
             objectName: "bannersMessage"

@@ -10,16 +10,11 @@ import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumora.Controls
 
-Flickable {
+PageBase {
     id: page
     objectName: "settingsPage"
     property var viewModel
-    // What the rows really take (a wrapped label can make a row taller than it first said).
-    contentHeight: column.y + Math.max(column.implicitHeight, column.childrenRect.height) + Theme.pageMargin
-    // Only up and down: what is wider than the page wraps or is cut.
-    contentWidth: width
-    flickableDirection: Flickable.VerticalFlick
-    clip: true
+    title: viewModel ? viewModel.name : ""
     Component.onCompleted: {
         Theme.applyPalette(page)
         if (viewModel)
@@ -30,6 +25,8 @@ Flickable {
     // A label of the text table, in the language this run started with.
     function label(key) { return Texts.text(key) }
     readonly property bool narrow: width < 720
+    // The width a section card gives its rows.
+    readonly property real rowWidth: column.width - 32
     // The entries of one section of the view model's choices.
     function entries(list, section) {
         const found = []
@@ -56,7 +53,7 @@ Flickable {
         // width), so a two-line description would run into the next row.
         Item {
             id: labelBox
-            readonly property real expectedWidth: Math.max(80, page.width - 2 * Theme.pageMargin - 32 - row.spacing
+            readonly property real expectedWidth: Math.max(80, page.rowWidth - row.spacing
                                                               - trailingItem.implicitWidth
                                                               - (valueText.visible ? valueText.Layout.maximumWidth + row.spacing : 0))
             Layout.fillWidth: true
@@ -93,7 +90,7 @@ Flickable {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
             elide: Text.ElideMiddle
-            Layout.maximumWidth: Math.min(implicitWidth, (page.width - 2 * Theme.pageMargin - 32) / 3)
+            Layout.maximumWidth: Math.min(implicitWidth, page.rowWidth / 3)
         }
         // The row's controls side by side, each where a click reaches it.
         RowLayout {
@@ -156,329 +153,328 @@ Flickable {
         }
     }
 
-    ColumnLayout {
-        id: column
-        x: Theme.pageMargin
-        y: Theme.pageMargin
-        width: page.width - 2 * Theme.pageMargin
-        spacing: 16
+    // What the rows really take: a wrapped label can make a row taller than it first said, and
+    // the page scrolls over all of it.
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(column.implicitHeight, column.childrenRect.height)
+        height: implicitHeight
 
-        Text {
-            text: page.viewModel ? page.viewModel.name : ""
-            color: Theme.textPrimary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.titleSize
-        }
+        ColumnLayout {
+            id: column
+            width: parent.width
+            spacing: 16
 
-        PageCard {
-            objectName: "general"
-            header: page.label("Settings_General")
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.switches, "general") : []
-                delegate: SwitchRow {}
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.choices, "general") : []
-                delegate: ListRow {}
-            }
-            // The language applies at the next start; the description says so.
-            Row2 {
-                objectName: "languageRow"
-                label: page.label("Settings_Language")
-                description: page.label("Settings_Language_RestartRequired")
-                ComboBox {
-                    objectName: "language"
-                    model: page.viewModel ? page.viewModel.languages : []
-                    textRole: "name"
-                    currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
-                    onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
-                    Layout.preferredWidth: page.narrow ? 150 : 240
+            PageCard {
+                objectName: "general"
+                header: page.label("Settings_General")
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.switches, "general") : []
+                    delegate: SwitchRow {}
                 }
-            }
-            Row2 {
-                objectName: "fontRow"
-                label: page.label("Settings_Fonts")
-                description: page.label("Settings_UI_DefaultFonts")
-                ComboBox {
-                    objectName: "font"
-                    model: page.viewModel ? page.viewModel.fonts : []
-                    textRole: "name"
-                    currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
-                    onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
-                    Layout.preferredWidth: page.narrow ? 150 : 240
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.choices, "general") : []
+                    delegate: ListRow {}
                 }
-            }
-        }
-
-        PageCard {
-            objectName: "display"
-            header: page.label("Settings_UI")
-            Row2 {
-                label: page.label("Settings_UI_StartDefaultPage")
-                ComboBox {
-                    objectName: "startPage"
-                    model: page.viewModel ? page.viewModel.menuTabs : []
-                    textRole: "name"
-                    currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
-                    onActivated: function(index) { page.viewModel.startPageIndex = index }
-                    Layout.preferredWidth: page.narrow ? 150 : 240
-                }
-            }
-            Row2 {
-                label: page.label("Settings_Theme")
-                ComboBox {
-                    objectName: "theme"
-                    model: page.viewModel ? page.viewModel.themes : []
-                    currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
-                    onActivated: function(index) { page.viewModel.themeIndex = index }
-                    Layout.preferredWidth: page.narrow ? 150 : 240
-                }
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.choices, "display") : []
-                delegate: ListRow {}
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.sliders, "display") : []
-                delegate: SliderRow {}
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.switches, "display") : []
-                delegate: SwitchRow {}
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.switches, "background") : []
-                delegate: SwitchRow {}
-            }
-            // The background picture: choose or reset it, its opacity, fitting and a preview.
-            ColumnLayout {
-                objectName: "backgroundImage"
-                readonly property bool on: {
-                    const list = page.viewModel ? page.entries(page.viewModel.switches, "background") : []
-                    return list.length > 0 && list[0].checked
-                }
-                visible: on
-                Layout.fillWidth: true
-                spacing: 6
+                // The language applies at the next start; the description says so.
                 Row2 {
-                    label: page.label("Settings_UI_BackgroundImagePreview")
-                    Image {
-                        objectName: "backgroundPreview"
-                        source: page.viewModel ? page.viewModel.backgroundImage : ""
-                        sourceSize.width: 160
-                        sourceSize.height: 90
-                        width: 160
-                        height: 90
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        Layout.preferredWidth: 160
-                        Layout.preferredHeight: 90
+                    objectName: "languageRow"
+                    label: page.label("Settings_Language")
+                    description: page.label("Settings_Language_RestartRequired")
+                    ComboBox {
+                        objectName: "language"
+                        model: page.viewModel ? page.viewModel.languages : []
+                        textRole: "name"
+                        currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
+                        onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
+                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
-                    Button {
-                        objectName: "chooseBackground"
-                        text: page.label("Settings_UI_SelectImage")
-                        onClicked: page.viewModel.selectBackgroundImage()
+                }
+                Row2 {
+                    objectName: "fontRow"
+                    label: page.label("Settings_Fonts")
+                    description: page.label("Settings_UI_DefaultFonts")
+                    ComboBox {
+                        objectName: "font"
+                        model: page.viewModel ? page.viewModel.fonts : []
+                        textRole: "name"
+                        currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
+                        onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
+                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
-                    Button {
-                        text: page.label("Reset")
-                        onClicked: page.viewModel.resetBackgroundImage()
+                }
+            }
+
+            PageCard {
+                objectName: "display"
+                header: page.label("Settings_UI")
+                Row2 {
+                    label: page.label("Settings_UI_StartDefaultPage")
+                    ComboBox {
+                        objectName: "startPage"
+                        model: page.viewModel ? page.viewModel.menuTabs : []
+                        textRole: "name"
+                        currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
+                        onActivated: function(index) { page.viewModel.startPageIndex = index }
+                        Layout.preferredWidth: page.narrow ? 150 : 240
+                    }
+                }
+                Row2 {
+                    label: page.label("Settings_Theme")
+                    ComboBox {
+                        objectName: "theme"
+                        model: page.viewModel ? page.viewModel.themes : []
+                        currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
+                        onActivated: function(index) { page.viewModel.themeIndex = index }
+                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
                 }
                 Repeater {
-                    model: page.viewModel ? page.entries(page.viewModel.sliders, "background") : []
+                    model: page.viewModel ? page.entries(page.viewModel.choices, "display") : []
+                    delegate: ListRow {}
+                }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.sliders, "display") : []
                     delegate: SliderRow {}
                 }
                 Repeater {
-                    model: page.viewModel ? page.entries(page.viewModel.choices, "background") : []
-                    delegate: ListRow {}
+                    model: page.viewModel ? page.entries(page.viewModel.switches, "display") : []
+                    delegate: SwitchRow {}
                 }
-            }
-            Text {
-                text: page.label("Settings_ThemeAccent")
-                color: Theme.textPrimary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.bodySize
-            }
-            Repeater {
-                model: page.viewModel ? page.entries(page.viewModel.switches, "accent") : []
-                delegate: SwitchRow {}
-            }
-            // A grid of as many columns as fit (nine at most): its height follows from them, so the
-            // page's layout knows it (a flow's height would only follow its width after layout).
-            Grid {
-                objectName: "accentPalette"
-                columns: Math.max(1, Math.min(9, Math.floor((column.width - 32) / 49)))
-                spacing: 1
                 Repeater {
-                    model: page.viewModel ? page.viewModel.accentPalette : []
-                    // A swatch: a click picks it; the wheel goes on to the page.
-                    delegate: Rectangle {
-                        id: swatch
-                        required property string modelData
-                        required property int index
-                        readonly property bool selectedAccent: !!page.viewModel && page.viewModel.accentIndex === index
-                        objectName: "swatch:" + modelData
-                        width: 48
-                        height: 48
-                        radius: Theme.controlCornerRadius
-                        color: modelData
-                        border.width: 2
-                        border.color: area.containsMouse || selectedAccent ? Theme.focusStroke : "transparent"
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData
-                        Accessible.onPressAction: page.viewModel.selectAccent(modelData)
-                        MouseArea {
-                            id: area
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onClicked: page.viewModel.selectAccent(swatch.modelData)
-                        }
-                        Rectangle {
-                            visible: swatch.selectedAccent
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.margins: 2
-                            width: 20
-                            height: 20
-                            radius: 4
-                            color: Theme.focusStroke
-                            Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
-                        }
+                    model: page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                    delegate: SwitchRow {}
+                }
+                // The background picture: choose or reset it, its opacity, fitting and a preview.
+                ColumnLayout {
+                    objectName: "backgroundImage"
+                    readonly property bool on: {
+                        const list = page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                        return list.length > 0 && list[0].checked
                     }
-                }
-            }
-            Row2 {
-                objectName: "customAccent"
-                label: page.label("Settings_UI_CustomColor")
-                // The swatch of the current accent opens the colour picker.
-                Button {
-                    objectName: "openColorPicker"
-                    implicitWidth: 40
-                    implicitHeight: 32
-                    Accessible.name: page.label("Settings_UI_CustomColor")
-                    contentItem: Rectangle {
-                        radius: Theme.controlCornerRadius
-                        color: page.viewModel ? page.viewModel.accent : "transparent"
-                        border.color: Theme.controlStroke
-                    }
-                    onClicked: colorPicker.openWith(page.viewModel ? page.viewModel.accent : "#FF0078D7")
-                }
-                TextField {
-                    id: customColor
-                    objectName: "customAccentText"
-                    placeholderText: page.label("Settings_UI_CustomColorHint")
-                    text: page.viewModel ? page.viewModel.accent : ""
-                    validator: RegularExpressionValidator { regularExpression: /#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})/ }
-                    implicitWidth: 140
-                    onAccepted: page.viewModel.selectAccent(text)
-                }
-                Button {
-                    objectName: "applyCustomAccent"
-                    text: page.label("Settings_UI_ApplyColor")
-                    enabled: customColor.acceptableInput
-                    onClicked: page.viewModel.selectAccent(customColor.text)
-                }
-            }
-        }
-
-        PageCard {
-            objectName: "menuOrder"
-            header: page.label("L10nApp_MenuOrder")
-            Text {
-                text: page.label("L10nApp_MenuOrderMoveDescription")
-                color: Theme.textSecondary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.captionSize
-            }
-            Repeater {
-                model: page.viewModel ? page.viewModel.menuTabs : []
-                delegate: RowLayout {
-                    required property var modelData
-                    required property int index
+                    visible: on
                     Layout.fillWidth: true
-                    spacing: 8
-                    Icon { width: 20; height: 20; key: modelData.icon; color: Theme.textPrimary }
-                    Text {
+                    spacing: 6
+                    Row2 {
+                        label: page.label("Settings_UI_BackgroundImagePreview")
+                        Image {
+                            objectName: "backgroundPreview"
+                            source: page.viewModel ? page.viewModel.backgroundImage : ""
+                            sourceSize.width: 160
+                            sourceSize.height: 90
+                            width: 160
+                            height: 90
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 90
+                        }
+                        Button {
+                            objectName: "chooseBackground"
+                            text: page.label("Settings_UI_SelectImage")
+                            onClicked: page.viewModel.selectBackgroundImage()
+                        }
+                        Button {
+                            text: page.label("Reset")
+                            onClicked: page.viewModel.resetBackgroundImage()
+                        }
+                    }
+                    Repeater {
+                        model: page.viewModel ? page.entries(page.viewModel.sliders, "background") : []
+                        delegate: SliderRow {}
+                    }
+                    Repeater {
+                        model: page.viewModel ? page.entries(page.viewModel.choices, "background") : []
+                        delegate: ListRow {}
+                    }
+                }
+                Text {
+                    text: page.label("Settings_ThemeAccent")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.bodySize
+                }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.switches, "accent") : []
+                    delegate: SwitchRow {}
+                }
+                // A grid of as many columns as fit (nine at most): its height follows from them, so the
+                // page's layout knows it (a flow's height would only follow its width after layout).
+                Grid {
+                    objectName: "accentPalette"
+                    columns: Math.max(1, Math.min(9, Math.floor((column.width - 32) / 49)))
+                    spacing: 1
+                    Repeater {
+                        model: page.viewModel ? page.viewModel.accentPalette : []
+                        // A swatch: a click picks it; the wheel goes on to the page.
+                        delegate: Rectangle {
+                            id: swatch
+                            required property string modelData
+                            required property int index
+                            readonly property bool selectedAccent: !!page.viewModel && page.viewModel.accentIndex === index
+                            objectName: "swatch:" + modelData
+                            width: 48
+                            height: 48
+                            radius: Theme.controlCornerRadius
+                            color: modelData
+                            border.width: 2
+                            border.color: area.containsMouse || selectedAccent ? Theme.focusStroke : "transparent"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData
+                            Accessible.onPressAction: page.viewModel.selectAccent(modelData)
+                            MouseArea {
+                                id: area
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: page.viewModel.selectAccent(swatch.modelData)
+                            }
+                            Rectangle {
+                                visible: swatch.selectedAccent
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: 2
+                                width: 20
+                                height: 20
+                                radius: 4
+                                color: Theme.focusStroke
+                                Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
+                            }
+                        }
+                    }
+                }
+                Row2 {
+                    objectName: "customAccent"
+                    label: page.label("Settings_UI_CustomColor")
+                    // The swatch of the current accent opens the colour picker.
+                    Button {
+                        objectName: "openColorPicker"
+                        implicitWidth: 40
+                        implicitHeight: 32
+                        Accessible.name: page.label("Settings_UI_CustomColor")
+                        contentItem: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: page.viewModel ? page.viewModel.accent : "transparent"
+                            border.color: Theme.controlStroke
+                        }
+                        onClicked: colorPicker.openWith(page.viewModel ? page.viewModel.accent : "#FF0078D7")
+                    }
+                    TextField {
+                        id: customColor
+                        objectName: "customAccentText"
+                        placeholderText: page.label("Settings_UI_CustomColorHint")
+                        text: page.viewModel ? page.viewModel.accent : ""
+                        validator: RegularExpressionValidator { regularExpression: /#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})/ }
+                        implicitWidth: 140
+                        onAccepted: page.viewModel.selectAccent(text)
+                    }
+                    Button {
+                        objectName: "applyCustomAccent"
+                        text: page.label("Settings_UI_ApplyColor")
+                        enabled: customColor.acceptableInput
+                        onClicked: page.viewModel.selectAccent(customColor.text)
+                    }
+                }
+            }
+
+            PageCard {
+                objectName: "menuOrder"
+                header: page.label("L10nApp_MenuOrder")
+                Text {
+                    text: page.label("L10nApp_MenuOrderMoveDescription")
+                    color: Theme.textSecondary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.captionSize
+                }
+                Repeater {
+                    model: page.viewModel ? page.viewModel.menuTabs : []
+                    delegate: RowLayout {
+                        required property var modelData
+                        required property int index
                         Layout.fillWidth: true
-                        text: modelData.name
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.bodySize
-                    }
-                    Button {
-                        text: "↑"
-                        enabled: index > 0
-                        Accessible.name: page.label("MoveUp")
-                        onClicked: page.viewModel.moveMenuTab(index, index - 1)
-                    }
-                    Button {
-                        text: "↓"
-                        enabled: !!page.viewModel && index < page.viewModel.menuTabs.length - 1
-                        Accessible.name: page.label("MoveDown")
-                        onClicked: page.viewModel.moveMenuTab(index, index + 1)
+                        spacing: 8
+                        Icon { width: 20; height: 20; key: modelData.icon; color: Theme.textPrimary }
+                        Text {
+                            Layout.fillWidth: true
+                            text: modelData.name
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.bodySize
+                        }
+                        Button {
+                            text: "↑"
+                            enabled: index > 0
+                            Accessible.name: page.label("MoveUp")
+                            onClicked: page.viewModel.moveMenuTab(index, index - 1)
+                        }
+                        Button {
+                            text: "↓"
+                            enabled: !!page.viewModel && index < page.viewModel.menuTabs.length - 1
+                            Accessible.name: page.label("MoveDown")
+                            onClicked: page.viewModel.moveMenuTab(index, index + 1)
+                        }
                     }
                 }
             }
-        }
 
-        PageCard {
-            objectName: "storage"
-            header: page.label("Settings_General_StorageSpace")
-            Repeater {
-                model: [["Settings_Storage_AppFolder", "App", "appSize"], ["Settings_General_AppData", "AppData", "appDataSize"],
-                    ["Settings_General_CacheData", "Cache", "cacheSize"], ["Settings_General_LogsData", "Logs", "logSize"]]
-                delegate: Row2 {
-                    required property var modelData
-                    label: page.label(modelData[0])
-                    value: page.viewModel ? page.viewModel[modelData[2]] : ""
-                    Button {
-                        text: page.label("Settings_Storage_OpenFolder")
-                        onClicked: page.viewModel.openFolder(modelData[1])
+            PageCard {
+                objectName: "storage"
+                header: page.label("Settings_General_StorageSpace")
+                Repeater {
+                    model: [["Settings_Storage_AppFolder", "App", "appSize"], ["Settings_General_AppData", "AppData", "appDataSize"],
+                        ["Settings_General_CacheData", "Cache", "cacheSize"], ["Settings_General_LogsData", "Logs", "logSize"]]
+                    delegate: Row2 {
+                        required property var modelData
+                        label: page.label(modelData[0])
+                        value: page.viewModel ? page.viewModel[modelData[2]] : ""
+                        Button {
+                            text: page.label("Settings_Storage_OpenFolder")
+                            onClicked: page.viewModel.openFolder(modelData[1])
+                        }
                     }
                 }
             }
-        }
 
-        PageCard {
-            header: page.label("Settings_Steam")
-            Row2 {
-                label: page.label("Settings_Steam_Path")
-                value: page.viewModel && page.viewModel.steamProgramPath.length > 0 ? page.viewModel.steamProgramPath : "steam"
-                Button {
-                    text: page.label("Settings_Steam_SelectProgram")
-                    onClicked: page.viewModel.selectSteamProgramLocation()
-                }
-            }
-            Row2 {
-                label: page.label("Settings_Steam_SteamStratParameter")
-                value: page.viewModel ? page.viewModel.steamParameter : ""
-                Button {
-                    objectName: "editSteamParameter"
-                    text: page.label("Edit")
-                    onClicked: page.viewModel.editSteamParameter()
-                }
-            }
-        }
-
-        PageCard {
-            objectName: "plugins"
-            header: page.label("Settings_Plugin")
-            Repeater {
-                model: page.viewModel ? page.viewModel.plugins : []
-                delegate: Row2 {
-                    required property var modelData
-                    label: modelData.name
-                    ToggleSwitch {
-                        objectName: "pluginSwitch:" + modelData.id
-                        styleClass: "LeftContent"
-                        Accessible.name: modelData.name
-                        checked: modelData.isEnabled
-                        onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
-                    }
+            PageCard {
+                header: page.label("Settings_Steam")
+                Row2 {
+                    label: page.label("Settings_Steam_Path")
+                    value: page.viewModel && page.viewModel.steamProgramPath.length > 0 ? page.viewModel.steamProgramPath : "steam"
                     Button {
-                        text: page.label("Delete")
-                        enabled: modelData.isDisable
-                        onClicked: page.viewModel.deletePlugin(modelData.id)
+                        text: page.label("Settings_Steam_SelectProgram")
+                        onClicked: page.viewModel.selectSteamProgramLocation()
+                    }
+                }
+                Row2 {
+                    label: page.label("Settings_Steam_SteamStratParameter")
+                    value: page.viewModel ? page.viewModel.steamParameter : ""
+                    Button {
+                        objectName: "editSteamParameter"
+                        text: page.label("Edit")
+                        onClicked: page.viewModel.editSteamParameter()
+                    }
+                }
+            }
+
+            PageCard {
+                objectName: "plugins"
+                header: page.label("Settings_Plugin")
+                Repeater {
+                    model: page.viewModel ? page.viewModel.plugins : []
+                    delegate: Row2 {
+                        required property var modelData
+                        label: modelData.name
+                        ToggleSwitch {
+                            objectName: "pluginSwitch:" + modelData.id
+                            styleClass: "LeftContent"
+                            Accessible.name: modelData.name
+                            checked: modelData.isEnabled
+                            onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
+                        }
+                        Button {
+                            text: page.label("Delete")
+                            enabled: modelData.isDisable
+                            onClicked: page.viewModel.deletePlugin(modelData.id)
+                        }
                     }
                 }
             }

@@ -6,15 +6,19 @@
 // states, a long task dialog scrolls or cuts its text, the tab view shows the chosen
 // tab's page, the page template
 // shrinks and stacks its header at small widths (the actions sliding into their new place) and
-// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button; a
-// page with nothing for its header shows none.
+// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button,
+// shows a picture by its address in the icon's place, and shows no header when a page has
+// nothing for one.
 #include "client-desktop/shell/TaskDialog.h"
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +421,24 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
     }
 }
 
+TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
+{
+    // Wrapped to 200 pixels the actions grow taller than the details: they still start below
+    // what a frame lays over the page's top right corner, the header growing to hold them.
+    ControlHost host(
+        ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\"; optionsTopInset: 90;")
+            .constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+    ASSERT_TRUE(options && header);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->height() > 60; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return options->y() >= 90 && options->y() + options->height() <= header->height();
+    })) << options->y()
+        << "+" << options->height() << " in " << header->height();
+}
+
 TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
 {
     // A tall content makes the page scroll; a non-scrolling page gives its list the height left
@@ -508,6 +530,20 @@ TEST(PageBaseTest, ASubtitleOrDescriptionSetLaterChangesTheTextsButNotWhatShows)
     EXPECT_GT(button->width(), 200);
 }
 
+TEST(PageBaseTest, TextsGivenAsThePageIsLoadedCountAsItsOwn)
+{
+    // The shell sets a page's view model right after the loader built it; texts bound to the
+    // view model arrive then and still show their lines.
+    ControlHost host("Item { width: 900; height: 500; Loader { objectName: \"loader\"; anchors.fill: parent; "
+                     "sourceComponent: Component { PageBase { title: \"Cards\" } } "
+                     "onLoaded: { item.subtitle = \"Author: Lumora\"; item.description = \"Idles games\" } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    QQuickItem* description = FindControlItem(host.Item.get(), QStringLiteral("pageDescription"));
+    ASSERT_TRUE(subtitle && description);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitle->isVisible() && description->isVisible(); }));
+}
+
 TEST(PageBaseTest, TheSubtitleIsAFlatButton)
 {
     ControlHost host(ActionPage("subtitle: \"Author: Lumora\";").constData());
@@ -544,6 +580,51 @@ TEST(PageBaseTest, CrossingTheNarrowLayoutSlidesTheActionsInFromTheSideTheyLeft)
     host.Item->setWidth(900);
     EXPECT_TRUE(host.Item->property("optionsOffset").toPointF().isNull());
     EXPECT_EQ(options->opacity(), 1);
+}
+
+TEST(PageBaseTest, APictureAddressTakesTheIconsPlaceUnlessItCannotBeLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("plugin.png"));
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray shown = QUrl::fromLocalFile(picture).toEncoded();
+    const QByteArray missing = QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))).toEncoded();
+    struct Case {
+        const char* what;
+        QByteArray properties;
+        bool hostShown;
+        bool pictureShown;
+    };
+    const Case cases[] = {
+        {"a picture over an icon", "previewIcon: \"home\"; previewImage: \"" + shown + "\"", true, true},
+        {"a picture alone", "previewImage: \"" + shown + "\"", true, true},
+        {"a missing picture leaves the icon", "previewIcon: \"home\"; previewImage: \"" + missing + "\"", true, false},
+        {"a missing picture and no icon", "previewImage: \"" + missing + "\"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray qml =
+            QByteArray("PageBase { width: 900; height: 500; title: \"Cards\"; ") + c.properties + " }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* place = FindControlItem(host.Item.get(), QStringLiteral("imageHost"));
+        QQuickItem* shownPicture = FindControlItem(host.Item.get(), QStringLiteral("previewImage"));
+        ASSERT_TRUE(place && shownPicture);
+        // Loading ends in one of the two states the case expects.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const int status = shownPicture->property("status").toInt();
+            return status == 1 || status == 3; // ready or failed
+        }));
+        EXPECT_EQ(place->isVisible(), c.hostShown);
+        EXPECT_EQ(shownPicture->isVisible(), c.pictureShown);
+        if (c.pictureShown) {
+            // The place it takes is laid out once the picture shows.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownPicture->width() > 0; })) << shownPicture->width();
+        }
+    }
 }
 
 TEST(ControlsTest, EveryKeyOfTheIconTableHasItsOwnIcon)

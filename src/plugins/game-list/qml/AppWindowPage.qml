@@ -8,7 +8,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property bool achievementsMode: !!viewModel && viewModel.mode === 1
@@ -17,22 +17,26 @@ Control {
         if (viewModel)
             viewModel.load()
     }
-    background: Rectangle { color: Theme.windowBackground }
-    contentItem: ColumnLayout {
-        spacing: 8
-        SectionHeader {
-            Layout.fillWidth: true
-            Layout.margins: Theme.pageMargin
-            Layout.bottomMargin: 0
-            title: viewModel ? viewModel.title : ""
-            description: viewModel ? viewModel.statusText : ""
+    // The window shows nothing of its own behind the page.
+    Rectangle { parent: page; anchors.fill: parent; z: -1; color: Theme.windowBackground }
+    title: viewModel ? viewModel.title : ""
+    description: viewModel ? viewModel.statusText : ""
+    actionContent: Component {
+        RowLayout {
+            spacing: 6
             Button { text: Texts.text("GameList_Reload"); onClicked: viewModel.load() }
         }
-        Text { Layout.leftMargin: Theme.pageMargin; visible: !!viewModel && viewModel.installDir.length > 0; text: viewModel ? viewModel.installDir : ""; color: Theme.textSecondary }
-        Text { Layout.leftMargin: Theme.pageMargin; visible: !!viewModel && viewModel.gameLanguage.length > 0; text: viewModel ? viewModel.gameLanguage : ""; color: Theme.textSecondary }
+    }
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+        Text { visible: !!viewModel && viewModel.installDir.length > 0; text: viewModel ? viewModel.installDir : ""; color: Theme.textSecondary }
+        Text { visible: !!viewModel && viewModel.gameLanguage.length > 0; text: viewModel ? viewModel.gameLanguage : ""; color: Theme.textSecondary }
         Text {
             objectName: "achievementSummary"
-            Layout.leftMargin: Theme.pageMargin
             visible: page.achievementsMode && text.length > 0
             text: viewModel ? viewModel.summaryText : ""
             color: Theme.textPrimary
@@ -45,8 +49,6 @@ Control {
             visible: page.achievementsMode
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             clip: true
             spacing: 6
             model: viewModel && page.achievementsMode ? viewModel.achievements : []
@@ -106,8 +108,6 @@ Control {
             visible: !page.achievementsMode
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             clip: true
             spacing: 4
             model: viewModel && !page.achievementsMode ? viewModel.files : []
@@ -129,8 +129,6 @@ Control {
         Text {
             objectName: "downloadStatus"
             Layout.fillWidth: true
-            Layout.margins: Theme.pageMargin
-            Layout.topMargin: 0
             visible: !page.achievementsMode && text.length > 0
             text: viewModel ? viewModel.downloadText : ""
             color: Theme.textSecondary

@@ -7,11 +7,9 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameList.ViewModels
 
-Control {
+PageBase {
     id: page
     property DownloadPageViewModel viewModel: DownloadPageViewModel {}
-    // The top-right corner the library frame covers (its floating tab strip).
-    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: {
         Theme.applyPalette(this)
         if (viewModel)
@@ -27,17 +25,12 @@ Control {
         Text { id: valueText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 10
-        SectionHeader {
-            cornerReserve: page.cornerReserve
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.topMargin: 16
-            title: GameListTexts.text("L10nGames_DownloadTitle", "Steam download monitor")
-            subtitle: viewModel ? viewModel.subtitle : ""
-            description: GameListTexts.text("L10nGames_DownloadDescription", "Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
+    title: GameListTexts.text("L10nGames_DownloadTitle", "Steam download monitor")
+    subtitle: viewModel ? viewModel.subtitle : ""
+    description: GameListTexts.text("L10nGames_DownloadDescription", "Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
+    actionContent: Component {
+        RowLayout {
+            spacing: 6
             // Its main part switches the watch on and off; its arrow picks the end action.
             SplitButton {
                 id: watchButton
@@ -84,11 +77,16 @@ Control {
                 onClicked: viewModel.isAllCheck = checkState === Qt.Checked ? 1 : 0
             }
         }
+    }
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
         Rectangle {
             visible: !!viewModel && viewModel.isCompletionPending
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             implicitHeight: 48
             radius: Theme.controlCornerRadius
             color: Theme.dark ? "#433519" : "#FFF4CE"
@@ -115,8 +113,6 @@ Control {
             ListView {
                 id: rows
                 anchors.fill: parent
-                anchors.leftMargin: Theme.pageMargin
-                anchors.rightMargin: Theme.pageMargin
                 clip: true
                 spacing: 8
                 model: viewModel ? viewModel.downloadingApps : null

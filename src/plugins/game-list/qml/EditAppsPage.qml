@@ -9,11 +9,9 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameList.ViewModels
 
-Control {
+PageBase {
     id: page
     property EditAppsPageViewModel viewModel: EditAppsPageViewModel {}
-    // The top-right corner the library frame covers (its floating tab strip).
-    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
 
     component Badge: Rectangle {
@@ -27,16 +25,11 @@ Control {
         Text { id: label; anchors.centerIn: parent; color: parent.ink; font.pixelSize: 11 }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 10
-        SectionHeader {
-            cornerReserve: page.cornerReserve
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.topMargin: 16
-            title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
-            description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
+    title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
+    description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
+    actionContent: Component {
+        RowLayout {
+            spacing: 6
             Button { text: GameListTexts.text("Refresh", "Refresh"); flat: true; onClicked: viewModel.refresh() }
             Button { text: GameListTexts.text("Import", "Import"); flat: true; onClicked: viewModel.importBackup() }
             Button { text: GameListTexts.text("Export", "Export"); flat: true; enabled: !viewModel.isExportingBackup; onClicked: viewModel.exportBackup() }
@@ -50,14 +43,19 @@ Control {
                 ToolTip.text: GameListTexts.text("L10nGames_ApplyToSteamTip", "Apply edited game details to Steam (prompts to close and restart Steam if running)")
             }
         }
+    }
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
         // Search, filter and sort, with expand and collapse at the right end while they all fit
         // on one line; narrower, they wrap.
         Flow {
             id: filters
             objectName: "filterRow"
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             spacing: 8
             TextField {
                 placeholderText: GameListTexts.text("L10nGames_EditSearch", "Search edited games")
@@ -95,8 +93,6 @@ Control {
             }
             ListView {
                 anchors.fill: parent
-                anchors.leftMargin: Theme.pageMargin
-                anchors.rightMargin: Theme.pageMargin
                 clip: true
                 spacing: 8
                 model: viewModel ? viewModel.filteredGames : []
@@ -261,8 +257,10 @@ Control {
         }
     }
 
+    // Over the whole page, not only over its content below the header.
     DialogFrame {
         objectName: "editDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.editor
         title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
         acceptText: GameListTexts.text("Save", "Save")
@@ -271,7 +269,8 @@ Control {
         onAccepted: viewModel.closeEditor(true)
         onRejected: viewModel.closeEditor(false)
         Loader {
-            anchors.fill: parent
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             active: !!page.viewModel && !!page.viewModel.editor
             sourceComponent: EditAppInfoPage {
                 viewModel: page.viewModel ? page.viewModel.editor : null

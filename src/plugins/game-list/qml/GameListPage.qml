@@ -8,11 +8,9 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameList.ViewModels
 
-Control {
+PageBase {
     id: page
     property GameListPageViewModel viewModel: GameListPageViewModel {}
-    // The top-right corner the library frame covers (its floating tab strip).
-    property size cornerReserve: Qt.size(0, 0)
     readonly property int layout: viewModel ? viewModel.layoutIndex : 2
     // The app whose menu is open, and what decides which of its entries show.
     property int menuAppId: 0
@@ -33,18 +31,12 @@ Control {
             viewModel.activation()
     }
 
-    contentItem: ColumnLayout {
-        spacing: 10
-
-        SectionHeader {
-            cornerReserve: page.cornerReserve
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.topMargin: 16
-            title: viewModel ? viewModel.name : ""
-            subtitle: viewModel ? viewModel.subtitle : ""
-            description: GameListTexts.text("L10nGames_ListDescription", "Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
+    title: viewModel ? viewModel.name : ""
+    subtitle: viewModel ? viewModel.subtitle : ""
+    description: GameListTexts.text("L10nGames_ListDescription", "Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
+    actionContent: Component {
+        RowLayout {
+            spacing: 6
             BusyIndicator {
                 visible: !!viewModel && viewModel.isLoading
                 running: visible
@@ -62,6 +54,14 @@ Control {
                 onClicked: viewModel.showHiddenApps()
             }
         }
+    }
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
 
         // Steam's cache could not be read whole: which file, how many apps came through, and why.
         Label {
@@ -69,8 +69,6 @@ Control {
             visible: text.length > 0
             text: viewModel ? viewModel.readFailureText : ""
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             wrapMode: Text.Wrap
             padding: 8
             color: Theme.textPrimary
@@ -83,8 +81,6 @@ Control {
             visible: text.length > 0
             text: viewModel ? viewModel.steamWaitText : ""
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             wrapMode: Text.Wrap
             padding: 8
             color: Theme.textPrimary
@@ -97,8 +93,6 @@ Control {
             id: filters
             objectName: "filterRow"
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             spacing: 8
             TextField {
                 objectName: "searchBox"
@@ -189,7 +183,6 @@ Control {
         }
 
         Text {
-            Layout.leftMargin: Theme.pageMargin
             text: viewModel ? viewModel.foundText : ""
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
@@ -207,8 +200,8 @@ Control {
                 id: grid
                 objectName: "appsRepeater"
                 anchors.fill: parent
-                anchors.leftMargin: Theme.pageMargin - 4
-                anchors.rightMargin: Theme.pageMargin - 4
+                anchors.leftMargin: -4
+                anchors.rightMargin: -4
                 clip: true
                 model: viewModel ? viewModel.steamApps : null
                 readonly property real minWidth: page.layout === 0 ? width : (page.layout === 1 ? 300 : 150)
@@ -294,8 +287,10 @@ Control {
         }
     }
 
+    // The dialogs lie over the whole page, not only over its content below the header.
     DialogFrame {
         objectName: "detailDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.detail
         title: viewModel && viewModel.detail ? viewModel.detail.displayName : ""
         headerText: viewModel ? viewModel.detailHeader : ""
@@ -322,6 +317,7 @@ Control {
 
     DialogFrame {
         objectName: "editDialog"
+        parent: page
         visible: !!viewModel && !!viewModel.editor
         title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
         acceptText: GameListTexts.text("Save", "Save")
@@ -342,6 +338,7 @@ Control {
     }
 
     DialogFrame {
+        parent: page
         visible: !!viewModel && !!viewModel.hiddenApps
         title: GameListTexts.text("GameList_HideGameManger", "Manage list of hidden games")
         acceptText: ""

@@ -6,19 +6,16 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameList.ViewModels
 
-Control {
+PageBase {
     id: page
     property GameSavesPageViewModel viewModel: GameSavesPageViewModel {}
-    // The top-right corner the library frame covers (its floating tab strip).
-    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
-    contentItem: ColumnLayout {
-        SectionHeader {
-            cornerReserve: page.cornerReserve
-            Layout.fillWidth: true
-            Layout.margins: Theme.pageMargin
-            title: GameListTexts.text("GameList_Saves_Title", "Saves")
-        }
+    title: GameListTexts.text("GameList_Saves_Title", "Saves")
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
         Text {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true

@@ -7,23 +7,16 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameList.ViewModels
 
-Control {
+PageBase {
     id: page
     property IdleAppsPageViewModel viewModel: IdleAppsPageViewModel {}
-    // The top-right corner the library frame covers (its floating tab strip).
-    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
 
-    contentItem: ColumnLayout {
-        spacing: 10
-        SectionHeader {
-            cornerReserve: page.cornerReserve
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.topMargin: 16
-            title: GameListTexts.text("L10nGames_IdleTitle", "Steam playtime idling")
-            description: GameListTexts.text("L10nGames_IdleDescription", "Keep games running in Steam without starting them, so that Steam counts their playtime.")
+    title: GameListTexts.text("L10nGames_IdleTitle", "Steam playtime idling")
+    description: GameListTexts.text("L10nGames_IdleDescription", "Keep games running in Steam without starting them, so that Steam counts their playtime.")
+    actionContent: Component {
+        RowLayout {
+            spacing: 6
             // On a narrow page the switch's text gives way (elided) so that the buttons stay in.
             CheckBox {
                 Layout.fillWidth: true
@@ -41,12 +34,19 @@ Control {
                 onClicked: viewModel.runOrStopAll()
             }
         }
+    }
+    // The lists scroll by themselves.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
                 anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 2 * Theme.pageMargin)
+                width: Math.min(implicitWidth, parent.width)
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 visible: tiles.count === 0
@@ -56,8 +56,8 @@ Control {
             GridView {
                 id: tiles
                 anchors.fill: parent
-                anchors.leftMargin: Theme.pageMargin - 4
-                anchors.rightMargin: Theme.pageMargin - 4
+                anchors.leftMargin: -4
+                anchors.rightMargin: -4
                 clip: true
                 model: viewModel ? viewModel.idleGameList : null
                 readonly property int columns: Math.max(1, Math.floor(width / 280))

@@ -2,8 +2,8 @@
 // The library frame: a tab strip over the five sections (library, downloads, idle play, edited
 // apps, saves). A section's page is made the first time it is chosen and then kept; a page that
 // cannot be made is reported (log and error toast) and its tab stays chosen. Wider than 650 the
-// page fills the whole frame and the strip floats over its top-right corner, which each page's
-// header keeps free (its `cornerReserve`); at 650 or narrower the page sits below the strip.
+// page fills the whole frame and the strip floats over its top-right corner, with the page
+// header's actions kept below it; at 650 or narrower the page sits below the strip.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -14,10 +14,6 @@ Control {
     id: frame
     property alias currentIndex: tabs.currentIndex
     readonly property bool stripFloats: width > 650
-    // The corner the floating strip covers, as the pages' headers see it: they lie within the
-    // page margin, and keep their own spacing to the strip.
-    readonly property size cornerReserve: stripFloats ? Qt.size(Math.max(0, tabs.width + tabs.anchors.margins - Theme.pageMargin), tabs.height)
-                                                      : Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
     background: Rectangle { color: Theme.windowBackground }
     MainFrameFaults { id: frameFaults }
@@ -26,10 +22,11 @@ Control {
         property MainFrameFaults reporter
         id: section
         source: page + ".qml"
+        // The floating strip lies over the page's top right corner: its actions start below it.
         Binding {
             target: section.item
-            property: "cornerReserve"
-            value: frame.cornerReserve
+            property: "optionsTopInset"
+            value: frame.stripFloats ? tabs.y + tabs.height + 4 : 0
             when: section.status === Loader.Ready
         }
         onStatusChanged: {

@@ -217,13 +217,13 @@ QString IdleCardPageViewModel::RuleName() const
 {
     switch (runner_.Settings().Rule) {
     case IdleRule::FastMode:
-        return QStringLiteral("Fast card drop mode");
+        return PluginTexts::Get(u"IdleRule_FastMode", u"Fast card drop mode");
     case IdleRule::OnlyOneGame:
-        return QStringLiteral("One game at a time");
+        return PluginTexts::Get(u"IdleRule_OnlyOneGame", u"One game at a time");
     case IdleRule::OneThenMany:
-        return QStringLiteral("One, then many");
+        return PluginTexts::Get(u"IdleRule_OneThenMany", u"One, then many");
     case IdleRule::ManyThenOne:
-        return QStringLiteral("Many, then one");
+        return PluginTexts::Get(u"IdleRule_ManyThenOne", u"Many, then one");
     }
     return {};
 }

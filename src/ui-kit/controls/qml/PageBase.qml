@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The template every page shares: the header (a background band fading out at its bottom, the
-// preview icon, the title, an accent subtitle and a description), the page's actions at the
+// preview icon or picture, the title, an accent subtitle and a description), the page's actions at the
 // header's right, its tabs at the top right, an overlay pane on the right, and the scrolling
 // content below with its description line. Narrow pages (below 800 and 640 pixels) shrink the
 // header and stack the regions.
@@ -15,6 +15,9 @@ Item {
     property string subtitle
     property string description
     property string previewIcon // an icon key; empty: none
+    // A picture's address (a file, a resource, a web address) shown in the image place instead
+    // of the icon; a picture that cannot be loaded leaves the icon, or hides the place.
+    property url previewImage
     property string contentDescription
     property bool isShowBackgroundImage: false
     property color headerBackground: Theme.accent
@@ -23,6 +26,9 @@ Item {
     property Component paneContent: null
     property bool isPaneOpen: false
     property real openPaneLength: 320
+    // Room kept free above the actions, from the page's top: what a frame lays over the page's
+    // top right corner (the library's section strip) stays clear of them, however tall they grow.
+    property real optionsTopInset: 0
     // A page whose content scrolls by itself (a list, a log): the content is held to the space
     // below the header and the page does not scroll.
     property bool scrollDisabled: false
@@ -35,14 +41,18 @@ Item {
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
-    // Whether the page had a subtitle and a description when it was built: they decide once
+    // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
+    // A page gets its view model just after it is built, so the texts are read once that has
+    // happened, before the page is first drawn.
     property bool hasNamespace: false
     property bool hasDescription: false
     Component.onCompleted: {
-        hasNamespace = subtitle.length > 0
-        hasDescription = description.length > 0
+        Qt.callLater(function() {
+            page.hasNamespace = page.subtitle.length > 0
+            page.hasDescription = page.description.length > 0
+        })
         headerLoaded = true
     }
 
@@ -135,7 +145,7 @@ Item {
                 spacing: 10
                 Rectangle {
                     objectName: "imageHost"
-                    visible: page.previewIcon.length > 0
+                    visible: page.previewIcon.length > 0 || previewPicture.status === Image.Ready
                     Layout.preferredWidth: page.smallWidth ? 100 : 120
                     Layout.preferredHeight: page.smallWidth ? 100 : 120
                     radius: Theme.overlayCornerRadius
@@ -149,8 +159,21 @@ Item {
                     Icon {
                         anchors.fill: parent
                         anchors.margins: 12
+                        visible: previewPicture.status !== Image.Ready
                         key: page.previewIcon
                         color: Theme.textPrimary
+                    }
+                    Image {
+                        id: previewPicture
+                        objectName: "previewImage"
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        visible: status === Image.Ready
+                        source: page.previewImage
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectFit
+                        sourceSize.width: 192
+                        sourceSize.height: 192
                     }
                 }
                 ColumnLayout {
@@ -216,7 +239,9 @@ Item {
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
-                Layout.topMargin: page.smallWidth2 ? 12 : 0
+                Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
+                // Never past the page's edges: narrower, actions that may shrink give way.
+                Layout.maximumWidth: Math.max(0, page.width - (page.smallWidth2 ? 0 : 20))
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
                 transform: Translate { id: optionsShift }

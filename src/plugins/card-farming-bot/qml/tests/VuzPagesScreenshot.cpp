@@ -17,6 +17,7 @@
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/settings/ISettings.h"
 
+#include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1100, 760);
+        // The pages are transparent: the window's background is the main window's.
+        view.setColor(theme == u"dark" ? QColor(0x20, 0x20, 0x20)
+                                       : (theme == u"high-contrast" ? QColor(Qt::black) : QColor(0xF3, 0xF3, 0xF3)));
         view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Vuz/%1.qml").arg(QString::fromLatin1(page))));
         if (view.status() != QQuickView::Ready) {
             for (const auto& e : view.errors()) {

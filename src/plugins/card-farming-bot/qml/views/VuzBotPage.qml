@@ -9,39 +9,28 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Rectangle {
+PageBase {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     // The console page's view model, whose bot service the page shows.
     property var viewModel
     property var service: viewModel ? viewModel.service : null
-    color: Theme.windowBackground
+    title: Texts.text("Vuz_Bots")
+    description: service && service.ipcUrl.length > 0 ? service.ipcUrl : Texts.text("Vuz_TheBotProgramIsNotRunning")
+    actionContent: Component {
+        RowLayout {
+            Button { objectName: "importBots"; text: Texts.text("L10nVuz_Text032"); onClicked: page.service.importBots() }
+            Button { text: Texts.text("GameList_Saves_Refresh"); onClicked: page.service.refreshBots() }
+            Button { text: Texts.text("Vuz_AddBot"); onClicked: page.service.openBrowser("WebAddBot") }
+            Button { text: Texts.text("Vuz_WebConfiguration"); onClicked: page.service.openBrowser("WebConfig") }
+        }
+    }
+    // The bot cards scroll by themselves.
+    scrollDisabled: true
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Theme.pageMargin
         spacing: 12
-
-        RowLayout {
-            Layout.fillWidth: true
-            Text {
-                text: Texts.text("Vuz_Bots")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Text {
-                Layout.leftMargin: 12
-                text: service && service.ipcUrl.length > 0 ? service.ipcUrl : Texts.text("Vuz_TheBotProgramIsNotRunning")
-                color: Theme.textSecondary
-                font.pixelSize: Theme.captionSize
-            }
-            Item { Layout.fillWidth: true }
-            Button { objectName: "importBots"; text: Texts.text("L10nVuz_Text032"); onClicked: service.importBots() }
-            Button { text: Texts.text("GameList_Saves_Refresh"); onClicked: service.refreshBots() }
-            Button { text: Texts.text("Vuz_AddBot"); onClicked: service.openBrowser("WebAddBot") }
-            Button { text: Texts.text("Vuz_WebConfiguration"); onClicked: service.openBrowser("WebConfig") }
-        }
 
         Text {
             visible: !service || service.bots.count === 0

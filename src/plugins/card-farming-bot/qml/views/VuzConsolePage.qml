@@ -8,7 +8,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Rectangle {
+PageBase {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
@@ -16,45 +16,41 @@ Rectangle {
     signal openTool(string pageName)
     readonly property var service: viewModel ? viewModel.service : null
     property int consoleFontSize: 14
-    color: Theme.windowBackground
     onViewModelChanged: if (viewModel && viewModel.activate()) firstUse.visible = true
-
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: Theme.pageMargin
-        spacing: 12
-
+    title: Texts.text("DozevAvevuViveZizi")
+    description: Texts.text("L10nVuz_Text105")
+    actionContent: Component {
         RowLayout {
-            Layout.fillWidth: true
             spacing: 8
-            Text {
-                text: Texts.text("DozevAvevuViveZizi")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
             Rectangle {
                 Layout.leftMargin: 8
                 width: 10; height: 10; radius: 5
-                color: service && service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
+                color: page.service && page.service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
             }
             Text {
-                text: service && service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
-                      : (service && service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
+                text: page.service && page.service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
+                      : (page.service && page.service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
-            Item { Layout.fillWidth: true }
             Button {
                 objectName: "runOrStop"
-                text: service && service.isVUZRuning ? Texts.text("GameAccelerator_Stop") : Texts.text("Vuz_Start")
-                enabled: !!service && !service.isVUZRunOrStoping
-                onClicked: service.toggle()
+                text: page.service && page.service.isVUZRuning ? Texts.text("GameAccelerator_Stop") : Texts.text("Vuz_Start")
+                enabled: !!page.service && !page.service.isVUZRunOrStoping
+                onClicked: page.service.toggle()
             }
-            Button { text: Texts.text("Vuz_WebConsole"); onClicked: service.openBrowser("OpenWebConsole") }
-            Button { text: Texts.text("Vuz_Wiki"); onClicked: service.openBrowser("Wiki") }
-            Button { text: Texts.text("Vuz_Repository"); onClicked: service.openBrowser("Repo") }
+            Button { text: Texts.text("Vuz_WebConsole"); onClicked: page.service.openBrowser("OpenWebConsole") }
+            Button { text: Texts.text("Vuz_Wiki"); onClicked: page.service.openBrowser("Wiki") }
+            Button { text: Texts.text("Vuz_Repository"); onClicked: page.service.openBrowser("Repo") }
         }
+    }
+    // The console scrolls by itself.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
@@ -144,6 +140,8 @@ Rectangle {
         id: firstUse
         objectName: "firstUse"
         visible: false
+        // Over the whole page, its header's actions too.
+        parent: page
         anchors.fill: parent
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent } // the page behind stays untouched

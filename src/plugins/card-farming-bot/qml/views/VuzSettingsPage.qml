@@ -9,12 +9,19 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Rectangle {
+PageBase {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
     property var service: viewModel ? viewModel.service : null
-    color: Theme.windowBackground
+    title: Texts.text("L10nVuz_Text008")
+    actionContent: Component {
+        RowLayout {
+            Button { objectName: "importConfig"; text: Texts.text("L10nVuz_Text009"); flat: true; onClicked: page.service.selectGlobalFiles() }
+            Button { objectName: "setKey"; text: Texts.text("L10nVuz_Text010"); flat: true; onClicked: page.service.setEncryptionKey() }
+            Button { objectName: "refreshConfig"; text: Texts.text("L10nVuz_Text011"); flat: true; onClicked: page.service.refreshConfig() }
+        }
+    }
 
     component SettingCard: Rectangle {
         default property alias content: row.data
@@ -46,31 +53,11 @@ Rectangle {
         }
     }
 
-    Flickable {
-        anchors.fill: parent
-        contentHeight: column.implicitHeight + 2 * Theme.pageMargin
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
     ColumnLayout {
         id: column
-        x: Theme.pageMargin
-        y: Theme.pageMargin
-        width: parent.width - 2 * Theme.pageMargin
+        width: parent.width
         spacing: 8
 
-        RowLayout {
-            Layout.fillWidth: true
-            Text {
-                Layout.fillWidth: true
-                text: Texts.text("L10nVuz_Text008")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Button { objectName: "importConfig"; text: Texts.text("L10nVuz_Text009"); flat: true; onClicked: service.selectGlobalFiles() }
-            Button { objectName: "setKey"; text: Texts.text("L10nVuz_Text010"); flat: true; onClicked: service.setEncryptionKey() }
-            Button { objectName: "refreshConfig"; text: Texts.text("L10nVuz_Text011"); flat: true; onClicked: service.refreshConfig() }
-        }
         SettingCard {
             title: Texts.text("L10nVuz_Text002")
             description: service && service.exePath.length > 0 ? service.exePath : Texts.text("Vuz_NotSet")
@@ -141,6 +128,5 @@ Rectangle {
             Button { text: "www"; onClicked: service.openFolder("www") }
             Button { text: "logs"; onClicked: service.openFolder("Logs") }
         }
-    }
     }
 }

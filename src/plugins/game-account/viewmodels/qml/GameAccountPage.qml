@@ -7,44 +7,32 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel: null
     readonly property bool ready: viewModel !== null
     Component.onCompleted: Theme.applyPalette(this)
 
-    contentItem: ColumnLayout {
-        spacing: 12
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            Layout.topMargin: Theme.pageMargin
-            Layout.minimumHeight: 44
-            spacing: 12
-            Text {
-                objectName: "pageTitle"
-                text: Texts.text("UserFastChange")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Item { Layout.fillWidth: true }
-            CheckBox {
-                objectName: "showAccountName"
-                visible: page.ready && page.viewModel.isSelectedSteam
-                text: Texts.text("GameAccount_ShowAccountNames")
-                checked: page.ready && page.viewModel.showAccountName
-                onToggled: page.viewModel.showAccountName = checked
-            }
+    title: Texts.text("UserFastChange")
+    actionContent: Component {
+        CheckBox {
+            objectName: "showAccountName"
+            visible: page.ready && page.viewModel.isSelectedSteam
+            text: Texts.text("GameAccount_ShowAccountNames")
+            checked: page.ready && page.viewModel.showAccountName
+            onToggled: page.viewModel.showAccountName = checked
         }
+    }
+    // The account cards scroll below the tabs and the action bar.
+    scrollDisabled: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
 
         // The platform tabs and the add button.
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             spacing: 4
             Repeater {
                 model: page.ready ? page.viewModel.platforms : []
@@ -134,8 +122,6 @@ Control {
         // The action bar.
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
             spacing: 8
             Button {
                 objectName: "saveCurrent"
@@ -183,12 +169,11 @@ Control {
         Flickable {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: cards.implicitHeight + Theme.pageMargin
+            contentHeight: cards.implicitHeight
             clip: true
             Flow {
                 id: cards
-                x: Theme.pageMargin
-                width: parent.width - 2 * Theme.pageMargin
+                width: parent.width
                 spacing: 12
                 Repeater {
                     model: page.ready ? page.viewModel.accounts : []
@@ -436,6 +421,7 @@ Control {
     // Steam's family library sharing, while its model exists.
     Loader {
         objectName: "familySharingLoader"
+        parent: page
         anchors.fill: parent
         z: 11
         active: page.ready && page.viewModel.familySharing !== null

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(DownloadPageView, TheHeaderNamesThePluginsAuthor)
 {
-    QQuickItem* subtitle = Find("sectionSubtitle");
+    QQuickItem* subtitle = Find("pageSubtitle");
     ASSERT_NE(subtitle, nullptr);
     EXPECT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Author: Lumora Official"));

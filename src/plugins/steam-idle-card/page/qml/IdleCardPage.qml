@@ -9,99 +9,73 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Rectangle {
+PageBase {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
     // The first showing checks the stored session and loads the badges.
     onViewModelChanged: if (viewModel) viewModel.activate()
-    color: Theme.windowBackground
+    readonly property bool signingIn: !!page.viewModel && page.viewModel.viewState === 0
 
-    IdleSteamLoginPage {
-        objectName: "signInPage"
-        anchors.fill: parent
-        visible: !!page.viewModel && page.viewModel.viewState === 0
-        viewModel: page.viewModel ? page.viewModel.loginViewModel : null
-    }
-
-    ColumnLayout {
-        visible: !page.viewModel || page.viewModel.viewState !== 0
-        anchors.fill: parent
-        anchors.margins: Theme.pageMargin
-        spacing: 12
-
+    // The plugin's picture, its name, author and what it does.
+    title: Texts.text("SteamIdleCard")
+    subtitle: viewModel ? viewModel.pluginSubtitle : ""
+    description: Texts.text("L10nAuthIdle_Text033")
+    previewImage: viewModel ? viewModel.pluginIcon : ""
+    actionContent: Component {
         RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            // The plugin's picture, its name, author and what it does.
-            Image {
-                objectName: "previewImage"
-                visible: status === Image.Ready
-                Layout.preferredWidth: 64
-                Layout.preferredHeight: 64
-                sourceSize.width: 128
-                sourceSize.height: 128
-                fillMode: Image.PreserveAspectFit
-                source: viewModel ? viewModel.pluginIcon : ""
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                RowLayout {
-                    spacing: 12
-                    Text {
-                        objectName: "pageTitle"
-                        text: "SteamIdleCard"
-                        color: Theme.textPrimary
-                        font.pixelSize: Theme.titleSize
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        visible: !!viewModel && viewModel.isLogin && viewModel.userName.length > 0
-                        text: viewModel ? Texts.format("IdleCard_0Level1", [viewModel.userName, viewModel.userLevel]) : ""
-                        color: Theme.textSecondary
-                        font.pixelSize: Theme.bodySize
-                    }
-                }
-                Text {
-                    objectName: "pageSubtitle"
-                    visible: text.length > 0
-                    text: viewModel ? viewModel.pluginSubtitle : ""
-                    color: Theme.accent
-                    font.italic: true
-                    font.pixelSize: Theme.captionSize
-                }
-                Text {
-                    objectName: "pageDescription"
-                    Layout.fillWidth: true
-                    text: Texts.text("L10nAuthIdle_Text033")
-                    color: Theme.textSecondary
-                    font.italic: true
-                    font.pixelSize: Theme.captionSize
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 3
-                }
+            spacing: 8
+            Text {
+                visible: !!page.viewModel && page.viewModel.isLogin && page.viewModel.userName.length > 0
+                text: page.viewModel ? Texts.format("IdleCard_0Level1", [page.viewModel.userName, page.viewModel.userLevel]) : ""
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
             }
             Button {
                 objectName: "signInOrOut"
-                text: viewModel && viewModel.isLogin ? Texts.text("IdleCard_SignOut") : Texts.text("IdleCard_SignIn")
-                enabled: !!viewModel && !viewModel.isPageLoading
-                onClicked: viewModel.loginOrLogout()
+                text: page.viewModel && page.viewModel.isLogin ? Texts.text("IdleCard_SignOut") : Texts.text("IdleCard_SignIn")
+                enabled: !!page.viewModel && !page.viewModel.isPageLoading
+                onClicked: page.viewModel.loginOrLogout()
             }
             Button {
                 objectName: "reloadBadges"
                 text: Texts.text("IdleCard_ReloadBadges")
-                enabled: !!viewModel && viewModel.isLogin && !viewModel.isPageLoading && !viewModel.runState
-                onClicked: viewModel.reloadBadges()
+                enabled: !!page.viewModel && page.viewModel.isLogin && !page.viewModel.isPageLoading && !page.viewModel.runState
+                onClicked: page.viewModel.reloadBadges()
             }
             Button {
                 objectName: "startOrStop"
-                text: viewModel && viewModel.runState ? Texts.text("IdleCard_StopIdling") : Texts.text("IdleCard_StartIdling")
-                enabled: !!viewModel && (viewModel.runState || viewModel.canStartIdle)
-                onClicked: viewModel.startOrStop()
+                text: page.viewModel && page.viewModel.runState ? Texts.text("IdleCard_StopIdling") : Texts.text("IdleCard_StartIdling")
+                enabled: !!page.viewModel && (page.viewModel.runState || page.viewModel.canStartIdle)
+                onClicked: page.viewModel.startOrStop()
             }
-            Button { text: Texts.text("IdleCard_NextGame"); enabled: !!viewModel && viewModel.runState; onClicked: viewModel.runNext() }
+            Button { text: Texts.text("IdleCard_NextGame"); enabled: !!page.viewModel && page.viewModel.runState; onClicked: page.viewModel.runNext() }
         }
+    }
+    // The games list scrolls by itself.
+    scrollDisabled: true
+
+    // While the feature holds no Steam session the sign-in page covers this one.
+    Rectangle {
+        parent: page
+        anchors.fill: parent
+        z: 9
+        visible: page.signingIn
+        color: Theme.windowBackground
+    }
+    IdleSteamLoginPage {
+        objectName: "signInPage"
+        parent: page
+        anchors.fill: parent
+        z: 10
+        visible: page.signingIn
+        viewModel: page.viewModel ? page.viewModel.loginViewModel : null
+    }
+
+    ColumnLayout {
+        visible: !page.signingIn
+        anchors.fill: parent
+        spacing: 12
 
         Rectangle {
             Layout.fillWidth: true

@@ -9,31 +9,18 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Rectangle {
+PageBase {
     id: signIn
     Component.onCompleted: Theme.applyPalette(signIn)
     property var viewModel
     readonly property var login: viewModel ? viewModel.login : null
-    color: Theme.windowBackground
+    title: Texts.text("IdleCard_SignInToSteam")
+    description: Texts.text("IdleCard_CardIdlingReadsYourBadgesFrom")
 
     ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 2 * Theme.pageMargin, 420)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 420)
         spacing: 10
-
-        Text {
-            text: Texts.text("IdleCard_SignInToSteam")
-            color: Theme.textPrimary
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.DemiBold
-        }
-        Text {
-            Layout.fillWidth: true
-            text: Texts.text("IdleCard_CardIdlingReadsYourBadgesFrom")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.captionSize
-            wrapMode: Text.WordWrap
-        }
 
         Flow {
             Layout.fillWidth: true

@@ -16,6 +16,7 @@
 #include "IdleSettingsFixture.h"
 #include "MemorySecureStorage.h"
 
+#include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -172,6 +173,9 @@ int main(int argc, char** argv)
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1000, 680);
+    // The pages are transparent: the window's background is the main window's.
+    view.setColor(theme == u"dark" ? QColor(0x20, 0x20, 0x20)
+                                   : (theme == u"high-contrast" ? QColor(Qt::black) : QColor(0xF3, 0xF3, 0xF3)));
     view.setSource(QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml")));
     if (view.status() != QQuickView::Ready) {
         for (const auto& e : view.errors())
