@@ -39,6 +39,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ReadChunk = 16 * 1024;
+// A tunnel passes bytes straight from one socket to the other through a buffer of this size.
+constexpr std::size_t TunnelChunk = 128 * 1024;
 constexpr std::uint64_t WakeTag = ~std::uint64_t{0};
 constexpr std::uint64_t ListenerTagBase = ~std::uint64_t{0} - 8;
 
@@ -330,6 +332,7 @@ struct ProxyServer::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 1;
     std::shared_ptr<TlsShared> tls;
+    std::unique_ptr<char[]> tunnelBuffer; // made at the first tunnelled bytes
     std::mutex resolvedMutex;
     std::deque<std::pair<std::uint64_t, ResolveResult>> resolved;
     // Resolver callbacks may outlive the server; they hold this and check it.
@@ -671,6 +674,9 @@ struct ProxyServer::Impl {
     // the TLS layer into the connection's input. False on a socket or TLS failure.
     bool ReadSide(Connection& c, bool upstream)
     {
+        if (c.mode == Mode::Tunnel && c.phase == Phase::Established && (upstream ? c.upstreamIn : c.clientIn).empty()) {
+            return RelayTunnel(c, upstream);
+        }
         Side& side = upstream ? c.upstream : c.client;
         std::string& input = upstream ? c.upstreamIn : c.clientIn;
         // A finished exchange only waits for the client to go; what it still sends is dropped.
@@ -715,6 +721,62 @@ struct ProxyServer::Impl {
         return true;
     }
 
+    // A standing tunnel: what one side has goes straight on to the other, in one read and one
+    // write per wake-up while the other side keeps up; only what it does not take at once is
+    // queued (and reading stops while too much is). False on a socket failure of either side.
+    bool RelayTunnel(Connection& c, bool upstream)
+    {
+        Side& from = upstream ? c.upstream : c.client;
+        Side& to = upstream ? c.client : c.upstream;
+        if (!tunnelBuffer) {
+            tunnelBuffer = std::make_unique<char[]>(TunnelChunk);
+        }
+        char* buffer = tunnelBuffer.get();
+        while (!from.eof && CanRead(c, upstream)) {
+            const ssize_t n = recv(from.fd, buffer, TunnelChunk, 0);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            c.lastActivity = deps.Now();
+            if (n == 0) {
+                from.eof = true;
+                break;
+            }
+            const auto size = static_cast<std::size_t>(n);
+            if (upstream && deps.Counters) {
+                deps.Counters->AddRead(n);
+            }
+            std::size_t sent = 0;
+            while (to.out.empty() && to.fd >= 0 && sent < size) {
+                const ssize_t m = send(to.fd, buffer + sent, size - sent, MSG_NOSIGNAL);
+                if (m < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                        break;
+                    }
+                    return false;
+                }
+                sent += static_cast<std::size_t>(m);
+                if (!upstream && deps.Counters) {
+                    deps.Counters->AddWrite(m);
+                }
+            }
+            to.out.append(buffer + sent, size - sent);
+            if (size < TunnelChunk) {
+                break; // drained: the loop reports what comes next, without a read to learn it
+            }
+        }
+        return true;
+    }
+
     // Runs the TLS layer: the handshake, then plaintext into `input` and queued plaintext out.
     bool PumpTls(Connection& c, Side& side, std::string& input, bool upstream)
     {
@@ -741,7 +803,9 @@ struct ProxyServer::Impl {
         }
         if (side.handshakeDone) {
             char buffer[ReadChunk];
-            while (true) {
+            // Only while there is something to decrypt: a read that can only want more costs
+            // about as much as one that yields a record.
+            while (BIO_ctrl_pending(SSL_get_rbio(side.ssl)) > 0 || SSL_has_pending(side.ssl)) {
                 const int n = SSL_read(side.ssl, buffer, sizeof buffer);
                 if (n > 0) {
                     input.append(buffer, static_cast<std::size_t>(n));
@@ -800,8 +864,25 @@ struct ProxyServer::Impl {
         return FlushSide(c, side, upstream);
     }
 
+    // Queues bytes for a side without passing them on yet, so that what one wake-up produces
+    // for a peer (a response head and its body, say) leaves in one TLS record and one write.
+    static void Queue(Side& side, std::string_view bytes) { (side.ssl ? side.plainOut : side.out).append(bytes); }
+
+    // Passes on what Queue gathered for a side.
+    bool FlushQueued(Connection& c, Side& side, bool upstream)
+    {
+        if (side.ssl && side.handshakeDone && !side.plainOut.empty() &&
+            !PumpTls(c, side, upstream ? c.upstreamIn : c.clientIn, upstream)) {
+            return false;
+        }
+        return FlushSide(c, side, upstream);
+    }
+
     bool FlushSide(Connection& c, Side& side, bool upstream)
     {
+        if (side.out.empty()) {
+            return true;
+        }
         // Read before sending: activity is dated no later than the peer can see it.
         const Clock::time_point now = deps.Now();
         while (!side.out.empty() && !side.connecting && side.fd >= 0) {
@@ -1469,6 +1550,7 @@ struct ProxyServer::Impl {
 
     bool RelayOnce(Connection& c)
     {
+        bool headQueued = false;
         if (c.mode == Mode::Local) {
             return true;
         }
@@ -1495,18 +1577,17 @@ struct ProxyServer::Impl {
             c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
                           (!length || *length == "0") && head.Method != "CONNECT" &&
                           !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
-            const std::string rewritten = RewriteRequest(c, head);
-            if (!Send(c, c.upstream, rewritten, true)) {
-                return Fail(c, 502, "Bad Gateway");
-            }
+            Queue(c.upstream, RewriteRequest(c, head));
+            headQueued = true;
         }
         // Client to upstream: bodies and tunnelled bytes pass unchanged; a kept exchange's next
         // request waits for the answer to this one.
         if (!c.clientIn.empty() && c.upstream.fd >= 0 && !c.keepAlive) {
-            if (!Send(c, c.upstream, c.clientIn, true)) {
-                return Close(c);
-            }
+            Queue(c.upstream, c.clientIn);
             c.clientIn.clear();
+        }
+        if (!FlushQueued(c, c.upstream, true)) {
+            return headQueued ? Fail(c, 502, "Bad Gateway") : Close(c);
         }
         if (c.mode == Mode::Tunnel) {
             if (!c.upstreamIn.empty()) {
@@ -1532,16 +1613,22 @@ struct ProxyServer::Impl {
         if (!RelayResponse(c)) {
             return false;
         }
+        if (!FlushQueued(c, c.client, false)) {
+            return Close(c);
+        }
         if (c.client.eof && !c.requestForwarded) {
             return Close(c);
         }
         return true;
     }
 
-    bool SendToClient(Connection& c, std::string_view bytes)
+    // Queues response bytes for the client; RelayOnce passes them on once the response has
+    // been taken as far as it goes.
+    static bool SendToClient(Connection& c, std::string_view bytes)
     {
         c.responseStarted = true;
-        return Send(c, c.client, bytes, false);
+        Queue(c.client, bytes);
+        return true;
     }
 
     // The response in Http and Intercept modes: passed through, or held and given the markup.

@@ -6,7 +6,9 @@
 //
 // Run by hand: build/<dir>/benchmarks/proxy_benchmark [seconds per case, default 2] [text]
 // (with a text, only the cases whose name contains it run, for a profiler).
-// Prints requests (and MB) per second per case, the ratio to direct, and the proxy's peak RSS.
+// Prints requests (and MB) per second per case, the ratio to direct, the CPU time the proxy
+// spent per request (all its threads; unlike the rates, this hardly moves with the machine's
+// load), and the proxy's peak RSS.
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
@@ -40,6 +42,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -294,6 +297,17 @@ Figures Run(Path path, bool big, bool newConnections, int concurrency, const Tar
     return {static_cast<double>(requests.load()) / elapsed, errors.load(), requests.load()};
 }
 
+// The CPU time a process has used so far, all its threads, in microseconds.
+double CpuMicroseconds(pid_t pid)
+{
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &time) != 0) {
+        return 0;
+    }
+    return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_nsec) / 1e3;
+}
+
 long PeakRssKilobytes(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -400,18 +414,22 @@ int main(int argc, char** argv)
     };
     std::uint64_t errors = 0;
     std::uint64_t total = 0;
-    std::printf("%-30s %12s %12s %8s %8s\n", "case", "direct/s", "proxy/s", "share", "target");
+    std::printf("%-30s %12s %12s %10s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "share", "target");
     for (const Case& each : cases) {
         if (!only.empty() && std::string_view(each.Name).find(only) == std::string_view::npos) {
             continue;
         }
         const Figures direct = Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds);
+        const double cpuBefore = CpuMicroseconds(child);
         const Figures ours = Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds);
+        const double cpuPerRequest =
+            ours.Requests > 0 ? (CpuMicroseconds(child) - cpuBefore) / static_cast<double>(ours.Requests) : 0;
         errors += direct.Errors + ours.Errors;
         total += direct.Requests + ours.Requests;
         const double share = direct.RequestsPerSecond > 0 ? ours.RequestsPerSecond / direct.RequestsPerSecond : 0;
-        std::printf("%-30s %12.0f %12.0f %7.0f%% %7.0f%% %s", each.Name, direct.RequestsPerSecond,
-                    ours.RequestsPerSecond, share * 100, each.Target * 100, share >= each.Target ? "met" : "MISSED");
+        std::printf("%-30s %12.0f %12.0f %10.1f %7.0f%% %7.0f%% %s", each.Name, direct.RequestsPerSecond,
+                    ours.RequestsPerSecond, cpuPerRequest, share * 100, each.Target * 100,
+                    share >= each.Target ? "met" : "MISSED");
         if (each.Big) {
             std::printf("  (%.0f vs %.0f MB/s)", direct.RequestsPerSecond, ours.RequestsPerSecond);
         }
