@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,6 +27,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -84,6 +84,18 @@ bool MakeAddress(const std::string& host, std::uint16_t port, sockaddr_storage& 
         return true;
     }
     return false;
+}
+
+// The cores this process may run on (a narrower set than the machine's under taskset or a
+// container's limit).
+std::size_t UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    }
+    return std::thread::hardware_concurrency();
 }
 
 bool IsIpLiteral(const std::string& host)
@@ -327,6 +339,8 @@ struct ProxyServer::Impl {
     Listener listeners[4];
     // A worker shares the first loop's listeners and leaves them open.
     bool ownsListeners = true;
+    // Other loops take connections from the same listeners.
+    bool sharesListeners = false;
     std::atomic<bool> stopping{false};
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
@@ -334,7 +348,7 @@ struct ProxyServer::Impl {
     std::shared_ptr<TlsShared> tls;
     std::unique_ptr<char[]> tunnelBuffer; // made at the first tunnelled bytes
     std::mutex resolvedMutex;
-    std::deque<std::pair<std::uint64_t, ResolveResult>> resolved;
+    std::vector<std::pair<std::uint64_t, ResolveResult>> resolved;
     // Resolver callbacks may outlive the server; they hold this and check it.
     std::shared_ptr<Impl*> self;
 
@@ -483,10 +497,13 @@ struct ProxyServer::Impl {
         return {};
     }
 
+    // Takes the waiting connections, or only one when other loops share the listener: each
+    // connection that arrives wakes one idle loop, and a loop that took a whole burst would
+    // carry it alone (a connection stays on the loop that took it) while the others found none.
     void Accept(ListenerKind kind)
     {
         Listener& listener = listeners[static_cast<int>(kind)];
-        while (true) {
+        for (bool more = true; more; more = !sharesListeners) {
             sockaddr_storage from{};
             socklen_t fromLength = sizeof from;
             const int fd =
@@ -1270,7 +1287,7 @@ struct ProxyServer::Impl {
 
     void DrainResolved()
     {
-        std::deque<std::pair<std::uint64_t, ResolveResult>> ready;
+        std::vector<std::pair<std::uint64_t, ResolveResult>> ready;
         {
             std::lock_guard lock(resolvedMutex);
             ready.swap(resolved);
@@ -1907,15 +1924,17 @@ void ProxyServer::Run()
     // The TLS work of many connections spreads over loops of their own, each taking connections
     // from the same listeners; the first loop runs on this thread. Handshakes keep a core busy
     // for a while each (more so with a client that picks P-384), and a busy machine gives each
-    // thread its share, so one per core, up to sixteen.
+    // thread its share, so one per core this process may run on, up to sixteen.
     std::size_t count = impl_->config.Limits.Workers;
     if (count == 0) {
-        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+        count = std::clamp<std::size_t>(UsableCores(), 1, 16);
     }
     {
         std::lock_guard lock(workersMutex_);
+        impl_->sharesListeners = count > 1;
         for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
             auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps, impl_->tls);
+            worker->sharesListeners = true;
             for (int kind = 0; kind < 4; ++kind) {
                 if (impl_->listeners[kind].fd >= 0) {
                     worker->ShareListener(static_cast<ListenerKind>(kind), impl_->listeners[kind]);
