@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t ReadChunk = 16 * 1024;
 // A tunnel passes bytes straight from one socket to the other through a buffer of this size.
 constexpr std::size_t TunnelChunk = 128 * 1024;
+// How long a loop keeps looking for events after it handled some, before it sleeps.
+constexpr std::chrono::microseconds LookAfterWork{60};
 constexpr std::uint64_t WakeTag = ~std::uint64_t{0};
 constexpr std::uint64_t ListenerTagBase = ~std::uint64_t{0} - 8;
 
@@ -609,11 +611,24 @@ struct ProxyServer::Impl {
     void Run()
     {
         epoll_event events[64];
+        // For a short while after some work the loop looks for more instead of sleeping: the
+        // answer to what it just passed on often comes within it, and a loop that is awake takes
+        // it without being woken, which costs about as much as passing it on. While it looks,
+        // it gives way to any other thread that wants its core.
+        Clock::time_point lookUntil;
         while (!stopping.load()) {
-            const int count = epoll_wait(epollFd, events, 64, 1000);
+            const bool looking = Clock::now() < lookUntil;
+            const int count = epoll_wait(epollFd, events, 64, looking ? 0 : 1000);
             if (count < 0 && errno != EINTR) {
                 Log(std::string("Event loop failed: ") + std::strerror(errno));
                 break;
+            }
+            if (count > 0) {
+                lookUntil = Clock::now() + LookAfterWork;
+            } else if (looking) {
+                // Resolved names and time-outs come with a wake-up or at the loop's time-out.
+                sched_yield();
+                continue;
             }
             for (int i = 0; i < count; ++i) {
                 const std::uint64_t tag = events[i].data.u64;

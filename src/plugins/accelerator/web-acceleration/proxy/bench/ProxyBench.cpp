@@ -41,6 +41,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -421,6 +422,8 @@ int main(int argc, char** argv)
     const pid_t child = fork();
     if (child == 0) {
         close(originFd);
+        // Under a profiler the proxy's threads (named after this one) stand apart from the clients.
+        prctl(PR_SET_NAME, "proxy-loop");
         ProxyConfig config;
         config.HttpProxyPort = 0;
         config.Limits.Workers = 0; // as the accelerator runs it
