@@ -88,8 +88,8 @@ bool MakeAddress(const std::string& host, std::uint16_t port, sockaddr_storage& 
     return false;
 }
 
-// The cores this process may run on (a narrower set than the machine's under taskset or a
-// container's limit).
+// The cores this process may run on (fewer than the machine's under taskset or in a
+// container given a set of cores).
 std::size_t UsableCores()
 {
     cpu_set_t set;
