@@ -50,8 +50,8 @@ struct ProxyLimits {
     // the oldest of them (and a full table the oldest of anyone's), so idle connections give
     // way to new ones.
     std::size_t MaxIdlePerPeer = 256;
-    // Event loops, each on its own thread; 0: one per core, up to sixteen. The limits above hold
-    // per loop.
+    // Event loops, each on its own thread; 0: one per core the process may run on, up to
+    // sixteen. The limits above hold per loop.
     std::size_t Workers = 1;
     std::chrono::milliseconds HandshakeTimeout{15000}; // until the request or hello is read
     std::chrono::milliseconds ConnectTimeout{10000}; // resolving and connecting upstream

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,6 +27,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -39,6 +39,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ReadChunk = 16 * 1024;
+// A tunnel passes bytes straight from one socket to the other through a buffer of this size.
+constexpr std::size_t TunnelChunk = 128 * 1024;
+// How long a loop keeps looking for events after it handled some, before it sleeps.
+constexpr std::chrono::microseconds LookAfterWork{60};
 constexpr std::uint64_t WakeTag = ~std::uint64_t{0};
 constexpr std::uint64_t ListenerTagBase = ~std::uint64_t{0} - 8;
 
@@ -82,6 +86,18 @@ bool MakeAddress(const std::string& host, std::uint16_t port, sockaddr_storage& 
         return true;
     }
     return false;
+}
+
+// The cores this process may run on (fewer than the machine's under taskset or in a
+// container given a set of cores).
+std::size_t UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    }
+    return std::thread::hardware_concurrency();
 }
 
 bool IsIpLiteral(const std::string& host)
@@ -328,13 +344,16 @@ struct ProxyServer::Impl {
     Listener listeners[4];
     // A worker shares the first loop's listeners and leaves them open.
     bool ownsListeners = true;
+    // Other loops take connections from the same listeners.
+    bool sharesListeners = false;
     std::atomic<bool> stopping{false};
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 1;
     std::shared_ptr<TlsShared> tls;
+    std::unique_ptr<char[]> tunnelBuffer; // made at the first tunnelled bytes
     std::mutex resolvedMutex;
-    std::deque<std::pair<std::uint64_t, ResolveResult>> resolved;
+    std::vector<std::pair<std::uint64_t, ResolveResult>> resolved;
     // Resolver callbacks may outlive the server; they hold this and check it.
     std::shared_ptr<Impl*> self;
 
@@ -483,10 +502,13 @@ struct ProxyServer::Impl {
         return {};
     }
 
+    // Takes the waiting connections, or only one when other loops share the listener: each
+    // connection that arrives wakes one idle loop, and a loop that took a whole burst would
+    // carry it alone (a connection stays on the loop that took it) while the others found none.
     void Accept(ListenerKind kind)
     {
         Listener& listener = listeners[static_cast<int>(kind)];
-        while (true) {
+        for (bool more = true; more; more = !sharesListeners) {
             sockaddr_storage from{};
             socklen_t fromLength = sizeof from;
             const int fd =
@@ -592,11 +614,24 @@ struct ProxyServer::Impl {
     void Run()
     {
         epoll_event events[64];
+        // For a short while after some work the loop looks for more instead of sleeping: the
+        // answer to what it just passed on often comes within it, and a loop that is awake takes
+        // it without being woken, which costs about as much as passing it on. While it looks,
+        // it gives way to any other thread that wants its core.
+        Clock::time_point lookUntil;
         while (!stopping.load()) {
-            const int count = epoll_wait(epollFd, events, 64, 1000);
+            const bool looking = Clock::now() < lookUntil;
+            const int count = epoll_wait(epollFd, events, 64, looking ? 0 : 1000);
             if (count < 0 && errno != EINTR) {
                 Log(std::string("Event loop failed: ") + std::strerror(errno));
                 break;
+            }
+            if (count > 0) {
+                lookUntil = Clock::now() + LookAfterWork;
+            } else if (looking) {
+                // Resolved names and time-outs come with a wake-up or at the loop's time-out.
+                sched_yield();
+                continue;
             }
             for (int i = 0; i < count; ++i) {
                 const std::uint64_t tag = events[i].data.u64;
@@ -674,6 +709,9 @@ struct ProxyServer::Impl {
     // the TLS layer into the connection's input. False on a socket or TLS failure.
     bool ReadSide(Connection& c, bool upstream)
     {
+        if (c.mode == Mode::Tunnel && c.phase == Phase::Established && (upstream ? c.upstreamIn : c.clientIn).empty()) {
+            return RelayTunnel(c, upstream);
+        }
         Side& side = upstream ? c.upstream : c.client;
         std::string& input = upstream ? c.upstreamIn : c.clientIn;
         // A finished exchange only waits for the client to go; what it still sends is dropped.
@@ -718,6 +756,62 @@ struct ProxyServer::Impl {
         return true;
     }
 
+    // A standing tunnel: what one side has goes straight on to the other, in one read and one
+    // write per wake-up while the other side keeps up; only what it does not take at once is
+    // queued (and reading stops while too much is). False on a socket failure of either side.
+    bool RelayTunnel(Connection& c, bool upstream)
+    {
+        Side& from = upstream ? c.upstream : c.client;
+        Side& to = upstream ? c.client : c.upstream;
+        if (!tunnelBuffer) {
+            tunnelBuffer = std::make_unique<char[]>(TunnelChunk);
+        }
+        char* buffer = tunnelBuffer.get();
+        while (!from.eof && CanRead(c, upstream)) {
+            const ssize_t n = recv(from.fd, buffer, TunnelChunk, 0);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            c.lastActivity = deps.Now();
+            if (n == 0) {
+                from.eof = true;
+                break;
+            }
+            const auto size = static_cast<std::size_t>(n);
+            if (upstream && deps.Counters) {
+                deps.Counters->AddRead(n);
+            }
+            std::size_t sent = 0;
+            while (to.out.empty() && to.fd >= 0 && sent < size) {
+                const ssize_t m = send(to.fd, buffer + sent, size - sent, MSG_NOSIGNAL);
+                if (m < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                        break;
+                    }
+                    return false;
+                }
+                sent += static_cast<std::size_t>(m);
+                if (!upstream && deps.Counters) {
+                    deps.Counters->AddWrite(m);
+                }
+            }
+            to.out.append(buffer + sent, size - sent);
+            if (size < TunnelChunk) {
+                break; // drained: the loop reports what comes next, without a read to learn it
+            }
+        }
+        return true;
+    }
+
     // Runs the TLS layer: the handshake, then plaintext into `input` and queued plaintext out.
     bool PumpTls(Connection& c, Side& side, std::string& input, bool upstream)
     {
@@ -744,7 +838,9 @@ struct ProxyServer::Impl {
         }
         if (side.handshakeDone) {
             char buffer[ReadChunk];
-            while (true) {
+            // Only while there is something to decrypt: a read that can only want more costs
+            // about as much as one that yields a record.
+            while (BIO_ctrl_pending(SSL_get_rbio(side.ssl)) > 0 || SSL_has_pending(side.ssl)) {
                 const int n = SSL_read(side.ssl, buffer, sizeof buffer);
                 if (n > 0) {
                     input.append(buffer, static_cast<std::size_t>(n));
@@ -803,8 +899,25 @@ struct ProxyServer::Impl {
         return FlushSide(c, side, upstream);
     }
 
+    // Queues bytes for a side without passing them on yet, so that what one wake-up produces
+    // for a peer (a response head and its body, say) leaves in one TLS record and one write.
+    static void Queue(Side& side, std::string_view bytes) { (side.ssl ? side.plainOut : side.out).append(bytes); }
+
+    // Passes on what Queue gathered for a side.
+    bool FlushQueued(Connection& c, Side& side, bool upstream)
+    {
+        if (side.ssl && side.handshakeDone && !side.plainOut.empty() &&
+            !PumpTls(c, side, upstream ? c.upstreamIn : c.clientIn, upstream)) {
+            return false;
+        }
+        return FlushSide(c, side, upstream);
+    }
+
     bool FlushSide(Connection& c, Side& side, bool upstream)
     {
+        if (side.out.empty()) {
+            return true;
+        }
         // Read before sending: activity is dated no later than the peer can see it.
         const Clock::time_point now = deps.Now();
         while (!side.out.empty() && !side.connecting && side.fd >= 0) {
@@ -1194,7 +1307,7 @@ struct ProxyServer::Impl {
 
     void DrainResolved()
     {
-        std::deque<std::pair<std::uint64_t, ResolveResult>> ready;
+        std::vector<std::pair<std::uint64_t, ResolveResult>> ready;
         {
             std::lock_guard lock(resolvedMutex);
             ready.swap(resolved);
@@ -1552,6 +1665,7 @@ struct ProxyServer::Impl {
 
     bool RelayOnce(Connection& c)
     {
+        bool headQueued = false;
         if (c.mode == Mode::Local) {
             return true;
         }
@@ -1578,18 +1692,17 @@ struct ProxyServer::Impl {
             c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
                           (!length || *length == "0") && head.Method != "CONNECT" &&
                           !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
-            const std::string rewritten = RewriteRequest(c, head);
-            if (!Send(c, c.upstream, rewritten, true)) {
-                return Fail(c, 502, "Bad Gateway");
-            }
+            Queue(c.upstream, RewriteRequest(c, head));
+            headQueued = true;
         }
         // Client to upstream: bodies and tunnelled bytes pass unchanged; a kept exchange's next
         // request waits for the answer to this one.
         if (!c.clientIn.empty() && c.upstream.fd >= 0 && !c.keepAlive) {
-            if (!Send(c, c.upstream, c.clientIn, true)) {
-                return Close(c);
-            }
+            Queue(c.upstream, c.clientIn);
             c.clientIn.clear();
+        }
+        if (!FlushQueued(c, c.upstream, true)) {
+            return headQueued ? Fail(c, 502, "Bad Gateway") : Close(c);
         }
         if (c.mode == Mode::Tunnel) {
             if (!c.upstreamIn.empty()) {
@@ -1615,16 +1728,22 @@ struct ProxyServer::Impl {
         if (!RelayResponse(c)) {
             return false;
         }
+        if (!FlushQueued(c, c.client, false)) {
+            return Close(c);
+        }
         if (c.client.eof && !c.requestForwarded) {
             return Close(c);
         }
         return true;
     }
 
-    bool SendToClient(Connection& c, std::string_view bytes)
+    // Queues response bytes for the client; RelayOnce passes them on once the response has
+    // been taken as far as it goes.
+    static bool SendToClient(Connection& c, std::string_view bytes)
     {
         c.responseStarted = true;
-        return Send(c, c.client, bytes, false);
+        Queue(c.client, bytes);
+        return true;
     }
 
     // The response in Http and Intercept modes: passed through, or held and given the markup.
@@ -1903,15 +2022,17 @@ void ProxyServer::Run()
     // The TLS work of many connections spreads over loops of their own, each taking connections
     // from the same listeners; the first loop runs on this thread. Handshakes keep a core busy
     // for a while each (more so with a client that picks P-384), and a busy machine gives each
-    // thread its share, so one per core, up to sixteen.
+    // thread its share, so one per core this process may run on, up to sixteen.
     std::size_t count = impl_->config.Limits.Workers;
     if (count == 0) {
-        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+        count = std::clamp<std::size_t>(UsableCores(), 1, 16);
     }
     {
         std::lock_guard lock(workersMutex_);
+        impl_->sharesListeners = count > 1;
         for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
             auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps, impl_->tls);
+            worker->sharesListeners = true;
             for (int kind = 0; kind < 4; ++kind) {
                 if (impl_->listeners[kind].fd >= 0) {
                     worker->ShareListener(static_cast<ListenerKind>(kind), impl_->listeners[kind]);

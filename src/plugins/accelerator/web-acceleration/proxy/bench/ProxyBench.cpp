@@ -6,7 +6,10 @@
 //
 // Run by hand: build/<dir>/benchmarks/proxy_benchmark [seconds per case, default 2] [text]
 // (with a text, only the cases whose name contains it run, for a profiler).
-// Prints requests (and MB) per second per case, the ratio to direct, and the proxy's peak RSS.
+// Direct and proxied runs of a case take turns. Prints requests (and MB) per second per case,
+// the ratio to direct, the CPU time the proxy spent per request (all its threads; unlike the
+// rates, this hardly moves with the machine's load), for the tunnels the share that a bare
+// relay reaches, and the proxy's peak RSS.
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
@@ -38,8 +41,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -158,7 +163,63 @@ private:
     std::thread thread_;
 };
 
-enum class Path { Direct, Intercepted, Tunnelled };
+// The least any tunnel costs: two blocking threads per connection that pass bytes on between
+// the client and the origin and nothing else. What the tunnelled cases reach is best read
+// against it.
+class BareRelay
+{
+public:
+    BareRelay(int fd, std::uint16_t originPort) : fd_(fd), originPort_(originPort)
+    {
+        std::thread([this] {
+            for (;;) {
+                const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) {
+                    return;
+                }
+                const int yes = 1;
+                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                const int origin = Connect(originPort_);
+                if (origin < 0) {
+                    ::close(client);
+                    continue;
+                }
+                std::thread([client, origin] {
+                    std::thread back([client, origin] { Pass(origin, client); });
+                    Pass(client, origin);
+                    back.join();
+                    ::close(client);
+                    ::close(origin);
+                }).detach();
+            }
+        }).detach();
+    }
+
+private:
+    static void Pass(int from, int to)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(from, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            for (ssize_t at = 0; at < n;) {
+                const ssize_t m = send(to, buffer + at, static_cast<std::size_t>(n - at), MSG_NOSIGNAL);
+                if (m <= 0) {
+                    return;
+                }
+                at += m;
+            }
+        }
+        shutdown(to, SHUT_WR);
+    }
+
+    int fd_ = -1;
+    std::uint16_t originPort_ = 0;
+};
+
+enum class Path { Direct, Intercepted, Tunnelled, BareRelay };
 
 // One client connection: TCP to the origin or the proxy (with CONNECT), then TLS.
 struct Client {
@@ -182,18 +243,21 @@ struct Client {
 struct Target {
     std::uint16_t OriginPort = 0;
     std::uint16_t ProxyPort = 0;
+    std::uint16_t RelayPort = 0;
     SSL_CTX* OriginTrust = nullptr; // trusts the origin's authority
     SSL_CTX* ProxyTrust = nullptr; // trusts our root
 };
 
 bool Open(Client& client, Path path, const Target& target)
 {
-    client.fd = Connect(path == Path::Direct ? target.OriginPort : target.ProxyPort);
+    client.fd = Connect(path == Path::Direct      ? target.OriginPort
+                        : path == Path::BareRelay ? target.RelayPort
+                                                  : target.ProxyPort);
     if (client.fd < 0) {
         return false;
     }
     const char* name = path == Path::Intercepted ? "bench.test" : "tunnel.test";
-    if (path != Path::Direct) {
+    if (path == Path::Intercepted || path == Path::Tunnelled) {
         const std::string request = std::string("CONNECT ") + name + ":443 HTTP/1.1\r\nHost: " + name + ":443\r\n\r\n";
         send(client.fd, request.data(), request.size(), MSG_NOSIGNAL);
         std::string reply;
@@ -251,9 +315,18 @@ bool Exchange(Client& client, bool big, bool& reopen)
 }
 
 struct Figures {
-    double RequestsPerSecond = 0;
+    double Seconds = 0;
     std::uint64_t Errors = 0;
     std::uint64_t Requests = 0;
+
+    double RequestsPerSecond() const { return Seconds > 0 ? static_cast<double>(Requests) / Seconds : 0; }
+    Figures& operator+=(const Figures& other)
+    {
+        Seconds += other.Seconds;
+        Errors += other.Errors;
+        Requests += other.Requests;
+        return *this;
+    }
 };
 
 Figures Run(Path path, bool big, bool newConnections, int concurrency, const Target& target, double seconds)
@@ -291,7 +364,18 @@ Figures Run(Path path, bool big, bool newConnections, int concurrency, const Tar
         thread.join();
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    return {static_cast<double>(requests.load()) / elapsed, errors.load(), requests.load()};
+    return {elapsed, errors.load(), requests.load()};
+}
+
+// The CPU time a process has used so far, all its threads, in microseconds.
+double CpuMicroseconds(pid_t pid)
+{
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &time) != 0) {
+        return 0;
+    }
+    return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_nsec) / 1e3;
 }
 
 long PeakRssKilobytes(pid_t pid)
@@ -338,6 +422,8 @@ int main(int argc, char** argv)
     const pid_t child = fork();
     if (child == 0) {
         close(originFd);
+        // Under a profiler the proxy's threads (named after this one) stand apart from the clients.
+        prctl(PR_SET_NAME, "proxy-loop");
         ProxyConfig config;
         config.HttpProxyPort = 0;
         config.Limits.Workers = 0; // as the accelerator runs it
@@ -376,6 +462,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const Origin origin(site, originFd, originPort);
+    const BareRelay relay(Listen(target.RelayPort), originPort);
     target.OriginTrust = SSL_CTX_new(TLS_client_method());
     X509_STORE_add_cert(SSL_CTX_get_cert_store(target.OriginTrust), authority.Certificate.get());
     SSL_CTX_set_verify(target.OriginTrust, SSL_VERIFY_PEER, nullptr);
@@ -398,22 +485,44 @@ int main(int argc, char** argv)
         {"1 KB tunnelled, c=1", false, false, 1, Path::Tunnelled, 0.80},
         {"1 MB tunnelled, c=1", true, false, 1, Path::Tunnelled, 0.80},
     };
+    constexpr int Turns = 4;
     std::uint64_t errors = 0;
     std::uint64_t total = 0;
-    std::printf("%-30s %12s %12s %8s %8s\n", "case", "direct/s", "proxy/s", "share", "target");
+    std::printf("%-30s %12s %12s %10s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "share", "target");
     for (const Case& each : cases) {
         if (!only.empty() && std::string_view(each.Name).find(only) == std::string_view::npos) {
             continue;
         }
-        const Figures direct = Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds);
-        const Figures ours = Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds);
+        // Direct and through the proxy take turns, so that a change in the machine's load
+        // falls on both alike.
+        const bool tunnelled = each.Compared == Path::Tunnelled;
+        Figures direct;
+        Figures ours;
+        Figures bare;
+        double cpu = 0;
+        for (int turn = 0; turn < Turns; ++turn) {
+            direct += Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
+            const double cpuBefore = CpuMicroseconds(child);
+            ours += Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
+            cpu += CpuMicroseconds(child) - cpuBefore;
+            if (tunnelled) {
+                bare += Run(Path::BareRelay, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
+            }
+        }
+        const double cpuPerRequest = ours.Requests > 0 ? cpu / static_cast<double>(ours.Requests) : 0;
         errors += direct.Errors + ours.Errors;
         total += direct.Requests + ours.Requests;
-        const double share = direct.RequestsPerSecond > 0 ? ours.RequestsPerSecond / direct.RequestsPerSecond : 0;
-        std::printf("%-30s %12.0f %12.0f %7.0f%% %7.0f%% %s", each.Name, direct.RequestsPerSecond,
-                    ours.RequestsPerSecond, share * 100, each.Target * 100, share >= each.Target ? "met" : "MISSED");
+        const double share = direct.RequestsPerSecond() > 0 ? ours.RequestsPerSecond() / direct.RequestsPerSecond() : 0;
+        std::printf("%-30s %12.0f %12.0f %10.1f %7.0f%% %7.0f%% %s", each.Name, direct.RequestsPerSecond(),
+                    ours.RequestsPerSecond(), cpuPerRequest, share * 100, each.Target * 100,
+                    share >= each.Target ? "met" : "MISSED");
         if (each.Big) {
-            std::printf("  (%.0f vs %.0f MB/s)", direct.RequestsPerSecond, ours.RequestsPerSecond);
+            std::printf("  (%.0f vs %.0f MB/s)", direct.RequestsPerSecond(), ours.RequestsPerSecond());
+        }
+        if (tunnelled && direct.RequestsPerSecond() > 0) {
+            errors += bare.Errors;
+            total += bare.Requests;
+            std::printf("  bare relay %.0f%%", bare.RequestsPerSecond() / direct.RequestsPerSecond() * 100);
         }
         std::printf("\n");
         std::fflush(stdout);

@@ -336,6 +336,115 @@ TEST_F(ProxyServerTest, LargeBodiesCrossTunnelsAndInterceptionIntact)
     }
 }
 
+// A plain TCP upstream that sends back what it reads, as it reads it, and closes once the
+// client has half-closed and everything went back.
+class EchoUpstream
+{
+public:
+    EchoUpstream()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 8);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                return;
+            }
+            const timeval wait{10, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    sawEnd = n == 0;
+                    break;
+                }
+                if (send(client, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
+                    break;
+                }
+            }
+            close(client);
+        });
+    }
+    ~EchoUpstream()
+    {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::uint16_t Port() const { return port_; }
+    std::atomic<bool> sawEnd{false}; // the client's half-close reached it
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(ProxyServerTest, ATunnelCarriesBothDirectionsAtOnceAndPassesTheHalfClose)
+{
+    // Several times what the proxy queues towards one peer, each way, while the other way flows.
+    std::string upload(16 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < upload.size(); ++i) {
+        upload[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    EchoUpstream upstream;
+    ProxyConfig config = Config(upstream.Port(), false);
+    RunningProxy proxy(config, Dependencies(config));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    // So that the proxy's writes back come up short and it queues and pauses.
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string connectHead = "CONNECT plain.test:" + std::to_string(upstream.Port()) + " HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(send(fd, connectHead.data(), connectHead.size(), MSG_NOSIGNAL), static_cast<ssize_t>(connectHead.size()));
+    std::string head;
+    char byte = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &byte, 1, 0) == 1) {
+        head += byte;
+    }
+    ASSERT_EQ(head.compare(0, 12, "HTTP/1.1 200"), 0) << head;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < upload.size();) {
+            const ssize_t n =
+                send(fd, upload.data() + at, std::min<std::size_t>(upload.size() - at, 100000), MSG_NOSIGNAL);
+            if (n <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        shutdown(fd, SHUT_WR);
+    });
+    std::string echoed;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            EXPECT_EQ(n, 0) << "the tunnel did not end: " << std::strerror(errno);
+            break;
+        }
+        echoed.append(buffer, static_cast<std::size_t>(n));
+    }
+    writer.join();
+    close(fd);
+    EXPECT_TRUE(upstream.sawEnd.load());
+    EXPECT_EQ(echoed.size(), upload.size());
+    EXPECT_TRUE(echoed == upload);
+}
+
 TEST_F(ProxyServerTest, UpstreamCertificatesAreVerifiedForTheRequestedNameUnlessTheRuleSaysOtherwise)
 {
     // Issued by an authority nobody trusts.
