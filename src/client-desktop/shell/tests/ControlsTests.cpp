@@ -444,6 +444,36 @@ TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
     }
 }
 
+TEST(PageBaseTest, APageWithNothingForItsHeaderStartsItsContentAtTheTop)
+{
+    struct Case {
+        const char* header;
+        bool shown;
+    };
+    const Case cases[] = {{"", false},
+                          {"title: \"Library\";", true},
+                          {"actionContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", true},
+                          {"tabContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const QByteArray qml = QByteArray("PageBase { width: 900; height: 500; ") + c.header +
+                               " Rectangle { objectName: \"body\"; width: 10; height: 10 } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("body"));
+        ASSERT_TRUE(header && body);
+        EXPECT_EQ(header->isVisible(), c.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->mapToItem(host.Item.get(), QPointF()).x() == 20; }));
+        const double top = body->mapToItem(host.Item.get(), QPointF()).y();
+        if (c.shown) {
+            EXPECT_GT(top, 40);
+        } else {
+            EXPECT_EQ(top, 10);
+        }
+    }
+}
+
 TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)
 {
     ControlHost plain(ActionPage("").constData());
@@ -488,6 +518,18 @@ TEST(PageBaseTest, ASubtitleOrDescriptionSetLaterChangesTheTextsButNotWhatShows)
     EXPECT_FALSE(description->isVisible());
     QCoreApplication::processEvents();
     EXPECT_GT(button->width(), 200);
+}
+
+TEST(PageBaseTest, ASubtitleTheLoaderGivesOnLoadingShows)
+{
+    // The shell hands a page its view model in the loader's onLoaded, right after creating it.
+    ControlHost host("Loader { width: 1000; height: 500; sourceComponent: Component { PageBase { title: \"Tools\" } }"
+                     " onLoaded: { item.subtitle = \"Author: Lumora\"; item.description = \"Games\" } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    QQuickItem* description = FindControlItem(host.Item.get(), QStringLiteral("pageDescription"));
+    ASSERT_TRUE(subtitle && description);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitle->isVisible() && description->isVisible(); }));
 }
 
 TEST(PageBaseTest, TheSubtitleIsAFlatButton)

@@ -31,16 +31,21 @@ Item {
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
+    // Whether the header has details (icon, title, subtitle, description) to show.
+    readonly property bool hasDetails: title.length > 0 || subtitle.length > 0 || description.length > 0
+                                       || previewIcon.length > 0
     // Whether the page had a subtitle and a description when it was built: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
+    // "Built" includes the view model its host hands it right after creating it (a loader's
+    // onLoaded), so the texts are read once the creation is over.
     property bool hasNamespace: false
     property bool hasDescription: false
-    Component.onCompleted: {
+    Component.onCompleted: Qt.callLater(function() {
         hasNamespace = subtitle.length > 0
         hasDescription = description.length > 0
         headerLoaded = true
-    }
+    })
 
     // Crossing 640 pixels switches the header's layout: the actions fade in sliding from the
     // upper right (into the narrow layout) or from the lower left (out of it), and the details
@@ -101,10 +106,12 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Header: details at the left, actions at the right, tabs above them.
+        // Header: details at the left, actions at the right, tabs above them. A page with nothing
+        // for it (a frame around pages of their own) has none, and its content starts at the top.
         GridLayout {
             id: header
             objectName: "pageHeader"
+            visible: page.hasDetails || page.actionContent !== null || (page.smallWidth2 && page.tabContent !== null)
             Layout.fillWidth: true
             columns: page.smallWidth2 ? 1 : 2
             columnSpacing: 0
@@ -121,6 +128,7 @@ Item {
 
             RowLayout {
                 objectName: "pageDetails"
+                visible: page.hasDetails
                 Behavior on x { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Layout.fillWidth: true
