@@ -126,10 +126,11 @@ QStringList BorderlessGamePageViewModel::Priorities() const
 
 QStringList BorderlessGamePageViewModel::RuleLabels() const
 {
+    const QString on = PluginTexts::Get(u"GameTools_Win_RuleEnabled", u"{0} (auto-apply)");
+    const QString off = PluginTexts::Get(u"GameTools_Win_RuleDisabled", u"{0} (auto-apply off)");
     QStringList labels;
     for (const auto& r : rules_)
-        labels.push_back((r.AutoApply ? QStringLiteral("%1 (auto-apply)") : QStringLiteral("%1 (auto-apply off)"))
-                             .arg(r.ProcessName));
+        labels.push_back(QString(r.AutoApply ? on : off).replace(QLatin1String("{0}"), r.ProcessName));
     return labels;
 }
 
