@@ -23,6 +23,8 @@ PageBase {
             settings: root.viewModel.settings
             pluginAuthor: "Lumora"
             pluginVersion: root.viewModel.pluginVersion
+            // On the shell's page frame, as the other pages are.
+            background: null
         }
     }
 }
