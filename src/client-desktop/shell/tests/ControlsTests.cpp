@@ -467,21 +467,39 @@ TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
     }
 }
 
-TEST(PageBaseTest, APageWithNothingForItsHeaderShowsNoneAndGetsOneWithATitle)
+TEST(PageBaseTest, APageWithNothingForItsHeaderStartsItsContentAtTheTop)
 {
-    // A page shown inside another page's content leaves its header empty: its content starts
-    // at the top; once it is given a title, the header shows again.
-    ControlHost host("PageBase { width: 900; height: 500; Rectangle { objectName: \"body\"; width: 10; height: 10 } }");
-    ASSERT_NE(host.Item, nullptr);
-    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
-    QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("body"));
-    ASSERT_TRUE(header && body);
-    const auto top = [&] { return body->mapToItem(host.Item.get(), QPointF()).y(); };
-    EXPECT_FALSE(header->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == 10; })) << top();
-    host.Item->setProperty("title", QStringLiteral("Export"));
-    EXPECT_TRUE(header->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return top() > 60; })) << top();
+    // A page shown inside another page's content leaves its header empty; tabs alone sit at the
+    // top right, over no header. Given a title later, the page shows its header again.
+    struct Case {
+        const char* header;
+        bool shown;
+    };
+    const Case cases[] = {{"", false},
+                          {"title: \"Library\";", true},
+                          {"actionContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", true},
+                          {"tabContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const QByteArray qml = QByteArray("PageBase { width: 900; height: 500; ") + c.header +
+                               " Rectangle { objectName: \"body\"; width: 10; height: 10 } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("body"));
+        ASSERT_TRUE(header && body);
+        EXPECT_EQ(header->isVisible(), c.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->mapToItem(host.Item.get(), QPointF()).x() == 20; }));
+        const double top = body->mapToItem(host.Item.get(), QPointF()).y();
+        if (c.shown) {
+            EXPECT_GT(top, 40);
+        } else {
+            EXPECT_EQ(top, 10);
+            host.Item->setProperty("title", QStringLiteral("Export"));
+            EXPECT_TRUE(header->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return body->mapToItem(host.Item.get(), QPointF()).y() > 40; }));
+        }
+    }
 }
 
 TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)

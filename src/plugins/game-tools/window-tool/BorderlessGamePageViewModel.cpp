@@ -6,6 +6,7 @@
 
 #include "common/core/common/PropertyValue.h"
 #include "common/core/toast/IToast.h"
+#include "plugin-api/PluginTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,14 +24,15 @@ using Models::NativeWindowBounds;
 using Models::NativeWindowModel;
 using Models::NativeWindowRule;
 using Models::NativeWindowToolOptions;
+using Plugins::PluginTexts;
 
 namespace {
 
-const QString& OperationFailedText()
+QString OperationFailedText()
 {
-    static const QString text =
-        QStringLiteral("Could not apply the window setting. The window may have closed or rejected the operation.");
-    return text;
+    return PluginTexts::Get(
+        u"GameTools_Win_OperationFailed",
+        u"Could not apply the window setting. The window may have closed or rejected the operation.");
 }
 
 bool SameProcess(const NativeWindowModel& a, const NativeWindowModel& b)
@@ -117,15 +119,18 @@ QStringList BorderlessGamePageViewModel::MonitorLabels() const
 
 QStringList BorderlessGamePageViewModel::Priorities() const
 {
-    return {QStringLiteral("Keep current priority"), QStringLiteral("Below normal"), QStringLiteral("Idle")};
+    return {PluginTexts::Get(u"GameTools_Win_PriorityUnchanged", u"Keep current priority"),
+            PluginTexts::Get(u"GameTools_Win_PriorityBelowNormal", u"Below normal"),
+            PluginTexts::Get(u"GameTools_Win_PriorityIdle", u"Idle")};
 }
 
 QStringList BorderlessGamePageViewModel::RuleLabels() const
 {
+    const QString on = PluginTexts::Get(u"GameTools_Win_RuleEnabled", u"{0} (auto-apply)");
+    const QString off = PluginTexts::Get(u"GameTools_Win_RuleDisabled", u"{0} (auto-apply off)");
     QStringList labels;
     for (const auto& r : rules_)
-        labels.push_back((r.AutoApply ? QStringLiteral("%1 (auto-apply)") : QStringLiteral("%1 (auto-apply off)"))
-                             .arg(r.ProcessName));
+        labels.push_back(QString(r.AutoApply ? on : off).replace(QLatin1String("{0}"), r.ProcessName));
     return labels;
 }
 
@@ -284,9 +289,11 @@ QCoro::Task<> BorderlessGamePageViewModel::CopyGameInfoAsync()
     if (!toast)
         co_return;
     if (failure.isEmpty())
-        toast->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+        toast->Show(ToastIcon::Success, PluginTexts::Get(u"CopyToClipboard", u"Copied to the clipboard"));
     else
-        toast->Show(ToastIcon::Error, QStringLiteral("Could not copy to the clipboard: ") + failure);
+        toast->Show(ToastIcon::Error,
+                    PluginTexts::Get(u"GameTools_Win_CopyFailed", u"Could not copy to the clipboard:") + u' ' +
+                        failure);
 }
 
 void BorderlessGamePageViewModel::openExecutableLocation()
@@ -296,12 +303,13 @@ void BorderlessGamePageViewModel::openExecutableLocation()
     const QString path = Selected()->Path;
     if (!QFileInfo(path).absoluteDir().exists()) {
         if (toast_)
-            toast_->Show(ToastIcon::Warning, QStringLiteral("The file path does not exist"));
+            toast_->Show(ToastIcon::Warning, PluginTexts::Get(u"FilePathNotExist", u"The file path does not exist"));
         return;
     }
     if (!openFolder_ || !openFolder_(path)) {
         if (toast_)
-            toast_->Show(ToastIcon::Error, QStringLiteral("Could not open the folder in the file manager."));
+            toast_->Show(ToastIcon::Error, PluginTexts::Get(u"GameTools_Win_OpenFolderFailed",
+                                                            u"Could not open the folder in the file manager."));
     }
 }
 
@@ -338,7 +346,8 @@ void BorderlessGamePageViewModel::killWindow()
     if (!w || !w->Process || w->Process->HasExited())
         return;
     if (!w->Process->Kill() && toast_)
-        toast_->Show(ToastIcon::Error, QStringLiteral("Could not end the process"));
+        toast_->Show(ToastIcon::Error,
+                     PluginTexts::Get(u"GameTools_Win_EndProcessFailed", u"Could not end the process"));
 }
 
 const Models::NativeWindowMonitor* BorderlessGamePageViewModel::ControlsMonitor() const

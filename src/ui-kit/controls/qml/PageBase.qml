@@ -34,9 +34,12 @@ Item {
     property bool scrollDisabled: false
     default property alias content: contentHost.data
     // A page shown inside another page's content (the host's header names it) has no title, no
-    // texts, no icon, no actions and no tabs: then it has no header either.
-    readonly property bool hasHeader: title.length > 0 || subtitle.length > 0 || description.length > 0
-                                      || previewIcon.length > 0 || actionContent !== null || tabContent !== null
+    // texts, no icon and no actions: then it has no header either. Its tabs, if any, sit at the
+    // top right, and only a narrow page stacks them into the header.
+    readonly property bool hasHeader: hasDetails || actionContent !== null || (smallWidth2 && tabContent !== null)
+    // Whether the header has details (icon or picture, title, subtitle, description) to show.
+    readonly property bool hasDetails: title.length > 0 || subtitle.length > 0 || description.length > 0
+                                       || previewIcon.length > 0 || previewImage.toString().length > 0
 
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
@@ -44,17 +47,15 @@ Item {
     // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
-    // A page gets its view model just after it is built, so the texts are read once that has
-    // happened, before the page is first drawn.
+    // A page gets its view model just after it is built (a loader's onLoaded), so the texts are
+    // read once that has happened, before the page is first drawn.
     property bool hasNamespace: false
     property bool hasDescription: false
-    Component.onCompleted: {
-        Qt.callLater(function() {
-            page.hasNamespace = page.subtitle.length > 0
-            page.hasDescription = page.description.length > 0
-        })
+    Component.onCompleted: Qt.callLater(function() {
+        page.hasNamespace = page.subtitle.length > 0
+        page.hasDescription = page.description.length > 0
         headerLoaded = true
-    }
+    })
 
     // Crossing 640 pixels switches the header's layout: the actions fade in sliding from the
     // upper right (into the narrow layout) or from the lower left (out of it), and the details
@@ -115,7 +116,8 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Header: details at the left, actions at the right, tabs above them.
+        // Header: details at the left, actions at the right, tabs above them. A page with nothing
+        // for it (a frame around pages of their own) has none, and its content starts at the top.
         GridLayout {
             id: header
             objectName: "pageHeader"
@@ -136,6 +138,7 @@ Item {
 
             RowLayout {
                 objectName: "pageDetails"
+                visible: page.hasDetails
                 Behavior on x { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Layout.fillWidth: true

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The header of a game tools page: its title, the plugin's author, the page's description, and
-// the More button whose menu shows the plugin's version.
+// The actions of a game tools page's header, in the page template's actions region: the page's
+// own header buttons, then the More button whose menu shows the plugin's version.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -9,53 +9,17 @@ import Lumora.GameTools.Header
 
 RowLayout {
     id: header
-    property string title
-    property string description
     // The page's own header buttons, before the More button.
     default property alias actions: actionRow.data
-    Layout.fillWidth: true
-    spacing: 12
+    spacing: 4
 
-    ColumnLayout {
-        Layout.fillWidth: true
-        spacing: 2
-        Text {
-            objectName: "pageTitle"
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: header.title
-            color: Theme.textPrimary
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.DemiBold
-        }
-        Text {
-            objectName: "pageSubtitle"
-            Layout.fillWidth: true
-            visible: GameToolsHeader.author.length > 0
-            wrapMode: Text.WordWrap
-            text: Texts.format("Plugin_Author", [GameToolsHeader.author], "Author: {0}")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.captionSize
-        }
-        Text {
-            objectName: "pageDescription"
-            Layout.fillWidth: true
-            visible: header.description.length > 0
-            wrapMode: Text.WordWrap
-            text: header.description
-            color: Theme.textSecondary
-            font.pixelSize: Theme.bodySize
-        }
-    }
     RowLayout {
         id: actionRow
-        Layout.alignment: Qt.AlignTop
         spacing: 4
     }
     Button {
         id: moreButton
         objectName: "moreButton"
-        Layout.alignment: Qt.AlignTop
         implicitWidth: 36
         implicitHeight: 36
         flat: true

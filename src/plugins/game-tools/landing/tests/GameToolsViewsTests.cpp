@@ -231,7 +231,7 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     EXPECT_FALSE(rows->isVisible()) << "a group starts collapsed";
     // The page is as tall as what it shows: below the last card only the page's margin, also
     // after a group closes again.
-    auto* flickable = qobject_cast<QQuickItem*>(page.Root()->property("contentItem").value<QObject*>());
+    auto* flickable = page.Named("pageScroller");
     ASSERT_NE(flickable, nullptr);
     auto* scrolled = flickable->property("contentItem").value<QQuickItem*>();
     const auto pageHeight = [&] { return flickable->property("contentHeight").toReal(); };
@@ -243,7 +243,7 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
         }
         return pageHeight() - bottom;
     };
-    constexpr qreal margin = 24;
+    constexpr qreal margin = 20; // the page template's bottom margin
     ASSERT_TRUE(WaitUntil([&] { return gapBelow() == margin; }, 10000)) << gapBelow();
     // With a process chosen, as a person opens a group.
     EXPECT_FALSE(rows->isEnabled()) << "no process chosen: the tiles are read-only";

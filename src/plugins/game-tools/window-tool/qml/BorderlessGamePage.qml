@@ -9,7 +9,7 @@ import QtQuick.Layouts
 import Lumora.Controls
 import Lumora.GameTools.Header
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property var controls: viewModel ? viewModel.controls : null
@@ -17,373 +17,366 @@ Control {
     readonly property color criticalText: Theme.highContrast ? "#FF8A8A" : (Theme.dark ? "#FF99A4" : "#C42B1C")
     Component.onCompleted: Theme.applyPalette(this)
 
-    contentItem: Flickable {
-        contentHeight: content.implicitHeight + 2 * Theme.pageMargin
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+    title: Texts.text("L10nGames_BorderlessTitle", "Borderless game window")
+    subtitle: GameToolsHeader.author.length > 0 ? Texts.format("Plugin_Author", [GameToolsHeader.author], "Author: {0}") : ""
+    description: Texts.text("L10nGames_BorderlessDescription",
+                            "Capture a game window handle to perform window operations.")
+    actionContent: Component { ToolPageHeader {} }
 
-        ColumnLayout {
-            id: content
-            x: Theme.pageMargin
-            y: Theme.pageMargin
-            width: page.width - 2 * Theme.pageMargin
+    ColumnLayout {
+        id: content
+        width: parent.width
+        spacing: 12
+
+        Rectangle {
+            objectName: "unsupportedNote"
+            visible: !!viewModel && !viewModel.isSupported
+            Layout.fillWidth: true
+            implicitHeight: unsupported.implicitHeight + 20
+            radius: Theme.controlCornerRadius
+            color: Theme.dark ? "#433519" : "#FFF4CE"
+            Text {
+                id: unsupported
+                x: 12
+                y: 10
+                width: parent.width - 24
+                wrapMode: Text.WordWrap
+                color: Theme.textPrimary
+                text: viewModel ? viewModel.unsupportedText : ""
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
             spacing: 12
+            enabled: !!viewModel && viewModel.isSupported
 
-            ToolPageHeader {
-                title: Texts.text("L10nGames_BorderlessTitle", "Borderless game window")
-                description: Texts.text("L10nGames_BorderlessDescription",
-                                        "Capture a game window handle to perform window operations.")
-            }
-            Rectangle {
-                objectName: "unsupportedNote"
-                visible: !!viewModel && !viewModel.isSupported
-                Layout.fillWidth: true
-                implicitHeight: unsupported.implicitHeight + 20
-                radius: Theme.controlCornerRadius
-                color: Theme.dark ? "#433519" : "#FFF4CE"
-                Text {
-                    id: unsupported
-                    x: 12
-                    y: 10
-                    width: parent.width - 24
-                    wrapMode: Text.WordWrap
-                    color: Theme.textPrimary
-                    text: viewModel ? viewModel.unsupportedText : ""
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
+            ColumnLayout {
+                id: windowActions
+                Layout.preferredWidth: (content.width - 12) / 2
+                Layout.alignment: Qt.AlignTop
                 spacing: 12
-                enabled: !!viewModel && viewModel.isSupported
 
-                ColumnLayout {
-                    id: windowActions
-                    Layout.preferredWidth: (content.width - 12) / 2
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 12
-
-                    SectionCard {
-                        title: qsTr("Pick a game window")
-                        RowLayout {
-                            spacing: 12
-                            WindowPicker {
-                                id: windowPicker
-                                objectName: "windowPicker"
-                                canPick: !!viewModel && viewModel.isSupported
-                                instruction: qsTr("Drag the cross to game window to perform subsequent actions.")
-                                onDropped: viewModel.pickWindowUnderPointer()
-                                onKeyboardPick: viewModel.pickWindow()
-                                onCancelled: viewModel.cancelPick()
-                            }
-                            Text {
-                                Layout.fillWidth: true
-                                wrapMode: Text.WordWrap
-                                color: Theme.textSecondary
-                                text: viewModel && viewModel.isPicking
-                                      ? qsTr("Click the game window with the left mouse button; Escape cancels.")
-                                      : windowPicker.dragging
-                                        ? qsTr("Release the button over the game window; Escape cancels.")
-                                        : qsTr("Drag the cross to game window to perform subsequent actions.")
-                            }
+                SectionCard {
+                    title: Texts.text("GameTools_Cpu_PickWindow", "Pick a game window")
+                    RowLayout {
+                        spacing: 12
+                        WindowPicker {
+                            id: windowPicker
+                            objectName: "windowPicker"
+                            canPick: !!viewModel && viewModel.isSupported
+                            instruction: Texts.text("GameRelated_Borderless_MoveMouseTip", "Drag the cross to game window to perform subsequent actions.")
+                            onDropped: viewModel.pickWindowUnderPointer()
+                            onKeyboardPick: viewModel.pickWindow()
+                            onCancelled: viewModel.cancelPick()
                         }
-                        SettingRow {
-                            label: qsTr("Captured windows")
-                            ComboBox {
-                                objectName: "historyList"
-                                width: 220
-                                model: viewModel ? viewModel.windowList : []
-                                textRole: "name"
-                                currentIndex: viewModel ? viewModel.selectedIndex : -1
-                                displayText: currentIndex < 0 ? qsTr("None yet") : currentText
-                                onActivated: (index) => viewModel.selectedIndex = index
-                            }
-                        }
-                    }
-
-                    SectionCard {
-                        objectName: "ButtonGroup"
-                        title: qsTr("Quick actions")
-                        Flow {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            enabled: page.hasWindow
-                            Button { text: qsTr("Borderless"); onClicked: viewModel.borderlessWindow() }
-                            Button { text: qsTr("Maximize"); onClicked: viewModel.maximizeWindow() }
-                            Button { text: qsTr("Restore"); onClicked: viewModel.normalWindow() }
-                            Button { text: qsTr("Hide"); onClicked: viewModel.hideWindow() }
-                            Button { text: qsTr("Show"); onClicked: viewModel.showWindow() }
-                            Button {
-                                text: qsTr("End process")
-                                palette.buttonText: page.criticalText
-                                onClicked: viewModel.killWindow()
-                            }
-                        }
-                    }
-
-                    SectionCard {
-                        objectName: "WindowInfoSettings"
-                        title: qsTr("Window information")
                         Text {
-                            visible: !page.hasWindow
-                            color: Theme.textSecondary
-                            text: qsTr("No window selected")
-                        }
-                        GridLayout {
-                            visible: page.hasWindow
-                            columns: 2
-                            columnSpacing: 12
-                            rowSpacing: 6
                             Layout.fillWidth: true
-                            Text { text: qsTr("Title"); color: Theme.textSecondary }
-                            Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedTitle : "" }
-                            Text { text: qsTr("Process"); color: Theme.textSecondary }
-                            Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedName : "" }
-                            Text { text: qsTr("Type name"); color: Theme.textSecondary }
-                            Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedClassName : "" }
-                            Text { text: qsTr("Program path"); color: Theme.textSecondary }
-                            Text {
-                                objectName: "ExecutablePathLink"
-                                readonly property bool isLink: !!viewModel && viewModel.hasExecutablePath
-                                Layout.fillWidth: true
-                                elide: Text.ElideMiddle
-                                color: isLink ? Theme.accent : Theme.textPrimary
-                                font.underline: isLink && (pathLink.containsMouse || activeFocus)
-                                text: isLink ? viewModel.selectedPath : "\u2014"
-                                activeFocusOnTab: isLink
-                                Accessible.role: Accessible.Link
-                                Accessible.name: text
-                                Accessible.description: qsTr("Open folder")
-                                Keys.onReturnPressed: if (isLink) viewModel.openExecutableLocation()
-                                Keys.onSpacePressed: if (isLink) viewModel.openExecutableLocation()
-                                ToolTip.visible: isLink && pathLink.containsMouse
-                                ToolTip.text: qsTr("Open folder")
-                                ToolTip.delay: 500
-                                MouseArea {
-                                    id: pathLink
-                                    anchors.fill: parent
-                                    enabled: parent.isLink
-                                    hoverEnabled: true
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: viewModel.openExecutableLocation()
-                                }
-                            }
-                        }
-                        Button {
-                            Layout.alignment: Qt.AlignRight
-                            enabled: page.hasWindow
-                            text: qsTr("Copy")
-                            onClicked: viewModel.copyGameInfo()
+                            wrapMode: Text.WordWrap
+                            color: Theme.textSecondary
+                            text: viewModel && viewModel.isPicking
+                                  ? Texts.text("GameTools_Win_PickClickTip", "Click the game window with the left mouse button; Escape cancels.")
+                                  : windowPicker.dragging
+                                    ? Texts.text("GameTools_Win_PickReleaseTip", "Release the button over the game window; Escape cancels.")
+                                    : Texts.text("GameRelated_Borderless_MoveMouseTip", "Drag the cross to game window to perform subsequent actions.")
                         }
                     }
-
-                    SectionCard {
-                        objectName: "MonitorSettings"
-                        title: qsTr("Monitor")
-                        SettingRow {
-                            label: qsTr("Target monitor")
-                            RowLayout {
-                                ComboBox {
-                                    width: 200
-                                    implicitWidth: 200
-                                    enabled: page.hasWindow
-                                    model: viewModel ? viewModel.monitors : []
-                                    currentIndex: page.controls ? page.controls.monitor : -1
-                                    onActivated: (index) => page.controls.monitor = index
-                                }
-                                Button { text: qsTr("Refresh monitors"); onClicked: viewModel.refreshMonitors() }
-                            }
-                        }
-                        Flow {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            enabled: page.hasWindow
-                            Button { text: qsTr("Center on monitor"); onClicked: viewModel.centerWindow() }
-                            Button { text: qsTr("Move to monitor"); onClicked: viewModel.moveToMonitor() }
-                            Button { text: qsTr("Fit to monitor"); onClicked: viewModel.fitMonitor() }
-                        }
-                        GridLayout {
-                            columns: 4
-                            columnSpacing: 8
-                            enabled: page.hasWindow
-                            Text { text: "X"; color: Theme.textSecondary }
-                            SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.x !== undefined ? page.controls.x : 0; onValueModified: page.controls.x = value }
-                            Text { text: "Y"; color: Theme.textSecondary }
-                            SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.y !== undefined ? page.controls.y : 0; onValueModified: page.controls.y = value }
-                            Text { text: qsTr("Width"); color: Theme.textSecondary }
-                            SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.width !== undefined ? page.controls.width : 1; onValueModified: page.controls.width = value }
-                            Text { text: qsTr("Height"); color: Theme.textSecondary }
-                            SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.height !== undefined ? page.controls.height : 1; onValueModified: page.controls.height = value }
-                        }
-                        Button {
-                            Layout.alignment: Qt.AlignRight
-                            enabled: page.hasWindow
-                            text: qsTr("Apply position and size")
-                            onClicked: viewModel.setBounds()
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_Captured", "Captured windows")
+                        ComboBox {
+                            objectName: "historyList"
+                            width: 220
+                            model: viewModel ? viewModel.windowList : []
+                            textRole: "name"
+                            currentIndex: viewModel ? viewModel.selectedIndex : -1
+                            displayText: currentIndex < 0 ? Texts.text("GameTools_Win_NoneYet", "None yet") : currentText
+                            onActivated: (index) => viewModel.selectedIndex = index
                         }
                     }
                 }
 
-                ColumnLayout {
-                    id: windowOptions
-                    Layout.preferredWidth: (content.width - 12) / 2
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 12
+                SectionCard {
+                    objectName: "ButtonGroup"
+                    title: Texts.text("GameList_QuickActions", "Quick actions")
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        enabled: page.hasWindow
+                        Button { text: Texts.text("GameTools_Win_Borderless", "Borderless"); onClicked: viewModel.borderlessWindow() }
+                        Button { text: Texts.text("Maximize", "Maximize"); onClicked: viewModel.maximizeWindow() }
+                        Button { text: Texts.text("Restore", "Restore"); onClicked: viewModel.normalWindow() }
+                        Button { text: Texts.text("GameRelated_Borderless_Hide", "Hide"); onClicked: viewModel.hideWindow() }
+                        Button { text: Texts.text("GameRelated_Borderless_Show", "Show"); onClicked: viewModel.showWindow() }
+                        Button {
+                            text: Texts.text("GameTools_Win_EndProcess", "End process")
+                            palette.buttonText: page.criticalText
+                            onClicked: viewModel.killWindow()
+                        }
+                    }
+                }
 
-                    SectionCard {
-                        objectName: "WindowControlSettings"
-                        title: qsTr("Window controls")
-                        SettingRow {
-                            label: qsTr("Always on top")
-                            Switch {
-                                enabled: page.controls ? !page.controls.wallpaperAttached : false
-                                checked: page.controls ? page.controls.topmost : false
-                                onToggled: page.controls.topmost = checked
+                SectionCard {
+                    objectName: "WindowInfoSettings"
+                    title: Texts.text("L10nGames_WindowInfo", "Window information")
+                    Text {
+                        visible: !page.hasWindow
+                        color: Theme.textSecondary
+                        text: Texts.text("GameTools_Win_NoWindow", "No window selected")
+                    }
+                    GridLayout {
+                        visible: page.hasWindow
+                        columns: 2
+                        columnSpacing: 12
+                        rowSpacing: 6
+                        Layout.fillWidth: true
+                        Text { text: Texts.text("GameRelated_Borderless_Title", "Title"); color: Theme.textSecondary }
+                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedTitle : "" }
+                        Text { text: Texts.text("GameTools_Cpu_Process", "Process"); color: Theme.textSecondary }
+                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedName : "" }
+                        Text { text: Texts.text("GameRelated_Borderless_ClassName", "Type name"); color: Theme.textSecondary }
+                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedClassName : "" }
+                        Text { text: Texts.text("GameRelated_Borderless_Path", "Program path"); color: Theme.textSecondary }
+                        Text {
+                            objectName: "ExecutablePathLink"
+                            readonly property bool isLink: !!viewModel && viewModel.hasExecutablePath
+                            Layout.fillWidth: true
+                            elide: Text.ElideMiddle
+                            color: isLink ? Theme.accent : Theme.textPrimary
+                            font.underline: isLink && (pathLink.containsMouse || activeFocus)
+                            text: isLink ? viewModel.selectedPath : "\u2014"
+                            activeFocusOnTab: isLink
+                            Accessible.role: Accessible.Link
+                            Accessible.name: text
+                            Accessible.description: Texts.text("GameList_Saves_OpenFolder", "Open folder")
+                            Keys.onReturnPressed: if (isLink) viewModel.openExecutableLocation()
+                            Keys.onSpacePressed: if (isLink) viewModel.openExecutableLocation()
+                            ToolTip.visible: isLink && pathLink.containsMouse
+                            ToolTip.text: Texts.text("GameList_Saves_OpenFolder", "Open folder")
+                            ToolTip.delay: 500
+                            MouseArea {
+                                id: pathLink
+                                anchors.fill: parent
+                                enabled: parent.isLink
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: viewModel.openExecutableLocation()
                             }
                         }
-                        SettingRow {
-                            label: qsTr("Click through")
-                            Switch {
-                                enabled: page.hasWindow
-                                checked: page.controls ? page.controls.clickThrough : false
-                                onToggled: page.controls.clickThrough = checked
-                            }
-                        }
-                        SettingRow {
-                            label: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
-                            Switch {
-                                objectName: "confineCursor"
-                                Accessible.name: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
-                                enabled: page.controls ? !page.controls.wallpaperAttached : false
-                                checked: page.controls ? page.controls.confineCursor : false
-                                onToggled: page.controls.confineCursor = checked
-                            }
-                        }
-                        SettingRow {
-                            label: qsTr("Opacity")
-                            RowLayout {
-                                Slider {
-                                    Accessible.name: qsTr("Opacity")
-                                    implicitWidth: 120
-                                    from: 20
-                                    to: 100
-                                    stepSize: 1
-                                    snapMode: Slider.SnapAlways
-                                    enabled: page.hasWindow
-                                    value: page.controls ? page.controls.opacity : 100
-                                    onMoved: page.controls.opacity = value
-                                }
-                                Text {
-                                    Layout.minimumWidth: 35
-                                    horizontalAlignment: Text.AlignRight
-                                    color: Theme.textPrimary
-                                    text: (page.controls ? Math.round(page.controls.opacity) : 100) + "%"
-                                }
-                            }
-                        }
-                        SettingRow {
-                            label: qsTr("Mute process when unfocused")
-                            Switch {
-                                enabled: page.hasWindow
-                                checked: page.controls ? page.controls.muteInBackground : false
-                                onToggled: page.controls.muteInBackground = checked
-                            }
-                        }
-                        SettingRow {
-                            label: qsTr("Background process priority")
+                    }
+                    Button {
+                        Layout.alignment: Qt.AlignRight
+                        enabled: page.hasWindow
+                        text: Texts.text("Copy", "Copy")
+                        onClicked: viewModel.copyGameInfo()
+                    }
+                }
+
+                SectionCard {
+                    objectName: "MonitorSettings"
+                    title: Texts.text("GameTools_Win_Monitor", "Monitor")
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_TargetMonitor", "Target monitor")
+                        RowLayout {
                             ComboBox {
-                                implicitWidth: 184
-                                enabled: page.hasWindow && !!viewModel && viewModel.canLowerPriority
-                                model: viewModel ? viewModel.priorities : []
-                                currentIndex: page.controls ? page.controls.priority : 0
-                                onActivated: (index) => page.controls.priority = index
+                                width: 200
+                                implicitWidth: 200
+                                enabled: page.hasWindow
+                                model: viewModel ? viewModel.monitors : []
+                                currentIndex: page.controls ? page.controls.monitor : -1
+                                onActivated: (index) => page.controls.monitor = index
                             }
-                        }
-                        Text {
-                            visible: !!viewModel && !viewModel.canLowerPriority
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
-                            text: qsTr("Lowering the priority is not offered: raising it back would need privileges this account does not have.")
+                            Button { text: Texts.text("GameTools_Win_RefreshMonitors", "Refresh monitors"); onClicked: viewModel.refreshMonitors() }
                         }
                     }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        enabled: page.hasWindow
+                        Button { text: Texts.text("GameTools_Win_CenterOnMonitor", "Center on monitor"); onClicked: viewModel.centerWindow() }
+                        Button { text: Texts.text("GameTools_Win_MoveToTargetMonitor", "Move to monitor"); onClicked: viewModel.moveToMonitor() }
+                        Button { text: Texts.text("GameTools_Win_FitToMonitor", "Fit to monitor"); onClicked: viewModel.fitMonitor() }
+                    }
+                    GridLayout {
+                        columns: 4
+                        columnSpacing: 8
+                        enabled: page.hasWindow
+                        Text { text: "X"; color: Theme.textSecondary }
+                        SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.x !== undefined ? page.controls.x : 0; onValueModified: page.controls.x = value }
+                        Text { text: "Y"; color: Theme.textSecondary }
+                        SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.y !== undefined ? page.controls.y : 0; onValueModified: page.controls.y = value }
+                        Text { text: Texts.text("GameTools_Win_WidthLabel", "Width"); color: Theme.textSecondary }
+                        SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.width !== undefined ? page.controls.width : 1; onValueModified: page.controls.width = value }
+                        Text { text: Texts.text("GameTools_Win_HeightLabel", "Height"); color: Theme.textSecondary }
+                        SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.height !== undefined ? page.controls.height : 1; onValueModified: page.controls.height = value }
+                    }
+                    Button {
+                        Layout.alignment: Qt.AlignRight
+                        enabled: page.hasWindow
+                        text: Texts.text("GameTools_Win_SetBounds", "Apply position and size")
+                        onClicked: viewModel.setBounds()
+                    }
+                }
+            }
 
-                    SectionCard {
-                        objectName: "WallpaperSettings"
-                        title: qsTr("Keep below other windows")
-                        Text {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
-                            text: qsTr("On X11 the window cannot join the desktop wallpaper, and input on the desktop is not passed on to it: it is sized to the monitor and kept below every other window instead.")
+            ColumnLayout {
+                id: windowOptions
+                Layout.preferredWidth: (content.width - 12) / 2
+                Layout.alignment: Qt.AlignTop
+                spacing: 12
+
+                SectionCard {
+                    objectName: "WindowControlSettings"
+                    title: Texts.text("GameTools_Win_Advanced", "Window controls")
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_Topmost", "Always on top")
+                        Switch {
+                            enabled: page.controls ? !page.controls.wallpaperAttached : false
+                            checked: page.controls ? page.controls.topmost : false
+                            onToggled: page.controls.topmost = checked
                         }
-                        Flow {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            Button {
-                                visible: !(page.controls && page.controls.wallpaperPaused)
+                    }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_ClickThrough", "Click through")
+                        Switch {
+                            enabled: page.hasWindow
+                            checked: page.controls ? page.controls.clickThrough : false
+                            onToggled: page.controls.clickThrough = checked
+                        }
+                    }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
+                        Switch {
+                            objectName: "confineCursor"
+                            Accessible.name: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
+                            enabled: page.controls ? !page.controls.wallpaperAttached : false
+                            checked: page.controls ? page.controls.confineCursor : false
+                            onToggled: page.controls.confineCursor = checked
+                        }
+                    }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_Opacity", "Opacity")
+                        RowLayout {
+                            Slider {
+                                Accessible.name: Texts.text("GameTools_Win_Opacity", "Opacity")
+                                implicitWidth: 120
+                                from: 20
+                                to: 100
+                                stepSize: 1
+                                snapMode: Slider.SnapAlways
                                 enabled: page.hasWindow
-                                text: qsTr("Keep below")
-                                onClicked: viewModel.toWallpaperWindow()
+                                value: page.controls ? page.controls.opacity : 100
+                                onMoved: page.controls.opacity = value
                             }
-                            Button {
-                                visible: page.controls ? page.controls.wallpaperAttached : false
-                                enabled: page.hasWindow
-                                text: qsTr("Temporarily lift")
-                                onClicked: viewModel.pauseWallpaper()
-                            }
-                            Button {
-                                visible: page.controls ? page.controls.wallpaperPaused : false
-                                enabled: page.hasWindow
-                                text: qsTr("Keep below again")
-                                onClicked: viewModel.toWallpaperWindow()
-                            }
-                            Button {
-                                text: qsTr("Restore all kept-below windows")
-                                onClicked: viewModel.resetWallpaper()
+                            Text {
+                                Layout.minimumWidth: 35
+                                horizontalAlignment: Text.AlignRight
+                                color: Theme.textPrimary
+                                text: (page.controls ? Math.round(page.controls.opacity) : 100) + "%"
                             }
                         }
                     }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_MuteInBackground", "Mute process when unfocused")
+                        Switch {
+                            enabled: page.hasWindow
+                            checked: page.controls ? page.controls.muteInBackground : false
+                            onToggled: page.controls.muteInBackground = checked
+                        }
+                    }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_BackgroundPriority", "Background process priority")
+                        ComboBox {
+                            implicitWidth: 184
+                            enabled: page.hasWindow && !!viewModel && viewModel.canLowerPriority
+                            model: viewModel ? viewModel.priorities : []
+                            currentIndex: page.controls ? page.controls.priority : 0
+                            onActivated: (index) => page.controls.priority = index
+                        }
+                    }
+                    Text {
+                        visible: !!viewModel && !viewModel.canLowerPriority
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        text: Texts.text("GameTools_Win_NoLowerPriority", "Lowering the priority is not offered: raising it back would need privileges this account does not have.")
+                    }
+                }
 
-                    SectionCard {
-                        objectName: "WindowRuleSettings"
-                        title: qsTr("Process rules")
-                        SettingRow {
-                            label: qsTr("Auto-apply when the process window appears")
-                            Switch {
-                                enabled: page.hasWindow
-                                checked: page.controls ? page.controls.autoApply : false
-                                onToggled: page.controls.autoApply = checked
-                            }
+                SectionCard {
+                    objectName: "WallpaperSettings"
+                    title: Texts.text("GameTools_Win_KeepBelowTitle", "Keep below other windows")
+                    Text {
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        text: Texts.text("GameTools_Win_KeepBelowNote", "On X11 the window cannot join the desktop wallpaper, and input on the desktop is not passed on to it: it is sized to the monitor and kept below every other window instead.")
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            visible: !(page.controls && page.controls.wallpaperPaused)
+                            enabled: page.hasWindow
+                            text: Texts.text("GameTools_Win_KeepBelow", "Keep below")
+                            onClicked: viewModel.toWallpaperWindow()
                         }
                         Button {
-                            Layout.alignment: Qt.AlignRight
+                            visible: page.controls ? page.controls.wallpaperAttached : false
                             enabled: page.hasWindow
-                            text: qsTr("Save settings for this process")
-                            onClicked: viewModel.saveRule()
+                            text: Texts.text("GameTools_Win_Lift", "Temporarily lift")
+                            onClicked: viewModel.pauseWallpaper()
                         }
-                        SettingRow {
-                            label: qsTr("Process rules")
-                            ComboBox {
-                                objectName: "ruleList"
-                                implicitWidth: 240
-                                model: viewModel ? viewModel.windowRules : []
-                                currentIndex: viewModel ? viewModel.selectedRule : -1
-                                onActivated: (index) => viewModel.selectedRule = index
-                            }
+                        Button {
+                            visible: page.controls ? page.controls.wallpaperPaused : false
+                            enabled: page.hasWindow
+                            text: Texts.text("GameTools_Win_KeepBelowAgain", "Keep below again")
+                            onClicked: viewModel.toWallpaperWindow()
                         }
-                        Flow {
-                            Layout.alignment: Qt.AlignRight
-                            spacing: 8
-                            enabled: viewModel ? viewModel.hasSelectedRule : false
-                            Button { text: qsTr("Toggle auto-apply"); onClicked: viewModel.toggleRule() }
-                            Button {
-                                text: qsTr("Remove rule")
-                                palette.buttonText: page.criticalText
-                                onClicked: viewModel.removeRule()
-                            }
+                        Button {
+                            text: Texts.text("GameTools_Win_RestoreAllBelow", "Restore all kept-below windows")
+                            onClicked: viewModel.resetWallpaper()
+                        }
+                    }
+                }
+
+                SectionCard {
+                    objectName: "WindowRuleSettings"
+                    title: Texts.text("GameTools_Win_Rules", "Process rules")
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_AutoApply", "Auto-apply when the process window appears")
+                        Switch {
+                            enabled: page.hasWindow
+                            checked: page.controls ? page.controls.autoApply : false
+                            onToggled: page.controls.autoApply = checked
+                        }
+                    }
+                    Button {
+                        Layout.alignment: Qt.AlignRight
+                        enabled: page.hasWindow
+                        text: Texts.text("GameTools_Win_SaveRule", "Save settings for this process")
+                        onClicked: viewModel.saveRule()
+                    }
+                    SettingRow {
+                        label: Texts.text("GameTools_Win_Rules", "Process rules")
+                        ComboBox {
+                            objectName: "ruleList"
+                            implicitWidth: 240
+                            model: viewModel ? viewModel.windowRules : []
+                            currentIndex: viewModel ? viewModel.selectedRule : -1
+                            onActivated: (index) => viewModel.selectedRule = index
+                        }
+                    }
+                    Flow {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: 8
+                        enabled: viewModel ? viewModel.hasSelectedRule : false
+                        Button { text: Texts.text("GameTools_Win_ToggleRule", "Toggle auto-apply"); onClicked: viewModel.toggleRule() }
+                        Button {
+                            text: Texts.text("GameTools_Win_RemoveRule", "Remove rule")
+                            palette.buttonText: page.criticalText
+                            onClicked: viewModel.removeRule()
                         }
                     }
                 }

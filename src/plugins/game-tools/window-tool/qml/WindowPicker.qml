@@ -24,7 +24,7 @@ Item {
     implicitHeight: 48
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: qsTr("Pick a game window")
+    Accessible.name: Texts.text("GameTools_Cpu_PickWindow", "Pick a game window")
     Accessible.description: instruction
     ToolTip.visible: area.containsMouse && !area.dragging && instruction !== ""
     ToolTip.text: instruction

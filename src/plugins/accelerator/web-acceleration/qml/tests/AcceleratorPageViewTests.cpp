@@ -146,6 +146,10 @@ protected:
         root_->setParentItem(window_->contentItem());
         root_->setSize(QSizeF(width, 760));
         window_->show();
+        // The template reads its header's texts once the page is built, on the next turn of the
+        // event loop, and then holds the header's buttons to their width.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return root_->property("headerLoaded").toBool(); }));
+        QCoreApplication::processEvents();
         Settle();
         return root_.get();
     }
@@ -298,23 +302,25 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
                 EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
                 EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
             }
-            // The header's actions and the chart stay within the page, left of the settings pane.
+            // The header's actions stay within the page, above the settings pane; the chart keeps
+            // left of the pane.
             QQuickItem* pane = Named(root, "settingsPane");
             ASSERT_EQ(pane->isVisible(), c.pane);
             const qreal right = c.pane ? pane->mapToItem(root, QPointF(0, 0)).x() : root->width();
             if (c.pane) {
                 EXPECT_EQ(pane->width(), 335);
             }
+            // The page has a subtitle (the author), so the header holds its buttons to 200 pixels.
             for (const char* button : {"refreshButton", "settingsPaneToggle"}) {
                 SCOPED_TRACE(button);
                 QQuickItem* item = Named(root, button);
-                EXPECT_NEAR(item->width(), item->implicitWidth(), 1);
+                EXPECT_NEAR(item->width(), std::min<qreal>(item->implicitWidth(), 200), 1);
             }
-            for (const char* inside : {"moreButton", "trafficChart"}) {
-                SCOPED_TRACE(inside);
-                QQuickItem* item = Named(root, inside);
-                EXPECT_LE(item->mapToItem(root, QPointF(item->width(), 0)).x(), right);
-            }
+            QQuickItem* more = Named(root, "moreButton");
+            EXPECT_LE(more->mapToItem(root, QPointF(more->width(), 0)).x(), root->width());
+            EXPECT_LE(more->mapToItem(root, QPointF(0, more->height())).y(), pane->mapToItem(root, QPointF()).y());
+            QQuickItem* chart = Named(root, "trafficChart");
+            EXPECT_LE(chart->mapToItem(root, QPointF(chart->width(), 0)).x(), right);
             // The tab content (here the traffic chart) starts below the tabs and the status row.
             const qreal rowBottom = root->mapFromItem(tabs->parentItem(), QPointF(0, 0)).y() +
                                     std::max(tabs->y() + tabs->height(), statusAt.y() + status->height());

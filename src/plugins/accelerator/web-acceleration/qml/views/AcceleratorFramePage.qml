@@ -7,7 +7,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: root
     property var viewModel
     readonly property var frame: viewModel ? viewModel.frame : null
@@ -16,39 +16,11 @@ Control {
     Component.onDestruction: if (frame) frame.unloaded()
     onFrameChanged: if (frame) frame.loaded()
 
-    background: Rectangle { color: Theme.windowBackground }
-
-    contentItem: Item {
-        Loader {
-            id: pageLoader
-            anchors.fill: parent
-            anchors.topMargin: 58
-            active: root.frame && root.frame.face === 2
-            sourceComponent: root.frame && root.frame.currentPage === "ScriptPage" ? scriptPage : acceleratorPage
-        }
-        Component {
-            id: acceleratorPage
-            AcceleratorPage {
-                objectName: "acceleratorPage"
-                viewModel: root.viewModel ? root.viewModel.page : null
-                dnsEditor: root.viewModel ? root.viewModel.dnsEditor : null
-                settingsViewModel: root.viewModel ? root.viewModel.settings : null
-            }
-        }
-        Component {
-            id: scriptPage
-            Loader {
-                source: root.viewModel ? root.viewModel.scriptPageUrl : ""
-                onLoaded: if ("viewModel" in item) item.viewModel = root.viewModel.scriptPageViewModel
-            }
-        }
-
-        // The tabs, at the top right over the page.
+    // The pages scroll by themselves.
+    scrollDisabled: true
+    // The tabs, at the top right over the page.
+    tabContent: Component {
         Rectangle {
-            z: 100
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 9
             width: tabs.implicitWidth + 8
             height: 40
             radius: Theme.controlCornerRadius
@@ -63,6 +35,7 @@ Control {
                     Rectangle {
                         required property var modelData
                         required property int index
+                        objectName: "frameTab" + index
                         readonly property bool current: root.frame && root.frame.selectedTab === index
                         width: tabRow.implicitWidth + 20
                         height: 32
@@ -81,53 +54,81 @@ Control {
                 }
             }
         }
+    }
 
-        // Waiting for the services, or why they are not there.
-        ColumnLayout {
-            objectName: "WaitingForService"
-            visible: root.frame && root.frame.face !== 2
-            anchors.centerIn: parent
-            width: Math.min(420, parent.width - 40)
-            spacing: 12
-            z: 1
-            Spinner {
-                objectName: "ServiceProgress"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 45
-                implicitHeight: 45
-                visible: root.frame && root.frame.face === 0
-                running: visible
+    Loader {
+        id: pageLoader
+        anchors.fill: parent
+        // The pages bring their own margins; wide, they start below the tabs over their top right.
+        anchors.topMargin: root.smallWidth2 ? 0 : 48
+        anchors.leftMargin: -20
+        anchors.rightMargin: -20
+        anchors.bottomMargin: -20
+        active: root.frame && root.frame.face === 2
+        sourceComponent: root.frame && root.frame.currentPage === "ScriptPage" ? scriptPage : acceleratorPage
+    }
+    Component {
+        id: acceleratorPage
+        AcceleratorPage {
+            objectName: "acceleratorPage"
+            viewModel: root.viewModel ? root.viewModel.page : null
+            dnsEditor: root.viewModel ? root.viewModel.dnsEditor : null
+            settingsViewModel: root.viewModel ? root.viewModel.settings : null
+        }
+    }
+    Component {
+        id: scriptPage
+        Loader {
+            source: root.viewModel ? root.viewModel.scriptPageUrl : ""
+            onLoaded: if ("viewModel" in item) item.viewModel = root.viewModel.scriptPageViewModel
+        }
+    }
+
+    // Waiting for the services, or why they are not there.
+    ColumnLayout {
+        objectName: "WaitingForService"
+        visible: root.frame && root.frame.face !== 2
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 40)
+        spacing: 12
+        z: 1
+        Spinner {
+            objectName: "ServiceProgress"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 45
+            implicitHeight: 45
+            visible: root.frame && root.frame.face === 0
+            running: visible
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.frame && root.frame.face === 0
+            text: root.t("Loading", "Loading…")
+            color: Theme.textPrimary
+        }
+        Text {
+            objectName: "ServiceErrorText"
+            Layout.fillWidth: true
+            visible: root.frame && root.frame.face === 1
+            text: root.t("L10nAccel_068", "Cannot connect to the acceleration service. Check that the acceleration component is running, grant administrator permissions, and try again.")
+            color: Theme.textPrimary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.frame && root.frame.face === 1
+            spacing: 8
+            WebButton {
+                objectName: "RetryServiceButton"
+                accent: true
+                enabled: root.frame && !root.frame.retrying
+                text: root.t("L10nAccel_069", "Retry connection")
+                onClicked: root.frame.retry()
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                visible: root.frame && root.frame.face === 0
-                text: root.t("Loading", "Loading…")
-                color: Theme.textPrimary
-            }
-            Text {
-                objectName: "ServiceErrorText"
-                Layout.fillWidth: true
-                visible: root.frame && root.frame.face === 1
-                text: root.t("L10nAccel_068", "Cannot connect to the acceleration service. Check that the acceleration component is running, grant administrator permissions, and try again.")
-                color: Theme.textPrimary
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-            }
-            Row {
-                Layout.alignment: Qt.AlignHCenter
-                visible: root.frame && root.frame.face === 1
-                spacing: 8
-                WebButton {
-                    objectName: "RetryServiceButton"
-                    accent: true
-                    enabled: root.frame && !root.frame.retrying
-                    text: root.t("L10nAccel_069", "Retry connection")
-                    onClicked: root.frame.retry()
-                }
-                WebButton {
-                    text: root.t("LogConsole_ViewLogs", "View logs")
-                    onClicked: root.frame.viewLogs()
-                }
+            WebButton {
+                text: root.t("LogConsole_ViewLogs", "View logs")
+                onClicked: root.frame.viewLogs()
             }
         }
     }

@@ -5,13 +5,12 @@
 // while running; the network check always - with the starting overlay over them during a start.
 // Narrow pages drop the header's button labels (below 700) and centre the tabs with the game
 // toolbar or the status panel on a row of their own (below 900).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     property var dnsEditor
@@ -36,7 +35,7 @@ Control {
     // The width of the page's column beside the settings pane. Taken from the page's own width, which
     // its parent sets, not from the width the column's layout hands its rows: a row that changed its
     // arrangement while the layout places it would keep the height of its former arrangement.
-    readonly property real columnWidth: Math.max(0, availableWidth - 2 * Theme.pageMargin - (paneOpen ? paneWidth : 0))
+    readonly property real columnWidth: Math.max(0, width - 40 - (paneOpen ? paneWidth : 0))
     readonly property int paneWidth: 335
     readonly property bool wide: width >= adaptiveWidth
                                  && tabRow.implicitWidth + 8 + (gameBarShown ? gameToolbar.implicitWidth : 0)
@@ -57,146 +56,104 @@ Control {
         t("L10nAccel_055", "Network diagnostics")
     ]
 
-    background: Rectangle { color: Theme.windowBackground }
-
-    // The page's bindings reach into its content by id, so the content is built with the page
-    // rather than deferred: what the lint warns of is what the page wants.
-    contentItem: RowLayout { // qmllint disable deferred-property-id
-        spacing: 0
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.margins: Theme.pageMargin
+    title: page.t("CommunityFix", "Network routing")
+    subtitle: page.viewModel && page.viewModel.pluginAuthor.length > 0
+              ? page.t("Plugin_Author", "Author: {0}").replace("{0}", page.viewModel.pluginAuthor) : ""
+    description: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
+    // The tabs' pages scroll by themselves.
+    scrollDisabled: true
+    actionContent: Component {
+        RowLayout {
+            id: actions
+            objectName: "headerActions"
             spacing: 12
-
-            // ---- header ----
-            // The actions beside the title where both fit, else on a row of their own below it.
-            GridLayout {
-                id: header
-                Layout.fillWidth: true
-                // Not held wider than the column by the actions of a former arrangement.
-                Layout.minimumWidth: 0
-                readonly property bool oneRow: Math.max(pageTitle.implicitWidth, pageSubtitle.implicitWidth) + columnSpacing
-                                               + actions.implicitWidth <= page.columnWidth
-                columns: oneRow ? 2 : 1
-                columnSpacing: 12
-                rowSpacing: 12
-                ColumnLayout {
-                    Layout.row: 0
-                    Layout.column: 0
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: Math.max(pageTitle.implicitWidth, pageSubtitle.implicitWidth)
-                    spacing: 2
-                    Text {
-                        id: pageTitle
-                        objectName: "pageTitle"
-                        text: page.t("CommunityFix", "Network routing")
-                        color: Theme.textPrimary
-                        font.pixelSize: Theme.titleSize
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        id: pageSubtitle
-                        objectName: "pageSubtitle"
-                        visible: !!page.viewModel && page.viewModel.pluginAuthor.length > 0
-                        text: page.t("Plugin_Author", "Author: {0}").replace("{0}", page.viewModel ? page.viewModel.pluginAuthor : "")
-                        color: Theme.textSecondary
-                        font.pixelSize: Theme.captionSize
-                    }
-                    Text {
-                        objectName: "pageDescription"
-                        Layout.fillWidth: true
-                        text: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
-                        color: Theme.textSecondary
-                        wrapMode: Text.Wrap
-                    }
+            Item {
+                implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
+                implicitHeight: 40
+                WebButton {
+                    id: toggle
+                    objectName: "ToggleAccelerationButton"
+                    anchors.fill: parent
+                    accent: !page.running
+                    visible: !page.busy
+                    text: page.running ? "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + "   " + page.viewModel.accelerateTime
+                                       : "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                    font.weight: Font.DemiBold
+                    onClicked: page.viewModel.startOrStop()
                 }
-                RowLayout {
-                    id: actions
-                    objectName: "headerActions"
-                    Layout.row: header.oneRow ? 0 : 1
-                    Layout.column: header.oneRow ? 1 : 0
-                    Layout.alignment: header.oneRow ? Qt.AlignRight | Qt.AlignVCenter : Qt.AlignLeft | Qt.AlignVCenter
-                    spacing: 12
-                    Item {
-                        implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
-                        implicitHeight: 40
-                        WebButton {
-                            id: toggle
-                            objectName: "ToggleAccelerationButton"
-                            anchors.fill: parent
-                            accent: !page.running
-                            visible: !page.busy
-                            text: page.running ? "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + "   " + page.viewModel.accelerateTime
-                                               : "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                Rectangle {
+                    id: indicator
+                    objectName: "ProxyOperationIndicator"
+                    anchors.fill: parent
+                    visible: page.busy
+                    implicitWidth: indicatorRow.implicitWidth + 24
+                    radius: 8
+                    color: Theme.cardBackground
+                    border.color: Theme.cardBorder
+                    Row {
+                        id: indicatorRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
+                                                : page.t("CommunityFix_Starting", "Starting acceleration...")
+                            color: Theme.textPrimary
                             font.weight: Font.DemiBold
-                            onClicked: page.viewModel.startOrStop()
-                        }
-                        Rectangle {
-                            id: indicator
-                            objectName: "ProxyOperationIndicator"
-                            anchors.fill: parent
-                            visible: page.busy
-                            implicitWidth: indicatorRow.implicitWidth + 24
-                            radius: 8
-                            color: Theme.cardBackground
-                            border.color: Theme.cardBorder
-                            Row {
-                                id: indicatorRow
-                                anchors.centerIn: parent
-                                spacing: 8
-                                Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
-                                Text {
-                                    text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
-                                                        : page.t("CommunityFix_Starting", "Starting acceleration...")
-                                    color: Theme.textPrimary
-                                    font.weight: Font.DemiBold
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                            }
-                        }
-                    }
-                    Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.controlStroke }
-                    WebButton {
-                        objectName: "refreshButton"
-                        text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
-                        enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
-                        onClicked: page.viewModel.refresh()
-                        ToolTip.visible: hovered
-                        ToolTip.text: page.t("Refresh", "Refresh")
-                        Accessible.name: page.t("Refresh", "Refresh")
-                    }
-                    WebButton {
-                        objectName: "settingsPaneToggle"
-                        text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
-                        onClicked: page.paneOpen = !page.paneOpen
-                        ToolTip.visible: hovered
-                        ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
-                        Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
-                    }
-                    WebButton {
-                        id: moreButton
-                        objectName: "moreButton"
-                        leftPadding: 8
-                        rightPadding: 8
-                        implicitWidth: 36
-                        text: ""
-                        onClicked: moreMenu.open()
-                        Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
-                        Menu {
-                            id: moreMenu
-                            objectName: "moreMenu"
-                            y: moreButton.height
-                            x: moreButton.width - width
-                            MenuItem {
-                                objectName: "versionItem"
-                                enabled: false
-                                text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
-                            }
+                            anchors.verticalCenter: parent.verticalCenter
                         }
                     }
                 }
             }
+            Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.controlStroke }
+            WebButton {
+                objectName: "refreshButton"
+                text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
+                enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
+                onClicked: page.viewModel.refresh()
+                ToolTip.visible: hovered
+                ToolTip.text: page.t("Refresh", "Refresh")
+                Accessible.name: page.t("Refresh", "Refresh")
+            }
+            WebButton {
+                objectName: "settingsPaneToggle"
+                text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
+                onClicked: page.paneOpen = !page.paneOpen
+                ToolTip.visible: hovered
+                ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
+                Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
+            }
+            WebButton {
+                id: moreButton
+                objectName: "moreButton"
+                leftPadding: 8
+                rightPadding: 8
+                implicitWidth: 36
+                text: ""
+                onClicked: moreMenu.open()
+                Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
+                Menu {
+                    id: moreMenu
+                    objectName: "moreMenu"
+                    y: moreButton.height
+                    x: moreButton.width - width
+                    MenuItem {
+                        objectName: "versionItem"
+                        enabled: false
+                        text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 12
 
             // ---- tabs, and the game toolbar or the status panel beside them (below when small) ----
             // Wide: the toolbar beside the tabs, at the right; small: below them, each centred.

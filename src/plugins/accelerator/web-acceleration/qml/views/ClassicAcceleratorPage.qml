@@ -9,7 +9,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     objectName: "classicAcceleratorPage"
     // The plugin's web-acceleration model (its page, settings and DNS list), or the page's own.
@@ -26,8 +26,6 @@ Control {
     property int runningTab: 0
     function t(key, english) { return pageModel ? pageModel.text(key, english) : english }
     Component.onCompleted: Theme.applyPalette(this)
-
-    background: Rectangle { color: Theme.windowBackground }
 
     component ListCard: Rectangle {
         id: listCard
@@ -64,79 +62,63 @@ Control {
         }
     }
 
-    contentItem: RowLayout {
+    title: page.t("CommunityFix", "Network routing")
+    subtitle: page.pageModel && page.pageModel.pluginAuthor.length > 0
+              ? page.t("Plugin_Author", "Author: {0}").replace("{0}", page.pageModel.pluginAuthor) : ""
+    description: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
+    // The catalogue and the running view scroll by themselves.
+    scrollDisabled: true
+    actionContent: Component {
+        RowLayout {
+            spacing: 2
+            WebButton {
+                objectName: "startButton"
+                visible: !page.running
+                text: "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                onClicked: page.pageModel.startOrStop()
+            }
+            WebButton {
+                objectName: "stopButton"
+                visible: page.running
+                text: "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + " " + (page.pageModel ? page.pageModel.accelerateTime : "")
+                onClicked: page.pageModel.startOrStop()
+            }
+            Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
+            WebButton {
+                text: "\u21BB " + page.t("Refresh", "Refresh")
+                enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
+                onClicked: page.pageModel.refresh()
+            }
+            WebButton {
+                text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+                onClicked: page.paneOpen = !page.paneOpen
+            }
+            WebButton {
+                id: moreButton
+                implicitWidth: 36
+                text: ""
+                onClicked: moreMenu.open()
+                Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
+                Menu {
+                    id: moreMenu
+                    y: moreButton.height
+                    x: moreButton.width - width
+                    MenuItem {
+                        enabled: false
+                        text: page.t("Plugin_Version", "Version Number:") + (page.pageModel ? page.pageModel.pluginVersion : "")
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
         spacing: 0
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: Theme.pageMargin
             spacing: 12
-
-            // ---- header and actions ----
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        text: page.t("CommunityFix", "Network routing")
-                        color: Theme.textPrimary
-                        font.pixelSize: Theme.titleSize
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        visible: !!page.pageModel && page.pageModel.pluginAuthor.length > 0
-                        text: page.t("Plugin_Author", "Author: {0}").replace("{0}", page.pageModel ? page.pageModel.pluginAuthor : "")
-                        color: Theme.textSecondary
-                        font.pixelSize: Theme.captionSize
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
-                        color: Theme.textSecondary
-                        elide: Text.ElideRight
-                    }
-                }
-                WebButton {
-                    objectName: "startButton"
-                    visible: !page.running
-                    text: "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
-                    onClicked: page.pageModel.startOrStop()
-                }
-                WebButton {
-                    objectName: "stopButton"
-                    visible: page.running
-                    text: "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + " " + (page.pageModel ? page.pageModel.accelerateTime : "")
-                    onClicked: page.pageModel.startOrStop()
-                }
-                Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
-                WebButton {
-                    text: "\u21BB " + page.t("Refresh", "Refresh")
-                    enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
-                    onClicked: page.pageModel.refresh()
-                }
-                WebButton {
-                    text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
-                    onClicked: page.paneOpen = !page.paneOpen
-                }
-                WebButton {
-                    id: moreButton
-                    implicitWidth: 36
-                    text: ""
-                    onClicked: moreMenu.open()
-                    Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
-                    Menu {
-                        id: moreMenu
-                        y: moreButton.height
-                        x: moreButton.width - width
-                        MenuItem {
-                            enabled: false
-                            text: page.t("Plugin_Version", "Version Number:") + (page.pageModel ? page.pageModel.pluginVersion : "")
-                        }
-                    }
-                }
-            }
 
             // ---- content: the catalogue while stopped, the running view while running ----
             Carousel {

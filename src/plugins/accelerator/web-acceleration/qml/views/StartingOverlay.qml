@@ -8,8 +8,8 @@ import Lumora.Controls
 
 Item {
     id: root
-    property string title: "Starting acceleration..."
-    property string hint: "Preparing the network and proxy service. Please wait."
+    property string title
+    property string hint
     readonly property bool animating: visible && (Window.window ? Window.window.visible : true)
 
     Rectangle {

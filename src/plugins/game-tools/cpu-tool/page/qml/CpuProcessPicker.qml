@@ -25,7 +25,7 @@ Dialog {
     contentWidth: pickerWidth
     contentHeight: pickerHeight
     anchors.centerIn: parent
-    title: qsTr("Choose process")
+    title: Texts.text("GameTools_Cpu_ChooseProcess", "Choose process")
     padding: 20
     background: Rectangle {
         color: Theme.dialogBackground
@@ -69,7 +69,7 @@ Dialog {
             id: search
             objectName: "ProcessSearch"
             Layout.fillWidth: true
-            placeholderText: qsTr("Search by name, path or PID")
+            placeholderText: Texts.text("GameTools_Cpu_Search", "Search by name, path or PID")
             Accessible.name: placeholderText
             text: dialog.viewModel ? dialog.viewModel.search : ""
             onTextEdited: if (dialog.viewModel) dialog.viewModel.search = text
@@ -87,7 +87,7 @@ Dialog {
         }
         CheckBox {
             objectName: "windowedOnly"
-            text: qsTr("With a window")
+            text: Texts.text("GameTools_Cpu_WindowsOnly", "With a window")
             checked: !!dialog.viewModel && dialog.viewModel.windowedOnly
             onToggled: if (dialog.viewModel) dialog.viewModel.windowedOnly = checked
         }
@@ -100,7 +100,7 @@ Dialog {
                 anchors.fill: parent
                 clip: true
                 keyNavigationEnabled: true
-                Accessible.name: qsTr("Process")
+                Accessible.name: Texts.text("GameTools_Cpu_Process", "Process")
                 model: dialog.viewModel ? dialog.viewModel.processes : null
                 ScrollBar.vertical: ScrollBar {}
                 Keys.onReturnPressed: dialog.confirm()
@@ -165,12 +165,12 @@ Dialog {
                         }
                         ColumnLayout {
                             spacing: 0
-                            Text { text: qsTr("CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { text: Texts.text("GameTools_Cpu_ProcessorUsage", "CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                             Text { text: row.cpuUsage; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         ColumnLayout {
                             spacing: 0
-                            Text { text: qsTr("Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { text: Texts.text("GameTools_Cpu_Memory", "Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                             Text { text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         Text {
@@ -214,7 +214,7 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 visible: !!dialog.viewModel && dialog.viewModel.hasNoProcesses
-                text: qsTr("No processes match the filters.")
+                text: Texts.text("GameTools_Cpu_NoProcesses", "No processes match the filters.")
                 color: Theme.textSecondary
             }
         }
@@ -225,7 +225,7 @@ Dialog {
         Button {
             id: chooseButton
             objectName: "chooseProcess"
-            text: qsTr("Choose process")
+            text: Texts.text("GameTools_Cpu_ChooseProcess", "Choose process")
             highlighted: true
             enabled: list.currentIndex >= 0
             // The accent look while a row is chosen.
@@ -246,7 +246,7 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
         Button {
-            text: qsTr("Cancel")
+            text: Texts.text("Cancel", "Cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

@@ -9,9 +9,10 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
+import Lumora.GameTools.Header
 import Lumora.GameTools.WindowTool
 
-Control {
+PageBase {
     id: page
     property var viewModel: null
     // The picker dialog while it is open.
@@ -104,312 +105,298 @@ Control {
         CpuProcessPicker {}
     }
 
-    contentItem: Flickable {
-        contentHeight: content.implicitHeight + 2 * Theme.pageMargin
-        clip: true
-        ScrollBar.vertical: ScrollBar { visible: !page.openPicker }
-        ColumnLayout {
-            id: content
-            x: Theme.pageMargin
-            y: Theme.pageMargin
-            width: Math.min(1080, page.width - 2 * Theme.pageMargin)
-            spacing: 12
-            Text {
-                objectName: "pageTitle"
-                text: qsTr("CPU scheduling")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-            }
-            Text {
-                text: qsTr("Adjust process priority, CPU cores, and automatic scheduling rules.")
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
-            }
-            TabBar {
-                id: tabs
-                objectName: "tabs"
-                Layout.fillWidth: true
-                component PageTab: TabButton {
-                    id: tab
-                    contentItem: Text {
-                        text: tab.text
-                        horizontalAlignment: Text.AlignHCenter
-                        color: tab.checked ? Theme.textPrimary : Theme.textSecondary
-                        font.pixelSize: Theme.bodySize
-                        font.weight: tab.checked ? Font.DemiBold : Font.Normal
+    title: Texts.text("GameTools_Cpu_Title", "CPU scheduling")
+    subtitle: GameToolsHeader.author.length > 0 ? Texts.format("Plugin_Author", [GameToolsHeader.author], "Author: {0}") : ""
+    description: Texts.text("GameTools_Cpu_Description", "Adjust process priority, CPU cores, and automatic scheduling rules.")
+    actionContent: Component { ToolPageHeader {} }
+
+    ColumnLayout {
+        id: content
+        width: Math.min(1080, parent.width)
+        spacing: 12
+        TabBar {
+            id: tabs
+            objectName: "tabs"
+            Layout.fillWidth: true
+            component PageTab: TabButton {
+                id: tab
+                contentItem: Text {
+                    text: tab.text
+                    horizontalAlignment: Text.AlignHCenter
+                    color: tab.checked ? Theme.textPrimary : Theme.textSecondary
+                    font.pixelSize: Theme.bodySize
+                    font.weight: tab.checked ? Font.DemiBold : Font.Normal
+                }
+                background: Rectangle {
+                    color: tab.hovered && !tab.checked ? Theme.subtleFillHover : "transparent"
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: parent.width / 3
+                        height: 3
+                        radius: 1.5
+                        visible: tab.checked
+                        color: Theme.accent
                     }
-                    background: Rectangle {
-                        color: tab.hovered && !tab.checked ? Theme.subtleFillHover : "transparent"
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: parent.width / 3
-                            height: 3
-                            radius: 1.5
-                            visible: tab.checked
-                            color: Theme.accent
+                }
+            }
+            background: Item {}
+            PageTab { text: Texts.text("GameTools_Cpu_Processes", "Processes") }
+            PageTab { objectName: "rulesTab"; text: Texts.text("GameTools_Cpu_Rules", "Rules") }
+        }
+        GridLayout {
+                id: processLayout
+                objectName: "ProcessLayout"
+                visible: tabs.currentIndex === 0
+                Layout.fillWidth: true
+                // One column at 700 or narrower: picker, editor, rules.
+                readonly property bool narrow: content.width <= 700
+                columns: narrow ? 1 : 2
+                columnSpacing: 12
+                rowSpacing: 10
+                Layout.alignment: Qt.AlignTop
+                Card {
+                    id: pickerCard
+                    objectName: "ProcessPicker"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
+                    Detail {
+                        visible: !viewModel || viewModel.hasNoProcess
+                        text: Texts.text("GameTools_Cpu_SelectProcess", "Select a process to edit its scheduling.")
+                    }
+                    ColumnLayout {
+                        visible: !!viewModel && viewModel.hasProcess
+                        spacing: 3
+                        RowLayout {
+                            spacing: 8
+                            Image {
+                                objectName: "selectedProcessIcon"
+                                Layout.preferredWidth: 28
+                                Layout.preferredHeight: 28
+                                Layout.alignment: Qt.AlignTop
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
+                                sourceSize: Qt.size(56, 56)
+                                source: viewModel ? viewModel.processIcon : ""
+                            }
+                            Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
+                        }
+                        Detail { text: viewModel ? Texts.format("GameTools_Cpu_Pid", [viewModel.processPid], "PID {0}") : "" }
+                        PathLink {
+                            objectName: "processPath"
+                            Layout.fillWidth: true
+                            visible: !!viewModel && viewModel.processPath.trim().length > 0
+                            path: viewModel ? viewModel.processPath : ""
+                            fontSize: 12
+                            onClicked: viewModel.openLocation(path)
+                        }
+                    }
+                    InfoBox {
+                        Layout.fillWidth: true
+                        severity: 2
+                        visible: !!viewModel && viewModel.hasProcess && viewModel.processStatus.length > 0
+                        message: viewModel ? viewModel.processStatus : ""
+                    }
+                    Button {
+                        id: chooseButton
+                        objectName: "ChooseProcessButton"
+                        text: Texts.text("GameTools_Cpu_ChooseProcess", "Choose process")
+                        highlighted: !viewModel || viewModel.hasNoProcess
+                        enabled: !!viewModel && viewModel.rulesAreEditable
+                        onClicked: page.chooseProcess()
+                    }
+                    RowLayout {
+                        visible: !!viewModel && viewModel.isWindowPickingSupported
+                        spacing: 10
+                        WindowPicker {
+                            objectName: "WindowPicker"
+                            canPick: !!viewModel && viewModel.rulesAreEditable
+                            instruction: Texts.text("GameRelated_Borderless_MoveMouseTip", "Drag the cross to game window to perform subsequent actions.")
+                            Accessible.name: Texts.text("GameTools_Cpu_PickWindow", "Pick a game window")
+                            onDropped: viewModel.pickProcessUnderPointer()
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            Strong { text: Texts.text("GameTools_Cpu_PickWindow", "Pick a game window") }
+                            Detail { text: Texts.text("GameRelated_Borderless_MoveMouseTip", "Drag the cross to game window to perform subsequent actions.") }
                         }
                     }
                 }
-                background: Item {}
-                PageTab { text: qsTr("Processes") }
-                PageTab { objectName: "rulesTab"; text: qsTr("Rules") }
-            }
-            GridLayout {
-                    id: processLayout
-                    objectName: "ProcessLayout"
-                    visible: tabs.currentIndex === 0
+                ColumnLayout {
+                    id: editor
+                    objectName: "ProcessEditor"
+                    Layout.row: processLayout.narrow ? 1 : 0
+                    Layout.column: processLayout.narrow ? 0 : 1
+                    Layout.rowSpan: processLayout.narrow ? 1 : filler.visible ? 3 : 2
                     Layout.fillWidth: true
-                    // One column at 700 or narrower: picker, editor, rules.
-                    readonly property bool narrow: content.width <= 700
-                    columns: narrow ? 1 : 2
-                    columnSpacing: 12
-                    rowSpacing: 10
                     Layout.alignment: Qt.AlignTop
+                    spacing: 10
+                    enabled: !!viewModel && viewModel.canEdit
+                    opacity: enabled ? 1 : 0.6
                     Card {
-                        id: pickerCard
-                        objectName: "ProcessPicker"
-                        Layout.row: 0
-                        Layout.column: 0
-                        Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
-                        Detail {
-                            visible: !viewModel || viewModel.hasNoProcess
-                            text: qsTr("Select a process to edit its scheduling.")
-                        }
-                        ColumnLayout {
-                            visible: !!viewModel && viewModel.hasProcess
-                            spacing: 3
-                            RowLayout {
-                                spacing: 8
-                                Image {
-                                    objectName: "selectedProcessIcon"
-                                    Layout.preferredWidth: 28
-                                    Layout.preferredHeight: 28
-                                    Layout.alignment: Qt.AlignTop
-                                    fillMode: Image.PreserveAspectFit
-                                    asynchronous: true
-                                    sourceSize: Qt.size(56, 56)
-                                    source: viewModel ? viewModel.processIcon : ""
-                                }
-                                Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
-                            }
-                            Detail { text: viewModel ? qsTr("PID %1").arg(viewModel.processPid) : "" }
-                            PathLink {
-                                objectName: "processPath"
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                visible: !!viewModel && viewModel.processPath.trim().length > 0
-                                path: viewModel ? viewModel.processPath : ""
-                                fontSize: 12
-                                onClicked: viewModel.openLocation(path)
+                                spacing: 3
+                                Strong { text: Texts.text("GameTools_Cpu_Priority", "Priority") }
+                                Detail { text: Texts.text("GameTools_Cpu_PriorityHelp", "Controls relative scheduling priority when processes compete for CPU time.") }
+                                Detail {
+                                    objectName: "priorityNeedsRights"
+                                    visible: !!viewModel && viewModel.priorityNeedsRights
+                                    text: Texts.text("GameTools_Cpu_RaiseNeedsRights", "Raising a priority above Normal needs administrator rights, which this account does not have. It works only while the administrator helper runs.")
+                                }
                             }
+                            ComboBox {
+                                objectName: "priority"
+                                Layout.preferredWidth: viewModel && viewModel.priorityNeedsRights ? 220 : 160
+                                Accessible.name: Texts.text("GameTools_Cpu_Priority", "Priority")
+                                model: viewModel ? viewModel.priorities : []
+                                currentIndex: viewModel ? viewModel.priorityIndex : -1
+                                onActivated: (i) => viewModel.priorityIndex = i
+                            }
+                        }
+                    }
+                    Card {
+                        objectName: "cores"
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            Strong { text: Texts.text("GameTools_Cpu_Affinity", "CPU cores") }
+                            Detail { text: Texts.text("GameTools_Cpu_CoresHelp", "Choose which logical processors this process can run on. Use a preset or expand a core group to choose manually.") }
+                        }
+                        Detail {
+                            visible: !!viewModel && viewModel.hasTopology
+                            text: viewModel ? viewModel.topologyText : ""
                         }
                         InfoBox {
                             Layout.fillWidth: true
                             severity: 2
-                            visible: !!viewModel && viewModel.hasProcess && viewModel.processStatus.length > 0
-                            message: viewModel ? viewModel.processStatus : ""
+                            visible: !!viewModel && !viewModel.hasTopology
+                            message: viewModel ? viewModel.topologyText : ""
                         }
-                        Button {
-                            id: chooseButton
-                            objectName: "ChooseProcessButton"
-                            text: qsTr("Choose process")
-                            highlighted: !viewModel || viewModel.hasNoProcess
-                            enabled: !!viewModel && viewModel.rulesAreEditable
-                            onClicked: page.chooseProcess()
+                        InfoBox {
+                            objectName: "multipleGroups"
+                            Layout.fillWidth: true
+                            visible: !!viewModel && viewModel.hasMultipleGroups
+                            message: Texts.text("GameTools_Cpu_MultiGroup", "This device has multiple processor groups, so CPU cores are read-only.")
                         }
-                        RowLayout {
-                            visible: !!viewModel && viewModel.isWindowPickingSupported
-                            spacing: 10
-                            WindowPicker {
-                                objectName: "WindowPicker"
-                                canPick: !!viewModel && viewModel.rulesAreEditable
-                                instruction: qsTr("Drag the cross to game window to perform subsequent actions.")
-                                Accessible.name: qsTr("Pick a game window")
-                                onDropped: viewModel.pickProcessUnderPointer()
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 3
-                                Strong { text: qsTr("Pick a game window") }
-                                Detail { text: qsTr("Drag the cross to game window to perform subsequent actions.") }
+                        ComboBox {
+                            objectName: "presets"
+                            Layout.fillWidth: true
+                            visible: !!viewModel && viewModel.hasTopology
+                            enabled: !!viewModel && viewModel.canEditAffinity
+                            Accessible.name: Texts.text("GameTools_Cpu_Presets", "Core presets")
+                            // A menu: the placeholder shows again after each choice, so the
+                            // same preset can be chosen twice.
+                            displayText: Texts.text("GameTools_Cpu_Presets", "Core presets")
+                            textRole: "label"
+                            model: viewModel ? viewModel.presets : []
+                            onActivated: (i) => {
+                                viewModel.applyPreset(model[i].preset)
+                                currentIndex = -1
                             }
                         }
-                    }
-                    ColumnLayout {
-                        id: editor
-                        objectName: "ProcessEditor"
-                        Layout.row: processLayout.narrow ? 1 : 0
-                        Layout.column: processLayout.narrow ? 0 : 1
-                        Layout.rowSpan: processLayout.narrow ? 1 : filler.visible ? 3 : 2
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
-                        spacing: 10
-                        enabled: !!viewModel && viewModel.canEdit
-                        opacity: enabled ? 1 : 0.6
-                        Card {
-                            RowLayout {
-                                Layout.fillWidth: true
-                                spacing: 12
-                                ColumnLayout {
+                        // One expandable group per core group (collapsed at first), in it one
+                        // card per core with a toggle per logical processor. The tiles follow
+                        // the editor's mask; a click toggles that processor.
+                        ColumnLayout {
+                            id: topology
+                            objectName: "topology"
+                            // Read once a change, not once a tile.
+                            readonly property var selected: viewModel ? viewModel.selectedCpus : []
+                            Layout.fillWidth: true
+                            visible: !!viewModel && viewModel.hasTopology
+                            spacing: 6
+                            Accessible.name: Texts.text("GameTools_Cpu_Topology", "Logical processors")
+                            Repeater {
+                                model: viewModel ? viewModel.coreGroups : []
+                                delegate: ColumnLayout {
+                                    id: group
+                                    required property var modelData
+                                    property bool expanded: false
+                                    objectName: "coreGroup"
                                     Layout.fillWidth: true
-                                    spacing: 3
-                                    Strong { text: qsTr("Priority") }
-                                    Detail { text: qsTr("Controls relative scheduling priority when processes compete for CPU time.") }
-                                    Detail {
-                                        objectName: "priorityNeedsRights"
-                                        visible: !!viewModel && viewModel.priorityNeedsRights
-                                        text: Texts.text("GameTools_Cpu_RaiseNeedsRights", "Raising a priority above Normal needs administrator rights, which this account does not have. It works only while the administrator helper runs.")
-                                    }
-                                }
-                                ComboBox {
-                                    objectName: "priority"
-                                    Layout.preferredWidth: viewModel && viewModel.priorityNeedsRights ? 220 : 160
-                                    Accessible.name: qsTr("Priority")
-                                    model: viewModel ? viewModel.priorities : []
-                                    currentIndex: viewModel ? viewModel.priorityIndex : -1
-                                    onActivated: (i) => viewModel.priorityIndex = i
-                                }
-                            }
-                        }
-                        Card {
-                            objectName: "cores"
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 3
-                                Strong { text: qsTr("CPU cores") }
-                                Detail { text: qsTr("Choose which logical processors this process can run on. Use a preset or expand a core group to choose manually.") }
-                            }
-                            Detail {
-                                visible: !!viewModel && viewModel.hasTopology
-                                text: viewModel ? viewModel.topologyText : ""
-                            }
-                            InfoBox {
-                                Layout.fillWidth: true
-                                severity: 2
-                                visible: !!viewModel && !viewModel.hasTopology
-                                message: viewModel ? viewModel.topologyText : ""
-                            }
-                            InfoBox {
-                                objectName: "multipleGroups"
-                                Layout.fillWidth: true
-                                visible: !!viewModel && viewModel.hasMultipleGroups
-                                message: qsTr("This device has multiple processor groups, so CPU cores are read-only.")
-                            }
-                            ComboBox {
-                                objectName: "presets"
-                                Layout.fillWidth: true
-                                visible: !!viewModel && viewModel.hasTopology
-                                enabled: !!viewModel && viewModel.canEditAffinity
-                                Accessible.name: qsTr("Core presets")
-                                // A menu: the placeholder shows again after each choice, so the
-                                // same preset can be chosen twice.
-                                displayText: qsTr("Core presets")
-                                textRole: "label"
-                                model: viewModel ? viewModel.presets : []
-                                onActivated: (i) => {
-                                    viewModel.applyPreset(model[i].preset)
-                                    currentIndex = -1
-                                }
-                            }
-                            // One expandable group per core group (collapsed at first), in it one
-                            // card per core with a toggle per logical processor. The tiles follow
-                            // the editor's mask; a click toggles that processor.
-                            ColumnLayout {
-                                id: topology
-                                objectName: "topology"
-                                // Read once a change, not once a tile.
-                                readonly property var selected: viewModel ? viewModel.selectedCpus : []
-                                Layout.fillWidth: true
-                                visible: !!viewModel && viewModel.hasTopology
-                                spacing: 6
-                                Accessible.name: qsTr("Logical processors")
-                                Repeater {
-                                    model: viewModel ? viewModel.coreGroups : []
-                                    delegate: ColumnLayout {
-                                        id: group
-                                        required property var modelData
-                                        property bool expanded: false
-                                        objectName: "coreGroup"
+                                    spacing: 6
+                                    ItemDelegate {
+                                        objectName: "coreGroupHeader"
                                         Layout.fillWidth: true
-                                        spacing: 6
-                                        ItemDelegate {
-                                            objectName: "coreGroupHeader"
-                                            Layout.fillWidth: true
-                                            Accessible.name: group.modelData.label
-                                            onClicked: group.expanded = !group.expanded
-                                            background: Rectangle {
-                                                radius: Theme.controlCornerRadius
-                                                color: parent.hovered ? Theme.subtleFillHover : Theme.controlFill
-                                                border.width: 1
-                                                border.color: Theme.controlStroke
+                                        Accessible.name: group.modelData.label
+                                        onClicked: group.expanded = !group.expanded
+                                        background: Rectangle {
+                                            radius: Theme.controlCornerRadius
+                                            color: parent.hovered ? Theme.subtleFillHover : Theme.controlFill
+                                            border.width: 1
+                                            border.color: Theme.controlStroke
+                                        }
+                                        contentItem: RowLayout {
+                                            spacing: 6
+                                            Text {
+                                                text: group.modelData.label
+                                                color: Theme.textPrimary
+                                                font.pixelSize: Theme.bodySize
+                                                font.weight: Font.DemiBold
                                             }
-                                            contentItem: RowLayout {
-                                                spacing: 6
-                                                Text {
-                                                    text: group.modelData.label
-                                                    color: Theme.textPrimary
-                                                    font.pixelSize: Theme.bodySize
-                                                    font.weight: Font.DemiBold
-                                                }
-                                                Text {
-                                                    objectName: "coreGroupCount"
-                                                    text: "(" + group.modelData.count + ")"
-                                                    color: Theme.textSecondary
-                                                    font.pixelSize: Theme.bodySize
-                                                }
-                                                Item { Layout.fillWidth: true }
-                                                Text {
-                                                    text: group.expanded ? "\u2303" : "\u2304"
-                                                    color: Theme.textSecondary
-                                                    font.pixelSize: Theme.bodySize
-                                                }
+                                            Text {
+                                                objectName: "coreGroupCount"
+                                                text: "(" + group.modelData.count + ")"
+                                                color: Theme.textSecondary
+                                                font.pixelSize: Theme.bodySize
+                                            }
+                                            Item { Layout.fillWidth: true }
+                                            Text {
+                                                text: group.expanded ? "\u2303" : "\u2304"
+                                                color: Theme.textSecondary
+                                                font.pixelSize: Theme.bodySize
                                             }
                                         }
-                                        Flow {
-                                            objectName: "coreRows"
-                                            Layout.fillWidth: true
-                                            visible: group.expanded
-                                            spacing: 6
-                                            enabled: !!viewModel && viewModel.canEditAffinity
-                                            Repeater {
-                                                model: group.modelData.cores
-                                                delegate: Rectangle {
-                                                    id: coreCard
-                                                    required property var modelData
-                                                    width: coreColumn.implicitWidth + 16
-                                                    height: coreColumn.implicitHeight + 16
-                                                    radius: Theme.controlCornerRadius
-                                                    color: Theme.controlFill
-                                                    border.width: 1
-                                                    border.color: Theme.controlStroke
-                                                    Column {
-                                                        id: coreColumn
-                                                        x: 8
-                                                        y: 8
+                                    }
+                                    Flow {
+                                        objectName: "coreRows"
+                                        Layout.fillWidth: true
+                                        visible: group.expanded
+                                        spacing: 6
+                                        enabled: !!viewModel && viewModel.canEditAffinity
+                                        Repeater {
+                                            model: group.modelData.cores
+                                            delegate: Rectangle {
+                                                id: coreCard
+                                                required property var modelData
+                                                width: coreColumn.implicitWidth + 16
+                                                height: coreColumn.implicitHeight + 16
+                                                radius: Theme.controlCornerRadius
+                                                color: Theme.controlFill
+                                                border.width: 1
+                                                border.color: Theme.controlStroke
+                                                Column {
+                                                    id: coreColumn
+                                                    x: 8
+                                                    y: 8
+                                                    spacing: 4
+                                                    Text {
+                                                        text: coreCard.modelData.label
+                                                        color: Theme.textPrimary
+                                                        font.pixelSize: Theme.captionSize
+                                                    }
+                                                    Flow {
                                                         spacing: 4
-                                                        Text {
-                                                            text: coreCard.modelData.label
-                                                            color: Theme.textPrimary
-                                                            font.pixelSize: Theme.captionSize
-                                                        }
-                                                        Flow {
-                                                            spacing: 4
-                                                            width: Math.max(implicitWidth, 0)
-                                                            Repeater {
-                                                                model: coreCard.modelData.tiles
-                                                                delegate: Button {
-                                                                    required property var modelData
-                                                                    objectName: "cpuTile"
-                                                                    checkable: true
-                                                                    leftPadding: 8
-                                                                    rightPadding: 8
-                                                                    topPadding: 4
-                                                                    bottomPadding: 4
-                                                                    text: modelData.label
-                                                                    checked: !!topology.selected[modelData.cpu]
-                                                                    onClicked: viewModel.toggleCpu(modelData.cpu)
-                                                                }
+                                                        width: Math.max(implicitWidth, 0)
+                                                        Repeater {
+                                                            model: coreCard.modelData.tiles
+                                                            delegate: Button {
+                                                                required property var modelData
+                                                                objectName: "cpuTile"
+                                                                checkable: true
+                                                                leftPadding: 8
+                                                                rightPadding: 8
+                                                                topPadding: 4
+                                                                bottomPadding: 4
+                                                                text: modelData.label
+                                                                checked: !!topology.selected[modelData.cpu]
+                                                                onClicked: viewModel.toggleCpu(modelData.cpu)
                                                             }
                                                         }
                                                     }
@@ -420,163 +407,163 @@ Control {
                                 }
                             }
                         }
-                        Flow {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            Button {
-                                objectName: "apply"
-                                text: qsTr("Apply changes")
-                                highlighted: true
-                                onClicked: viewModel.apply()
-                            }
-                            Button {
-                                text: qsTr("Restore defaults")
-                                onClicked: viewModel.restoreDefaults()
-                            }
-                            Button {
-                                objectName: "reloadEditor"
-                                text: qsTr("Reload process settings")
-                                onClicked: viewModel.reloadEditor()
-                            }
-                        }
                     }
-                    Card {
-                        id: rulesCard
-                        objectName: "ProcessRules"
-                        Layout.row: processLayout.narrow ? 2 : 1
-                        Layout.column: 0
-                        Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
-                        enabled: !!viewModel && viewModel.canEdit
-                        opacity: enabled ? 1 : 0.6
-                        Strong { text: qsTr("Rules") }
-                        CheckBox {
-                            id: matchFullPath
-                            objectName: "MatchFullPath"
-                            checked: true
-                            enabled: !!viewModel && viewModel.canMatchPath
-                            text: qsTr("Match full executable path")
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            objectName: "apply"
+                            text: Texts.text("GameTools_Cpu_Apply", "Apply changes")
+                            highlighted: true
+                            onClicked: viewModel.apply()
                         }
                         Button {
-                            objectName: "saveRule"
-                            text: qsTr("Save as rule")
-                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, -1)
-                        }
-                        Detail { text: qsTr("Rule templates for the selected executable") }
-                        Button {
-                            objectName: "gameRule"
-                            Layout.fillWidth: true
-                            text: qsTr("Add game rule · prefer P-cores / largest L3")
-                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 1)
+                            text: Texts.text("GameTools_Cpu_Restore", "Restore defaults")
+                            onClicked: viewModel.restoreDefaults()
                         }
                         Button {
-                            objectName: "backgroundRule"
-                            Layout.fillWidth: true
-                            text: qsTr("Add background rule · E-cores")
-                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 0)
+                            objectName: "reloadEditor"
+                            text: Texts.text("GameTools_Cpu_RefreshEditor", "Reload process settings")
+                            onClicked: viewModel.reloadEditor()
                         }
-                    }
-                    // Takes the editor's extra height beside the picker and the rules card; only
-                    // while there is some, or its row's spacing would leave a gap below them.
-                    Item {
-                        id: filler
-                        visible: !processLayout.narrow && editor.implicitHeight > pickerCard.implicitHeight
-                                 + processLayout.rowSpacing + rulesCard.implicitHeight
-                        Layout.row: 2
-                        Layout.column: 0
-                        Layout.fillHeight: true
                     }
                 }
-                ColumnLayout {
-                    objectName: "RulesPage"
-                    visible: tabs.currentIndex === 1
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 8
-                    Card {
-                        CheckBox {
-                            objectName: "disableAll"
-                            text: qsTr("Disable all rules")
-                            enabled: !!viewModel && viewModel.rulesAreEditable
-                            checked: !!viewModel && viewModel.rulesDisabled
-                            onClicked: viewModel.setRulesDisabled(checked)
-                        }
-                        Detail { text: qsTr("Enabled rules apply to new process starts while Lumora is running.") }
+                Card {
+                    id: rulesCard
+                    objectName: "ProcessRules"
+                    Layout.row: processLayout.narrow ? 2 : 1
+                    Layout.column: 0
+                    Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
+                    enabled: !!viewModel && viewModel.canEdit
+                    opacity: enabled ? 1 : 0.6
+                    Strong { text: Texts.text("GameTools_Cpu_Rules", "Rules") }
+                    CheckBox {
+                        id: matchFullPath
+                        objectName: "MatchFullPath"
+                        checked: true
+                        enabled: !!viewModel && viewModel.canMatchPath
+                        text: Texts.text("GameTools_Cpu_MatchPath", "Match full executable path")
                     }
-                    // A damaged rules file found at start: where it was kept, before any change replaces it.
-                    InfoBox {
-                        objectName: "rulesFileKeptAs"
-                        Layout.fillWidth: true
-                        visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
-                        message: Texts.format("GameTools_Cpu_RulesFileKept", [viewModel ? viewModel.rulesFileKeptAs : ""],
-                                             "The rules file could not be read, so no rule is in use. It was kept as {0}; your next change starts a new rules file.")
+                    Button {
+                        objectName: "saveRule"
+                        text: Texts.text("GameTools_Cpu_SaveRule", "Save as rule")
+                        onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, -1)
                     }
-                    InfoBox {
+                    Detail { text: Texts.text("GameTools_Cpu_Templates", "Rule templates for the selected executable") }
+                    Button {
+                        objectName: "gameRule"
                         Layout.fillWidth: true
-                        visible: !viewModel || viewModel.hasNoRules
-                        message: qsTr("Select a process and save its settings or add a template to create a rule.")
+                        text: Texts.text("GameTools_Cpu_GameTemplate", "Add game rule · prefer P-cores / largest L3")
+                        onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 1)
                     }
-                    // One card per rule: its path as a link or, without one, its executable's
-                    // name; its settings in words; and its toggle and remove buttons.
-                    ColumnLayout {
-                        objectName: "ruleList"
+                    Button {
+                        objectName: "backgroundRule"
                         Layout.fillWidth: true
-                        spacing: 4
+                        text: Texts.text("GameTools_Cpu_BackgroundRuleTemplate", "Add background rule · E-cores")
+                        onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 0)
+                    }
+                }
+                // Takes the editor's extra height beside the picker and the rules card; only
+                // while there is some, or its row's spacing would leave a gap below them.
+                Item {
+                    id: filler
+                    visible: !processLayout.narrow && editor.implicitHeight > pickerCard.implicitHeight
+                             + processLayout.rowSpacing + rulesCard.implicitHeight
+                    Layout.row: 2
+                    Layout.column: 0
+                    Layout.fillHeight: true
+                }
+            }
+            ColumnLayout {
+                objectName: "RulesPage"
+                visible: tabs.currentIndex === 1
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
+                Card {
+                    CheckBox {
+                        objectName: "disableAll"
+                        text: Texts.text("GameTools_Cpu_DisableAll", "Disable all rules")
                         enabled: !!viewModel && viewModel.rulesAreEditable
-                        Repeater {
-                            model: viewModel ? viewModel.rules : []
-                            delegate: Card {
-                                id: ruleRow
-                                required property var modelData
-                                required property int index
-                                objectName: "ruleRow"
-                                RowLayout {
+                        checked: !!viewModel && viewModel.rulesDisabled
+                        onClicked: viewModel.setRulesDisabled(checked)
+                    }
+                    Detail { text: Texts.text("GameTools_Cpu_RulesApplyNote", "Enabled rules apply to new process starts while Lumora is running.") }
+                }
+                // A damaged rules file found at start: where it was kept, before any change replaces it.
+                InfoBox {
+                    objectName: "rulesFileKeptAs"
+                    Layout.fillWidth: true
+                    visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
+                    message: Texts.format("GameTools_Cpu_RulesFileKept", [viewModel ? viewModel.rulesFileKeptAs : ""],
+                                         "The rules file could not be read, so no rule is in use. It was kept as {0}; your next change starts a new rules file.")
+                }
+                InfoBox {
+                    Layout.fillWidth: true
+                    visible: !viewModel || viewModel.hasNoRules
+                    message: Texts.text("GameTools_Cpu_NoRules", "Select a process and save its settings or add a template to create a rule.")
+                }
+                // One card per rule: its path as a link or, without one, its executable's
+                // name; its settings in words; and its toggle and remove buttons.
+                ColumnLayout {
+                    objectName: "ruleList"
+                    Layout.fillWidth: true
+                    spacing: 4
+                    enabled: !!viewModel && viewModel.rulesAreEditable
+                    Repeater {
+                        model: viewModel ? viewModel.rules : []
+                        delegate: Card {
+                            id: ruleRow
+                            required property var modelData
+                            required property int index
+                            objectName: "ruleRow"
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 12
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 12
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        Layout.alignment: Qt.AlignVCenter
-                                        spacing: 4
-                                        Strong {
-                                            objectName: "ruleName"
-                                            visible: !ruleRow.modelData.hasImagePath
-                                            text: ruleRow.modelData.name
-                                        }
-                                        PathLink {
-                                            objectName: "rulePath"
-                                            Layout.fillWidth: true
-                                            visible: ruleRow.modelData.hasImagePath
-                                            path: ruleRow.modelData.imagePath
-                                            onClicked: viewModel.openLocation(path)
-                                        }
-                                        Detail { objectName: "ruleSummary"; text: ruleRow.modelData.summary }
+                                    Layout.alignment: Qt.AlignVCenter
+                                    spacing: 4
+                                    Strong {
+                                        objectName: "ruleName"
+                                        visible: !ruleRow.modelData.hasImagePath
+                                        text: ruleRow.modelData.name
                                     }
-                                    RowLayout {
-                                        Layout.alignment: Qt.AlignVCenter
-                                        spacing: 6
-                                        Button {
-                                            text: ruleRow.modelData.toggleLabel
-                                            onClicked: viewModel.toggleRule(ruleRow.index)
+                                    PathLink {
+                                        objectName: "rulePath"
+                                        Layout.fillWidth: true
+                                        visible: ruleRow.modelData.hasImagePath
+                                        path: ruleRow.modelData.imagePath
+                                        onClicked: viewModel.openLocation(path)
+                                    }
+                                    Detail { objectName: "ruleSummary"; text: ruleRow.modelData.summary }
+                                }
+                                RowLayout {
+                                    Layout.alignment: Qt.AlignVCenter
+                                    spacing: 6
+                                    Button {
+                                        text: ruleRow.modelData.toggleLabel
+                                        onClicked: viewModel.toggleRule(ruleRow.index)
+                                    }
+                                    Button {
+                                        id: remove
+                                        objectName: "removeRule"
+                                        text: Texts.text("GameTools_Cpu_RemoveRule", "Remove")
+                                        contentItem: Text {
+                                            text: remove.text
+                                            font: remove.font
+                                            color: Theme.critical
+                                            opacity: remove.enabled ? 1 : 0.6
+                                            horizontalAlignment: Text.AlignHCenter
+                                            verticalAlignment: Text.AlignVCenter
                                         }
-                                        Button {
-                                            id: remove
-                                            objectName: "removeRule"
-                                            text: qsTr("Remove")
-                                            contentItem: Text {
-                                                text: remove.text
-                                                font: remove.font
-                                                color: Theme.critical
-                                                opacity: remove.enabled ? 1 : 0.6
-                                                horizontalAlignment: Text.AlignHCenter
-                                                verticalAlignment: Text.AlignVCenter
-                                            }
-                                            onClicked: viewModel.removeRule(ruleRow.index)
-                                        }
+                                        onClicked: viewModel.removeRule(ruleRow.index)
                                     }
                                 }
                             }
                         }
                     }
                 }
-        }
+            }
     }
 }
