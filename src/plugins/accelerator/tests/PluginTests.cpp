@@ -7,9 +7,11 @@
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/TrayMenus.h"
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
+#include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
@@ -91,12 +93,19 @@ protected:
         ASSERT_TRUE(hub_->Run(&error)) << error.toStdString();
         Plugin* plugin = &plugin_;
         hub_->OnModuleConnected = [plugin](QString, bool again) { return plugin->OnPeerConnected(again); };
+        // The accelerator's settings, as the program loads them before its services are made.
+        ProxySettings::ResetForTesting();
+        Client::ISettings::ResetForTesting<ProxySettingsFile_>();
+        std::shared_ptr<Client::OptionsMonitor<ProxySettingsFile_>> monitor;
+        Client::ISettings::Load<ProxySettingsFile_>(true, configureSettings_, monitor, dir_.path());
+        ASSERT_TRUE(configureSettings_);
         Register();
     }
     void TearDown() override
     {
         subscription_.reset();
         Common::Ioc::SetProvider(nullptr);
+        ProxySettings::ResetForTesting();
         TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), nullptr);
         QCoreApplication::processEvents();
     }
@@ -105,6 +114,7 @@ protected:
     void Register(std::shared_ptr<ProxyService> service = nullptr)
     {
         Common::ServiceCollection services;
+        configureSettings_(services);
         services.AddSingleton<Client::IChannelHub>(std::static_pointer_cast<Client::IChannelHub>(hub_));
         if (service) {
             services.AddSingleton<ProxyService>(service);
@@ -125,6 +135,7 @@ protected:
 
     QTemporaryDir dir_;
     std::shared_ptr<IPCMainProcessServiceImpl> hub_;
+    Client::ISettings::ConfigureServices configureSettings_;
     Plugin plugin_;
     std::vector<TrayToggleState> states_;
     Client::TraySubscription subscription_;
