@@ -90,7 +90,7 @@ PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status"
                         "World Soundtrack", "World Studio", "World Tools"}
 
 
-def english_words(texts):
+def english_words(texts, names=PLUGIN_NAMES):
     """Texts that hold an English word (three Latin letters or more) besides the names, addresses
     and file paths."""
     left = []
@@ -101,8 +101,9 @@ def english_words(texts):
         lines = text.split("\n")
         if len(lines) > 1 and any(any("\u4e00" <= c <= "\u9fff" for c in line) for line in lines):
             continue
-        rest = text
-        for name in sorted(PLUGIN_NAMES, key=len, reverse=True):
+        # File paths (the partner's library) read the same in every language.
+        rest = re.sub(r"[\w.-]*/[\w./-]+", " ", text, flags=re.ASCII)
+        for name in sorted(names, key=len, reverse=True):
             rest = rest.replace(name, " ")
         if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
             left.append(text)

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import world
 from harness import wait_until
-from shell import open_page, started
+from shell import english_words as words_besides, host_page_texts, open_page, started
 
 TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
 
@@ -41,23 +41,9 @@ def chinese(key):
 
 
 def english_words(texts):
-    """The texts that hold an English word (three Latin letters or more) besides the names."""
-    left = []
-    for text in texts:
-        if "://" in text or text in (DEVICE_ID, json.dumps(GUARD_FILE)):
-            continue
-        rest = text
-        for name in sorted(NAMES, key=len, reverse=True):
-            rest = rest.replace(name, " ")
-        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
-            left.append(text)
-    return left
+    """The texts that hold an English word besides the names (and what was typed into the fields)."""
+    return words_besides([t for t in texts if t not in (DEVICE_ID, json.dumps(GUARD_FILE))], NAMES)
 
-
-def shown_texts(run, window):
-    frame = run.item(window, objectName="frame")
-    return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i
-            and frame["x"] <= i["x"] < frame["x"] + frame["width"]}
 
 
 def header_title(run, window):
@@ -72,11 +58,11 @@ def no_english(run, window, what):
     without English; a picture of it either way."""
     try:
         wait_until(lambda: header_title(run, window), what=f"{what} with the page header's title")
-        wait_until(lambda: not english_words(shown_texts(run, window)), what=f"{what} without English")
+        wait_until(lambda: not english_words(host_page_texts(run, window)), what=f"{what} without English")
     except Exception:
         run.picture(window, f"chinese-{what}-english")
         raise AssertionError(f"{what} shows English or no header: {header_title(run, window)!r}, "
-                             f"{sorted(english_words(shown_texts(run, window)))[:20]}")
+                             f"{sorted(english_words(host_page_texts(run, window)))[:20]}")
     run.picture(window, f"chinese-{what}")
 
 

@@ -3,13 +3,11 @@
 language to Chinese: each shows no English word besides names, on the page template (its title
 in the template's header)."""
 
-import re
-
 import world
 from world.service import default_scenario
 from harness import wait_until
-from shell import inside, open_page, shell, started
-from test_shell_pages import PLUGIN_NAMES, bring_into_sight, host_page_texts
+from shell import PLUGIN_NAMES, english_words as words_besides, host_page_texts, inside, open_page, shell, started
+from test_shell_pages import bring_into_sight
 
 # Names of systems, formats and units these pages show as they are, and the world's catalogue.
 NAMES = PLUGIN_NAMES | {"Linux", "Windows", "macOS", "CPU", "PID", "Lumora", "Esc", "X11", "DNS", "IPv6", "IPv4",
@@ -19,18 +17,7 @@ NAMES = PLUGIN_NAMES | {"Linux", "Windows", "macOS", "CPU", "PID", "Lumora", "Es
 
 
 def english_words(texts):
-    """Texts that hold an English word (three Latin letters or more) besides the names."""
-    left = []
-    for text in texts:
-        if "://" in text or text.startswith("/"):
-            continue
-        # File paths (the partner's library) read the same in every language.
-        rest = re.sub(r"[\w.-]*/[\w./-]+", " ", text, flags=re.ASCII)
-        for name in sorted(NAMES, key=len, reverse=True):
-            rest = rest.replace(name, " ")
-        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
-            left.append(text)
-    return left
+    return words_besides(texts, NAMES)
 
 
 def check(run, window, name):
