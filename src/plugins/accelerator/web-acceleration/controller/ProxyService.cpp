@@ -1261,23 +1261,35 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
 
 QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, bool exit)
 {
+    // At the program's end the service can go while a desktop or helper call is under way: what
+    // is left then stays in the journal, and the next start finishes it.
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const bool mayReset = !exit || deps_.MayResetProxyAtExit;
     switch (mode) {
     case ProxyMode::PAC:
         if (mayReset && deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemPACProxyAsync(false, QString());
+            if (!alive) {
+                co_return std::nullopt;
+            }
             JournalClear();
         }
         break;
     case ProxyMode::System:
         if (mayReset && deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
+            if (!alive) {
+                co_return std::nullopt;
+            }
             JournalClear();
         }
         break;
     case ProxyMode::Hosts:
         if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
             const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+            if (!alive) {
+                co_return std::nullopt;
+            }
             if (removed.ResultType != Client::OperationResultType::Success) {
                 if (!exit) {
                     co_return Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"),

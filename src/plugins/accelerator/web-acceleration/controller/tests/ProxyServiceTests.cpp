@@ -431,6 +431,67 @@ TEST_F(ProxyServiceTest, AFailedHostsRemovalKeepsTheProxyRunningAndSaysSo)
     EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
 }
 
+// Removal of the hosts block waits for a gate, as a removal through the elevated helper waits
+// for its answer.
+class HeldRemovalHosts final : public Client::IHostsFileService
+{
+public:
+    explicit HeldRemovalHosts(std::shared_ptr<Client::IHostsFileService> inner) : inner_(std::move(inner)) {}
+    void OpenFile() override {}
+    void OpenFileDir() override {}
+    QCoro::Task<bool> ResetFile() override { co_return false; }
+    Client::OperationResultPairs ReadHostsAllLines() override { return inner_->ReadHostsAllLines(); }
+    QCoro::Task<Client::OperationResult> UpdateHosts(QString a, QString d) override
+    {
+        co_return co_await inner_->UpdateHosts(a, d);
+    }
+    QCoro::Task<Client::OperationResult> UpdateHosts(std::vector<Client::TextPair> p) override
+    {
+        co_return co_await inner_->UpdateHosts(p);
+    }
+    QCoro::Task<Client::OperationResult> UpdateHosts(std::map<QString, QString> m) override
+    {
+        co_return co_await inner_->UpdateHosts(m);
+    }
+    QCoro::Task<Client::OperationResult> RemoveHosts(QString a, QString d) override
+    {
+        co_return co_await inner_->RemoveHosts(a, d);
+    }
+    QCoro::Task<Client::OperationResult> RemoveHosts(QString d) override { co_return co_await inner_->RemoveHosts(d); }
+    QCoro::Task<Client::OperationResult> RemoveHostsByTag() override
+    {
+        co_await gate->Task();
+        co_return co_await inner_->RemoveHostsByTag();
+    }
+    QCoro::Task<> OnExitRestoreHosts() override { co_return; }
+    bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
+
+    std::shared_ptr<Common::TaskCompletionSource<void>> gate = std::make_shared<Common::TaskCompletionSource<void>>();
+
+private:
+    std::shared_ptr<Client::IHostsFileService> inner_;
+};
+
+TEST_F(ProxyServiceTest, AServiceGoneWhileTheHostsBlockIsRemovedAtTheEndLeavesTheJournalForTheNextStart)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    std::shared_ptr<HeldRemovalHosts> held;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        held = std::make_shared<HeldRemovalHosts>(deps.Hosts);
+        deps.Hosts = held;
+    });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+
+    auto stopping = service.StopProxyServiceAsync(true);
+    world_->service.reset(); // the program ends while the removal is under way
+    held->gate->SetResult();
+    ASSERT_TRUE(WaitUntil([&] { return stopping.isReady(); }));
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
+
 TEST_F(ProxyServiceTest, ALostAcceleratorUndoesSteeringAndTheStateFollowsTheListener)
 {
     ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
