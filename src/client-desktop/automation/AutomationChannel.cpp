@@ -128,7 +128,9 @@ QQuickItem* TopmostAt(QQuickItem* item, const QPointF& scenePoint)
             return found;
         }
     }
-    return inside ? item : nullptr;
+    // The popups' layer spans the window while any popup shows (a tooltip too) but takes no
+    // wheel or click of its own: what lies under it gets them.
+    return inside && !item->inherits("QQuickOverlay") ? item : nullptr;
 }
 
 void Walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
