@@ -271,3 +271,71 @@ def test_an_update_found_while_in_the_tray_is_offered_when_the_window_opens(sess
         # The offer is a dialog of the main window, titled with the version.
         first.item(text="Zentra Dadodev v99.0.0.0 version update", what="the new-version offer", timeout=120)
         first.picture(shown, "update-offered-on-opening")
+
+
+def activations(telemetry):
+    """The "PageName" of each "PageActivation" the usage statistics took, in order."""
+    return [p.get("PageName") for name, p in telemetry.events() if name == "PageActivation"]
+
+
+def page_name(tab):
+    """The name a tab's page is counted under: what the tab reads, but the bot console's is the
+    bot's short name."""
+    return "VUZ" if tab["objectName"].endswith("-DozevAvevuViveZizi") else tab["text"]
+
+
+def test_every_tab_opened_is_counted_once_under_the_name_it_reads(session):
+    """With usage statistics on, showing a tab's page (the host's or a plugin's) is one
+    "PageActivation" named as the tab reads; a page shown again is counted again."""
+    with world.Telemetry() as telemetry:
+        session.use(telemetry=telemetry)
+        run = session.start()
+        window = started(run)
+        tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+        plugin_tabs = [page_name(t) for t in tabs if not t["objectName"].startswith("tab:Zentra Dadodev-")]
+        assert len(plugin_tabs) >= 5, [t["text"] for t in tabs]
+        # Every tab after the start page, the first plugin tab once more, and back to the start.
+        for tab in tabs[1:] + tabs[1:2] + tabs[:1]:
+            tab = bring_into_sight(run, window, tab["objectName"])
+            run.click(tab)
+            open_page(run, window, title=tab["text"])
+        again = page_name(tabs[1])
+
+        def counted():
+            names = activations(telemetry)
+            return names if all(page_name(t) in names for t in tabs) and names.count(again) >= 2 else None
+
+        names = wait_until(counted, 60, "the page activations to reach the usage statistics")
+        assert telemetry.secrets() == {world.Telemetry.secret}
+        for name in plugin_tabs:
+            assert names.count(name) == (2 if name == again else 1), (name, names)
+        assert names[-1] == page_name(tabs[0]), names
+
+
+def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
+    """Tabs opened while usage statistics are off are counted nowhere, not even once they are
+    switched on again: the next start counts only what it shows."""
+    with world.Telemetry(usage_statistics=False) as telemetry:
+        session.use(telemetry=telemetry)
+        run = session.start()
+        window = started(run)
+        tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+        for tab in tabs:
+            tab = bring_into_sight(run, window, tab["objectName"])
+            run.click(tab)
+            open_page(run, window, title=tab["text"])
+        assert run.terminate() == 0
+        # Switched on for the next start: what it shows is all that arrives.
+        session.settings("TelemetrySettings", SendUsageStatistics=True)
+        run = session.start()
+        window = started(run)
+        chosen = tabs[1]
+        run.click(bring_into_sight(run, window, chosen["objectName"]))
+        open_page(run, window, title=chosen["text"])
+
+        def arrived():
+            names = activations(telemetry)
+            return names if page_name(chosen) in names else None
+
+        names = wait_until(arrived, 60, "the activation of the tab opened after the switch")
+        assert names.count(page_name(chosen)) == 1 and set(names) <= {page_name(tabs[0]), page_name(chosen)}, names

@@ -10,11 +10,12 @@ from .service import FakeBot, FakePartner, GameService
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
 from .wine import WinePrefix
+from .telemetry import Telemetry
 
 __all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Notifications",
            "Profile", "REPO", "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns",
            "User", "WinePrefix", "app_data", "build_dir", "color", "configure_program", "float32", "int64", "uint64",
-           "write_settings", "wstring"]
+           "write_settings", "wstring", "Telemetry"]
 
 
 def configure_program(profile, **stand_ins):

@@ -383,7 +383,7 @@ void GameLibraryDialogViewModel::close()
 // ---- my-games tab ----
 
 GameAcceleratorPageViewModel::GameAcceleratorPageViewModel(GameAcceleratorService* service, QObject* parent)
-    : QObject(parent), service_(service)
+    : QObject(parent), TabItemViewModel(QStringLiteral("GameAccelerator")), service_(service)
 {
     if (service_) {
         connect(service_, &GameAcceleratorService::myGamesChanged, this, [this] {

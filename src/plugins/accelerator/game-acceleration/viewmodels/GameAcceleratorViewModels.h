@@ -7,6 +7,7 @@
 
 #include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorService.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QAbstractListModel>
 #include <QFuture>
@@ -221,7 +222,7 @@ private:
     QPointer<XunYouGameViewModel> chosen_;
 };
 
-class GameAcceleratorPageViewModel final : public QObject
+class GameAcceleratorPageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
@@ -249,7 +250,7 @@ public:
 
     QObject* ServiceObject() const { return service_; }
     bool IsSupported() const { return service_ && service_->IsSupported(); }
-    QString Name() const;
+    QString Name() const override;
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
     int SelectedFilterIndex() const noexcept { return filter_; }
