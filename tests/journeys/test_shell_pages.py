@@ -41,6 +41,58 @@ def bring_into_sight(run, window, name, limit=20):
     raise AssertionError(f"the tab {name} never came into sight")
 
 
+def clipped(item, area):
+    """The part of the item that the area shows (none when nothing of it is in the area)."""
+    left, top = max(item["x"], area["x"]), max(item["y"], area["y"])
+    right = min(item["x"] + item["width"], area["x"] + area["width"])
+    bottom = min(item["y"] + item["height"], area["y"] + area["height"])
+    if right <= left or bottom <= top:
+        return None
+    return {**item, "x": left, "y": top, "width": right - left, "height": bottom - top}
+
+
+def check_navigation_fits(run, window, picture):
+    """The tabs in sight, those of the footer among them, lie each on its own place inside the
+    navigation pane: none lies on another, and the scrolling tabs end above the footer."""
+    scroller = run.item(window, objectName="menuTabScroller")
+    footer = run.item(window, objectName="footerTabs")
+    tabs = [t for t in run.find(window) if t["objectName"].startswith("tab:") and "shown" not in t]
+    footer_tabs = [t for t in tabs if t["y"] >= scroller["y"] + scroller["height"]]
+    menu_tabs = [c for c in (clipped(t, scroller) for t in tabs if t not in footer_tabs) if c]
+    problems = []
+    if footer_tabs and scroller["y"] + scroller["height"] > footer["y"]:
+        problems.append(f"the scrolling tabs reach into the footer: {scroller} {footer}")
+    placed = menu_tabs + footer_tabs
+    for i, a in enumerate(placed):
+        if a["x"] < scroller["x"] - 1 or a["x"] + a["width"] > scroller["x"] + scroller["width"] + 1:
+            problems.append(f"{a['text']!r} lies outside the navigation pane: {a}")
+        problems += [f"{a['text']!r} lies on {b['text']!r}: {a} {b}" for b in placed[i + 1:] if overlap(a, b)]
+    if problems:
+        run.picture(window, picture)
+        raise AssertionError("\n".join(problems))
+    return menu_tabs, footer_tabs
+
+
+def open_every_tab(run, window, tabs):
+    """Brings each tab into sight, clicks it and waits for its page; the navigation fits at each
+    step of the scrolling."""
+    for tab in tabs:
+        tab = bring_into_sight(run, window, tab["objectName"])
+        check_navigation_fits(run, window, f"navigation-overlap-{tab['objectName'][4:]}")
+        run.click(tab)
+        open_page(run, window, title=tab["text"])
+
+
+def test_every_tab_is_reachable_at_the_default_window(session):
+    run = session.start()
+    window = started(run)
+    tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    menu_tabs, footer_tabs = check_navigation_fits(run, window, "default-window-overlap")
+    assert footer_tabs and menu_tabs, tabs
+    run.picture(window, "default-window")
+    open_every_tab(run, window, tabs)
+
+
 def test_every_tab_is_reachable_at_the_smallest_window(session):
     session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM})
     run = session.start()
@@ -56,10 +108,7 @@ def test_every_tab_is_reachable_at_the_smallest_window(session):
         run.click(hint)
         run.picture(window, "smallest-window-scrolled")
         wait_until(lambda: run.find(window, objectName="navScrollUp"), what="the hint that tabs lie above")
-    for tab in tabs:
-        tab = bring_into_sight(run, window, tab["objectName"])
-        run.click(tab)
-        open_page(run, window, title=tab["text"])
+    open_every_tab(run, window, tabs)
     # The two Steam tabs read differently where a person reads them.
     names = [t["text"] for t in tabs]
     steam = [n for n in names if n.startswith("Steam")]
