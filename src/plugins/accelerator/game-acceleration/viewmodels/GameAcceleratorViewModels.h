@@ -276,7 +276,7 @@ public:
 
     // Opens the library dialog (the page shows `gameLibrary` while it is set) and starts the game
     // chosen there with "Add & Accelerate". One dialog at a time.
-    QCoro::Task<> OpenGameLibraryAsync(std::optional<QString> query, std::optional<int> category);
+    void OpenGameLibrary(std::optional<QString> query, std::optional<int> category);
 
     // A UI text by key, else the English text given (for the views' fixed labels).
     Q_INVOKABLE QString text(const QString& key, const QString& english) const { return GameText(key, english); }
