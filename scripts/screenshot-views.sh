@@ -4,11 +4,16 @@
 # picture tool (a test-only program of the build) under Xvfb, so that anyone can look at them.
 # The main window as a whole has scripts/screenshot.sh.
 #
-#   scripts/screenshot-views.sh [build folder] [output folder] [view...]
+#   scripts/screenshot-views.sh [--language <language>] [build folder] [output folder] [view...]
 #
 # With no view named, every view of the table below is taken. Each picture is written as
-# <output folder>/<file>.png and its path printed.
+# <output folder>/<file>.png and its path printed. The views show their texts in the language
+# given as the settings page names it (en, zh-Hans, zh-Hant, ...; English when none is given),
+# whatever the machine's language: the tools take it from the environment, as the program does
+# when no language is chosen in it. A tool that fails, or that the sanitizers of a sanitizer
+# build find at fault (a leak included), is named at the end and the script exits non-zero.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # One view a row, fields separated by "|":
 #   name | program below the build folder | screen | window manager | companion | themes |
@@ -59,10 +64,17 @@ fill() {
   printf '%s' "$text"
 }
 
+# The software GL driver that Xvfb's GLX uses, when it is installed where Debian puts it.
+gl_driver() {
+  local driver="/usr/lib/$(uname -m)-linux-gnu/dri/swrast_dri.so"
+  [ -e "$driver" ] && printf '%s' "$driver"
+  return 0
+}
+
 # Inside Xvfb: the window manager and the companion the view asks for, then its tool. A tool that
 # fails prints why; the picture is then missing and the run goes on.
 inner() {
-  local build="$1" name="$2" case_name="$3" case_args="$4" theme="$5" out="$6" file="$7"
+  local build="$1" name="$2" case_name="$3" case_args="$4" theme="$5" out="$6" file="$7" language="$8"
   local program screen wm companion themes cases arguments pattern window="" pids=()
   IFS='|' read -r _ program screen wm companion themes cases arguments pattern < <(row "$name")
   if [ "$wm" = yes ]; then
@@ -84,9 +96,18 @@ inner() {
   esac
   local args
   read -r -a args <<<"$(fill "$arguments")"
-  QT_QPA_PLATFORM=xcb "$build/$program" "${args[@]}" || echo "$name $case_name $theme: the picture tool failed" >&2
+  local status=0
+  # The tool has a session bus of its own (nothing of it reaches the desktop's), and the software
+  # GL driver stays loaded until it ends: a driver unloaded at exit leaves what it still holds
+  # unreachable, which a sanitizer build's leak check would report. Leaks inside Qt itself are not
+  # ours to mend (cmake/lsan-suppressions.txt says which).
+  LC_ALL=C.UTF-8 LANGUAGE="${language//-/_}" QT_QPA_PLATFORM=xcb LD_PRELOAD="$(gl_driver)" \
+    LSAN_OPTIONS="suppressions=$root/cmake/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    dbus-run-session -- "$build/$program" "${args[@]}" || status=$?
+  [ "$status" -eq 0 ] || echo "$name $case_name $theme: the picture tool failed (exit $status)" >&2
   kill "${pids[@]}" 2>/dev/null || true
   wait 2>/dev/null || true
+  return "$status"
 }
 
 if [ "${1:-}" = "--inner" ]; then
@@ -95,12 +116,19 @@ if [ "${1:-}" = "--inner" ]; then
   exit
 fi
 
+language=en
+if [ "${1:-}" = "--language" ]; then
+  [ -n "${2:-}" ] || { echo "--language needs a language (en, zh-Hans, zh-Hant, ...)" >&2; exit 2; }
+  language="$2"
+  shift 2
+fi
 build="$(cd "${1:-build/dev}" && pwd)"
 out="${2:-screenshots}"
 shift $(( $# < 2 ? $# : 2 ))
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 names=("$@")
+failed=()
 if [ ${#names[@]} -eq 0 ]; then
   for entry in "${views[@]}"; do names+=("${entry%%|*}"); done
 fi
@@ -114,10 +142,18 @@ for name in "${names[@]}"; do
       case_args="${case_spec#*=}"
       file=""
       [ -n "$pattern" ] && file="$out/$(fill "$pattern")"
-      xvfb-run -a -s "-screen 0 ${screen}x24" "$0" --inner "$build" "$name" "$case_name" "$case_args" "$theme" "$out" "$file"
-      [ -n "$file" ] && echo "$file.png"
+      if xvfb-run -a -s "-screen 0 ${screen}x24" "$0" --inner "$build" "$name" "$case_name" "$case_args" "$theme" \
+        "$out" "$file" "$language"; then
+        [ -n "$file" ] && echo "$file.png"
+      else
+        failed+=("$name $case_name $theme")
+      fi
     done
   done
   [ -z "$pattern" ] && ls "$out"/"$name"-*.png 2>/dev/null
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "the picture tools failed for: ${failed[*]}" >&2
+  exit 1
+fi
 exit 0

@@ -41,6 +41,58 @@ def bring_into_sight(run, window, name, limit=20):
     raise AssertionError(f"the tab {name} never came into sight")
 
 
+def clipped(item, area):
+    """The part of the item that the area shows (none when nothing of it is in the area)."""
+    left, top = max(item["x"], area["x"]), max(item["y"], area["y"])
+    right = min(item["x"] + item["width"], area["x"] + area["width"])
+    bottom = min(item["y"] + item["height"], area["y"] + area["height"])
+    if right <= left or bottom <= top:
+        return None
+    return {**item, "x": left, "y": top, "width": right - left, "height": bottom - top}
+
+
+def check_navigation_fits(run, window, picture):
+    """The tabs in sight, those of the footer among them, lie each on its own place inside the
+    navigation pane: none lies on another, and the scrolling tabs end above the footer."""
+    scroller = run.item(window, objectName="menuTabScroller")
+    footer = run.item(window, objectName="footerTabs")
+    tabs = [t for t in run.find(window) if t["objectName"].startswith("tab:") and "shown" not in t]
+    footer_tabs = [t for t in tabs if t["y"] >= scroller["y"] + scroller["height"]]
+    menu_tabs = [c for c in (clipped(t, scroller) for t in tabs if t not in footer_tabs) if c]
+    problems = []
+    if footer_tabs and scroller["y"] + scroller["height"] > footer["y"]:
+        problems.append(f"the scrolling tabs reach into the footer: {scroller} {footer}")
+    placed = menu_tabs + footer_tabs
+    for i, a in enumerate(placed):
+        if a["x"] < scroller["x"] - 1 or a["x"] + a["width"] > scroller["x"] + scroller["width"] + 1:
+            problems.append(f"{a['text']!r} lies outside the navigation pane: {a}")
+        problems += [f"{a['text']!r} lies on {b['text']!r}: {a} {b}" for b in placed[i + 1:] if overlap(a, b)]
+    if problems:
+        run.picture(window, picture)
+        raise AssertionError("\n".join(problems))
+    return menu_tabs, footer_tabs
+
+
+def open_every_tab(run, window, tabs):
+    """Brings each tab into sight, clicks it and waits for its page; the navigation fits at each
+    step of the scrolling."""
+    for tab in tabs:
+        tab = bring_into_sight(run, window, tab["objectName"])
+        check_navigation_fits(run, window, f"navigation-overlap-{tab['objectName'][4:]}")
+        run.click(tab)
+        open_page(run, window, title=tab["text"])
+
+
+def test_every_tab_is_reachable_at_the_default_window(session):
+    run = session.start()
+    window = started(run)
+    tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    menu_tabs, footer_tabs = check_navigation_fits(run, window, "default-window-overlap")
+    assert footer_tabs and menu_tabs, tabs
+    run.picture(window, "default-window")
+    open_every_tab(run, window, tabs)
+
+
 def test_every_tab_is_reachable_at_the_smallest_window(session):
     session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM})
     run = session.start()
@@ -56,10 +108,7 @@ def test_every_tab_is_reachable_at_the_smallest_window(session):
         run.click(hint)
         run.picture(window, "smallest-window-scrolled")
         wait_until(lambda: run.find(window, objectName="navScrollUp"), what="the hint that tabs lie above")
-    for tab in tabs:
-        tab = bring_into_sight(run, window, tab["objectName"])
-        run.click(tab)
-        open_page(run, window, title=tab["text"])
+    open_every_tab(run, window, tabs)
     # The two Steam tabs read differently where a person reads them.
     names = [t["text"] for t in tabs]
     steam = [n for n in names if n.startswith("Steam")]
@@ -237,3 +286,71 @@ def test_an_update_found_while_in_the_tray_is_offered_when_the_window_opens(sess
         # The offer is a dialog of the main window, titled with the version.
         first.item(text="Zentra Dadodev v99.0.0.0 version update", what="the new-version offer", timeout=120)
         first.picture(shown, "update-offered-on-opening")
+
+
+def activations(telemetry):
+    """The "PageName" of each "PageActivation" the usage statistics took, in order."""
+    return [p.get("PageName") for name, p in telemetry.events() if name == "PageActivation"]
+
+
+def page_name(tab):
+    """The name a tab's page is counted under: what the tab reads, but the bot console's is the
+    bot's short name."""
+    return "VUZ" if tab["objectName"].endswith("-DozevAvevuViveZizi") else tab["text"]
+
+
+def test_every_tab_opened_is_counted_once_under_the_name_it_reads(session):
+    """With usage statistics on, showing a tab's page (the host's or a plugin's) is one
+    "PageActivation" named as the tab reads; a page shown again is counted again."""
+    with world.Telemetry() as telemetry:
+        session.use(telemetry=telemetry)
+        run = session.start()
+        window = started(run)
+        tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+        plugin_tabs = [page_name(t) for t in tabs if not t["objectName"].startswith("tab:Zentra Dadodev-")]
+        assert len(plugin_tabs) >= 5, [t["text"] for t in tabs]
+        # Every tab after the start page, the first plugin tab once more, and back to the start.
+        for tab in tabs[1:] + tabs[1:2] + tabs[:1]:
+            tab = bring_into_sight(run, window, tab["objectName"])
+            run.click(tab)
+            open_page(run, window, title=tab["text"])
+        again = page_name(tabs[1])
+
+        def counted():
+            names = activations(telemetry)
+            return names if all(page_name(t) in names for t in tabs) and names.count(again) >= 2 else None
+
+        names = wait_until(counted, 60, "the page activations to reach the usage statistics")
+        assert telemetry.secrets() == {world.Telemetry.secret}
+        for name in plugin_tabs:
+            assert names.count(name) == (2 if name == again else 1), (name, names)
+        assert names[-1] == page_name(tabs[0]), names
+
+
+def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
+    """Tabs opened while usage statistics are off are counted nowhere, not even once they are
+    switched on again: the next start counts only what it shows."""
+    with world.Telemetry(usage_statistics=False) as telemetry:
+        session.use(telemetry=telemetry)
+        run = session.start()
+        window = started(run)
+        tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+        for tab in tabs:
+            tab = bring_into_sight(run, window, tab["objectName"])
+            run.click(tab)
+            open_page(run, window, title=tab["text"])
+        assert run.terminate() == 0
+        # Switched on for the next start: what it shows is all that arrives.
+        session.settings("TelemetrySettings", SendUsageStatistics=True)
+        run = session.start()
+        window = started(run)
+        chosen = tabs[1]
+        run.click(bring_into_sight(run, window, chosen["objectName"]))
+        open_page(run, window, title=chosen["text"])
+
+        def arrived():
+            names = activations(telemetry)
+            return names if page_name(chosen) in names else None
+
+        names = wait_until(arrived, 60, "the activation of the tab opened after the switch")
+        assert names.count(page_name(chosen)) == 1 and set(names) <= {page_name(tabs[0]), page_name(chosen)}, names

@@ -38,9 +38,14 @@ ShellController::ShellController(NavigationService& navigation, QObject* parent)
     navigation_.AttachFrame(this);
     pageActivation_.Attached();
     connect(this, &ShellController::CurrentPageChanged, this, [this] {
-        QObject* shown = CurrentViewModel();
-        pageActivation_.SetViewModel(dynamic_cast<ViewModelBase*>(shown), shown);
         const QString page = CurrentPage();
+        QObject* shown = CurrentViewModel();
+        if (auto* own = dynamic_cast<ViewModelBase*>(shown)) {
+            pageActivation_.SetViewModel(own, shown);
+        } else {
+            // A page without a navigation item of its own is the tab that shows it.
+            pageActivation_.SetViewModel(TabOf(page));
+        }
         if (page != shownPage_) {
             const QString left = std::exchange(shownPage_, page);
             if (!left.isEmpty() && PageLeft) {
@@ -133,6 +138,21 @@ void ShellController::MoveTab(int from, int to)
 QVariantList ShellController::FooterTabs() const
 {
     return viewModel_ ? TabMaps(viewModel_->FooterTabItems()) : QVariantList();
+}
+
+MenuTabItemViewModel* ShellController::TabOf(const QString& page) const
+{
+    if (!viewModel_ || page.isEmpty()) {
+        return nullptr;
+    }
+    for (const MenuTabList* list : {&viewModel_->TabItems(), &viewModel_->FooterTabItems()}) {
+        for (const auto& tab : *list) {
+            if (tab && tab->PageType() == page) {
+                return tab.get();
+            }
+        }
+    }
+    return nullptr;
 }
 
 QString ShellController::CurrentTitle() const

@@ -111,6 +111,8 @@ public:
     Q_INVOKABLE QObject* viewModelOf(const QString& page) const;
     // Asks the page's plugin for its view model (null for a page without one).
     QObject* CurrentViewModel() const;
+    // The tab of the navigation pane or its footer that shows the page (null: none).
+    MenuTabItemViewModel* TabOf(const QString& page) const;
 
     // INavigationFrame
     QString CurrentPage() const override;

@@ -129,6 +129,11 @@ MenuTabItemViewModel::MenuTabItemViewModel(const QString& pluginUniqueEnglishNam
 {
 }
 
+QString TabItemViewModel::Name() const
+{
+    return Resources::Strings::GetString(nameKey_).value_or(nameKey_);
+}
+
 QString MenuTabItemViewModel::Name() const
 {
     if (!IsResourceKey) {

@@ -153,6 +153,20 @@ private:
     bool taskBarSubMenu_ = true;
 };
 
+// The base of a plugin's tab page view model: a navigation item named by the text of its tab's
+// key, so that showing the page records its activation under the name its tab shows.
+class TabItemViewModel : public MenuItemViewModel
+{
+public:
+    explicit TabItemViewModel(QString nameKey) : nameKey_(std::move(nameKey)) {}
+
+    // The key's text in the current UI culture, or the key itself when the table lacks it.
+    QString Name() const override;
+
+private:
+    QString nameKey_;
+};
+
 // A tab of the main window's navigation pane. Its Id is fixed at construction and independent
 // of the UI language: saved tab orders and the start page refer to tabs by it.
 class MenuTabItemViewModel : public MenuItemViewModel

@@ -11,11 +11,12 @@ from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int6
 from .steamweb import SteamWeb
 from .wine import WinePrefix
 from .browser import chromium_path, dump_dom
+from .telemetry import Telemetry
 
 __all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Notifications",
            "Profile", "REPO", "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns",
            "User", "WinePrefix", "app_data", "build_dir", "color", "configure_program", "float32", "int64", "uint64",
-           "write_settings", "wstring", "chromium_path", "dump_dom"]
+           "write_settings", "wstring", "chromium_path", "dump_dom", "Telemetry"]
 
 
 def configure_program(profile, **stand_ins):

@@ -148,6 +148,23 @@ def test_notifications_show_and_close_on_a_bus_of_their_own(profile):
         assert [r.read for r in notifications.requests() if r.method == "CloseNotification"] == [{"id": 1}]
 
 
+def test_telemetry_takes_the_batches_of_logs_and_is_pointed_at_by_the_settings(profile):
+    with world.Telemetry(usage_statistics=False) as telemetry:
+        telemetry.configure(profile)
+        written = json.loads((world.app_data(profile) / "Settings" / "TelemetrySettings.json").read_text())
+        assert written == {"TelemetrySettings": {"AnalyticsBaseAddress": telemetry.url,
+                                                 "AppSecret": world.Telemetry.secret, "SendUsageStatistics": False}}
+        logs = [{"type": "startSession"}, {"type": "event", "name": "PageActivation",
+                                           "properties": {"PageName": "Settings"}}]
+        status, _, body = fetch(f"{telemetry.url}/bigdataanalysis/logs", json.dumps({"logs": logs}).encode(),
+                                {"App-Secret": "s", "Content-Type": "application/json"})
+        assert (status, json.loads(body)) == (200, {"status": "Success"})
+        assert fetch(f"{telemetry.url}/elsewhere", b"{}")[0] == 404
+        assert telemetry.logs() == logs
+        assert telemetry.events() == [("PageActivation", {"PageName": "Settings"})]
+        assert telemetry.secrets() == {"s"}
+
+
 def test_stand_ins_end_when_their_input_ends():
     origin = world.HttpsOrigin()
     service = world.GameService()

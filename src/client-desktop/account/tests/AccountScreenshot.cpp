@@ -4,7 +4,6 @@
 #include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
 
-#include "ui-kit/texts/Strings.h"
 #include "web-service/client/NoticeService.h"
 
 #include <QGuiApplication>
@@ -70,7 +69,6 @@ int main(int argc, char** argv)
                              "<out.png> [theme]\n");
         return 2;
     }
-    Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
     const QString which = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
     const QString theme = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("light");

@@ -8,8 +8,6 @@
 #include "client-desktop/pages/SettingsPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
 
-#include "ui-kit/texts/Strings.h"
-
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -170,7 +168,6 @@ int main(int argc, char** argv)
             "usage: host_pages_screenshot <home|home-empty|home-error|settings|about|debug>[@WxH] <out.png> [theme]\n");
         return 2;
     }
-    Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
     // "<page>[@<width>x<height>]": the page at a size of its own (the page frame of the smallest
     // main window is 456x460).
     const QStringList parts = QString::fromLocal8Bit(argv[1]).split(QLatin1Char('@'));

@@ -64,7 +64,7 @@ QString Format(QString text, std::initializer_list<QString> values)
 } // namespace
 
 AuthenticatorHomePageViewModel::AuthenticatorHomePageViewModel(AuthenticatorPageContext context, QObject* parent)
-    : QObject(parent), context_(std::move(context))
+    : QObject(parent), TabItemViewModel(QStringLiteral("LocalAuth")), context_(std::move(context))
 {
     if (!context_.Clock)
         context_.Clock = SystemUnixClock();

@@ -19,6 +19,7 @@
 
 #include "common/core/common/LifetimeGuard.h"
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QHash>
 #include <QList>
@@ -81,7 +82,7 @@ struct AuthenticatorPageContext {
         SteamPages;
 };
 
-class AuthenticatorHomePageViewModel final : public QObject
+class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QList<QObject*> auths READ AuthsObjects NOTIFY AuthsChanged)

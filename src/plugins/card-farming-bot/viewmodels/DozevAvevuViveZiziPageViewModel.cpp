@@ -13,7 +13,7 @@ namespace Veyra::Zentrix::UI::ViewModels {
 using Settings::VUZSettings;
 
 DozevAvevuViveZiziPageViewModel::DozevAvevuViveZiziPageViewModel(Services::VUZService& service, QObject* parent)
-    : QObject(parent), service_(service)
+    : QObject(parent), TabItemViewModel(QStringLiteral("DozevAvevuViveZizi")), service_(service)
 {
     connect(&service_, &Services::VUZService::ExePathChanged, this, &DozevAvevuViveZiziPageViewModel::ExePathChanged);
 }

@@ -8,13 +8,16 @@
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 
 #include "common/core/common/Disposable.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QStringList>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
-class DozevAvevuViveZiziPageViewModel : public QObject, public Veyra::Common::IAsyncDisposable
+class DozevAvevuViveZiziPageViewModel : public QObject,
+                                        public Veyra::Zentrix::Client::TabItemViewModel,
+                                        public Veyra::Common::IAsyncDisposable
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
@@ -25,6 +28,8 @@ public:
 
     QObject* ServiceObject() { return &service_; }
     QString ExePath() const;
+    // The page's name in the usage records: the bot's short name, in every language.
+    QString Name() const override { return QStringLiteral("VUZ"); }
 
     // Starts the bot when the setting asks for it and a path is set. True when the first-use
     // dialog should be shown instead (no path, or only blanks).

@@ -51,7 +51,7 @@ bool IsSteamId64(const QString& text)
 } // namespace
 
 GameAccountPageViewModel::GameAccountPageViewModel(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options))
+    : QObject(parent), TabItemViewModel(QStringLiteral("UserFastChange")), options_(std::move(options))
 {
     table_ = options_.Backend->TablePlatforms();
     const QStringList enabled = options_.EnabledPlatforms ? options_.EnabledPlatforms() : QStringList();

@@ -15,6 +15,7 @@
 
 #include "common/core/toast/IToast.h"
 #include "plugins/game-account/viewmodels/RunningTasks.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -24,7 +25,7 @@
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
-class GameAccountPageViewModel : public QObject
+class GameAccountPageViewModel : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     // Each: {fullName, icon, isSteam}.

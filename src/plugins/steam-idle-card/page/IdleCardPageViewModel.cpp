@@ -14,7 +14,7 @@
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
 using Veyra::Common::Decimal;
-using Veyra::SteamClient::Badge;
+using SteamBadge = Veyra::SteamClient::Badge;
 using Veyra::SteamClient::Models::SteamLoginState;
 using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::Plugins::PluginTexts;
@@ -148,7 +148,8 @@ void IdleGameListModel::Reset()
 
 IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& host,
                                              UI::ViewModels::IdleCardServices services, QObject* parent)
-    : QObject(parent), runner_(runner), host_(host), services_(std::move(services)),
+    : QObject(parent), TabItemViewModel(QStringLiteral("SteamIdleCard")), runner_(runner), host_(host),
+      services_(std::move(services)),
       games_([this]() -> const std::vector<IdleGame>& { return runner_.RunState() ? runner_.Games() : idleGameList_; },
              host),
       loginState_(std::make_shared<SteamLoginState>())
@@ -532,13 +533,15 @@ void IdleCardPageViewModel::Report(const char* operation, const std::exception& 
     }
 }
 
-void IdleCardPageViewModel::Activation()
+bool IdleCardPageViewModel::Activation()
 {
-    if (!firstActivation_) {
-        return;
+    if (IsActive()) {
+        return false;
     }
-    firstActivation_ = false;
-    CheckLoginAndLoadAsync();
+    if (IsFirstActivation()) {
+        CheckLoginAndLoadAsync();
+    }
+    return TabItemViewModel::Activation();
 }
 
 QCoro::Task<> IdleCardPageViewModel::CheckLoginAndLoadAsync()
@@ -782,10 +785,10 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
                                  QStringLiteral(" status code: ") + QString::number(result.StatusCode);
             throw Veyra::Common::Exception(text.toStdString());
         }
-        badges_ = result.Badges.value_or(std::vector<Badge>());
+        badges_ = result.Badges.value_or(std::vector<SteamBadge>());
         totalCardsRemaining_ = 0;
         PriceSum value;
-        for (const Badge& badge : badges_) {
+        for (const SteamBadge& badge : badges_) {
             if (badge.CardsRemaining == 0 || privateGameAppIds_.contains(badge.AppId) ||
                 SteamIdleSettings::IsBlacklistedApp(badge.AppId)) {
                 continue;
@@ -824,23 +827,25 @@ QCoro::Task<std::optional<QString>> IdleCardPageViewModel::AskParentalPin(QStrin
 bool IdleCardPageViewModel::SteamAppsSort()
 {
     try {
-        std::vector<const Badge*> rows;
-        for (const Badge& badge : badges_) {
+        std::vector<const SteamBadge*> rows;
+        for (const SteamBadge& badge : badges_) {
             if (badge.CardsRemaining != 0) {
                 rows.push_back(&badge);
             }
         }
         switch (SteamIdleSettings::IdleSequentital().ActualValue()) {
         case IdleSequentital::LeastCards:
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const Badge* a, const Badge* b) { return a->CardsRemaining < b->CardsRemaining; });
+            std::stable_sort(rows.begin(), rows.end(), [](const SteamBadge* a, const SteamBadge* b) {
+                return a->CardsRemaining < b->CardsRemaining;
+            });
             break;
         case IdleSequentital::Mostcards:
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const Badge* a, const Badge* b) { return a->CardsRemaining > b->CardsRemaining; });
+            std::stable_sort(rows.begin(), rows.end(), [](const SteamBadge* a, const SteamBadge* b) {
+                return a->CardsRemaining > b->CardsRemaining;
+            });
             break;
         case IdleSequentital::Mostvalue:
-            std::stable_sort(rows.begin(), rows.end(), [](const Badge* a, const Badge* b) {
+            std::stable_sort(rows.begin(), rows.end(), [](const SteamBadge* a, const SteamBadge* b) {
                 const double x = a->RegularAvgPrice.ToDouble();
                 const double y = b->RegularAvgPrice.ToDouble();
                 if (a->RegularAvgPrice.IsZero() != b->RegularAvgPrice.IsZero()) {
@@ -856,7 +861,7 @@ bool IdleCardPageViewModel::SteamAppsSort()
         games.reserve(rows.size());
         excludedPrivateGameCount_ = 0;
         excludedBlacklistGameCount_ = 0;
-        for (const Badge* badge : rows) {
+        for (const SteamBadge* badge : rows) {
             IdleGame game;
             game.AppId = badge->AppId;
             game.Name = QString::fromStdString(badge->AppName);

@@ -15,6 +15,7 @@
 
 #include "common/core/common/Disposable.h"
 #include "common/core/common/LifetimeGuard.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -51,7 +52,7 @@ private:
     const IIdleAppHost& host_;
 };
 
-class IdleCardPageViewModel : public QObject
+class IdleCardPageViewModel : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     // The run.
@@ -147,7 +148,7 @@ public:
     std::set<std::uint32_t>& PrivateGameAppIds() { return privateGameAppIds_; }
 
     // The page became visible: the first time, the session is checked and the badges loaded.
-    void Activation();
+    bool Activation() override;
     QCoro::Task<> CheckLoginAndLoadAsync();
     QCoro::Task<bool> CheckLoginAsync();
     void ShowLoginForm();
@@ -218,7 +219,6 @@ private:
     bool isCheckingLogin_ = true;
     bool isLoadingBadges_ = false;
     bool loginOperationInProgress_ = false;
-    bool firstActivation_ = true;
     int viewState_ = 1;
     std::optional<Veyra::SteamClient::UserIdleInfo> userIdleInfo_;
     std::vector<Veyra::SteamClient::Badge> badges_;

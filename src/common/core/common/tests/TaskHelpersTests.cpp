@@ -2,6 +2,7 @@
 // Tests of the task plumbing: blocking runs, fire-and-forget, background
 // work and completion sources.
 #include "common/core/common/BackgroundTasks.h"
+#include "common/core/common/SignalOrGone.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -157,6 +158,43 @@ TEST(TaskCompletionSourceTest, CompletesOnceFromAnyThread)
         }
     }(failing.Task(), caught));
     EXPECT_TRUE(caught);
+}
+
+TEST(SignalOrGoneTest, ResumesAfterTheSignalOrAtOnceWhenTheSenderGoes)
+{
+    // A renaming stands for a dialog's closing.
+    const auto wait = [](QObject* sender, std::optional<bool>& outcome) -> QCoro::Task<> {
+        outcome = co_await SignalOrGone(sender, &QObject::objectNameChanged);
+    };
+    {
+        QObject sender;
+        std::optional<bool> outcome;
+        auto task = wait(&sender, outcome);
+        sender.setObjectName(QStringLiteral("closed"));
+        EXPECT_FALSE(outcome) << "the emitting call returns before the waiter goes on";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcome, true);
+        EXPECT_TRUE(task.isReady());
+        sender.setObjectName(QStringLiteral("closed again")); // no second resumption
+        QCoreApplication::processEvents();
+    }
+    {
+        auto* sender = new QObject;
+        std::optional<bool> outcome;
+        auto task = wait(sender, outcome);
+        sender->setObjectName(QStringLiteral("closed")); // queued, and its sender gone before it is delivered
+        delete sender;
+        EXPECT_EQ(outcome, false);
+        EXPECT_TRUE(task.isReady());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcome, false);
+    }
+    {
+        QPointer<QObject> gone;
+        std::optional<bool> outcome;
+        EXPECT_TRUE(wait(gone.data(), outcome).isReady());
+        EXPECT_EQ(outcome, false);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/core/common/Log.h"
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/QStringExtensions.h"
+#include "common/core/common/SignalOrGone.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/common/ThreadPoolWork.h"
 
@@ -472,8 +473,9 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 Track(QStringLiteral("AcceleratorPathAskBoxShow")); // once per showing
                 folderAsk_ = ask;
                 emit dialogsChanged();
-                co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-                if (!alive || !entry) {
+                const bool answered =
+                    co_await Veyra::Common::SignalOrGone(ask, &AcceleratorPathAskBoxViewModel::finished);
+                if (!answered || !alive || !entry) {
                     co_return;
                 }
                 const bool confirmed = ask->Result();
@@ -745,8 +747,8 @@ QCoro::Task<int> GameAcceleratorService::ShowRegionPickerAsync(XunYouGameViewMod
     auto* picker = new GameInfoPageViewModel(entry, entry != nullptr && !entry->IsAccelerated(), this);
     picker_ = picker;
     emit dialogsChanged();
-    co_await qCoro(picker, &GameInfoPageViewModel::finished);
-    if (!alive) {
+    const bool answered = co_await Veyra::Common::SignalOrGone(picker, &GameInfoPageViewModel::finished);
+    if (!answered || !alive) {
         co_return 0;
     }
     const int result = picker->ResultAction();
@@ -782,8 +784,8 @@ QCoro::Task<> GameAcceleratorService::InstallAcceleratorCommandAsync()
     Track(QStringLiteral("AcceleratorPathAskBoxShow")); // once per showing
     folderAsk_ = ask;
     emit dialogsChanged();
-    co_await qCoro(ask, &AcceleratorPathAskBoxViewModel::finished);
-    if (!alive) {
+    const bool answered = co_await Veyra::Common::SignalOrGone(ask, &AcceleratorPathAskBoxViewModel::finished);
+    if (!answered || !alive) {
         co_return;
     }
     const bool confirmed = ask->Result();
@@ -842,8 +844,8 @@ QCoro::Task<> GameAcceleratorService::InstallAccelerator()
             target->close();
         }
     });
-    if (dialog->IsOpen()) {
-        co_await qCoro(dialog, &InstallDialogViewModel::finished);
+    if (dialog->IsOpen() && !co_await Veyra::Common::SignalOrGone(dialog, &InstallDialogViewModel::finished)) {
+        co_return;
     }
     if (!alive) {
         co_return;

@@ -383,7 +383,7 @@ void GameLibraryDialogViewModel::close()
 // ---- my-games tab ----
 
 GameAcceleratorPageViewModel::GameAcceleratorPageViewModel(GameAcceleratorService* service, QObject* parent)
-    : QObject(parent), service_(service)
+    : QObject(parent), TabItemViewModel(QStringLiteral("GameAccelerator")), service_(service)
 {
     if (service_) {
         connect(service_, &GameAcceleratorService::myGamesChanged, this, [this] {
@@ -551,38 +551,39 @@ QString GameAcceleratorPageViewModel::SummaryText() const
         .replace(QStringLiteral("{0}"), search_.trimmed());
 }
 
-QCoro::Task<> GameAcceleratorPageViewModel::OpenGameLibraryAsync(std::optional<QString> query,
-                                                                 std::optional<int> category)
+void GameAcceleratorPageViewModel::OpenGameLibrary(std::optional<QString> query, std::optional<int> category)
 {
     if (library_ || !service_) {
-        co_return;
+        return;
     }
-    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const int chosenCategory = category.value_or(query && !query->trimmed().isEmpty() ? 1 : 0);
     auto* dialog = new GameLibraryDialogViewModel(service_, query.value_or(QString()), chosenCategory, this);
     library_ = dialog;
     emit gameLibraryChanged();
-    co_await qCoro(dialog, &GameLibraryDialogViewModel::requestClose);
-    if (!alive) {
-        co_return;
-    }
-    QPointer<XunYouGameViewModel> game = dialog->ChosenGame();
-    library_ = nullptr;
-    dialog->deleteLater();
-    emit gameLibraryChanged();
-    if (game && service_ && !game->IsAccelerating() && !game->IsAccelerated()) {
-        co_await service_->GameAccelerator(game);
-    }
+    // What follows the dialog is a reaction to its closing, not a coroutine waiting on it: a
+    // dialog still open when the page goes leaves nothing suspended behind.
+    connect(
+        dialog, &GameLibraryDialogViewModel::requestClose, this,
+        [this, dialog] {
+            QPointer<XunYouGameViewModel> game = dialog->ChosenGame();
+            library_ = nullptr;
+            dialog->deleteLater();
+            emit gameLibraryChanged();
+            if (game && service_ && !game->IsAccelerating() && !game->IsAccelerated()) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(service_->GameAccelerator(game));
+            }
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void GameAcceleratorPageViewModel::openGameLibrary()
 {
-    Veyra::Common::TaskExtensions::ForgetAndDispose(OpenGameLibraryAsync(std::nullopt, std::nullopt));
+    OpenGameLibrary(std::nullopt, std::nullopt);
 }
 
 void GameAcceleratorPageViewModel::searchCurrentQueryInLibrary()
 {
-    Veyra::Common::TaskExtensions::ForgetAndDispose(OpenGameLibraryAsync(search_, 1));
+    OpenGameLibrary(search_, 1);
 }
 
 void GameAcceleratorPageViewModel::clearSearch()

@@ -7,6 +7,7 @@
 
 #include "common/core/common/LifetimeGuard.h"
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorService.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QAbstractListModel>
 #include <QFuture>
@@ -221,7 +222,7 @@ private:
     QPointer<XunYouGameViewModel> chosen_;
 };
 
-class GameAcceleratorPageViewModel final : public QObject
+class GameAcceleratorPageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
@@ -249,7 +250,7 @@ public:
 
     QObject* ServiceObject() const { return service_; }
     bool IsSupported() const { return service_ && service_->IsSupported(); }
-    QString Name() const;
+    QString Name() const override;
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
     int SelectedFilterIndex() const noexcept { return filter_; }
@@ -275,7 +276,7 @@ public:
 
     // Opens the library dialog (the page shows `gameLibrary` while it is set) and starts the game
     // chosen there with "Add & Accelerate". One dialog at a time.
-    QCoro::Task<> OpenGameLibraryAsync(std::optional<QString> query, std::optional<int> category);
+    void OpenGameLibrary(std::optional<QString> query, std::optional<int> category);
 
     // A UI text by key, else the English text given (for the views' fixed labels).
     Q_INVOKABLE QString text(const QString& key, const QString& english) const { return GameText(key, english); }

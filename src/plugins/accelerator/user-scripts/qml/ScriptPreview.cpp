@@ -18,6 +18,8 @@
 
 #include "common/core/sqlite/Repository.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -92,6 +94,29 @@ ScriptRecord Sample(std::int32_t localId, const char* name, const char* author, 
     return s;
 }
 
+// Writes the script's file into the data folder, where an installed script keeps its own, so
+// that what reads it back (its rules in the dialog) finds it.
+void WriteInstalledFile(const QString& dataDirectory, const ScriptRecord& script)
+{
+    const QString relative = QStringLiteral("scripts/%1.user.js").arg(script->LocalId);
+    std::string text = "// ==UserScript==\n// @name " + script->Name.value_or(std::string()) + "\n";
+    if (script->Version && !script->Version->empty())
+        text += "// @version " + *script->Version + "\n";
+    if (script->AuthorName && !script->AuthorName->empty())
+        text += "// @author " + *script->AuthorName + "\n";
+    if (script->Describe && !script->Describe->empty())
+        text += "// @description " + *script->Describe + "\n";
+    for (const QString& rule :
+         QString::fromStdString(script->MatchDomainNames.value_or(std::string())).split(u';', Qt::SkipEmptyParts))
+        text += "// @match " + rule.trimmed().toStdString() + "\n";
+    text += "// @run-at document-end\n// ==/UserScript==\n(function () { /* ... */ })();\n";
+    QDir(dataDirectory).mkpath(QStringLiteral("scripts"));
+    QFile file(QDir(dataDirectory).filePath(relative));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()))
+        script->FilePath = relative.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +160,8 @@ int main(int argc, char** argv)
     downloader->Id = Veyra::Common::Guid::Parse("6f1c2a40-0000-4000-8000-000000000002");
     std::vector<ScriptRecord> listed = scripts;
     listed.push_back(downloader);
+    for (const ScriptRecord& script : listed)
+        WriteInstalledFile(options.DataDirectory, script);
     service->ReplaceScriptList(which == QLatin1String("empty") ? std::vector<ScriptRecord>{} : listed);
     ScriptUpdateCheckResult update;
     update.Script = scripts[1];

@@ -8,9 +8,8 @@
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 
+#include "common/core/common/SignalOrGone.h"
 #include "common/core/utils/Browser.h"
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -168,8 +167,9 @@ QCoro::Task<> ScriptPageAdapter::ShowScriptStoreDialogCoreAsync(std::shared_ptr<
     store_ = new ScriptStoreAdapter(store, this);
     emit storeChanged();
     store->ReloadAsync(false);
-    auto closing = qCoro(this, &ScriptPageAdapter::storeClosed);
-    co_await std::move(closing);
+    // A page that goes with the workshop open ends the wait here and touches nothing of itself.
+    if (!co_await Veyra::Common::SignalOrGone(this, &ScriptPageAdapter::storeClosed))
+        co_return;
     auto* shown = std::exchange(store_, nullptr);
     emit storeChanged();
     shown->deleteLater();
@@ -182,8 +182,10 @@ QCoro::Task<bool> ScriptPageAdapter::ShowInspectDialogCoreAsync(std::shared_ptr<
     inspectorModel_ = inspector;
     inspector_ = new ScriptInspectorAdapter(inspector, this);
     emit inspectorChanged();
-    auto closing = qCoro(this, &ScriptPageAdapter::inspectorClosed);
-    const int result = co_await std::move(closing);
+    // A page that goes with the dialog open ends the wait here and touches nothing of itself.
+    if (!co_await Veyra::Common::SignalOrGone(this, &ScriptPageAdapter::inspectorClosed))
+        co_return false;
+    const int result = inspectorResult_;
     auto* shown = std::exchange(inspector_, nullptr);
     inspectorModel_.reset();
     emit inspectorChanged();
@@ -294,8 +296,10 @@ void ScriptPageAdapter::editRow(int row)
 }
 void ScriptPageAdapter::closeInspector(int result)
 {
-    if (inspector_)
+    if (inspector_) {
+        inspectorResult_ = result;
         emit inspectorClosed(result);
+    }
 }
 double ScriptPageAdapter::inspectDialogHeight(double hostHeight)
 {

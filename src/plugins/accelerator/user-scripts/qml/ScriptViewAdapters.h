@@ -148,6 +148,8 @@ private:
     std::vector<std::pair<std::shared_ptr<ScriptItemViewModel>, std::size_t>> rowTokens_;
     std::shared_ptr<ScriptAddAndInspectViewModel> inspectorModel_;
     ScriptInspectorAdapter* inspector_ = nullptr;
+    // What the shown dialog closed with (its closing signal carries it too).
+    int inspectorResult_ = 0;
     QObject* store_ = nullptr;
 };
 

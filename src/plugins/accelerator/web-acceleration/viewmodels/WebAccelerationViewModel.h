@@ -9,6 +9,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorPageViewModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/DnsListEditorViewModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/ProxySettingsPageViewModel.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QUrl>
@@ -18,7 +19,7 @@
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
-class WebAccelerationViewModel final : public QObject
+class WebAccelerationViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
 {
     Q_OBJECT
     Q_PROPERTY(QObject* frame READ Frame CONSTANT)
@@ -34,9 +35,9 @@ public:
                              std::unique_ptr<ProxySettingsWindowViewModel> settings, DnsListEditorViewModel* dnsEditor,
                              QUrl scriptPageUrl, std::function<QObject*()> scriptPageViewModel,
                              QObject* parent = nullptr)
-        : QObject(parent), frame_(std::move(frame)), page_(std::move(page)), settings_(std::move(settings)),
-          dnsEditor_(dnsEditor), scriptPageUrl_(std::move(scriptPageUrl)),
-          scriptPageViewModel_(std::move(scriptPageViewModel))
+        : QObject(parent), TabItemViewModel(QStringLiteral("CommunityFix")), frame_(std::move(frame)),
+          page_(std::move(page)), settings_(std::move(settings)), dnsEditor_(dnsEditor),
+          scriptPageUrl_(std::move(scriptPageUrl)), scriptPageViewModel_(std::move(scriptPageViewModel))
     {
     }
 

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -142,6 +143,12 @@ int main(int argc, char** argv)
             root->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&settings)));
         }
         Shoot(view, out + QStringLiteral("/vuz-%1-%2.png").arg(QString::fromLatin1(file), theme));
+    }
+    // The held-back download ends as a failed one, and the work waiting on it with it.
+    pending->TrySetException(std::make_exception_ptr(std::runtime_error("the pictures are taken")));
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     Veyra::Common::Ioc::SetProvider(nullptr);
     return failures;

@@ -21,7 +21,6 @@
 #include "common/core/settings/ISettings.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/settings/SteamSettings.h"
-#include "ui-kit/texts/Strings.h"
 
 #include "LayoutChecks.h"
 
@@ -160,7 +159,6 @@ int main(int argc, char** argv)
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
-    Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QLocale::English));
 
     QTemporaryDir data;
     using namespace Veyra::Zentrix::Client;

@@ -9,7 +9,6 @@
 #include "steam-client/web/SteamSessionService.h"
 #include "ui-kit/controls/ThemeVariant.h"
 #include "ui-kit/steam-login/SteamLoginViewModel.h"
-#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 
@@ -94,8 +93,6 @@ void RunFor(int milliseconds)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    // The pictures show the English texts, whatever the machine's language.
-    Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QLocale::English));
     if (argc < 2) {
         std::fprintf(stderr, "usage: idle_card_page_screenshot <out.png> [light|dark|high-contrast] [run|signin]\n");
         return 2;

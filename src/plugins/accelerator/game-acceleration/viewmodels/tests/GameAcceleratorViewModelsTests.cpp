@@ -101,11 +101,7 @@ TEST_F(Fixture, LibraryAddAndAccelerateStartsTheChosenGame)
 {
     auto& service = Start(Script);
     GameAcceleratorPageViewModel page(&service);
-    bool done = false;
-    [](GameAcceleratorPageViewModel& p, bool& finished) -> QCoro::Task<> {
-        co_await p.OpenGameLibraryAsync(std::nullopt, std::nullopt);
-        finished = true;
-    }(page, done);
+    page.openGameLibrary();
     auto* library = qobject_cast<GameLibraryDialogViewModel*>(page.GameLibrary());
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->CategoryIndex(), 0) << "no query: hot games";
@@ -144,9 +140,8 @@ TEST_F(Fixture, LibraryAddAndAccelerateStartsTheChosenGame)
     picker->SelectAreaAt(0);
     EXPECT_TRUE(picker->CanConfirm()) << "an area without servers";
     picker->complete(2);
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return done; }));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.CurrentAcceleratorGame() != nullptr; }));
     EXPECT_EQ(page.GameLibrary(), nullptr);
-    ASSERT_NE(service.CurrentAcceleratorGame(), nullptr);
     EXPECT_EQ(service.CurrentAcceleratorGame()->Id(), 1);
 }
 

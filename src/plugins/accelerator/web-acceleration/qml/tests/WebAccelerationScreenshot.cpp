@@ -288,5 +288,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
         app.exit(saved ? 0 : 1);
     });
-    return app.exec();
+    const int status = app.exec();
+    // The start held in its DNS check ends as a failed check, and the work waiting on it with it.
+    never.TrySetResult(false);
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    return status;
 }
