@@ -376,67 +376,16 @@ TEST(DesktopUpstreamTest, TheProxyOfTheDesktopSettings)
     }
 }
 
-// Removal of the hosts block fails on the way out.
-class FailingRemovalHosts final : public Client::IHostsFileService
+// Removal from the hosts file fails on the way out, or waits for a gate, as a removal through the
+// elevated helper waits for its answer.
+class RemovalHosts final : public Client::IHostsFileService
 {
 public:
-    explicit FailingRemovalHosts(std::shared_ptr<Client::IHostsFileService> inner) : inner_(std::move(inner)) {}
-    void OpenFile() override {}
-    void OpenFileDir() override {}
-    QCoro::Task<bool> ResetFile() override { co_return false; }
-    Client::OperationResultPairs ReadHostsAllLines() override { return inner_->ReadHostsAllLines(); }
-    QCoro::Task<Client::OperationResult> UpdateHosts(QString a, QString d) override
+    enum class Removal { Fails, WaitsForGate };
+    RemovalHosts(std::shared_ptr<Client::IHostsFileService> inner, Removal removal)
+        : inner_(std::move(inner)), removal_(removal)
     {
-        co_return co_await inner_->UpdateHosts(a, d);
     }
-    QCoro::Task<Client::OperationResult> UpdateHosts(std::vector<Client::TextPair> p) override
-    {
-        co_return co_await inner_->UpdateHosts(p);
-    }
-    QCoro::Task<Client::OperationResult> UpdateHosts(std::map<QString, QString> m) override
-    {
-        co_return co_await inner_->UpdateHosts(m);
-    }
-    QCoro::Task<Client::OperationResult> RemoveHosts(QString, QString) override { co_return Fail(); }
-    QCoro::Task<Client::OperationResult> RemoveHosts(QString) override { co_return Fail(); }
-    QCoro::Task<Client::OperationResult> RemoveHostsByTag() override { co_return Fail(); }
-    QCoro::Task<> OnExitRestoreHosts() override { co_return; }
-    bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
-
-private:
-    static Client::OperationResult Fail()
-    {
-        return Client::OperationResult(Client::OperationResultType::Error, QStringLiteral("read-only file system"));
-    }
-    std::shared_ptr<Client::IHostsFileService> inner_;
-};
-
-TEST_F(ProxyServiceTest, AFailedHostsRemovalKeepsTheProxyRunningAndSaysSo)
-{
-    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
-    ProxyService& service = world_->Make(
-        [](ProxyService::Dependencies& deps) { deps.Hosts = std::make_shared<FailingRemovalHosts>(deps.Hosts); });
-    Await(service.InitializeAsync());
-    Await(service.StartOrStopProxyService(true));
-    ASSERT_TRUE(service.ProxyStatus());
-
-    Await(service.StartOrStopProxyService(false));
-    EXPECT_TRUE(service.ProxyStatus());
-    EXPECT_FALSE(service.ProxyStarting());
-    EXPECT_FALSE(service.ProxyStopping());
-    EXPECT_TRUE(world_->accelerator->Running);
-    EXPECT_TRUE(service.Session().has_value());
-    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("Operation Hosts Error read-only file system")));
-    // The journal stays, so a later start can still remove the block.
-    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
-}
-
-// Removal of the hosts block waits for a gate, as a removal through the elevated helper waits
-// for its answer.
-class HeldRemovalHosts final : public Client::IHostsFileService
-{
-public:
-    explicit HeldRemovalHosts(std::shared_ptr<Client::IHostsFileService> inner) : inner_(std::move(inner)) {}
     void OpenFile() override {}
     void OpenFileDir() override {}
     QCoro::Task<bool> ResetFile() override { co_return false; }
@@ -455,11 +404,17 @@ public:
     }
     QCoro::Task<Client::OperationResult> RemoveHosts(QString a, QString d) override
     {
-        co_return co_await inner_->RemoveHosts(a, d);
+        co_return removal_ == Removal::Fails ? Fail() : co_await inner_->RemoveHosts(a, d);
     }
-    QCoro::Task<Client::OperationResult> RemoveHosts(QString d) override { co_return co_await inner_->RemoveHosts(d); }
+    QCoro::Task<Client::OperationResult> RemoveHosts(QString d) override
+    {
+        co_return removal_ == Removal::Fails ? Fail() : co_await inner_->RemoveHosts(d);
+    }
     QCoro::Task<Client::OperationResult> RemoveHostsByTag() override
     {
+        if (removal_ == Removal::Fails) {
+            co_return Fail();
+        }
         co_await gate->Task();
         co_return co_await inner_->RemoveHostsByTag();
     }
@@ -469,15 +424,41 @@ public:
     std::shared_ptr<Common::TaskCompletionSource<void>> gate = std::make_shared<Common::TaskCompletionSource<void>>();
 
 private:
+    static Client::OperationResult Fail()
+    {
+        return Client::OperationResult(Client::OperationResultType::Error, QStringLiteral("read-only file system"));
+    }
     std::shared_ptr<Client::IHostsFileService> inner_;
+    Removal removal_;
 };
+
+TEST_F(ProxyServiceTest, AFailedHostsRemovalKeepsTheProxyRunningAndSaysSo)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = world_->Make([](ProxyService::Dependencies& deps) {
+        deps.Hosts = std::make_shared<RemovalHosts>(deps.Hosts, RemovalHosts::Removal::Fails);
+    });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_TRUE(service.ProxyStatus());
+    EXPECT_FALSE(service.ProxyStarting());
+    EXPECT_FALSE(service.ProxyStopping());
+    EXPECT_TRUE(world_->accelerator->Running);
+    EXPECT_TRUE(service.Session().has_value());
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("Operation Hosts Error read-only file system")));
+    // The journal stays, so a later start can still remove the block.
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
 
 TEST_F(ProxyServiceTest, AServiceGoneWhileTheHostsBlockIsRemovedAtTheEndLeavesTheJournalForTheNextStart)
 {
     ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
-    std::shared_ptr<HeldRemovalHosts> held;
+    std::shared_ptr<RemovalHosts> held;
     ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
-        held = std::make_shared<HeldRemovalHosts>(deps.Hosts);
+        held = std::make_shared<RemovalHosts>(deps.Hosts, RemovalHosts::Removal::WaitsForGate);
         deps.Hosts = held;
     });
     Await(service.InitializeAsync());
