@@ -3,6 +3,7 @@
 texts inside the page frame."""
 
 import re
+import subprocess
 
 from harness import PRODUCT, START_TIMEOUT, wait_until
 
@@ -108,3 +109,23 @@ def english_words(texts, names=PLUGIN_NAMES):
         if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
             left.append(text)
     return left
+
+
+def new_nss_database(profile, timeout=60):
+    """The person's certificate database (where Chromium looks, and where their agreement puts our
+    root), made empty."""
+    nssdb = profile.home / ".pki" / "nssdb"
+    nssdb.mkdir(parents=True)
+    subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=timeout)
+    return nssdb
+
+
+def agree_to_trust_our_root(run):
+    """Answers routing's question before our root goes into the person's stores; the dialog."""
+    question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
+                        timeout=60)
+    shown = next(w for w in run.windows() if w["id"] == question["window"])
+    button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
+                        what="the dialog's confirming button")
+    run.click(button)
+    return shown

@@ -15,7 +15,7 @@ import pytest
 import world
 from harness import wait_until
 from world.parent_proxy import ParentProxy, SocksProxy
-from shell import click_tab
+from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
 
@@ -63,9 +63,7 @@ def _kde_session(session, service, mode, ours, kioslaverc_text, **settings):
     world.write_settings(session.profile, "ProxySettings", {
         "ProxyMode": mode, "SystemProxyPortId": ours, "ProxyBeforeDNSCheck": False,
         "SupportProxyServicesStatus": [PROJECT], **settings}, plugin="Accelerator")
-    nssdb = session.profile.home / ".pki" / "nssdb"
-    nssdb.mkdir(parents=True)
-    subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+    nssdb = new_nss_database(session.profile)
     return kioslaverc, nssdb
 
 
@@ -73,12 +71,7 @@ def _switch_on(run):
     window = run.main_window()
     click_tab(run, window, "Network routing")
     run.click(run.item(window, objectName="ToggleAccelerationButton"))
-    question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
-                        timeout=60)
-    shown = next(w for w in run.windows() if w["id"] == question["window"])
-    button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
-                        what="the dialog's confirming button")
-    run.click(button)
+    agree_to_trust_our_root(run)
 
 
 def _our_root(session, nssdb):

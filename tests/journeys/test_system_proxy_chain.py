@@ -12,7 +12,7 @@ import pytest
 import world
 from harness import wait_until
 from world.parent_proxy import ParentProxy
-from shell import click_tab
+from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
 PROJECT = "0c7d1a52-3e0b-4f61-9a8e-52d1f0a3b7c4"
 
@@ -57,20 +57,13 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         _gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp']")
         world.write_settings(session.profile, "ProxySettings", {
             "ProxyMode": "System", "SystemProxyPortId": ours, "ProxyBeforeDNSCheck": False, "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
-        nssdb = session.profile.home / ".pki" / "nssdb"
-        nssdb.mkdir(parents=True)
-        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+        nssdb = new_nss_database(session.profile)
 
         run = session.start()
         window = run.main_window()
         click_tab(run, window, "Network routing")
         run.click(run.item(window, objectName="ToggleAccelerationButton"))
-        question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
-                            timeout=60)
-        shown = next(w for w in run.windows() if w["id"] == question["window"])
-        button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
-                            what="the dialog's confirming button")
-        run.click(button)
+        agree_to_trust_our_root(run)
         wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 60,
                    "the desktop proxy to point at the accelerator")
         run.picture(run.main_window(), "system-mode-chained")

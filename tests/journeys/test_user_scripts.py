@@ -24,7 +24,7 @@ import world
 from harness import wait_until
 from world._process import write_settings
 from world.service import default_scenario
-from shell import click_tab, started, steady
+from shell import click_tab, new_nss_database, started, steady
 
 ORIGIN = "origin.world.test"
 PROJECT_ID = "7a3d0c1e-0000-4000-8000-0000000000a1"
@@ -155,9 +155,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
         desktop_settings = session.profile.config / "glib-2.0" / "settings" / "keyfile"
         # Chromium's certificate database, where the person's agreement puts the root.
-        nssdb = session.profile.home / ".pki" / "nssdb"
-        nssdb.mkdir(parents=True)
-        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=30)
+        nssdb = new_nss_database(session.profile)
 
         run = session.start()
         window = started(run)

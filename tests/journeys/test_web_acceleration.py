@@ -14,7 +14,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import click_tab
+from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 USER = "nobody"
@@ -187,20 +187,13 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
         world.write_settings(session.profile, "ProxySettings", {
             "ProxyMode": "System", "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
             "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
-        nssdb = session.profile.home / ".pki" / "nssdb"
-        nssdb.mkdir(parents=True)
-        subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+        nssdb = new_nss_database(session.profile)
 
         run = session.start()
         window = run.main_window()
         click_tab(run, window, "Network routing")
         run.click(run.item(window, objectName="ToggleAccelerationButton"))
-        question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
-                            timeout=60)
-        shown = next(w for w in run.windows() if w["id"] == question["window"])
-        button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
-                            what="the dialog's confirming button")
-        run.click(button)
+        agree_to_trust_our_root(run)
         # The person's bypass entries stay while routing runs, with the loopback ones added (the
         # bypass list is written after the address).
         wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'" and
