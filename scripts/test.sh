@@ -5,7 +5,20 @@
 # fuzzer for a short while. Fails first when a source file is not formatted as .clang-format says.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+# Each phase's wall time and the CPU time of the processes it ran, in the log.
+clock_ticks="$(getconf CLK_TCK)"
+children_cpu() { awk -v ticks="$clock_ticks" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / ticks }' "/proc/$$/stat"; }
+phase() {
+  local name="$1" started cpu
+  shift
+  started="$(date +%s.%N)"
+  cpu="$(children_cpu)"
+  "$@"
+  awk -v name="$name" -v started="$started" -v now="$(date +%s.%N)" -v cpu="$cpu" -v cpu_now="$(children_cpu)" \
+    'BEGIN { printf "phase %s: %.0f s, %.0f s of CPU\n", name, now - started, cpu_now - cpu }' >&2
+}
+
+phase install-deps "$root/scripts/install-deps.sh"
 # One job a core, but no more than one per 2 GB of memory: the sanitizer build's larger units
 # take that much each.
 jobs="$(nproc)"
@@ -16,17 +29,17 @@ export QT_QPA_PLATFORM=offscreen
 # Leaks inside Qt itself are not ours to mend (cmake/lsan-suppressions.txt says which).
 export LSAN_OPTIONS="suppressions=$root/cmake/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-"$root/scripts/format.sh" --check
+phase format "$root/scripts/format.sh" --check
 
 build="$root/build/test"
 # The fuzzers share the test build: one compile of the tree serves the tests and the fuzzers, its
 # libraries carrying the fuzzers' coverage instrumentation beside the sanitizers.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+phase configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON -DLUMORA_UNITY=OFF >/dev/null
-cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+phase build cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
+phase tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The journeys: the program a person runs, driven under Xvfb (README, "Journeys").
-"$root/scripts/journeys.sh" "$build"
+phase journeys "$root/scripts/journeys.sh" "$build"
 
-"$root/scripts/fuzz.sh" 30 "$build"
+phase fuzzers "$root/scripts/fuzz.sh" 30 "$build"
