@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds every target and every fuzzer in one clang build with the
-# sanitizers on, each source compiled alone, and runs every test, then the journeys, then each
-# fuzzer for a short while. Fails first when a source file is not formatted as .clang-format says.
+# sanitizers on, each source compiled alone, and runs every test and the journeys, with each
+# fuzzer running for a short while beside them. Fails first when a source file is not formatted
+# as .clang-format says.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Each phase's wall time and the CPU time of the processes it ran, in the log.
 clock_ticks="$(getconf CLK_TCK)"
-children_cpu() { awk -v ticks="$clock_ticks" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / ticks }' "/proc/$$/stat"; }
+children_cpu() { awk -v ticks="$clock_ticks" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / ticks }' "/proc/$BASHPID/stat"; }
 phase() {
-  local name="$1" started cpu
+  local name="$1" started cpu status=0
   shift
   started="$(date +%s.%N)"
   cpu="$(children_cpu)"
-  "$@"
+  "$@" || status=$?
   awk -v name="$name" -v started="$started" -v now="$(date +%s.%N)" -v cpu="$cpu" -v cpu_now="$(children_cpu)" \
     'BEGIN { printf "phase %s: %.0f s, %.0f s of CPU\n", name, now - started, cpu_now - cpu }' >&2
+  return "$status"
 }
 
 phase install-deps "$root/scripts/install-deps.sh"
@@ -38,8 +40,19 @@ phase configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON -DLUMORA_UNITY=OFF >/dev/null
 phase build cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
-phase tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
-# The journeys: the program a person runs, driven under Xvfb (README, "Journeys").
-phase journeys "$root/scripts/journeys.sh" "$build"
-
-phase fuzzers "$root/scripts/fuzz.sh" 30 "$build"
+# The fuzzers run beside the unit tests and the journeys (the program a person runs, driven
+# under Xvfb: README, "Journeys"), one a core but at a lower priority, so they take only the
+# cores that the tests leave idle: none of them depends on timing. Their report follows.
+fuzz_log="$build/fuzzers.log"
+( phase fuzzers nice -n 10 "$root/scripts/fuzz.sh" 30 "$build" ) > "$fuzz_log" 2>&1 &
+fuzzing=$!
+tested=0
+phase tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || tested=$?
+if [ "$tested" -eq 0 ]; then
+  phase journeys env LUMORA_JOURNEY_WORKERS="$(( (jobs + 1) / 2 ))" "$root/scripts/journeys.sh" "$build" || tested=$?
+fi
+fuzzed=0
+wait "$fuzzing" || fuzzed=$?
+cat "$fuzz_log"
+[ "$tested" -eq 0 ] || { echo "the tests failed (exit $tested)" >&2; exit "$tested"; }
+[ "$fuzzed" -eq 0 ] || { echo "a fuzzer failed (exit $fuzzed)" >&2; exit "$fuzzed"; }
