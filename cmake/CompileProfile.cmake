@@ -63,12 +63,17 @@ if(LUMORA_FUZZ)
   # (the test command's one build of tests and fuzzers) UBSan joins them; that takes clang 16:
   # clang 14 cannot emit coroutine frames with coverage, ASan and UBSan together ("difference
   # across sections").
+  # A unit test's own sources (LUMORA_TEST_CODE, set by lumora_add_test) are never fuzzed: they
+  # go without coverage and unoptimised, which halves their compile (GoogleTest's and the
+  # fixtures' templates take the optimiser long), while the code they test keeps both.
+  set(lumora_test_code "$<BOOL:$<TARGET_PROPERTY:LUMORA_TEST_CODE>>")
   target_compile_options(lumora_compile_profile INTERFACE
-    -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    $<IF:${lumora_test_code},-fsanitize=address,-fsanitize=fuzzer-no-link$<COMMA>address>
+    -fno-omit-frame-pointer)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)
   # Optimised less and with line tables only, as fuzz builds usually are: a compile takes about
   # 28% less than at -O2 -g, and the line tables are all a crash report prints.
-  target_compile_options(lumora_compile_profile INTERFACE -O1 -gline-tables-only)
+  target_compile_options(lumora_compile_profile INTERFACE $<$<NOT:${lumora_test_code}>:-O1> -gline-tables-only)
 endif()
 
 if(LUMORA_UNITY)

@@ -22,7 +22,9 @@ function(lumora_add_test name)
     target_link_libraries(${name} PRIVATE lumora_test_main)
   endif()
   target_link_libraries(${name} PRIVATE lumora_compile_profile ${ARG_LIBS} GTest::gmock GTest::gtest)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Its own sources are test code (CompileProfile.cmake compiles them for that).
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+    LUMORA_TEST_CODE ON)
   if(NOT LUMORA_TESTS)
     return()
   endif()
