@@ -46,13 +46,17 @@ phase build cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
 fuzz_log="$build/fuzzers.log"
 ( phase fuzzers nice -n 10 "$root/scripts/fuzz.sh" 30 "$build" ) > "$fuzz_log" 2>&1 &
 fuzzing=$!
+# The journeys wait for the unit tests to pass; the fuzzers' findings are reported either way.
 tested=0
+journeyed=0
 phase tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || tested=$?
 if [ "$tested" -eq 0 ]; then
-  phase journeys env LUMORA_JOURNEY_WORKERS="$(( (jobs + 1) / 2 ))" "$root/scripts/journeys.sh" "$build" || tested=$?
+  phase journeys env LUMORA_JOURNEY_WORKERS="$(( (jobs + 1) / 2 ))" "$root/scripts/journeys.sh" "$build" \
+    || journeyed=$?
 fi
 fuzzed=0
 wait "$fuzzing" || fuzzed=$?
 cat "$fuzz_log"
-[ "$tested" -eq 0 ] || { echo "the tests failed (exit $tested)" >&2; exit "$tested"; }
+[ "$tested" -eq 0 ] || { echo "the unit tests failed (exit $tested)" >&2; exit "$tested"; }
+[ "$journeyed" -eq 0 ] || { echo "the journeys failed (exit $journeyed)" >&2; exit "$journeyed"; }
 [ "$fuzzed" -eq 0 ] || { echo "a fuzzer failed (exit $fuzzed)" >&2; exit "$fuzzed"; }
