@@ -8,14 +8,16 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Each phase's wall time and the CPU time of the processes it ran, in the log.
 clock_ticks="$(getconf CLK_TCK)"
-children_cpu() { awk -v ticks="$clock_ticks" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / ticks }' "/proc/$BASHPID/stat"; }
+# The CPU time of the given shell's ended children (a command substitution runs in a shell of
+# its own, so the caller names itself).
+children_cpu() { awk -v ticks="$clock_ticks" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / ticks }' "/proc/$1/stat"; }
 phase() {
-  local name="$1" started cpu status=0
+  local name="$1" self="$BASHPID" started cpu status=0
   shift
   started="$(date +%s.%N)"
-  cpu="$(children_cpu)"
+  cpu="$(children_cpu "$self")"
   "$@" || status=$?
-  awk -v name="$name" -v started="$started" -v now="$(date +%s.%N)" -v cpu="$cpu" -v cpu_now="$(children_cpu)" \
+  awk -v name="$name" -v started="$started" -v now="$(date +%s.%N)" -v cpu="$cpu" -v cpu_now="$(children_cpu "$self")" \
     'BEGIN { printf "phase %s: %.0f s, %.0f s of CPU\n", name, now - started, cpu_now - cpu }' >&2
   return "$status"
 }
