@@ -38,8 +38,9 @@ run_one() {
     seed_dir="$(cat "$fuzzer.seeds")"
     [ -d "$seed_dir" ] && seeds=("$seed_dir")
   fi
+  # A finding's input goes to the build folder (its path ends the report), not to the current one.
   if "$fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=25 \
-      -print_final_stats=0 "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
+      -artifact_prefix="$build/$name-" -print_final_stats=0 "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
     echo "fuzzed $name for ${seconds}s: no finding"
   else
     echo "fuzzer $name failed:"
