@@ -7,6 +7,18 @@ from harness import wait_until
 from shell import click_tab, started, steady
 
 
+def near(text, colour, steps=3):
+    """Whether `text` is the colour `colour` (both "#AARRGGBB"), each channel within `steps`."""
+    if len(text) != 9 or not text.startswith("#"):
+        return False
+    try:
+        channels = [int(text[i:i + 2], 16) for i in range(1, 9, 2)]
+    except ValueError:
+        return False
+    wanted = [int(colour[i:i + 2], 16) for i in range(1, 9, 2)]
+    return all(abs(a - b) <= steps for a, b in zip(channels, wanted))
+
+
 def overlap(a, b):
     return not (a["x"] + a["width"] <= b["x"] or b["x"] + b["width"] <= a["x"]
                 or a["y"] + a["height"] <= b["y"] or b["y"] + b["height"] <= a["y"])
@@ -148,8 +160,10 @@ def test_a_colour_from_the_picker_becomes_the_accent_and_the_material_says_it_is
     # The picker lays itself out as it opens: a click before then lands beside the middle.
     run.click(steady(run, "the colour picker's hue bar", objectName="hueBar"))
     run.click(steady(run, "the colour picker's square", objectName="colorSquare"))
+    # #FF408080, give or take a few steps: a click lands on a whole pixel, and the centred picker's
+    # middle may lie half a pixel beside one.
     chosen = wait_until(lambda: next((t["text"] for t in run.find(window, objectName="colorPickerText")
-                                      if t["text"] == "#FF408080"), None), what="the picked colour")
+                                      if near(t["text"], "#FF408080")), None), what="the picked colour")
     run.picture(window, "colour-picker")
     run.click(run.item(window, objectName="colorPickerOk"))
     wait_until(lambda: session.read_settings("UISettings").get("UISettings", {}).get("ThemeAccent") == chosen,
