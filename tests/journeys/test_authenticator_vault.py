@@ -39,7 +39,7 @@ def add_by_hand(run, window, name, secret_text):
     run.type(secret_text, window)
     wait_until(lambda: run.property(key, "text") == secret_text, what="the key to be typed")
     # The code is shown first, for the person to compare; only then is Import taken.
-    run.click_text("Generate code", window)
+    run.click_text("Generate Code", window)
     wait_until(lambda: run.property(run.item(window, objectName="currentCode"), "text").isdigit(),
                what="the first code")
     field = run.item(window, objectName="authenticatorName", what="the name field")

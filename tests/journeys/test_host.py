@@ -2,8 +2,8 @@
 """The host as a person meets it: a proxy request from the command line reaches the running
 program, which still ends cleanly; a mistyped setting is named on the first page; a Steam account
 switch that cannot write Steam's files changes neither of them and says so, on the command line
-and in the window; and the hosts file is reset only after a question, with the file as it was kept
-beside it."""
+(in the language the user chose) and in the window; and the hosts file is reset only after a
+question, with the file as it was kept beside it."""
 
 import os
 
@@ -94,6 +94,19 @@ def test_a_steam_account_switch_that_cannot_write_steams_files_changes_neither(s
     bob = text[text.index(b'"bob"'):]
     assert b'"MostRecent"\t\t"1"' in bob[: bob.index(b"}")], text.decode()
     assert b'"AutoLoginUser"\t\t"bob"' in registry.read_bytes()
+
+
+def test_a_steam_account_switch_says_why_it_failed_in_the_chosen_language(session):
+    steam = world.SteamFolder()
+    session.use(steam=steam)
+    session.settings("UISettings", Language="zh-Hans")
+    users = steam.path / "config" / "loginusers.vdf"
+    users_before = users.read_bytes()
+    switch = session.start("-clt", "steam", "-account", "carol", automation=False, name="switch-unknown")
+    code = switch.wait()
+    assert 0 < code < 126, (code, switch.stderr())
+    assert "Steam 没有记住名为“carol”的账号" in switch.stderr(), switch.stderr()
+    assert users.read_bytes() == users_before
 
 
 def test_a_switch_from_the_account_page_that_cannot_write_steams_files_says_so_in_the_window(session):

@@ -128,7 +128,6 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         assert any(r.read.get("name") == "origin.world.test" for r in dns.requests())
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium:
-            # Straight to the address the hosts file steers, past the journey's closed proxy.
             shown_page = _as_user([chromium, "--headless=new", "--no-sandbox", "--no-proxy-server", "--dump-dom",
                                    f"--host-resolver-rules=MAP origin.world.test:{https_port} 127.0.0.1:{https_port}",
                                    f"https://origin.world.test:{https_port}/chromium"],

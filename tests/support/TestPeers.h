@@ -96,6 +96,104 @@ inline TestCertificate MakeTestCertificate(const std::string& commonName, const 
     return result;
 }
 
+// Listens on 127.0.0.1 (a free port) and hands each accepted connection to `handle` on a thread
+// of its own, one connection at a time, closing it afterwards; reads give up after 10 s. `handle`
+// gets the connection and a descriptor that turns readable once the loop stops. An owner declares
+// it as its last member, so that the loop is joined before the owner's other members go.
+class LoopbackAcceptLoop
+{
+public:
+    explicit LoopbackAcceptLoop(std::function<void(int client, int stopFd)> handle) : handle_(std::move(handle))
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Check(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+        Check(listen(fd_, 16) == 0, "listen");
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        Check(pipe(stop_) == 0, "pipe");
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~LoopbackAcceptLoop()
+    {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = write(stop_[1], &byte, 1);
+        thread_.join();
+        close(fd_);
+        close(stop_[0]);
+        close(stop_[1]);
+    }
+
+    LoopbackAcceptLoop(const LoopbackAcceptLoop&) = delete;
+    LoopbackAcceptLoop& operator=(const LoopbackAcceptLoop&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+private:
+    void Serve()
+    {
+        while (true) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
+                return;
+            }
+            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            timeval timeout{10, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            handle_(client, stop_[0]);
+            close(client);
+        }
+    }
+
+    std::function<void(int, int)> handle_;
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// A connection to 127.0.0.1:`port`; -1 when nothing listens there.
+inline int ConnectLoopback(std::uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Passes bytes both ways until either side ends, 10 s pass without any, or `stopFd` turns
+// readable; then closes `upstream`.
+inline void RelayBothWays(int client, int upstream, int stopFd)
+{
+    char buffer[16384];
+    while (true) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 3, 10000) <= 0 || (fds[2].revents & POLLIN)) {
+            break;
+        }
+        const int from = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? client : upstream;
+        const int to = from == client ? upstream : client;
+        const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+        if (n <= 0 || send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
+            break;
+        }
+    }
+    close(upstream);
+}
+
 struct UpstreamRequest {
     std::string Head; // request line and fields as received
     std::string ServerName;
@@ -111,39 +209,19 @@ class TestUpstream
 {
 public:
     explicit TestUpstream(std::optional<TestCertificate> certificate = std::nullopt)
+        : context_(certificate ? MakeContext(*certificate) : nullptr)
     {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Check(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-        Check(listen(fd_, 16) == 0, "listen");
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        Check(pipe(stop_) == 0, "pipe");
-        if (certificate) {
-            context_ = SSL_CTX_new(TLS_server_method());
-            SSL_CTX_use_certificate(context_, certificate->Certificate.get());
-            SSL_CTX_use_PrivateKey(context_, certificate->Key.get());
-        }
-        thread_ = std::thread([this] { Serve(); });
     }
 
     ~TestUpstream()
     {
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t n = write(stop_[1], &byte, 1);
-        thread_.join();
-        close(fd_);
-        close(stop_[0]);
-        close(stop_[1]);
+        loop_.reset();
         if (context_) {
             SSL_CTX_free(context_);
         }
     }
 
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return loop_->Port(); }
 
     // `keepOpen`: after the reply, wait for the peer to close instead of closing, like a server
     // that ignores "Connection: close".
@@ -169,22 +247,12 @@ public:
     }
 
 private:
-    void Serve()
+    static SSL_CTX* MakeContext(const TestCertificate& certificate)
     {
-        while (true) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
-                return;
-            }
-            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                continue;
-            }
-            timeval timeout{10, 0};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            Handle(client);
-            close(client);
-        }
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context, certificate.Certificate.get());
+        SSL_CTX_use_PrivateKey(context, certificate.Key.get());
+        return context;
     }
 
     void Handle(int client)
@@ -255,16 +323,14 @@ private:
         }
     }
 
-    int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
     SSL_CTX* context_ = nullptr;
     std::mutex mutex_;
     std::string reply_ = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     bool keepOpen_ = false;
     std::function<std::string(const std::string&, const std::string&)> responder_;
     std::vector<UpstreamRequest> requests_;
-    std::thread thread_;
+    std::unique_ptr<LoopbackAcceptLoop> loop_ =
+        std::make_unique<LoopbackAcceptLoop>([this](int client, int) { Handle(client); });
 };
 
 // A parent proxy on 127.0.0.1, like the one a person's network may require: CONNECT opens a
@@ -274,32 +340,7 @@ private:
 class ParentProxyStandIn
 {
 public:
-    ParentProxyStandIn()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Check(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-        Check(listen(fd_, 16) == 0, "listen");
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        Check(pipe(stop_) == 0, "pipe");
-        thread_ = std::thread([this] { Serve(); });
-    }
-
-    ~ParentProxyStandIn()
-    {
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t n = write(stop_[1], &byte, 1);
-        thread_.join();
-        close(fd_);
-        close(stop_[0]);
-        close(stop_[1]);
-    }
-
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return loop_.Port(); }
 
     // Answers every request with `reply` and closes; empty to serve again.
     void Refuse(std::string reply)
@@ -315,38 +356,6 @@ public:
     }
 
 private:
-    void Serve()
-    {
-        while (true) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
-                return;
-            }
-            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                continue;
-            }
-            timeval timeout{10, 0};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            Handle(client);
-            close(client);
-        }
-    }
-
-    static int ConnectLoopback(std::uint16_t port)
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
     static std::uint16_t PortOf(const std::string& authority, std::uint16_t fallback)
     {
         const std::size_t colon = authority.rfind(':');
@@ -354,7 +363,7 @@ private:
                                           : static_cast<std::uint16_t>(std::stoul(authority.substr(colon + 1)));
     }
 
-    void Handle(int client)
+    void Handle(int client, int stopFd)
     {
         std::string head;
         char buffer[16384];
@@ -404,29 +413,196 @@ private:
         if (!rest.empty()) {
             send(upstream, rest.data(), rest.size(), MSG_NOSIGNAL);
         }
-        // Both ways until either side ends.
-        while (true) {
-            pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (poll(fds, 3, 10000) <= 0 || (fds[2].revents & POLLIN)) {
-                break;
-            }
-            const int from = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? client : upstream;
-            const int to = from == client ? upstream : client;
-            const ssize_t n = recv(from, buffer, sizeof buffer, 0);
-            if (n <= 0 || send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
-                break;
-            }
-        }
-        close(upstream);
+        RelayBothWays(client, upstream, stopFd);
     }
 
-    int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
     std::mutex mutex_;
     std::string refusal_;
     std::vector<std::string> heads_;
-    std::thread thread_;
+    LoopbackAcceptLoop loop_{[this](int client, int stopFd) { Handle(client, stopFd); }};
+};
+
+// A person's SOCKS proxy on 127.0.0.1, for SOCKS5 (no authentication, or user name and password
+// when it is given them to require) and SOCKS4a. Every name or address it is asked for is reached
+// on 127.0.0.1 at the asked port. It keeps what each connection asked, and can refuse CONNECT
+// with a reply code of its choice. One connection at a time.
+class SocksParentStandIn
+{
+public:
+    struct Asked {
+        int Version = 0; // 4 or 5
+        std::string Host; // the name or address asked for, as sent
+        std::uint16_t Port = 0;
+        std::string User; // SOCKS5's user name, or SOCKS4's user id
+        std::string Password;
+        std::vector<int> Methods; // the SOCKS5 methods offered
+    };
+
+    std::uint16_t Port() const { return loop_.Port(); }
+
+    // SOCKS5 clients must log in with these; empty user to take anyone without.
+    void RequirePassword(std::string user, std::string password)
+    {
+        std::lock_guard lock(mutex_);
+        user_ = std::move(user);
+        password_ = std::move(password);
+    }
+
+    // Answers CONNECT with this code (a SOCKS5 reply code, or a SOCKS4 result code for version
+    // 4 clients); 0 to grant again.
+    void Refuse(int code)
+    {
+        std::lock_guard lock(mutex_);
+        refusal_ = code;
+    }
+
+    std::vector<Asked> Connections()
+    {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    static bool Read(int fd, std::string& into, std::size_t count)
+    {
+        std::string bytes(count, '\0');
+        if (count > 0 && recv(fd, bytes.data(), count, MSG_WAITALL) != static_cast<ssize_t>(count)) {
+            return false;
+        }
+        into += bytes;
+        return true;
+    }
+
+    static std::string ReadUntilZero(int fd)
+    {
+        std::string text;
+        char c = 0;
+        while (recv(fd, &c, 1, 0) == 1 && c != '\0') {
+            text += c;
+        }
+        return text;
+    }
+
+    static void Send(int fd, const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    void Keep(const Asked& asked)
+    {
+        std::lock_guard lock(mutex_);
+        asked_.push_back(asked);
+    }
+
+    void Handle(int client, int stopFd)
+    {
+        std::string user;
+        std::string password;
+        int refusal = 0;
+        {
+            std::lock_guard lock(mutex_);
+            user = user_;
+            password = password_;
+            refusal = refusal_;
+        }
+        Asked asked;
+        std::string bytes;
+        if (!Read(client, bytes, 1)) {
+            return;
+        }
+        asked.Version = bytes[0];
+        if (asked.Version == 4) {
+            if (!Read(client, bytes, 7)) {
+                return;
+            }
+            asked.Port = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2]) << 8) |
+                                                    static_cast<unsigned char>(bytes[3]));
+            const auto* ip = reinterpret_cast<const unsigned char*>(bytes.data() + 4);
+            asked.User = ReadUntilZero(client);
+            if (ip[0] == 0 && ip[1] == 0 && ip[2] == 0 && ip[3] != 0) {
+                asked.Host = ReadUntilZero(client);
+            } else {
+                asked.Host = std::to_string(ip[0]) + '.' + std::to_string(ip[1]) + '.' + std::to_string(ip[2]) + '.' +
+                             std::to_string(ip[3]);
+            }
+            Keep(asked);
+            const int upstream = refusal ? -1 : ConnectLoopback(asked.Port);
+            const char code = static_cast<char>(refusal ? refusal : upstream < 0 ? 91 : 90);
+            Send(client, std::string{'\0', code, '\0', '\0', '\0', '\0', '\0', '\0'});
+            if (upstream >= 0) {
+                RelayBothWays(client, upstream, stopFd);
+            }
+            return;
+        }
+        if (asked.Version != 5 || !Read(client, bytes, 1) ||
+            !Read(client, bytes, static_cast<unsigned char>(bytes[1]))) {
+            return;
+        }
+        for (std::size_t i = 2; i < bytes.size(); ++i) {
+            asked.Methods.push_back(static_cast<unsigned char>(bytes[i]));
+        }
+        const int wanted = user.empty() ? 0 : 2;
+        if (std::find(asked.Methods.begin(), asked.Methods.end(), wanted) == asked.Methods.end()) {
+            Keep(asked);
+            Send(client, std::string{'\x05', '\xff'});
+            return;
+        }
+        Send(client, std::string{'\x05', static_cast<char>(wanted)});
+        if (wanted == 2) {
+            std::string login;
+            if (!Read(client, login, 2) || !Read(client, login, static_cast<unsigned char>(login[1]))) {
+                return;
+            }
+            asked.User = login.substr(2);
+            login.clear();
+            if (!Read(client, login, 1) || !Read(client, login, static_cast<unsigned char>(login[0]))) {
+                return;
+            }
+            asked.Password = login.substr(1);
+            const bool accepted = asked.User == user && asked.Password == password;
+            Send(client, std::string{'\x01', accepted ? '\x00' : '\x01'});
+            if (!accepted) {
+                Keep(asked);
+                return;
+            }
+        }
+        std::string request;
+        if (!Read(client, request, 4)) {
+            return;
+        }
+        const unsigned char type = static_cast<unsigned char>(request[3]);
+        if (type == 3) {
+            std::string length;
+            if (!Read(client, length, 1) || !Read(client, asked.Host, static_cast<unsigned char>(length[0]))) {
+                return;
+            }
+        } else {
+            std::string address;
+            if (!Read(client, address, type == 1 ? 4 : 16)) {
+                return;
+            }
+            char text[INET6_ADDRSTRLEN] = {};
+            inet_ntop(type == 1 ? AF_INET : AF_INET6, address.data(), text, sizeof text);
+            asked.Host = text;
+        }
+        std::string port;
+        if (!Read(client, port, 2)) {
+            return;
+        }
+        asked.Port = static_cast<std::uint16_t>((static_cast<unsigned char>(port[0]) << 8) |
+                                                static_cast<unsigned char>(port[1]));
+        Keep(asked);
+        const int upstream = refusal ? -1 : ConnectLoopback(asked.Port);
+        const char code = static_cast<char>(refusal ? refusal : upstream < 0 ? 5 : 0);
+        Send(client, std::string{'\x05', code, '\0', '\x01', '\0', '\0', '\0', '\0', '\0', '\0'});
+        if (upstream >= 0) {
+            RelayBothWays(client, upstream, stopFd);
+        }
+    }
+
+    std::mutex mutex_;
+    std::string user_;
+    std::string password_;
+    int refusal_ = 0;
+    std::vector<Asked> asked_;
+    LoopbackAcceptLoop loop_{[this](int client, int stopFd) { Handle(client, stopFd); }};
 };
 
 struct ClientOptions {

@@ -4,7 +4,10 @@
 #include "common/base/hosts-file/HostsFile.h"
 
 #include "common/core/common/Log.h"
+#include "common/core/http/KdeProxySettings.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -13,6 +16,7 @@
 namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Log;
+namespace KdeProxy = Veyra::Common::KdeProxy;
 
 namespace {
 
@@ -47,6 +51,9 @@ bool HasControlCharacter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
+
+// KDE's keys in a capture: "kioslaverc <key>".
+const QString KdeEntryPrefix = QStringLiteral("kioslaverc ");
 
 const QStringList SavedKeys{
     ProxySchema + QStringLiteral(" mode"),
@@ -218,47 +225,20 @@ bool SystemProxyService::IsKdeSession()
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
 }
 
-bool SystemProxyService::HasKdeTools()
+bool SystemProxyService::KdeWrite(const KdeProxy::Values& values)
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("kwriteconfig5")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("kreadconfig5")).isEmpty();
-}
-
-std::optional<QString> SystemProxyService::KdeGet(const QString& key)
-{
-    QProcess process;
-    process.start(QStringLiteral("kreadconfig5"),
-                  {QStringLiteral("--file"), QStringLiteral("kioslaverc"), QStringLiteral("--group"),
-                   QStringLiteral("Proxy Settings"), QStringLiteral("--key"), key});
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    QString value = QString::fromUtf8(process.readAllStandardOutput());
-    while (value.endsWith(QLatin1Char('\n'))) {
-        value.chop(1);
-    }
-    return value;
-}
-
-bool SystemProxyService::KdeSet(const QString& key, const QString& value)
-{
-    QProcess process;
-    QStringList arguments{QStringLiteral("--file"),         QStringLiteral("kioslaverc"), QStringLiteral("--group"),
-                          QStringLiteral("Proxy Settings"), QStringLiteral("--key"),      key};
-    if (value.isEmpty()) {
-        arguments.append(QStringLiteral("--delete"));
-    } else {
-        arguments.append(value);
-    }
-    process.start(QStringLiteral("kwriteconfig5"), arguments);
-    const bool ran =
-        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ran) {
-        Log::Error(ProxyLogTag, QStringLiteral("kwriteconfig5 kioslaverc ") + key + QStringLiteral(" failed: ") +
-                                    QString::fromUtf8(process.readAllStandardError()).trimmed());
+    QString error;
+    if (!KdeProxy::WriteValues(KdeProxy::FilePath(), values, &error)) {
+        Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: ") + error);
         return false;
     }
-    return KdeGet(key).value_or(QString()) == value;
+    // KDE's running programs read the file again when told so.
+    QDBusMessage reparse =
+        QDBusMessage::createSignal(QStringLiteral("/KIO/Scheduler"), QStringLiteral("org.kde.KIO.Scheduler"),
+                                   QStringLiteral("reparseSlaveConfiguration"));
+    reparse << QString();
+    QDBusConnection::sessionBus().send(reparse);
+    return true;
 }
 
 bool SystemProxyService::KdeSave()
@@ -266,13 +246,16 @@ bool SystemProxyService::KdeSave()
     if (kdeSaved_) {
         return true;
     }
-    std::map<QString, QString> values;
-    for (const char* key : {"ProxyType", "httpProxy", "httpsProxy", "NoProxyFor", "Proxy Config Script"}) {
-        const auto value = KdeGet(QLatin1String(key));
-        if (!value) {
-            return false;
-        }
-        values[QLatin1String(key)] = *value;
+    QString error;
+    const auto group = KdeProxy::ReadGroup(KdeProxy::FilePath(), &error);
+    if (!group) {
+        Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings cannot be read: ") + error);
+        return false;
+    }
+    KdeProxy::Values values;
+    for (const QString& key : KdeProxy::SwitchedKeys()) {
+        const auto found = group->find(key);
+        values[key] = found == group->end() ? std::nullopt : std::optional<QString>(found->second);
     }
     kdeSaved_ = std::move(values);
     return true;
@@ -283,28 +266,22 @@ bool SystemProxyService::KdeRestore()
     if (!kdeSaved_) {
         return true;
     }
-    bool all = true;
-    for (const auto& [key, value] : *kdeSaved_) {
-        all = KdeSet(key, value) && all;
+    if (!KdeWrite(*kdeSaved_)) {
+        return false;
     }
-    if (all) {
-        kdeSaved_.reset();
-    }
-    return all;
+    kdeSaved_.reset();
+    return true;
 }
 
 SystemProxyService::Desktops SystemProxyService::DesktopsToSwitch(bool on, const char* what)
 {
     Desktops desktops;
     desktops.Gnome = HasGnomeProxySettings();
-    desktops.Kde = IsKdeSession() && HasKdeTools();
+    // KDE's programs read kioslaverc, not GNOME's keys. Settings kept from a KDE session are put
+    // back whatever the session is now.
+    desktops.Kde = IsKdeSession() || kdeSaved_.has_value();
     QString missing;
-    if (IsKdeSession() && !desktops.Kde) {
-        // KDE's programs read kioslaverc, not GNOME's keys: a switch of those alone changes
-        // nothing they obey.
-        missing = QStringLiteral("no kwriteconfig5 and kreadconfig5 to switch KDE's proxy settings (kioslaverc)");
-        desktops.Gnome = false;
-    } else if (!desktops.Gnome && !desktops.Kde) {
+    if (!desktops.Gnome && !desktops.Kde) {
         missing = QStringLiteral("no desktop proxy settings (gsettings org.gnome.system.proxy, or KDE's kioslaverc) "
                                  "to switch");
     }
@@ -350,18 +327,27 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
     }
     if (desktops.Kde) {
         // kioslaverc: ProxyType 1 is a manual proxy, 2 a configuration script; a proxy is
-        // written as "http://<address> <port>".
+        // written as "http://<address> <port>". A SOCKS proxy of theirs would take what the
+        // HTTP one does not, and a reversed list would send only the bypassed hosts to us.
         const QString proxy = QStringLiteral("http://%1 %2").arg(address).arg(port);
         if (on) {
             const bool saved = KdeSave();
-            const QStringList persons =
-                saved ? (*kdeSaved_)[QStringLiteral("NoProxyFor")].split(QLatin1Char(','), Qt::SkipEmptyParts)
-                      : QStringList();
-            ok = saved && KdeSet(QStringLiteral("httpProxy"), proxy) && KdeSet(QStringLiteral("httpsProxy"), proxy) &&
-                 KdeSet(QStringLiteral("NoProxyFor"), BypassList(persons, noProxy_).join(QLatin1Char(','))) &&
-                 KdeSet(QStringLiteral("ProxyType"), QStringLiteral("1")) && ok;
+            QStringList persons;
+            if (saved && (*kdeSaved_)[QStringLiteral("ReversedException")].value_or(QString()).compare(
+                             QLatin1String("true"), Qt::CaseInsensitive) != 0) {
+                persons = (*kdeSaved_)[QStringLiteral("NoProxyFor")].value_or(QString()).split(QLatin1Char(','),
+                                                                                               Qt::SkipEmptyParts);
+            }
+            ok = saved &&
+                 KdeWrite({{QStringLiteral("httpProxy"), proxy},
+                           {QStringLiteral("httpsProxy"), proxy},
+                           {QStringLiteral("socksProxy"), QString()},
+                           {QStringLiteral("ReversedException"), QStringLiteral("false")},
+                           {QStringLiteral("NoProxyFor"), BypassList(persons, noProxy_).join(QLatin1Char(','))},
+                           {QStringLiteral("ProxyType"), QStringLiteral("1")}}) &&
+                 ok;
         } else if (pacOn_) {
-            ok = KdeSet(QStringLiteral("ProxyType"), QStringLiteral("2")) && ok;
+            ok = KdeWrite({{QStringLiteral("ProxyType"), QStringLiteral("2")}}) && ok;
         } else {
             ok = KdeRestore() && ok;
         }
@@ -397,10 +383,12 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
     }
     if (desktops.Kde) {
         if (on) {
-            ok = KdeSave() && KdeSet(QStringLiteral("Proxy Config Script"), pacAddress) &&
-                 KdeSet(QStringLiteral("ProxyType"), QStringLiteral("2")) && ok;
+            ok = KdeSave() &&
+                 KdeWrite({{QStringLiteral("Proxy Config Script"), pacAddress},
+                           {QStringLiteral("ProxyType"), QStringLiteral("2")}}) &&
+                 ok;
         } else if (proxyOn_) {
-            ok = KdeSet(QStringLiteral("ProxyType"), QStringLiteral("1")) && ok;
+            ok = KdeWrite({{QStringLiteral("ProxyType"), QStringLiteral("1")}}) && ok;
         } else {
             ok = KdeRestore() && ok;
         }
@@ -413,20 +401,42 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
 
 std::optional<std::map<QString, QString>> SystemProxyService::CaptureSettings()
 {
-    if (saved_) {
-        return saved_->values;
-    }
-    if (!HasGnomeProxySettings()) {
-        return std::map<QString, QString>();
-    }
     std::map<QString, QString> values;
-    for (const QString& entry : SavedKeys) {
-        const QStringList parts = entry.split(QLatin1Char(' '));
-        const auto value = Get(parts[0], parts[1]);
-        if (!value) {
-            return std::nullopt;
+    if (saved_) {
+        values = saved_->values;
+    } else if (HasGnomeProxySettings()) {
+        for (const QString& entry : SavedKeys) {
+            const QStringList parts = entry.split(QLatin1Char(' '));
+            const auto value = Get(parts[0], parts[1]);
+            if (!value) {
+                return std::nullopt;
+            }
+            values[entry] = *value;
         }
-        values[entry] = *value;
+    }
+    if (IsKdeSession() || kdeSaved_) {
+        KdeProxy::Values kde;
+        if (kdeSaved_) {
+            kde = *kdeSaved_;
+        } else {
+            QString error;
+            const auto group = KdeProxy::ReadGroup(KdeProxy::FilePath(), &error);
+            if (!group) {
+                Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings cannot be read: ") + error);
+                return std::nullopt;
+            }
+            for (const auto& [key, value] : *group) {
+                if (KdeProxy::SwitchedKeys().contains(key)) {
+                    kde[key] = value;
+                }
+            }
+        }
+        values[KdeEntryPrefix.trimmed()] = QString();
+        for (const auto& [key, value] : kde) {
+            if (value) {
+                values[KdeEntryPrefix + key] = *value;
+            }
+        }
     }
     return values;
 }
@@ -435,13 +445,27 @@ QCoro::Task<bool> SystemProxyService::RestoreCapturedAsync(std::map<QString, QSt
 {
     // Only the keys this class switches are ever put back.
     std::map<QString, QString> known;
+    std::optional<KdeProxy::Values> kde;
+    if (captured.contains(KdeEntryPrefix.trimmed())) {
+        // Keys of theirs that were not there are removed again.
+        kde.emplace();
+        for (const QString& key : KdeProxy::SwitchedKeys()) {
+            (*kde)[key] = std::nullopt;
+        }
+    }
     for (const auto& [entry, value] : captured) {
         if (SavedKeys.contains(entry) && !HasControlCharacter(value)) {
             known[entry] = value;
+        } else if (kde && entry.startsWith(KdeEntryPrefix) &&
+                   KdeProxy::SwitchedKeys().contains(entry.mid(KdeEntryPrefix.size()))) {
+            (*kde)[entry.mid(KdeEntryPrefix.size())] = value;
         }
     }
     if (!known.empty()) {
         saved_ = Saved{std::move(known)};
+    }
+    if (kde) {
+        kdeSaved_ = std::move(kde);
     }
     proxyOn_ = false;
     pacOn_ = false;

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Switching this user's system proxy and PAC address: GNOME's proxy settings
 // (org.gnome.system.proxy) through `gsettings`, the settings the desktop and its browsers obey and
-// the program's own proxy reader follows, and in a KDE session KDE's own (kioslaverc, through
-// `kwriteconfig5` and `kreadconfig5`). Proxy settings belong to the user's session, so this
+// the program's own proxy reader follows, and in a KDE session KDE's own (the proxy group of
+// kioslaverc, KdeProxySettings.h). Proxy settings belong to the user's session, so this
 // runs in the main process (no elevation). What is switched on is kept here in memory (and, by
 // the web acceleration controller, in its steering journal); it is switched off again at exit,
 // restoring the values that were there before.
 //
-// A switch reports false when a setting did not take (written and read back); switching on
-// where gsettings or its proxy schema is missing (and no KDE session could be switched), or in a
-// KDE session without kwriteconfig5 and kreadconfig5, reports false, as nothing would obey it.
+// A switch reports false when a setting did not take (written and read back, or kioslaverc not
+// replaced: unreadable, no regular file, or locked); switching on where gsettings or its proxy
+// schema is missing outside a KDE session reports false, as nothing would obey it.
 //
 // Thread: the main thread; `gsettings` runs as a child process with an argument vector.
 #pragma once
 
+#include "common/core/http/KdeProxySettings.h"
 #include "plugin-api/ISystemProxy.h"
 
 #include <QString>
@@ -50,8 +51,9 @@ public:
     QCoro::Task<> RestoreAtExitAsync();
 
     // The user's desktop proxy settings as they were before this object changed them (as they
-    // are now when it changed nothing), in gsettings' text forms by "<schema> <key>"; empty
-    // without GNOME's proxy settings, none when they cannot be read. A caller that must undo a
+    // are now when it changed nothing), in gsettings' text forms by "<schema> <key>" and, in a
+    // KDE session, "kioslaverc" and kioslaverc's keys that are there by "kioslaverc <key>";
+    // empty without either, none when they cannot be read. A caller that must undo a
     // change after a crash keeps these before it switches anything on.
     std::optional<std::map<QString, QString>> CaptureSettings() override;
     // After a crash of an earlier run: switches the proxy and the PAC address off and puts back
@@ -74,9 +76,8 @@ private:
     };
     Desktops DesktopsToSwitch(bool on, const char* what);
     static bool IsKdeSession();
-    static bool HasKdeTools();
-    std::optional<QString> KdeGet(const QString& key);
-    bool KdeSet(const QString& key, const QString& value);
+    // Sets (or, for an empty value, removes) keys of kioslaverc's proxy group.
+    bool KdeWrite(const Common::KdeProxy::Values& values);
     bool KdeSave();
     bool KdeRestore();
     bool HasGnomeProxySettings();
@@ -90,7 +91,7 @@ private:
     bool pacOn_ = false;
     std::optional<bool> gnome_;
     std::optional<Saved> saved_;
-    std::optional<std::map<QString, QString>> kdeSaved_; // kioslaverc "Proxy Settings" key -> value
+    std::optional<Common::KdeProxy::Values> kdeSaved_; // kioslaverc's proxy keys; none: not there
 };
 
 } // namespace Veyra::Zentrix::Client

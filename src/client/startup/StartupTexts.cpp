@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 28> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 36> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -49,6 +49,17 @@ constexpr std::array<std::pair<const char*, const char*>, 28> Texts{{
     {"L10nCore_CmdModuleName", "Name of the module to load"},
     {"L10nCore_CmdModuleArgs", "Arguments of the module, URL-decoded before they are parsed"},
     {"GameList", "GameList"},
+    {"SteamSwitch_NoSteam",
+     "Steam is not available: this installation has no Steam integration, so the account cannot be switched."},
+    {"SteamSwitch_UsersUnreadable",
+     "Steam's remembered accounts cannot be read: is Steam installed, and has an account signed in on this computer?"},
+    {"SteamSwitch_AccountUnknown",
+     "Steam does not remember an account named \"{0}\": sign in to it once in Steam first."},
+    {"SteamSwitch_SteamNotEnded", "Steam could not be closed, so the account was not switched."},
+    {"SteamSwitch_FilesNotWritten", "The account was not switched, Steam's files are as they were: {0}"},
+    {"SteamSwitch_FilesUnwritable", "they could not be written."},
+    {"SteamSwitch_Busy", "Another Steam account switch is running; try again when it has ended."},
+    {"SteamSwitch_Failed", "The Steam account switch failed: {0}"},
 }};
 
 } // namespace

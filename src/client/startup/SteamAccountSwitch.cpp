@@ -5,6 +5,7 @@
 #include "client/startup/ElevatedProcess.h"
 #include "client/startup/ExclusiveFileLock.h"
 #include "client/startup/ProcessEnvironment.h"
+#include "client/startup/StartupTexts.h"
 
 #include "common/core/settings/ISettings.h"
 #include "steam-client/settings/SteamSettings.h"
@@ -69,16 +70,15 @@ QString SteamAccountSwitch::Describe(SwitchResult result, const QString& account
     case SwitchResult::Switched:
         return {};
     case SwitchResult::UsersUnreadable:
-        return QStringLiteral("Steam's remembered accounts cannot be read: is Steam installed, and has an account "
-                              "signed in on this computer?");
+        return StartupTexts::Get("SteamSwitch_UsersUnreadable");
     case SwitchResult::AccountUnknown:
-        return QStringLiteral("Steam does not remember an account named \"%1\": sign in to it once in Steam first.")
-            .arg(accountName);
+        return StartupTexts::Get("SteamSwitch_AccountUnknown").replace(QStringLiteral("{0}"), accountName);
     case SwitchResult::SteamNotEnded:
-        return QStringLiteral("Steam could not be closed, so the account was not switched.");
+        return StartupTexts::Get("SteamSwitch_SteamNotEnded");
     case SwitchResult::FilesNotWritten:
-        return QStringLiteral("The account was not switched, Steam's files are as they were: %1")
-            .arg(detail.isEmpty() ? QStringLiteral("they could not be written.") : detail);
+        return StartupTexts::Get("SteamSwitch_FilesNotWritten")
+            .replace(QStringLiteral("{0}"),
+                     detail.isEmpty() ? StartupTexts::Get("SteamSwitch_FilesUnwritable") : detail);
     }
     return {};
 }
@@ -107,7 +107,7 @@ QCoro::Task<QString> SteamAccountSwitch::RunLockedAsync(QString cacheDirectory,
     } catch (...) {
         Veyra::Common::Log::Error(QStringLiteral("Startup"), std::current_exception(),
                                   QStringLiteral("Could not acquire the Steam account switch lock."));
-        co_return QStringLiteral("Another Steam account switch is running; try again when it has ended.");
+        co_return StartupTexts::Get("SteamSwitch_Busy");
     }
     std::exception_ptr failure;
     try {
@@ -120,7 +120,7 @@ QCoro::Task<QString> SteamAccountSwitch::RunLockedAsync(QString cacheDirectory,
                                   QStringLiteral("The Steam account switch failed."));
         QString text = Veyra::Common::ExceptionExtensions::GetAllMessage(failure).trimmed();
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        co_return QStringLiteral("The Steam account switch failed: ") + text;
+        co_return StartupTexts::Get("SteamSwitch_Failed").replace(QStringLiteral("{0}"), text);
     }
     co_return QString();
 }

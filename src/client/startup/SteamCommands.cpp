@@ -27,8 +27,7 @@ QCoro::Task<int> Startup::RunSteamCommandAsync(std::optional<QString> account)
     co_await ServicesReady.Wait();
     const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>();
     if (!steam) {
-        ReportFailure(QStringLiteral("Steam is not available: this installation has no Steam integration, so the "
-                                     "account cannot be switched."));
+        ReportFailure(StartupTexts::Get("SteamSwitch_NoSteam"));
         co_return FailureExitCode;
     }
     // Named, not written inside the co_await: GCC 12 destroys such a temporary twice.

@@ -38,6 +38,7 @@
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/http/HttpClientFactory.h"
+#include "common/core/http/KdeProxySettings.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser.h"
 #include "telemetry/Analytics.h"
@@ -664,15 +665,29 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Certificates = provider.GetRequiredService<ICertificateManager>();
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::ISystemProxy>();
-        // The settings System mode replaces: GNOME's keys where their schema is, else the
-        // environment's.
+        // The settings System and PAC modes replace: KDE's kioslaverc in a KDE session, GNOME's
+        // keys where their schema is, else the environment's.
         deps.ReadDesktopProxy = [] {
+            const auto names = [](const Veyra::Common::ProxySettings& settings) {
+                return settings.UseProxy || settings.SocksProxy || settings.AutoConfigUrl || settings.AutoDetect;
+            };
+            const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
+            if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive)) {
+                QString error;
+                const auto group = Veyra::Common::KdeProxy::ReadGroup(Veyra::Common::KdeProxy::FilePath(), &error);
+                if (!group) {
+                    Veyra::Common::Log::Warn(QStringLiteral("ProxyService"), error);
+                } else if (Veyra::Common::ProxySettings kde =
+                               Veyra::Common::KdeProxy::ToProxySettings(*group, environment);
+                           names(kde)) {
+                    return kde;
+                }
+            }
             Veyra::Common::ProxySettings gnome = Veyra::Common::ProxySettings::FromGsettings();
-            if (gnome.UseProxy) {
+            if (names(gnome)) {
                 return gnome;
             }
-            return Veyra::Common::ProxySettings::FromEnvironment(
-                [](const char* name) { return qEnvironmentVariable(name); });
+            return Veyra::Common::ProxySettings::FromEnvironment(environment);
         };
         deps.DataDirectory = AppDataDirectory();
         deps.HostsPort = HostsHttpsPort;

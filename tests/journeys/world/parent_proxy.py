@@ -2,7 +2,8 @@
 """A person's own HTTP proxy on 127.0.0.1, as a network that makes one mandatory has: CONNECT
 opens a tunnel, an absolute-form request is forwarded in origin form. Every name it is asked for
 is reached on 127.0.0.1 at the asked port (the world's names live there). heads() gives the
-request line and headers of every request it took, in order."""
+request line and headers of every request it took, in order. SocksProxy is the same for a person
+whose proxy is a SOCKS5 one."""
 
 import socket
 import socketserver
@@ -99,3 +100,66 @@ class ParentProxy(StandIn):
         if self._server:
             self._server.shutdown()
             self._server.server_close()
+
+
+class _SocksHandler(socketserver.BaseRequestHandler):
+    """SOCKS5 without authentication: CONNECT only, every name reached on 127.0.0.1."""
+
+    def handle(self):
+        client = self.request
+        client.settimeout(20)
+
+        def read(count):
+            data = b""
+            while len(data) < count:
+                chunk = client.recv(count - len(data))
+                if not chunk:
+                    raise ConnectionError("closed")
+                data += chunk
+            return data
+
+        try:
+            version, methods = read(2)
+            offered = read(methods)
+            if version != 5 or 0 not in offered:
+                client.sendall(b"\x05\xff")
+                return
+            client.sendall(b"\x05\x00")
+            _, command, _, kind = read(4)
+            if kind == 3:
+                host = read(read(1)[0]).decode("latin-1")
+            elif kind == 1:
+                host = socket.inet_ntop(socket.AF_INET, read(4))
+            else:
+                host = socket.inet_ntop(socket.AF_INET6, read(16))
+            port = int.from_bytes(read(2), "big")
+        except (ConnectionError, ValueError, OSError):
+            return
+        self.server.owner._record((host, port))
+        try:
+            upstream = socket.create_connection(("127.0.0.1", port), timeout=20)
+        except OSError:
+            client.sendall(b"\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00")
+            return
+        client.sendall(b"\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00")
+        with upstream:
+            _relay(client, upstream)
+
+
+class SocksProxy(ParentProxy):
+    """A person's SOCKS5 proxy on 127.0.0.1; asked() gives the (host, port) of every CONNECT."""
+
+    scheme = "socks5"
+
+    def asked(self):
+        return self.heads()
+
+    @property
+    def url(self):
+        return f"socks5://127.0.0.1:{self.port}"
+
+    def start(self):
+        self._server = _Server(("127.0.0.1", 0), _SocksHandler)
+        self._server.owner = self
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()

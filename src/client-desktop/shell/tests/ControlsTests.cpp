@@ -6,7 +6,8 @@
 // states, a long task dialog scrolls or cuts its text, the tab view shows the chosen
 // tab's page, the page template
 // shrinks and stacks its header at small widths (the actions sliding into their new place) and
-// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button.
+// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button; a
+// page with nothing for its header shows none.
 #include "client-desktop/shell/TaskDialog.h"
 
 #include <QQmlComponent>
@@ -442,6 +443,23 @@ TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
             EXPECT_GT(scroller->property("contentHeight").toDouble(), 2000);
         }
     }
+}
+
+TEST(PageBaseTest, APageWithNothingForItsHeaderShowsNoneAndGetsOneWithATitle)
+{
+    // A page shown inside another page's content leaves its header empty: its content starts
+    // at the top; once it is given a title, the header shows again.
+    ControlHost host("PageBase { width: 900; height: 500; Rectangle { objectName: \"body\"; width: 10; height: 10 } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+    QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("body"));
+    ASSERT_TRUE(header && body);
+    const auto top = [&] { return body->mapToItem(host.Item.get(), QPointF()).y(); };
+    EXPECT_FALSE(header->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == 10; })) << top();
+    host.Item->setProperty("title", QStringLiteral("Export"));
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return top() > 60; })) << top();
 }
 
 TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/platform/SystemProxyService.h"
 
+#include "common/core/http/KdeProxySettings.h"
+
 #include "AwaitTask.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -152,112 +159,140 @@ TEST_F(SystemProxyServiceTest, WithoutTheDesktopsProxySettingsSwitchingOnFails)
     qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
-// A KDE session: stand-ins for kwriteconfig5 and kreadconfig5 on PATH keep each key of
-// kioslaverc in a file of its own.
+// A KDE session: the person's kioslaverc in a private configuration folder, and no GNOME
+// schemas, so that only KDE's settings can be switched.
 class KdeProxyTest : public SystemProxyServiceTest
 {
 protected:
+    static constexpr const char* Theirs = "# theirs\n"
+                                          "[Cache]\n"
+                                          "MaximumCacheSize=51200\n"
+                                          "\n"
+                                          "[Proxy Settings]\n"
+                                          "NoProxyFor=intranet.corp,.lan\n"
+                                          "ProxyType=1\n"
+                                          "ReversedException=false\n"
+                                          "httpProxy=http://corp.example 3128\n"
+                                          "httpsProxy=http://corp.example 3128\n"
+                                          "socksProxy=socks://corp.example 1080\n"
+                                          "\n"
+                                          "[Other]\n"
+                                          "Key=value\n";
+
     void SetUp() override
     {
         SystemProxyServiceTest::SetUp();
-        path_ = qgetenv("PATH");
         desktop_ = qgetenv("XDG_CURRENT_DESKTOP");
         dataDirs_ = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        // No GNOME schemas: only KDE's settings can be switched.
         qputenv("XDG_DATA_DIRS", dir_.path().toLocal8Bit());
-        const QString tools = dir_.path() + QStringLiteral("/bin");
-        QDir().mkpath(tools);
-        Script(tools + QStringLiteral("/kwriteconfig5"),
-               "while [ $# -gt 0 ]; do case \"$1\" in --file) f=$2; shift 2;; --group) g=$2; shift 2;;"
-               " --key) k=$2; shift 2;; --delete) d=1; shift;; *) v=$1; shift;; esac; done\n"
-               "mkdir -p \"$KDE_STORE/$f/$g\"\n"
-               "if [ -n \"$d\" ]; then rm -f \"$KDE_STORE/$f/$g/$k\"; else printf '%s' \"$v\" > "
-               "\"$KDE_STORE/$f/$g/$k\"; fi\n");
-        Script(tools + QStringLiteral("/kreadconfig5"),
-               "while [ $# -gt 0 ]; do case \"$1\" in --file) f=$2; shift 2;; --group) g=$2; shift 2;;"
-               " --key) k=$2; shift 2;; *) shift;; esac; done\n"
-               "cat \"$KDE_STORE/$f/$g/$k\" 2>/dev/null; echo\n");
-        qputenv("KDE_STORE", (dir_.path() + QStringLiteral("/kde")).toLocal8Bit());
-        tools_ = tools;
+        Write(Theirs);
     }
     void TearDown() override
     {
-        qputenv("PATH", path_);
         qputenv("XDG_CURRENT_DESKTOP", desktop_);
         qputenv("XDG_DATA_DIRS", dataDirs_);
-        qunsetenv("KDE_STORE");
     }
-    void UseTools(bool on)
+    QString Path() const { return dir_.path() + QStringLiteral("/kioslaverc"); }
+    void Write(const char* text) const
     {
-        QByteArray path;
-        if (on) {
-            path = tools_.toLocal8Bit();
-            path += ':';
-        }
-        path += path_;
-        qputenv("PATH", path);
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
     }
-    static void Script(const QString& path, const char* body)
+    QString Text() const
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray script("#!/bin/sh\n");
-        script += body;
-        file.write(script);
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile file(Path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
     }
     QString Kde(const char* key) const
     {
-        QFile file(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings/") + QLatin1String(key));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+        const auto group = Common::KdeProxy::ParseGroup(Text());
+        const auto found = group.find(QLatin1String(key));
+        return found == group.end() ? QStringLiteral("<none>") : found->second;
     }
 
-    QByteArray path_;
     QByteArray desktop_;
     QByteArray dataDirs_;
-    QString tools_;
 };
 
 TEST_F(KdeProxyTest, AKdeSessionGetsItsOwnProxySettingsAndGetsThemBack)
 {
-    UseTools(true);
-    QDir().mkpath(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings"));
-    {
-        QFile old(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings/ProxyType"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("0");
-    }
     SystemProxyService service({QStringLiteral("10.*"), QStringLiteral("api.example")});
     ASSERT_TRUE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
     EXPECT_EQ(Kde("ProxyType"), QStringLiteral("1"));
     EXPECT_EQ(Kde("httpProxy"), QStringLiteral("http://127.0.0.1 8080"));
     EXPECT_EQ(Kde("httpsProxy"), QStringLiteral("http://127.0.0.1 8080"));
-    EXPECT_EQ(Kde("NoProxyFor"), QStringLiteral("localhost,127.0.0.0/8,::1,10.*,api.example"));
+    // Their SOCKS proxy would take what goes around ours.
+    EXPECT_EQ(Kde("socksProxy"), QString());
+    EXPECT_EQ(Kde("NoProxyFor"), QStringLiteral("intranet.corp,.lan,localhost,127.0.0.0/8,::1,10.*,api.example"));
+    // The file's other groups stay as they were.
+    EXPECT_TRUE(Text().startsWith(QStringLiteral("# theirs\n[Cache]\nMaximumCacheSize=51200\n")));
+    EXPECT_TRUE(Text().endsWith(QStringLiteral("\n[Other]\nKey=value\n")));
 
     ASSERT_TRUE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
     EXPECT_EQ(Kde("ProxyType"), QStringLiteral("2"));
     EXPECT_EQ(Kde("Proxy Config Script"), QStringLiteral("http://127.0.0.1:9/pac"));
 
     Await(service.RestoreAtExitAsync());
-    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("0"));
-    EXPECT_EQ(Kde("httpProxy"), QStringLiteral("<none>"));
-    EXPECT_EQ(Kde("Proxy Config Script"), QStringLiteral("<none>"));
+    EXPECT_EQ(Text(), QLatin1String(Theirs));
 }
 
-TEST_F(KdeProxyTest, AKdeSessionWithoutItsToolsReportsTheFailure)
+// What the steering journal keeps before switching on puts KDE's settings back after a crash,
+// in a new process (a new object) that never switched anything itself.
+TEST_F(KdeProxyTest, TheCapturedSettingsPutKdeBackAfterACrash)
 {
-    // GNOME's schema is there (writing it would succeed), but KDE's programs would not see it.
-    UseTools(false);
-    qputenv("XDG_DATA_DIRS", dataDirs_);
-    Set("org.gnome.system.proxy", "mode", "'none'");
-    SystemProxyService service({});
-    EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
-    EXPECT_FALSE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
-    EXPECT_FALSE(service.SystemProxyOn());
-    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("<none>"));
-    EXPECT_EQ(Get("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+    std::map<QString, QString> captured;
+    {
+        SystemProxyService crashed({});
+        const auto capture = crashed.CaptureSettings();
+        ASSERT_TRUE(capture);
+        captured = *capture;
+        EXPECT_EQ(captured[QStringLiteral("kioslaverc httpProxy")], QStringLiteral("http://corp.example 3128"));
+        EXPECT_TRUE(captured.contains(QStringLiteral("kioslaverc")));
+        EXPECT_FALSE(captured.contains(QStringLiteral("kioslaverc Proxy Config Script"))); // not there
+        ASSERT_TRUE(Await(crashed.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 26561)));
+        ASSERT_TRUE(Await(crashed.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:26561/pac"))));
+        ASSERT_EQ(Kde("httpProxy"), QStringLiteral("http://127.0.0.1 26561"));
+    }
+    // Keys it never switches are not written, even when a damaged journal names them.
+    captured[QStringLiteral("kioslaverc MaximumCacheSize")] = QStringLiteral("1");
+    SystemProxyService next({});
+    EXPECT_TRUE(Await(next.RestoreCapturedAsync(captured)));
+    EXPECT_EQ(Text(), QLatin1String(Theirs));
+}
+
+TEST_F(KdeProxyTest, AKioslavercThatCannotBeWrittenFailsTheSwitchAndStaysAsItWas)
+{
+    struct Case {
+        const char* Label;
+        std::function<void(const QString&)> Make;
+    };
+    const Case cases[] = {
+        {"no regular file",
+         [](const QString& path) {
+             QFile::remove(path);
+             ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+         }},
+        {"locked by the administrator",
+         [](const QString& path) {
+             QFile::remove(path); // the case before left a FIFO there
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("[Proxy Settings][$i]\nProxyType=0\n");
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        each.Make(Path());
+        const QFileInfo before(Path());
+        SystemProxyService service({});
+        EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+        EXPECT_FALSE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
+        const QFileInfo after(Path());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include "client/startup/ProcessEnvironment.h"
 #include "client/startup/ProcessSetUp.h"
 #include "client/startup/Program.h"
+#include "client/startup/StartupTexts.h"
 #include "client/startup/SteamAccountSwitch.h"
+#include "plugin-api/PluginTexts.h"
 #include "steam-client/service/HeadlessSteamIdleWorker.h"
 #include "steam-client/service/ISteamService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QtTestSupport.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@ namespace {
 using HostTest::TestStartup;
 using Veyra::Zentrix::Client::ElevatedProcess;
 using Veyra::Zentrix::Client::HeadlessSteamIdleWorker;
+using Veyra::Zentrix::Client::StartupTexts;
 using Veyra::Zentrix::Client::SteamAccountSwitch;
 using Veyra::Zentrix::Client::SteamRememberedUser;
 
@@ -172,6 +177,29 @@ TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(SteamAccountSwitch::Describe(result, c.account).contains(QString::fromUtf8(c.told))) << c.what;
     }
+}
+
+TEST_F(SteamCommandTest, TheSwitchSpeaksTheLanguageTheUserChose)
+{
+    // The command reads the stored UI language before it runs: its messages come from the text
+    // tables, with the account's name and the failure's detail in place.
+    const QString settings = QDir(root.path()).filePath(QStringLiteral("UISettings.json"));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"UISettings": {"Language": "zh-Hans"}})");
+    file.close();
+    const auto culture = Veyra::Zentrix::Client::Resources::Strings::Culture();
+    StartupTexts::UseStoredUILanguage(settings);
+    using R = SteamAccountSwitch::SwitchResult;
+    EXPECT_EQ(SteamAccountSwitch::Describe(R::AccountUnknown, QStringLiteral("carol")),
+              QStringLiteral("Steam 没有记住名为“carol”的账号：请先在 Steam 中登录一次该账号。"));
+    EXPECT_EQ(SteamAccountSwitch::Describe(R::FilesNotWritten, QStringLiteral("bob")),
+              QStringLiteral("没有切换账号，Steam 的文件保持原样：无法写入这些文件。"));
+    EXPECT_EQ(SteamAccountSwitch::Describe(R::FilesNotWritten, QStringLiteral("bob"), QStringLiteral("disk full")),
+              QStringLiteral("没有切换账号，Steam 的文件保持原样：disk full"));
+    StartupTexts::Lookup = nullptr;
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(nullptr);
+    Veyra::Zentrix::Client::Resources::Strings::SetCulture(culture);
 }
 
 TEST_F(SteamCommandTest, ElevatedRestartPassesTheAccountAsOneArgument)

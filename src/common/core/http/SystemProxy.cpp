@@ -471,10 +471,17 @@ ProxySettings ProxySettings::FromGnome(const std::function<std::optional<QString
         parts.append(QStringLiteral("https=") + httpsHost + QLatin1Char(':') +
                      text("org.gnome.system.proxy.https port"));
     }
-    if (parts.isEmpty()) {
+    const QString socksHost = text("org.gnome.system.proxy.socks host");
+    const QString socksPort = text("org.gnome.system.proxy.socks port");
+    if (!socksHost.isEmpty() && socksPort.toUShort() != 0) {
+        settings.SocksProxy = socksHost + QLatin1Char(':') + socksPort;
+    }
+    if (parts.isEmpty() && !settings.SocksProxy) {
         return settings;
     }
-    settings.Proxy = parts.join(QLatin1Char(';'));
+    if (!parts.isEmpty()) {
+        settings.Proxy = parts.join(QLatin1Char(';'));
+    }
     // A list in GVariant text form: ['localhost', '127.0.0.0/8', '::1']
     QString ignore = text("org.gnome.system.proxy ignore-hosts");
     ignore.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('\''));
@@ -487,7 +494,7 @@ ProxySettings ProxySettings::FromGnome(const std::function<std::optional<QString
     if (!bypass.isEmpty()) {
         settings.ProxyBypass = bypass.join(QLatin1Char(';'));
     }
-    settings.UseProxy = true;
+    settings.UseProxy = settings.Proxy.has_value();
     return settings;
 }
 

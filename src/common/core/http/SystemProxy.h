@@ -133,6 +133,9 @@ struct ProxySettings {
     bool AutoDetect = false;
     std::optional<QString> Proxy;
     std::optional<QString> ProxyBypass;
+    // A SOCKS proxy the desktop names ("host:port"), for those who can speak to one; the
+    // program's own requests do not use it.
+    std::optional<QString> SocksProxy;
     // True when settings could be read at all.
     bool UseProxy = false;
 

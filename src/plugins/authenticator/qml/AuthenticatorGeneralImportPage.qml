@@ -6,25 +6,23 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Flickable {
+PageBase {
     id: root
     property var viewModel
     readonly property bool generic: !!viewModel && viewModel.platform === 13
-    contentHeight: form.implicitHeight
-    clip: true
     Component.onCompleted: Theme.applyPalette(this)
 
     ColumnLayout {
         id: form
-        width: Math.min(root.width, 640)
+        width: Math.min(parent.width, 640)
         spacing: 10
-        Text { text: qsTr("Import text"); color: Theme.textPrimary }
+        Text { text: Texts.text("GeneralAuth_ImportText"); color: Theme.textPrimary }
         TextArea {
             objectName: "secretCode"
             Layout.fillWidth: true
             Layout.preferredHeight: 80
             wrapMode: TextEdit.WrapAnywhere
-            placeholderText: qsTr("The key or the otpauth:// link")
+            placeholderText: Texts.text("LocalAuth_SecretOrLink")
             text: root.viewModel ? root.viewModel.secretCode : ""
             onTextChanged: if (root.viewModel) root.viewModel.secretCode = text
         }
@@ -32,21 +30,21 @@ Flickable {
             visible: root.generic
             columns: 4
             columnSpacing: 12
-            Text { text: qsTr("Type"); color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_Type"); color: Theme.textPrimary }
             ComboBox {
                 model: ["HOTP", "TOTP"]
                 currentIndex: root.viewModel ? root.viewModel.authType : 1
                 onActivated: root.viewModel.authType = currentIndex
             }
-            Text { text: qsTr("Algorithm"); color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_Algorithm"); color: Theme.textPrimary }
             ComboBox {
                 model: ["SHA1", "SHA256", "SHA512"]
                 currentIndex: root.viewModel ? root.viewModel.hmacType : 0
                 onActivated: root.viewModel.hmacType = currentIndex
             }
-            Text { text: qsTr("Period"); color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_Period"); color: Theme.textPrimary }
             SpinBox { from: 1; to: 300; value: root.viewModel ? root.viewModel.period : 30; onValueModified: root.viewModel.period = value }
-            Text { text: qsTr("Digits"); color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_Digits"); color: Theme.textPrimary }
             SpinBox { from: 1; to: 10; value: root.viewModel ? root.viewModel.codeDigits : 6; onValueModified: root.viewModel.codeDigits = value }
         }
         RowLayout {
@@ -58,15 +56,15 @@ Flickable {
                 text: root.viewModel ? root.viewModel.currentCode : ""
                 onTextEdited: root.viewModel.currentCode = text
             }
-            Button { text: qsTr("Generate code"); onClicked: root.viewModel.generateCode() }
+            Button { text: Texts.text("GeneralAuth_Code"); onClicked: root.viewModel.generateCode() }
         }
-        Text { text: qsTr("Token name"); color: Theme.textPrimary }
+        Text { text: Texts.text("GeneralAuth_Name"); color: Theme.textPrimary }
         TextField {
             objectName: "authenticatorName"
             Layout.fillWidth: true
             text: root.viewModel ? root.viewModel.authenticatorName : ""
             onTextEdited: root.viewModel.authenticatorName = text
         }
-        AccentButton { text: qsTr("Import"); onClicked: root.viewModel.importToken() }
+        AccentButton { text: Texts.text("Import"); onClicked: root.viewModel.importToken() }
     }
 }

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The authenticator list page: the search and the page's commands, the token settings menu, the
-// locked panel, the cards, and the dialog pages (import, export, per-token dialog) shown over the
-// list. Every value is a binding to the view model; every button runs one of its commands. Any
-// input in the application counts as activity for the idle lock (the page host's event filter);
-// the lock's time is set here.
+// The authenticator list page on the shared page template: the title and the search in the
+// header, the page's commands, the token settings menu, the locked panel, the cards, and the
+// dialog pages (import, export, per-token dialog) shown instead of the list, each with its own
+// header under the way back (this page's header gives way to it). Every value is a binding to the
+// view model; every button runs one of its commands. Any input in the application counts as
+// activity for the idle lock (the page host's event filter); the lock's time is set here.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property bool open: !!viewModel && viewModel.isVerificationPass
@@ -22,7 +23,22 @@ Control {
         if (viewModel) viewModel.activation()
     }
     onViewModelChanged: if (viewModel) viewModel.activation()
+    title: subPageKind === "" ? Texts.text("LocalAuth") : ""
+    actionContent: subPageKind === "" ? search : null
+    // The cards and the dialog pages scroll by themselves.
+    scrollDisabled: true
 
+    Component {
+        id: search
+        TextField {
+            objectName: "searchBox"
+            implicitWidth: 220
+            placeholderText: Texts.text("Search")
+            enabled: page.open
+            text: page.viewModel ? page.viewModel.searchText : ""
+            onTextEdited: page.viewModel.searchText = text
+        }
+    }
 
     component ToolbarButton: Button {
         property string iconKey
@@ -40,39 +56,39 @@ Control {
     Menu {
         id: cardMenu
         property var item
-        MenuItem { text: qsTr("Rename"); onTriggered: cardMenu.item.editName() }
-        MenuItem { text: qsTr("Move up"); onTriggered: page.viewModel.moveRelative(cardMenu.item, -1) }
-        MenuItem { text: qsTr("Move down"); onTriggered: page.viewModel.moveRelative(cardMenu.item, 1) }
-        MenuItem { text: qsTr("View detailed data"); onTriggered: page.viewModel.showAuthenticatorManagement(cardMenu.item) }
+        MenuItem { text: Texts.text("LocalAuth_Rename"); onTriggered: cardMenu.item.editName() }
+        MenuItem { text: Texts.text("MoveUp"); onTriggered: page.viewModel.moveRelative(cardMenu.item, -1) }
+        MenuItem { text: Texts.text("MoveDown"); onTriggered: page.viewModel.moveRelative(cardMenu.item, 1) }
+        MenuItem { text: Texts.text("ViewDetailedData"); onTriggered: page.viewModel.showAuthenticatorManagement(cardMenu.item) }
         MenuItem {
             objectName: "steamConfirmations"
-            text: qsTr("Confirmations")
+            text: Texts.text("LocalAuth_Confirmations")
             visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.openSteamPage(cardMenu.item, "trade")
         }
         MenuItem {
             objectName: "steamQrApproval"
-            text: qsTr("Approve a sign-in (QR code)")
+            text: Texts.text("LocalAuth_ApproveQrSignIn")
             visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.openSteamPage(cardMenu.item, "qr")
         }
         MenuItem {
             objectName: "steamDetails"
-            text: qsTr("Steam details")
+            text: Texts.text("LocalAuth_SteamDetails")
             visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.openSteamPage(cardMenu.item, "details")
         }
         MenuItem {
-            text: qsTr("Unbind the token")
+            text: Texts.text("LocalAuth_RemoveAuth")
             visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.unbindingSteamAuth(cardMenu.item)
         }
         MenuSeparator {}
-        MenuItem { text: qsTr("Delete"); onTriggered: page.viewModel.deleteAuth(cardMenu.item) }
+        MenuItem { text: Texts.text("Delete"); onTriggered: page.viewModel.deleteAuth(cardMenu.item) }
     }
 
     Menu {
@@ -83,7 +99,7 @@ Control {
             onTriggered: page.viewModel.setPasswordProtection()
         }
         MenuItem {
-            text: qsTr("Remove custom password protection")
+            text: Texts.text("Auth_RemovePasswordProtect")
             visible: !!page.viewModel && page.viewModel.hasPasswordEncrypt
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.removePasswordProtection()
@@ -100,67 +116,47 @@ Control {
             onTriggered: page.viewModel.toggleWindowsHello()
         }
         MenuItem {
-            text: qsTr("Upgrade legacy encryption")
+            text: Texts.text("Auth_VaultUpgrade")
             visible: !!page.viewModel && page.viewModel.protectionUpgradeAvailable
             height: visible ? implicitHeight : 0
             onTriggered: page.viewModel.upgradeVaultProtection()
         }
         MenuSeparator {}
-        MenuItem { text: qsTr("Token encryption help"); onTriggered: page.viewModel.encryptHelp() }
+        MenuItem { text: Texts.text("Title_AuthEncryption"); onTriggered: page.viewModel.encryptHelp() }
     }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         ColumnLayout {
             id: listView
             anchors.fill: parent
-            anchors.margins: Theme.pageMargin
             spacing: 12
             visible: page.subPageKind === ""
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Text {
-                    objectName: "pageTitle"
-                    text: qsTr("Steam Authenticator")
-                    color: Theme.textPrimary
-                    font.pixelSize: Theme.titleSize
-                    font.weight: Font.DemiBold
-                    Layout.fillWidth: true
-                }
-                TextField {
-                    objectName: "searchBox"
-                    Layout.preferredWidth: 220
-                    placeholderText: qsTr("Search")
-                    enabled: page.open
-                    text: page.viewModel ? page.viewModel.searchText : ""
-                    onTextEdited: page.viewModel.searchText = text
-                }
-            }
             // The commands wrap onto a second line when the window is narrow (960 px and less).
             Flow {
                 objectName: "toolbar"
                 Layout.fillWidth: true
                 spacing: 8
                 enabled: !!page.viewModel && !page.viewModel.isLoading
-                ToolbarButton { objectName: "addButton"; text: qsTr("Import"); iconKey: "Add"; enabled: page.open; onClicked: page.viewModel.showAddWindow() }
-                ToolbarButton { objectName: "exportButton"; text: qsTr("Export"); iconKey: "Download"; enabled: page.open; onClicked: page.viewModel.openExportWindow() }
+                ToolbarButton { objectName: "addButton"; text: Texts.text("Import"); iconKey: "Add"; enabled: page.open; onClicked: page.viewModel.showAddWindow() }
+                ToolbarButton { objectName: "exportButton"; text: Texts.text("Export"); iconKey: "Download"; enabled: page.open; onClicked: page.viewModel.openExportWindow() }
                 ToolbarButton {
-                    text: qsTr("Cloud sync"); iconKey: "Globe"
+                    text: Texts.text("CloudSync"); iconKey: "Globe"
                     visible: !!page.viewModel && page.viewModel.hasCloud
                     enabled: page.open
                     onClicked: page.viewModel.syncAuthenticators()
                 }
                 ToolbarButton {
-                    text: qsTr("Recover Cloud Token"); iconKey: "Download"
+                    text: Texts.text("Auth_Sync_Recover"); iconKey: "Download"
                     visible: !!page.viewModel && page.viewModel.hasCloud
                     enabled: page.open
                     onClicked: page.viewModel.showRecoverWindow()
                 }
-                ToolbarButton { text: qsTr("Refresh"); iconKey: "Refresh"; onClicked: page.viewModel.initialize() }
+                ToolbarButton { text: Texts.text("Refresh"); iconKey: "Refresh"; onClicked: page.viewModel.initialize() }
                 ToolbarButton {
                     objectName: "lockButton"
-                    text: qsTr("Lock"); iconKey: "power"
+                    text: Texts.text("LocalAuth_Lock"); iconKey: "power"
                     visible: page.open && page.viewModel.canLockVault
                     onClicked: page.viewModel.reLockAuthenticator()
                 }
@@ -170,7 +166,7 @@ Control {
                     height: 32
                     spacing: 6
                     Text {
-                        text: qsTr("Lock after (minutes, 0 = never)")
+                        text: Texts.text("LocalAuth_LockAfterMinutes")
                         color: Theme.textPrimary
                         font.pixelSize: Theme.bodySize
                     }
@@ -186,7 +182,7 @@ Control {
                 }
                 ToolbarButton {
                     id: settingsButton
-                    text: qsTr("Token settings"); iconKey: "Settings"
+                    text: Texts.text("LocalAuth_TokenSettings"); iconKey: "Settings"
                     enabled: page.open && page.viewModel.hasVaultData
                     onClicked: settingsMenu.popup(settingsButton, 0, settingsButton.height)
                 }
@@ -243,8 +239,8 @@ Control {
             Text {
                 objectName: "emptyText"
                 visible: page.open && page.viewModel.authCount === 0
-                text: page.viewModel && page.viewModel.searchText !== "" ? qsTr("No token matches the search.")
-                                                                        : qsTr("No authenticators yet. Import one to get started.")
+                text: page.viewModel && page.viewModel.searchText !== "" ? Texts.text("LocalAuth_NoSearchMatch")
+                                                                        : Texts.text("LocalAuth_Empty")
                 color: Theme.textSecondary
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 40
@@ -334,27 +330,26 @@ Control {
             }
         }
 
+        // A dialog page fills this page: it brings its own header and margins.
         ColumnLayout {
             objectName: "subPage"
             anchors.fill: parent
-            anchors.margins: Theme.pageMargin
+            anchors.leftMargin: -20
+            anchors.rightMargin: -20
+            anchors.topMargin: -10
+            anchors.bottomMargin: -20
             visible: page.subPageKind !== ""
-            spacing: 12
-            RowLayout {
-                spacing: 8
-                ToolButton {
-                    objectName: "backButton"
-                    implicitWidth: 32
-                    implicitHeight: 32
-                    contentItem: Icon { key: "Back"; color: Theme.textPrimary }
-                    onClicked: page.viewModel.closeSubPage()
-                }
-                Text {
-                    text: page.viewModel ? page.viewModel.subPageTitle : ""
-                    color: Theme.textPrimary
-                    font.pixelSize: Theme.subtitleSize
-                    font.weight: Font.DemiBold
-                }
+            spacing: 0
+            ToolButton {
+                objectName: "backButton"
+                Layout.leftMargin: 12
+                Layout.topMargin: 8
+                implicitWidth: 32
+                implicitHeight: 32
+                contentItem: Icon { key: "Back"; color: Theme.textPrimary }
+                ToolTip.visible: hovered
+                ToolTip.text: Texts.text("Back")
+                onClicked: page.viewModel.closeSubPage()
             }
             Loader {
                 Layout.fillWidth: true
@@ -365,7 +360,10 @@ Control {
                       : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml"
                       : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml"
                       : page.subPageKind === "steam" ? page.viewModel.subPageView : ""
-                onLoaded: item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
+                onLoaded: {
+                    item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
+                    item.title = Qt.binding(() => page.viewModel ? page.viewModel.subPageTitle : "")
+                }
             }
         }
     }

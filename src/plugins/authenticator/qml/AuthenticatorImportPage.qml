@@ -6,49 +6,56 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-ListView {
-    id: list
+PageBase {
+    id: root
     property var viewModel
-    objectName: "importMethods"
-    clip: true
-    spacing: 6
-    model: viewModel ? viewModel.methods : []
-    ScrollBar.vertical: ScrollBar {}
     Component.onCompleted: Theme.applyPalette(this)
-    delegate: AbstractButton {
-        id: method
-        width: list.width - 12
-        implicitHeight: column.implicitHeight + 24
-        enabled: !!list.viewModel && !list.viewModel.isImporting
-        hoverEnabled: true
-        onClicked: list.viewModel.run(modelData.kind)
-        background: Rectangle {
-            radius: Theme.controlCornerRadius
-            color: method.hovered ? Qt.tint(Theme.cardBackground, Theme.subtleFillHover) : Theme.cardBackground
-            border.color: Theme.cardBorder
-        }
-        contentItem: RowLayout {
-            spacing: 12
-            ColumnLayout {
-                id: column
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                spacing: 4
-                Text {
-                    text: modelData.name
-                    color: Theme.textPrimary
-                    font.pixelSize: Theme.bodySize
-                    font.weight: Font.DemiBold
-                }
-                Text {
-                    text: modelData.description
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.captionSize
-                    wrapMode: Text.WordWrap
-                    Layout.fillWidth: true
-                }
+    // The methods' list scrolls by itself.
+    scrollDisabled: true
+
+    ListView {
+        id: list
+        objectName: "importMethods"
+        anchors.fill: parent
+        clip: true
+        spacing: 6
+        model: root.viewModel ? root.viewModel.methods : []
+        ScrollBar.vertical: ScrollBar {}
+        delegate: AbstractButton {
+            id: method
+            width: list.width - 12
+            implicitHeight: column.implicitHeight + 24
+            enabled: !!root.viewModel && !root.viewModel.isImporting
+            hoverEnabled: true
+            onClicked: root.viewModel.run(modelData.kind)
+            background: Rectangle {
+                radius: Theme.controlCornerRadius
+                color: method.hovered ? Qt.tint(Theme.cardBackground, Theme.subtleFillHover) : Theme.cardBackground
+                border.color: Theme.cardBorder
             }
-            Icon { key: "chevronRight"; color: Theme.textSecondary; implicitWidth: 16; implicitHeight: 16; Layout.rightMargin: 16 }
+            contentItem: RowLayout {
+                spacing: 12
+                ColumnLayout {
+                    id: column
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    spacing: 4
+                    Text {
+                        text: modelData.name
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.bodySize
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        text: modelData.description
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                }
+                Icon { key: "chevronRight"; color: Theme.textSecondary; implicitWidth: 16; implicitHeight: 16; Layout.rightMargin: 16 }
+            }
         }
     }
 }

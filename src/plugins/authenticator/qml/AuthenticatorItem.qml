@@ -78,7 +78,7 @@ Rectangle {
                 contentItem: Icon { key: "More"; color: Theme.textPrimary }
                 background: Rectangle { radius: 4; color: menuButton.hovered ? Theme.subtleFillHover : "transparent" }
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("More")
+                ToolTip.text: Texts.text("More")
                 onClicked: card.menuRequested(card.model, menuButton)
             }
         }
@@ -98,7 +98,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 36
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Copy")
+                ToolTip.text: Texts.text("Copy")
                 contentItem: Text {
                     objectName: "code"
                     text: card.model ? card.model.code : ""
@@ -117,7 +117,7 @@ Rectangle {
                 implicitHeight: 28
                 padding: 5
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Show or hide verification code")
+                ToolTip.text: Texts.text("L10nAuthIdle_Text035")
                 // An open eye while the code shows, a crossed-out one while it is hidden.
                 contentItem: Item {
                     Shape {

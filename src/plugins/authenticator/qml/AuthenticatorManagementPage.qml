@@ -6,52 +6,54 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-ColumnLayout {
+PageBase {
     id: root
     property var viewModel
-    spacing: 12
     Component.onCompleted: Theme.applyPalette(this)
 
-    GridLayout {
-        columns: 2
-        columnSpacing: 16
-        Text { text: qsTr("Name"); color: Theme.textSecondary }
-        Text { text: root.viewModel ? root.viewModel.authName : ""; color: Theme.textPrimary }
-        Text { text: qsTr("Platform"); color: Theme.textSecondary }
-        Text { text: root.viewModel ? root.viewModel.platform : ""; color: Theme.textPrimary }
-        Text { text: qsTr("Steam account"); color: Theme.textSecondary; visible: !!root.viewModel && root.viewModel.hasAccountName }
-        Text { text: root.viewModel ? root.viewModel.accountName : ""; color: Theme.textPrimary; visible: !!root.viewModel && root.viewModel.hasAccountName }
-    }
-    Flow {
-        Layout.fillWidth: true
-        spacing: 8
-        Button { text: qsTr("Details"); onClicked: root.viewModel.showDetails() }
-        Button { text: qsTr("Display QR Code"); onClicked: root.viewModel.showQrCode() }
-        Button { text: qsTr("otpauth QR code"); visible: !!root.viewModel && !root.viewModel.isSteamAuthenticator; onClicked: root.viewModel.showOtpAuthQrCode() }
-        Button { text: qsTr("Backup file"); onClicked: root.viewModel.exportToken() }
-        Button { text: qsTr("Steam mobile-guard file"); visible: !!root.viewModel && root.viewModel.isSteamAuthenticator; onClicked: root.viewModel.exportMaFile() }
-        Button {
-            text: qsTr("Hide")
-            visible: !!root.viewModel && (root.viewModel.secretText !== "" || root.viewModel.qrImageUrl !== "")
-            onClicked: root.viewModel.hideSecret()
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+        GridLayout {
+            columns: 2
+            columnSpacing: 16
+            Text { text: Texts.text("Name"); color: Theme.textSecondary }
+            Text { text: root.viewModel ? root.viewModel.authName : ""; color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_Platform"); color: Theme.textSecondary }
+            Text { text: root.viewModel ? root.viewModel.platform : ""; color: Theme.textPrimary }
+            Text { text: Texts.text("LocalAuth_SteamAccount"); color: Theme.textSecondary; visible: !!root.viewModel && root.viewModel.hasAccountName }
+            Text { text: root.viewModel ? root.viewModel.accountName : ""; color: Theme.textPrimary; visible: !!root.viewModel && root.viewModel.hasAccountName }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Button { text: Texts.text("LocalAuth_Details"); onClicked: root.viewModel.showDetails() }
+            Button { text: Texts.text("DisplayQRCode"); onClicked: root.viewModel.showQrCode() }
+            Button { text: Texts.text("LocalAuth_OtpAuthQrCode"); visible: !!root.viewModel && !root.viewModel.isSteamAuthenticator; onClicked: root.viewModel.showOtpAuthQrCode() }
+            Button { text: Texts.text("LocalAuth_BackupFile"); onClicked: root.viewModel.exportToken() }
+            Button { text: Texts.text("LocalAuth_MaFile"); visible: !!root.viewModel && root.viewModel.isSteamAuthenticator; onClicked: root.viewModel.exportMaFile() }
+            Button {
+                text: Texts.text("LocalAuth_Hide")
+                visible: !!root.viewModel && (root.viewModel.secretText !== "" || root.viewModel.qrImageUrl !== "")
+                onClicked: root.viewModel.hideSecret()
+            }
+        }
+        TextField {
+            objectName: "secretText"
+            visible: text !== ""
+            readOnly: true
+            Layout.fillWidth: true
+            font.family: "monospace"
+            text: root.viewModel ? root.viewModel.secretText : ""
+        }
+        Image {
+            objectName: "qrCode"
+            visible: source != ""
+            source: root.viewModel ? root.viewModel.qrImageUrl : ""
+            Layout.preferredWidth: 300
+            Layout.preferredHeight: 300
+            fillMode: Image.PreserveAspectFit
+            smooth: false
         }
     }
-    TextField {
-        objectName: "secretText"
-        visible: text !== ""
-        readOnly: true
-        Layout.fillWidth: true
-        font.family: "monospace"
-        text: root.viewModel ? root.viewModel.secretText : ""
-    }
-    Image {
-        objectName: "qrCode"
-        visible: source != ""
-        source: root.viewModel ? root.viewModel.qrImageUrl : ""
-        Layout.preferredWidth: 300
-        Layout.preferredHeight: 300
-        fillMode: Image.PreserveAspectFit
-        smooth: false
-    }
-    Item { Layout.fillHeight: true }
 }

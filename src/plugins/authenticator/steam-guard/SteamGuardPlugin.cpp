@@ -179,11 +179,6 @@ QUrl SteamGuardPages::DetailPageView()
     return QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/SteamDetailPage.qml"));
 }
 
-QUrl SteamGuardPages::PhoneNumberPageView()
-{
-    return QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/AddSteamAccountPhoneNumberPage.qml"));
-}
-
 std::unique_ptr<SteamTradePageViewModel> SteamGuardPages::CreateTradePage(const Entry& entry)
 {
     auto services = Veyra::Common::Ioc::Get_Nullable<SteamGuardServices>();

@@ -64,7 +64,6 @@ public:
     static QUrl TradePageView();
     static QUrl QrLoginPageView();
     static QUrl DetailPageView();
-    static QUrl PhoneNumberPageView();
 
     // For the authenticator list item of a Steam entry; null without the services.
     static std::unique_ptr<SteamTradePageViewModel> CreateTradePage(const Entry& entry);

@@ -27,6 +27,10 @@ Item {
     // below the header and the page does not scroll.
     property bool scrollDisabled: false
     default property alias content: contentHost.data
+    // A page shown inside another page's content (the host's header names it) has no title, no
+    // texts, no icon, no actions and no tabs: then it has no header either.
+    readonly property bool hasHeader: title.length > 0 || subtitle.length > 0 || description.length > 0
+                                      || previewIcon.length > 0 || actionContent !== null || tabContent !== null
 
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
@@ -105,6 +109,7 @@ Item {
         GridLayout {
             id: header
             objectName: "pageHeader"
+            visible: page.hasHeader
             Layout.fillWidth: true
             columns: page.smallWidth2 ? 1 : 2
             columnSpacing: 0

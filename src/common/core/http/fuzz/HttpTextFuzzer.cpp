@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that come from outside the program into the HTTP stack: Set-Cookie fields from any
 // server, proxy lists and bypass lists from the user's settings and environment, and the answers of
-// proxy configuration scripts. Parsing
+// proxy configuration scripts, KDE's kioslaverc. Parsing
 // never fails with anything but a refusal, a cookie is never stored for a host it does not
 // cover, and a proxy part always yields an http or https address within the text.
 #include "common/core/http/CookieJar.h"
+#include "common/core/http/KdeProxySettings.h"
 #include "common/core/http/PacScript.h"
 #include "common/core/http/SystemProxy.h"
 
@@ -83,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (block.setAddress(text.first(slash).trimmed())) {
                 std::abort();
             }
+        }
+    }
+    // kioslaverc: what is written back reads back as written, and its other lines stay.
+    {
+        const std::map<QString, QString> group = KdeProxy::ParseGroup(text);
+        (void)KdeProxy::ToProxySettings(group, [&](const char*) { return text; });
+        const QString value = text.left(64);
+        const QString edited = KdeProxy::WithValues(text, {{QStringLiteral("httpProxy"), value}});
+        if (!KdeProxy::IsLocked(text) && KdeProxy::ParseGroup(edited)[QStringLiteral("httpProxy")] != value) {
+            std::abort();
         }
     }
     return 0;

@@ -25,11 +25,7 @@ AcceleratorService::~AcceleratorService()
 
 ProxyStartOutcome AcceleratorService::StartProxy(const AcceleratorStartSettings& settings)
 {
-    ProxyConfig config = StartSettingsToConfig(settings);
-    if (const std::string unfollowed = UnfollowedUpstreamProxy(settings); !unfollowed.empty()) {
-        config.Notes.push_back(unfollowed);
-    }
-    return StartProxy(std::move(config));
+    return StartProxy(StartSettingsToConfig(settings));
 }
 
 void AcceleratorService::AdoptListener(ListenerKind kind, int fd)
@@ -53,12 +49,12 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
     for (const std::string& name : config.SkippedNames) {
         log_.Append("Skipped the catalogue name '" + EscapedForLog(name) + "': not a domain name");
     }
-    for (const std::string& note : config.Notes) {
-        log_.Append(note);
-    }
     if (config.Parent) {
-        log_.Append("Outgoing connections go through the upstream proxy " + EscapedForLog(config.Parent->Host) + ':' +
-                    std::to_string(config.Parent->Port));
+        const char* kind = config.Parent->Kind == ParentKind::Http     ? "HTTP"
+                           : config.Parent->Kind == ParentKind::Socks4 ? "SOCKS4a"
+                                                                       : "SOCKS5";
+        log_.Append(std::string("Outgoing connections go through the ") + kind + " upstream proxy " +
+                    EscapedForLog(config.Parent->Host) + ':' + std::to_string(config.Parent->Port));
     }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
     if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {

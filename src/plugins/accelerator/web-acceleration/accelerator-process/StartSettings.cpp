@@ -132,8 +132,11 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
     for (const AcceleratorProject& project : settings.ProxyDomains) {
         AddRules(project, settings.IsEnableScript, config);
     }
-    if (settings.TwoLevelAgentEnable && settings.TwoLevelAgentProxyType == 0) {
+    if (settings.TwoLevelAgentEnable) {
         ParentProxy parent;
+        parent.Kind = settings.TwoLevelAgentProxyType == 0   ? ParentKind::Http
+                      : settings.TwoLevelAgentProxyType == 1 ? ParentKind::Socks4
+                                                             : ParentKind::Socks5;
         parent.Host = settings.TwoLevelAgentIp.value_or(std::string());
         if (parent.Host.empty()) {
             parent.Host = "127.0.0.1";
@@ -149,15 +152,6 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
         config.Parent = std::move(parent);
     }
     return config;
-}
-
-std::string UnfollowedUpstreamProxy(const AcceleratorStartSettings& settings)
-{
-    if (!settings.TwoLevelAgentEnable || settings.TwoLevelAgentProxyType == 0) {
-        return {};
-    }
-    return std::string("The upstream proxy is a SOCKS") + (settings.TwoLevelAgentProxyType == 1 ? "4" : "5") +
-           " proxy, which is not supported; connections go direct";
 }
 
 } // namespace Veyra::Zentrix::Accelerator

@@ -62,14 +62,10 @@ struct AcceleratorStartSettings {
 };
 
 // The proxy configuration of a start. Projects whose kind is not forwarded locally (the
-// server-side and direct kinds) give no rule: their names pass untouched. An HTTP upstream proxy
-// becomes the parent of every outgoing connection; a SOCKS one is not followed (see
-// UnfollowedUpstreamProxy).
+// server-side and direct kinds) give no rule: their names pass untouched. The upstream proxy
+// (HTTP, SOCKS4a or SOCKS5; a kind beyond these counts as SOCKS5) becomes the parent of every
+// outgoing connection.
 ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings);
-
-// Why the start's upstream proxy is not used (a kind the proxy cannot speak), for the log;
-// empty when it is used or there is none.
-std::string UnfollowedUpstreamProxy(const AcceleratorStartSettings& settings);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1).
 bool IsLoopbackAddress(const std::string& address);

@@ -20,12 +20,12 @@ bool IsLoopback(const QString& host)
 std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& settings, const QString& ownAddress,
                                                    std::uint16_t ownPort)
 {
-    if (!settings.UseProxy || !settings.Proxy || settings.Proxy->trimmed().isEmpty()) {
+    if (settings.AutoConfigUrl || settings.AutoDetect) {
         return std::nullopt;
     }
     QString chosen;
     QString secure;
-    for (const QString& raw : settings.Proxy->split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& raw : settings.Proxy.value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString entry = raw.trimmed();
         if (entry.startsWith(QLatin1String("http="), Qt::CaseInsensitive)) {
             chosen = entry.mid(5);
@@ -38,6 +38,11 @@ std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& 
     if (chosen.isEmpty()) {
         chosen = secure;
     }
+    DesktopUpstream upstream;
+    if (chosen.isEmpty() && settings.SocksProxy && !settings.SocksProxy->trimmed().isEmpty()) {
+        chosen = QStringLiteral("socks5://") + settings.SocksProxy->trimmed();
+        upstream.Socks = true;
+    }
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
@@ -45,14 +50,14 @@ std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& 
         chosen.prepend(QLatin1String("http://"));
     }
     const QUrl url(chosen, QUrl::StrictMode);
-    // Only a plain HTTP proxy is spoken to; a TLS or SOCKS one is not.
-    if (!url.isValid() || url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 ||
-        url.host().isEmpty()) {
+    // A plain HTTP proxy or a SOCKS one is spoken to; a TLS one is not.
+    if (!url.isValid() || url.host().isEmpty() ||
+        url.scheme().compare(upstream.Socks ? QLatin1String("socks5") : QLatin1String("http"), Qt::CaseInsensitive) !=
+            0) {
         return std::nullopt;
     }
-    DesktopUpstream upstream;
     upstream.Host = url.host();
-    const int port = url.port(80);
+    const int port = url.port(upstream.Socks ? 1080 : 80);
     if (port <= 0 || port > 65535) {
         return std::nullopt;
     }

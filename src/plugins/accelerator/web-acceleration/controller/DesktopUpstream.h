@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The person's own HTTP proxy, as the desktop settings name it, for the accelerator to send its
-// outgoing connections through once System mode has put our proxy in its place (a network where
-// a proxy is mandatory has no other way out). Plain values; any thread.
+// The person's own proxy, as the desktop settings name it, for the accelerator to send its
+// outgoing connections through once System or PAC mode has put our proxy in its place (a
+// network where a proxy is mandatory has no other way out). Plain values; any thread.
 #pragma once
 
 #include "common/core/http/SystemProxy.h"
@@ -14,6 +14,7 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 struct DesktopUpstream {
+    bool Socks = false; // a SOCKS5 proxy rather than an HTTP one
     QString Host;
     std::uint16_t Port = 0;
     std::optional<QString> UserName;
@@ -23,8 +24,8 @@ struct DesktopUpstream {
 };
 
 // The HTTP proxy of `settings` (its "http=" entry, else its "https=" entry, else a lone
-// "host:port"); none without a manual proxy, for automatic configuration, and for a proxy at
-// `ownAddress`:`ownPort` (our own, left by an earlier run), which would loop.
+// "host:port"), else its SOCKS proxy; none without a manual proxy, for automatic configuration,
+// and for a proxy at `ownAddress`:`ownPort` (our own, left by an earlier run), which would loop.
 std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& settings, const QString& ownAddress,
                                                    std::uint16_t ownPort);
 

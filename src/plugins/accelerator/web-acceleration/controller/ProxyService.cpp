@@ -1046,14 +1046,14 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     if (const auto password = ProxySettings::TwoLevelAgentPassword().Value()) {
         settings.TwoLevelAgentPassword = password->toStdString();
     }
-    // System mode replaces the person's proxy with ours: unless they chose an upstream proxy of
-    // their own here, ours goes out through the one they had, and leaves the hosts they reach
-    // directly direct.
-    if (mode == ProxyMode::System && !twoLevel && deps_.ReadDesktopProxy) {
+    // System and PAC modes replace the person's proxy with ours: unless they chose an upstream
+    // proxy of their own here, ours goes out through the one they had, and leaves the hosts they
+    // reach directly direct.
+    if ((mode == ProxyMode::System || mode == ProxyMode::PAC) && !twoLevel && deps_.ReadDesktopProxy) {
         if (const std::optional<DesktopUpstream> previous =
                 UpstreamFromDesktop(deps_.ReadDesktopProxy(), addressText, port)) {
             settings.TwoLevelAgentEnable = true;
-            settings.TwoLevelAgentProxyType = ExternalProxyType::Http;
+            settings.TwoLevelAgentProxyType = previous->Socks ? ExternalProxyType::Socks5 : ExternalProxyType::Http;
             settings.TwoLevelAgentIp = previous->Host.toStdString();
             settings.TwoLevelAgentPortId = previous->Port;
             settings.TwoLevelAgentUserName.reset();

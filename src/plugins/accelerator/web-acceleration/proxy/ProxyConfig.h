@@ -58,19 +58,24 @@ struct ProxyLimits {
     std::chrono::milliseconds IdleTimeout{120000}; // no byte in either direction
 };
 
-// The person's own HTTP proxy, which the accelerator's outgoing connections go through (a
-// network where a proxy is mandatory has no other way out): CONNECT for tunnels and TLS
-// upstreams, the absolute form for plain HTTP requests.
+// The person's own proxy, which the accelerator's outgoing connections go through (a network
+// where a proxy is mandatory has no other way out). An HTTP parent gets CONNECT for tunnels and
+// TLS upstreams and the absolute form for plain HTTP requests; a SOCKS parent gets a CONNECT of
+// its own for every connection, with the names for it to resolve.
+enum class ParentKind { Http, Socks4, Socks5 };
+
 struct ParentProxy {
     std::string Host; // an IP literal or a name (resolved through the proxy's resolver)
     std::uint16_t Port = 0;
-    // Basic credentials sent to the parent; none sends none.
+    // Credentials: Basic for an HTTP parent, the user name and password method for SOCKS5, the
+    // user id for SOCKS4; none sends none.
     std::optional<std::string> UserName;
     std::optional<std::string> Password;
     // Hosts reached directly: "example.com" that name only, "*.example.com" and ".example.com"
     // its subdomains (the latter the name too), an IP literal, an IPv4 range "10.0.0.0/8", "*"
     // everything. Loopback names and addresses always go direct.
     std::vector<std::string> Bypass;
+    ParentKind Kind = ParentKind::Http;
 };
 
 // True when a connection to `host` (lower case) goes direct rather than through `parent`.
@@ -91,8 +96,6 @@ struct ProxyConfig {
     // Catalogue names that are no domain name (a blank, a control character ...), left out of
     // the rules so that one bad entry costs only itself; for the log.
     std::vector<std::string> SkippedNames;
-    // Further lines for the start's log (settings that could not be followed).
-    std::vector<std::string> Notes;
     // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
     // none.
     std::string UpstreamTrustFile;

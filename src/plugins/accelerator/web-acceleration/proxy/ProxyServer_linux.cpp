@@ -252,7 +252,7 @@ enum class Phase {
     SocksRequest,
     Resolving,
     Connecting,
-    ParentHandshake, // waiting for the parent proxy's answer to our CONNECT
+    ParentHandshake, // waiting for the parent proxy's answers to our CONNECT
     Established
 };
 enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
@@ -273,11 +273,14 @@ struct Connection {
     std::string sessionKey; // the upstream's TLS sessions are kept under this
     bool viaConnect = false;
     bool viaSocks = false;
-    // Through the parent proxy: `parentAuthority` is the "host:port" asked of it, and
-    // `parentReady` tells that its tunnel stands.
+    // Through the parent proxy: `parentHost` and `port` (as "host:port" `parentAuthority`) are
+    // what is asked of it, `parentStep` the answer awaited, and `parentReady` tells that its
+    // tunnel stands.
     bool viaParent = false;
     bool parentReady = false;
+    std::string parentHost;
     std::string parentAuthority;
+    enum class ParentStep { Answer, SocksMethod, SocksPassword } parentStep = ParentStep::Answer;
     std::string pendingHead; // a plain HTTP request head, sent once connected
     std::vector<std::string> addresses;
     std::size_t addressIndex = 0;
@@ -1104,6 +1107,7 @@ struct ProxyServer::Impl {
         c.mode = Mode::Http;
         const std::string target = UpstreamTarget(c);
         c.viaParent = UsesParent(target);
+        c.parentHost = c.viaParent ? target : std::string();
         c.parentAuthority = c.viaParent ? AuthorityText(target, c.port) : std::string();
         c.pendingHead = RewriteRequest(c, head);
         return StartUpstream(c);
@@ -1131,9 +1135,9 @@ struct ProxyServer::Impl {
                 head.Set("Accept-Encoding", "identity");
             }
         }
-        if (c.viaParent && c.mode == Mode::Http) {
-            // The parent takes the request in absolute form, its credentials after the request
-            // line.
+        if (c.viaParent && c.mode == Mode::Http && config.Parent->Kind == ParentKind::Http) {
+            // An HTTP parent takes the request in absolute form, its credentials after the
+            // request line.
             head.Target = "http://" + c.parentAuthority + head.Target;
             std::string serialized = head.SerializeRequest();
             serialized.insert(serialized.find("\r\n") + 2, ParentAuthorization());
@@ -1163,6 +1167,7 @@ struct ProxyServer::Impl {
         std::string target = UpstreamTarget(c);
         c.viaParent = UsesParent(target);
         if (c.viaParent) {
+            c.parentHost = target;
             c.parentAuthority = AuthorityText(target, c.port);
             target = config.Parent->Host;
         }
@@ -1323,26 +1328,94 @@ struct ProxyServer::Impl {
         return "Proxy-Authorization: Basic " + encoded + "\r\n";
     }
 
-    // The parent's answer to our CONNECT: a 2xx opens the tunnel, anything else fails the client.
+    // The parent's answers: a 2xx to our CONNECT, or SOCKS's success, opens the tunnel; anything
+    // else fails the client.
     bool ProcessParentAnswer(Connection& c)
     {
-        const HeadParseResult parsed = ParseResponseHead(c.upstreamIn);
-        if (parsed.State == HeadState::Incomplete) {
-            if (c.upstream.eof) {
-                return FailParent(c, "closed the connection before answering");
+        using Step = Connection::ParentStep;
+        const ParentKind kind = config.Parent->Kind;
+        if (kind == ParentKind::Http) {
+            const HeadParseResult parsed = ParseResponseHead(c.upstreamIn);
+            if (parsed.State == HeadState::Incomplete) {
+                return ParentAnswerPending(c);
             }
-            return c.client.eof ? Close(c) : true;
+            if (parsed.State != HeadState::Complete) {
+                return FailParent(c, "sent a malformed answer");
+            }
+            if (parsed.Head.Status < 200 || parsed.Head.Status > 299) {
+                return FailParent(c, "refused " + c.parentAuthority + ": " + std::to_string(parsed.Head.Status) + ' ' +
+                                         EscapedReason(parsed.Head.Reason));
+            }
+            c.upstreamIn.erase(0, parsed.Length);
+            c.parentReady = true;
+            return Connected(c);
         }
-        if (parsed.State != HeadState::Complete) {
-            return FailParent(c, "sent a malformed answer");
+        const SocksAnswer answer = c.parentStep == Step::SocksMethod     ? ParseSocks5MethodChoice(c.upstreamIn)
+                                   : c.parentStep == Step::SocksPassword ? ParseSocks5PasswordStatus(c.upstreamIn)
+                                   : kind == ParentKind::Socks5          ? ParseSocks5Reply(c.upstreamIn)
+                                                                         : ParseSocks4Reply(c.upstreamIn);
+        if (answer.State == SocksState::Incomplete) {
+            return ParentAnswerPending(c);
         }
-        if (parsed.Head.Status < 200 || parsed.Head.Status > 299) {
-            return FailParent(c, "refused " + c.parentAuthority + ": " + std::to_string(parsed.Head.Status) + ' ' +
-                                     EscapedReason(parsed.Head.Reason));
+        if (answer.State == SocksState::Malformed) {
+            return FailParent(c, "sent a malformed SOCKS answer");
         }
-        c.upstreamIn.erase(0, parsed.Length);
+        c.upstreamIn.erase(0, answer.Length);
+        if (c.parentStep == Step::SocksMethod) {
+            if (answer.Code == 2 && config.Parent->UserName) {
+                const std::optional<std::string> login =
+                    Socks5PasswordRequest(*config.Parent->UserName, config.Parent->Password.value_or(std::string()));
+                if (!login) {
+                    return FailParent(c, "cannot be given a user name or password over 255 bytes");
+                }
+                c.parentStep = Step::SocksPassword;
+                c.upstream.out += *login;
+                return FlushSide(c, c.upstream, true) ? true : Close(c);
+            }
+            if (answer.Code != 0) {
+                return FailParent(c, config.Parent->UserName
+                                         ? "accepts neither no authentication nor a user name and password"
+                                         : "asks for authentication, and no user name is set");
+            }
+            return SendSocksConnect(c);
+        }
+        if (c.parentStep == Step::SocksPassword) {
+            if (answer.Code != 0) {
+                return FailParent(c, "refused the user name and password");
+            }
+            return SendSocksConnect(c);
+        }
+        const bool granted = kind == ParentKind::Socks5 ? answer.Code == 0 : answer.Code == 90;
+        if (!granted) {
+            return FailParent(
+                c, "refused " + c.parentAuthority + ": " +
+                       (kind == ParentKind::Socks5 ? Socks5ReplyText(answer.Code) : Socks4ReplyText(answer.Code)));
+        }
         c.parentReady = true;
         return Connected(c);
+    }
+
+    bool ParentAnswerPending(Connection& c)
+    {
+        if (c.upstream.eof) {
+            return FailParent(c, "closed the connection before answering");
+        }
+        return c.client.eof ? Close(c) : true;
+    }
+
+    // The SOCKS CONNECT for the connection's target, the name left for the parent to resolve.
+    bool SendSocksConnect(Connection& c)
+    {
+        c.parentStep = Connection::ParentStep::Answer;
+        const std::optional<std::string> request =
+            config.Parent->Kind == ParentKind::Socks5
+                ? Socks5ConnectRequest(c.parentHost, c.port)
+                : Socks4ConnectRequest(c.parentHost, c.port, config.Parent->UserName.value_or(std::string()));
+        if (!request) {
+            return FailParent(c, "cannot be asked for " + c.parentAuthority);
+        }
+        c.upstream.out += *request;
+        return FlushSide(c, c.upstream, true) ? true : Close(c);
     }
 
     // The parent's reason phrase, fit for a log line and a response body.
@@ -1379,12 +1452,22 @@ struct ProxyServer::Impl {
 
     bool Connected(Connection& c)
     {
-        if (c.viaParent && c.mode != Mode::Http && !c.parentReady) {
-            // A tunnel through the parent first; the rest follows its answer.
+        if (c.viaParent && !c.parentReady && (c.mode != Mode::Http || config.Parent->Kind != ParentKind::Http)) {
+            // A tunnel through the parent first; the rest follows its answers.
             c.phase = Phase::ParentHandshake;
             c.phaseStart = deps.Now();
-            c.upstream.out += "CONNECT " + c.parentAuthority + " HTTP/1.1\r\nHost: " + c.parentAuthority + "\r\n" +
-                              ParentAuthorization() + "\r\n";
+            switch (config.Parent->Kind) {
+            case ParentKind::Http:
+                c.upstream.out += "CONNECT " + c.parentAuthority + " HTTP/1.1\r\nHost: " + c.parentAuthority + "\r\n" +
+                                  ParentAuthorization() + "\r\n";
+                break;
+            case ParentKind::Socks5:
+                c.parentStep = Connection::ParentStep::SocksMethod;
+                c.upstream.out += Socks5Greeting(config.Parent->UserName.has_value());
+                break;
+            case ParentKind::Socks4:
+                return SendSocksConnect(c);
+            }
             return FlushSide(c, c.upstream, true) ? true : Close(c);
         }
         c.phase = Phase::Established;

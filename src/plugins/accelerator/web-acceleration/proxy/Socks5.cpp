@@ -106,4 +106,209 @@ std::string SocksReplyBytes(SocksReply reply)
                        '\x00'};
 }
 
+namespace {
+
+std::string PortBytes(std::uint16_t port)
+{
+    return std::string{static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
+}
+
+std::string Unbracketed(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return std::string(host);
+}
+
+} // namespace
+
+std::string Socks5Greeting(bool withPassword)
+{
+    return withPassword ? std::string{'\x05', '\x02', '\x00', '\x02'} : std::string{'\x05', '\x01', '\x00'};
+}
+
+std::optional<std::string> Socks5PasswordRequest(std::string_view user, std::string_view password)
+{
+    if (user.size() > 255 || password.size() > 255) {
+        return std::nullopt;
+    }
+    std::string bytes{'\x01', static_cast<char>(user.size())};
+    bytes += user;
+    bytes += static_cast<char>(password.size());
+    bytes += password;
+    return bytes;
+}
+
+std::optional<std::string> Socks5ConnectRequest(std::string_view host, std::uint16_t port)
+{
+    std::string bytes{'\x05', '\x01', '\x00'};
+    const std::string bare = Unbracketed(host);
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) {
+        bytes += '\x01';
+        bytes.append(reinterpret_cast<const char*>(&v4), 4);
+    } else if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
+        bytes += '\x04';
+        bytes.append(reinterpret_cast<const char*>(&v6), 16);
+    } else if (!bare.empty() && bare.size() <= 255) {
+        bytes += '\x03';
+        bytes += static_cast<char>(bare.size());
+        bytes += bare;
+    } else {
+        return std::nullopt;
+    }
+    return bytes + PortBytes(port);
+}
+
+std::optional<std::string> Socks4ConnectRequest(std::string_view host, std::uint16_t port, std::string_view userId)
+{
+    const std::string bare = Unbracketed(host);
+    in_addr v4{};
+    in6_addr v6{};
+    if (bare.empty() || inet_pton(AF_INET6, bare.c_str(), &v6) == 1 || bare.find('\0') != std::string::npos ||
+        userId.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string bytes{'\x04', '\x01'};
+    bytes += PortBytes(port);
+    const bool literal = inet_pton(AF_INET, bare.c_str(), &v4) == 1;
+    if (literal) {
+        bytes.append(reinterpret_cast<const char*>(&v4), 4);
+    } else {
+        bytes += std::string{'\x00', '\x00', '\x00', '\x01'}; // 0.0.0.1: the name follows
+    }
+    bytes += userId;
+    bytes += '\0';
+    if (!literal) {
+        bytes += bare;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+namespace {
+
+SocksAnswer FixedAnswer(std::string_view bytes, unsigned char version, std::size_t length)
+{
+    SocksAnswer answer;
+    if (bytes.empty()) {
+        return answer;
+    }
+    if (static_cast<unsigned char>(bytes[0]) != version) {
+        answer.State = SocksState::Malformed;
+        return answer;
+    }
+    if (bytes.size() < length) {
+        return answer;
+    }
+    answer.State = SocksState::Complete;
+    answer.Length = length;
+    answer.Code = static_cast<unsigned char>(bytes[1]);
+    return answer;
+}
+
+} // namespace
+
+SocksAnswer ParseSocks5MethodChoice(std::string_view bytes)
+{
+    return FixedAnswer(bytes, 5, 2);
+}
+
+SocksAnswer ParseSocks5PasswordStatus(std::string_view bytes)
+{
+    return FixedAnswer(bytes, 1, 2);
+}
+
+SocksAnswer ParseSocks5Reply(std::string_view bytes)
+{
+    SocksAnswer answer;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.empty()) {
+        return answer;
+    }
+    if (byte(0) != 5 || (bytes.size() > 2 && byte(2) != 0)) {
+        answer.State = SocksState::Malformed;
+        return answer;
+    }
+    if (bytes.size() < 5) {
+        return answer;
+    }
+    std::size_t end = 0;
+    switch (byte(3)) {
+    case 1:
+        end = 4 + 4 + 2;
+        break;
+    case 4:
+        end = 4 + 16 + 2;
+        break;
+    case 3:
+        end = 5 + byte(4) + 2;
+        break;
+    default:
+        answer.State = SocksState::Malformed;
+        return answer;
+    }
+    if (bytes.size() < end) {
+        return answer;
+    }
+    answer.State = SocksState::Complete;
+    answer.Length = end;
+    answer.Code = byte(1);
+    return answer;
+}
+
+SocksAnswer ParseSocks4Reply(std::string_view bytes)
+{
+    // The reply's version byte is 0 (some servers send 4).
+    SocksAnswer answer = FixedAnswer(bytes, 0, 8);
+    if (answer.State == SocksState::Malformed) {
+        answer = FixedAnswer(bytes, 4, 8);
+    }
+    return answer;
+}
+
+std::string Socks5ReplyText(std::uint8_t code)
+{
+    switch (code) {
+    case 0:
+        return "succeeded";
+    case 1:
+        return "general failure";
+    case 2:
+        return "connection not allowed by its rules";
+    case 3:
+        return "network unreachable";
+    case 4:
+        return "host unreachable";
+    case 5:
+        return "connection refused";
+    case 6:
+        return "TTL expired";
+    case 7:
+        return "command not supported";
+    case 8:
+        return "address type not supported";
+    default:
+        return "reply " + std::to_string(code);
+    }
+}
+
+std::string Socks4ReplyText(std::uint8_t code)
+{
+    switch (code) {
+    case 90:
+        return "granted";
+    case 91:
+        return "rejected or failed";
+    case 92:
+        return "no identd reachable";
+    case 93:
+        return "identd refused the user";
+    default:
+        return "reply " + std::to_string(code);
+    }
+}
+
 } // namespace Veyra::Zentrix::Accelerator

@@ -9,7 +9,9 @@
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/core/sqlite/SQLiteConnection.h"
+#include "plugin-api/PluginTexts.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -78,6 +80,9 @@ Veyra::Zentrix::Models::AuthenticatorDTO Entry(std::string name,
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: authenticator_page_screenshot <out.png> [theme] [list|import|export|locked]\n");
         return 2;

@@ -5,22 +5,24 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property int step: viewModel ? viewModel.selectIndex : 0
     readonly property bool busy: !!viewModel && viewModel.isLoading
     Component.onCompleted: Theme.applyPalette(this)
-    background: Rectangle { color: Theme.dialogBackground }
-    padding: Theme.pageMargin
+    // Shown inside the sign-in import's card, under that card's title: as tall as its steps.
+    implicitHeight: form.implicitHeight + 30
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: form
+        width: parent.width
         spacing: 10
         Stepper {
             Layout.fillWidth: true
             // Too narrow for the names side by side: the steps stack.
             dock: width < 110 * steps.length ? "Left" : "Top"
-            steps: [qsTr("Phone number"), qsTr("E-mail"), qsTr("SMS code")]
+            steps: [Texts.text("SteamLoginImport_PhoneNumber"), Texts.text("LocalAuth_StepEmail"), Texts.text("SMSCode")]
             currentIndex: page.step
         }
         TextField {
@@ -32,17 +34,17 @@ Control {
         }
         GuardText {
             visible: page.step === 1
-            text: qsTr("Steam sent an e-mail to the account's address. Open its link to confirm the number, then continue.")
+            text: Texts.text("LocalAuth_PhoneEmailSent")
         }
         TextField {
             visible: page.step === 2
             Layout.fillWidth: true
-            placeholderText: qsTr("SMS code")
+            placeholderText: Texts.text("SMSCode")
             text: viewModel ? viewModel.codeText : ""
             onTextEdited: viewModel.codeText = text
         }
         Button {
-            text: page.step === 0 ? qsTr("Add phone number") : page.step === 1 ? qsTr("I confirmed the e-mail") : qsTr("Verify")
+            text: page.step === 0 ? Texts.text("LocalAuth_AddPhoneNumber") : page.step === 1 ? Texts.text("LocalAuth_EmailConfirmed") : Texts.text("Verify")
             enabled: !page.busy
             onClicked: page.step === 0 ? viewModel.startBinding() : page.step === 1 ? viewModel.confirmEmail() : viewModel.verifyCode()
         }

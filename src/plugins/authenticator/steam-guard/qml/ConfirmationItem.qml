@@ -93,7 +93,7 @@ Rectangle {
             GuardText {
                 width: texts.width
                 visible: !!row.item && row.item.hasDetailLoadError
-                text: qsTr("Could not load item images.")
+                text: Texts.text("SteamTradeDetailLoadError")
                 secondary: true
             }
             Rectangle {
@@ -118,14 +118,14 @@ Rectangle {
             Button {
                 objectName: "accept"
                 Layout.fillWidth: true
-                text: row.item && row.item.accept.length > 0 ? row.item.accept : qsTr("Accept")
+                text: row.item && row.item.accept.length > 0 ? row.item.accept : Texts.text("LocalAuth_Accept")
                 enabled: row.canChange
                 onClicked: row.page.confirmTrade(row.item)
             }
             Button {
                 objectName: "reject"
                 Layout.fillWidth: true
-                text: row.item && row.item.cancel.length > 0 ? row.item.cancel : qsTr("Reject")
+                text: row.item && row.item.cancel.length > 0 ? row.item.cancel : Texts.text("LocalAuth_Reject")
                 enabled: row.canChange
                 onClicked: row.page.cancelTrade(row.item)
             }

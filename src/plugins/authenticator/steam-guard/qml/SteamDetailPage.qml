@@ -6,23 +6,23 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property bool revealed: !!viewModel && viewModel.revealed
     readonly property string mask: "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF"
     Component.onCompleted: Theme.applyPalette(this)
-    background: Rectangle { color: Theme.windowBackground }
-    padding: Theme.pageMargin
+    title: Texts.text("LocalAuth_SteamDetails")
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: parent.width
         spacing: 10
         RowLayout {
             spacing: 10
-            GuardText { text: qsTr("View your Authenticator detailed data"); Layout.fillWidth: true }
+            GuardText { text: Texts.text("LocalAuth_ShowAuthInfo"); Layout.fillWidth: true }
             Button {
                 objectName: "showDetail"
-                text: qsTr("Show/Hide")
+                text: Texts.text("ShowHide")
                 checkable: false
                 onClicked: page.viewModel.toggleReveal()
             }
@@ -30,9 +30,9 @@ Control {
         GuardText {
             secondary: true
             Layout.fillWidth: true
-            text: qsTr("After enabling two-step Authenticator in Steam, a recovery code is generated which you can use in Steam client to disable the Authenticator. Do remember and store it in a safe place.")
+            text: Texts.text("LocalAuth_ShowSteamAuthTip2")
         }
-        GuardText { text: qsTr("Device ID (uuid):"); secondary: true }
+        GuardText { text: Texts.text("LocalAuth_SteamUUID"); secondary: true }
         TextField {
             objectName: "deviceId"
             Layout.fillWidth: true
@@ -41,7 +41,7 @@ Control {
             echoMode: page.revealed ? TextInput.Normal : TextInput.Password
             text: viewModel ? viewModel.deviceId : ""
         }
-        GuardText { text: qsTr("Recovery code"); secondary: true }
+        GuardText { text: Texts.text("RecoveryCode"); secondary: true }
         TextField {
             objectName: "recoverCode"
             Layout.fillWidth: true
@@ -51,11 +51,10 @@ Control {
             text: viewModel ? viewModel.recoverCode : ""
         }
         GuardText { text: "SteamGuard"; secondary: true }
-        GuardText { text: qsTr("Complete data of your Steam Authenticator which can be imported into different softwares:"); secondary: true; Layout.fillWidth: true }
+        GuardText { text: Texts.text("LocalAuth_ShowSteamAuthTip1"); secondary: true; Layout.fillWidth: true }
         ScrollView {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 120
+            Layout.preferredHeight: 200
             TextArea {
                 objectName: "steamData"
                 readOnly: true

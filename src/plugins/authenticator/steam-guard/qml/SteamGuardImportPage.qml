@@ -6,28 +6,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     Component.onCompleted: Theme.applyPalette(this)
-    background: Rectangle { color: Theme.windowBackground }
+    title: Texts.text("LocalAuth_ImportFromSteamApp")
 
-    contentItem: ColumnLayout {
-        x: Theme.pageMargin
+    ColumnLayout {
+        width: Math.min(parent.width, 720)
         spacing: 12
-        anchors.margins: Theme.pageMargin
-        Text {
-            Layout.topMargin: Theme.pageMargin
-            Layout.leftMargin: Theme.pageMargin
-            text: qsTr("Import from the Steam mobile app")
-            color: Theme.textPrimary
-            font.pixelSize: Theme.subtitleSize
-            font.weight: Font.DemiBold
-        }
         GuardCard {
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            title: qsTr("Device id (uuidKey of steam_uuid.xml, or the whole file)")
+            title: Texts.text("LocalAuth_PhoneImportUuid")
             TextField {
                 objectName: "phoneImportUuid"
                 Layout.fillWidth: true
@@ -37,9 +26,7 @@ Control {
             }
         }
         GuardCard {
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            title: qsTr("Steam Guard file")
+            title: Texts.text("LocalAuth_PhoneImportSteamGuard")
             TextArea {
                 objectName: "phoneImportSteamGuard"
                 Layout.fillWidth: true
@@ -51,9 +38,7 @@ Control {
             }
         }
         GuardCard {
-            Layout.leftMargin: Theme.pageMargin
-            Layout.rightMargin: Theme.pageMargin
-            title: qsTr("Name")
+            title: Texts.text("Name")
             TextField {
                 objectName: "importAuthNewName"
                 Layout.fillWidth: true
@@ -63,10 +48,9 @@ Control {
             }
             Button {
                 objectName: "importButton"
-                text: qsTr("Import")
+                text: Texts.text("Import")
                 onClicked: viewModel.import()
             }
         }
-        Item { Layout.fillHeight: true }
     }
 }

@@ -15,7 +15,7 @@ ColumnLayout {
     TextField {
         objectName: "userName"
         Layout.fillWidth: true
-        placeholderText: qsTr("Steam account name")
+        placeholderText: Texts.text("SteamAccount")
         text: form.login ? form.login.userName : ""
         enabled: !!form.login && !form.login.isBusy
         onTextEdited: if (form.login) form.login.userName = text
@@ -23,7 +23,7 @@ ColumnLayout {
     TextField {
         objectName: "password"
         Layout.fillWidth: true
-        placeholderText: qsTr("Password")
+        placeholderText: Texts.text("LocalAuth_Password")
         echoMode: TextInput.Password
         text: form.login ? form.login.password : ""
         enabled: !!form.login && !form.login.isBusy
@@ -33,7 +33,7 @@ ColumnLayout {
         objectName: "guardCode"
         visible: !!form.login && form.login.requiresManualGuardCode
         Layout.fillWidth: true
-        placeholderText: form.login && form.login.requiresEmailAuth ? qsTr("Code from the e-mail") : qsTr("Steam Guard code")
+        placeholderText: form.login && form.login.requiresEmailAuth ? Texts.text("IdleCard_CodeFromTheEMail") : Texts.text("IdleCard_SteamGuardCode")
         text: form.login ? form.login.guardCode : ""
         onTextEdited: if (form.login) form.login.guardCode = text
     }
@@ -44,7 +44,7 @@ ColumnLayout {
     }
     Button {
         objectName: "signIn"
-        text: form.login && form.login.isBusy ? qsTr("Signing in…") : qsTr("Sign in")
+        text: form.login && form.login.isBusy ? Texts.text("LocalAuth_SigningIn") : Texts.text("IdleCard_SignIn")
         enabled: !!form.login && !form.login.isBusy
         onClicked: form.login.login()
     }

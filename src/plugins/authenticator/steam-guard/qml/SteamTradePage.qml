@@ -7,180 +7,163 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-Control {
+PageBase {
     id: page
     property var viewModel
     readonly property bool logged: !!viewModel && viewModel.isLogged
     Component.onCompleted: Theme.applyPalette(this)
-    background: Rectangle { color: Theme.windowBackground }
+    title: Texts.text("ConfirmTransaction")
 
-    contentItem: Flickable {
-        contentHeight: content.implicitHeight + 2 * Theme.pageMargin
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+        GuardText {
+            text: viewModel ? viewModel.accountName : ""
+            secondary: true
+            visible: text.length > 0
+        }
 
-        ColumnLayout {
-            id: content
-            x: Theme.pageMargin
-            y: Theme.pageMargin
-            width: page.width - 2 * Theme.pageMargin
-            spacing: 12
+        GuardCard {
+            objectName: "signInCard"
+            visible: !page.logged
+            title: Texts.text("SteamLoginImport_SignIn")
+            RowLayout {
+                spacing: 12
+                RadioButton {
+                    text: Texts.text("SteamTradeWebLogin")
+                    checked: !!viewModel && viewModel.loginModeIndex === 0
+                    onClicked: viewModel.loginModeIndex = 0
+                }
+                RadioButton {
+                    objectName: "appSignIn"
+                    text: Texts.text("SteamTradeAppLogin")
+                    checked: !!viewModel && viewModel.loginModeIndex === 1
+                    onClicked: viewModel.loginModeIndex = 1
+                }
+            }
+            CheckBox {
+                objectName: "rememberLogin"
+                text: Texts.text("LocalAuth_RememberLogin")
+                checked: !!viewModel && viewModel.rememberLogin
+                onToggled: viewModel.rememberLogin = checked
+            }
+            SteamSignInForm { login: viewModel ? viewModel.login : null }
+        }
+        GuardText {
+            objectName: "loginStatus"
+            visible: text.length > 0
+            text: viewModel ? viewModel.loginStatus : ""
+            color: Theme.dark ? "#FF99A4" : "#C42B1C"
+        }
 
+        RowLayout {
+            objectName: "toolbar"
+            visible: page.logged
+            Layout.fillWidth: true
+            spacing: 8
+            CheckBox {
+                objectName: "selectAll"
+                text: Texts.text("SelectAll")
+                tristate: true
+                checkState: !viewModel || viewModel.selectedAll === false ? Qt.Unchecked
+                          : viewModel.selectedAll === true ? Qt.Checked : Qt.PartiallyChecked
+                enabled: !!viewModel && viewModel.canChangeConfirmations
+                nextCheckState: function() { viewModel.selectAll(); return checkState }
+            }
             Text {
-                objectName: "pageTitle"
-                text: qsTr("Confirming the transaction")
+                text: viewModel ? Texts.format("LocalAuth_PendingCount", [viewModel.confirmationCount]) : ""
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                text: Texts.text("Refresh")
+                enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
+                onClicked: viewModel.refresh()
+            }
+            Button {
+                objectName: "confirmAll"
+                text: Texts.text("BatchPass")
+                enabled: !!viewModel && viewModel.canChangeConfirmations
+                onClicked: viewModel.confirmAll()
+            }
+            Button {
+                objectName: "cancelAll"
+                text: Texts.text("BatchReject")
+                enabled: !!viewModel && viewModel.canChangeConfirmations
+                onClicked: viewModel.cancelAll()
+            }
+            Button {
+                text: Texts.text("Logout")
+                enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
+                onClicked: viewModel.logout()
+            }
+        }
+        // The poller: how often the signed-in account's confirmations are looked at, and what
+        // is done with new ones. A period kept in the settings that the list lacks is offered too.
+        RowLayout {
+            objectName: "pollerRow"
+            visible: page.logged
+            Layout.fillWidth: true
+            spacing: 8
+            readonly property var periods: {
+                const base = [0, 60, 300, 900, 1800, 3600]
+                const kept = viewModel ? viewModel.pollSeconds : 0
+                return base.indexOf(kept) >= 0 ? base : base.concat([kept])
+            }
+            function periodText(seconds) {
+                if (seconds === 0)
+                    return Texts.text("SteamGuard_PollerOff", "Do not check")
+                if (seconds % 60 === 0)
+                    return Texts.format("SteamGuard_PollerMinutes", [seconds / 60], "Every {0} min")
+                return Texts.format("SteamGuard_PollerSeconds", [seconds], "Every {0} s")
+            }
+            Text {
+                text: Texts.text("SteamGuard_PollerLabel", "Check for new confirmations")
                 color: Theme.textPrimary
-                font.pixelSize: Theme.subtitleSize
-                font.weight: Font.DemiBold
+                font.pixelSize: Theme.bodySize
             }
-            GuardText {
-                text: viewModel ? viewModel.accountName : ""
-                secondary: true
-                visible: text.length > 0
+            ComboBox {
+                id: pollPeriod
+                objectName: "pollPeriod"
+                model: parent.periods.map(seconds => parent.periodText(seconds))
+                currentIndex: viewModel ? parent.periods.indexOf(viewModel.pollSeconds) : 0
+                onActivated: index => viewModel.setPoller(parent.periods[index], pollAction.currentIndex)
+                implicitContentWidthPolicy: ComboBox.WidestText
             }
-
-            GuardCard {
-                objectName: "signInCard"
-                visible: !page.logged
-                title: qsTr("Sign in to Steam")
-                RowLayout {
-                    spacing: 12
-                    RadioButton {
-                        text: qsTr("Simulate web sign-in")
-                        checked: !!viewModel && viewModel.loginModeIndex === 0
-                        onClicked: viewModel.loginModeIndex = 0
-                    }
-                    RadioButton {
-                        objectName: "appSignIn"
-                        text: qsTr("Simulate app sign-in")
-                        checked: !!viewModel && viewModel.loginModeIndex === 1
-                        onClicked: viewModel.loginModeIndex = 1
-                    }
-                }
-                CheckBox {
-                    objectName: "rememberLogin"
-                    text: qsTr("Remember login")
-                    checked: !!viewModel && viewModel.rememberLogin
-                    onToggled: viewModel.rememberLogin = checked
-                }
-                SteamSignInForm { login: viewModel ? viewModel.login : null }
+            ComboBox {
+                id: pollAction
+                objectName: "pollAction"
+                enabled: pollPeriod.currentIndex > 0
+                model: [Texts.text("SteamGuard_PollerNotify", "Tell me"),
+                        Texts.text("SteamGuard_PollerAccept", "Accept them and tell me"),
+                        Texts.text("SteamGuard_PollerAcceptSilently", "Accept them silently")]
+                currentIndex: viewModel ? viewModel.pollAction : 0
+                onActivated: index => viewModel.setPoller(viewModel.pollSeconds, index)
+                implicitContentWidthPolicy: ComboBox.WidestText
             }
-            GuardText {
-                objectName: "loginStatus"
-                visible: text.length > 0
-                text: viewModel ? viewModel.loginStatus : ""
-                color: Theme.dark ? "#FF99A4" : "#C42B1C"
-            }
-
-            RowLayout {
-                objectName: "toolbar"
-                visible: page.logged
-                Layout.fillWidth: true
-                spacing: 8
-                CheckBox {
-                    objectName: "selectAll"
-                    text: qsTr("Select all")
-                    tristate: true
-                    checkState: !viewModel || viewModel.selectedAll === false ? Qt.Unchecked
-                              : viewModel.selectedAll === true ? Qt.Checked : Qt.PartiallyChecked
-                    enabled: !!viewModel && viewModel.canChangeConfirmations
-                    nextCheckState: function() { viewModel.selectAll(); return checkState }
-                }
-                Text {
-                    text: viewModel ? qsTr("%n pending", "", viewModel.confirmationCount) : ""
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.bodySize
-                }
-                Item { Layout.fillWidth: true }
-                Button {
-                    text: qsTr("Refresh")
-                    enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
-                    onClicked: viewModel.refresh()
-                }
-                Button {
-                    objectName: "confirmAll"
-                    text: qsTr("Accept selected")
-                    enabled: !!viewModel && viewModel.canChangeConfirmations
-                    onClicked: viewModel.confirmAll()
-                }
-                Button {
-                    objectName: "cancelAll"
-                    text: qsTr("Reject selected")
-                    enabled: !!viewModel && viewModel.canChangeConfirmations
-                    onClicked: viewModel.cancelAll()
-                }
-                Button {
-                    text: qsTr("Log out")
-                    enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
-                    onClicked: viewModel.logout()
-                }
-            }
-            // The poller: how often the signed-in account's confirmations are looked at, and what
-            // is done with new ones. A period kept in the settings that the list lacks is offered too.
-            RowLayout {
-                objectName: "pollerRow"
-                visible: page.logged
-                Layout.fillWidth: true
-                spacing: 8
-                readonly property var periods: {
-                    const base = [0, 60, 300, 900, 1800, 3600]
-                    const kept = viewModel ? viewModel.pollSeconds : 0
-                    return base.indexOf(kept) >= 0 ? base : base.concat([kept])
-                }
-                function periodText(seconds) {
-                    if (seconds === 0)
-                        return Texts.text("SteamGuard_PollerOff", "Do not check")
-                    if (seconds % 60 === 0)
-                        return Texts.format("SteamGuard_PollerMinutes", [seconds / 60], "Every {0} min")
-                    return Texts.format("SteamGuard_PollerSeconds", [seconds], "Every {0} s")
-                }
-                Text {
-                    text: Texts.text("SteamGuard_PollerLabel", "Check for new confirmations")
-                    color: Theme.textPrimary
-                    font.pixelSize: Theme.bodySize
-                }
-                ComboBox {
-                    id: pollPeriod
-                    objectName: "pollPeriod"
-                    model: parent.periods.map(seconds => parent.periodText(seconds))
-                    currentIndex: viewModel ? parent.periods.indexOf(viewModel.pollSeconds) : 0
-                    onActivated: index => viewModel.setPoller(parent.periods[index], pollAction.currentIndex)
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                }
-                ComboBox {
-                    id: pollAction
-                    objectName: "pollAction"
-                    enabled: pollPeriod.currentIndex > 0
-                    model: [Texts.text("SteamGuard_PollerNotify", "Tell me"),
-                            Texts.text("SteamGuard_PollerAccept", "Accept them and tell me"),
-                            Texts.text("SteamGuard_PollerAcceptSilently", "Accept them silently")]
-                    currentIndex: viewModel ? viewModel.pollAction : 0
-                    onActivated: index => viewModel.setPoller(viewModel.pollSeconds, index)
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                }
-                Item { Layout.fillWidth: true }
-            }
-            BusyIndicator {
-                visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
-                running: visible
-                Layout.alignment: Qt.AlignHCenter
-            }
-            GuardText {
-                visible: page.logged && text.length > 0
-                text: viewModel ? viewModel.confirmationLoadError : ""
-            }
-            GuardText {
-                visible: page.logged && !!viewModel && viewModel.hasLoadedConfirmations && viewModel.confirmationCount === 0
-                text: qsTr("No pending confirmations.")
-                secondary: true
-            }
-            Repeater {
-                model: page.logged && viewModel ? viewModel.confirmations : []
-                ConfirmationItem {
-                    required property var modelData
-                    item: modelData
-                    page: viewModel
-                }
+            Item { Layout.fillWidth: true }
+        }
+        BusyIndicator {
+            visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+        }
+        GuardText {
+            visible: page.logged && text.length > 0
+            text: viewModel ? viewModel.confirmationLoadError : ""
+        }
+        GuardText {
+            visible: page.logged && !!viewModel && viewModel.hasLoadedConfirmations && viewModel.confirmationCount === 0
+            text: Texts.text("LocalAuth_NoConfirmations")
+            secondary: true
+        }
+        Repeater {
+            model: page.logged && viewModel ? viewModel.confirmations : []
+            ConfirmationItem {
+                required property var modelData
+                item: modelData
+                page: viewModel
             }
         }
     }

@@ -7,7 +7,9 @@
 #include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 #include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
+#include "plugin-api/PluginTexts.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "SteamGuardFixture.h"
 
@@ -50,6 +52,9 @@ struct ScriptedSignIn final : Veyra::SteamClient::SteamAccountService {
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 4) {
         std::fprintf(stderr, "usage: steam_guard_screenshot <out.png> <light|dark> <page>\n");
         return 2;

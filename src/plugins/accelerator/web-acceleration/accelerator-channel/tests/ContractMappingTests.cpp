@@ -73,14 +73,16 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
         std::optional<std::string> Bypass;
         bool Parent; // a parent results
         std::uint16_t ParentPort;
-        bool Unfollowed; // the start's log says why the proxy is not used
+        ParentKind Kind;
     };
     const Case cases[] = {
         {"HTTP with a bypass list", true, Wire::ExternalProxyType::Http, 3128, "intranet.test;*.corp.test", true, 3128,
-         false},
-        {"HTTP on the default port", true, Wire::ExternalProxyType::Http, 0, std::nullopt, true, 7890, false},
-        {"switched off", false, Wire::ExternalProxyType::Http, 3128, std::nullopt, false, 0, false},
-        {"SOCKS5", true, Wire::ExternalProxyType::Socks5, 1080, std::nullopt, false, 0, true},
+         ParentKind::Http},
+        {"HTTP on the default port", true, Wire::ExternalProxyType::Http, 0, std::nullopt, true, 7890,
+         ParentKind::Http},
+        {"switched off", false, Wire::ExternalProxyType::Http, 3128, std::nullopt, false, 0, ParentKind::Http},
+        {"SOCKS5", true, Wire::ExternalProxyType::Socks5, 1080, std::nullopt, true, 1080, ParentKind::Socks5},
+        {"SOCKS4", true, Wire::ExternalProxyType::Socks4, 1080, "intranet.test", true, 1080, ParentKind::Socks4},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.Label);
@@ -101,17 +103,22 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
 
         const AcceleratorStartSettings start = ToStartSettings(decoded, 80, 443);
         const ProxyConfig config = StartSettingsToConfig(start);
-        EXPECT_EQ(!UnfollowedUpstreamProxy(start).empty(), each.Unfollowed);
         ASSERT_EQ(config.Parent.has_value(), each.Parent);
         if (!each.Parent) {
             continue;
         }
+        EXPECT_EQ(config.Parent->Kind, each.Kind);
         EXPECT_EQ(config.Parent->Host, "192.0.2.10");
         EXPECT_EQ(config.Parent->Port, each.ParentPort);
         EXPECT_EQ(config.Parent->UserName, "user");
         EXPECT_EQ(config.Parent->Password, "secret");
-        const std::vector<std::string> bypass =
-            each.Bypass ? std::vector<std::string>{"intranet.test", "*.corp.test"} : std::vector<std::string>{};
+        std::vector<std::string> bypass;
+        const std::string listed = each.Bypass.value_or(std::string());
+        for (std::string_view rest = listed; !rest.empty();) {
+            const std::size_t semicolon = rest.find(';');
+            bypass.emplace_back(rest.substr(0, semicolon));
+            rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+        }
         EXPECT_EQ(config.Parent->Bypass, bypass);
     }
 }

@@ -242,8 +242,9 @@ TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
     }
 }
 
-// System mode takes the person's proxy away from the desktop: the accelerator goes out through
-// it instead, with the hosts they reach directly, unless they chose an upstream proxy here.
+// System and PAC modes take the person's proxy away from the desktop: the accelerator goes out
+// through it instead, with the hosts they reach directly, unless they chose an upstream proxy
+// here.
 TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
 {
     Common::ProxySettings desktop;
@@ -263,7 +264,8 @@ TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
     };
     const Case cases[] = {
         {"System mode", ProxyMode::System, false, "proxy.corp.test"},
-        {"PAC mode leaves unmatched names to the browser", ProxyMode::PAC, false, "192.0.2.5"},
+        {"PAC mode", ProxyMode::PAC, false, "proxy.corp.test"},
+        {"hosts mode leaves the desktop's proxy in place", ProxyMode::Hosts, false, "192.0.2.5"},
         {"the person's own upstream setting wins", ProxyMode::System, true, "192.0.2.5"},
     };
     for (const Case& each : cases) {
@@ -292,14 +294,20 @@ TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
     }
 }
 
-TEST(DesktopUpstreamTest, TheHttpProxyOfTheDesktopSettings)
+TEST(DesktopUpstreamTest, TheProxyOfTheDesktopSettings)
 {
     struct Case {
         const char* Proxy; // null: no proxy set
         const char* Host; // null: none results
         std::uint16_t Port;
+        const char* Socks = nullptr; // the desktop's SOCKS proxy
+        bool IsSocks = false; // the result is that one
     };
     const Case cases[] = {
+        {"http=proxy.test:3128", "proxy.test", 3128, "socks.test:1080"}, // HTTP first
+        {nullptr, "socks.test", 1081, "socks.test:1081", true},
+        {nullptr, "2001:db8::2", 1080, "[2001:db8::2]:1080", true},
+        {nullptr, nullptr, 0, "socks.test:99999"},
         {"http=proxy.test:3128;https=secure.test:443", "proxy.test", 3128},
         {"https=secure.test:8443", "secure.test", 8443},
         {"proxy.test:8080", "proxy.test", 8080},
@@ -320,11 +328,15 @@ TEST(DesktopUpstreamTest, TheHttpProxyOfTheDesktopSettings)
         if (each.Proxy) {
             settings.Proxy = QString::fromLatin1(each.Proxy);
         }
+        if (each.Socks) {
+            settings.SocksProxy = QString::fromLatin1(each.Socks);
+        }
         const auto upstream = UpstreamFromDesktop(settings, QStringLiteral("127.0.0.1"), 26561);
         ASSERT_EQ(upstream.has_value(), each.Host != nullptr);
         if (upstream) {
             EXPECT_EQ(upstream->Host, QString::fromLatin1(each.Host));
             EXPECT_EQ(upstream->Port, each.Port);
+            EXPECT_EQ(upstream->Socks, each.IsSocks);
             EXPECT_FALSE(upstream->UserName);
         }
     }

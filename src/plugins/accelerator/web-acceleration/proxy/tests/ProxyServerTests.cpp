@@ -972,6 +972,123 @@ TEST_F(ProxyServerTest, AParentProxyThatRefusesOrIsAbsentGivesBadGatewayWithTheR
     }
 }
 
+// A SOCKS parent gets a CONNECT of its own for every outgoing connection, with the name for it
+// to resolve; plain HTTP then goes in origin form, as to the site itself.
+TEST_F(ProxyServerTest, OutgoingConnectionsGoThroughASocksParent)
+{
+    TestUpstream tlsUpstream(siteCertificate_);
+    tlsUpstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure");
+    TestUpstream plainUpstream;
+    plainUpstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain");
+    ProxyTest::SocksParentStandIn socks;
+    struct Case {
+        const char* Label;
+        ParentKind Kind;
+        std::optional<std::string> User; // configured, and required by the parent when set
+        int Version;
+        std::vector<int> Methods; // what our greeting offers
+    };
+    const Case cases[] = {
+        {"SOCKS5 without authentication", ParentKind::Socks5, std::nullopt, 5, {0}},
+        {"SOCKS5 with a user name and password", ParentKind::Socks5, "user", 5, {0, 2}},
+        {"SOCKS4a", ParentKind::Socks4, "someone", 4, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        socks.RequirePassword(each.Kind == ParentKind::Socks5 ? each.User.value_or("") : "", "secret");
+        ProxyConfig config = Config(tlsUpstream.Port(), true);
+        config.Rules[0].UpstreamHost = "origin.test"; // a name only the parent knows
+        ProxyRule plainRule;
+        plainRule.Domains = {"www.plain.test"};
+        plainRule.UpstreamHost = "origin.test";
+        plainRule.UpstreamPort = plainUpstream.Port();
+        config.Rules.push_back(plainRule);
+        config.Parent = ParentProxy{"127.0.0.1", socks.Port(),
+                                    each.User,   each.User ? std::optional<std::string>("secret") : std::nullopt,
+                                    {},          each.Kind};
+        RunningProxy proxy(config, Dependencies(config));
+        const std::size_t before = socks.Connections().size();
+
+        ClientOptions options;
+        options.Connect = "example.test:443";
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        const auto secure = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(secure.TlsOk) << secure.Error << secure.ConnectHead;
+        EXPECT_EQ(Body(secure.Response), "secure") << secure.Response;
+        const auto plain = Exchange(proxy.Port(ListenerKind::HttpProxy),
+                                    "GET http://www.plain.test/a?b=1 HTTP/1.1\r\nHost: www.plain.test\r\n\r\n");
+        EXPECT_EQ(Body(plain.Response), "plain") << plain.Response;
+        ASSERT_FALSE(plainUpstream.Requests().empty());
+        EXPECT_TRUE(plainUpstream.Requests().back().Head.starts_with("GET /a?b=1 HTTP/1.1\r\n"))
+            << plainUpstream.Requests().back().Head;
+
+        const std::vector<ProxyTest::SocksParentStandIn::Asked> asked = socks.Connections();
+        ASSERT_EQ(asked.size(), before + 2);
+        const std::uint16_t ports[] = {tlsUpstream.Port(), plainUpstream.Port()};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& one = asked[before + i];
+            EXPECT_EQ(one.Version, each.Version);
+            EXPECT_EQ(one.Host, "origin.test");
+            EXPECT_EQ(one.Port, ports[i]);
+            EXPECT_EQ(one.Methods, each.Methods);
+            EXPECT_EQ(one.User, each.User.value_or(""));
+            EXPECT_EQ(one.Password, each.Kind == ParentKind::Socks5 && each.User ? "secret" : "");
+        }
+    }
+}
+
+TEST_F(ProxyServerTest, ASocksParentThatRefusesGivesBadGatewayWithTheReason)
+{
+    TestUpstream upstream;
+    ProxyTest::SocksParentStandIn socks;
+    struct Case {
+        const char* Label;
+        ParentKind Kind;
+        std::optional<std::string> User;
+        std::optional<std::string> Password;
+        std::string Required; // the user the parent asks for; empty: none
+        int Refusal; // the parent's answer to CONNECT; 0 grants
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"CONNECT refused", ParentKind::Socks5, std::nullopt, std::nullopt, "", 2,
+         "refused plain.test:443: connection not allowed by its rules"},
+        {"wrong password", ParentKind::Socks5, "user", "wrong", "user", 0, "refused the user name and password"},
+        {"login required, none set", ParentKind::Socks5, std::nullopt, std::nullopt, "user", 0,
+         "asks for authentication, and no user name is set"},
+        {"SOCKS4 rejected", ParentKind::Socks4, std::nullopt, std::nullopt, "", 91,
+         "refused plain.test:443: rejected or failed"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        socks.RequirePassword(each.Required, "secret");
+        socks.Refuse(each.Refusal);
+        std::mutex logMutex;
+        std::vector<std::string> log;
+        ProxyConfig config = Config(upstream.Port(), false);
+        config.Parent = ParentProxy{"127.0.0.1", socks.Port(), each.User, each.Password, {}, each.Kind};
+        ProxyDependencies dependencies = Dependencies(config);
+        dependencies.Log = [&](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            log.emplace_back(line);
+        };
+        RunningProxy proxy(config, dependencies);
+        ClientOptions options;
+        options.Connect = "plain.test:443";
+        const auto tunnel = Exchange(proxy.Port(ListenerKind::HttpProxy), "", options);
+        EXPECT_FALSE(tunnel.Connected);
+        EXPECT_TRUE(tunnel.ConnectHead.starts_with("HTTP/1.1 502 ")) << tunnel.ConnectHead;
+        const std::string line = "The parent proxy 127.0.0.1:" + std::to_string(socks.Port()) + ' ' + each.Reason;
+        std::lock_guard lock(logMutex);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(line) == 0; }))
+            << line;
+        EXPECT_TRUE(upstream.Requests().empty());
+    }
+}
+
 TEST(FlowCountersTest, RatesAreTheBytesBetweenTwoSamplesOverTheirTime)
 {
     FlowCounters counters;

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// KDE's proxy settings: the "Proxy Settings" group of kioslaverc in the user's configuration
+// folder, which KDE's programs obey. ProxyType 0 is no proxy, 1 a manual proxy (httpProxy,
+// httpsProxy, socksProxy, each "scheme://host port" or "scheme://host:port", and the NoProxyFor
+// list, "," separated, which ReversedException "true" turns into the list of hosts that do use
+// the proxy), 2 a configuration script ("Proxy Config Script"), 3 automatic detection, 4 the
+// environment (the three proxy keys and NoProxyFor then name environment variables).
+//
+// The file is read non-blocking and must be a regular file; it is written by replacing it in one
+// step, every line outside the keys written kept as it was. Values are read and written with
+// KDE's escapes ("\s", "\t", "\n", "\r", "\\", "\xNN"). Plain functions; any thread.
+#pragma once
+
+#include "common/core/http/SystemProxy.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace Veyra::Common::KdeProxy {
+
+// The keys that the system proxy switch changes and puts back.
+const QStringList& SwitchedKeys();
+
+// $XDG_CONFIG_HOME/kioslaverc (~/.config/kioslaverc).
+QString FilePath();
+
+// The group's keys and their values as the file gives them (a key given twice: the later one);
+// the file's other groups and localised keys ("key[de]") are left out.
+std::map<QString, QString> ParseGroup(QStringView text);
+
+// True when the group (or the whole file) is marked immutable ("[$i]"), which KDE's programs
+// honour by ignoring any change.
+bool IsLocked(QStringView text);
+
+// Values to write: a text (possibly empty) sets the key, none removes it.
+using Values = std::map<QString, std::optional<QString>>;
+
+// `text` with each key of `values` set in its place (new keys at the end of the group) or
+// removed; every other line stays as it was. The group is added at the end of the file when it
+// is missing.
+QString WithValues(QStringView text, const Values& values);
+
+// The settings as the program's proxy reader takes them: "http=" and "https=" entries in Proxy,
+// the SOCKS proxy in SocksProxy (UseProxy stays false with that alone), NoProxyFor as the
+// ";"-separated bypass list, the script in AutoConfigUrl. Reversed exceptions give no proxy
+// (they cannot be said in that form); so does a group without a manual proxy or script.
+ProxySettings ToProxySettings(const std::map<QString, QString>& group,
+                              const std::function<QString(const char*)>& getenv);
+
+// The group as the file at `path` holds it now; empty when there is no file; none (with the
+// reason in `error`) when it cannot be read or is no regular file.
+std::optional<std::map<QString, QString>> ReadGroup(const QString& path, QString* error = nullptr);
+// Sets or removes `values` in the file at `path` (created 0600 when missing; a link is followed
+// to the file it names); false (with the reason) when it cannot be read, is locked, or cannot be
+// replaced.
+bool WriteValues(const QString& path, const Values& values, QString* error = nullptr);
+
+} // namespace Veyra::Common::KdeProxy

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/core/http/KdeProxySettings.h"
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Common {
+namespace {
+
+TEST(KdeProxySettingsTest, TheGroupIsReadWithKdesEscapesAndNothingElse)
+{
+    const QString text = QStringLiteral("[Proxy Settings]\n"
+                                        "httpProxy = http://a.test 8080\n"
+                                        "NoProxyFor=\\slocal,x\\x41\\\\\n"
+                                        "ProxyType=0\n"
+                                        "ProxyType[de]=2\n"
+                                        "# ProxyType=3\n"
+                                        "[Proxy Settings][Nested]\n"
+                                        "socksProxy=socks://nested 1\n"
+                                        "[Other]\n"
+                                        "httpsProxy=http://other 1\n"
+                                        "[Proxy Settings]\n"
+                                        "ProxyType[$e]=1\n");
+    const std::map<QString, QString> group = KdeProxy::ParseGroup(text);
+    const std::map<QString, QString> expected{{QStringLiteral("httpProxy"), QStringLiteral("http://a.test 8080")},
+                                              {QStringLiteral("NoProxyFor"), QStringLiteral(" local,xA\\")},
+                                              {QStringLiteral("ProxyType"), QStringLiteral("1")}};
+    EXPECT_EQ(group, expected);
+    EXPECT_FALSE(KdeProxy::IsLocked(text));
+    EXPECT_TRUE(KdeProxy::IsLocked(u"[Proxy Settings][$i]\nProxyType=1\n"));
+    EXPECT_TRUE(KdeProxy::IsLocked(u"[$i]\n[Proxy Settings]\nProxyType=1\n"));
+    EXPECT_FALSE(KdeProxy::IsLocked(u"[Other][$i]\n[Proxy Settings]\nProxyType=1\n"));
+}
+
+TEST(KdeProxySettingsTest, WritingChangesOnlyTheKeysGiven)
+{
+    struct Case {
+        const char* Label;
+        QString Before;
+        KdeProxy::Values Values;
+        QString After;
+    };
+    const Case cases[] = {
+        {"in place, new keys at the group's end, removed ones gone",
+         QStringLiteral("[Proxy Settings]\nProxyType=0\nsocksProxy=s 1\nhttpProxy=old\n\n[Other]\nProxyType=9\n"),
+         {{QStringLiteral("ProxyType"), QStringLiteral("1")},
+          {QStringLiteral("socksProxy"), std::nullopt},
+          {QStringLiteral("NoProxyFor"), QStringLiteral(" a,b\n")}},
+         QStringLiteral(
+             "[Proxy Settings]\nProxyType=1\nhttpProxy=old\nNoProxyFor=\\sa,b\\n\n\n[Other]\nProxyType=9\n")},
+        {"no group yet",
+         QStringLiteral("[Other]\nKey=1"),
+         {{QStringLiteral("ProxyType"), QStringLiteral("1")}},
+         QStringLiteral("[Other]\nKey=1\n\n[Proxy Settings]\nProxyType=1\n")},
+        {"no file yet",
+         QString(),
+         {{QStringLiteral("ProxyType"), QStringLiteral("2")}},
+         QStringLiteral("[Proxy Settings]\nProxyType=2\n")},
+        {"an empty value stays a key",
+         QStringLiteral("[Proxy Settings]\nsocksProxy=s 1\n"),
+         {{QStringLiteral("socksProxy"), QString()}},
+         QStringLiteral("[Proxy Settings]\nsocksProxy=\n")},
+        {"a key given twice keeps one line",
+         QStringLiteral("[Proxy Settings]\nA=1\n[Proxy Settings]\nA=2\n"),
+         {{QStringLiteral("A"), QStringLiteral("3")}},
+         QStringLiteral("[Proxy Settings]\nA=3\n[Proxy Settings]\n")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        EXPECT_EQ(KdeProxy::WithValues(each.Before, each.Values), each.After);
+    }
+}
+
+TEST(KdeProxySettingsTest, TheSettingsAsTheProgramsProxyReaderTakesThem)
+{
+    struct Case {
+        const char* Label;
+        std::map<QString, QString> Group;
+        std::optional<QString> Proxy;
+        std::optional<QString> Socks;
+        std::optional<QString> Bypass;
+        std::optional<QString> Script;
+    };
+    const auto group = [](std::initializer_list<std::pair<const char*, const char*>> keys) {
+        std::map<QString, QString> out;
+        for (const auto& [key, value] : keys) {
+            out[QLatin1String(key)] = QLatin1String(value);
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"manual, KDE's own form",
+         group({{"ProxyType", "1"},
+                {"httpProxy", "http://proxy.test 3128"},
+                {"httpsProxy", "http://user:p%40ss@proxy.test:3129"},
+                {"socksProxy", "socks://socks.test 1080"},
+                {"NoProxyFor", "intranet.test, .corp.test"}}),
+         QStringLiteral("http=proxy.test:3128;https=user:p%40ss@proxy.test:3129"), QStringLiteral("socks.test:1080"),
+         QStringLiteral("intranet.test;.corp.test"), std::nullopt},
+        {"SOCKS alone", group({{"ProxyType", "1"}, {"socksProxy", "socks://[2001:db8::1] 1080"}}), std::nullopt,
+         QStringLiteral("[2001:db8::1]:1080"), std::nullopt, std::nullopt},
+        {"a TLS proxy and a bad port are not used",
+         group({{"ProxyType", "1"}, {"httpProxy", "https://p.test 443"}, {"httpsProxy", "http://p.test x"}}),
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"reversed exceptions", group({{"ProxyType", "1"}, {"httpProxy", "http://p 1"}, {"ReversedException", "true"}}),
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"no proxy", group({{"ProxyType", "0"}, {"httpProxy", "http://p 1"}}), std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"script", group({{"ProxyType", "2"}, {"Proxy Config Script", "http://wpad.test/p.pac"}}), std::nullopt,
+         std::nullopt, std::nullopt, QStringLiteral("http://wpad.test/p.pac")},
+        {"environment", group({{"ProxyType", "4"}, {"httpProxy", "MY_PROXY"}, {"NoProxyFor", "MY_NO_PROXY"}}),
+         QStringLiteral("http=env.test:8080"), std::nullopt, QStringLiteral("a.test;b.test"), std::nullopt},
+    };
+    const auto environment = [](const char* name) {
+        return QString::fromLatin1(name) == QLatin1String("MY_PROXY")      ? QStringLiteral("http://env.test:8080/")
+               : QString::fromLatin1(name) == QLatin1String("MY_NO_PROXY") ? QStringLiteral("a.test,b.test")
+                                                                           : QString();
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        const ProxySettings settings = KdeProxy::ToProxySettings(each.Group, environment);
+        EXPECT_EQ(settings.Proxy, each.Proxy);
+        EXPECT_EQ(settings.UseProxy, each.Proxy.has_value() || each.Script.has_value());
+        EXPECT_EQ(settings.SocksProxy, each.Socks);
+        EXPECT_EQ(settings.ProxyBypass, each.Bypass);
+        EXPECT_EQ(settings.AutoConfigUrl, each.Script);
+    }
+}
+
+} // namespace
+} // namespace Veyra::Common

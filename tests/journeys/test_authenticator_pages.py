@@ -1,0 +1,224 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The authenticator's pages after a change of language to Chinese, as a person walks through
+them against the fake Steam web: the list (empty, then with a Steam card and its menus), the
+import methods and each import page, the confirmations page signed out and signed in, the QR
+sign-in approval, the Steam details, the per-token page and the export. None of them shows an
+English word besides the names that read the same in every language, and each has the page
+template's header with its title."""
+
+import base64
+import json
+from pathlib import Path
+
+import world
+from harness import wait_until
+from shell import open_page, started
+
+TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
+
+ACCOUNT = "alice"
+PASSWORD = "hunter2"
+GUARD_FILE = {"shared_secret": base64.b64encode(bytes(range(1, 21))).decode(),
+              "identity_secret": base64.b64encode(bytes(range(21, 41))).decode(),
+              "serial_number": "1234567890", "revocation_code": "R12345", "account_name": ACCOUNT,
+              "steamid": "76561198000000042", "status": 1}
+DEVICE_ID = "android:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
+
+# Names that read the same in every language: products, formats, the world's account and what
+# was typed into the fields.
+NAMES = {"Steam", "App", "SteamGuard", "Zentra Dadodev", "ZentraVoriDev", "Lumora", "VovOzoz", "Google", "Microsoft",
+         "HOTP", "TOTP", "SHA1", "SHA256", "SHA512", "maFile", "Mafile", "otpauth", "uuid", "uuidKey", "steam_uuid",
+         "xml", "polkit", "Steam Desktop Authenticator", "SMS", "QR", "IP", "ID", "android", ACCOUNT}
+
+
+def chinese(key):
+    """A key's text in the neutral (Chinese) table."""
+    for line in TABLE.read_text(encoding="utf-8").splitlines():
+        name, _, text = line.partition("\t")
+        if name == key:
+            return text
+    raise KeyError(key)
+
+
+def english_words(texts):
+    """The texts that hold an English word (three Latin letters or more) besides the names."""
+    left = []
+    for text in texts:
+        if "://" in text or text in (DEVICE_ID, json.dumps(GUARD_FILE)):
+            continue
+        rest = text
+        for name in sorted(NAMES, key=len, reverse=True):
+            rest = rest.replace(name, " ")
+        if any(len(word) >= 3 for word in "".join(c if c.isascii() and c.isalpha() else " " for c in rest).split()):
+            left.append(text)
+    return left
+
+
+def shown_texts(run, window):
+    frame = run.item(window, objectName="frame")
+    return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i
+            and frame["x"] <= i["x"] < frame["x"] + frame["width"]}
+
+
+def header_title(run, window):
+    """The title of the page template's header shown in the page frame, or None."""
+    frame = run.item(window, objectName="frame")
+    within = [i for i in run.find(window, objectName="pageTitle") if frame["x"] <= i["x"] < frame["x"] + frame["width"]]
+    return next((i["text"] for i in within if i["text"].strip()), None)
+
+
+def no_english(run, window, what):
+    """Waits until the page shows the template's header with a title and its texts have settled
+    without English; a picture of it either way."""
+    try:
+        wait_until(lambda: header_title(run, window), what=f"{what} with the page header's title")
+        wait_until(lambda: not english_words(shown_texts(run, window)), what=f"{what} without English")
+    except Exception:
+        run.picture(window, f"chinese-{what}-english")
+        raise AssertionError(f"{what} shows English or no header: {header_title(run, window)!r}, "
+                             f"{sorted(english_words(shown_texts(run, window)))[:20]}")
+    run.picture(window, f"chinese-{what}")
+
+
+def enabled(run, window, what, **query):
+    return wait_until(lambda: next((i for i in run.find(window, **query) if i.get("enabled", True)
+                                    and "shown" not in i), None), what=what)
+
+
+def back(run, window):
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    run.item(window, objectName="toolbar", what="the list again")
+
+
+def import_method(run, window, name, what):
+    run.click(enabled(run, window, "Import to be offered", objectName="addButton"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, what, text=name))
+
+
+def type_into(run, window, object_name, text):
+    field = run.item(window, objectName=object_name, what=f"the field {object_name}")
+    if run.property(field, "text") == text:
+        return
+    run.click(field)
+    run.type(text, window)
+    wait_until(lambda: run.property(field, "text") == text, what=f"{object_name} to hold the typed text")
+
+
+def card_menu_entry(run, window, object_name=None, text=None):
+    """Opens the Steam card's menu; its entries without English; then the one asked for, once
+    the menu has stopped moving."""
+    title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
+                       what="the Steam card")
+    menu = min(run.find(window, objectName="menuButton"),
+               key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
+    run.click(menu)
+    last = {}
+
+    def settled():
+        found = next(iter(run.find(objectName=object_name) if object_name else
+                          (i for i in run.find(text=text) if "shown" not in i)), None)
+        if found is None:
+            return None
+        place = (found["x"], found["y"], found["width"], found["height"])
+        steady = last.get("place") == place
+        last["place"] = place
+        return found if steady else None
+    entry = wait_until(settled, what=f"the card menu's {object_name or text}")
+    return entry
+
+
+def test_after_a_language_change_the_authenticator_pages_show_no_english(session):
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    # Steam answers in the account's language.
+    scenario["confirmations"] = [{"type": 2, "id": "11", "nonce": "n11", "creator_id": "4242", "headline": "交易",
+                                  "summary": ["你将给出 1 件物品"], "accept": "接受", "cancel": "取消", "icon": "",
+                                  "creation_time": 1800000000}]
+    scenario["qrDevice"] = "客厅电脑"
+    session.settings("UISettings", Language="zh-Hans")
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = started(run)
+        tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
+                                       if t["objectName"].startswith("tab:Authenticator-")), None),
+                         what="the authenticator's tab")
+        run.click(tab)
+        open_page(run, window, page="AuthenticatorHomePage")
+        run.item(window, objectName="emptyText", what="the empty list's words")
+        no_english(run, window, "authenticator-empty")
+
+        # The import methods and the pages they open.
+        imported = chinese("LocalAuth_Import")
+        run.click(enabled(run, window, "Import to be offered", objectName="addButton"))
+        run.item(window, objectName="importMethods", what="the import methods")
+        no_english(run, window, "authenticator-import")
+        back(run, window)
+        for key, what, mark in (("HOTP", "manual-import", "secretCode"),
+                                ("LocalAuth_JoinSteamAuthenticator", "join-steam", "signInStep"),
+                                (None, "steam-login-import", "userName")):
+            name = imported.replace("{0}", chinese(key)) if key else chinese("Auth_SteamLoginImport")
+            import_method(run, window, name, f"the method {what}")
+            run.item(window, objectName=mark, what=f"the page {what}")
+            no_english(run, window, what)
+            back(run, window)
+
+        import_method(run, window, imported.replace("{0}", chinese("SteamGuard")), "the Steam Guard method")
+        type_into(run, window, "phoneImportUuid", DEVICE_ID)
+        type_into(run, window, "phoneImportSteamGuard", json.dumps(GUARD_FILE))
+        type_into(run, window, "importAuthNewName", ACCOUNT)
+        run.key("Return", window)
+        no_english(run, window, "steam-guard-import")
+        run.click(run.item(window, objectName="importButton"))
+        run.item(text=chinese("LocalAuth_SteamAppAddSuccess"), what="the import's success notice")
+        back(run, window)
+
+        # The list with its card, and the token settings menu.
+        wait_until(lambda: [i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]],
+                   what="the Steam card")
+        no_english(run, window, "authenticator-list")
+        run.click(enabled(run, window, "the token settings", text=chinese("LocalAuth_TokenSettings")))
+        run.item(objectName="passwordProtection", what="the token settings menu")
+        no_english(run, window, "authenticator-settings-menu")
+        run.key("Escape", window)
+
+        # The card's pages: the per-token page, the Steam details, the confirmations.
+        run.click(card_menu_entry(run, window, text=chinese("ViewDetailedData")))
+        run.item(window, objectName="secretText", hidden=True, what="the per-token page")
+        no_english(run, window, "authenticator-manage")
+        back(run, window)
+        run.click(card_menu_entry(run, window, object_name="steamDetails"))
+        run.item(window, objectName="deviceId", what="the Steam details")
+        no_english(run, window, "steam-details")
+        back(run, window)
+        run.click(card_menu_entry(run, window, object_name="steamConfirmations"))
+        run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
+        no_english(run, window, "confirmations-signed-out")
+        run.click(run.item(window, objectName="appSignIn"))
+        remember = run.item(window, objectName="rememberLogin")
+        if not run.property(remember, "checked"):
+            run.click(remember)
+        type_into(run, window, "userName", ACCOUNT)
+        type_into(run, window, "password", PASSWORD)
+        run.click(run.item(window, objectName="signIn"))
+        run.item(window, objectName="accept", what="the pending confirmation")
+        no_english(run, window, "confirmations")
+        back(run, window)
+
+        # The QR sign-in approval with the remembered session, up to the request's details.
+        run.click(card_menu_entry(run, window, object_name="steamQrApproval"))
+        type_into(run, window, "qrLink", "https://s.team/q/1/777")
+        run.click(run.item(window, objectName="useLink"))
+        review = wait_until(lambda: next(iter(run.find(window, objectName="reviewRequest")), None)
+                            or next(iter(run.find(window, objectName="approveLogin")), None),
+                            what="the sign-in request to be read or offered")
+        if review["objectName"] == "reviewRequest":
+            run.click(review)
+        run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
+        no_english(run, window, "qr-approval")
+        back(run, window)
+
+        run.click(enabled(run, window, "Export to be offered", objectName="exportButton"))
+        run.item(window, objectName="passwordProtection", what="the export page")
+        no_english(run, window, "authenticator-export")

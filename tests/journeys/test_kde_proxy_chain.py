@@ -1,0 +1,185 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Routing on a KDE desktop whose person goes out through a proxy of their own: KDE's settings
+(kioslaverc) point at us while routing is on, what goes through ours leaves through their proxy,
+and their settings come back exactly as they were, when routing is switched off or, after the
+program was killed, at its next start."""
+
+import os
+import shutil
+import socket
+import subprocess
+import urllib.request
+
+import pytest
+
+import world
+from harness import wait_until
+from world.parent_proxy import ParentProxy, SocksProxy
+from shell import click_tab
+
+PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
+
+pytestmark = pytest.mark.skipif(shutil.which("certutil") is None or shutil.which("curl") is None,
+                                reason="certutil and curl are needed")
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _catalogue(origin_port):
+    return {"projectgroups": [{
+        "Name": "World", "Items": [{
+            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
+            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
+            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
+            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
+        "IconUrl": None, "Checked": True, "Order": 1}]}
+
+
+def _group(text):
+    """The [Proxy Settings] keys of a kioslaverc text."""
+    keys, inside = {}, False
+    for line in text.splitlines():
+        if line.startswith("["):
+            inside = line.strip() == "[Proxy Settings]"
+        elif inside and "=" in line:
+            key, _, value = line.partition("=")
+            keys[key.strip()] = value.strip()
+    return keys
+
+
+def _kde_session(session, service, mode, ours, kioslaverc_text, **settings):
+    """A KDE session with the person's kioslaverc, routing set to `mode` on port `ours`, and an
+    empty browser certificate database for our root."""
+    session.use(service=service)
+    session.extra_env["XDG_CURRENT_DESKTOP"] = "KDE"
+    # GNOME's keys, where their schemas are, stay in a private key file.
+    session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+    kioslaverc = session.profile.config / "kioslaverc"
+    kioslaverc.write_text(kioslaverc_text)
+    world.write_settings(session.profile, "ProxySettings", {
+        "ProxyMode": mode, "SystemProxyPortId": ours, "ProxyBeforeDNSCheck": False,
+        "SupportProxyServicesStatus": [PROJECT], **settings}, plugin="Accelerator")
+    nssdb = session.profile.home / ".pki" / "nssdb"
+    nssdb.mkdir(parents=True)
+    subprocess.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"], check=True, timeout=60)
+    return kioslaverc, nssdb
+
+
+def _switch_on(run):
+    window = run.main_window()
+    click_tab(run, window, "Network routing")
+    run.click(run.item(window, objectName="ToggleAccelerationButton"))
+    question = run.item(text="Trust the acceleration certificate?", what="the question about our root",
+                        timeout=60)
+    shown = next(w for w in run.windows() if w["id"] == question["window"])
+    button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
+                        what="the dialog's confirming button")
+    run.click(button)
+
+
+def _our_root(session, nssdb):
+    """Our root as the person's certificate database holds it, in PEM."""
+    listed = subprocess.run(["certutil", "-L", "-d", f"sql:{nssdb}"], capture_output=True, check=True,
+                            timeout=60).stdout.decode()
+    rows = [line for line in listed.splitlines()[4:] if line.strip()]
+    assert len(rows) == 1, listed
+    name = rows[0].rsplit(None, 1)[0].strip()
+    root = session.root / "root.pem"
+    root.write_bytes(subprocess.run(["certutil", "-L", "-d", f"sql:{nssdb}", "-n", name, "-a"],
+                                    capture_output=True, check=True, timeout=60).stdout)
+    return root
+
+
+def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_and_switches_back(session):
+    ours = _free_port()
+    with world.HttpsOrigin(names=("origin.world.test", "localhost")) as origin, \
+            world.GameService(_catalogue(origin.port)) as service, ParentProxy() as parent:
+        theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
+                  "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=1\n"
+                  f"httpProxy=http://127.0.0.1 {parent.port}\nhttpsProxy=http://127.0.0.1 {parent.port}\n\n"
+                  "[Notification Messages]\nWarnOnLeaveSSLMode=false\n")
+        kioslaverc, nssdb = _kde_session(session, service, "PAC", ours, theirs)
+        session.extra_env["LUMORA_AUTOMATION_UPSTREAM_CA"] = str(origin.ca_pem)
+
+        run = session.start()
+        _switch_on(run)
+        pac = f"http://127.0.0.1:{ours}/pac"
+        wait_until(lambda: _group(kioslaverc.read_text()).get("Proxy Config Script") == pac, 60,
+                   "KDE's proxy settings to name our PAC address")
+        assert _group(kioslaverc.read_text())["ProxyType"] == "2"
+        run.picture(run.main_window(), "kde-pac-mode-chained")
+
+        # As KDE's browser does: the script sends the accelerated name to us ...
+        with urllib.request.build_opener(urllib.request.ProxyHandler({})).open(pac, timeout=20) as answer:
+            script = answer.read().decode()
+        assert f'host == "origin.world.test") return "PROXY 127.0.0.1:{ours}"' in script, script
+        # ... and we reach it through their proxy, which alone knows that name.
+        page = subprocess.run(["curl", "-sS", "--max-time", "20", "--proxy", f"http://127.0.0.1:{ours}",
+                               "--cacert", str(_our_root(session, nssdb)),
+                               f"https://origin.world.test:{origin.port}/accelerated"],
+                              capture_output=True, timeout=60)
+        assert page.returncode == 0, page.stderr.decode()
+        assert b"/accelerated" in page.stdout, page.stdout
+        assert [r.path for r in origin.requests()] == ["/accelerated"]
+        asked = [head.split("\r\n", 1)[0] for head in parent.heads()]
+        assert asked == [f"CONNECT origin.world.test:{origin.port} HTTP/1.1"], asked
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        if chromium:
+            # A browser of the desktop finds the script in kioslaverc by itself (the proxy of the
+            # environment, a closed port, is what it would use otherwise).
+            shown = subprocess.run([chromium, "--headless=new", "--no-sandbox", "--dump-dom",
+                                    f"https://origin.world.test:{origin.port}/chromium"],
+                                   env={**session.environment(), "KDE_SESSION_VERSION": "5"},
+                                   capture_output=True, timeout=120)
+            assert b"/chromium" in shown.stdout, shown.stderr.decode()[-2000:]
+            assert "/chromium" in [r.path for r in origin.requests()]
+            asked = {head.split("\r\n", 1)[0] for head in parent.heads()}
+            assert asked == {f"CONNECT origin.world.test:{origin.port} HTTP/1.1"}, asked
+
+        # Off again: kioslaverc is theirs to the byte.
+        run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))
+        wait_until(lambda: kioslaverc.read_text() == theirs, 60, "the person's kioslaverc back as it was")
+
+
+def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill_restores_it(session):
+    ours = _free_port()
+    with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
+            world.GameService(_catalogue(origin.port)) as service, SocksProxy() as socks:
+        theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
+                  "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=1\n"
+                  f"socksProxy=socks://127.0.0.1 {socks.port}\n")
+        kioslaverc, _ = _kde_session(session, service, "System", ours, theirs)
+
+        run = session.start()
+        _switch_on(run)
+        wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}", 60,
+                   "KDE's proxy settings to point at the accelerator")
+        running = _group(kioslaverc.read_text())
+        assert running["ProxyType"] == "1", running
+        assert running["httpsProxy"] == f"http://127.0.0.1 {ours}", running
+        # Their SOCKS proxy would take what ours does not; their own exceptions stay, with ours.
+        assert running["socksProxy"] == "", running
+        assert running["NoProxyFor"].startswith("intranet.corp,localhost,127.0.0.0/8,::1,"), running
+        assert kioslaverc.read_text().startswith("[Cache]\nMaximumCacheSize=51200\n")
+
+        # As a KDE browser loads a page of a name no project steers: it is tunnelled untouched,
+        # out through the person's SOCKS proxy, which is asked for the name itself.
+        page = subprocess.run(["curl", "-sS", "--max-time", "20", "--proxy", f"http://127.0.0.1:{ours}",
+                               "--cacert", str(origin.ca_pem), f"https://other.world.test:{origin.port}/socks"],
+                              capture_output=True, timeout=60)
+        assert page.returncode == 0, page.stderr.decode()
+        assert b"/socks" in page.stdout, page.stdout
+        assert socks.asked() == [("other.world.test", origin.port)]
+
+        # Killed with its accelerator: KDE points at a dead proxy until the next start.
+        os.killpg(run.pid, 9)
+        run.process.wait(timeout=30)
+        assert _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}"
+        again = session.start(name="again")
+        again.main_window()
+        wait_until(lambda: kioslaverc.read_text() == theirs, 60, "the person's kioslaverc back as it was")
+        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
