@@ -59,16 +59,23 @@ if(LUMORA_SANITIZE)
 endif()
 
 if(LUMORA_FUZZ)
-  # Libraries that a fuzzer links carry coverage instrumentation too. With LUMORA_SANITIZE
-  # (the test command's one build of tests and fuzzers) UBSan joins them; that takes clang 16:
-  # clang 14 cannot emit coroutine frames with coverage, ASan and UBSan together ("difference
-  # across sections").
+  # The code a fuzzer runs carries coverage instrumentation too. With LUMORA_SANITIZE (the test
+  # command's one build of tests and fuzzers) UBSan joins it; that takes clang 16: clang 14
+  # cannot emit coroutine frames with coverage, ASan and UBSan together ("difference across
+  # sections").
+  # Only the fuzzers and what they link (LUMORA_FUZZED_CODE, set by lumora_mark_fuzzed_code) are
+  # instrumented and optimised. The rest (unit tests' own sources, the views and their generated
+  # QML code, the shell, the journeys' stand-ins) is never fuzzed and compiles unoptimised: a
+  # test source in half the time (GoogleTest's templates keep the optimiser long), the others in
+  # three quarters.
+  set(lumora_fuzzed_code "$<BOOL:$<TARGET_PROPERTY:LUMORA_FUZZED_CODE>>")
   target_compile_options(lumora_compile_profile INTERFACE
-    -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    $<IF:${lumora_fuzzed_code},-fsanitize=fuzzer-no-link$<COMMA>address,-fsanitize=address>
+    -fno-omit-frame-pointer)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)
   # Optimised less and with line tables only, as fuzz builds usually are: a compile takes about
   # 28% less than at -O2 -g, and the line tables are all a crash report prints.
-  target_compile_options(lumora_compile_profile INTERFACE -O1 -gline-tables-only)
+  target_compile_options(lumora_compile_profile INTERFACE $<${lumora_fuzzed_code}:-O1> -gline-tables-only)
 endif()
 
 if(LUMORA_UNITY)

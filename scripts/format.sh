@@ -16,15 +16,22 @@ if [ "${1:-}" != "--check" ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 "$formatter" -i
   exit 0
 fi
-# Each file is compared with its formatted form, several at once; a differing file prints its diff.
-check_one() {
-    "$1" "$2" | diff -u --label "$2" --label "$2 (formatted)" "$2" - || echo "format: $2 differs" >&2
-}
-export -f check_one
-report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 bash -c 'check_one "$0" "$1"' "$formatter" 2>&1)"
-if [ -n "$report" ]; then
-    printf '%s\n' "$report"
-    echo "format: $(grep -c '^format: .* differs$' <<<"$report") file(s) differ from .clang-format; run scripts/format.sh" >&2
+# Files are checked in batches, several batches at once; only a file that differs is formatted
+# again to print its diff.
+status=0
+check="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 50 "$formatter" --dry-run -Werror 2>&1)" || status=$?
+mapfile -t differing < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*$/\1/p' <<<"$check" | sort -u)
+if [ "$status" -ne 0 ] && [ ${#differing[@]} -eq 0 ]; then
+    printf '%s\n' "$check" >&2
+    echo "format: $formatter failed" >&2
+    exit 1
+fi
+if [ ${#differing[@]} -gt 0 ]; then
+    for file in "${differing[@]}"; do
+        "$formatter" "$file" | diff -u --label "$file" --label "$file (formatted)" "$file" - || true
+        echo "format: $file differs" >&2
+    done
+    echo "format: ${#differing[@]} file(s) differ from .clang-format; run scripts/format.sh" >&2
     exit 1
 fi
 echo "format: ${#files[@]} files formatted"

@@ -6,6 +6,9 @@
 #
 #   scripts/fuzz.sh [seconds] [build folder]
 #
+# LUMORA_FUZZ_JOBS fuzzers run at once (default: one a core), so that they can share the machine
+# with other work.
+#
 # Without a build folder it configures and builds the fuzzers alone in build/fuzz
 # with clang; a build folder given must be configured with LUMORA_FUZZ (the test
 # command's build/test is) and have its lumora_fuzzers target built.
@@ -35,8 +38,9 @@ run_one() {
     seed_dir="$(cat "$fuzzer.seeds")"
     [ -d "$seed_dir" ] && seeds=("$seed_dir")
   fi
+  # A finding's input goes to the build folder (its path ends the report), not to the current one.
   if "$fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=25 \
-      -print_final_stats=0 "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
+      -artifact_prefix="$build/$name-" -print_final_stats=0 "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
     echo "fuzzed $name for ${seconds}s: no finding"
   else
     echo "fuzzer $name failed:"
@@ -49,6 +53,6 @@ export -f run_one
 shopt -s nullglob
 fuzzers=("$build"/fuzz/*_fuzzer)
 [ ${#fuzzers[@]} -gt 0 ] || exit 0
-# The fuzzers run alone by then, one a core: each is a single process with its own memory limit.
-parallel="$(nproc)"
+# Each fuzzer is a single process with its own memory limit: one a core.
+parallel="${LUMORA_FUZZ_JOBS:-$(nproc)}"
 printf '%s\n' "${fuzzers[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$seconds" "$build"

@@ -17,7 +17,7 @@ packages=(
   libprotobuf-dev protobuf-compiler libzxing-dev
   locales
   xvfb xauth
-  python3 python3-pytest
+  python3 python3-pytest python3-pytest-xdist
   dbus libglib2.0-bin gsettings-desktop-schemas pkexec xdg-utils
   libnss3-tools chromium
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window

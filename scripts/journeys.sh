@@ -7,6 +7,10 @@
 #
 #   scripts/journeys.sh [build folder] [pytest arguments...]
 #
+# The journeys run side by side in LUMORA_JOURNEY_WORKERS workers (default: half the cores) when
+# pytest-xdist is installed, then those marked `alone` one at a time (tests/journeys/conftest.py).
+# A failing journey's report names it and shows the program's output and log.
+#
 # The build folder (default build/test) needs the lumora and Lumora.Accelerator targets, built
 # with LUMORA_AUTOMATION (on wherever LUMORA_TESTS is).
 set -euo pipefail
@@ -33,5 +37,22 @@ if grep -q '^LUMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   export LUMORA_JOURNEY_TIMEOUT_SCALE="${LUMORA_JOURNEY_TIMEOUT_SCALE:-4}"
 fi
 cd "$root/tests/journeys"
+cores="$(nproc)"
+workers="${LUMORA_JOURNEY_WORKERS:-$(( (cores + 1) / 2 ))}"
 # The world's own test (world/) runs with ctest.
-exec "$python" -m pytest --ignore=world "$@"
+if [ "$workers" -le 1 ] || ! "$python" -c 'import xdist' 2>/dev/null; then
+  exec "$python" -m pytest --ignore=world "$@"
+fi
+# pytest's 5 says that a run had no journey to run: fine for one of the two groups, not for both.
+together=0
+LUMORA_JOURNEY_GROUP=together "$python" -m pytest --ignore=world -n "$workers" --dist load "$@" || together=$?
+alone=0
+LUMORA_JOURNEY_GROUP=alone "$python" -m pytest --ignore=world "$@" || alone=$?
+if [ "$together" -eq 5 ] && [ "$alone" -eq 5 ]; then
+  exit 5
+fi
+for status in "$together" "$alone"; do
+  if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then
+    exit "$status"
+  fi
+done

@@ -7,6 +7,11 @@
 - `lumora`: the program started as a person starts it (no arguments), its main window shown.
 - `pictures`: the folder of the journey's pictures (LUMORA_JOURNEY_PICTURES, else
   <build>/journeys-pictures/<journey>).
+
+Journeys run side by side (scripts/journeys.sh): each has its own display, bus, home and ports.
+A journey that changes something they share (the build tree, the machine) is marked `alone`, and
+LUMORA_JOURNEY_GROUP picks a run's journeys: "together" (the others) or "alone" (those). Journeys
+marked `long` are handed out first, so that none starts last and keeps the others waiting.
 """
 
 from __future__ import annotations
@@ -21,6 +26,24 @@ import harness
 
 # The world's stand-ins find their programs in the same build as the harness.
 os.environ["LUMORA_BUILD"] = str(harness.build_folder())
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "alone: changes what other journeys share; runs with no other journey")
+    config.addinivalue_line("markers", "long: takes minutes by design; starts first")
+
+
+def pytest_collection_modifyitems(config, items):
+    group = os.environ.get("LUMORA_JOURNEY_GROUP", "")
+    if group in ("together", "alone"):
+        wanted = group == "alone"
+        kept = [item for item in items if (item.get_closest_marker("alone") is not None) == wanted]
+        dropped = [item for item in items if (item.get_closest_marker("alone") is not None) != wanted]
+        if dropped:
+            config.hook.pytest_deselected(items=dropped)
+        items[:] = kept
+    # A stable sort: the long journeys first, the rest in their order.
+    items.sort(key=lambda item: item.get_closest_marker("long") is None)
 
 
 @pytest.hookimpl(hookwrapper=True, tryfirst=True)

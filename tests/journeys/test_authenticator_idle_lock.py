@@ -6,6 +6,8 @@ they stop."""
 import json
 import time
 
+import pytest
+
 from harness import wait_until
 from test_authenticator_vault import add_by_hand, authenticator_page, card_named
 from test_steam_guard import menu_entry
@@ -46,6 +48,8 @@ def unlocked(run, window):
             and not any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")))
 
 
+# The person clicks for longer than the lock time of a minute.
+@pytest.mark.long
 def test_the_vault_does_not_lock_while_the_person_clicks(session):
     # The plugin's own settings file, as the page's "Lock after" field saves it.
     settings = session.profile.app_data / "Plugins" / "Authenticator" / "Settings" / "AuthenticatorSettings.json"

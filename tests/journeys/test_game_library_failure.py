@@ -2,6 +2,8 @@
 """The game library when the partner's library gives no game list: the person reads that the list
 could not be read, not "No matching games found", and is offered a retry."""
 
+import pytest
+
 import world
 from shell import click_tab, started
 
@@ -10,6 +12,8 @@ FAILED = ("The game list could not be read from the partner's library. It may be
           "version: reinstall it, then try again.")
 
 
+# The fake partner library is linked into the build's own folder, where every run would find it.
+@pytest.mark.alone
 def test_a_partner_library_without_a_game_list_is_said_to_be_unreadable(session):
     partner = world.FakePartner(BROKEN).start()
     try:

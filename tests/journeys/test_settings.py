@@ -4,7 +4,19 @@ the language choice changes the page's labels, a colour from the picker becomes 
 the window material says it is unavailable."""
 
 from harness import wait_until
-from shell import click_tab, started
+from shell import click_tab, started, steady
+
+
+def near(text, colour, steps=3):
+    """Whether `text` is the colour `colour` (both "#AARRGGBB"), each channel within `steps`."""
+    if len(text) != 9 or not text.startswith("#"):
+        return False
+    try:
+        channels = [int(text[i:i + 2], 16) for i in range(1, 9, 2)]
+    except ValueError:
+        return False
+    wanted = [int(colour[i:i + 2], 16) for i in range(1, 9, 2)]
+    return all(abs(a - b) <= steps for a, b in zip(channels, wanted))
 
 
 def overlap(a, b):
@@ -148,10 +160,13 @@ def test_a_colour_from_the_picker_becomes_the_accent_and_the_material_says_it_is
     # The picker: the middle of the hue bar (cyan) and of the square (half saturation and value).
     scroll_page_to(run, window, "the custom colour", objectName="openColorPicker")
     run.click(run.item(window, objectName="openColorPicker"))
-    run.click(run.item(window, objectName="hueBar", what="the colour picker"))
-    run.click(run.item(window, objectName="colorSquare"))
+    # The picker lays itself out as it opens: a click before then lands beside the middle.
+    run.click(steady(run, "the colour picker's hue bar", objectName="hueBar"))
+    run.click(steady(run, "the colour picker's square", objectName="colorSquare"))
+    # #FF408080, give or take a few steps: a click lands on a whole pixel, and the centred picker's
+    # middle may lie half a pixel beside one.
     chosen = wait_until(lambda: next((t["text"] for t in run.find(window, objectName="colorPickerText")
-                                      if t["text"] == "#FF408080"), None), what="the picked colour")
+                                      if near(t["text"], "#FF408080")), None), what="the picked colour")
     run.picture(window, "colour-picker")
     run.click(run.item(window, objectName="colorPickerOk"))
     wait_until(lambda: session.read_settings("UISettings").get("UISettings", {}).get("ThemeAccent") == chosen,

@@ -124,15 +124,21 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
         type_into(run, window, "qrLink", "https://s.team/q/1/777")
         run.click(run.item(window, objectName="useLink"))
-        review = wait_until(lambda: next(iter(run.find(window, objectName="reviewRequest")), None)
-                            or next(iter(run.find(window, objectName="approveLogin")), None),
-                            what="the sign-in request to be read or offered")
-        if review["objectName"] == "reviewRequest":
-            run.click(review)
+        # The request is read on "Read the request", once; the page may also read it itself, before
+        # the button is clicked or between the look at it and the click.
+        clicked = set()
+
+        def offered():
+            review = next((b for b in run.find(window, objectName="reviewRequest")
+                           if b.get("enabled") and b["id"] not in clicked), None)
+            if review:
+                clicked.add(review["id"])
+                run.click(review)
+            return next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")), None)
+
+        approve = wait_until(offered, what="the request to be read and Confirm Steam login offered")
         run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
         run.picture(window, "qr-approval")
-        approve = wait_until(lambda: next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")),
-                                          None), what="Confirm Steam login to be offered")
         run.click(approve)
         approved = wait_until(lambda: (lambda a: a if str(a.get("client_id", "0")) != "0" else None)(
             steam_web.approved()), what="Steam to receive the approval")
@@ -209,7 +215,7 @@ def test_a_confirmation_that_arrives_later_is_announced_by_the_poller(session):
                                     "headline": "Late trade", "summary": ["You will give 1 item"],
                                     "accept": "Accept", "cancel": "Cancel", "icon": "",
                                     "creation_time": 1800000000})
-        notice = run.item(text="1 new confirmations for", contains=True, timeout=30,
+        notice = run.item(text="1 new confirmations for", contains=True,
                           what="the poller's notice of the new confirmation")
         run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "poller-notice")
         assert ["21", "allow"] not in steam_web.answered(), "telling is not accepting"

@@ -21,7 +21,7 @@ namespace Veyra::Common {
 
 namespace {
 
-const QString ProxyTag = QStringLiteral("DynamicHttpWindowsProxy");
+const QString ProxyTag = QStringLiteral("DynamicSystemProxy");
 
 bool IsProxyDelimiter(QChar c)
 {
@@ -551,9 +551,9 @@ ProxySettings ProxySettings::ReadSystem()
     return FromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
 }
 
-// --- WinInetProxyHelper ---------------------------------------------------------------------
+// --- ProxySettingsResolver ---------------------------------------------------------------------
 
-WinInetProxyHelper::WinInetProxyHelper(ProxySettings settings, ProxyTickSource ticks)
+ProxySettingsResolver::ProxySettingsResolver(ProxySettings settings, ProxyTickSource ticks)
     : settings_(std::move(settings)), ticks_(std::move(ticks))
 {
     if (settings_.AutoConfigUrl && settings_.AutoConfigUrl->isNull()) {
@@ -561,22 +561,22 @@ WinInetProxyHelper::WinInetProxyHelper(ProxySettings settings, ProxyTickSource t
     }
 }
 
-bool WinInetProxyHelper::AutoSettingsUsed() const
+bool ProxySettingsResolver::AutoSettingsUsed() const
 {
     return settings_.AutoDetect || NonEmpty(settings_.AutoConfigUrl);
 }
 
-bool WinInetProxyHelper::ManualSettingsUsed() const
+bool ProxySettingsResolver::ManualSettingsUsed() const
 {
     return NonEmpty(settings_.Proxy);
 }
 
-bool WinInetProxyHelper::RecentAutoDetectionFailure() const
+bool ProxySettingsResolver::RecentAutoDetectionFailure() const
 {
     return autoDetectionFailed_.load() && ticks_() - lastFailure_.load() < RecentAutoDetectionIntervalMs + 1;
 }
 
-std::shared_ptr<PacScript> WinInetProxyHelper::Script()
+std::shared_ptr<PacScript> ProxySettingsResolver::Script()
 {
     std::lock_guard lock(pacMutex_);
     if (pac_) {
@@ -595,7 +595,7 @@ std::shared_ptr<PacScript> WinInetProxyHelper::Script()
     return pac_;
 }
 
-bool WinInetProxyHelper::GetProxyForUrl(const QUrl& uri, ProxyInfo& info)
+bool ProxySettingsResolver::GetProxyForUrl(const QUrl& uri, ProxyInfo& info)
 {
     info = ProxyInfo{};
     if (!settings_.UseProxy) {
@@ -635,18 +635,18 @@ bool WinInetProxyHelper::GetProxyForUrl(const QUrl& uri, ProxyInfo& info)
     return false;
 }
 
-// --- HttpWindowsProxy -----------------------------------------------------------------------
+// --- SystemProxySnapshot -----------------------------------------------------------------------
 
-std::shared_ptr<HttpWindowsProxy> HttpWindowsProxy::TryCreate(ProxySettings settings, ProxyTickSource ticks)
+std::shared_ptr<SystemProxySnapshot> SystemProxySnapshot::TryCreate(ProxySettings settings, ProxyTickSource ticks)
 {
-    WinInetProxyHelper probe(settings, ticks);
+    ProxySettingsResolver probe(settings, ticks);
     if (!probe.AutoSettingsUsed() && !probe.ManualSettingsUsed()) {
         return nullptr;
     }
-    return std::make_shared<HttpWindowsProxy>(std::move(settings), std::move(ticks));
+    return std::make_shared<SystemProxySnapshot>(std::move(settings), std::move(ticks));
 }
 
-HttpWindowsProxy::HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks)
+SystemProxySnapshot::SystemProxySnapshot(ProxySettings settings, ProxyTickSource ticks)
     : helper_(std::move(settings), ticks), failedProxyCache_(std::make_shared<FailedProxyCache>(ticks))
 {
     const ProxySettings& s = helper_.Settings();
@@ -701,13 +701,13 @@ HttpWindowsProxy::HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks
     }
 }
 
-bool HttpWindowsProxy::IsSecureUri(const QUrl& uri)
+bool SystemProxySnapshot::IsSecureUri(const QUrl& uri)
 {
     return uri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
            uri.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
 }
 
-bool HttpWindowsProxy::IsLocalHost(const QUrl& uri) const
+bool SystemProxySnapshot::IsLocalHost(const QUrl& uri) const
 {
     const QString host = uri.host();
     QHostAddress address;
@@ -722,10 +722,10 @@ bool HttpWindowsProxy::IsLocalHost(const QUrl& uri) const
     return !isIPv6 && !host.contains(QLatin1Char('.'));
 }
 
-MultiProxy HttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
+MultiProxy SystemProxySnapshot::GetMultiProxy(const QUrl& uri) const
 {
     if (helper_.AutoSettingsUsed() && !helper_.RecentAutoDetectionFailure()) {
-        WinInetProxyHelper::ProxyInfo info;
+        ProxySettingsResolver::ProxyInfo info;
         if (!helper_.GetProxyForUrl(uri, info)) {
             return {};
         }
@@ -755,7 +755,7 @@ MultiProxy HttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
     return {};
 }
 
-std::optional<QUrl> HttpWindowsProxy::GetProxy(const QUrl& destination) const
+std::optional<QUrl> SystemProxySnapshot::GetProxy(const QUrl& destination) const
 {
     MultiProxy proxies = GetMultiProxy(destination);
     QUrl uri;
@@ -766,43 +766,43 @@ std::optional<QUrl> HttpWindowsProxy::GetProxy(const QUrl& destination) const
     return std::nullopt;
 }
 
-std::optional<NetworkCredential> HttpWindowsProxy::Credentials() const
+std::optional<NetworkCredential> SystemProxySnapshot::Credentials() const
 {
     std::lock_guard lock(mutex_);
     return credentials_;
 }
 
-void HttpWindowsProxy::SetCredentials(std::optional<NetworkCredential> credentials)
+void SystemProxySnapshot::SetCredentials(std::optional<NetworkCredential> credentials)
 {
     std::lock_guard lock(mutex_);
     credentials_ = std::move(credentials);
 }
 
-// --- RegistryMonitor_ -----------------------------------------------------------------------
+// --- ProxySettingsWatcher -----------------------------------------------------------------------
 
-RegistryMonitor_::RegistryMonitor_(QStringList paths) : paths_(std::move(paths)) {}
+ProxySettingsWatcher::ProxySettingsWatcher(QStringList paths) : paths_(std::move(paths)) {}
 
-RegistryMonitor_::~RegistryMonitor_()
+ProxySettingsWatcher::~ProxySettingsWatcher()
 {
     if (!disposed_) {
         Dispose();
     }
 }
 
-void RegistryMonitor_::CheckDisposed() const
+void ProxySettingsWatcher::CheckDisposed() const
 {
     if (disposed_) {
         throw ObjectDisposedException(std::string(), "This instance is already disposed");
     }
 }
 
-bool RegistryMonitor_::IsRunning() const
+bool ProxySettingsWatcher::IsRunning() const
 {
     std::lock_guard lock(mutex_);
     return thread_ != nullptr;
 }
 
-void RegistryMonitor_::Start()
+void ProxySettingsWatcher::Start()
 {
     std::lock_guard lock(mutex_);
     CheckDisposed();
@@ -831,8 +831,8 @@ void RegistryMonitor_::Start()
     });
     const auto changed = [this, watch] {
         watch(); // a file replaced by rename is watched again
-        if (RegChanged) {
-            RegChanged();
+        if (SettingsChanged) {
+            SettingsChanged();
         }
     };
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, changed);
@@ -843,7 +843,7 @@ void RegistryMonitor_::Start()
     watching->acquire();
 }
 
-void RegistryMonitor_::Stop()
+void ProxySettingsWatcher::Stop()
 {
     QThread* thread = nullptr;
     {
@@ -859,7 +859,7 @@ void RegistryMonitor_::Stop()
     }
 }
 
-void RegistryMonitor_::Dispose()
+void ProxySettingsWatcher::Dispose()
 {
     if (disposed_) {
         return;
@@ -869,9 +869,9 @@ void RegistryMonitor_::Dispose()
     disposed_ = true;
 }
 
-// --- DynamicHttpWindowsProxy ----------------------------------------------------------------
+// --- DynamicSystemProxy ----------------------------------------------------------------
 
-QStringList DynamicHttpWindowsProxy::SystemWatchedPaths()
+QStringList DynamicSystemProxy::SystemWatchedPaths()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QStringList paths;
@@ -893,21 +893,21 @@ QStringList DynamicHttpWindowsProxy::SystemWatchedPaths()
     return paths;
 }
 
-const std::shared_ptr<DynamicHttpWindowsProxy>& DynamicHttpWindowsProxy::Instance()
+const std::shared_ptr<DynamicSystemProxy>& DynamicSystemProxy::Instance()
 {
-    static const std::shared_ptr<DynamicHttpWindowsProxy> instance =
-        std::make_shared<DynamicHttpWindowsProxy>(&ProxySettings::ReadSystem, SystemWatchedPaths());
+    static const std::shared_ptr<DynamicSystemProxy> instance =
+        std::make_shared<DynamicSystemProxy>(&ProxySettings::ReadSystem, SystemWatchedPaths());
     return instance;
 }
 
-DynamicHttpWindowsProxy::DynamicHttpWindowsProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
-                                                 ProxyTickSource ticks)
+DynamicSystemProxy::DynamicSystemProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
+                                       ProxyTickSource ticks)
     : read_(std::move(read)), ticks_(std::move(ticks))
 {
     inner_ = HttpNoProxy::Instance();
     // Watching starts before the first read, so that a change in between is not lost.
-    monitor_ = std::make_unique<RegistryMonitor_>(std::move(watchedPaths));
-    monitor_->RegChanged = [this] { Rebuild(); };
+    monitor_ = std::make_unique<ProxySettingsWatcher>(std::move(watchedPaths));
+    monitor_->SettingsChanged = [this] { Rebuild(); };
     monitor_->OnError = [](std::exception_ptr error) {
         Log::Warn(ProxyTag, error, QStringLiteral("The proxy settings are no longer followed."));
     };
@@ -915,18 +915,18 @@ DynamicHttpWindowsProxy::DynamicHttpWindowsProxy(std::function<ProxySettings()> 
     Rebuild();
 }
 
-DynamicHttpWindowsProxy::~DynamicHttpWindowsProxy()
+DynamicSystemProxy::~DynamicSystemProxy()
 {
     Dispose();
 }
 
-std::shared_ptr<IWebProxy> DynamicHttpWindowsProxy::InnerProxy() const
+std::shared_ptr<IWebProxy> DynamicSystemProxy::InnerProxy() const
 {
     std::lock_guard lock(mutex_);
     return inner_;
 }
 
-void DynamicHttpWindowsProxy::SetInnerProxy(std::shared_ptr<IWebProxy> proxy)
+void DynamicSystemProxy::SetInnerProxy(std::shared_ptr<IWebProxy> proxy)
 {
     std::lock_guard lock(mutex_);
     if (proxy != inner_) {
@@ -934,19 +934,19 @@ void DynamicHttpWindowsProxy::SetInnerProxy(std::shared_ptr<IWebProxy> proxy)
     }
 }
 
-MultiProxy DynamicHttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
+MultiProxy DynamicSystemProxy::GetMultiProxy(const QUrl& uri) const
 {
-    if (auto snapshot = std::dynamic_pointer_cast<HttpWindowsProxy>(InnerProxy())) {
+    if (auto snapshot = std::dynamic_pointer_cast<SystemProxySnapshot>(InnerProxy())) {
         return snapshot->GetMultiProxy(uri);
     }
     return {};
 }
 
-void DynamicHttpWindowsProxy::Rebuild()
+void DynamicSystemProxy::Rebuild()
 {
     // One rebuild at a time, so that an older read never replaces a newer one.
     std::lock_guard rebuild(rebuildMutex_);
-    std::shared_ptr<HttpWindowsProxy> snapshot = HttpWindowsProxy::TryCreate(read_(), ticks_);
+    std::shared_ptr<SystemProxySnapshot> snapshot = SystemProxySnapshot::TryCreate(read_(), ticks_);
     if (snapshot) {
         SetInnerProxy(std::move(snapshot));
     } else {
@@ -954,7 +954,7 @@ void DynamicHttpWindowsProxy::Rebuild()
     }
 }
 
-void DynamicHttpWindowsProxy::Dispose()
+void DynamicSystemProxy::Dispose()
 {
     {
         std::lock_guard lock(mutex_);

@@ -11,9 +11,9 @@
 // failed evaluation falls back to the manual list when there is one and a direct connection
 // otherwise.
 //
-// Threads: GetProxy runs concurrently on any thread. A snapshot (HttpWindowsProxy) is immutable
+// Threads: GetProxy runs concurrently on any thread. A snapshot (SystemProxySnapshot) is immutable
 // apart from its autodetection-failure record and its failed-proxy cache, both synchronised.
-// DynamicHttpWindowsProxy's snapshot is replaced from the "RegistryMonitor" thread, which
+// DynamicSystemProxy's snapshot is replaced from the "RegistryMonitor" thread, which
 // watches the files gsettings keeps the settings in.
 // Credentials in proxy addresses are handed to the transport only and never logged.
 #pragma once
@@ -151,7 +151,7 @@ struct ProxySettings {
 };
 
 // Reads the settings and evaluates automatic configuration.
-class WinInetProxyHelper
+class ProxySettingsResolver
 {
 public:
     static constexpr std::int64_t RecentAutoDetectionIntervalMs = 120000;
@@ -164,7 +164,7 @@ public:
         std::vector<QUrl> ScriptProxies;
     };
 
-    explicit WinInetProxyHelper(ProxySettings settings, ProxyTickSource ticks = SystemProxyTicks());
+    explicit ProxySettingsResolver(ProxySettings settings, ProxyTickSource ticks = SystemProxyTicks());
 
     const ProxySettings& Settings() const noexcept { return settings_; }
     bool AutoSettingsUsed() const;
@@ -191,14 +191,14 @@ private:
 };
 
 // One immutable snapshot of the settings with the mapping from address to proxies.
-class HttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
+class SystemProxySnapshot final : public IWebProxy, public IMultiWebProxy
 {
 public:
     // Nothing when the settings use neither automatic nor manual configuration.
-    static std::shared_ptr<HttpWindowsProxy> TryCreate(ProxySettings settings,
-                                                       ProxyTickSource ticks = SystemProxyTicks());
+    static std::shared_ptr<SystemProxySnapshot> TryCreate(ProxySettings settings,
+                                                          ProxyTickSource ticks = SystemProxyTicks());
 
-    HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks);
+    SystemProxySnapshot(ProxySettings settings, ProxyTickSource ticks);
 
     MultiProxy GetMultiProxy(const QUrl& uri) const override;
     static bool IsSecureUri(const QUrl& uri);
@@ -212,7 +212,7 @@ public:
     const std::optional<QStringList>& BypassList() const noexcept { return bypass_; }
     bool BypassLocal() const noexcept { return bypassLocal_; }
     const std::shared_ptr<FailedProxyCache>& FailedProxies() const noexcept { return failedProxyCache_; }
-    WinInetProxyHelper& Helper() noexcept { return helper_; }
+    ProxySettingsResolver& Helper() noexcept { return helper_; }
 
     // The addresses of this machine that count as local; tests replace them.
     void SetLocalAddressesForTesting(QList<QHostAddress> addresses) { localAddresses_ = std::move(addresses); }
@@ -220,7 +220,7 @@ public:
 private:
     bool IsLocalHost(const QUrl& uri) const;
 
-    mutable WinInetProxyHelper helper_;
+    mutable ProxySettingsResolver helper_;
     std::shared_ptr<FailedProxyCache> failedProxyCache_;
     MultiProxy secureProxy_;
     MultiProxy insecureProxy_;
@@ -232,16 +232,16 @@ private:
 };
 
 // Watches the folders behind the proxy settings (gsettings' stores) on a background thread
-// named "RegistryMonitor" and calls RegChanged there on every change.
-class RegistryMonitor_
+// named "RegistryMonitor" and calls SettingsChanged there on every change.
+class ProxySettingsWatcher
 {
 public:
-    explicit RegistryMonitor_(QStringList paths);
-    ~RegistryMonitor_();
-    RegistryMonitor_(const RegistryMonitor_&) = delete;
-    RegistryMonitor_& operator=(const RegistryMonitor_&) = delete;
+    explicit ProxySettingsWatcher(QStringList paths);
+    ~ProxySettingsWatcher();
+    ProxySettingsWatcher(const ProxySettingsWatcher&) = delete;
+    ProxySettingsWatcher& operator=(const ProxySettingsWatcher&) = delete;
 
-    std::function<void()> RegChanged;
+    std::function<void()> SettingsChanged;
     std::function<void(std::exception_ptr)> OnError;
 
     // ObjectDisposedException "This instance is already disposed" after Dispose.
@@ -260,16 +260,16 @@ private:
 };
 
 // The shared proxy object that follows the system settings.
-class DynamicHttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
+class DynamicSystemProxy final : public IWebProxy, public IMultiWebProxy
 {
 public:
     // Created on first use; reads the settings and starts watching them.
-    static const std::shared_ptr<DynamicHttpWindowsProxy>& Instance();
+    static const std::shared_ptr<DynamicSystemProxy>& Instance();
 
     // With a reader of the settings and the paths whose changes rebuild the snapshot.
-    DynamicHttpWindowsProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
-                            ProxyTickSource ticks = SystemProxyTicks());
-    ~DynamicHttpWindowsProxy() override;
+    DynamicSystemProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
+                       ProxyTickSource ticks = SystemProxyTicks());
+    ~DynamicSystemProxy() override;
 
     std::shared_ptr<IWebProxy> InnerProxy() const;
     void SetInnerProxy(std::shared_ptr<IWebProxy> proxy);
@@ -298,7 +298,7 @@ private:
     mutable std::mutex mutex_;
     std::mutex rebuildMutex_;
     std::shared_ptr<IWebProxy> inner_;
-    std::unique_ptr<RegistryMonitor_> monitor_;
+    std::unique_ptr<ProxySettingsWatcher> monitor_;
     bool disposed_ = false;
 };
 

@@ -96,7 +96,7 @@ std::shared_ptr<IWebProxy> DefaultWebProxy::Get()
     DefaultProxyState& state = DefaultState();
     std::lock_guard lock(state.mutex);
     if (!state.proxy && state.followSystem) {
-        state.proxy = DynamicHttpWindowsProxy::Instance();
+        state.proxy = DynamicSystemProxy::Instance();
     }
     return state.proxy;
 }

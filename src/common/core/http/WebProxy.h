@@ -81,7 +81,7 @@ public:
     DefaultWebProxy() = delete;
     static std::shared_ptr<IWebProxy> Get();
     static void Set(std::shared_ptr<IWebProxy> proxy);
-    // Makes the default the system proxy reader (DynamicHttpWindowsProxy), created when a request
+    // Makes the default the system proxy reader (DynamicSystemProxy), created when a request
     // first asks for it; Set() replaces this choice.
     static void SetFollowSystem();
     // Get(), or the shared HttpNoProxy when none was set.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Proxy = text;
     settings.ProxyBypass = text;
     settings.UseProxy = true;
-    if (auto proxy = HttpWindowsProxy::TryCreate(settings)) {
+    if (auto proxy = SystemProxySnapshot::TryCreate(settings)) {
         proxy->SetLocalAddressesForTesting({});
         (void)proxy->GetProxy(QUrl(QStringLiteral("https://a.example/")));
         (void)proxy->GetProxy(QUrl(QStringLiteral("http://intranet/")));

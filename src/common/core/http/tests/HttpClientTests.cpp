@@ -240,7 +240,7 @@ TEST(HttpClientTests, UnreachableProxyIsSkippedForTheNextCandidate)
     ProxySettings settings;
     settings.Proxy = QStringLiteral("127.0.0.1:%1;127.0.0.1:%2").arg(deadPort).arg(proxyServer.Port());
     settings.UseProxy = true;
-    auto proxy = HttpWindowsProxy::TryCreate(settings);
+    auto proxy = SystemProxySnapshot::TryCreate(settings);
     ASSERT_TRUE(proxy);
     CurlHttpHandlerOptions options;
     options.Proxy = proxy;

@@ -262,7 +262,7 @@ TEST(PacScriptTests, TheSystemProxyFollowsTheScriptItsSettingsName)
     settings.AutoConfigUrl = QUrl::fromLocalFile(path).toString();
     settings.Proxy = QStringLiteral("manual:1");
     settings.UseProxy = true;
-    const auto proxy = HttpWindowsProxy::TryCreate(settings);
+    const auto proxy = SystemProxySnapshot::TryCreate(settings);
     ASSERT_TRUE(proxy);
     const auto proxyFor = [&](const char* url) {
         const auto found = proxy->GetProxy(QUrl(QString::fromLatin1(url)));
@@ -276,7 +276,7 @@ TEST(PacScriptTests, TheSystemProxyFollowsTheScriptItsSettingsName)
 
     // A script that cannot be read: the manual list, and no new attempt for two minutes.
     settings.AutoConfigUrl = QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing.pac"))).toString();
-    const auto fallback = HttpWindowsProxy::TryCreate(settings);
+    const auto fallback = SystemProxySnapshot::TryCreate(settings);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->GetProxy(QUrl(QStringLiteral("http://www.example.com/")))->toString(),
               QStringLiteral("http://manual:1"));

@@ -72,7 +72,7 @@ private:
 
 TEST(SystemProxyTests, ManualListWithBypassForms)
 {
-    auto proxy = HttpWindowsProxy::TryCreate(Manual("proxy:8080", "*.local;<local>"));
+    auto proxy = SystemProxySnapshot::TryCreate(Manual("proxy:8080", "*.local;<local>"));
     ASSERT_TRUE(proxy);
     proxy->SetLocalAddressesForTesting({QHostAddress(QStringLiteral("10.1.2.3"))});
     const std::pair<const char*, const char*> cases[] = {
@@ -92,12 +92,12 @@ TEST(SystemProxyTests, ManualListWithBypassForms)
         EXPECT_FALSE(proxy->IsBypassed(QUrl(QString::fromLatin1(url))));
     }
 
-    auto parsed = HttpWindowsProxy::TryCreate(Manual("p:1", "  http://host; [fe80::1]; host2;HTTPS://x.y ;;"));
+    auto parsed = SystemProxySnapshot::TryCreate(Manual("p:1", "  http://host; [fe80::1]; host2;HTTPS://x.y ;;"));
     ASSERT_TRUE(parsed && parsed->BypassList());
     EXPECT_EQ(*parsed->BypassList(), QStringList({QStringLiteral("host"), QStringLiteral("fe80::1"),
                                                   QStringLiteral("host2"), QStringLiteral("x.y")}));
     EXPECT_FALSE(parsed->BypassLocal());
-    EXPECT_FALSE(HttpWindowsProxy::TryCreate(ProxySettings{}));
+    EXPECT_FALSE(SystemProxySnapshot::TryCreate(ProxySettings{}));
     EXPECT_TRUE(HttpNoProxy::Instance()->IsBypassed(QUrl(QStringLiteral("http://anything/"))));
 }
 
@@ -146,7 +146,7 @@ TEST(SystemProxyTests, BypassEntriesOfAddressBlocksPortsAndSuffixes)
     }
 
     // GNOME's default list and a no_proxy of address blocks reach the proxy object.
-    auto proxy = HttpWindowsProxy::TryCreate(Manual("proxy:8080", "localhost;127.0.0.0/8;::1;10.0.0.0/8"));
+    auto proxy = SystemProxySnapshot::TryCreate(Manual("proxy:8080", "localhost;127.0.0.0/8;::1;10.0.0.0/8"));
     ASSERT_TRUE(proxy);
     EXPECT_EQ(ProxyFor(*proxy, "http://127.0.0.1:8080/"), QStringLiteral("direct"));
     EXPECT_EQ(ProxyFor(*proxy, "http://10.1.1.1/"), QStringLiteral("direct"));
@@ -172,7 +172,7 @@ TEST(SystemProxyTests, ProxyListPartsByRequestKind)
         {"HTTP=p1:80", "http://a.example/", "direct"}, // prefixes are exact lower case
     };
     for (const Case& c : cases) {
-        auto proxy = HttpWindowsProxy::TryCreate(Manual(c.list));
+        auto proxy = SystemProxySnapshot::TryCreate(Manual(c.list));
         ASSERT_TRUE(proxy);
         EXPECT_EQ(ProxyFor(*proxy, c.url), QString::fromLatin1(c.expected)) << c.list << " " << c.url;
     }
@@ -231,11 +231,11 @@ TEST(SystemProxyTests, AutomaticSettingsFallBackToManualAndPauseAfterDetectionFa
     ManualClock clock;
     ProxySettings settings = Manual("m:1");
     settings.AutoDetect = true;
-    auto proxy = HttpWindowsProxy::TryCreate(settings, clock.Source());
+    auto proxy = SystemProxySnapshot::TryCreate(settings, clock.Source());
     ASSERT_TRUE(proxy);
     EXPECT_EQ(ProxyFor(*proxy, "http://a.example/"), QStringLiteral("http://m:1"));
     EXPECT_EQ(proxy->Helper().Evaluations(), 1);
-    clock.Advance(WinInetProxyHelper::RecentAutoDetectionIntervalMs);
+    clock.Advance(ProxySettingsResolver::RecentAutoDetectionIntervalMs);
     EXPECT_EQ(ProxyFor(*proxy, "http://b.example/"), QStringLiteral("http://m:1"));
     EXPECT_EQ(proxy->Helper().Evaluations(), 1); // skipped for two minutes
     clock.Advance(1);
@@ -246,7 +246,7 @@ TEST(SystemProxyTests, AutomaticSettingsFallBackToManualAndPauseAfterDetectionFa
     ProxySettings script;
     script.AutoConfigUrl = QStringLiteral("file:///nonexistent/wpad.dat");
     script.UseProxy = true;
-    auto scripted = HttpWindowsProxy::TryCreate(script, clock.Source());
+    auto scripted = SystemProxySnapshot::TryCreate(script, clock.Source());
     ASSERT_TRUE(scripted);
     EXPECT_EQ(ProxyFor(*scripted, "http://a.example/"), QStringLiteral("direct"));
 }
@@ -263,7 +263,7 @@ TEST(SystemProxyTests, EnvironmentAndGnomeSettings)
         return found == env.end() ? QString() : found->second;
     });
     ASSERT_TRUE(fromEnv.UseProxy);
-    auto proxy = HttpWindowsProxy::TryCreate(fromEnv);
+    auto proxy = SystemProxySnapshot::TryCreate(fromEnv);
     ASSERT_TRUE(proxy);
     const std::optional<QUrl> plain = proxy->GetProxy(QUrl(QStringLiteral("http://a.example/")));
     ASSERT_TRUE(plain);
@@ -285,7 +285,7 @@ TEST(SystemProxyTests, EnvironmentAndGnomeSettings)
         const auto found = gnome.find(key);
         return found == gnome.end() ? std::nullopt : std::optional<QString>(found->second);
     };
-    auto fromGnome = HttpWindowsProxy::TryCreate(ProxySettings::FromGnome(lookup));
+    auto fromGnome = SystemProxySnapshot::TryCreate(ProxySettings::FromGnome(lookup));
     ASSERT_TRUE(fromGnome);
     EXPECT_EQ(ProxyFor(*fromGnome, "http://a.example/"), QStringLiteral("http://gp:8080"));
     EXPECT_EQ(ProxyFor(*fromGnome, "https://a.example/"), QStringLiteral("direct"));
@@ -312,10 +312,10 @@ TEST(SystemProxyTests, GsettingsChangesRebuildTheSharedProxy)
     ASSERT_TRUE(set("org.gnome.system.proxy.http", "port", "8080"));
     ASSERT_TRUE(set("org.gnome.system.proxy", "mode", "'manual'"));
     {
-        const QStringList watched = DynamicHttpWindowsProxy::SystemWatchedPaths();
+        const QStringList watched = DynamicSystemProxy::SystemWatchedPaths();
         ASSERT_TRUE(watched.contains(config.path() + QStringLiteral("/glib-2.0/settings")))
             << watched.join(u' ').toStdString();
-        DynamicHttpWindowsProxy proxy(&ProxySettings::FromGsettings, watched);
+        DynamicSystemProxy proxy(&ProxySettings::FromGsettings, watched);
         EXPECT_EQ(ProxyFor(proxy, "http://a.example/"), QStringLiteral("http://first:8080"));
 
         ASSERT_TRUE(set("org.gnome.system.proxy.http", "host", "'second'"));
@@ -331,7 +331,7 @@ TEST(SystemProxyTests, GsettingsChangesRebuildTheSharedProxy)
 
 TEST(SystemProxyTests, DisposedMonitorRefusesToStart)
 {
-    RegistryMonitor_ monitor({});
+    ProxySettingsWatcher monitor({});
     monitor.Dispose();
     try {
         monitor.Start();
