@@ -427,13 +427,14 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
         auto* path = FirstNamed(page.Root(), QStringLiteral("cachePath0"));
         ASSERT_NE(path, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return path->isVisible() && path->width() > 0; }, 10000));
-        const QPointF centre = path->mapToScene(QPointF(std::min(path->width(), 20.0), path->height() / 2));
         // Clicked again only while nothing was opened: a window that is still settling can let the
-        // first click go by, but no click may open the folder twice.
+        // first click go by (or move the row under it, so each click aims where the path lies now),
+        // but no click may open the folder twice.
         ASSERT_TRUE(WaitUntil(
             [&] {
                 if (opened.empty()) {
-                    QTest::mouseClick(&page.Window(), Qt::LeftButton, {}, centre.toPoint());
+                    const QPointF at = path->mapToScene(QPointF(std::min(path->width(), 20.0), path->height() / 2));
+                    QTest::mouseClick(&page.Window(), Qt::LeftButton, {}, at.toPoint());
                 }
                 return !opened.empty();
             },
