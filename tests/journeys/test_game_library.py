@@ -65,8 +65,11 @@ def test_an_edit_survives_a_steam_rewrite_and_an_undo_reaches_the_cache(session)
 
     # The edited apps: undo asks, naming the game; once undone, "Save & Apply" writes it back.
     run.click(run.item(window, objectName="segment3", what="the Edit section"))
-    row = run.item(window, objectName=f"editedRow-{STRIKE}", what="the edited row")
-    undo = next(b for b in run.find(window, objectName="undoButton") if row["y"] <= b["y"] < row["y"] + row["height"])
+    # The section lays itself out as it opens: the row and its buttons are read once they stand still.
+    row = steady(run, "the edited row", objectName=f"editedRow-{STRIKE}")
+    undo = wait_until(lambda: next((b for b in run.find(window, objectName="undoButton")
+                                    if row["y"] <= b["y"] < row["y"] + row["height"]), None),
+                      what="the edited row's undo button")
     run.click(undo)
     run.item(text="Undo the local game info edits for “World Strike Remastered”?", what="the question")
     run.click(steady(run, what="the question's Yes", text="Yes"))
