@@ -222,7 +222,8 @@ public:
             reply.body = "{\"steamID\":\"" + QByteArray::number(static_cast<qulonglong>(steamId)) +
                          "\",\"transfer_info\":[{\"url\":\"" + server.Base() +
                          "/transfer\",\"params\":{\"nonce\":\"n1\",\"auth\":\"a1\"}},"
-                         "{\"url\":\"https://help.invalid/login/settoken\"}]}";
+                         "{\"url\":\"" +
+                         QByteArray::fromStdString(helpTransferUrl) + "\"}]}";
             return reply;
         });
         server.On("/transfer", [](const HttpTestRequest&) {
@@ -344,6 +345,8 @@ public:
     // The sign-in request that a QR approval looks up.
     std::string qrDeviceName = "Living room PC";
     std::string qrCountry = "FR";
+    // The help site's transfer the sign-in's finalisation lists; a client skips the help host.
+    std::string helpTransferUrl = "https://help.invalid/login/settoken";
 
     // What was seen.
     SteamWeb::P::CAuthentication_BeginAuthSessionViaCredentials_Request lastCredentials;

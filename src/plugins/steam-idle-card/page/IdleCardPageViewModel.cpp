@@ -781,8 +781,11 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
             continue;
         }
         if (result.StatusCode != 200) {
-            const QString text = PluginTexts::Get(u"Idle_GetBadgesError", u"Failed to obtain badge information") +
-                                 QStringLiteral(" status code: ") + QString::number(result.StatusCode);
+            const QString text =
+                PluginTexts::Get(u"IdleCard_BadgesErrorStatus_", u"{0} status code: {1}")
+                    .replace(QStringLiteral("{0}"),
+                             PluginTexts::Get(u"Idle_GetBadgesError", u"Failed to obtain badge information"))
+                    .replace(QStringLiteral("{1}"), QString::number(result.StatusCode));
             throw Veyra::Common::Exception(text.toStdString());
         }
         badges_ = result.Badges.value_or(std::vector<SteamBadge>());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/steam-idle-card/runner/IdleRunner.h"
 #include "common/core/common/PropertyValue.h"
+#include "plugin-api/PluginTexts.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,9 +35,11 @@ QString IdleRunner::CompletionText(int droppedCards, std::int64_t idleMillisecon
 {
     const std::int64_t hours = idleMilliseconds / 3600000;
     const int shown = hours >= INT_MAX ? INT_MAX : static_cast<int>(hours);
-    return QStringLiteral("Card spawning completed. No cards left to spawn. %1 cards dropped. It took %2 hours.")
-        .arg(droppedCards)
-        .arg(shown);
+    return Veyra::Zentrix::Plugins::PluginTexts::Get(
+               u"IdleCard_AllCardsDropped",
+               u"Card spawning completed. No cards left to spawn. {0} cards dropped. It took {1} hours.")
+        .replace(QStringLiteral("{0}"), QString::number(droppedCards))
+        .replace(QStringLiteral("{1}"), QString::number(shown));
 }
 
 std::vector<const IdleGame*> IdleRunner::Runnable() const
@@ -101,7 +104,8 @@ void IdleRunner::StartMultiple()
 {
     const IdleRunnerSettings settings = settings_();
     if (settings.MaxIdleCount < 1) {
-        EndRun(QStringLiteral("MaxIdleCount must be at least 1 to idle several games at once."));
+        EndRun(Veyra::Zentrix::Plugins::PluginTexts::Get(
+            u"IdleCard_MaxIdleCountTooLow", u"MaxIdleCount must be at least 1 to idle several games at once."));
         return;
     }
     const std::vector<const IdleGame*> games = Runnable();
@@ -119,7 +123,8 @@ void IdleRunner::StartMultiple()
     currentIndex_ = 0;
     if (running == 0) {
         // Deciding again would choose the same games: stop instead of repeating without end.
-        EndRun(QStringLiteral("No game could be started for idling."));
+        EndRun(Veyra::Zentrix::Plugins::PluginTexts::Get(u"IdleCard_NoGameStarted",
+                                                         u"No game could be started for idling."));
     }
 }
 

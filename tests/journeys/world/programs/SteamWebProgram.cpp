@@ -86,6 +86,8 @@ bool Load(LumoraTest::SteamWebStandIn& steam, QJsonObject& answers, const QStrin
     steam.confirmations = scenario.value(QLatin1String("confirmations")).toArray();
     steam.qrDeviceName = text("qrDevice", steam.qrDeviceName);
     steam.qrCountry = text("qrCountry", steam.qrCountry);
+    // The program skips the help site by its own name.
+    steam.helpTransferUrl = "https://help.steampowered.com/login/settoken";
     answers = scenario.value(QLatin1String("answers")).toObject();
     return true;
 }
