@@ -454,8 +454,59 @@ void Analytics::TrackEvent(const std::string& name, const std::optional<Properti
     analytics.InstanceTrackEvent(name, properties);
 }
 
+void Analytics::SetStartPending(bool pending)
+{
+    Analytics& analytics = Instance();
+    std::lock_guard lock(analytics.pendingMutex_);
+    analytics.startPending_ = pending;
+    if (!pending && !analytics.pending_.empty()) {
+        AppCenterLog::Info(AppCenterLog::AnalyticsTag, "Telemetry did not start; discarding " +
+                                                           std::to_string(analytics.pending_.size()) +
+                                                           " event(s) recorded before.");
+        analytics.pending_.clear();
+    }
+}
+
+void Analytics::SendPending()
+{
+    std::lock_guard lock(pendingMutex_);
+    if (!startPending_)
+        return;
+    startPending_ = false;
+    std::vector<PendingEvent> events = std::move(pending_);
+    pending_.clear();
+    if (events.empty() || IsInactive())
+        return;
+    const std::shared_ptr<Channel> channel = ServiceChannel();
+    if (!channel)
+        return;
+    // Still under the lock: an event recorded meanwhile follows these.
+    for (PendingEvent& event : events) {
+        auto log = std::make_shared<EventLog>();
+        log->Id = Guid::NewGuid();
+        log->Name = std::move(event.Name);
+        log->Properties = std::move(event.Values);
+        channel->Enqueue(std::move(log));
+    }
+}
+
 void Analytics::InstanceTrackEvent(const std::string& givenName, const std::optional<Properties>& properties)
 {
+    {
+        std::lock_guard pendingLock(pendingMutex_);
+        if (startPending_) {
+            std::string name = givenName;
+            if (!ValidateName(name, "Event"))
+                return;
+            if (pending_.size() >= PendingLimit) {
+                AppCenterLog::Warn(AppCenterLog::AnalyticsTag,
+                                   "Event '" + name + "' : too many events before telemetry started; dropped.");
+                return;
+            }
+            pending_.push_back({name, PropertyValidator::ValidateProperties(properties, "Event '" + name + "'")});
+            return;
+        }
+    }
     // Callers may be on the UI thread: this takes only the short lock of the channel, never the
     // service lock that the core holds while it reads or writes preferences.
     if (IsInactive())
@@ -493,6 +544,7 @@ void Analytics::OnChannelGroupReady(ChannelGroup& group, const std::string& appS
     std::lock_guard lock(serviceLock_);
     AppCenterService::OnChannelGroupReady(group, appSecret);
     ApplyEnabledState(InstanceEnabled());
+    SendPending();
 }
 
 void Analytics::OnChannelGroupDisposed()

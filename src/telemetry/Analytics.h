@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Veyra::Telemetry {
 
@@ -167,8 +168,15 @@ public:
     static Analytics& Instance();
 
     // Records an event on the analytics channel; nothing when telemetry does not run, the
-    // service is off or the name is empty. Never fails.
+    // service is off or the name is empty; held while a start is pending (SetStartPending).
+    // Never fails.
     static void TrackEvent(const std::string& name, const std::optional<Properties>& properties = std::nullopt);
+
+    // The core is being started on its own thread. Until the service is ready, events wait (at
+    // most PendingLimit, later ones are dropped) and go out once it is; when the start ends
+    // without it, the waiting events are dropped. Any thread.
+    static constexpr std::size_t PendingLimit = 100;
+    static void SetStartPending(bool pending);
 
     void SetInstanceEnabled(bool value) override;
     void OnChannelGroupReady(ChannelGroup& group, const std::string& appSecret) override;
@@ -186,8 +194,18 @@ private:
     Analytics();
     void InstanceTrackEvent(const std::string& name, const std::optional<Properties>& properties);
     void ApplyEnabledState(bool enabled);
+    void SendPending();
+
+    struct PendingEvent {
+        std::string Name;
+        std::optional<Properties> Values;
+    };
 
     std::shared_ptr<SessionTracker> tracker_;
+    // Guards the start's waiting events; taken before the channel's locks, never after them.
+    std::mutex pendingMutex_;
+    bool startPending_ = false;
+    std::vector<PendingEvent> pending_;
     int suspendedSubscription_ = 0;
     int resumingSubscription_ = 0;
 };

@@ -39,6 +39,8 @@ std::shared_ptr<TelemetryRuntime> TelemetryRuntime::Start(TelemetryConfiguration
     const std::string secret = configuration.AppSecret.trimmed().toStdString();
     TelemetryRuntime* raw = runtime.get();
     auto utils = runtime->utils_;
+    // What is recorded before the core is ready on its thread goes out once it is.
+    Analytics::SetStartPending(true);
     runtime->RunOnCoreThread(
         [raw, utils, secret, dependencies = std::move(dependencies)]() mutable {
             try {
@@ -54,6 +56,7 @@ std::shared_ptr<TelemetryRuntime> TelemetryRuntime::Start(TelemetryConfiguration
                 // The secure storage failed: telemetry stays off for the run.
                 AppCenterLog::Error(AppCenterLog::Tag, std::string("Failed to start telemetry: ") + e.what());
             }
+            Analytics::SetStartPending(false);
         },
         /*wait=*/false);
     return runtime;

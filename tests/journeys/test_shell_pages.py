@@ -301,7 +301,8 @@ def page_name(tab):
 
 def test_every_tab_opened_is_counted_once_under_the_name_it_reads(session):
     """With usage statistics on, showing a tab's page (the host's or a plugin's) is one
-    "PageActivation" named as the tab reads; a page shown again is counted again."""
+    "PageActivation" named as the tab reads; a page shown again is counted again. The start
+    page's first showing, which comes while the telemetry is still starting, counts too."""
     with world.Telemetry() as telemetry:
         session.use(telemetry=telemetry)
         run = session.start()
@@ -315,16 +316,18 @@ def test_every_tab_opened_is_counted_once_under_the_name_it_reads(session):
             run.click(tab)
             open_page(run, window, title=tab["text"])
         again = page_name(tabs[1])
+        home = page_name(tabs[0])
 
         def counted():
             names = activations(telemetry)
-            return names if all(page_name(t) in names for t in tabs) and names.count(again) >= 2 else None
+            return names if (all(page_name(t) in names for t in tabs) and names.count(again) >= 2
+                             and names.count(home) >= 2) else None
 
         names = wait_until(counted, 60, "the page activations to reach the usage statistics")
         assert telemetry.secrets() == {world.Telemetry.secret}
         for name in plugin_tabs:
             assert names.count(name) == (2 if name == again else 1), (name, names)
-        assert names[-1] == page_name(tabs[0]), names
+        assert names.count(home) == 2 and names[0] == home and names[-1] == home, names
 
 
 def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
@@ -353,4 +356,5 @@ def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
             return names if page_name(chosen) in names else None
 
         names = wait_until(arrived, 60, "the activation of the tab opened after the switch")
-        assert names.count(page_name(chosen)) == 1 and set(names) <= {page_name(tabs[0]), page_name(chosen)}, names
+        # The first run counted nothing; this one its start page and the tab opened.
+        assert sorted(names) == sorted([page_name(tabs[0]), page_name(chosen)]), names

@@ -32,6 +32,7 @@
 #include "client/startup/Program.h"
 #include "client/startup/ServiceRegistration.h"
 #include "client/startup/Startup.h"
+#include "client/startup/VisualStudioAppCenterSDK.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
@@ -782,6 +783,8 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         toasts->SetSnackbarHost(controller.Snackbars());
     }
     // The pages' activations are usage events of the analytics (nothing while telemetry is off).
+    // The start page shows before the start-up tasks start telemetry: its activation waits.
+    VisualStudioAppCenterSDK::HoldEventsUntilInit(startup);
     ItemViewModel::SetEventSink([](const QString& name, const std::map<QString, QString>& properties) {
         Veyra::Telemetry::Properties values;
         for (const auto& [key, value] : properties) {

@@ -4,6 +4,7 @@
 #include "client/startup/Startup.h"
 
 #include "client/settings/TelemetrySettings.h"
+#include "telemetry/Analytics.h"
 #include "telemetry/ApplicationLifecycleHelperDesktop.h"
 
 #include "common/core/common/IOPath.h"
@@ -78,6 +79,21 @@ void StartLocked(Glue& glue)
 
 } // namespace
 
+void VisualStudioAppCenterSDK::HoldEventsUntilInit(const Startup& startup)
+{
+    Glue& glue = TheGlue();
+    std::lock_guard lock(glue.Mutex);
+    if (glue.SwitchSubscription || glue.Exited || glue.Runtime || !startup.StartedWithoutArguments ||
+        !TelemetrySettings::SendUsageStatistics().Value()) {
+        return;
+    }
+    const Veyra::Telemetry::TelemetryConfiguration configuration{
+        Trimmed(TelemetrySettings::AnalyticsBaseAddress().Value()), Trimmed(TelemetrySettings::AppSecret().Value())};
+    if (configuration.IsComplete()) {
+        Veyra::Telemetry::Analytics::SetStartPending(true);
+    }
+}
+
 void VisualStudioAppCenterSDK::Init(Startup& startup)
 {
     Glue& glue = TheGlue();
@@ -87,9 +103,14 @@ void VisualStudioAppCenterSDK::Init(Startup& startup)
     }
     glue.StartedWithoutArguments = startup.StartedWithoutArguments;
     if (!glue.StartedWithoutArguments || Trimmed(TelemetrySettings::AppSecret().Value()).isEmpty()) {
+        Veyra::Telemetry::Analytics::SetStartPending(false);
         return;
     }
     StartLocked(glue);
+    if (!glue.Runtime) {
+        // Nothing is to go out in this run: the held events are dropped.
+        Veyra::Telemetry::Analytics::SetStartPending(false);
+    }
     glue.SwitchSubscription = TelemetrySettings::SendUsageStatistics().Subscribe([](const bool& enabled) {
         Glue& glue = TheGlue();
         std::lock_guard lock(glue.Mutex);
@@ -109,6 +130,8 @@ void VisualStudioAppCenterSDK::RaiseApplicationExit()
         Glue& glue = TheGlue();
         std::lock_guard lock(glue.Mutex);
         glue.Exited = true;
+        // Events still held for a start that did not come go nowhere.
+        Veyra::Telemetry::Analytics::SetStartPending(false);
         runtime = std::move(glue.Runtime);
         subscription = std::move(glue.SwitchSubscription);
         glue.Runtime.reset();

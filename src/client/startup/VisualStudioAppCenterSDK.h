@@ -5,7 +5,7 @@
 // is on; otherwise nothing is created, stored or sent. The switch acts at once: off stops
 // recording and drops the stored logs, on starts telemetry for the rest of the run.
 //
-// Threads: Init and RaiseApplicationExit on the UI thread; the crash hook on any thread.
+// Threads: HoldEventsUntilInit, Init and RaiseApplicationExit on the UI thread; the crash hook on any thread.
 #pragma once
 
 #include "telemetry/TelemetryRuntime.h"
@@ -21,6 +21,9 @@ class VisualStudioAppCenterSDK
 public:
     VisualStudioAppCenterSDK() = delete;
 
+    // Before the first page shows: when this run is to start telemetry, the events recorded until
+    // Init has started it wait for it (they are dropped when it does not start after all).
+    static void HoldEventsUntilInit(const Startup& startup);
     // Once per run, after the start-up toasts have been released.
     static void Init(Startup& startup);
     // Exit step: the telemetry's exit (its queued store work gets at most 5 s); the crash hook is

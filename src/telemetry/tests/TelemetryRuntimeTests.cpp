@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 
 namespace {
@@ -175,6 +176,83 @@ TEST_F(TelemetryRuntimeTest, OwnThreadSendsWithoutTheCallersThreadAndAfterAResta
         return std::find(names.begin(), names.end(), "kept") != names.end();
     }));
     EXPECT_EQ(SentEventNames().size(), 50u);
+    Exit(*again);
+}
+
+// Holds the core's thread in its first read of the secure storage until the test lets it go.
+class HeldSecureStorage : public MemorySecureStorage
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString key) override
+    {
+        if (!held_.exchange(false))
+            released_.wait();
+        return MemorySecureStorage::GetBytesAsync(std::move(key));
+    }
+    void Release() { release_.set_value(); }
+
+private:
+    std::atomic<bool> held_{true};
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST_F(TelemetryRuntimeTest, EventsRecordedWhileTheCoreStartsGoOutOnceItIs)
+{
+    auto held = std::make_shared<HeldSecureStorage>();
+    secure_ = held;
+    auto runtime = Start(Configured(), true, true, /*ownThread=*/true);
+    ASSERT_TRUE(runtime);
+    // The core's thread cannot have started the core yet: these wait for it, the last ones beyond
+    // the bound are dropped.
+    ASSERT_EQ(runtime->Core(), nullptr);
+    Analytics::TrackEvent("PageActivation", Properties{{"PageName", "Home"}});
+    for (std::size_t i = 1; i < Analytics::PendingLimit; ++i)
+        Analytics::TrackEvent("e" + std::to_string(i));
+    Analytics::TrackEvent("beyond");
+    held->Release();
+    ASSERT_TRUE(WaitUntil([&] { return runtime->Core() != nullptr; }));
+    Analytics::TrackEvent("after");
+    ASSERT_TRUE(WaitUntil([&] { return SentEventNames().size() == Analytics::PendingLimit + 1; }));
+    const std::vector<std::string> names = SentEventNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "after"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "beyond"), 0);
+    // The waiting event went out as recorded, in the session that the start opened.
+    bool stamped = false;
+    for (const auto& request : server_.Requests()) {
+        const auto body = nlohmann::json::parse(request.body.toStdString());
+        for (const auto& log : body["logs"]) {
+            if (log["type"] == "event" && log["name"] == "PageActivation") {
+                EXPECT_EQ(log["properties"]["PageName"], "Home");
+                stamped = log.contains("sid");
+            }
+        }
+    }
+    EXPECT_TRUE(stamped);
+    Exit(*runtime);
+}
+
+TEST_F(TelemetryRuntimeTest, EventsRecordedBeforeAStartThatFailsAreDropped)
+{
+    class FailingSecureStorage : public MemorySecureStorage
+    {
+    public:
+        QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString) override { throw std::runtime_error("locked"); }
+    };
+    secure_ = std::make_shared<FailingSecureStorage>();
+    auto runtime = Start(Configured());
+    ASSERT_TRUE(runtime);
+    EXPECT_EQ(runtime->Core(), nullptr);
+    Analytics::TrackEvent("Ignored");
+    // Telemetry runs again in a later start; nothing of the failed one is kept for it.
+    secure_ = std::make_shared<MemorySecureStorage>();
+    Analytics::ResetForTesting();
+    auto again = Start(Configured());
+    ASSERT_TRUE(again && again->Core());
+    Analytics::TrackEvent("Kept");
+    ASSERT_TRUE(WaitUntil([&] { return timers_.Waiting(6s) == 2; }));
+    timers_.Fire();
+    ASSERT_TRUE(WaitUntil([&] { return SentEventNames() == std::vector<std::string>{"Kept"}; }));
     Exit(*again);
 }
 

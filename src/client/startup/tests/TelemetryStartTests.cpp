@@ -104,6 +104,9 @@ TEST_F(TelemetryStartTest, APlainStartWithTheConfigurationSendsAndTheSwitchStops
     Configure(Settings("7a2b9c05-3d81-4e6f-b2a7-51c9d0e8f36b"));
     TestStartup startup;
     startup.StartedWithoutArguments = true;
+    // The start page shows before the start-up step: its activation waits for the telemetry.
+    VisualStudioAppCenterSDK::HoldEventsUntilInit(startup);
+    Veyra::Telemetry::Analytics::TrackEvent("PageActivation", Veyra::Telemetry::Properties{{"PageName", "Welcome"}});
     ProcessSetUp::OnStartup(startup);
     ASSERT_TRUE(VisualStudioAppCenterSDK::Runtime());
     EXPECT_TRUE(Veyra::Zentrix::Client::Startup::GlobalExceptionHandler::CrashHook);
@@ -112,8 +115,16 @@ TEST_F(TelemetryStartTest, APlainStartWithTheConfigurationSendsAndTheSwitchStops
     ASSERT_TRUE(WaitUntil([&] { return batchTimers_.size() == 2; }));
     FireBatchTimers();
     ASSERT_TRUE(WaitUntil([&] { return server_.Requests().size() == 2; }));
-    for (const auto& request : server_.Requests())
+    std::vector<std::string> pages;
+    for (const auto& request : server_.Requests()) {
         EXPECT_EQ(request.Header("App-Secret"), "7a2b9c05-3d81-4e6f-b2a7-51c9d0e8f36b");
+        const auto body = nlohmann::json::parse(request.body.toStdString());
+        for (const auto& log : body["logs"]) {
+            if (log["type"] == "event")
+                pages.push_back(log["properties"]["PageName"]);
+        }
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"Welcome", "About"}));
     // The data root holds the store.
     const QByteArray installId = secure_->values[QStringLiteral("AppCenterInstallId")];
     EXPECT_TRUE(QFile::exists(AppData(QStringLiteral("Microsoft/AppCenter/") + QString::fromLatin1(installId) +
@@ -146,6 +157,8 @@ TEST_F(TelemetryStartTest, NothingStartsWithArgumentsWithoutASecretOrSwitchedOff
         Configure(Settings(c.secret, c.switchOn));
         TestStartup startup;
         startup.StartedWithoutArguments = c.withoutArguments;
+        VisualStudioAppCenterSDK::HoldEventsUntilInit(startup);
+        Veyra::Telemetry::Analytics::TrackEvent("Ignored");
         VisualStudioAppCenterSDK::Init(startup);
         EXPECT_FALSE(VisualStudioAppCenterSDK::Runtime()) << c.withoutArguments << " " << (c.secret ? c.secret : "");
         Veyra::Telemetry::Analytics::TrackEvent("Ignored");
