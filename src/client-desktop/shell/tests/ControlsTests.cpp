@@ -421,6 +421,41 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
     }
 }
 
+TEST(PageBaseTest, WideActionsGiveWayBeforeTheTitleDoes)
+{
+    // No subtitle, so the actions keep their natural width where they can; a wrapping button in
+    // them shrinks so that the title stays on one line beside them, up to half the header.
+    ControlHost host("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                     "PageBase { width: 760; height: 500; title: \"Downloads\"; "
+                     "actionContent: Component { RowLayout { Button { objectName: \"wide\"; "
+                     "Layout.fillWidth: true; Layout.minimumWidth: 160; "
+                     "Layout.maximumWidth: Math.ceil(implicitWidth); "
+                     "text: \"Execute after the selected game download and installation is complete\" } "
+                     "CheckBox { text: \"Select all\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* wide = FindControlItem(host.Item.get(), QStringLiteral("wide"));
+    ASSERT_TRUE(title && options && wide);
+    for (const double width : {760.0, 700.0, 641.0}) {
+        SCOPED_TRACE(width);
+        host.Item->setWidth(width);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const double titleRight = title->mapToItem(host.Item.get(), QPointF(title->width(), 0)).x();
+            return title->property("lineCount").toInt() == 1 && !title->property("truncated").toBool() &&
+                   titleRight <= options->x() && options->x() + options->width() <= width - 20 + 2 &&
+                   wide->width() < wide->implicitWidth();
+        })) << title->width()
+            << " " << options->x() << "+" << options->width();
+    }
+    // A title longer than half the header wraps rather than pushing the actions off the page.
+    host.Item->setProperty("title", QStringLiteral("A title far too long to keep on one line beside the actions"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return title->property("lineCount").toInt() == 2 && options->x() + options->width() <= 641 - 20 + 2;
+    })) << title->property("lineCount").toInt()
+        << " " << options->x() << "+" << options->width();
+}
+
 TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
 {
     // Wrapped to 200 pixels the actions grow taller than the details: they still start below

@@ -168,11 +168,13 @@ PageBase {
                                     Layout.fillWidth: true
                                 }
                             }
-                            Button { objectName: "editButton"; text: GameListTexts.text("Edit", "Edit"); flat: true; onClicked: viewModel.editApp(row.modelData.appId) }
+                            // Flat buttons as wide as their labels, so that a narrow row keeps them in.
+                            Button { objectName: "editButton"; text: GameListTexts.text("Edit", "Edit"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.editApp(row.modelData.appId) }
                             Button {
                                 objectName: "undoButton"
                                 text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                 flat: true
+                                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                                 palette.windowText: Theme.dark ? "#FF99A4" : "#C42B1C"
                                 onClicked: viewModel.undoEdit(row.modelData.appId)
                             }
@@ -197,12 +199,13 @@ PageBase {
                                     Layout.leftMargin: 12
                                     spacing: 8
                                     Text { text: modelData.label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 76; elide: Text.ElideRight }
-                                    Text { text: modelData.originalValue; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; font.strikeout: true; wrapMode: Text.Wrap; Layout.maximumWidth: 260 }
+                                    Text { text: modelData.originalValue; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; font.strikeout: true; wrapMode: Text.Wrap; Layout.fillWidth: true; Layout.maximumWidth: Math.min(260, Math.ceil(implicitWidth)) }
                                     Text { text: "→"; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                                     Text { text: modelData.newValue; color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true }
                                     Button {
                                         text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                         flat: true
+                                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
                                         font.pixelSize: Theme.captionSize
                                         onClicked: viewModel.undoField(row.modelData.appId, modelData.field)
                                     }
@@ -218,6 +221,7 @@ PageBase {
                                 Button {
                                     text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                     flat: true
+                                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
                                     font.pixelSize: Theme.captionSize
                                     onClicked: viewModel.undoField(row.modelData.appId, "Launch")
                                 }

@@ -44,6 +44,12 @@ Item {
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
+    // Beside actions of their natural width (no subtitle) the title keeps its one-line width
+    // (with the picture before it), up to half the header: wide actions give way first, then the
+    // title wraps. Actions held to 200-pixel buttons share the header as they are.
+    readonly property real titleRoom: hasNamespace ? 0 : Math.min(Math.ceil(titleLabel.implicitWidth)
+                                               + (imageHost.visible ? imageHost.Layout.preferredWidth + 10 : 0),
+                                               Math.max(0, (width - 40) / 2))
     // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
@@ -142,11 +148,13 @@ Item {
                 Behavior on x { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Layout.fillWidth: true
+                Layout.minimumWidth: page.smallWidth2 ? -1 : page.titleRoom
                 Layout.leftMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : 30
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter : Qt.AlignLeft
                 spacing: 10
                 Rectangle {
+                    id: imageHost
                     objectName: "imageHost"
                     visible: page.previewIcon.length > 0 || previewPicture.status === Image.Ready
                     Layout.preferredWidth: page.smallWidth ? 100 : 120
@@ -184,6 +192,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        id: titleLabel
                         objectName: "pageTitle"
                         Layout.fillWidth: true
                         text: page.title
@@ -244,7 +253,7 @@ Item {
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
                 // Never past the page's edges: narrower, actions that may shrink give way.
-                Layout.maximumWidth: Math.max(0, page.width - (page.smallWidth2 ? 0 : 20))
+                Layout.maximumWidth: Math.max(0, page.width - (page.smallWidth2 ? 0 : 40 + page.titleRoom))
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
                 transform: Translate { id: optionsShift }
