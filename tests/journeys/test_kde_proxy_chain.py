@@ -29,16 +29,6 @@ def _free_port():
         return probe.getsockname()[1]
 
 
-def _catalogue(origin_port):
-    return {"projectgroups": [{
-        "Name": "World", "Items": [{
-            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
-            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
-            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
-            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
-        "IconUrl": None, "Checked": True, "Order": 1}]}
-
-
 def _group(text):
     """The [Proxy Settings] keys of a kioslaverc text."""
     keys, inside = {}, False
@@ -90,7 +80,7 @@ def _our_root(session, nssdb):
 def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_and_switches_back(session):
     ours = _free_port()
     with world.HttpsOrigin(names=("origin.world.test", "localhost")) as origin, \
-            world.GameService(_catalogue(origin.port)) as service, ParentProxy() as parent:
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service, ParentProxy() as parent:
         theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
                   "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=1\n"
                   f"httpProxy=http://127.0.0.1 {parent.port}\nhttpsProxy=http://127.0.0.1 {parent.port}\n\n"
@@ -141,7 +131,7 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
 def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill_restores_it(session):
     ours = _free_port()
     with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
-            world.GameService(_catalogue(origin.port)) as service, SocksProxy() as socks:
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service, SocksProxy() as socks:
         theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
                   "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=1\n"
                   f"socksProxy=socks://127.0.0.1 {socks.port}\n")

@@ -30,16 +30,6 @@ def _gsettings(session, *arguments):
     return done.stdout.decode().strip()
 
 
-def _catalogue(origin_port):
-    return {"projectgroups": [{
-        "Name": "World", "Items": [{
-            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
-            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
-            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
-            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
-        "IconUrl": None, "Checked": True, "Order": 1}]}
-
-
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None
                     or shutil.which("curl") is None, reason="gsettings, certutil and curl are needed")
 def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
@@ -47,7 +37,7 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         pytest.skip("GNOME's proxy settings schema is not installed")
     ours = _free_port()
     with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
-            world.GameService(_catalogue(origin.port)) as service, ParentProxy() as parent:
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service, ParentProxy() as parent:
         session.use(service=service)
         session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
         # The person's own proxy and a host they reach directly.

@@ -31,16 +31,6 @@ def _free_ports(count):
             each.close()
 
 
-def _catalogue(origin_port):
-    return {"projectgroups": [{
-        "Name": "World", "Items": [{
-            "Name": "World origin", "Id": PROJECT, "Port": origin_port, "Order": 1,
-            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
-            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
-            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
-        "IconUrl": None, "Checked": True, "Order": 1}]}
-
-
 def _as_user(command, **kw):
     entry = pwd.getpwnam(USER)
     return subprocess.run(command, user=entry.pw_uid, group=entry.pw_gid, extra_groups=[], check=True,
@@ -57,7 +47,7 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         pytest.skip(f"no user {USER!r} to run the program as")
     https_port, http_port = _free_ports(2)
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
-            world.GameService(_catalogue(origin.port)) as service:
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
         session.use(service=service)
         hosts = session.root / "etc-hosts"
         hosts.write_text("127.0.0.1 localhost\n")
@@ -173,7 +163,7 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
     if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
         pytest.skip("GNOME's proxy settings schema is not installed")
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
-            world.GameService(_catalogue(origin.port)) as service:
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
         session.use(service=service)
         session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
         # The person's own proxy settings before: a proxy of theirs and a bypass list.

@@ -6,7 +6,7 @@ from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data,
 from .desktop import Game, SoundServer
 from .notifications import Notifications
 from .origin import HttpsOrigin, StubDns
-from .service import FakeBot, FakePartner, GameService
+from .service import FakeBot, FakePartner, GameService, origin_catalogue
 from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, int64, uint64, wstring
 from .steamweb import SteamWeb
 from .wine import WinePrefix
@@ -16,7 +16,7 @@ from .telemetry import Telemetry
 __all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Notifications",
            "Profile", "REPO", "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns",
            "User", "WinePrefix", "app_data", "build_dir", "color", "configure_program", "float32", "int64", "uint64",
-           "write_settings", "wstring", "chromium_path", "dump_dom", "Telemetry"]
+           "write_settings", "wstring", "chromium_path", "dump_dom", "origin_catalogue", "Telemetry"]
 
 
 def configure_program(profile, **stand_ins):

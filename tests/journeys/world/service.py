@@ -33,6 +33,18 @@ def default_scenario():
     }
 
 
+def origin_catalogue(project, origin_port):
+    """A catalogue of one project that routes the world's HTTPS origin (origin.world.test) to its
+    port, verifying its certificate."""
+    return {"projectgroups": [{
+        "Name": "World", "Items": [{
+            "Name": "World origin", "Id": project, "Port": origin_port, "Order": 1,
+            "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "origin.world.test",
+            "ListenDomainNames": "origin.world.test", "IgnoreSSLCertVerification": False,
+            "ProxyType": 0, "Checked": True, "Items": None, "Version": "1"}],
+        "IconUrl": None, "Checked": True, "Order": 1}]}
+
+
 class GameService(StandInProgram):
     """The game service on 127.0.0.1 with a key pair of its own. configure() writes
     Settings/WebServiceSettings.json (ApiBaseUrl, RSAPublicKey) into the program's data folder.
