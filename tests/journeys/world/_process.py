@@ -119,6 +119,32 @@ class StandIn:
         return {}
 
 
+class StandInServer(StandIn):
+    """A stand-in served in this process on 127.0.0.1: a socketserver of `server_class` with
+    `handler`, its `owner` the stand-in, on a thread of its own."""
+
+    scheme = "http"
+    server_class = None
+    handler = None
+    _server = None
+    port = None
+
+    @property
+    def url(self):
+        return f"{self.scheme}://127.0.0.1:{self.port}"
+
+    def start(self):
+        self._server = self.server_class(("127.0.0.1", 0), self.handler)
+        self._server.owner = self
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self._server:
+            self._server.shutdown()
+            self._server.server_close()
+
+
 class StandInProgram(StandIn):
     """A stand-in program of the build (or a script) that says READY <port> once it listens."""
 

@@ -9,7 +9,7 @@ import socket
 import socketserver
 import threading
 
-from ._process import StandIn
+from ._process import StandInServer
 
 
 class _Handler(socketserver.BaseRequestHandler):
@@ -69,14 +69,14 @@ class _Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
 
 
-class ParentProxy(StandIn):
+class ParentProxy(StandInServer):
     scheme = "http"
+    server_class = _Server
+    handler = _Handler
 
     def __init__(self):
         self._heads = []
         self._lock = threading.Lock()
-        self._server = None
-        self.port = None
 
     def _record(self, head):
         with self._lock:
@@ -86,20 +86,6 @@ class ParentProxy(StandIn):
         with self._lock:
             return list(self._heads)
 
-    @property
-    def url(self):
-        return f"http://127.0.0.1:{self.port}"
-
-    def start(self):
-        self._server = _Server(("127.0.0.1", 0), _Handler)
-        self._server.owner = self
-        self.port = self._server.server_address[1]
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._server.shutdown()
-            self._server.server_close()
 
 
 class _SocksHandler(socketserver.BaseRequestHandler):
@@ -150,16 +136,8 @@ class SocksProxy(ParentProxy):
     """A person's SOCKS5 proxy on 127.0.0.1; asked() gives the (host, port) of every CONNECT."""
 
     scheme = "socks5"
+    handler = _SocksHandler
 
     def asked(self):
         return self.heads()
 
-    @property
-    def url(self):
-        return f"socks5://127.0.0.1:{self.port}"
-
-    def start(self):
-        self._server = _Server(("127.0.0.1", 0), _SocksHandler)
-        self._server.owner = self
-        self.port = self._server.server_address[1]
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()

@@ -7,7 +7,7 @@ import http.server
 import json
 import threading
 
-from ._process import StandIn, write_settings
+from ._process import StandInServer, write_settings
 
 LOGS_PATH = "/bigdataanalysis/logs"
 
@@ -36,39 +36,25 @@ class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
-class Telemetry(StandIn):
+class Telemetry(StandInServer):
     """configure() writes Settings/TelemetrySettings.json (AnalyticsBaseAddress, AppSecret, and
     SendUsageStatistics as given: on unless asked otherwise)."""
 
     secret = "world-telemetry-secret"
+    server_class = _Server
+    handler = _Handler
 
     def __init__(self, usage_statistics=True):
         self.usage_statistics = usage_statistics
         self._logs = []
         self._secrets = set()
         self._lock = threading.Lock()
-        self._server = None
-        self.port = None
 
     def _record(self, secret, logs):
         with self._lock:
             self._secrets.add(secret)
             self._logs.extend(logs)
 
-    @property
-    def url(self):
-        return f"http://127.0.0.1:{self.port}"
-
-    def start(self):
-        self._server = _Server(("127.0.0.1", 0), _Handler)
-        self._server.owner = self
-        self.port = self._server.server_address[1]
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._server.shutdown()
-            self._server.server_close()
 
     def configure(self, profile):
         write_settings(profile, "TelemetrySettings", {"AnalyticsBaseAddress": self.url, "AppSecret": self.secret,
