@@ -315,16 +315,7 @@ ProxySettings ToProxySettings(const std::map<QString, QString>& group,
     if (!parts.isEmpty()) {
         settings.Proxy = parts.join(QLatin1Char(';'));
     }
-    QStringList bypass;
-    for (const QString& host : entry("NoProxyFor").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (!host.trimmed().isEmpty()) {
-            bypass.append(host.trimmed());
-        }
-    }
-    if (!bypass.isEmpty()) {
-        settings.ProxyBypass = bypass.join(QLatin1Char(';'));
-    }
-    settings.UseProxy = settings.Proxy.has_value();
+    settings.TakeBypassList(entry("NoProxyFor"));
     return settings;
 }
 

@@ -485,17 +485,22 @@ ProxySettings ProxySettings::FromGnome(const std::function<std::optional<QString
     // A list in GVariant text form: ['localhost', '127.0.0.0/8', '::1']
     QString ignore = text("org.gnome.system.proxy ignore-hosts");
     ignore.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('\''));
+    settings.TakeBypassList(ignore);
+    return settings;
+}
+
+void ProxySettings::TakeBypassList(const QString& commaSeparated)
+{
     QStringList bypass;
-    for (const QString& host : ignore.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& host : commaSeparated.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (!host.trimmed().isEmpty()) {
             bypass.append(host.trimmed());
         }
     }
     if (!bypass.isEmpty()) {
-        settings.ProxyBypass = bypass.join(QLatin1Char(';'));
+        ProxyBypass = bypass.join(QLatin1Char(';'));
     }
-    settings.UseProxy = settings.Proxy.has_value();
-    return settings;
+    UseProxy = Proxy.has_value();
 }
 
 namespace {

@@ -148,6 +148,10 @@ struct ProxySettings {
     static ProxySettings FromEnvironment(const std::function<QString(const char*)>& getenv);
     // GNOME's org.gnome.system.proxy keys, given as a key-to-value lookup of their text forms.
     static ProxySettings FromGnome(const std::function<std::optional<QString>(const QString&)>& key);
+
+    // Sets ProxyBypass from a comma-separated list of hosts (blank entries dropped; none leaves
+    // it unset), and UseProxy from whether a proxy is named.
+    void TakeBypassList(const QString& commaSeparated);
 };
 
 // Reads the settings and evaluates automatic configuration.
