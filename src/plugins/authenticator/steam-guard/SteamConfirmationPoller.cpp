@@ -45,14 +45,21 @@ std::chrono::milliseconds SteamConfirmationPoller::Period() const
     return std::chrono::seconds(std::max(settings_.Duration, MinimumSeconds));
 }
 
-QCoro::Task<> SteamConfirmationPoller::StartAsync()
+QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std::string>> seen)
 {
     if (running_ || settings_.Duration <= 0 || !Client().IsLoggedIn())
         co_return;
     token_ = Client().PollerToken();
     running_ = true;
+    // What the page shows is what the person has seen: one that Steam lists between the page's
+    // list and ours is news to them.
+    if (seen) {
+        seen_.insert(seen->begin(), seen->end());
+        timer_.start(Period());
+        co_return;
+    }
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
-    // What is listed now is what the person sees already.
+    // Otherwise what is listed now is what the person sees already.
     try {
         polling_ = true;
         const auto listed = co_await Client().GetConfirmations();
@@ -184,7 +191,7 @@ SteamConfirmationPollers::SteamConfirmationPollers(std::shared_ptr<SteamGuardSer
 SteamConfirmationPollers::~SteamConfirmationPollers() = default;
 
 QCoro::Task<> SteamConfirmationPollers::StartAsync(std::shared_ptr<SteamAuthenticator> authenticator,
-                                                   QString accountName)
+                                                   QString accountName, std::optional<std::vector<std::string>> seen)
 {
     const auto services = services_.lock();
     if (!services || !authenticator)
@@ -204,7 +211,7 @@ QCoro::Task<> SteamConfirmationPollers::StartAsync(std::shared_ptr<SteamAuthenti
     auto* poller = pollers_.back().get();
     connect(
         poller, &SteamConfirmationPoller::Ended, this, [this, poller] { Drop(poller); }, Qt::QueuedConnection);
-    co_await poller->StartAsync();
+    co_await poller->StartAsync(std::move(seen));
 }
 
 void SteamConfirmationPollers::Drop(SteamConfirmationPoller* poller)

@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,9 +43,10 @@ public:
                             Veyra::Zentrix::Models::ConfirmationPoller settings, QObject* parent = nullptr);
     ~SteamConfirmationPoller() override;
 
-    // Takes the client's poller cancellation and the confirmations listed now as seen, then polls
-    // once a period. Nothing happens when the settings do not poll or the client is signed out.
-    QCoro::Task<> StartAsync();
+    // Takes the client's poller cancellation and the confirmations the person sees as seen (the
+    // ids given, else those Steam lists now), then polls once a period. Nothing happens when the
+    // settings do not poll or the client is signed out.
+    QCoro::Task<> StartAsync(std::optional<std::vector<std::string>> seen = std::nullopt);
     // One round: the new confirmations are acted on; false when the poller has ended.
     QCoro::Task<bool> PollOnceAsync();
     void Stop();
@@ -85,9 +87,11 @@ public:
     explicit SteamConfirmationPollers(std::shared_ptr<SteamGuardServices> services, QObject* parent = nullptr);
     ~SteamConfirmationPollers() override;
 
-    // (Re)starts the authenticator's poller with the current settings (services->PollerSettings);
-    // a poller that ended is dropped.
-    QCoro::Task<> StartAsync(std::shared_ptr<SteamAuthenticator> authenticator, QString accountName);
+    // (Re)starts the authenticator's poller with the current settings (services->PollerSettings),
+    // `seen` the ids of the confirmations the person sees already, if known; a poller that ended
+    // is dropped.
+    QCoro::Task<> StartAsync(std::shared_ptr<SteamAuthenticator> authenticator, QString accountName,
+                             std::optional<std::vector<std::string>> seen = std::nullopt);
     void StopAll();
     const SteamConfirmationPoller* Find(const SteamAuthenticator* authenticator) const;
 

@@ -693,8 +693,16 @@ void SteamTradePageViewModel::SetPoller(int seconds, int action)
 
 void SteamTradePageViewModel::StartPoller()
 {
-    if (services_->Pollers && authenticator_ && !disposed_)
-        StartGuardTask(services_->Pollers->StartAsync(authenticator_, AccountName()));
+    if (!services_->Pollers || !authenticator_ || disposed_)
+        return;
+    // The poller announces only what arrives after what the page lists.
+    std::optional<std::vector<std::string>> seen;
+    if (hasLoaded_) {
+        seen.emplace();
+        for (const ConfirmationPtr& confirmation : confirmations_)
+            seen->push_back(confirmation->Id.toStdString());
+    }
+    StartGuardTask(services_->Pollers->StartAsync(authenticator_, AccountName(), std::move(seen)));
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

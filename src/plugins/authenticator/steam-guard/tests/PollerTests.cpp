@@ -108,6 +108,20 @@ TEST(SteamConfirmationPoller, ActsOnceOnEachConfirmationThatArrivesAfterItStarte
     }
 }
 
+// The page's list is what the person has seen: one that Steam lists after it, before the
+// poller's first round, is still announced, and the start asks Steam nothing.
+TEST(SteamConfirmationPoller, TakesWhatThePageShowsAsSeen)
+{
+    PollerFixture f;
+    auto poller = f.Make(PollerAction::Notify);
+    f.steam.server.On("/mobileconf/getlist", Answer(PendingList({11, 12})));
+    Await(poller.StartAsync(std::vector<std::string>{"11"}));
+    ASSERT_TRUE(poller.IsRunning());
+    EXPECT_TRUE(f.steam.To("/mobileconf/getlist").empty());
+    EXPECT_TRUE(Await(poller.PollOnceAsync()));
+    EXPECT_EQ(f.Toasts(ToastIcon::Info), (std::vector<QString>{QStringLiteral("1 new confirmations for alice")}));
+}
+
 TEST(SteamConfirmationPoller, EndsOnLogOutOnARefusedSessionAndWithoutAPeriod)
 {
     {
