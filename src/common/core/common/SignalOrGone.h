@@ -24,7 +24,9 @@ class SignalOrGoneAwaiter
 {
 public:
     SignalOrGoneAwaiter(T* sender, Signal signal) : sender_(sender), signal_(signal) {}
-    SignalOrGoneAwaiter(const SignalOrGoneAwaiter&) = delete;
+    // GCC copies the awaiter into the coroutine's frame before it suspends: a copy takes the
+    // sender and the signal only, as no connection is made before await_suspend.
+    SignalOrGoneAwaiter(const SignalOrGoneAwaiter& other) : sender_(other.sender_), signal_(other.signal_) {}
     SignalOrGoneAwaiter& operator=(const SignalOrGoneAwaiter&) = delete;
     ~SignalOrGoneAwaiter() { Disconnect(); }
 
