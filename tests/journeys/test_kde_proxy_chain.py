@@ -57,6 +57,23 @@ def _kde_session(session, service, mode, ours, kioslaverc_text, **settings):
     return kioslaverc, nssdb
 
 
+def _pac_answer(script, host):
+    """What FindProxyForURL of `script` answers for an https page of `host`, run as a browser runs
+    it (node, with the helper our scripts use). A name lookup fails: the script must answer from
+    the name alone. None without node."""
+    if shutil.which("node") is None:
+        return None
+    program = (script + "\n"
+               "function dnsDomainIs(h, d) { return h.length >= d.length && h.substring(h.length - d.length) === d; }\n"
+               "function dnsResolve(h) { throw new Error('looked up ' + h); }\n"
+               "function isInNet(h) { throw new Error('looked up ' + h); }\n"
+               "const host = process.argv[1];\n"
+               "process.stdout.write(FindProxyForURL('https://' + host + '/', host));\n")
+    answered = subprocess.run(["node", "-e", program, host], capture_output=True, timeout=60)
+    assert answered.returncode == 0, answered.stderr.decode()
+    return answered.stdout.decode()
+
+
 def _switch_on(run):
     window = run.main_window()
     click_tab(run, window, "Network routing")
@@ -79,7 +96,7 @@ def _our_root(session, nssdb):
 
 def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_and_switches_back(session):
     ours = _free_port()
-    with world.HttpsOrigin(names=("origin.world.test", "localhost")) as origin, \
+    with world.HttpsOrigin(names=("origin.world.test", "other.world.test", "localhost")) as origin, \
             world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service, ParentProxy() as parent:
         theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
                   "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=1\n"
@@ -120,8 +137,41 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
                                    capture_output=True, timeout=120)
             assert b"/chromium" in shown.stdout, shown.stderr.decode()[-2000:]
             assert "/chromium" in [r.path for r in origin.requests()]
+            # The accelerated name reached their proxy only through ours; the browser's own
+            # background names go to their proxy too, as the script sends what we do not
+            # accelerate there.
             asked = {head.split("\r\n", 1)[0] for head in parent.heads()}
-            assert asked == {f"CONNECT origin.world.test:{origin.port} HTTP/1.1"}, asked
+            assert {line for line in asked if "origin.world.test" in line} == {
+                f"CONNECT origin.world.test:{origin.port} HTTP/1.1"}, asked
+
+        # A name we do not accelerate, which only their proxy reaches, goes to their proxy as
+        # their own settings sent it; their exception and loopback stay direct.
+        their_answer = f"PROXY 127.0.0.1:{parent.port}"
+        answered = _pac_answer(script, "other.world.test")
+        if answered is None:
+            assert script.rstrip().endswith(f'return "{their_answer}";\n}}'), script
+        else:
+            assert answered == their_answer, script
+            assert _pac_answer(script, "intranet.corp") == "DIRECT", script
+            assert _pac_answer(script, "www.intranet.corp") == their_answer, script
+            assert _pac_answer(script, "localhost") == "DIRECT", script
+            assert _pac_answer(script, "origin.world.test") == f"PROXY 127.0.0.1:{ours}", script
+        page = subprocess.run(["curl", "-sS", "--max-time", "20", "--proxy", f"http://127.0.0.1:{parent.port}",
+                               "--cacert", str(origin.ca_pem), f"https://other.world.test:{origin.port}/theirs"],
+                              capture_output=True, timeout=60)
+        assert page.returncode == 0, page.stderr.decode()
+        assert b"/theirs" in page.stdout, page.stdout
+        assert f"CONNECT other.world.test:{origin.port} HTTP/1.1" in [head.split("\r\n", 1)[0]
+                                                                      for head in parent.heads()]
+        if chromium:
+            # The desktop's browser, with the same script, reaches it the same way (the page's
+            # certificate is the origin's own: this is about the way there, not trust).
+            shown = subprocess.run([chromium, "--headless=new", "--no-sandbox", "--ignore-certificate-errors",
+                                    "--dump-dom", f"https://other.world.test:{origin.port}/chromium-theirs"],
+                                   env={**session.environment(), "KDE_SESSION_VERSION": "5"},
+                                   capture_output=True, timeout=120)
+            assert b"/chromium-theirs" in shown.stdout, shown.stderr.decode()[-2000:]
+            assert "/chromium-theirs" in [r.path for r in origin.requests()]
 
         # Off again: kioslaverc is theirs to the byte.
         run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))

@@ -51,6 +51,7 @@ AcceleratorStartSettings ToStartSettings(const Wire::ReverseProxySettings& setti
     start.TwoLevelAgentUserName = settings.TwoLevelAgentUserName;
     start.TwoLevelAgentPassword = settings.TwoLevelAgentPassword;
     start.TwoLevelAgentBypass = settings.TwoLevelAgentBypass;
+    start.TwoLevelAgentFromDesktop = settings.TwoLevelAgentFromDesktop;
     return start;
 }
 

@@ -55,6 +55,10 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
                                                                        : "SOCKS5";
         log_.Append(std::string("Outgoing connections go through the ") + kind + " upstream proxy " +
                     EscapedForLog(config.Parent->Host) + ':' + std::to_string(config.Parent->Port));
+        if (config.Parent->FromDesktop && !PacKeepsParent(config)) {
+            log_.Append("The PAC file cannot name the desktop's proxy " + EscapedForLog(config.Parent->Host) +
+                        ": it sends the names that are not accelerated direct");
+        }
     }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
     if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {

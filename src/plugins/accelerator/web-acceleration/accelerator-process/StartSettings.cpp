@@ -149,6 +149,7 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
         for (std::string& name : SplitNames(settings.TwoLevelAgentBypass.value_or(std::string()))) {
             parent.Bypass.push_back(std::move(name));
         }
+        parent.FromDesktop = settings.TwoLevelAgentFromDesktop;
         config.Parent = std::move(parent);
     }
     return config;

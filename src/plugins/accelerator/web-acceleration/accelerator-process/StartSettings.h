@@ -51,7 +51,8 @@ struct AcceleratorStartSettings {
     std::uint16_t HostsHttpPort = 80;
     std::uint16_t HostsHttpsPort = 443;
     // The upstream proxy that outgoing connections go through (kinds as on the wire: 0 HTTP, 1
-    // SOCKS4, 2 SOCKS5), and the hosts that go direct (";"-separated).
+    // SOCKS4, 2 SOCKS5), the hosts that go direct (";"-separated), and whether it is the proxy
+    // the person's desktop named before we took its place.
     bool TwoLevelAgentEnable = false;
     std::uint8_t TwoLevelAgentProxyType = 0;
     std::optional<std::string> TwoLevelAgentIp;
@@ -59,6 +60,7 @@ struct AcceleratorStartSettings {
     std::optional<std::string> TwoLevelAgentUserName;
     std::optional<std::string> TwoLevelAgentPassword;
     std::optional<std::string> TwoLevelAgentBypass;
+    bool TwoLevelAgentFromDesktop = false;
 };
 
 // The proxy configuration of a start. Projects whose kind is not forwarded locally (the

@@ -1074,11 +1074,13 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     }
     // System and PAC modes replace the person's proxy with ours: unless they chose an upstream
     // proxy of their own here, ours goes out through the one they had, and leaves the hosts they
-    // reach directly direct.
+    // reach directly direct. Marked as the desktop's, the PAC file sends what we do not
+    // accelerate to it as well.
     if ((mode == ProxyMode::System || mode == ProxyMode::PAC) && !twoLevel && deps_.ReadDesktopProxy) {
         if (const std::optional<DesktopUpstream> previous =
                 UpstreamFromDesktop(deps_.ReadDesktopProxy(), addressText, port)) {
             settings.TwoLevelAgentEnable = true;
+            settings.TwoLevelAgentFromDesktop = true;
             settings.TwoLevelAgentProxyType = previous->Socks ? ExternalProxyType::Socks5 : ExternalProxyType::Http;
             settings.TwoLevelAgentIp = previous->Host.toStdString();
             settings.TwoLevelAgentPortId = previous->Port;

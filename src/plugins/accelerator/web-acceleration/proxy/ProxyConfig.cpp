@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string>
 
 #include <arpa/inet.h>
 
@@ -103,8 +105,8 @@ std::vector<std::string> InterceptedDomains(const ProxyConfig& config)
 
 namespace {
 
-// Domains come from our own configuration, but a quote or backslash in one must not break out
-// of the script's string literals.
+// Names come from our own configuration and from the desktop's proxy settings; a quote or
+// backslash in one must not break out of the script's string literals.
 bool IsPacSafe(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -113,7 +115,98 @@ bool IsPacSafe(std::string_view text)
     });
 }
 
+// The parent as a PAC answer names it, "host:port" with an IPv6 literal in brackets; none when
+// its host is not one the script can hold.
+std::optional<std::string> PacParentAuthority(const ParentProxy& parent)
+{
+    std::string host = parent.Host;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    if (host.empty() || !IsPacSafe(host) || host.find_first_of("*[]") != std::string::npos) {
+        return std::nullopt;
+    }
+    if (host.find(':') != std::string::npos) {
+        in6_addr v6{};
+        if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) {
+            return std::nullopt;
+        }
+        host = '[' + host + ']';
+    }
+    return host + ':' + std::to_string(parent.Port);
+}
+
+std::string PacParentAnswer(const ParentProxy& parent, const std::string& authority)
+{
+    switch (parent.Kind) {
+    case ParentKind::Http:
+        return "PROXY " + authority;
+    case ParentKind::Socks4:
+        return "SOCKS " + authority;
+    case ParentKind::Socks5:
+        break;
+    }
+    return "SOCKS5 " + authority + "; SOCKS " + authority;
+}
+
+bool IsPlainPacName(std::string_view name)
+{
+    return !name.empty() && IsPacSafe(name) && name.find('*') == std::string_view::npos;
+}
+
+// The condition under which `entry` of the parent's bypass list sends `host` direct, as
+// BypassesParent reads it; none for an entry the script cannot hold. `ip` is the host's IPv4
+// address as a number, -1 when the host is no IPv4 literal: ranges never resolve a name.
+std::optional<std::string> PacBypassCondition(const std::string& entry)
+{
+    if (entry.starts_with("*.")) {
+        const std::string suffix = entry.substr(1);
+        if (!IsPlainPacName(suffix.substr(1))) {
+            return std::nullopt;
+        }
+        return "dnsDomainIs(host, \"" + suffix + "\")";
+    }
+    if (entry.starts_with('.')) {
+        const std::string name = entry.substr(1);
+        if (!IsPlainPacName(name)) {
+            return std::nullopt;
+        }
+        return "host == \"" + name + "\" || dnsDomainIs(host, \"" + entry + "\")";
+    }
+    if (const std::size_t slash = entry.find('/'); slash != std::string::npos) {
+        in_addr network{};
+        unsigned bits = 0;
+        const std::string_view bitsText = std::string_view(entry).substr(slash + 1);
+        const auto [end, error] = std::from_chars(bitsText.data(), bitsText.data() + bitsText.size(), bits);
+        if (error != std::errc{} || end != bitsText.data() + bitsText.size() || bits > 32 ||
+            inet_pton(AF_INET, entry.substr(0, slash).c_str(), &network) != 1) {
+            return std::nullopt;
+        }
+        const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+        const std::uint32_t low = ntohl(network.s_addr) & mask;
+        const std::uint32_t high = low | ~mask;
+        return "ip >= " + std::to_string(low) + " && ip <= " + std::to_string(high);
+    }
+    std::string name = entry;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
+    if (!IsPlainPacName(name) || name.find_first_of("[]") != std::string::npos) {
+        return std::nullopt;
+    }
+    if (name.find(':') != std::string::npos) {
+        // An IPv6 literal: browsers hand it over with or without its brackets.
+        return "host == \"" + name + "\" || host == \"[" + name + "]\"";
+    }
+    return "host == \"" + name + '"';
+}
+
 } // namespace
+
+bool PacKeepsParent(const ProxyConfig& config)
+{
+    return config.Parent && config.Parent->FromDesktop && PacParentAuthority(*config.Parent).has_value();
+}
 
 std::string MakePacFile(const ProxyConfig& config, std::string_view proxyAddress)
 {
@@ -131,7 +224,29 @@ std::string MakePacFile(const ProxyConfig& config, std::string_view proxyAddress
             }
         }
     }
-    out += "    return \"DIRECT\";\n}\n";
+    if (!PacKeepsParent(config)) {
+        out += "    return \"DIRECT\";\n}\n";
+        return out;
+    }
+    // The rest goes where the person's desktop sent it before we took its place.
+    const ParentProxy& parent = *config.Parent;
+    out += R"(    var quad = /^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.exec(host);
+    var ip = -1;
+    if (quad && Number(quad[1]) < 256 && Number(quad[2]) < 256 && Number(quad[3]) < 256 && Number(quad[4]) < 256)
+        ip = ((Number(quad[1]) * 256 + Number(quad[2])) * 256 + Number(quad[3])) * 256 + Number(quad[4]);
+    if (host == "localhost" || dnsDomainIs(host, ".localhost") || host == "::1" || host == "[::1]" ||
+        (ip >= 2130706432 && ip <= 2147483647)) return "DIRECT";
+)";
+    for (const std::string& entry : parent.Bypass) {
+        if (entry == "*") {
+            out += "    return \"DIRECT\";\n}\n";
+            return out;
+        }
+        if (const std::optional<std::string> condition = PacBypassCondition(entry)) {
+            out += "    if (" + *condition + ") return \"DIRECT\";\n";
+        }
+    }
+    out += "    return \"" + PacParentAnswer(parent, *PacParentAuthority(parent)) + "\";\n}\n";
     return out;
 }
 

@@ -76,6 +76,10 @@ struct ParentProxy {
     // everything. Loopback names and addresses always go direct.
     std::vector<std::string> Bypass;
     ParentKind Kind = ParentKind::Http;
+    // The person's desktop named this proxy (we took its place there), rather than our own
+    // settings: the PAC file then sends the names we do not accelerate to it, as their desktop
+    // did before.
+    bool FromDesktop = false;
 };
 
 // True when a connection to `host` (lower case) goes direct rather than through `parent`.
@@ -114,8 +118,14 @@ bool DomainMatches(std::string_view domain, std::string_view host);
 // each intercepting rule's domains without their "*." prefix, sorted, without repeats.
 std::vector<std::string> InterceptedDomains(const ProxyConfig& config);
 
-// The PAC file of the HTTP proxy: matched names go through `proxyAddress` ("host:port"),
-// everything else directly.
+// The PAC file of the HTTP proxy: matched names go through `proxyAddress` ("host:port"). The
+// others go directly, or, when the parent came from the desktop (PacKeepsParent), through it
+// unless its bypass list or loopback sends them direct. The file is served to any local program:
+// it never holds credentials, and bypass entries it cannot write safely are left out.
 std::string MakePacFile(const ProxyConfig& config, std::string_view proxyAddress);
+
+// True when the PAC file sends the names we do not accelerate to the desktop's proxy: there is a
+// parent from the desktop and its host can be written into the script.
+bool PacKeepsParent(const ProxyConfig& config);
 
 } // namespace Veyra::Zentrix::Accelerator

@@ -45,6 +45,7 @@ void ForEachSlot(Settings& s, F&& f)
     f(24, s.ScriptUserAgentPresets);
     f(25, s.ScriptCustomUserAgents);
     f(26, s.TwoLevelAgentBypass);
+    f(27, s.TwoLevelAgentFromDesktop);
 }
 
 void AppendText(std::string& out, const ReverseProxySettings::Text& text)
@@ -81,7 +82,7 @@ std::vector<std::byte> ReverseProxySettings::Encode() const
     } lease;
     std::vector<std::byte> output;
     CompactWriter slots(lease.buffer);
-    std::array<std::size_t, ExtendedSlotCount> ends{};
+    std::array<std::size_t, DesktopSlotCount> ends{};
     std::size_t last = 0;
     ForEachSlot(*this, [&](std::size_t slot, const auto& member) {
         // Reserved slots before this one end where the previous member ended.
@@ -92,7 +93,9 @@ std::vector<std::byte> ReverseProxySettings::Encode() const
         last = slot + 1;
     });
     CompactWriter writer(output);
-    const std::size_t count = TwoLevelAgentBypass ? ExtendedSlotCount : SlotCount;
+    const std::size_t count = TwoLevelAgentFromDesktop ? DesktopSlotCount
+                              : TwoLevelAgentBypass    ? ExtendedSlotCount
+                                                       : SlotCount;
     writer.WriteObjectHeader(static_cast<std::uint8_t>(count));
     std::size_t previous = 0;
     for (const std::size_t end : std::span(ends).first(count)) {
@@ -177,6 +180,9 @@ std::string ReverseProxySettings::ToString() const
     if (TwoLevelAgentBypass) {
         out += ", TwoLevelAgentBypass = " + *TwoLevelAgentBypass;
     }
+    if (TwoLevelAgentFromDesktop) {
+        out += ", TwoLevelAgentFromDesktop = True";
+    }
     out += " }";
     return out;
 }
@@ -184,7 +190,7 @@ std::string ReverseProxySettings::ToString() const
 bool operator==(const ReverseProxySettings& a, const ReverseProxySettings& b)
 {
     bool equal = true;
-    std::array<const void*, ReverseProxySettings::ExtendedSlotCount> others{};
+    std::array<const void*, ReverseProxySettings::DesktopSlotCount> others{};
     ForEachSlot(b, [&](std::size_t slot, const auto& member) { others[slot] = &member; });
     ForEachSlot(a, [&](std::size_t slot, const auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the accelerator process needs to start the proxy, and its binary form: the
-// version-tolerant compact layout of 26 slots (slot count, one variable-length byte length per
-// slot, then the slots; slots 20 and 21 are reserved and always empty). Both ends decode the same
+// version-tolerant compact layout of 26 slots, 27 or 28 when the later members are set (slot
+// count, one variable-length byte length per slot, then the slots; slots 20 and 21 are reserved
+// and always empty). Both ends decode the same
 // bytes: a shorter record from an older writer decodes with defaults for the missing slots, a
 // longer one from a newer writer with its extra slots skipped.
 //
@@ -53,9 +54,15 @@ struct ReverseProxySettings {
     // slot after the others, written only when set: the form without it stays as it was, and
     // readers that know no such slot skip it.
     Text TwoLevelAgentBypass;
+    // The upstream proxy is the one the person's desktop named before we took its place, not
+    // one set in our settings (the PAC file then sends what we do not accelerate to it). The
+    // slot after the bypass list, likewise written only when set.
+    bool TwoLevelAgentFromDesktop = false;
 
     static constexpr std::uint8_t SlotCount = 26;
+    // With the bypass list; with the desktop flag as well.
     static constexpr std::uint8_t ExtendedSlotCount = 27;
+    static constexpr std::uint8_t DesktopSlotCount = 28;
     // What a set secret prints as in ToString().
     static constexpr std::string_view SecretMask = "***";
 

@@ -62,7 +62,8 @@ TEST(ContractMapping, StartSettingsCarryEveryMemberTheServiceUses)
 }
 
 // The upstream proxy crosses the channel's binary form and becomes the proxy's parent; the
-// hosts that go direct travel in a slot of their own, written only when set.
+// hosts that go direct, and the mark of a proxy taken over from the desktop, travel in slots of
+// their own, written only when set.
 TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
 {
     struct Case {
@@ -74,6 +75,7 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
         bool Parent; // a parent results
         std::uint16_t ParentPort;
         ParentKind Kind;
+        bool FromDesktop = false;
     };
     const Case cases[] = {
         {"HTTP with a bypass list", true, Wire::ExternalProxyType::Http, 3128, "intranet.test;*.corp.test", true, 3128,
@@ -83,6 +85,10 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
         {"switched off", false, Wire::ExternalProxyType::Http, 3128, std::nullopt, false, 0, ParentKind::Http},
         {"SOCKS5", true, Wire::ExternalProxyType::Socks5, 1080, std::nullopt, true, 1080, ParentKind::Socks5},
         {"SOCKS4", true, Wire::ExternalProxyType::Socks4, 1080, "intranet.test", true, 1080, ParentKind::Socks4},
+        {"the desktop's, with a bypass list", true, Wire::ExternalProxyType::Http, 3128, "intranet.test", true, 3128,
+         ParentKind::Http, true},
+        {"the desktop's, without one", true, Wire::ExternalProxyType::Socks5, 1080, std::nullopt, true, 1080,
+         ParentKind::Socks5, true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.Label);
@@ -94,9 +100,12 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
         settings.TwoLevelAgentUserName = "user";
         settings.TwoLevelAgentPassword = "secret";
         settings.TwoLevelAgentBypass = each.Bypass;
+        settings.TwoLevelAgentFromDesktop = each.FromDesktop;
         const std::vector<std::byte> bytes = settings.Encode();
         EXPECT_EQ(static_cast<std::uint8_t>(bytes.front()),
-                  each.Bypass ? Wire::ReverseProxySettings::ExtendedSlotCount : Wire::ReverseProxySettings::SlotCount);
+                  each.FromDesktop ? Wire::ReverseProxySettings::DesktopSlotCount
+                  : each.Bypass    ? Wire::ReverseProxySettings::ExtendedSlotCount
+                                   : Wire::ReverseProxySettings::SlotCount);
         const Wire::ReverseProxySettings decoded = Wire::ReverseProxySettings::Decode(bytes);
         EXPECT_EQ(decoded, settings);
         EXPECT_EQ(decoded.ToString().find("secret"), std::string::npos);
@@ -112,6 +121,7 @@ TEST(ContractMapping, TheUpstreamProxyBecomesTheParentOfOutgoingConnections)
         EXPECT_EQ(config.Parent->Port, each.ParentPort);
         EXPECT_EQ(config.Parent->UserName, "user");
         EXPECT_EQ(config.Parent->Password, "secret");
+        EXPECT_EQ(config.Parent->FromDesktop, each.FromDesktop);
         std::vector<std::string> bypass;
         const std::string listed = each.Bypass.value_or(std::string());
         for (std::string_view rest = listed; !rest.empty();) {

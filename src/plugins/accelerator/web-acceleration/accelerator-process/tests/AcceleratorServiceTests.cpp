@@ -85,6 +85,43 @@ TEST_F(AcceleratorServiceTest, AMalformedCatalogueNameCostsOnlyItselfAndIsLogged
     service.StopProxy();
 }
 
+// A desktop proxy whose host the PAC file cannot hold is said once in the log; the file then
+// sends the other names direct, as without a parent.
+TEST_F(AcceleratorServiceTest, ADesktopProxyThePacFileCannotNameIsLogged)
+{
+    struct Case {
+        const char* Label;
+        const char* Host;
+        bool FromDesktop;
+        bool Logged;
+    };
+    const Case cases[] = {
+        {"the desktop's, with a quote", "proxy\".corp.test", true, true},
+        {"the desktop's, plain", "proxy.corp.test", true, false},
+        {"our own setting, with a quote", "proxy\".corp.test", false, false},
+    };
+    constexpr std::string_view line = "The PAC file cannot name the desktop's proxy";
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        AcceleratorService service(options_);
+        AcceleratorStartSettings settings = SystemMode();
+        settings.ProxyMode = StartProxyMode::PAC;
+        settings.TwoLevelAgentEnable = true;
+        settings.TwoLevelAgentIp = each.Host;
+        settings.TwoLevelAgentPortId = 3128;
+        settings.TwoLevelAgentFromDesktop = each.FromDesktop;
+        const ProxyStartOutcome started = service.StartProxy(settings);
+        ASSERT_EQ(started.Code, ProxyStartCode::Ok) << started.Error;
+        const std::string log = service.Log().Read(Guid(), 0).Utf8;
+        const std::size_t at = log.find(line);
+        EXPECT_EQ(at != std::string::npos, each.Logged) << log;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+        }
+        service.StopProxy();
+    }
+}
+
 TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesANewOne)
 {
     AcceleratorService service(options_);

@@ -301,6 +301,7 @@ TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
         {"PAC mode", ProxyMode::PAC, false, "proxy.corp.test"},
         {"hosts mode leaves the desktop's proxy in place", ProxyMode::Hosts, false, "192.0.2.5"},
         {"the person's own upstream setting wins", ProxyMode::System, true, "192.0.2.5"},
+        {"the person's own upstream setting wins in PAC mode", ProxyMode::PAC, true, "192.0.2.5"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.Label);
@@ -320,9 +321,11 @@ TEST_F(ProxyServiceTest, SystemModeHandsThePersonsProxyToTheAccelerator)
             EXPECT_EQ(received->TwoLevelAgentPassword, std::optional<std::string>("p;ss"));
             EXPECT_EQ(received->TwoLevelAgentBypass,
                       std::optional<std::string>("intranet.test;*.corp.test;10.0.0.0/8"));
+            EXPECT_TRUE(received->TwoLevelAgentFromDesktop);
         } else {
             EXPECT_EQ(received->TwoLevelAgentEnable, each.OwnUpstream);
             EXPECT_FALSE(received->TwoLevelAgentBypass);
+            EXPECT_FALSE(received->TwoLevelAgentFromDesktop);
         }
         Await(service.StartOrStopProxyService(false));
     }

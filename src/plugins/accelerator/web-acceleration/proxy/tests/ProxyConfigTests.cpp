@@ -2,7 +2,15 @@
 #include "plugins/accelerator/web-acceleration/proxy/ProxyConfig.h"
 #include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
 
+#include "common/core/http/PacScript.h"
+
+#include <QString>
+#include <QUrl>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -56,6 +64,163 @@ TEST(ProxyConfigTest, ThePacFileLeavesOutNamesThatCouldBreakItsStrings)
     const std::string pac = MakePacFile(config, "127.0.0.1:8080");
     EXPECT_NE(pac.find("host == \"a.test\""), std::string::npos);
     EXPECT_EQ(pac.find("alert"), std::string::npos);
+}
+
+// Runs a generated PAC file as a browser would, in the desktop's own script runner. Any name
+// lookup counts as a failure: the file must answer from the name alone.
+class PacRunner
+{
+public:
+    explicit PacRunner(const std::string& script)
+    {
+        Veyra::Common::PacScript::Environment world;
+        world.Resolve = [this](const QString&) {
+            ++lookups_;
+            return QStringLiteral("203.0.113.1");
+        };
+        world.MyIpAddress = [] { return QStringLiteral("192.168.1.20"); };
+        world.Limit = std::chrono::seconds(30);
+        QString error;
+        script_ = Veyra::Common::PacScript::Create(QByteArray::fromStdString(script), error, world);
+        EXPECT_TRUE(script_) << error.toStdString() << "\n" << script;
+    }
+
+    std::string Answer(const std::string& host) const
+    {
+        if (!script_) {
+            return "no script";
+        }
+        QString error;
+        const QString authority = QString::fromStdString(host).contains(QLatin1Char(':'))
+                                      ? QLatin1Char('[') + QString::fromStdString(host) + QLatin1Char(']')
+                                      : QString::fromStdString(host);
+        const auto answer =
+            script_->FindProxyForUrl(QUrl(QStringLiteral("https://") + authority + QStringLiteral("/")), error);
+        return answer ? answer->toStdString() : "failed: " + error.toStdString();
+    }
+
+    int Lookups() const { return lookups_.load(); }
+
+private:
+    std::atomic<int> lookups_{0};
+    std::unique_ptr<Veyra::Common::PacScript> script_;
+};
+
+ProxyConfig AcceleratedSites()
+{
+    ProxyConfig config;
+    config.Rules.resize(1);
+    config.Rules[0].Domains = {"store.example.com", "*.steamcommunity.com"};
+    return config;
+}
+
+ParentProxy DesktopParent(std::string host, ParentKind kind = ParentKind::Http)
+{
+    ParentProxy parent;
+    parent.Host = std::move(host);
+    parent.Port = kind == ParentKind::Http ? 3128 : 1080;
+    parent.Kind = kind;
+    parent.UserName = "corp-user";
+    parent.Password = "hunter2";
+    parent.FromDesktop = true;
+    return parent;
+}
+
+// With the person's own proxy from the desktop, what we do not accelerate goes where their
+// desktop sent it before: through their proxy, or direct for their exceptions and loopback.
+TEST(ProxyConfigTest, ThePacFileSendsWhatWeDoNotAccelerateToTheDesktopsProxy)
+{
+    ProxyConfig config = AcceleratedSites();
+    config.Parent = DesktopParent("192.0.2.1");
+    config.Parent->Bypass = {"intranet.test", "*.corp.test", ".lan.test",  "10.0.0.0/8",
+                             "198.51.100.7",  "fd00::1",     "bad\"entry", "a b.test",
+                             "*.*.wild.test", "10.0.0.0/33", "fe80::/10",  "203.0.113.130/25"};
+    const std::string pac = MakePacFile(config, "127.0.0.1:8080");
+    EXPECT_TRUE(PacKeepsParent(config));
+    for (const char* secret : {"hunter2", "corp-user", "bad", "a b", "wild", "/33", "fe80"}) {
+        EXPECT_EQ(pac.find(secret), std::string::npos) << secret << "\n" << pac;
+    }
+
+    const std::string ours = "PROXY 127.0.0.1:8080";
+    const std::string theirs = "PROXY 192.0.2.1:3128";
+    struct Case {
+        const char* Host;
+        std::string Answer;
+    };
+    const Case cases[] = {
+        {"store.example.com", ours},   {"cdn.steamcommunity.com", ours},
+        {"other.test", theirs},        {"intranet.test", "DIRECT"},
+        {"www.intranet.test", theirs}, {"a.corp.test", "DIRECT"},
+        {"corp.test", theirs},         {"lan.test", "DIRECT"},
+        {"x.lan.test", "DIRECT"},      {"evillan.test", theirs},
+        {"10.20.30.40", "DIRECT"},     {"11.0.0.1", theirs},
+        {"10.20.30.400", theirs},      {"198.51.100.7", "DIRECT"},
+        {"198.51.100.70", theirs},     {"fd00::1", "DIRECT"},
+        {"fe80::1", theirs},           {"x.wild.test", theirs},
+        {"localhost", "DIRECT"},       {"app.localhost", "DIRECT"},
+        {"127.0.0.53", "DIRECT"},      {"::1", "DIRECT"},
+        {"10.0.0.0", "DIRECT"},        {"10.255.255.255", "DIRECT"},
+        {"9.255.255.255", theirs},     {"11.0.0.0", theirs},
+        {"203.0.113.128", "DIRECT"},   {"203.0.113.255", "DIRECT"},
+        {"203.0.113.127", theirs},
+    };
+    const PacRunner runner(pac);
+    for (const Case& each : cases) {
+        const std::string answer = runner.Answer(each.Host);
+        EXPECT_EQ(answer, each.Answer) << each.Host << "\n" << pac;
+        // The script and the proxy's own connections agree on what skips the parent.
+        if (answer != ours) {
+            EXPECT_EQ(answer == "DIRECT", BypassesParent(*config.Parent, each.Host)) << each.Host;
+        }
+    }
+    EXPECT_EQ(runner.Lookups(), 0);
+}
+
+TEST(ProxyConfigTest, ThePacFileNamesTheDesktopsProxyAsBrowsersReachIt)
+{
+    struct Case {
+        const char* Label;
+        ParentProxy Parent;
+        std::string Answer; // for a name we do not accelerate
+        bool Keeps; // the file names the parent at all
+    };
+    ParentProxy everything = DesktopParent("192.0.2.1");
+    everything.Bypass = {"intranet.test", "*"};
+    ParentProxy own = DesktopParent("192.0.2.1");
+    own.FromDesktop = false;
+    const Case cases[] = {
+        {"HTTP by name", DesktopParent("proxy.corp.test"), "PROXY proxy.corp.test:3128", true},
+        {"SOCKS5", DesktopParent("192.0.2.9", ParentKind::Socks5), "SOCKS5 192.0.2.9:1080; SOCKS 192.0.2.9:1080", true},
+        {"SOCKS4", DesktopParent("192.0.2.9", ParentKind::Socks4), "SOCKS 192.0.2.9:1080", true},
+        {"IPv6 literal", DesktopParent("2001:db8::5"), "PROXY [2001:db8::5]:3128", true},
+        {"IPv6 literal in brackets", DesktopParent("[2001:db8::5]"), "PROXY [2001:db8::5]:3128", true},
+        {"bypass of everything", everything, "DIRECT", true},
+        // Today's file: our own upstream setting stays out of it, as does a host it cannot hold.
+        {"own upstream setting", own, "DIRECT", false},
+        {"host with a quote", DesktopParent("proxy\".test"), "DIRECT", false},
+        {"host with a blank", DesktopParent("proxy .test"), "DIRECT", false},
+        {"host with a wildcard", DesktopParent("*.corp.test"), "DIRECT", false},
+        {"not an IPv6 literal", DesktopParent("proxy:corp"), "DIRECT", false},
+        {"empty host", DesktopParent(""), "DIRECT", false},
+    };
+    ProxyConfig plain = AcceleratedSites();
+    const std::string today = MakePacFile(plain, "127.0.0.1:8080");
+    EXPECT_EQ(PacRunner(today).Answer("other.test"), "DIRECT");
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        ProxyConfig config = AcceleratedSites();
+        config.Parent = each.Parent;
+        const std::string pac = MakePacFile(config, "127.0.0.1:8080");
+        const PacRunner runner(pac);
+        EXPECT_EQ(runner.Answer("other.test"), each.Answer) << pac;
+        EXPECT_EQ(runner.Answer("store.example.com"), "PROXY 127.0.0.1:8080");
+        EXPECT_EQ(runner.Answer("127.0.0.1"), "DIRECT");
+        EXPECT_EQ(pac.find("hunter2"), std::string::npos);
+        EXPECT_EQ(PacKeepsParent(config), each.Keeps);
+        if (!each.Keeps) {
+            EXPECT_EQ(pac, today);
+        }
+    }
 }
 
 TEST(ScriptInjectionTest, MarkupGoesBeforeTheHeadEndElseTheLastBodyEnd)

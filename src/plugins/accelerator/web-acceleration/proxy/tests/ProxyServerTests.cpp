@@ -785,6 +785,25 @@ TEST_F(ProxyServerTest, ThePacFileSendsOnlyMatchedNamesThroughTheProxy)
     EXPECT_NE(body.find("return \"DIRECT\""), std::string::npos);
 }
 
+// With the desktop's proxy as parent, the served file sends the other names to it, without the
+// parent's credentials (any local program can read the file).
+TEST_F(ProxyServerTest, ThePacFileSendsOtherNamesToTheDesktopsProxy)
+{
+    ProxyConfig config = Config(1, false);
+    config.Parent = ParentProxy{"192.0.2.1", 3128, "corp-user", "hunter2", {"intranet.test"}};
+    config.Parent->FromDesktop = true;
+    RunningProxy proxy(config, Dependencies(config));
+    const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), "GET /pac HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response << result.Error;
+    const std::string body = Body(result.Response);
+    const std::string proxyLine = "PROXY 127.0.0.1:" + std::to_string(proxy.Port(ListenerKind::HttpProxy));
+    EXPECT_NE(body.find("host == \"example.test\") return \"" + proxyLine), std::string::npos) << body;
+    EXPECT_NE(body.find("if (host == \"intranet.test\") return \"DIRECT\";"), std::string::npos) << body;
+    EXPECT_TRUE(body.ends_with("    return \"PROXY 192.0.2.1:3128\";\n}\n")) << body;
+    EXPECT_EQ(result.Response.find("hunter2"), std::string::npos);
+    EXPECT_EQ(result.Response.find("corp-user"), std::string::npos);
+}
+
 TEST_F(ProxyServerTest, MalformedRequestsGetBadRequestAndTheConnectionCloses)
 {
     ProxyConfig config = Config(1, false);

@@ -112,13 +112,14 @@ TEST(ReverseProxySettingsTest, OlderAndNewerWritersDecode)
     EXPECT_EQ(fromOlder.ScriptUserAgentPresets, ScriptUserAgentPreset::None);
     EXPECT_FALSE(fromOlder.ScriptCustomUserAgents);
 
-    // A newer writer: data in a reserved slot and two extra slots (after the empty bypass slot)
-    // are skipped by their lengths.
+    // A newer writer: data in a reserved slot and two extra slots (after the empty bypass and
+    // desktop slots) are skipped by their lengths.
     std::vector<std::byte> newer;
     Common::CompactWriter newerWriter(newer);
-    newerWriter.WriteByte(29);
+    newerWriter.WriteByte(30);
     for (int i = 0; i < 26; ++i)
         newerWriter.WriteLengthVarInt(i == 20 ? 3 : lengths[static_cast<std::size_t>(i)]);
+    newerWriter.WriteLengthVarInt(0);
     newerWriter.WriteLengthVarInt(0);
     newerWriter.WriteLengthVarInt(2);
     newerWriter.WriteLengthVarInt(1);
@@ -137,6 +138,67 @@ TEST(ReverseProxySettingsTest, OlderAndNewerWritersDecode)
     EXPECT_EQ(ReverseProxySettings::Decode(Hex("FF")), ReverseProxySettings{});
     for (std::size_t cut = 0; cut < bytes.size(); ++cut)
         EXPECT_ANY_THROW((void)ReverseProxySettings::Decode(std::span(bytes).first(cut))) << cut;
+}
+
+// The record as a writer that knows only its first `count` slots would have written it.
+std::vector<std::byte> FirstSlots(std::span<const std::byte> bytes, std::size_t count)
+{
+    Common::CompactReader reader(bytes);
+    const std::size_t written = reader.ReadByte();
+    std::vector<std::int32_t> lengths;
+    for (std::size_t i = 0; i < written; ++i)
+        lengths.push_back(reader.ReadLengthVarInt());
+    std::vector<std::byte> out;
+    Common::CompactWriter writer(out);
+    writer.WriteByte(static_cast<std::uint8_t>(count));
+    std::size_t data = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        writer.WriteLengthVarInt(lengths[i]);
+        data += static_cast<std::size_t>(lengths[i]);
+    }
+    const auto slots = bytes.subspan(reader.Position(), data);
+    out.insert(out.end(), slots.begin(), slots.end());
+    return out;
+}
+
+// The bypass list and the desktop mark take slots after the original 26, each written only when
+// set: without them the form is the original one to the byte, and with them its first 26 slots
+// are still exactly what an older reader knows.
+TEST(ReverseProxySettingsTest, TheLaterSlotsAreWrittenOnlyWhenSet)
+{
+    struct Case {
+        const char* Label;
+        std::optional<std::string> Bypass;
+        bool FromDesktop;
+        std::size_t Count;
+    };
+    const Case cases[] = {
+        {"neither", std::nullopt, false, 26},
+        {"bypass list", "intranet.test;10.0.0.0/8", false, 27},
+        {"desktop mark", std::nullopt, true, 28},
+        {"both", "intranet.test", true, 28},
+    };
+    const auto original = Filled().Encode();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        ReverseProxySettings s = Filled();
+        s.TwoLevelAgentBypass = each.Bypass;
+        s.TwoLevelAgentFromDesktop = each.FromDesktop;
+        const auto bytes = s.Encode();
+        ASSERT_EQ(std::to_integer<std::size_t>(bytes.front()), each.Count);
+        const auto back = ReverseProxySettings::Decode(bytes);
+        EXPECT_EQ(back, s);
+        EXPECT_EQ(back.TwoLevelAgentBypass, each.Bypass);
+        EXPECT_EQ(back.TwoLevelAgentFromDesktop, each.FromDesktop);
+        EXPECT_EQ(FirstSlots(bytes, 26), original);
+        const auto older = ReverseProxySettings::Decode(FirstSlots(bytes, 26));
+        EXPECT_FALSE(older.TwoLevelAgentBypass);
+        EXPECT_FALSE(older.TwoLevelAgentFromDesktop);
+        EXPECT_EQ(s.ToString().find("TwoLevelAgentFromDesktop = True") != std::string::npos, each.FromDesktop);
+    }
+    ReverseProxySettings s = Filled();
+    s.TwoLevelAgentFromDesktop = true;
+    EXPECT_NE(s, Filled());
 }
 
 TEST(AccelerateCacheTest, SmallCacheIsPlainAndLargeIsCompressed)
