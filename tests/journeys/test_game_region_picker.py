@@ -157,7 +157,10 @@ def test_a_region_picked_for_a_game_shows_on_its_card_and_is_kept(session, size)
 
         run.click(run.item(window, objectName="pickerSaveOnly", what="Save Region Only"))
         run.gone(window, objectName="pickerCancel", what="the picker to close")
-        run.item(window, text="Europe · London", what="the chosen region on the game's card")
+        # The card shows the game and its region whole, at the smallest size too.
+        for name, text in (("gameName", GAME["game_name"]), ("gameRegion", "Europe · London")):
+            shown = run.item(window, objectName=name, text=text, what=f"{text} on the game's card")
+            assert not run.property(shown, "truncated"), f"{size}: the card cuts {text!r}: {shown}"
         run.item(window, text="Acceleration region saved", what="the notice that the region was saved")
         stored = wait_until(lambda: accelerator_settings(session).get("MyGames", {}).get("7"),
                             what="the game to be stored")
