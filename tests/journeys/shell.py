@@ -129,3 +129,24 @@ def agree_to_trust_our_root(run):
                         what="the dialog's confirming button")
     run.click(button)
     return shown
+
+
+def sign_in_by_phone(run, window, service):
+    """Signs in with the world's phone number and code through the account menu, as a person does;
+    returns once the game service took the sign-in and its window closed."""
+    run.click(run.item(window, objectName="accountButton"))
+    run.click(run.item(window, objectName="accountEntry:signIn", what="the sign-in entry"))
+    run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
+    phone = run.item(objectName="TbPhoneNumber")
+    run.click(phone)
+    run.type("13800000000")
+    wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
+    run.click(run.item(objectName="sendSms"))
+    code = run.item(objectName="TbSmsCode")
+    wait_until(lambda: run.property(code, "activeFocus"), what="the code box to take the focus")
+    run.type("123456")
+    wait_until(lambda: run.property(code, "text") == "123456", what="the code in its box")
+    run.click(run.item(objectName="submit"))
+    wait_until(lambda: [r for r in service.requests() if r.route == "/identity/v1/account/loginorregister"],
+               what="the sign-in request")
+    run.gone(objectName="TbSmsCode", what="the sign-in window to close")

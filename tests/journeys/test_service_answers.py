@@ -10,7 +10,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import started, steady
+from shell import sign_in_by_phone, started, steady
 
 NOTICES = "/basic/officialmessage/message"
 
@@ -34,25 +34,6 @@ def test_an_oversized_compressed_notices_answer_leaves_the_window_usable_with_on
         run.picture(window, "notices-refused")
         assert len(snackbars(run, window, "256 MiB")) == 1
         assert len([r for r in service.requests() if r.route == NOTICES]) == 1
-
-
-def sign_in_by_phone(run, window, service):
-    run.click(run.item(window, objectName="accountButton"))
-    run.click(run.item(window, objectName="accountEntry:signIn", what="the sign-in entry"))
-    run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
-    phone = run.item(objectName="TbPhoneNumber")
-    run.click(phone)
-    run.type("13800000000")
-    wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
-    run.click(run.item(objectName="sendSms"))
-    code = run.item(objectName="TbSmsCode")
-    wait_until(lambda: run.property(code, "activeFocus"), what="the code box to take the focus")
-    run.type("123456")
-    wait_until(lambda: run.property(code, "text") == "123456", what="the code in its box")
-    run.click(run.item(objectName="submit"))
-    wait_until(lambda: [r for r in service.requests() if r.route == "/identity/v1/account/loginorregister"],
-               what="the sign-in request")
-    run.gone(objectName="TbSmsCode", what="the sign-in window to close")
 
 
 def test_a_sign_out_by_the_service_at_start_shows_one_message(session):

@@ -202,7 +202,7 @@ TEST_F(Fixture, ALibraryThatGivesNoGameListIsShownAsSuch)
 }
 
 // At the program's default window size the picker opened from a page in a tab area below the
-// window's header covers the whole window and its area list has room.
+// window's header covers the whole window and its area list has room; its header names the game.
 TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
 {
     auto& service = Start(R"({"installed": true, "running": true, "gameinfo": {"7": {"gameinfo": {"game_id": 7,
@@ -243,6 +243,11 @@ TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
     const QRectF shown = areas->mapRectToScene(QRectF(0, 0, areas->width(), areas->height()));
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), 680) << "inside the window";
+    QList<QQuickItem*> names;
+    CollectNamed(window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem(),
+                 QStringLiteral("pickerGameName"), names);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names.front()->property("text").toString(), QStringLiteral("原神"));
 
     // Cancelled, as the person would: the change of area that waits for the picker ends.
     QMetaObject::invokeMethod(service.RegionPicker(), "complete", Q_ARG(int, 0));

@@ -320,6 +320,11 @@ DialogFrame {
             text: root.texts.t("Refresh", "Refresh")
             onClicked: root.library.refresh()
         },
-        PlainButton { padding: 12; text: root.texts.t("Close", "Close"); onClicked: root.library.close() }
+        PlainButton {
+            objectName: "libraryClose"
+            padding: 12
+            text: root.texts.t("Close", "Close")
+            onClicked: root.library.close()
+        }
     ]
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One game of the list: icon, name with the status badge while active, the chosen region, and
 // its actions (region, accelerate or stop, delete). A green border while starting or running.
+// Where the actions would leave the name and region too little room, they go on a line below.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -19,12 +20,18 @@ Rectangle {
     border.color: active ? Theme.severityIcons[1] : (hover.hovered ? Theme.controlStroke : Theme.cardBorder)
     HoverHandler { id: hover }
 
-    RowLayout {
+    GridLayout {
         id: layout
         x: 12
         y: 9
         width: parent.width - 24
-        spacing: 11
+        columnSpacing: 11
+        rowSpacing: 8
+        // The room the name and region want beside the icon (a long name still gives way).
+        readonly property real wanted: Math.min(240, Math.max(nameText.implicitWidth + (badge.visible ? badge.implicitWidth + 6 : 0),
+                                                              regionText.implicitWidth + 17))
+        readonly property bool narrow: width - 40 - actions.implicitWidth - 2 * columnSpacing < wanted
+        columns: narrow ? 2 : 3
         GameIcon {
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
@@ -40,6 +47,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
+                    id: nameText
                     objectName: "gameName"
                     width: Math.min(implicitWidth, parent.width)
                     height: Math.max(implicitHeight, badge.height)
@@ -72,6 +80,8 @@ Rectangle {
                 spacing: 5
                 Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                 Text {
+                    id: regionText
+                    objectName: "gameRegion"
                     Layout.fillWidth: true
                     text: row.game ? row.game.areaDisplayText : ""
                     color: Theme.textSecondary
@@ -81,8 +91,10 @@ Rectangle {
             }
         }
         RowLayout {
+            id: actions
             spacing: 6
-            Layout.alignment: Qt.AlignVCenter
+            Layout.columnSpan: layout.narrow ? 2 : 1
+            Layout.alignment: layout.narrow ? Qt.AlignRight | Qt.AlignVCenter : Qt.AlignVCenter
             PlainButton {
                 objectName: "regionButton"
                 text: row.texts.t("GameAccelerator_ChangeArea", "Change region")

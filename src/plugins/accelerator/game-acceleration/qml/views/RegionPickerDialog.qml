@@ -12,7 +12,7 @@ DialogFrame {
     id: root
     property var picker
     property var texts
-    readonly property var game: picker ? picker.game : null
+    readonly property var game: picker ? picker.xunYouGame : null
     objectName: "regionPicker"
     visible: !!picker
     title: picker ? picker.title : ""
@@ -102,6 +102,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    objectName: "pickerGameName"
                     Layout.fillWidth: true
                     text: root.game ? root.game.name : ""
                     color: Theme.textPrimary
@@ -266,6 +267,11 @@ DialogFrame {
             text: root.texts.t("GameAccelerator_AreaPicker_SaveOnly", "Save Region Only")
             onClicked: root.picker.complete(1)
         },
-        PlainButton { padding: 12; text: root.texts.t("Cancel", "Cancel"); onClicked: root.picker.complete(0) }
+        PlainButton {
+            objectName: "pickerCancel"
+            padding: 12
+            text: root.texts.t("Cancel", "Cancel")
+            onClicked: root.picker.complete(0)
+        }
     ]
 }
