@@ -136,6 +136,11 @@ def sign_in_by_phone(run, window, service):
     returns once the game service took the sign-in and its window closed."""
     run.click(run.item(window, objectName="accountButton"))
     run.click(run.item(window, objectName="accountEntry:signIn", what="the sign-in entry"))
+    finish_phone_sign_in(run, service)
+
+
+def finish_phone_sign_in(run, service):
+    """Signs in by phone on the sign-in window that is open, and waits until it closes."""
     run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
     phone = run.item(objectName="TbPhoneNumber")
     run.click(phone)

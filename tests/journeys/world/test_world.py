@@ -81,6 +81,21 @@ def test_game_service_answers_the_clients_envelope_and_is_pointed_at_by_the_sett
     assert service.returncode == 0
 
 
+def test_game_service_searches_its_script_workshop_by_name_page_by_page():
+    scripts = [{"Name": name, "Version": "1"} for name in ("Store helper", "Community translation", "Store prices")]
+    with world.GameService(dict(world.service.default_scenario(), scripts=scripts)) as service:
+        # /accelerator/scripts/<page>/<page size>/<name>, the name percent-encoded.
+        for path, shown, hidden in (("/1/20/store", [b"Store helper", b"Store prices"], [b"Community"]),
+                                    ("/2/1/store", [b"Store prices"], [b"Store helper", b"Community"]),
+                                    ("/1/20/Community%20tr", [b"Community translation"], [b"Store"]),
+                                    ("/1/20/", [b"Store helper", b"Community translation", b"Store prices"], []),
+                                    ("/1/20/nothing", [], [b"Store", b"Community"])):
+            status, _, body = fetch(service.url + "/accelerator/scripts" + path)
+            assert status == 200, path
+            assert all(name in body for name in shown), (path, body)
+            assert not any(name in body for name in hidden), (path, body)
+
+
 def test_game_service_refuses_a_scenario_that_does_not_fit_its_records():
     service = world.GameService({"notices": [{"PushTime": "not a time"}]})
     with pytest.raises(RuntimeError, match="does not fit"):

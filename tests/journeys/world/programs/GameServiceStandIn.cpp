@@ -14,6 +14,9 @@
 //    "notices": [OfficialMessageItemDTO], "articles": [ArticleItemDTO],
 //    "advertisements": [AdvertisementDTO] (each request gets those of the type it asks for),
 //    "projectgroups": [AccelerateProjectGroupDTO], "update": AppVersionDTO or null,
+//    "scripts": [ScriptDTO]                          the script workshop, searched by name,
+//    "question": "..." or null, "answer": "..."      the cloud password's question and answer,
+//    "deletebackups": [UserAuthenticatorDeleteBackupResponse]  the tokens deleted from the cloud,
 //    "files": {"/path": "<local file>"}                served as they are, for downloads,
 //    "bombs": {"/path": {"unpacks_to": n}}             a page of one notice whose text is n bytes,
 //                                                      as LZ4-compressed MessagePack,
@@ -98,6 +101,10 @@ public:
             (void)FromScenario<std::vector<AdvertisementDTO>>(scenario, "advertisements");
             (void)FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario, "projectgroups");
             (void)FromScenario<std::optional<AppVersionDTO>>(scenario, "update");
+            (void)FromScenario<std::vector<ScriptDTO>>(scenario, "scripts");
+            (void)FromScenario<std::optional<std::string>>(scenario, "question");
+            (void)FromScenario<std::optional<std::string>>(scenario, "answer");
+            (void)FromScenario<std::vector<UserAuthenticatorDeleteBackupResponse>>(scenario, "deletebackups");
             scenario_ = std::move(scenario);
             return true;
         } catch (const std::exception& failure) {
@@ -225,6 +232,45 @@ private:
             }
             return Success(request, FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario_, "projectgroups"));
         }
+        if (path.starts_with("/accelerator/scripts/") && path != "/accelerator/scripts/gm") {
+            // /accelerator/scripts/<page>/<page size>/<name searched for, percent-encoded>
+            const QStringList parts =
+                QUrl(QString::fromLatin1(request.target)).path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+            QUrlQuery paging;
+            if (parts.size() >= 5) {
+                paging.addQueryItem(QStringLiteral("current"), parts[3]);
+                paging.addQueryItem(QStringLiteral("pageSize"), parts[4]);
+            }
+            const QString name = parts.size() >= 6 ? QUrl::fromPercentEncoding(parts[5].toUtf8()) : QString();
+            std::vector<ScriptDTO> found;
+            for (ScriptDTO& script : FromScenario<std::vector<ScriptDTO>>(scenario_, "scripts")) {
+                if (name.isEmpty() ||
+                    QString::fromStdString(script.Name.value_or(std::string())).contains(name, Qt::CaseInsensitive)) {
+                    found.push_back(std::move(script));
+                }
+            }
+            return Success(request, Page(std::move(found), paging));
+        }
+        if (path == "/authenticator/independentpasswords/getquestion") {
+            auto question = FromScenario<std::optional<std::string>>(scenario_, "question");
+            if (!question) {
+                return LumoraTest::CompactReply(request, ApiRsp<std::string>(ApiRspCode::OK));
+            }
+            return Success(request, std::move(*question));
+        }
+        if (path == "/authenticator/independentpasswords/verify") {
+            const auto asked = Body<UserAuthenticatorIndependentPasswordVerifyRequest>(request, read);
+            const auto answer = FromScenario<std::optional<std::string>>(scenario_, "answer");
+            return Success(request, answer.has_value() && asked.Answer == answer);
+        }
+        if (path == "/authenticator/deletebackups") {
+            return Success(
+                request, FromScenario<std::vector<UserAuthenticatorDeleteBackupResponse>>(scenario_, "deletebackups"));
+        }
+        if (path == "/authenticator/deletebackups/recover") {
+            (void)Body<UserAuthenticatorDeleteBackupRecoverRequest>(request, read);
+            return LumoraTest::CompactReply(request, ApiRsp<>(ApiRspCode::OK));
+        }
         if (path == "/bigdataanalysis/activeusers") {
             (void)Body<ActiveUserRecordDTO>(request, read);
             return LumoraTest::CompactReply(request, ApiRsp<>(ApiRspCode::OK));
@@ -275,6 +321,8 @@ int main(int argc, char** argv)
         Shape<AdvertisementDTO>(shapes, "advertisements[]");
         Shape<AccelerateProjectGroupDTO>(shapes, "projectgroups[]");
         Shape<AppVersionDTO>(shapes, "update");
+        Shape<ScriptDTO>(shapes, "scripts[]");
+        Shape<UserAuthenticatorDeleteBackupResponse>(shapes, "deletebackups[]");
         std::puts(shapes.dump(2).c_str());
         return 0;
     }

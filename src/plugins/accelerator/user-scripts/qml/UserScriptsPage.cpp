@@ -24,7 +24,8 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
                                                    std::shared_ptr<IScriptScopeSettings> scope,
                                                    std::shared_ptr<IScriptWorkshopService> workshop,
                                                    std::shared_ptr<Common::IToast> toast, QString pluginVersion,
-                                                   std::function<bool()> isSignedIn, QObject* parent)
+                                                   std::function<bool()> isSignedIn, std::function<void()> showSignIn,
+                                                   QObject* parent)
     : QObject(parent), version_(std::move(pluginVersion))
 {
     page_ = std::make_shared<ScriptPageViewModel>(service, std::move(manager), toast);
@@ -59,8 +60,9 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
             co_return std::nullopt;
         co_return file->FullPath();
     };
-    // The workshop needs a user signed in to the web service.
+    // The workshop needs a user signed in to the web service; signed out, the sign-in window opens.
     page_->IsSignedIn = std::move(isSignedIn);
+    page_->ShowSignIn = std::move(showSignIn);
     std::weak_ptr<ScriptPageViewModel> weakPage = page_;
     // An update from the workshop that changes what the user agreed to is shown for review first,
     // in the page's dialog.

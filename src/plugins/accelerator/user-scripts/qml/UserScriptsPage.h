@@ -37,7 +37,8 @@ public:
     UserScriptsPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
                              std::shared_ptr<IScriptScopeSettings> scope,
                              std::shared_ptr<IScriptWorkshopService> workshop, std::shared_ptr<Common::IToast> toast,
-                             QString pluginVersion, std::function<bool()> isSignedIn, QObject* parent = nullptr);
+                             QString pluginVersion, std::function<bool()> isSignedIn, std::function<void()> showSignIn,
+                             QObject* parent = nullptr);
     ~UserScriptsPageViewModel() override;
 
     QObject* Page() const;

@@ -93,20 +93,24 @@ TEST_F(ScriptDialogHostTest, HostsTheWorkshopUntilItIsClosed)
 }
 
 // The page the plugin shows asks the web service's user state: signed out, the workshop stays
-// closed with a word why; signed in, it opens.
+// closed with a word why and the sign-in window opens; signed in, the workshop opens.
 TEST_F(ScriptDialogHostTest, ThePluginsPageOpensTheWorkshopOnlyForASignedInUser)
 {
     bool signedIn = false;
-    UserScriptsPageViewModel shown(service, manager, std::make_shared<MemoryScriptScopeSettings>(), workshop, toast,
-                                   QStringLiteral("1.0"), [&] { return signedIn; });
+    int signIns = 0;
+    UserScriptsPageViewModel shown(
+        service, manager, std::make_shared<MemoryScriptScopeSettings>(), workshop, toast, QStringLiteral("1.0"),
+        [&] { return signedIn; }, [&] { ++signIns; });
     auto* pageAdapter = qobject_cast<ScriptPageAdapter*>(shown.Page());
     ASSERT_NE(pageAdapter, nullptr);
     pageAdapter->openScriptStore();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !toast->shown.empty(); }));
     EXPECT_EQ(pageAdapter->Store(), nullptr);
+    EXPECT_EQ(signIns, 1);
     signedIn = true;
     pageAdapter->openScriptStore();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return pageAdapter->Store() != nullptr; }));
+    EXPECT_EQ(signIns, 1);
     pageAdapter->closeStore();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return pageAdapter->Store() == nullptr; }));
 }
