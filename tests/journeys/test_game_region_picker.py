@@ -13,7 +13,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import open_page, sign_in_by_phone, started, steady
+from shell import finish_phone_sign_in, open_page, started, steady
 
 GAME = {"game_id": 7, "game_name": "World Raiders"}
 OTHER = {"game_id": 8, "game_name": "Harbor Racing"}
@@ -200,12 +200,17 @@ def test_save_and_accelerate_asks_the_partner_for_the_picked_area_and_server(ses
             session.use(service=service, partner=partner)
             run = session.start()
             window = started(run)
-            sign_in_by_phone(run, window, service)
             open_game_acceleration(run, window)
             add_from_library(run, window, GAME["game_name"])
             pick_europe_london(run, window)
+            # Signed out: the person is told to sign in and the sign-in window opens for it; the
+            # partner is not asked.
             run.click(run.item(window, objectName="pickerAccelerate", what="Save & Accelerate"))
             run.gone(window, objectName="pickerCancel", what="the picker to close")
+            run.item(text="Sign in to use game acceleration!", what="the notice to sign in")
+            finish_phone_sign_in(run, service)
+            assert not [line for line in partner.requests() if line.startswith("start_ex2 ")]
+            run.click(steady(run, "Accelerate", objectName="accelerateButton"))
 
             starts = wait_until(lambda: [line for line in partner.requests() if line.startswith("start_ex2 ")],
                                 what="the partner to be asked to accelerate")

@@ -287,6 +287,10 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             return GameAcceleratorService::User{QString::fromStdString(user.ZentraOpenId.value_or(std::string())),
                                                 QString::fromStdString(user.NickName.value_or(std::string()))};
         };
+        deps.ShowSignIn = [] {
+            if (const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>())
+                users->ShowWindow();
+        };
         deps.AutoShowWindow = [] { return ProxySettings::AutoShowZentraAcceleratorWindow().Value(); };
         deps.Track = [](const QString& name, const QVariantMap& properties) {
             Veyra::Telemetry::Properties values;
