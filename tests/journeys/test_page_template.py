@@ -2,7 +2,9 @@
 """The pages of the host and of the library, card idling, bot and account-switching plugins share
 one page template: each shows its header (title, and the actions beside or below it) inside the
 frame, at the default and at the smallest window, and the library's floating section strip lies
-over none of it. In Chinese every one of them reads in Chinese, its header above all."""
+over none of it. In Chinese every one of them reads in Chinese, its header above all. With the
+partner's library installed the game accelerator's page shows the partner client's buttons in its
+header: they too stay inside the frame, clear of the title and of each other."""
 
 import pytest
 
@@ -26,15 +28,21 @@ def overlap(a, b):
             and a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
 
 
+def within(item, area):
+    return (area["x"] - 0.5 <= item["x"] and item["x"] + item["width"] <= area["x"] + area["width"] + 0.5
+            and area["y"] - 0.5 <= item["y"] and item["y"] + item["height"] <= area["y"] + area["height"] + 0.5)
+
+
 def shown_in(run, window, frame, **query):
     return [i for i in run.find(window, **query) if "shown" not in i and i["width"] > 0
             and frame["x"] <= i["x"] < frame["x"] + frame["width"]]
 
 
-def open_tab(run, window, prefix):
+def open_tab(run, window, prefix, text=None):
     for direction in ("navScrollDown", "navScrollUp"):
         for _ in range(20):
-            found = [t for t in run.find(window) if t["objectName"].startswith(prefix) and "shown" not in t]
+            found = [t for t in run.find(window) if t["objectName"].startswith(prefix) and "shown" not in t
+                     and (text is None or t["text"] == text)]
             if found:
                 run.click(found[0])
                 return found[0]["text"]
@@ -43,7 +51,7 @@ def open_tab(run, window, prefix):
                 break
             run.click(arrows[0])
     names = [t["objectName"] for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
-    raise AssertionError(f"no tab {prefix!r} in sight: {names}")
+    raise AssertionError(f"no tab {text or prefix!r} in sight: {names}")
 
 
 def visit_pages(run, window):
@@ -106,3 +114,73 @@ def test_every_page_on_the_template_shows_its_header_inside_the_frame(session, s
             except Exception:
                 run.picture(window, f"{picture}-english")
                 raise AssertionError(f"{name} shows English: {sorted(english_words(host_page_texts(run, window)))[:20]}")
+
+
+# The game accelerator page's header with the partner's library: the partner client's buttons,
+# by their object names and captions.
+PARTNER_ACTIONS = {"showPartnerClient": "Show Zentra Accelerator",
+                   "installPartnerClient": "Install the Zentra Accelerator plugin"}
+# The template keeps its details and its actions this far from the frame's edges.
+MARGIN = 20
+
+
+def painted(run, text):
+    """The part of a text item its letters take, as laid out by its alignment."""
+    width = run.property(text, "contentWidth")
+    alignment = run.property(text, "effectiveHorizontalAlignment")
+    left = text["x"] + {2: text["width"] - width, 4: (text["width"] - width) / 2}.get(alignment, 0)
+    return {**text, "x": left, "width": width}
+
+
+@pytest.mark.alone  # the fake partner library is linked into the build's own folder
+@pytest.mark.parametrize("size,expected", [("default", (960, 680)), ("smallest", (528, 508))])
+def test_the_game_page_header_with_the_partner_client_buttons_fits_the_frame(session, size, expected):
+    partner = world.FakePartner().start()
+    try:
+        session.use(partner=partner)
+        if size == "smallest":
+            session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM})
+        run = session.start()
+        window = started(run)
+        window = wait_until(lambda: next((w for w in run.windows() if w["id"] == window["id"]
+                                          and (w["width"], w["height"]) == expected), None),
+                            what=f"the main window at {expected}")
+        open_tab(run, window, "tab:", text="Game Acceleration")
+        frame = run.item(window, objectName="frame")
+
+        def header():
+            title = [t for t in shown_in(run, window, frame, objectName="pageTitle") if t["text"] == "Game Acceleration"]
+            # Wherever they are: one run past the frame is cut by it.
+            actions = {name: [a for a in run.find(window, objectName=name) if a["width"] > 0] for name in PARTNER_ACTIONS}
+            if len(title) != 1 or not all(len(found) == 1 for found in actions.values()):
+                return None
+            return title[0], {name: found[0] for name, found in actions.items()}
+
+        # The page slides in, and the actions fade in where the layout puts them: the header once
+        # it stands still.
+        seen = []
+
+        def settled():
+            found = header()
+            seen.append(found and [(i["x"], i["y"], i["width"], i["height"]) for i in [found[0], *found[1].values()]])
+            return found if found and len(seen) > 2 and seen[-1] == seen[-2] == seen[-3] else None
+
+        title, actions = wait_until(settled, what="the game page's header with the partner client's buttons")
+        run.picture(window, f"{size}-game-page-header")
+        left, right = frame["x"], frame["x"] + frame["width"]
+        title = painted(run, title)
+        assert left + MARGIN - 1 <= title["x"] and title["x"] + title["width"] <= right - MARGIN + 1, \
+            f"{size}: the title {title} is not inside the frame {frame} with its margin"
+        for name, action in actions.items():
+            assert left + MARGIN - 1 <= action["x"] and action["x"] + action["width"] <= right - MARGIN + 1, \
+                f"{size}: {name} is not inside the frame {frame} with its margin: {action}"
+            assert not overlap(title, action), f"{size}: {name} {action} lies over the title {title}"
+            caption = [c for c in run.find(window, text=PARTNER_ACTIONS[name])
+                       if c["className"] == "QQuickText" and within(c, action)]
+            assert len(caption) == 1, f"{size}: {name} does not show its caption whole or cut: {caption}"
+            letters = painted(run, caption[0])
+            assert within(letters, action), f"{size}: {name}'s caption {letters} runs out of it {action}"
+        first, second = actions.values()
+        assert not overlap(first, second), f"{size}: the partner client's buttons overlap: {first} {second}"
+    finally:
+        partner.stop()

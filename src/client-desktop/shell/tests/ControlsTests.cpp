@@ -400,14 +400,17 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
         ASSERT_TRUE(QTest::qWaitFor([&] { return options->width() > 0 && details->width() > 0; }));
         if (c.smallWidth2) {
             // The tabs on a row of their own above the details, the actions on one below them,
-            // both centred.
+            // both centred; the details and the actions 20 pixels clear of either edge.
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 return tabs->y() + tabs->height() <= details->mapToItem(host.Item.get(), QPointF()).y() &&
                        std::abs(tabs->x() + tabs->width() / 2 - c.width / 2) <= 1 &&
                        options->y() >= details->y() + details->height() &&
-                       std::abs(options->x() + options->width() / 2 - c.width / 2) <= 1;
+                       std::abs(options->x() + options->width() / 2 - c.width / 2) <= 1 && details->x() >= 20 &&
+                       details->x() + details->width() <= c.width - 20 && options->x() >= 20 - 1 &&
+                       options->x() + options->width() <= c.width - 20 + 1;
             })) << options->x()
-                << "," << options->y() << " " << details->y() << "+" << details->height();
+                << "+" << options->width() << "," << options->y() << " " << details->x() << "+" << details->width()
+                << "," << details->y() << "+" << details->height();
         } else {
             // The tabs over the header's top right corner; the actions beside the details, 20
             // pixels from the right edge.

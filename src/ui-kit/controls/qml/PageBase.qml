@@ -149,7 +149,10 @@ Item {
                 Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Layout.fillWidth: true
                 Layout.minimumWidth: page.smallWidth2 ? -1 : page.titleRoom
-                Layout.leftMargin: page.smallWidth2 ? 0 : 20
+                // Stacked below 640, the details keep the margin from both edges: the title
+                // never touches what lies beside the page.
+                Layout.leftMargin: 20
+                Layout.rightMargin: page.smallWidth2 ? 20 : 0
                 Layout.topMargin: page.smallWidth2 ? 12 : 30
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter : Qt.AlignLeft
                 spacing: 10
@@ -252,8 +255,8 @@ Item {
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
-                // Never past the page's edges: narrower, actions that may shrink give way.
-                Layout.maximumWidth: Math.max(0, page.width - (page.smallWidth2 ? 0 : 40 + page.titleRoom))
+                // Never past the page's margins: narrower, actions that may shrink give way.
+                Layout.maximumWidth: Math.max(0, page.width - 40 - (page.smallWidth2 ? 0 : page.titleRoom))
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
                 transform: Translate { id: optionsShift }

@@ -6,6 +6,7 @@
 #include "plugins/accelerator/game-acceleration/testing/GameServiceTestSupport.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -43,6 +44,15 @@ void CollectNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& fou
             found.append(child);
         CollectNamed(child, name, found);
     }
+}
+
+// The shown text items under `root` that read `text`, at any depth.
+void CollectText(QQuickItem* root, const QString& text, QList<QQuickItem*>& found)
+{
+    if (root->isVisible() && root->inherits("QQuickText") && root->property("text").toString() == text)
+        found.append(root);
+    for (QQuickItem* child : root->childItems())
+        CollectText(child, text, found);
 }
 
 TEST_F(Fixture, WithoutThePartnerLibraryThePageSaysItIsNotAvailable)
@@ -254,6 +264,69 @@ TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() == nullptr; }));
 }
 
+// The partner client's buttons in the page's header stay inside the page beside the title at the
+// widths of the default and the smallest window, their captions on at most two lines; where even
+// two lines are not enough the caption is cut and the pointer on the button shows it whole.
+TEST_F(Fixture, ThePartnerClientButtonsFitTheHeaderAndOfferACutCaptionWhole)
+{
+    auto& service = Start(R"({"installed": true, "running": false})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickWindow window;
+    window.resize(900, 400);
+    page->setParentItem(window.contentItem());
+    window.show();
+    QQuickItem* title = Named(page.get(), "pageTitle");
+    QQuickItem* show = Named(page.get(), "showPartnerClient");
+    QQuickItem* install = Named(page.get(), "installPartnerClient");
+    ASSERT_TRUE(title && show && install);
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene({0, 0, item->width(), item->height()}); };
+    struct Case {
+        double width;
+        bool cut; // whether the install button's caption is cut
+    };
+    // The frame's width in the default window and in the smallest; a page narrower than those.
+    for (const Case c : {Case{888, false}, Case{456, false}, Case{300, true}}) {
+        SCOPED_TRACE(c.width);
+        page->setSize({c.width, 400});
+        QQuickItem* caption = install->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(caption, nullptr);
+        const QRectF inside(20 - 0.5, 0, c.width - 40 + 1, 400);
+        EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+            Settle();
+            const QRectF titleText =
+                sceneRect(title).adjusted(0, 0, title->property("contentWidth").toReal() - title->width(), 0);
+            return show->isVisible() && install->isVisible() && inside.contains(sceneRect(show)) &&
+                   inside.contains(sceneRect(install)) && inside.contains(titleText) &&
+                   !sceneRect(show).intersects(sceneRect(install)) && !sceneRect(show).intersects(titleText) &&
+                   !sceneRect(install).intersects(titleText) && caption->property("truncated").toBool() == c.cut;
+        })) << sceneRect(title).x()
+            << "+" << title->property("contentWidth").toReal() << " " << sceneRect(show).x() << "+" << show->width()
+            << " " << sceneRect(install).x() << "+" << install->width();
+        if (!c.cut)
+            continue;
+        // The pointer on the cut button: its tool tip shows the whole caption, outside the page.
+        const QPointF at = sceneRect(install).center();
+        QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &move);
+        const QString whole = install->property("text").toString();
+        EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            QQuickItem* root =
+                window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem();
+            QList<QQuickItem*> texts;
+            for (QQuickItem* item : root->childItems())
+                if (item != page.get())
+                    CollectText(item, whole, texts);
+            return !texts.isEmpty();
+        })) << "no tool tip with "
+            << qPrintable(whole) << "; hovered: " << install->property("hovered").toBool();
+    }
+}
+
 } // namespace
 } // namespace GameServiceTest
 
@@ -261,6 +334,8 @@ TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Controls follow the pointer as on a desktop (the offscreen platform turns that off).
+    qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

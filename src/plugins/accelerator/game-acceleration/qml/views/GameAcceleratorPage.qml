@@ -24,16 +24,28 @@ PageBase {
     actionContent: page.standalone ? actions : null
     Component {
         id: actions
+        // Held to the room the header leaves them, the buttons narrow down to their minimum
+        // widths, their captions wrapping onto a second line (cut past it, whole in a tool tip).
         RowLayout {
             spacing: 8
             PlainButton {
+                objectName: "showPartnerClient"
                 visible: page.supported
+                Layout.fillWidth: true
+                Layout.minimumWidth: 90
+                Layout.maximumWidth: Math.ceil(implicitWidth)
+                lines: 2
                 glyph: "openWindow"
                 text: page.t("GameAccelerator_ShowZentraAccelerator", "Show Zentra Accelerator")
                 onClicked: page.service.showXunYouWindowCommand()
             }
             PlainButton {
+                objectName: "installPartnerClient"
                 visible: page.supported
+                Layout.fillWidth: true
+                Layout.minimumWidth: 90
+                Layout.maximumWidth: Math.ceil(implicitWidth)
+                lines: 2
                 glyph: "download"
                 text: page.t("GameAccelerator_InstallZentraAccelerator", "Install the Zentra Accelerator plugin")
                 onClicked: page.service.installAcceleratorCommand()
