@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the main window in the light, dark and high-contrast themes (alone, with a task
 # dialog over it, and with the tray panel), and of the main window on each page of the host and
-# the plugins in the light and dark themes, taken under Xvfb
-# with a window manager (openbox), so that anyone can look at the desktop UI.
+# the plugins in the light and dark themes, at the default and the smallest window size, taken
+# under Xvfb with a window manager (openbox), so that anyone can look at the desktop UI.
 #
 #   scripts/screenshot.sh [--language <language>] [build folder] [output folder]
 #
@@ -26,12 +26,17 @@ gl_driver() {
 }
 
 inner() {
-  local language="$1" theme="$2" file="$3" dialog="${4:-}" page="${5:-}" home
+  local language="$1" theme="$2" file="$3" dialog="${4:-}" page="${5:-}" size="${6:-default}" home placement=""
   home="$(mktemp -d)"
   trap 'rm -rf "$home"' RETURN
+  # The smallest main window the program allows; the default size is the program's own.
+  if [ "$size" = minimum ]; then
+    placement=', "WindowSizePositions": {"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}}'
+  fi
   # The language as chosen on the settings page.
   mkdir -p "$home/.local/share/Lumora/Settings"
-  printf '{"UISettings": {"Language": "%s"}}\n' "$language" >"$home/.local/share/Lumora/Settings/UISettings.json"
+  printf '{"UISettings": {"Language": "%s"%s}}\n' "$language" "$placement" \
+    >"$home/.local/share/Lumora/Settings/UISettings.json"
   openbox >/dev/null 2>&1 &
   local wm=$!
   # A session bus of the run's own: nothing of the program reaches the desktop's.
@@ -107,10 +112,14 @@ for theme in light dark high-contrast; do
   take "tray-panel-$theme" tray
 done
 # The main window on the pages of the host and of the plugins.
-for page in HomePage SettingsPage AboutPage GameToolsPage CpuSchedulingPage ShaderCachePage VuzConsolePage \
-  IdleCardPage UserScriptsPage LoginOrRegisterPage; do
+# Every tab's page and the pages the tabs open, at the default and the smallest window size.
+for page in HomePage SettingsPage AboutPage DebugPage AcceleratorFramePage AcceleratorPage UserScriptsPage \
+  GameAcceleratorPage AuthenticatorHomePage GameAccountPage MainFramePage GameToolsPage CpuSchedulingPage \
+  ShaderCachePage BorderlessGamePage VuzConsolePage IdleCardPage LoginOrRegisterPage; do
   for theme in light dark; do
-    take "page-$page-$theme" "" "$page"
+    for size in default minimum; do
+      take "page-$page-$theme-$size" "" "$page" "$size"
+    done
   done
 done
 if [ ${#failed[@]} -gt 0 ]; then
