@@ -4,6 +4,7 @@ texts inside the page frame."""
 
 import re
 import subprocess
+from pathlib import Path
 
 from harness import PRODUCT, START_TIMEOUT, wait_until
 
@@ -89,6 +90,19 @@ PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status"
                         # The world's Steam accounts and games.
                         "Alice", "Bob", "World Strike", "World Fortress", "World Player", "World Publisher",
                         "World Soundtrack", "World Studio", "World Tools"}
+
+
+# The neutral (Chinese) text table of the program's texts.
+TEXT_TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
+
+
+def chinese(key):
+    """A key's text in the neutral (Chinese) table."""
+    for line in TEXT_TABLE.read_text(encoding="utf-8").splitlines():
+        name, _, text = line.partition("\t")
+        if name == key:
+            return text
+    raise KeyError(key)
 
 
 def english_words(texts, names=PLUGIN_NAMES):

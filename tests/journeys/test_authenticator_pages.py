@@ -8,16 +8,14 @@ template's header with its title."""
 
 import base64
 import json
-from pathlib import Path
 
 import world
 from harness import wait_until
-from shell import english_words as words_besides, host_page_texts, open_page, started
+from shell import chinese, english_words as words_besides, host_page_texts, open_page, started
+from test_steam_guard import sign_in_as_the_app, type_into
 
-TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
 
 ACCOUNT = "alice"
-PASSWORD = "hunter2"
 GUARD_FILE = {"shared_secret": base64.b64encode(bytes(range(1, 21))).decode(),
               "identity_secret": base64.b64encode(bytes(range(21, 41))).decode(),
               "serial_number": "1234567890", "revocation_code": "R12345", "account_name": ACCOUNT,
@@ -29,15 +27,6 @@ DEVICE_ID = "android:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
 NAMES = {"Steam", "App", "SteamGuard", "Zentra Dadodev", "ZentraVoriDev", "Lumora", "VovOzoz", "Google", "Microsoft",
          "HOTP", "TOTP", "SHA1", "SHA256", "SHA512", "maFile", "Mafile", "otpauth", "uuid", "uuidKey", "steam_uuid",
          "xml", "polkit", "Steam Desktop Authenticator", "SMS", "QR", "IP", "ID", "android", ACCOUNT}
-
-
-def chinese(key):
-    """A key's text in the neutral (Chinese) table."""
-    for line in TABLE.read_text(encoding="utf-8").splitlines():
-        name, _, text = line.partition("\t")
-        if name == key:
-            return text
-    raise KeyError(key)
 
 
 def english_words(texts):
@@ -80,15 +69,6 @@ def import_method(run, window, name, what):
     run.click(enabled(run, window, "Import to be offered", objectName="addButton"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, what, text=name))
-
-
-def type_into(run, window, object_name, text):
-    field = run.item(window, objectName=object_name, what=f"the field {object_name}")
-    if run.property(field, "text") == text:
-        return
-    run.click(field)
-    run.type(text, window)
-    wait_until(lambda: run.property(field, "text") == text, what=f"{object_name} to hold the typed text")
 
 
 def card_menu_entry(run, window, object_name=None, text=None):
@@ -181,13 +161,7 @@ def test_after_a_language_change_the_authenticator_pages_show_no_english(session
         run.click(card_menu_entry(run, window, object_name="steamConfirmations"))
         run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
         no_english(run, window, "confirmations-signed-out")
-        run.click(run.item(window, objectName="appSignIn"))
-        remember = run.item(window, objectName="rememberLogin")
-        if not run.property(remember, "checked"):
-            run.click(remember)
-        type_into(run, window, "userName", ACCOUNT)
-        type_into(run, window, "password", PASSWORD)
-        run.click(run.item(window, objectName="signIn"))
+        sign_in_as_the_app(run, window)
         run.item(window, objectName="accept", what="the pending confirmation")
         no_english(run, window, "confirmations")
         back(run, window)

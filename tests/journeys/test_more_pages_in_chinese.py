@@ -10,10 +10,10 @@ from pathlib import Path
 import world
 from world.service import default_scenario
 from harness import wait_until
-from shell import PLUGIN_NAMES, english_words as words_besides, finish_phone_sign_in, inside, open_page, started
+from shell import (PLUGIN_NAMES, chinese, english_words as words_besides, finish_phone_sign_in, inside, open_page,
+                   started)
 from test_tool_pages_in_chinese import open_tab
 
-TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
 
 SCRIPTS = [
     {"Id": "7d0c3f52-1b6e-4a55-9a0e-3c7b2f4a0001", "Name": "Steam 商店助手", "AuthorName": "World",
@@ -42,15 +42,6 @@ NAMES = PLUGIN_NAMES | {"Steam", "World", "ScriptCat", "Greasy Fork", ".user.js"
                         "steamcommunity.com", "Alice", "Bob", "settings.cfg", "Cloud",
                         # The language Steam reports for a game, by Steam's own name for it.
                         "english"}
-
-
-def chinese(key):
-    """A key's text in the neutral (Chinese) table."""
-    for line in TABLE.read_text(encoding="utf-8").splitlines():
-        name, _, text = line.partition("\t")
-        if name == key:
-            return text
-    raise KeyError(key)
 
 
 def english_words(texts):

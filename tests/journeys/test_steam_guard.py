@@ -85,7 +85,12 @@ def sign_in_on_confirmations(run, window):
     card_menu(run, window, ACCOUNT)
     run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
     run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
-    # As the mobile app, remembered: the QR approval needs that session.
+    sign_in_as_the_app(run, window)
+
+
+def sign_in_as_the_app(run, window):
+    """Signs in on the confirmations page's sign-in card as the mobile app, remembered: the QR
+    approval needs that session."""
     run.click(run.item(window, objectName="appSignIn"))
     remember = run.item(window, objectName="rememberLogin")
     if not run.property(remember, "checked"):
