@@ -26,7 +26,7 @@ gl_driver() {
 }
 
 inner() {
-  local language="$1" theme="$2" file="$3" dialog="${4:-}" page="${5:-}" size="${6:-default}" home placement=""
+  local language="$1" theme="$2" file="$3" dialog="${4:-}" page="${5:-}" size="${6:-default}" home placement="" windows
   home="$(mktemp -d)"
   trap 'rm -rf "$home"' RETURN
   # The smallest main window the program allows; the default size is the program's own.
@@ -53,7 +53,9 @@ inner() {
   # The main window appears with its splash screen; the main view follows once the start-up
   # tasks are done.
   for _ in $(seq 1 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Zentra Dadodev"'; then break; fi
+    # Read whole before it is searched: with pipefail, grep -q leaving early fails the pipe.
+    windows="$(xwininfo -root -tree 2>/dev/null || true)"
+    if grep -q '"Zentra Dadodev"' <<<"$windows"; then break; fi
     kill -0 "$app" 2>/dev/null || { cat "$home/lumora.log" >&2; kill "$wm" "$bus_pid"; return 1; }
     sleep 0.1
   done
