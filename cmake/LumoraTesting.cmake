@@ -8,6 +8,16 @@ include(GoogleTest)
 # timing a fully loaded machine upsets).
 # With LUMORA_TESTS off the executable is still declared, but left out of the
 # default build and not registered with CTest.
+# A test that starts other programs of the build (a stand-in, the program itself) needs them
+# built before it links, not before its sources compile: add_dependencies would hold every
+# compile of the test back until those programs are linked, which serialises the end of a
+# build. Their files become inputs of the test's link step instead.
+function(lumora_test_uses target)
+  foreach(program IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+  endforeach()
+endfunction()
+
 function(lumora_add_test name)
   cmake_parse_arguments(ARG "QT;SERIAL" "" "SOURCES;LIBS" ${ARGN})
   lumora_register_files(${name})
