@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The pages of the host and of the library, card idling, bot and account-switching plugins share
-one page template: each shows its header (title, and the actions beside or below it) inside the
-frame, at the default and at the smallest window, and the library's floating section strip lies
+"""The pages of the host and of the library, card idling, bot, account-switching, web and game
+acceleration, user scripts, authenticator and game tools plugins share one page template: each
+shows its header (title, and every one of the actions beside or below it) inside the frame, at the
+default and at the smallest window, and the library's floating section strip lies
 over none of it. In Chinese every one of them reads in Chinese, its header above all. With the
 partner's library installed the game accelerator's page shows the partner client's buttons in its
 header: they too stay inside the frame, clear of the title and of each other."""
@@ -10,13 +11,18 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import english_words, host_page_texts, started
+from shell import PLUGIN_NAMES, english_words, host_page_texts, started
+from test_tool_pages_in_chinese import NAMES as TOOL_NAMES
 
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 
 # The tabs whose pages are built on the template, by the start of their object names.
 TABS = ("tab:Zentra Dadodev-Welcome", "tab:GameList-", "tab:SteamIdleCard-", "tab:DozevAvevuViveZizi-",
-        "tab:GameAccount-", "tab:Zentra Dadodev-Settings", "tab:Zentra Dadodev-About")
+        "tab:GameAccount-", "tab:Accelerator-CommunityFix", "tab:Accelerator-GameAccelerator",
+        "tab:Authenticator-", "tab:GameTools-", "tab:Zentra Dadodev-Settings", "tab:Zentra Dadodev-About")
+# Names that read the same in every language: the host's and the tool pages' (user scripts
+# markets, file kinds, systems).
+NAMES = PLUGIN_NAMES | TOOL_NAMES
 # The library's other sections (the first is the tab's own page), by their strip's segments.
 SECTIONS = ("segment1", "segment2", "segment3", "segment4")
 # The bot program's pages, opened from its console's buttons.
@@ -36,6 +42,13 @@ def within(item, area):
 def shown_in(run, window, frame, **query):
     return [i for i in run.find(window, **query) if "shown" not in i and i["width"] > 0
             and frame["x"] <= i["x"] < frame["x"] + frame["width"]]
+
+
+def drawn_in(run, window, frame, **query):
+    """The items drawn for the page in the frame, whether in sight or cut off by the frame's edge:
+    those that start inside it (a page just left may still slide out beside it)."""
+    return [i for i in run.find(window, drawn=True, **query)
+            if frame["x"] - 1 <= i["x"] < frame["x"] + frame["width"]]
 
 
 def open_tab(run, window, prefix, text=None):
@@ -63,11 +76,25 @@ def visit_pages(run, window):
             for segment in SECTIONS:
                 run.click(run.item(window, objectName=segment, what=f"the library's {segment}"))
                 yield f"{name}-{segment}"
+        if prefix == "tab:Accelerator-CommunityFix":
+            # The frame's second tab: the user scripts.
+            run.click(run.item(window, objectName="frameTab1", what="the user scripts tab"))
+            yield f"{name}-userscripts"
         if prefix == "tab:DozevAvevuViveZizi-":
             for button in BOT_PAGES:
                 run.click(run.item(window, objectName=button, what=f"the console's {button}"))
                 yield f"{name}-{button}"
                 run.click(run.item(window, objectName="backButton", what="the back button"))
+
+
+def settled(run, window, frame):
+    """The page's action regions (a page may have none) once they stand still: two looks alike;
+    else None."""
+    def look():
+        regions = drawn_in(run, window, frame, objectName="optionsRegion")
+        return regions, [(r["x"], r["y"], r["width"], r["height"]) for r in regions]
+    first, second = look(), look()
+    return (first[0],) if first[1] == second[1] else None
 
 
 @pytest.mark.parametrize("size,language", [("default", None), ("smallest", None), ("default", "zh-Hans")])
@@ -85,21 +112,26 @@ def test_every_page_on_the_template_shows_its_header_inside_the_frame(session, s
     for name in visit_pages(run, window):
         frame = run.item(window, objectName="frame")
         # A page just left may still be in the frame while the new one comes in.
-        title = wait_until(lambda: next((t for t in shown_in(run, window, frame, objectName="pageTitle")
+        title = wait_until(lambda: next((t for t in drawn_in(run, window, frame, objectName="pageTitle")
                                          if t["text"].strip() and t["text"] not in titles), None),
                            what=f"the header title of {name}")
         titles.add(title["text"])
-        # A page coming in slides into place.
+        # A page coming in slides into place, and its actions fade in where the layout puts them.
         wait_until(lambda: shown_in(run, window, frame, objectName="pageHeader"), what=f"the template header of {name}")
-        title = next(t for t in shown_in(run, window, frame, objectName="pageTitle") if t["text"] == title["text"])
+        options, = wait_until(lambda: settled(run, window, frame), what=f"the header of {name} at rest")
+        title = next(t for t in drawn_in(run, window, frame, objectName="pageTitle") if t["text"] == title["text"])
         picture = f"{size}-{language or 'en'}-{name}".replace(" ", "_").replace(":", "-")
         run.picture(window, picture)
-        right = frame["x"] + frame["width"] + 1
-        assert title["x"] + title["width"] <= right, f"{name}: the title runs past the frame: {title}"
-        options = shown_in(run, window, frame, objectName="optionsRegion")
+        left, right = frame["x"] - 1, frame["x"] + frame["width"] + 1
+        assert left <= title["x"] and title["x"] + title["width"] <= right, f"{name}: the title runs past the frame: {title}"
         for region in options:
-            assert region["x"] >= frame["x"] - 1 and region["x"] + region["width"] <= right, \
+            assert region["x"] >= left and region["x"] + region["width"] <= right, \
                 f"{name}: the actions run past the frame: {region}"
+            # A row that cannot shrink to the room it is given runs out of it: each of its
+            # parts, drawn whether the frame cuts it off or not, lies inside the frame.
+            for part in run.find(window, within=region["id"], drawn=True):
+                assert part["x"] >= left and part["x"] + part["width"] <= right, \
+                    f"{name}: an action runs past the frame: {part} (of {region})"
         # The library's section strip floats over the page's top right corner, never over its
         # title's text or its actions.
         painted = {**title, "width": run.property(title, "contentWidth")}
@@ -107,13 +139,13 @@ def test_every_page_on_the_template_shows_its_header_inside_the_frame(session, s
             for item in [painted] + options:
                 assert not overlap(strip, item), f"the section strip {strip} lies over {item}"
         if language:
-            assert not english_words([title["text"]]), f"{name}: the title reads {title['text']!r}"
+            assert not english_words([title["text"]], NAMES), f"{name}: the title reads {title['text']!r}"
             # The page's texts settle with its view model's first answers.
             try:
-                wait_until(lambda: not english_words(host_page_texts(run, window)), what=f"{name} without English")
+                wait_until(lambda: not english_words(host_page_texts(run, window), NAMES), what=f"{name} without English")
             except Exception:
                 run.picture(window, f"{picture}-english")
-                raise AssertionError(f"{name} shows English: {sorted(english_words(host_page_texts(run, window)))[:20]}")
+                raise AssertionError(f"{name} shows English: {sorted(english_words(host_page_texts(run, window), NAMES))[:20]}")
 
 
 # The game accelerator page's header with the partner's library: the partner client's buttons,

@@ -96,6 +96,22 @@ bool IsShown(QQuickItem* item)
     return !ShownArea(item).isEmpty();
 }
 
+// Whether the item is drawn at all, wherever it lies: visible, not fully transparent and not
+// empty, even when a clipping ancestor or the window's edge cuts it off.
+bool IsDrawn(QQuickItem* item)
+{
+    const QQuickWindow* window = item->window();
+    if (window == nullptr || !window->isVisible() || !item->isVisible() || item->width() <= 0 || item->height() <= 0) {
+        return false;
+    }
+    for (QQuickItem* current = item; current != nullptr; current = current->parentItem()) {
+        if (current->opacity() <= 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Input is given once the answer is on its way: a click may open a modal dialog whose event
 // loop runs until the dialog closes, and the next requests are answered from within that loop.
 template <typename Window>
@@ -365,8 +381,16 @@ QJsonObject AutomationChannel::Find(const QJsonObject& request)
     const bool contains = request.value(QStringLiteral("contains")).toBool();
     const bool hidden = request.value(QStringLiteral("hidden")).toBool();
     const bool prefix = request.value(QStringLiteral("prefix")).toBool();
+    const bool drawn = request.value(QStringLiteral("drawn")).toBool();
     QList<QQuickWindow*> windows;
-    if (request.contains(QStringLiteral("window"))) {
+    QQuickItem* within = nullptr;
+    if (request.contains(QStringLiteral("within"))) {
+        within = qobject_cast<QQuickItem*>(ObjectOf(request.value(QStringLiteral("within"))));
+        if (within == nullptr || within->window() == nullptr) {
+            return Failure(QStringLiteral("no such item"));
+        }
+        windows.append(within->window());
+    } else if (request.contains(QStringLiteral("window"))) {
         auto* window = qobject_cast<QQuickWindow*>(ObjectOf(request.value(QStringLiteral("window"))));
         if (window == nullptr) {
             return Failure(QStringLiteral("no such window"));
@@ -382,8 +406,11 @@ QJsonObject AutomationChannel::Find(const QJsonObject& request)
     }
     QJsonArray items;
     for (QQuickWindow* window : windows) {
-        Walk(window->contentItem(), [&](QQuickItem* item) {
-            if (!hidden && !IsShown(item)) {
+        Walk(within != nullptr ? within : window->contentItem(), [&](QQuickItem* item) {
+            if (item == within) {
+                return;
+            }
+            if (!hidden && !(drawn ? IsDrawn(item) : IsShown(item))) {
                 return;
             }
             if (!objectName.isEmpty() &&
@@ -392,7 +419,7 @@ QJsonObject AutomationChannel::Find(const QJsonObject& request)
             }
             const QString itemText = TextOf(item);
             if (byText ? !(contains ? itemText.contains(text) : itemText == text)
-                       : objectName.isEmpty() && itemText.isEmpty()) {
+                       : within == nullptr && objectName.isEmpty() && itemText.isEmpty()) {
                 return;
             }
             items.append(Describe(item));

@@ -8,12 +8,15 @@
 // "ok" (true, or false with "error"). Requests, by "cmd":
 //   windows                      every Qt Quick window and every other shown top-level window: id,
 //                                className, objectName, title, visible, active, x, y, width, height
-//   find  [window] [objectName] [prefix] [text] [contains] [hidden]
-//                                the items of one window (or of every visible window) whose
+//   find  [window | within] [objectName] [prefix] [text] [contains] [hidden | drawn]
+//                                the items of one window (or of every visible window, or
+//                                inside the item "within") whose
 //                                objectName (or its start, with prefix) and/or text (or a part
 //                                of it, with contains) match, visible ones only unless
-//                                "hidden" is true; without objectName and text, every item
-//                                that shows a text. Each: id, window, className, objectName,
+//                                "hidden" is true ("drawn": also those cut off by a clipping
+//                                ancestor or the window's edge); without objectName and text,
+//                                every item that shows a text (inside "within": every item).
+//                                Each: id, window, className, objectName,
 //                                text, visible, enabled, checked, x, y, width, height (the
 //                                item's rectangle in the window's coordinates; visible: some of
 //                                it is in sight, inside its clipping ancestors and the window;

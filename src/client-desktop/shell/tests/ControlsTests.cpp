@@ -459,6 +459,54 @@ TEST(PageBaseTest, WideActionsGiveWayBeforeTheTitleDoes)
         << " " << options->x() << "+" << options->width();
 }
 
+TEST(PageBaseTest, ActionsThatCannotShrinkTakeMoreRowsRatherThanRunOffThePage)
+{
+    // Four fixed buttons wider together than the room the header leaves them: beside the title,
+    // and on a row of their own below 640 (456: the page of the smallest main window).
+    ControlHost host("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                     "PageBase { id: page; width: 960; height: 500; title: \"Steam card idling\"; "
+                     "actionContent: Component { HeaderActionFlow { room: page.actionRoom; "
+                     "Button { objectName: \"a0\"; text: \"Sign in to Steam\" } "
+                     "Button { objectName: \"a1\"; text: \"Reload the badges\" } "
+                     "Button { objectName: \"a2\"; text: \"Start idling now\" } "
+                     "Button { objectName: \"a3\"; text: \"Next game please\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* page = host.Item.get();
+    std::vector<QQuickItem*> buttons;
+    for (const char* name : {"a0", "a1", "a2", "a3"}) {
+        buttons.push_back(FindControlItem(page, QString::fromLatin1(name)));
+        ASSERT_NE(buttons.back(), nullptr) << name;
+    }
+    struct Case {
+        double width;
+        bool oneRow;
+    };
+    for (const Case& c : {Case{1400, true}, Case{760, false}, Case{641, false}, Case{600, true}, Case{456, false}}) {
+        SCOPED_TRACE(c.width);
+        page->setWidth(c.width);
+        host.Window.resize(int(c.width), 500);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            double top = buttons.front()->mapToItem(page, QPointF()).y();
+            bool sameRow = true;
+            for (QQuickItem* button : buttons) {
+                const QRectF area = button->mapRectToItem(page, QRectF(0, 0, button->width(), button->height()));
+                if (area.left() < 20 - 0.5 || area.right() > c.width - 20 + 0.5 || button->width() <= 0) {
+                    return false;
+                }
+                sameRow = sameRow && area.top() == top;
+            }
+            return sameRow == c.oneRow;
+        }));
+        for (QQuickItem* button : buttons) {
+            const QRectF area = button->mapRectToItem(page, QRectF(0, 0, button->width(), button->height()));
+            EXPECT_GE(area.left(), 20 - 0.5) << qPrintable(button->objectName());
+            EXPECT_LE(area.right(), c.width - 20 + 0.5) << qPrintable(button->objectName());
+            // A cell of a stacked row is at least as wide as the button's caption.
+            EXPECT_GE(button->width(), button->implicitWidth() - 0.5) << qPrintable(button->objectName());
+        }
+    }
+}
+
 TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
 {
     // Wrapped to 200 pixels the actions grow taller than the details: they still start below

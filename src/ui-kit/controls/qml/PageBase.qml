@@ -50,6 +50,10 @@ Item {
     readonly property real titleRoom: hasNamespace ? 0 : Math.min(Math.ceil(titleLabel.implicitWidth)
                                                + (imageHost.visible ? imageHost.Layout.preferredWidth + 10 : 0),
                                                Math.max(0, (width - 40) / 2))
+    // The width the header's actions may take: the page's width inside its margins, less the
+    // title's room beside them (below 640 they have a row of their own). Actions that cannot
+    // shrink lay themselves out to it (HeaderActionFlow).
+    readonly property real actionRoom: Math.max(0, width - 40 - (smallWidth2 ? 0 : titleRoom))
     // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
@@ -256,7 +260,7 @@ Item {
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
                 // Never past the page's margins: narrower, actions that may shrink give way.
-                Layout.maximumWidth: Math.max(0, page.width - 40 - (page.smallWidth2 ? 0 : page.titleRoom))
+                Layout.maximumWidth: page.actionRoom
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
                 transform: Translate { id: optionsShift }

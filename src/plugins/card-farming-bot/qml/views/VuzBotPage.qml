@@ -18,11 +18,14 @@ PageBase {
     title: Texts.text("Vuz_Bots")
     description: service && service.ipcUrl.length > 0 ? service.ipcUrl : Texts.text("Vuz_TheBotProgramIsNotRunning")
     actionContent: Component {
-        RowLayout {
-            Button { objectName: "importBots"; text: Texts.text("L10nVuz_Text032"); onClicked: page.service.importBots() }
-            Button { text: Texts.text("GameList_Saves_Refresh"); onClicked: page.service.refreshBots() }
-            Button { text: Texts.text("Vuz_AddBot"); onClicked: page.service.openBrowser("WebAddBot") }
-            Button { text: Texts.text("Vuz_WebConfiguration"); onClicked: page.service.openBrowser("WebConfig") }
+        // One row where it fits, else two a row.
+        HeaderActionFlow {
+            objectName: "headerActions"
+            room: page.actionRoom
+            Button { objectName: "importBots"; Layout.fillWidth: true; text: Texts.text("L10nVuz_Text032"); onClicked: page.service.importBots() }
+            Button { Layout.fillWidth: true; text: Texts.text("GameList_Saves_Refresh"); onClicked: page.service.refreshBots() }
+            Button { Layout.fillWidth: true; text: Texts.text("Vuz_AddBot"); onClicked: page.service.openBrowser("WebAddBot") }
+            Button { Layout.fillWidth: true; text: Texts.text("Vuz_WebConfiguration"); onClicked: page.service.openBrowser("WebConfig") }
         }
     }
     // The bot cards scroll by themselves.

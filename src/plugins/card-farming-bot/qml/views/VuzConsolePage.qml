@@ -20,11 +20,13 @@ PageBase {
     title: Texts.text("DozevAvevuViveZizi")
     description: Texts.text("L10nVuz_Text105")
     actionContent: Component {
-        RowLayout {
-            spacing: 8
+        // One row where it fits, else two a row: the state, then the buttons in pairs.
+        HeaderActionFlow {
+            objectName: "headerActions"
+            room: page.actionRoom
             Rectangle {
                 Layout.leftMargin: 8
-                width: 10; height: 10; radius: 5
+                implicitWidth: 10; implicitHeight: 10; radius: 5
                 color: page.service && page.service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
             }
             Text {

@@ -16,10 +16,13 @@ PageBase {
     property var service: viewModel ? viewModel.service : null
     title: Texts.text("L10nVuz_Text008")
     actionContent: Component {
-        RowLayout {
-            Button { objectName: "importConfig"; text: Texts.text("L10nVuz_Text009"); flat: true; onClicked: page.service.selectGlobalFiles() }
-            Button { objectName: "setKey"; text: Texts.text("L10nVuz_Text010"); flat: true; onClicked: page.service.setEncryptionKey() }
-            Button { objectName: "refreshConfig"; text: Texts.text("L10nVuz_Text011"); flat: true; onClicked: page.service.refreshConfig() }
+        // One row where it fits beside the title, else two a row.
+        HeaderActionFlow {
+            objectName: "headerActions"
+            room: page.actionRoom
+            Button { objectName: "importConfig"; Layout.fillWidth: true; text: Texts.text("L10nVuz_Text009"); flat: true; onClicked: page.service.selectGlobalFiles() }
+            Button { objectName: "setKey"; Layout.fillWidth: true; text: Texts.text("L10nVuz_Text010"); flat: true; onClicked: page.service.setEncryptionKey() }
+            Button { objectName: "refreshConfig"; Layout.fillWidth: true; text: Texts.text("L10nVuz_Text011"); flat: true; onClicked: page.service.refreshConfig() }
         }
     }
 

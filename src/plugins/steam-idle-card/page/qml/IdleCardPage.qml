@@ -23,8 +23,10 @@ PageBase {
     description: Texts.text("L10nAuthIdle_Text033")
     previewImage: viewModel ? viewModel.pluginIcon : ""
     actionContent: Component {
-        RowLayout {
-            spacing: 8
+        // One row where it fits, else two a row.
+        HeaderActionFlow {
+            objectName: "headerActions"
+            room: page.actionRoom
             Text {
                 visible: !!page.viewModel && page.viewModel.isLogin && page.viewModel.userName.length > 0
                 text: page.viewModel ? Texts.format("IdleCard_0Level1", [page.viewModel.userName, page.viewModel.userLevel]) : ""
@@ -33,23 +35,26 @@ PageBase {
             }
             Button {
                 objectName: "signInOrOut"
+                Layout.fillWidth: true
                 text: page.viewModel && page.viewModel.isLogin ? Texts.text("IdleCard_SignOut") : Texts.text("IdleCard_SignIn")
                 enabled: !!page.viewModel && !page.viewModel.isPageLoading
                 onClicked: page.viewModel.loginOrLogout()
             }
             Button {
                 objectName: "reloadBadges"
+                Layout.fillWidth: true
                 text: Texts.text("IdleCard_ReloadBadges")
                 enabled: !!page.viewModel && page.viewModel.isLogin && !page.viewModel.isPageLoading && !page.viewModel.runState
                 onClicked: page.viewModel.reloadBadges()
             }
             Button {
                 objectName: "startOrStop"
+                Layout.fillWidth: true
                 text: page.viewModel && page.viewModel.runState ? Texts.text("IdleCard_StopIdling") : Texts.text("IdleCard_StartIdling")
                 enabled: !!page.viewModel && (page.viewModel.runState || page.viewModel.canStartIdle)
                 onClicked: page.viewModel.startOrStop()
             }
-            Button { text: Texts.text("IdleCard_NextGame"); enabled: !!page.viewModel && page.viewModel.runState; onClicked: page.viewModel.runNext() }
+            Button { Layout.fillWidth: true; text: Texts.text("IdleCard_NextGame"); enabled: !!page.viewModel && page.viewModel.runState; onClicked: page.viewModel.runNext() }
         }
     }
     // The games list scrolls by itself.

@@ -334,6 +334,59 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
     }
 }
 
+// Every drawn item inside `item` (and `item` itself), wherever it lies.
+void Drawn(QQuickItem* item, std::vector<QQuickItem*>& found)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0) {
+        return;
+    }
+    found.push_back(item);
+    for (QQuickItem* child : item->childItems()) {
+        Drawn(child, found);
+    }
+}
+
+TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
+{
+    // 456: the page in the frame of the smallest main window; 699: just below the compact class.
+    for (const int width : {456, 520, 600, 639, 699}) {
+        for (const bool running : {false, true}) {
+            SCOPED_TRACE(testing::Message() << width << (running ? " running" : " stopped"));
+            QQuickItem* root = Show(width);
+            ASSERT_NE(root, nullptr);
+            if (running != service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(running));
+            }
+            ASSERT_EQ(service_->ProxyStatus(), running);
+            Settle();
+            QQuickItem* actions = Named(root, "headerActions");
+            ASSERT_NE(actions, nullptr);
+            std::vector<QQuickItem*> parts;
+            Drawn(actions, parts);
+            for (QQuickItem* part : parts) {
+                const QRectF area = part->mapRectToItem(root, QRectF(0, 0, part->width(), part->height()));
+                EXPECT_GE(area.left(), 20 - 0.5)
+                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
+                EXPECT_LE(area.right(), width - 20 + 0.5)
+                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
+            }
+            // Every action is there to press: the narrow buttons show their glyphs, their captions in
+            // their tool tips and accessible names.
+            for (const char* name : {"ToggleAccelerationButton", "refreshButton", "settingsPaneToggle", "moreButton"}) {
+                SCOPED_TRACE(name);
+                QQuickItem* button = Named(root, name);
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_GT(button->width(), 0);
+            }
+            for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
+            }
+        }
+    }
+}
+
 TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
 {
     QImage banner(165, 390, QImage::Format_RGB32);
