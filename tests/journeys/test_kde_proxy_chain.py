@@ -13,7 +13,7 @@ import urllib.request
 import pytest
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy, SocksProxy
 from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
@@ -108,7 +108,7 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
         run = session.start()
         _switch_on(run)
         pac = f"http://127.0.0.1:{ours}/pac"
-        wait_until(lambda: _group(kioslaverc.read_text()).get("Proxy Config Script") == pac, 60,
+        wait_until(lambda: _group(kioslaverc.read_text()).get("Proxy Config Script") == pac, 2 * STEP_TIMEOUT,
                    "KDE's proxy settings to name our PAC address")
         assert _group(kioslaverc.read_text())["ProxyType"] == "2"
         run.picture(run.main_window(), "kde-pac-mode-chained")
@@ -175,7 +175,7 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
 
         # Off again: kioslaverc is theirs to the byte.
         run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))
-        wait_until(lambda: kioslaverc.read_text() == theirs, 60, "the person's kioslaverc back as it was")
+        wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT, "the person's kioslaverc back as it was")
 
 
 def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill_restores_it(session):
@@ -189,7 +189,7 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
 
         run = session.start()
         _switch_on(run)
-        wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}", 60,
+        wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}", 2 * STEP_TIMEOUT,
                    "KDE's proxy settings to point at the accelerator")
         running = _group(kioslaverc.read_text())
         assert running["ProxyType"] == "1", running
@@ -214,5 +214,5 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
         assert _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}"
         again = session.start(name="again")
         again.main_window()
-        wait_until(lambda: kioslaverc.read_text() == theirs, 60, "the person's kioslaverc back as it was")
+        wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT, "the person's kioslaverc back as it was")
         assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()

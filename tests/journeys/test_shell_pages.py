@@ -5,7 +5,7 @@ host's pages, the Home page's empty and failure states, and what the update chec
 page says."""
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from shell import NAMES, click_tab, english_words, host_page_texts, open_page, shell, started
 
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
@@ -323,7 +323,7 @@ def test_every_tab_opened_is_counted_once_under_the_name_it_reads(session):
             return names if (all(page_name(t) in names for t in tabs) and names.count(again) >= 2
                              and names.count(home) >= 2) else None
 
-        names = wait_until(counted, 60, "the page activations to reach the usage statistics")
+        names = wait_until(counted, 2 * STEP_TIMEOUT, "the page activations to reach the usage statistics")
         assert telemetry.secrets() == {world.Telemetry.secret}
         for name in plugin_tabs:
             assert names.count(name) == (2 if name == again else 1), (name, names)
@@ -355,6 +355,6 @@ def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
             names = activations(telemetry)
             return names if page_name(chosen) in names else None
 
-        names = wait_until(arrived, 60, "the activation of the tab opened after the switch")
+        names = wait_until(arrived, 2 * STEP_TIMEOUT, "the activation of the tab opened after the switch")
         # The first run counted nothing; this one its start page and the tab opened.
         assert sorted(names) == sorted([page_name(tabs[0]), page_name(chosen)]), names

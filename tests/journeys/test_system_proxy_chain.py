@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy
 from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
@@ -54,7 +54,7 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         click_tab(run, window, "Network routing")
         run.click(run.item(window, objectName="ToggleAccelerationButton"))
         agree_to_trust_our_root(run)
-        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 60,
+        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 2 * STEP_TIMEOUT,
                    "the desktop proxy to point at the accelerator")
         run.picture(run.main_window(), "system-mode-chained")
 

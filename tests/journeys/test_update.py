@@ -16,7 +16,7 @@ import tarfile
 import pytest
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from shell import click_tab, started
 
 USER = "nobody"
@@ -120,7 +120,7 @@ def test_a_100_mib_update_downloads_with_progress_and_one_changed_byte_is_refuse
         click_tab(run, window, "About")
 
         _ask_for_the_update(run, window, "9.0.0.0")
-        wait_until(lambda: _snackbars(run, window, "Version v9.0.0.0 is installed"), 300,
+        wait_until(lambda: _snackbars(run, window, "Version v9.0.0.0 is installed"), 10 * STEP_TIMEOUT,
                    "the update to be downloaded and installed")
         run.picture(window, "update-installed")
         installed = tree / "lumora-9.0.0.0"
@@ -138,7 +138,7 @@ def test_a_100_mib_update_downloads_with_progress_and_one_changed_byte_is_refuse
         service.load(scenario)
         asked = len([r for r in service.requests() if r.route == PACKAGE_ROUTE])
         _ask_for_the_update(run, window, "9.0.0.1")
-        wait_until(lambda: _snackbars(run, window, VERIFICATION_FAILED), 300, "the refusal of the changed package")
+        wait_until(lambda: _snackbars(run, window, VERIFICATION_FAILED), 10 * STEP_TIMEOUT, "the refusal of the changed package")
         run.picture(window, "update-refused")
         assert len([r for r in service.requests() if r.route == PACKAGE_ROUTE]) == asked + 1
         assert not (tree / "lumora-9.0.0.1").exists()

@@ -13,7 +13,7 @@ import subprocess
 import pytest
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from shell import agree_to_trust_our_root, click_tab, new_nss_database
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
@@ -87,7 +87,7 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         button = wait_until(lambda: next((i for i in run.find(shown) if i["text"] in ("OK", "Yes")), None),
                             what="the dialog's confirming button")
         run.click(button)
-        wait_until(lambda: "origin.world.test" in hosts.read_text(), 60, "the hosts file to steer the origin")
+        wait_until(lambda: "origin.world.test" in hosts.read_text(), 2 * STEP_TIMEOUT, "the hosts file to steer the origin")
         assert "127.0.0.1 origin.world.test" in hosts.read_text(), hosts.read_text()
 
         # The program and its accelerator run as the person, the ports came from the helper.
@@ -132,7 +132,7 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         # it was.
         off = session.start("-clt", "proxy", "-off", automation=False, name="off")
         assert off.wait() == 0, off.stderr()
-        wait_until(lambda: "origin.world.test" not in hosts.read_text(), 30, "the hosts block to go")
+        wait_until(lambda: "origin.world.test" not in hosts.read_text(), STEP_TIMEOUT, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
 
         # The end of the session, after requests went through the accelerator: a clean exit.
@@ -187,7 +187,7 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
         # The person's bypass entries stay while routing runs, with the loopback ones added (the
         # bypass list is written after the address).
         wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'" and
-                   "'localhost'" in _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts"), 60,
+                   "'localhost'" in _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts"), 2 * STEP_TIMEOUT,
                    "the desktop proxy to point at the accelerator")
         ignored = _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts")
         assert ignored.startswith("['intranet.corp', '*.local', 'localhost', '127.0.0.0/8', '::1', '10.*', "), \
@@ -211,7 +211,7 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
             again = session.start(name="again")
             again.main_window()
             wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
-                                   for key, value in before.items()), 60, "the person's proxy settings back")
+                                   for key, value in before.items()), 2 * STEP_TIMEOUT, "the person's proxy settings back")
             assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
         finally:
             for each in session.runs:
