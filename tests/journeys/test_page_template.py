@@ -25,6 +25,8 @@ TABS = ("tab:Zentra Dadodev-Welcome", "tab:GameList-", "tab:SteamIdleCard-", "ta
 NAMES = PLUGIN_NAMES | TOOL_NAMES
 # The library's other sections (the first is the tab's own page), by their strip's segments.
 SECTIONS = ("segment1", "segment2", "segment3", "segment4")
+# Items of the pages' own content that must stay inside the frame at every size.
+CONTENT_ROWS = ("loginNew", "familySharing", "refresh", "emptyText")
 # The bot program's pages, opened from its console's buttons.
 BOT_PAGES = ("openBots", "openSettings")
 
@@ -132,6 +134,12 @@ def test_every_page_on_the_template_shows_its_header_inside_the_frame(session, s
             for part in run.find(window, within=region["id"], drawn=True):
                 assert part["x"] >= left and part["x"] + part["width"] <= right, \
                     f"{name}: an action runs past the frame: {part} (of {region})"
+        # The page's own rows of buttons and its words take more lines rather than run past the
+        # frame (the account switching page's action bar and its empty list).
+        for part in (i for object_name in CONTENT_ROWS for i in drawn_in(run, window, frame, objectName=object_name)
+                     if i["width"] > 0):
+            assert part["x"] >= left and part["x"] + part["width"] <= right, \
+                f"{name}: {part['objectName']} runs past the frame: {part}"
         # The library's section strip floats over the page's top right corner, never over its
         # title's text or its actions.
         painted = {**title, "width": run.property(title, "contentWidth")}

@@ -119,8 +119,9 @@ PageBase {
             Item { Layout.fillWidth: true }
         }
 
-        // The action bar.
-        RowLayout {
+        // The action bar: its buttons take more rows where a narrow window has no room for them
+        // side by side.
+        Flow {
             Layout.fillWidth: true
             spacing: 8
             Button {
@@ -156,7 +157,6 @@ PageBase {
                 text: Texts.text("GameList_Saves_Refresh")
                 onClicked: page.viewModel.refresh()
             }
-            Item { Layout.fillWidth: true }
             BusyIndicator {
                 running: page.ready && (page.viewModel.busy || page.viewModel.isLoading)
                 visible: running
@@ -169,6 +169,8 @@ PageBase {
         Flickable {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The accounts and the empty list's words take the page's width, never their own.
+            contentWidth: width
             contentHeight: cards.implicitHeight
             clip: true
             Flow {
