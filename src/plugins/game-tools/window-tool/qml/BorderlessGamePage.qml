@@ -27,6 +27,9 @@ PageBase {
         id: content
         width: parent.width
         spacing: 12
+        // A narrow page puts the window's options below its actions: side by side their rows
+        // would have too little room to be read.
+        readonly property bool narrow: width < 640
 
         Rectangle {
             objectName: "unsupportedNote"
@@ -46,14 +49,16 @@ PageBase {
             }
         }
 
-        RowLayout {
+        GridLayout {
             Layout.fillWidth: true
-            spacing: 12
+            columns: content.narrow ? 1 : 2
+            columnSpacing: 12
+            rowSpacing: 12
             enabled: !!viewModel && viewModel.isSupported
 
             ColumnLayout {
                 id: windowActions
-                Layout.preferredWidth: (content.width - 12) / 2
+                Layout.preferredWidth: content.narrow ? content.width : (content.width - 12) / 2
                 Layout.alignment: Qt.AlignTop
                 spacing: 12
 
@@ -220,7 +225,7 @@ PageBase {
 
             ColumnLayout {
                 id: windowOptions
-                Layout.preferredWidth: (content.width - 12) / 2
+                Layout.preferredWidth: content.narrow ? content.width : (content.width - 12) / 2
                 Layout.alignment: Qt.AlignTop
                 spacing: 12
 
