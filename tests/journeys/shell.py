@@ -50,9 +50,10 @@ def open_page(run, window, page=None, title=None):
 
 
 def click_tab(run, window, text):
-    """Clicks the navigation tab that reads `text` and waits for its page."""
-    tab = next((t for t in run.find(window, text=text) if t["objectName"].startswith("tab:")), None)
-    assert tab, f"no tab {text!r}"
+    """Clicks the navigation tab that reads `text` and waits for its page. The window may show
+    before the plugins have added their tabs: the tab is waited for."""
+    tab = wait_until(lambda: next((t for t in run.find(window, text=text) if t["objectName"].startswith("tab:")),
+                                  None), what=f"the tab {text!r}")
     run.click(tab)
     return open_page(run, window, title=text)
 
