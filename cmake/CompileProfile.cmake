@@ -56,6 +56,13 @@ if(LUMORA_SANITIZE)
   # through pointers of our own declarations, whose names the library never shares although
   # the ABI is the same.
   target_compile_options(lumora_compile_profile INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
+  # Inline functions and their statics stay inside the program that compiles them. Unoptimised, a
+  # test program exported the static of an inline function of Qt's (the argument types of a queued
+  # connection) as a weak symbol where QCoro's library holds it as a unique one: that library's
+  # copy was then never filled, and its queued calls on a process's end came without their
+  # arguments and crashed.
+  target_compile_options(lumora_compile_profile INTERFACE
+    -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:Clang>:-fvisibility-inlines-hidden-static-local-var>)
 endif()
 
 if(LUMORA_FUZZ)
@@ -63,19 +70,25 @@ if(LUMORA_FUZZ)
   # command's one build of tests and fuzzers) UBSan joins it; that takes clang 16: clang 14
   # cannot emit coroutine frames with coverage, ASan and UBSan together ("difference across
   # sections").
-  # Only the fuzzers and what they link (LUMORA_FUZZED_CODE, set by lumora_mark_fuzzed_code) are
-  # instrumented and optimised. The rest (unit tests' own sources, the views and their generated
-  # QML code, the shell, the journeys' stand-ins) is never fuzzed and compiles unoptimised: a
-  # test source in half the time (GoogleTest's templates keep the optimiser long), the others in
-  # three quarters.
+  # Only the fuzzers and what they link (LUMORA_FUZZED_CODE, set by lumora_mark_fuzzed_code) carry
+  # the coverage instrumentation; the rest (unit tests' own sources, the views and their generated
+  # QML code, the shell, the journeys' stand-ins) is never fuzzed.
   set(lumora_fuzzed_code "$<BOOL:$<TARGET_PROPERTY:LUMORA_FUZZED_CODE>>")
   target_compile_options(lumora_compile_profile INTERFACE
     $<IF:${lumora_fuzzed_code},-fsanitize=fuzzer-no-link$<COMMA>address,-fsanitize=address>
     -fno-omit-frame-pointer)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)
-  # Optimised less and with line tables only, as fuzz builds usually are: a compile takes about
-  # 28% less than at -O2 -g, and the line tables are all a crash report prints.
-  target_compile_options(lumora_compile_profile INTERFACE $<${lumora_fuzzed_code}:-O1> -gline-tables-only)
+  # Line tables only, as fuzz builds usually are: they are all a crash report prints.
+  target_compile_options(lumora_compile_profile INTERFACE -gline-tables-only)
+  if(NOT LUMORA_SANITIZE)
+    # The fuzzers' own build (scripts/fuzz.sh without a build folder, for long runs) optimises the
+    # fuzzed code at -O1: a compile about 28% shorter than at -O2.
+    target_compile_options(lumora_compile_profile INTERFACE $<${lumora_fuzzed_code}:-O1>)
+  endif()
+  # The test command's one build of tests and fuzzers (LUMORA_SANITIZE) leaves the fuzzed code
+  # unoptimised like the rest. At -O1 that code took half the build's compile time; unoptimised,
+  # the whole build takes a quarter less, and in its half minute beside the tests a fuzzer tries
+  # about a third as many inputs.
 endif()
 
 if(LUMORA_UNITY)
