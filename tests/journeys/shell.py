@@ -150,7 +150,7 @@ def sign_in_by_phone(run, window, service):
     """Signs in with the world's phone number and code through the account menu, as a person does;
     returns once the game service took the sign-in and its window closed."""
     run.click(run.item(window, objectName="accountButton"))
-    run.click(run.item(window, objectName="accountEntry:signIn", what="the sign-in entry"))
+    run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
     finish_phone_sign_in(run, service)
 
 

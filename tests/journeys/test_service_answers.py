@@ -90,10 +90,9 @@ def test_a_sign_out_without_a_network_shows_one_message(session):
         # (What the start itself could not fetch is said on the pages; any word of it goes first.)
         wait_until(lambda: not offline_messages(run, window), what="the start's own messages to go")
         run.click(run.item(window, objectName="accountButton"))
-        run.click(run.item(window, objectName="accountEntry:signOut", what="the sign-out entry"))
-        question = run.item(text="Log out", contains=True, what="the question before signing out")
-        shown = next(w for w in run.windows() if w["id"] == question["window"])
-        run.click(steady(run, what="the question's Yes", text="Yes", window=shown))
+        run.click(steady(run, "the sign-out entry", window=window, objectName="accountEntry:signOut"))
+        # The menu's own entry reads "Log out" as the question does: the question's Yes tells them apart.
+        run.click(steady(run, what="the question's Yes", text="Yes"))
         wait_until(lambda: offline_messages(run, window), what="the word that the network is gone")
         run.picture(window, "signed-out-offline")
         assert len(offline_messages(run, window)) == 1, [m["text"] for m in offline_messages(run, window)]
