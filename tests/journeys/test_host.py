@@ -143,7 +143,7 @@ def test_the_hosts_file_is_reset_only_after_a_question_and_kept_beside_it(sessio
     window = started(run)
     click_tab(run, window, "Network routing")
     # The header moves while the catalogue's answer comes in: the button is clicked once still.
-    run.click(steady(run, "the routing settings button", objectName="settingsPaneToggle"))
+    run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
     pane = run.item(window, objectName="settingsPane")
     reset = run.scroll_to(window, pane, "the reset button", text="Reset the Hosts file")
 

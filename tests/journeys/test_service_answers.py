@@ -92,7 +92,10 @@ def test_a_sign_out_without_a_network_shows_one_message(session):
         run.click(run.item(window, objectName="accountButton"))
         run.click(steady(run, "the sign-out entry", window=window, objectName="accountEntry:signOut"))
         # The menu's own entry reads "Log out" as the question does: the question's Yes tells them apart.
-        run.click(steady(run, what="the question's Yes", text="Yes"))
+        yes = steady(run, what="the question's Yes", text="Yes")
+        assert any(i["objectName"] != "accountEntry:signOut" for i in run.find(text="Log out", contains=True)), \
+            "no question before signing out"
+        run.click(yes)
         wait_until(lambda: offline_messages(run, window), what="the word that the network is gone")
         run.picture(window, "signed-out-offline")
         assert len(offline_messages(run, window)) == 1, [m["text"] for m in offline_messages(run, window)]
