@@ -3,7 +3,7 @@
 // loaded dynamically). The entry point hands it to the plugin host, which links no plugin.
 #pragma once
 
-#include "client/plugin-host/PluginsCore.h"
+#include "host/plugin-host/PluginsCore.h"
 
 #include <vector>
 

@@ -2,22 +2,22 @@
 // Entry point of every process role of lumora, and the one place that puts the program together:
 // the desktop UI, the Steam integration's idle worker, the partner library's resolver and the
 // built-in plugins are handed to the host's start-up here, which links none of them.
-#include "client/startup/Program.h"
+#include "host/startup/Program.h"
 #include "app/BuiltInPlugins.h"
-#include "client-desktop/account/SignInWindow.h"
-#include "client-desktop/shell/App.h"
-#include "client/startup/ApplicationRoots.h"
-#include "client/startup/NativeLibrary.h"
+#include "host/startup/ApplicationRoots.h"
+#include "host/startup/NativeLibrary.h"
 #include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
+#include "shell/account/SignInWindow.h"
+#include "shell/shell/App.h"
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 
 #ifdef LUMORA_AUTOMATION
-#include "client-desktop/automation/AutomationChannel.h"
-#include "client/ipc/IPCMainProcessServiceImpl.h"
-#include "client/platform/ElevatedPlatformService.h"
-#include "client/platform/HostsFileServiceImpl.h"
+#include "host/ipc/IPCMainProcessServiceImpl.h"
+#include "host/platform/ElevatedPlatformService.h"
+#include "host/platform/HostsFileServiceImpl.h"
 #include "plugins/accelerator/Plugin.h"
 #include "plugins/game-account/GameAccountBackend.h"
+#include "shell/automation/AutomationChannel.h"
 
 #include <QFile>
 

@@ -6,10 +6,10 @@
 
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 
-#include "client/platform/HostsFileServiceImpl.h"
-#include "client/platform/SystemProxyService.h"
 #include "common/core/ipc/IpcEndpoint.h"
 #include "common/core/settings/ISettings.h"
+#include "host/platform/HostsFileServiceImpl.h"
+#include "host/platform/SystemProxyService.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"

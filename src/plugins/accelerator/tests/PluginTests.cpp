@@ -3,8 +3,8 @@
 // tray entry it shows while the accelerator comes up (a real child process and channel).
 #include "plugins/accelerator/Plugin.h"
 
-#include "client/ipc/IPCMainProcessServiceImpl.h"
 #include "common/base/system/Exceptions.h"
+#include "host/ipc/IPCMainProcessServiceImpl.h"
 #include "plugin-api/TrayMenus.h"
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"

@@ -7,11 +7,11 @@
 
 #include "AwaitTask.h"
 
-#include "client/settings/UISettings.h"
 #include "common/core/common/FileSystem.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/settings/ISettings.h"
+#include "host/settings/UISettings.h"
 #include "plugin-api/AppMainWindow.h"
 #include "ui-kit/view-models/Dialogs.h"
 

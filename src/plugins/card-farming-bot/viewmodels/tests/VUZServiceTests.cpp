@@ -11,13 +11,13 @@
 #include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
-#include "client/platform/DesktopNotificationService.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/settings/ISettings.h"
+#include "host/platform/DesktopNotificationService.h"
 
 #include <QDBusArgument>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
 #include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
 
-#include "client/platform/CompletionAction.h"
-#include "client/platform/DesktopOperations.h"
+#include "host/platform/CompletionAction.h"
+#include "host/platform/DesktopOperations.h"
 #include "steam-client/connect/SteamConnectService.h"
 
 #include <QProcess>

@@ -10,8 +10,8 @@
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/platform/CpuScheduling.h"
 #include "common/core/window-tools/WindowToolsController.h"
+#include "host/platform/CpuScheduling.h"
 
 #include <QCursor>
 #include <QDir>

@@ -1,1 +1,1 @@
-#include "client/h/H.h"
+#include "host/h/H.h"

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/platform/DesktopEntries.h"
+
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client::DesktopEntries {
+
+using Veyra::Common::Log;
+
+namespace {
+
+const QString EntryLogTag = QStringLiteral("DesktopEntries");
+
+QString HomeFolder(const char* variable, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return QDir::cleanPath(value);
+    }
+    return QDir::homePath() + QLatin1Char('/') + fallback;
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (QFileInfo(path).isFile()) {
+        Veyra::Common::RegularFileOptions read;
+        read.MaxSize = 1024 * 1024;
+        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
+        if (existing && existing.Value() == bytes.toStdString()) {
+            return true; // already as wanted: nothing rewritten at every start
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
+        return false;
+    }
+    Veyra::Common::AtomicReplaceOptions options;
+    options.Mode = 0644;
+    const auto written = Veyra::Common::ReplaceFileAtomically(
+        QFile::encodeName(path).toStdString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
+    if (!written) {
+        Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
+    }
+    return written.Ok();
+}
+
+bool RemoveFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+QString ConfigHome()
+{
+    return HomeFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString DataHome()
+{
+    return HomeFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString AutoStartPath(const QString& baseName)
+{
+    return ConfigHome() + QStringLiteral("/autostart/") + baseName + QStringLiteral(".desktop");
+}
+
+bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder)
+{
+    if (baseName.isEmpty() || baseName.contains(QLatin1Char('/')) || baseName.startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    const QString path = AutoStartPath(baseName);
+    if (!on) {
+        return RemoveFile(path);
+    }
+    Entry entry;
+    entry.Name = baseName;
+    entry.Comment = baseName + QStringLiteral(" System Boot Run");
+    entry.Program = executable;
+    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
+    entry.WorkingDirectory = baseFolder;
+    entry.NoDisplay = true;
+    return WriteFile(path, Build(entry) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"));
+}
+
+QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile)
+{
+    QStringList lines = mimeApps.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    const QString section = QStringLiteral("[Default Applications]");
+    const QString key = mimeType + QLatin1Char('=');
+    qsizetype sectionAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == section) {
+            sectionAt = i;
+            break;
+        }
+    }
+    if (sectionAt < 0) {
+        if (desktopFile.isEmpty()) {
+            return mimeApps;
+        }
+        if (!lines.isEmpty()) {
+            lines.append(QString());
+        }
+        lines.append(section);
+        lines.append(key + desktopFile);
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    qsizetype end = sectionAt + 1;
+    while (end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('['))) {
+        ++end;
+    }
+    bool replaced = false;
+    for (qsizetype i = end - 1; i > sectionAt; --i) {
+        if (lines[i].trimmed().startsWith(key)) {
+            if (desktopFile.isEmpty() || replaced) {
+                lines.removeAt(i);
+            } else {
+                lines[i] = key + desktopFile;
+                replaced = true;
+            }
+        }
+    }
+    if (!replaced && !desktopFile.isEmpty()) {
+        lines.insert(sectionAt + 1, key + desktopFile);
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+namespace {
+
+bool UpdateMimeApps(const QString& desktopFile)
+{
+    const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
+    QString current;
+    if (QFileInfo::exists(path)) {
+        auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), {});
+        if (!bytes) {
+            Log::Warn(EntryLogTag, QString::fromStdString(bytes.Error().Message));
+            return false;
+        }
+        current = QString::fromStdString(bytes.Value());
+    }
+    const QString updated = WithDefaultApplication(current, QStringLiteral("x-scheme-handler/lmr"), desktopFile);
+    return updated == current || WriteFile(path, updated);
+}
+
+} // namespace
+
+bool RegisterUrlScheme(const QString& executable)
+{
+    Entry entry;
+    entry.Name = QStringLiteral("Lumora");
+    entry.Program = executable;
+    entry.FieldCode = QStringLiteral("%u");
+    entry.MimeType = QStringLiteral("x-scheme-handler/lmr");
+    entry.NoDisplay = true;
+    const QString file = QString::fromLatin1(SchemeHandlerFile);
+    return WriteFile(DataHome() + QStringLiteral("/applications/") + file, Build(entry)) && UpdateMimeApps(file);
+}
+
+bool UnregisterUrlScheme()
+{
+    const bool removed =
+        RemoveFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(SchemeHandlerFile));
+    return UpdateMimeApps(QString()) && removed;
+}
+
+QString DefaultApplication(const QString& mimeApps, const QString& mimeType)
+{
+    bool inDefaults = false;
+    for (const QString& raw : mimeApps.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inDefaults = line == QLatin1String("[Default Applications]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inDefaults || equals < 0 || line.left(equals).trimmed() != mimeType) {
+            continue;
+        }
+        for (const QString& id : line.mid(equals + 1).split(QLatin1Char(';'))) {
+            if (!id.trimmed().isEmpty()) {
+                return id.trimmed();
+            }
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+// Only the entry syntax's own blanks: other white space can be part of a value.
+QString TrimmedEntryBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [&](qsizetype i) { return QStringLiteral(" \t\r").contains(text[i]); };
+    while (begin < end && blank(begin)) {
+        ++begin;
+    }
+    while (end > begin && blank(end - 1)) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString ExecProgram(const QString& desktopEntry)
+{
+    QString exec;
+    bool inEntry = false;
+    for (const QString& raw : desktopEntry.split(QLatin1Char('\n'))) {
+        const QString line = TrimmedEntryBlanks(raw);
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        } else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+            exec = TrimmedEntryBlanks(line.mid(5));
+            break;
+        }
+    }
+    // The value's own escapes first ("\\" is one backslash), then the argument's quoting.
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            const char16_t escapes[][2] = {{u's', u' '}, {u'n', u'\n'}, {u't', u'\t'}, {u'r', u'\r'}};
+            const auto* known = std::find_if(std::begin(escapes), std::end(escapes),
+                                             [&](const auto& escape) { return next.unicode() == escape[0]; });
+            value += known == std::end(escapes) ? next : QChar(known[0][1]);
+        } else {
+            value += exec[i];
+        }
+    }
+    QString program;
+    if (value.startsWith(QLatin1Char('"'))) {
+        qsizetype i = 1;
+        for (; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                ++i;
+            }
+            program += value[i];
+        }
+        if (i >= value.size()) {
+            return QString(); // no closing quote
+        }
+    } else {
+        program = value.section(QLatin1Char(' '), 0, 0);
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+namespace {
+
+QString ReadSmallText(const QString& path)
+{
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = 1024 * 1024;
+    auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), options);
+    return bytes ? QString::fromUtf8(bytes.Value().data(), static_cast<qsizetype>(bytes.Value().size())) : QString();
+}
+
+QStringList XdgList(const char* name, const char* fallback)
+{
+    QStringList folders;
+    for (const QString& folder : QString::fromLocal8Bit(qgetenv(name)).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder)) {
+            folders.append(folder);
+        }
+    }
+    return folders.isEmpty() ? QString::fromLatin1(fallback).split(QLatin1Char(':')) : folders;
+}
+
+} // namespace
+
+QString QueryProtocolExecutable(const QString& scheme)
+{
+    if (scheme.isEmpty() || scheme.contains(QLatin1Char('/')) || scheme.contains(QLatin1Char('\n'))) {
+        return QString();
+    }
+    QStringList applications{DataHome() + QStringLiteral("/applications")};
+    for (const QString& folder : XdgList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+        applications.append(folder + QStringLiteral("/applications"));
+    }
+    QStringList lists{ConfigHome() + QStringLiteral("/mimeapps.list")};
+    for (const QString& folder : XdgList("XDG_CONFIG_DIRS", "/etc/xdg")) {
+        lists.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    for (const QString& folder : applications) {
+        lists.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme;
+    for (const QString& list : lists) {
+        const QString id = DefaultApplication(ReadSmallText(list), mimeType);
+        if (id.isEmpty() || id.contains(QLatin1Char('/'))) {
+            continue;
+        }
+        for (const QString& folder : applications) {
+            const QString entry = folder + QLatin1Char('/') + id;
+            if (!QFileInfo(entry).isFile()) {
+                continue;
+            }
+            const QString program = ExecProgram(ReadSmallText(entry));
+            if (program.isEmpty() || QDir::isAbsolutePath(program)) {
+                return program;
+            }
+            return QStandardPaths::findExecutable(program);
+        }
+    }
+    return QString();
+}
+
+bool CleanupStaleUrlScheme()
+{
+    const QString program =
+        ExecProgram(ReadSmallText(DataHome() + QStringLiteral("/applications/") + QLatin1String(SchemeHandlerFile)));
+    if (program.isEmpty() || !QDir::isAbsolutePath(program) || QFileInfo::exists(program)) {
+        return false;
+    }
+    Log::Info(EntryLogTag, QStringLiteral("The lmr URL handler names a program that is gone: ") + program);
+    return UnregisterUrlScheme();
+}
+
+bool CanCustomUrlSchemeActivateCurrentApp(const QString& processPath, const QString& registeredExecutable)
+{
+    if (registeredExecutable.trimmed().isEmpty() || processPath.trimmed().isEmpty()) {
+        return false;
+    }
+    const QString registered = QFileInfo(registeredExecutable).canonicalFilePath();
+    const QString process = QFileInfo(processPath).canonicalFilePath();
+    return registered.isEmpty() || process.isEmpty() ? registeredExecutable.trimmed() == processPath.trimmed()
+                                                     : registered == process;
+}
+
+QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
+{
+    QString text = Build(entry);
+    QStringList ids;
+    QString groups;
+    for (const Action& action : actions) {
+        QString id;
+        for (const QChar c : action.Id) {
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-') {
+                id.append(c);
+            }
+        }
+        if (id.isEmpty() || ids.contains(id)) {
+            continue;
+        }
+        ids.append(id);
+        QStringList exec{QuoteExecArgument(entry.Program)};
+        for (const QString& argument : action.Arguments) {
+            exec.append(QuoteExecArgument(argument));
+        }
+        groups += QStringLiteral("\n[Desktop Action ") + id + QStringLiteral("]\n");
+        groups += QStringLiteral("Name=") + EscapeValue(action.Name) + QLatin1Char('\n');
+        groups += QStringLiteral("Exec=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
+        if (!action.Icon.isEmpty()) {
+            groups += QStringLiteral("Icon=") + EscapeValue(action.Icon) + QLatin1Char('\n');
+        }
+    }
+    if (!ids.isEmpty()) {
+        text += QStringLiteral("Actions=") + ids.join(QLatin1Char(';')) + QStringLiteral(";\n") + groups;
+    }
+    return text;
+}
+
+bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
+{
+    return WriteFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile),
+                     BuildWithActions(entry, actions));
+}
+
+} // namespace Veyra::Zentrix::Client::DesktopEntries

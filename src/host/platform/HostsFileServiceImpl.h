@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The hosts-file service: the program's mappings in its own block of the hosts file (HostsFile.h),
+// the file rewritten atomically, a file above 50 MiB never touched, and the block re-applied when
+// another program rewrites or deletes the file (once its changes have settled, and a bounded
+// number of times in a row).
+//
+// Where it runs: in the elevated process (or any process that may write the file) it works on the
+// file itself; in the unelevated main process, construct it with a `forward` source and every
+// writing member goes to the elevated process's service, reading members stay local.
+//
+// Thread: the thread that made it (its watcher delivers there); members are not re-entrant.
+#pragma once
+
+#include "common/core/common/LifetimeGuard.h"
+#include "host/ipc/IpcRemoteInterfaces.h"
+
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace Veyra::Zentrix::Client {
+
+class HostsFileServiceImpl final : public IHostsFileService
+{
+public:
+    // The most the service reads or rewrites: 50 MiB.
+    static constexpr qint64 MaxHostsFileBytes = 52428800;
+
+    // Gives the elevated process's service, or null when there is none (the call then fails
+    // with "Ipc call error").
+    using ForwardSource = std::function<QCoro::Task<std::shared_ptr<IHostsFileService>>()>;
+
+    // What the main process asks and tells a person around a reset: the question (the backup
+    // copy's path given; false leaves everything as it is) and the outcome (done, or why not;
+    // the backup copy's path when done).
+    struct ResetDialogs {
+        std::function<bool(const QString& backupPath)> Confirm;
+        std::function<void(bool done, const QString& detail)> Report;
+    };
+
+    // `hostsPath`: the file to manage. `forward`: empty to work locally.
+    explicit HostsFileServiceImpl(QString hostsPath, ForwardSource forward = {}, ResetDialogs dialogs = {});
+
+    // The system's hosts file, "/etc/hosts". Test builds may point the UI main process (and the
+    // unelevated service it starts with its own rights) at a stand-in; a service elevated
+    // through pkexec always works on the system's file.
+    static QString SystemHostsPath();
+    static void SetSystemHostsPathForTesting(const QString& path);
+    ~HostsFileServiceImpl() override;
+
+    void OpenFile() override;
+    void OpenFileDir() override;
+    QCoro::Task<bool> ResetFile() override;
+    OperationResultPairs ReadHostsAllLines() override;
+    QCoro::Task<OperationResult> UpdateHosts(QString address, QString domain) override;
+    QCoro::Task<OperationResult> UpdateHosts(std::vector<TextPair> pairs) override;
+    QCoro::Task<OperationResult> UpdateHosts(std::map<QString, QString> domainToAddress) override;
+    QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) override;
+    QCoro::Task<OperationResult> RemoveHosts(QString domain) override;
+    QCoro::Task<OperationResult> RemoveHostsByTag() override;
+    QCoro::Task<> OnExitRestoreHosts() override;
+    bool ContainsHostsByTag() override;
+
+    const QString& HostsPath() const { return hostsPath_; }
+    // Where a reset (and the recovery from duplicated markers) keeps the file as it was: the
+    // hosts file's path + ".lmr.bak".
+    QString BackupPath() const;
+    // The default content of this system's hosts file (the distribution's, with this machine's
+    // name), written by a reset and by the recovery from duplicated markers.
+    static QString DefaultHostsContent();
+    // The watcher waits for outside changes to settle, SettleMinMs plus up to SettleSpreadMs, then
+    // re-applies the block; re-applications less than RowWindowMs apart count as in a row, and
+    // after MaxReapplicationsInARow of them the watch ends until the next update.
+    static constexpr int SettleMinMs = 550;
+    static constexpr int SettleSpreadMs = 300;
+    static constexpr qint64 RowWindowMs = 2650;
+    static constexpr int MaxReapplicationsInARow = 5;
+    // Tests only: the number of times the watcher re-applied the block; whether it gave up.
+    int WatcherReapplicationsForTesting() const { return reapplications_; }
+    bool WatchGivenUpForTesting() const { return watchGivenUp_; }
+    // Tests only: a fixed settling time and the window of "in a row" (negative: the defaults).
+    void SetWatcherTimingForTesting(int settleMilliseconds, qint64 rowWindowMilliseconds);
+
+private:
+    struct Entry {
+        QString Domain;
+        QString Address;
+    };
+    OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true);
+    OperationResult UpdateLocal(std::vector<Entry> entries);
+    void StartWatcher();
+    void StopWatcher();
+    void OnWatched();
+    bool WriteDefaultContent(QString* error);
+
+    QString hostsPath_;
+    ForwardSource forward_;
+    ResetDialogs dialogs_;
+    std::vector<Entry> current_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<QTimer> settle_;
+    bool reapplying_ = false;
+    int settleMs_ = -1;
+    qint64 rowWindowMs_ = -1;
+    int reapplicationsInARow_ = 0;
+    bool watchGivenUp_ = false;
+    QElapsedTimer lastReapplication_;
+    bool removedAtExit_ = false;
+    int reapplications_ = 0;
+    Veyra::Common::LifetimeGuard alive_;
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+namespace D = DesktopEntries;
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class DesktopEntriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toLocal8Bit());
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(DesktopEntryTextTest, ArgumentsAndValuesCannotBreakOut)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},       {"/opt/Lumora Games/lumora", "\"/opt/Lumora Games/lumora\""},
+        {"x\"y", "\"x\\\\\"y\""}, {"$HOME", "\"\\\\$HOME\""},
+        {"100%", "100%%"},        {"a\nExec=evil", "\"aExec=evil\""},
+        {"\n\t", "\"\""},         {"", "\"\""},
+    };
+    for (const auto& [argument, quoted] : cases) {
+        EXPECT_EQ(D::QuoteExecArgument(QString::fromUtf8(argument)), QString::fromUtf8(quoted)) << argument;
+    }
+    EXPECT_EQ(D::EscapeValue(QStringLiteral("a\nExec=rm\\x")), QStringLiteral("a\\nExec=rm\\\\x"));
+
+    D::Entry entry;
+    entry.Name = QStringLiteral("Evil\nExec=sh");
+    entry.Program = QStringLiteral("/usr/bin/lumora");
+    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c")};
+    entry.FieldCode = QStringLiteral("%u");
+    const QString text = D::Build(entry);
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/usr/bin/lumora -clt c %u\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\nExec=")), 1);
+}
+
+TEST_F(DesktopEntriesTest, AutostartEntryAppearsAndDisappears)
+{
+    const QString path = D::AutoStartPath(QStringLiteral("Lumora"));
+    EXPECT_EQ(path, dir_.path() + QStringLiteral("/config/autostart/Lumora.desktop"));
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), QStringLiteral("/opt/lumora/lumora"),
+                                    QStringLiteral("/opt/lumora")));
+    const QString text = ReadText(path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/lumora/lumora -clt c -silence\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nPath=/opt/lumora\n")));
+    ASSERT_TRUE(D::SetBootAutoStart(false, QStringLiteral("Lumora"), QString(), QString()));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(D::SetBootAutoStart(false, QStringLiteral("Lumora"), QString(), QString())) << "already off";
+    EXPECT_FALSE(D::SetBootAutoStart(true, QStringLiteral("../x"), QStringLiteral("/a"), QString()));
+}
+
+TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
+{
+    const QString mimeApps = dir_.path() + QStringLiteral("/config/mimeapps.list");
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/config")));
+    {
+        QFile file(mimeApps);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n");
+    }
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    const QString handler = ReadText(dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop"));
+    EXPECT_TRUE(handler.contains(QStringLiteral("\nExec=/opt/lumora/lumora %u\n")));
+    EXPECT_TRUE(handler.contains(QStringLiteral("\nMimeType=x-scheme-handler/lmr;\n")));
+    EXPECT_EQ(ReadText(mimeApps),
+              QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=lumora-url-handler.desktop\n"
+                             "text/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n"));
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    EXPECT_EQ(ReadText(mimeApps).count(QStringLiteral("x-scheme-handler/lmr=")), 1);
+
+    ASSERT_TRUE(D::UnregisterUrlScheme());
+    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop")));
+    EXPECT_EQ(
+        ReadText(mimeApps),
+        QStringLiteral(
+            "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n"));
+    EXPECT_EQ(D::WithDefaultApplication(QString(), QStringLiteral("x-scheme-handler/lmr"), QStringLiteral("a.desktop")),
+              QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=a.desktop\n"));
+}
+
+TEST(DesktopEntryTextTest, TheDefaultHandlerAndItsProgramAreRead)
+{
+    const QString mimeApps = QStringLiteral("[Added Associations]\nx-scheme-handler/lmr=wrong.desktop\n"
+                                            "[Default Applications]\nx-scheme-handler/lmrx=other.desktop\n"
+                                            "x-scheme-handler/lmr = ;first.desktop;second.desktop;\n");
+    EXPECT_EQ(D::DefaultApplication(mimeApps, QStringLiteral("x-scheme-handler/lmr")), QStringLiteral("first.desktop"));
+    EXPECT_EQ(D::DefaultApplication(mimeApps, QStringLiteral("text/html")), QString());
+
+    // What Build writes is read back as the same program, whatever it contains.
+    for (const char* program : {"/opt/lumora/lumora", "/opt/Lumora Games/lu\"m$a`x\\y 100%"}) {
+        D::Entry entry;
+        entry.Name = QStringLiteral("x");
+        entry.Program = QString::fromUtf8(program);
+        entry.Arguments = {QStringLiteral("-clt")};
+        entry.FieldCode = QStringLiteral("%u");
+        EXPECT_EQ(D::ExecProgram(D::Build(entry)), entry.Program) << program;
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"[Desktop Entry]\nExec=steam %U\n", "steam"},
+        {"[Desktop Entry]\nExec=\"/opt/a b/c\n", ""},
+        {"[Other]\nExec=evil\n[Desktop Entry]\nName=x\n", ""},
+        {"", ""},
+    };
+    for (const auto& [entry, program] : cases) {
+        EXPECT_EQ(D::ExecProgram(QString::fromUtf8(entry)), QString::fromUtf8(program)) << entry;
+    }
+}
+
+TEST_F(DesktopEntriesTest, TheSchemeHandlerIsFoundAndAStaleOneIsRemoved)
+{
+    qputenv("XDG_DATA_DIRS", (dir_.path() + QStringLiteral("/system")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", (dir_.path() + QStringLiteral("/etc")).toLocal8Bit());
+    const QString program = dir_.path() + QStringLiteral("/lumora");
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(D::QueryProtocolExecutable(QStringLiteral("lmr")), QString());
+    ASSERT_TRUE(D::RegisterUrlScheme(program));
+    EXPECT_EQ(D::QueryProtocolExecutable(QStringLiteral("lmr")), program);
+    EXPECT_TRUE(D::CanCustomUrlSchemeActivateCurrentApp(program, D::QueryProtocolExecutable(QStringLiteral("lmr"))));
+    EXPECT_FALSE(D::CanCustomUrlSchemeActivateCurrentApp(program, QString()));
+    EXPECT_FALSE(D::CanCustomUrlSchemeActivateCurrentApp(program, QStringLiteral("/usr/bin/other")));
+
+    // A system-wide default of another scheme, naming a bare program found on PATH.
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/system/applications")));
+    QFile entry(dir_.path() + QStringLiteral("/system/applications/shell.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nExec=sh %u\n");
+    entry.close();
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/etc")));
+    QFile list(dir_.path() + QStringLiteral("/etc/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/demo=shell.desktop\n");
+    list.close();
+    EXPECT_EQ(D::QueryProtocolExecutable(QStringLiteral("demo")), QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_EQ(D::QueryProtocolExecutable(QStringLiteral("../demo")), QString());
+
+    EXPECT_FALSE(D::CleanupStaleUrlScheme()) << "the program is still there";
+    ASSERT_TRUE(QFile::remove(program));
+    EXPECT_TRUE(D::CleanupStaleUrlScheme());
+    EXPECT_EQ(D::QueryProtocolExecutable(QStringLiteral("lmr")), QString());
+    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop")));
+    qunsetenv("XDG_DATA_DIRS");
+    qunsetenv("XDG_CONFIG_DIRS");
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/base/hosts-file/HostsFile.h"
+#include "host/platform/HostsFileServiceImpl.h"
+
+#include "AwaitTask.h"
+#include "QtTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using HostsFile::Mode;
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+
+struct Golden {
+    const char* name;
+    std::string before;
+    Mode mode;
+    HostsFile::Entries entries;
+    std::string after;
+};
+
+TEST(HostsFileTest, GoldenBeforeAndAfter)
+{
+    const std::string seven = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6\n1.2.3.4 example.com\n# 8\n";
+    const std::string sevenManaged = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6\n# 8\n"
+                                     "\n# Lumora Start\n127.0.0.1 example.com\n# Lumora End\n"
+                                     "\n# Lumora Backup Start\n#7 1.2.3.4 example.com\n# Lumora Backup End\n";
+    const Golden cases[] = {
+        {"no markers yet",
+         "127.0.0.1 localhost\r\n::1 localhost\n",
+         Mode::Update,
+         {{"example.com", "127.0.0.1"}},
+         "127.0.0.1 localhost\n::1 localhost\n\n# Lumora Start\n127.0.0.1 example.com\n# Lumora End\n"},
+        {"a user line for the same host is backed up",
+         seven,
+         Mode::Update,
+         {{"example.com", "127.0.0.1"}},
+         sevenManaged},
+        {"and restored in its place when the block goes", sevenManaged, Mode::Remove, {}, seven},
+        {"a byte-order mark is dropped",
+         "\xEF\xBB\xBF"
+         "10.0.0.1 a.example\n",
+         Mode::Update,
+         {{"b.example", "10.0.0.2"}},
+         "10.0.0.1 a.example\n\n# Lumora Start\n10.0.0.2 b.example\n# Lumora End\n"},
+        {"so is one at a later line's start, and in a saved line",
+         "1.2.3.4 a.example\n\xEF\xBB\xBF"
+         "5.6.7.8 b.example\n\n# Lumora Backup Start\n#4 \xEF\xBB\xBF"
+         "9.9.9.9 c.example\n# Lumora Backup End\n",
+         Mode::Update,
+         {{"a.example", "10.0.0.2"}},
+         "5.6.7.8 b.example\n9.9.9.9 c.example\n\n# Lumora Start\n10.0.0.2 a.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#1 1.2.3.4 a.example\n# Lumora Backup End\n"},
+        {"a line whose first word begins with a mark is kept as it is, also inside the block",
+         "\n# Lumora Start\n \xEF\xBB\xBF"
+         "1.1.1.1 a.com\n# Lumora End\n",
+         Mode::Update,
+         {{"b.com", "2.2.2.2"}},
+         " \xEF\xBB\xBF"
+         "1.1.1.1 a.com\n\n# Lumora Start\n2.2.2.2 b.com\n# Lumora End\n"},
+        {"a later update keeps the block's other entries",
+         "\n# Lumora Start\n1.1.1.1 a.example\n# Lumora End\n",
+         Mode::Update,
+         {{"b.example", "2.2.2.2"}},
+         "\n# Lumora Start\n1.1.1.1 a.example\n2.2.2.2 b.example\n# Lumora End\n"},
+        {"markers in other cases, spacing and tabs",
+         "x\n\n#  LUMORA\tstart\n1.1.1.1\ta.example\n#\tLumora End\n",
+         Mode::Update,
+         {{"a.example", "9.9.9.9"}},
+         "x\n\n# Lumora Start\n9.9.9.9 a.example\n# Lumora End\n"},
+        {"a person's tab-separated line for a managed name is moved aside, tab kept",
+         "127.0.0.1\tlocalhost\n1.2.3.4\tsteam.example\t# mine\n",
+         Mode::Update,
+         {{"steam.example", "127.0.0.1"}},
+         "127.0.0.1\tlocalhost\n\n# Lumora Start\n127.0.0.1 steam.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#2 1.2.3.4\tsteam.example\t# mine\n# Lumora Backup End\n"},
+        {"and comes back as it was",
+         "127.0.0.1\tlocalhost\n\n# Lumora Start\n127.0.0.1 steam.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#2 1.2.3.4\tsteam.example\t# mine\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1\tlocalhost\n1.2.3.4\tsteam.example\t# mine\n"},
+        {"legacy tagged lines go, several names on a line stay",
+         "127.0.0.1 old.example #Lumora\n1.2.3.4 a.com b.com\n",
+         Mode::Update,
+         {{"a.com", "127.0.0.1"}},
+         "1.2.3.4 a.com b.com\n\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n"},
+        {"an end marker without a start is dropped",
+         "# Lumora End\nx\n",
+         Mode::Update,
+         {{"a.com", "1.1.1.1"}},
+         "x\n\n# Lumora Start\n1.1.1.1 a.com\n# Lumora End\n"},
+        {"removing one domain leaves the others and moves the user's line aside",
+         "1.2.3.4 a.com\n\n# Lumora Start\n1.1.1.1 a.com\n2.2.2.2 b.com\n# Lumora End\n",
+         Mode::Remove,
+         {{"a.com", "8.8.8.8"}},
+         "\n# Lumora Start\n2.2.2.2 b.com\n# Lumora End\n\n# Lumora Backup Start\n#1 1.2.3.4 a.com\n# Lumora Backup "
+         "End\n"},
+        {"a saved line that is no mapping (a marker above all) is never restored",
+         "x\n\n# Lumora Backup Start\n#1 # Lumora Start\n#2  1.1.1.1   a.com\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "x\n 1.1.1.1   a.com\n"},
+        {"backups beyond the end, at 0 or negative are appended",
+         "x\n\n# Lumora Backup Start\n#99 1.1.1.1 a.com\n#0 2.2.2.2 b.com\n#-3 3.3.3.3 c.com\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "x\n1.1.1.1 a.com\n2.2.2.2 b.com\n3.3.3.3 c.com\n"},
+    };
+    for (const Golden& c : cases) {
+        const HostsFile::PassResult result = HostsFile::Handle(c.before, c.mode, c.entries);
+        ASSERT_TRUE(result.Ok) << c.name << ": " << result.Message;
+        EXPECT_EQ(result.Text, c.after) << c.name;
+        if (c.mode == Mode::Update) {
+            const HostsFile::PassResult again = HostsFile::Handle(result.Text, c.mode, c.entries);
+            EXPECT_EQ(again.Text, result.Text) << c.name << ": a second update changes nothing";
+        }
+    }
+}
+
+TEST(HostsFileTest, DuplicateMarkersAndEmptyUpdatesFail)
+{
+    const auto twice = HostsFile::Handle("# Lumora Start\n# Lumora Start\n", Mode::Update, {{"a.com", "1.1.1.1"}});
+    EXPECT_FALSE(twice.Ok);
+    EXPECT_EQ(twice.Code, 5);
+    EXPECT_NE(twice.Message.find("[# Lumora Start]"), std::string::npos);
+    EXPECT_FALSE(HostsFile::Handle("x\n", Mode::Update, {}).Ok);
+}
+
+TEST(HostsFileTest, ListingAndEntryChecks)
+{
+    const auto list = HostsFile::ListMappings("1.1.1.1 a.com\n2.2.2.2 b.com\n3.3.3.3 a.com\n"
+                                              "127.0.0.1 t.com #Lumora\n4.4.4.4 x.com y.com\n# 5.5.5.5 c.com\n");
+    const std::vector<std::pair<std::string, std::string>> expected{{"3.3.3.3", "a.com"}, {"2.2.2.2", "b.com"}};
+    EXPECT_EQ(list, expected);
+    EXPECT_TRUE(HostsFile::ContainsBlock("# Lumora End\n"));
+    EXPECT_FALSE(HostsFile::ContainsBlock(" # Lumora End\n"));
+
+    for (const char* good : {"127.0.0.1", "::1", "fe80::1"}) {
+        EXPECT_TRUE(HostsFile::IsValidAddress(good)) << good;
+    }
+    for (const char* bad : {"", "1.2.3", "1.2.3.4 x", "localhost", "1.2.3.4\n"}) {
+        EXPECT_FALSE(HostsFile::IsValidAddress(bad)) << bad;
+    }
+    for (const char* bad : {"", "a b", "a.com\r\n1.2.3.4 b.com", "a#b", "a\tb", ".a", "-a", "a/b"}) {
+        EXPECT_FALSE(HostsFile::IsValidDomain(bad)) << bad;
+    }
+    EXPECT_TRUE(HostsFile::IsValidDomain("steamcommunity.com"));
+
+    // Tabs and other blanks separate as spaces do; the default content names localhost and this
+    // machine's name.
+    const auto tabbed = HostsFile::ListMappings("1.2.3.4\ta.com\n5.6.7.8 \t b.com\t#note\n");
+    const std::vector<std::pair<std::string, std::string>> tabbedExpected{{"1.2.3.4", "a.com"}, {"5.6.7.8", "b.com"}};
+    EXPECT_EQ(tabbed, tabbedExpected);
+    const auto defaults = HostsFile::ListMappings(HostsFileServiceImpl::DefaultHostsContent().toStdString());
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof(name) - 1), 0);
+    const auto names = [&defaults](const std::string& domain) {
+        return std::any_of(defaults.begin(), defaults.end(), [&](const auto& item) { return item.second == domain; });
+    };
+    EXPECT_TRUE(names("localhost"));
+    if (HostsFile::IsValidDomain(name)) {
+        EXPECT_TRUE(names(name)) << name;
+    }
+}
+
+class HostsFileServiceTest : public ::testing::Test
+{
+protected:
+    QString Path() const { return dir_.path() + QStringLiteral("/hosts"); }
+    void Write(const QByteArray& bytes) const
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray Read(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::map<QString, QString> Map(std::initializer_list<std::pair<const char*, const char*>> items)
+    {
+        std::map<QString, QString> map;
+        for (const auto& [domain, address] : items) {
+            map[QString::fromLatin1(domain)] = QString::fromLatin1(address);
+        }
+        return map;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(HostsFileServiceTest, DuplicateMarkersAreKeptInTheBackupCopyAndTheFileStartsAfresh)
+{
+    const QByteArray broken = "1.2.3.4 mine.example\n# Lumora Start\n# Lumora Start\n";
+    Write(broken);
+    HostsFileServiceImpl service(Path());
+    const OperationResult result = Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}})));
+    EXPECT_EQ(result.ResultType, OperationResultType::Success) << result.Message.toStdString();
+    EXPECT_EQ(Read(Path() + QStringLiteral(".lmr.bak")), broken);
+    EXPECT_EQ(Read(Path()), HostsFileServiceImpl::DefaultHostsContent().toUtf8() +
+                                "\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n");
+    EXPECT_FALSE(Read(Path()).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(HostsFileServiceTest, AResetKeepsTheFileAsItWasBesideIt)
+{
+    const QByteArray mine = "127.0.0.1 localhost\n10.1.2.3 nas.home # mine\n";
+    Write(mine);
+    HostsFileServiceImpl service(Path());
+    EXPECT_EQ(service.BackupPath(), Path() + QStringLiteral(".lmr.bak"));
+    ASSERT_TRUE(Await(service.ResetFile()));
+    EXPECT_EQ(Read(Path()), HostsFileServiceImpl::DefaultHostsContent().toUtf8());
+    EXPECT_EQ(Read(service.BackupPath()), mine);
+
+    // No copy, no reset: where the copy cannot be written the file stays as it is.
+    Write(mine);
+    ASSERT_TRUE(QFile::remove(service.BackupPath()));
+    ASSERT_TRUE(QDir().mkpath(service.BackupPath() + QStringLiteral("/taken")));
+    EXPECT_FALSE(Await(service.ResetFile()));
+    EXPECT_EQ(Read(Path()), mine);
+}
+
+TEST_F(HostsFileServiceTest, TheMainProcessAsksBeforeAResetAndSaysWhatWasDone)
+{
+    const QByteArray mine = "10.1.2.3 nas.home\n";
+    Write(mine);
+    auto elevated = std::make_shared<HostsFileServiceImpl>(Path());
+    std::vector<QString> asked;
+    std::vector<std::pair<bool, QString>> told;
+    bool answer = false;
+    HostsFileServiceImpl::ResetDialogs dialogs;
+    dialogs.Confirm = [&](const QString& backup) {
+        asked.push_back(backup);
+        return answer;
+    };
+    dialogs.Report = [&](bool done, const QString& detail) { told.emplace_back(done, detail); };
+    HostsFileServiceImpl main(
+        Path(), [elevated]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return elevated; }, dialogs);
+
+    // Cancelled: nothing happens, nothing is said.
+    EXPECT_TRUE(Await(main.ResetFile()));
+    EXPECT_EQ(asked, std::vector<QString>{Path() + QStringLiteral(".lmr.bak")});
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Read(Path()), mine);
+
+    answer = true;
+    EXPECT_TRUE(Await(main.ResetFile()));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].first);
+    EXPECT_EQ(told[0].second, Path() + QStringLiteral(".lmr.bak"));
+    EXPECT_EQ(Read(Path() + QStringLiteral(".lmr.bak")), mine);
+
+    // Without the elevated side the failure is told too.
+    HostsFileServiceImpl alone(
+        Path(),
+        []() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return std::shared_ptr<IHostsFileService>(); },
+        dialogs);
+    EXPECT_FALSE(Await(alone.ResetFile()));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FALSE(told[1].first);
+}
+
+TEST_F(HostsFileServiceTest, FileOverTheCapIsRefusedAndUntouched)
+{
+    Write("x\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(Path()).constData(), HostsFileServiceImpl::MaxHostsFileBytes + 1), 0);
+    HostsFileServiceImpl service(Path());
+    const OperationResult result = Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}})));
+    EXPECT_EQ(result.ResultType, OperationResultType::Error);
+    EXPECT_EQ(result.Message, QStringLiteral("The file size is too large"));
+    EXPECT_EQ(service.ReadHostsAllLines().Message, QStringLiteral("The file size is too large"));
+    EXPECT_FALSE(service.ContainsHostsByTag());
+    EXPECT_EQ(QFile(Path()).size(), HostsFileServiceImpl::MaxHostsFileBytes + 1);
+}
+
+TEST_F(HostsFileServiceTest, InjectedEntriesAreRefusedAndNothingIsWritten)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    const std::pair<const char*, const char*> bad[] = {
+        {"a.com\n1.2.3.4 bank.com", "127.0.0.1"},
+        {"a.com b.com", "127.0.0.1"},
+        {"a.com#x", "127.0.0.1"},
+        {"a.com", "127.0.0.1 b.com"},
+        {"a.com", "not-an-ip"},
+    };
+    for (const auto& [domain, address] : bad) {
+        const OperationResult result =
+            Await(service.UpdateHosts(QString::fromLatin1(address), QString::fromLatin1(domain)));
+        EXPECT_EQ(result.ResultType, OperationResultType::ParamError) << domain << " / " << address;
+    }
+    EXPECT_EQ(Read(Path()), QByteArray("127.0.0.1 localhost\n"));
+}
+
+TEST_F(HostsFileServiceTest, MissingFileStartsFromTheDefaultContent)
+{
+    HostsFileServiceImpl service(Path());
+    EXPECT_TRUE(Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com"))).IsSuccess());
+    EXPECT_TRUE(Read(Path()).startsWith(HostsFileServiceImpl::DefaultHostsContent().toUtf8()));
+    const OperationResultPairs listed = service.ReadHostsAllLines();
+    EXPECT_TRUE(listed.IsSuccess());
+    EXPECT_EQ(listed.AppendData.back(), TextPair(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    EXPECT_TRUE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, OutsideRewriteIsReappliedAndARemovalSticks)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}, {"b.com", "127.0.0.1"}}))).IsSuccess());
+    ASSERT_TRUE(Await(service.RemoveHosts(QStringLiteral("a.com"))).IsSuccess());
+
+    // Another program puts its own file in place.
+    QFile replacement(dir_.path() + QStringLiteral("/hosts.new"));
+    ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+    replacement.write("10.0.0.1 router\n");
+    replacement.close();
+    ASSERT_EQ(::rename(QFile::encodeName(replacement.fileName()).constData(), QFile::encodeName(Path()).constData()),
+              0);
+
+    ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= 1; }, 10000));
+    EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n\n# Lumora Start\n127.0.0.1 b.com\n# Lumora End\n"));
+
+    // Removing the block ends the watch: a later outside rewrite stays as it is written.
+    ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+    EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n"));
+    EXPECT_FALSE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedFight)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    // Every re-application counts as in a row, whatever the machine's speed.
+    service.SetWatcherTimingForTesting(10, 3600000);
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}}))).IsSuccess());
+    const auto rewrite = [this] {
+        QFile replacement(dir_.path() + QStringLiteral("/hosts.new"));
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write("10.0.0.1 router\n");
+        replacement.close();
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(replacement.fileName()).constData(), QFile::encodeName(Path()).constData()), 0);
+    };
+    for (int round = 1; round <= HostsFileServiceImpl::MaxReapplicationsInARow; ++round) {
+        EXPECT_FALSE(service.WatchGivenUpForTesting()) << round;
+        rewrite();
+        ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= round; }, 10000)) << round;
+    }
+    EXPECT_TRUE(service.WatchGivenUpForTesting());
+    EXPECT_TRUE(Read(Path()).contains("127.0.0.1 a.com")) << "the last re-application stands";
+
+    // The program's next update starts a new watch.
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"b.com", "127.0.0.1"}}))).IsSuccess());
+    EXPECT_FALSE(service.WatchGivenUpForTesting());
+    rewrite();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return service.WatcherReapplicationsForTesting() > HostsFileServiceImpl::MaxReapplicationsInARow; },
+        10000));
+}
+
+TEST_F(HostsFileServiceTest, ExitRestoreRemovesTheBlockOnce)
+{
+    Write("1.2.3.4 a.com\n");
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com"))).IsSuccess());
+    Await(service.OnExitRestoreHosts());
+    EXPECT_EQ(Read(Path()), QByteArray("1.2.3.4 a.com\n"));
+    Write("\n# Lumora Start\n127.0.0.1 z.com\n# Lumora End\n");
+    Await(service.OnExitRestoreHosts());
+    EXPECT_TRUE(service.ContainsHostsByTag()) << "the second call does nothing";
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The elevated service process's entry into the inter-process channel: it serves the hosts-file
+// service and the elevated operations (LUMORA_ELEVATED_OPERATIONS) to the main process until the main
+// process ends or lets it go.
+#include "host/startup/Startup.h"
+
+#include "host/startup/IApplication.h"
+#include "host/startup/ProcessEnvironment.h"
+#include "host/startup/ServiceRegistration.h"
+
+#include "common/core/common/ProcessExtensions.h"
+#include "common/core/ipc/IPCSubProcessService.h"
+#include "common/core/ipc/IpcProvider.h"
+#include "host/ipc/IpcRemoteInterfaces.h"
+#include "host/logging/HostLogging.h"
+#include "host/platform/ElevatedPlatformService.h"
+#include "host/platform/HostsFileServiceImpl.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+// pkexec marks the processes it elevates with the invoking user's uid (and clears the rest of the
+// environment): such a process serves an unprivileged main process and takes nothing from it but
+// what it checks.
+bool StartedThroughPkexec()
+{
+    return qEnvironmentVariableIsSet("PKEXEC_UID");
+}
+
+// Test runs start the service from a test program. The setting is never honoured by a process
+// that pkexec elevated; anywhere else it grants nothing its starter does not already have.
+QString TestParentExecutable()
+{
+    if (StartedThroughPkexec()) {
+        return {};
+    }
+    return qEnvironmentVariable("LUMORA_TEST_PARENT_EXECUTABLE");
+}
+
+unsigned OwnerOfProcess(qint64 pid)
+{
+    struct stat info = {};
+    const QByteArray path = "/proc/" + QByteArray::number(pid);
+    return ::stat(path.constData(), &info) == 0 ? info.st_uid : ::getuid();
+}
+
+} // namespace
+
+bool Startup::UnelevatedServiceAllowedForTesting()
+{
+    return !ProcessEnvironment::IsElevated() &&
+           qEnvironmentVariable("LUMORA_TEST_UNELEVATED_SERVICE") == QLatin1String("1");
+}
+
+QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, const QString& pid)
+{
+    bool ok = false;
+    const qint64 parent = QLocale().toLongLong(pid.trimmed(), &ok);
+    if (!ok || parent <= 0) {
+        co_return 4003;
+    }
+    QStringList parents{ProcessEnvironment::ExecutablePath()};
+    if (const QString extra = TestParentExecutable(); !extra.isEmpty()) {
+        parents.append(extra);
+    }
+    const bool root = StartedThroughPkexec();
+    const unsigned owner = OwnerOfProcess(parent);
+    IPCSubProcessService::Options options;
+    options.AllowedParentExecutables = parents;
+    // The service's own daily log, errors only.
+    options.SetUpLog = [](const QString& folder) {
+        HostLogging::Configure(folder, Veyra::Common::LogLevel::Error);
+        IApplication::SetLogDirPath(folder);
+    };
+    const QString pipeName = pipe;
+    std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure =
+        [this, root, owner, parent, pipeName](IpcServiceTable& table, const IpcSubProcessHello& hello) {
+            // A pkexec-elevated service manages the system's hosts file only; a service started
+            // by a main process with the same rights (tests, a root session) the one it is given.
+            const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
+            ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
+            ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(owner, parent));
+            // Then the plugins' own members, on the same table.
+            IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table),
+                                 pipeName);
+            ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
+        };
+    // No temporaries in the awaited expression: the task owns copies of everything it needs.
+    QCoro::Task<int> channel = IPCSubProcessService::MainAsync(pipeName, parent, QStringLiteral("Administrator"),
+                                                               std::move(configure), std::move(options));
+    co_return co_await std::move(channel);
+}
+
+bool Startup::CheckBePid(qint64 pid)
+{
+    // The process runs this program's executable (or, in a test run, the test's).
+    const auto module = Veyra::Common::ProcessExtensions::TryGetMainModule(pid);
+    if (!module) {
+        return false;
+    }
+    const QString extra = TestParentExecutable();
+    return module->FileName == ProcessEnvironment::ExecutablePath() || (!extra.isEmpty() && module->FileName == extra);
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start-up's facts: the temporary-folder refusal, the console error box, the file-system
+// roots with the database move, the identity of peer executables and native-library resolution.
+#include "host/startup/ApplicationRoots.h"
+#include "host/startup/AssemblyInfo.h"
+#include "host/startup/NativeLibrary.h"
+#include "host/startup/Program.h"
+
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/FileRegistry.h"
+#include "common/core/common/IOPath.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Zentrix::Client;
+
+TEST(IsInTempPath, RefusesTemporaryAndArchiveFolders)
+{
+    const QString temp = QStringLiteral("/home/u/tmp/");
+    struct Case {
+        const char* folder;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/home/u/tmp/unpacked/lumora", true},
+        {"/home/u/tmp", true},
+        {"/opt/Rar$EXa0.123/lumora", true},
+        {"/home/u/Downloads/7zO1234AB/lumora", true},
+        {"/home/u/BNZ.5f3a/lumora", true},
+        {"C:\\Users\\u\\AppData\\Local\\Temp\\x", true},
+        {"/home/u/360zip$Temp/lumora", true},
+        {"/opt/lumora", false},
+        // Whole path elements only: a name that merely contains a marker is an ordinary folder.
+        {"/home/u/tmpfiles-not-temp", false},
+        {"/home/bnzhang/lumora", false},
+        {"/home/u/7zip-tools/lumora", false},
+        {"/home/u/games/lumora7z", false},
+        {"/srv/Rar$/lumora", false},
+        {"/home/u/360zip-fans/lumora", false},
+        {"/tmpfoo/lumora", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Startup::IsInTempPath(QString::fromUtf8(c.folder), temp), c.expected) << c.folder;
+    }
+}
+
+TEST(ShowErrMessageBox, ReadsTheAnswerFromTheConsole)
+{
+    using B = Startup::MessageBoxButton;
+    using R = Startup::MessageBoxResult;
+    struct Case {
+        B buttons;
+        const char* answer;
+        R expected;
+    };
+    const Case cases[] = {
+        {B::OKCancel, "OK", R::OK},
+        {B::OKCancel, "y", R::OK},
+        {B::OKCancel, "c", R::Cancel},
+        {B::OKCancel, "n", R::Cancel},
+        {B::OKCancel, "ok", R::OK},
+        {B::YesNoCancel, "y", R::Yes},
+        {B::YesNoCancel, "Cancel", R::Cancel},
+        {B::YesNoCancel, "No", R::No},
+        {B::YesNo, "c", R::No},
+        {B::YesNo, "Yes", R::Yes},
+        {B::OK, "No", R::OK},
+    };
+    for (const Case& c : cases) {
+        QString written;
+        QString input = QString::fromUtf8(c.answer) + QLatin1Char('\n');
+        QTextStream out(&written);
+        QTextStream in(&input);
+        EXPECT_EQ(Startup::ShowErrMessageBoxOnConsole(QStringLiteral("Text"), c.buttons, out, in), c.expected)
+            << c.answer;
+        EXPECT_TRUE(written.startsWith(QStringLiteral("---------------------------\nError\n"
+                                                      "---------------------------\nText\n"
+                                                      "---------------------------\n")));
+    }
+}
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ApplicationRoots, PortableCopyKeepsItsRootsBesideTheProgram)
+{
+    QTemporaryDir base;
+    ApplicationRoots::Layout layout;
+    layout.BaseDirectory = base.path();
+    ApplicationRoots::InitFileSystem(layout);
+    EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), base.path() + QStringLiteral("/AppData"));
+    EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), base.path() + QStringLiteral("/Cache"));
+    EXPECT_TRUE(QFileInfo(base.path() + QStringLiteral("/Cache")).isDir());
+
+    // A root that cannot be made is reported, not ignored.
+    QTemporaryDir blocked;
+    WriteFile(blocked.path() + QStringLiteral("/AppData"), "a file in the way");
+    layout.BaseDirectory = blocked.path();
+    EXPECT_THROW(ApplicationRoots::InitFileSystem(layout), Veyra::Common::IOException);
+}
+
+TEST(ApplicationRoots, OnlyTheMarkerBesideTheProgramMakesACopyPortable)
+{
+    QTemporaryDir base;
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(base.path()));
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(QString()));
+    WriteFile(base.path() + QStringLiteral("/Portable"), "");
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(base.path())) << "the name is exact";
+    WriteFile(base.path() + QStringLiteral("/portable"), "");
+    EXPECT_TRUE(ApplicationRoots::IsPortableCopy(base.path()));
+}
+
+TEST(Program, KnowsACopyThatRunsFromItsBuildTree)
+{
+    QTemporaryDir tree;
+    ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("bin")));
+    const QString sibling = tree.path() + QStringLiteral("-x");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    EXPECT_FALSE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin"))) << "no build tree given";
+    Program::SetBuildTreeForTesting(tree.path());
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path()));
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin")));
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin/../bin")));
+    EXPECT_FALSE(Program::IsInBuildTree(sibling)) << "a folder whose name only starts like the tree's";
+    EXPECT_FALSE(Program::IsInBuildTree(QDir::tempPath()));
+    Program::SetBuildTreeForTesting(QString());
+    QDir(sibling).removeRecursively();
+}
+
+TEST(ApplicationRoots, InstalledCopyIsNamedByTheMachineRegistry)
+{
+    QTemporaryDir store;
+    const Veyra::Common::FileRegistry registry(store.path(), QString());
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
+    registry.Write(Veyra::Common::RegistryHive::LocalMachine, Veyra::Common::RegistryView::Registry64,
+                   QStringLiteral("SOFTWARE\\Lumora"), QStringLiteral("InstPath"),
+                   Veyra::Common::RegistryValue::String(QStringLiteral("/OPT/lumora/")));
+    EXPECT_TRUE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
+    EXPECT_TRUE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora\\"), store.path()));
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora2"), store.path()));
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path() + QStringLiteral("/x")));
+}
+
+TEST(ApplicationRoots, InstalledCopyCarriesTheOldDatabasesOverOnce)
+{
+    QTemporaryDir base;
+    QTemporaryDir user;
+    const QString old = base.path() + QStringLiteral("/AppData");
+    WriteFile(old + QStringLiteral("/application.dbf"), "main database");
+    WriteFile(old + QStringLiteral("/application.dbf-wal"), "wal");
+    WriteFile(old + QStringLiteral("/application.dbf-shm"), "shm");
+    ApplicationRoots::Layout layout;
+    layout.BaseDirectory = base.path();
+    layout.IsInstalledCopy = true;
+    layout.InstalledDataDirectory = user.path() + QStringLiteral("/data/Lumora");
+    layout.InstalledCacheDirectory = user.path() + QStringLiteral("/cache/Lumora");
+
+    ApplicationRoots::InitFileSystem(layout);
+    const QString data = layout.InstalledDataDirectory;
+    EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), data);
+    EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), layout.InstalledCacheDirectory);
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-shm")), QByteArray("shm"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf_hash.tmp")),
+              QCryptographicHash::hash("main database", QCryptographicHash::Sha384));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application2.dbf")));
+    // Not elevated: the old files stay.
+    EXPECT_TRUE(QFile::exists(old + QStringLiteral("/application.dbf")));
+
+    // The program writes to its new database; a second start copies nothing again.
+    WriteFile(data + QStringLiteral("/application.dbf"), "new content");
+    ApplicationRoots::InitFileSystem(layout);
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
+
+    // An elevated start leaves an old file that changed since the copy alone...
+    WriteFile(old + QStringLiteral("/application.dbf"), "changed by an old version");
+    layout.IsElevated = true;
+    ApplicationRoots::InitFileSystem(layout);
+    EXPECT_TRUE(QFile::exists(old + QStringLiteral("/application.dbf")));
+
+    // ...and deletes it once it is as it was copied.
+    WriteFile(old + QStringLiteral("/application.dbf"), "main database");
+    ApplicationRoots::InitFileSystem(layout);
+    EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf")));
+    EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf-wal")));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
+}
+
+TEST(ApplicationRoots, OldDatabaseIsKeptWhenTheCopyIsGone)
+{
+    QTemporaryDir base;
+    QTemporaryDir user;
+    const QString old = base.path() + QStringLiteral("/AppData");
+    const QString data = user.path() + QStringLiteral("/data");
+    WriteFile(old + QStringLiteral("/application2.dbf"), "second database");
+    QDir().mkpath(data);
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, false);
+    ASSERT_TRUE(QFile::exists(data + QStringLiteral("/application2.dbf_hash.tmp")));
+    QFile::remove(data + QStringLiteral("/application2.dbf"));
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, true);
+    EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("second database"));
+}
+
+TEST(ApplicationRoots, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
+{
+    QTemporaryDir base;
+    QTemporaryDir user;
+    const QString old = base.path() + QStringLiteral("/AppData");
+    const QString data = user.path() + QStringLiteral("/data");
+    WriteFile(old + QStringLiteral("/application.dbf"), "main database");
+    WriteFile(old + QStringLiteral("/application.dbf-wal"), "wal");
+    // The journal cannot be copied: a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/application.dbf-wal")));
+    const QStringList companions{QStringLiteral("application.dbf-wal")};
+    EXPECT_THROW(ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false),
+                 Veyra::Common::IOException);
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf")));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
+
+    ASSERT_TRUE(QDir(data + QStringLiteral("/application.dbf-wal")).removeRecursively());
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false);
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));
+}
+TEST(AssemblyInfo, KnowsItsVersionAndTheIdentityOfPeerExecutables)
+{
+    EXPECT_EQ(AssemblyInfo::Version, "3.4.0");
+    EXPECT_FALSE(AssemblyInfo::IsPreview());
+    EXPECT_FALSE(AssemblyInfo::IsRC());
+
+    // This test program links the identity section like every executable of the product.
+    EXPECT_TRUE(AssemblyInfo::ValidateAssembly(QCoreApplication::applicationFilePath()));
+    EXPECT_FALSE(AssemblyInfo::ValidateAssembly(QStringLiteral("/bin/sh")));
+    EXPECT_FALSE(AssemblyInfo::ValidateAssembly(QStringLiteral("/nonexistent")));
+
+    const std::string own(AssemblyInfo::OwnIdentity());
+    EXPECT_TRUE(AssemblyInfo::IsOwnIdentity(own));
+    std::string accelerator = own;
+    accelerator.replace(accelerator.find("FileDescription=Lumora"), 22,
+                        "FileDescription=Lumora - Accelerator and script module sub-process");
+    EXPECT_TRUE(AssemblyInfo::IsOwnIdentity(accelerator));
+    std::string other = own;
+    other.replace(other.find("CompanyName="), 12, "CompanyName=X");
+    EXPECT_FALSE(AssemblyInfo::IsOwnIdentity(other));
+    EXPECT_FALSE(AssemblyInfo::IsOwnIdentity("ProductName=Lumora\nFileDescription=Lumora\n"));
+
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray image = self.read(64);
+    EXPECT_TRUE(AssemblyInfo::FindIdentitySection(std::string_view(image.constData(), 64)).empty());
+}
+
+namespace {
+
+using Probe = int (*)();
+
+int CallProbe(void* handle)
+{
+    auto* probe = reinterpret_cast<Probe>(::dlsym(handle, "lumora_native_probe"));
+    return probe != nullptr ? probe() : -1;
+}
+
+} // namespace
+
+TEST(NativeLibrary, LoadsKnownLibrariesFromTheProgramsNativeFolderOnly)
+{
+    QTemporaryDir program;
+    QTemporaryDir data;
+    const QString native = program.path() + QStringLiteral("/native/linux-x64");
+    QDir().mkpath(native);
+    const QString probe = QStringLiteral(LUMORA_TEST_NATIVE_LIBRARY);
+    ASSERT_TRUE(QFile::copy(probe, native + QStringLiteral("/lib7z.so")));
+    ASSERT_TRUE(QFile::copy(probe, data.path() + QStringLiteral("/libWinDivert.so")));
+    // Same-named files in other places are never taken.
+    ASSERT_TRUE(QFile::copy(probe, program.path() + QStringLiteral("/libxunyoucall64.so")));
+    ASSERT_TRUE(QFile::copy(probe, native + QStringLiteral("/libWinDivert.so")));
+    NativeLibrary::SetFoldersForTesting(program.path(), data.path());
+
+    EXPECT_EQ(NativeLibrary::NativeFolder(), native);
+    void* sevenZip = NativeLibrary::Resolve(QStringLiteral("7z.dll"));
+    ASSERT_NE(sevenZip, nullptr);
+    EXPECT_EQ(CallProbe(sevenZip), 42);
+    EXPECT_EQ(NativeLibrary::Resolve(QStringLiteral("7Z")), sevenZip);
+    EXPECT_EQ(NativeLibrary::Resolve(QStringLiteral("lib7z.so")), sevenZip);
+    EXPECT_EQ(NativeLibrary::Resolve(QStringLiteral("xunyoucall64")), nullptr);
+
+    void* divert = NativeLibrary::Resolve(QStringLiteral("WinDivert.dll"));
+    ASSERT_NE(divert, nullptr);
+    Dl_info info{};
+    ASSERT_NE(::dladdr(::dlsym(divert, "lumora_native_probe"), &info), 0);
+    EXPECT_EQ(QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath(),
+              QFileInfo(data.path() + QStringLiteral("/libWinDivert.so")).canonicalFilePath());
+
+    // The Steam API falls back to the program folder, and names it when it is nowhere.
+    try {
+        NativeLibrary::Resolve(QStringLiteral("steam_api64"));
+        FAIL() << "no Steam API library exists";
+    } catch (const Veyra::Common::FileNotFoundException& failure) {
+        EXPECT_NE(std::string(failure.what())
+                      .find(QString(program.path() + QStringLiteral("/libsteam_api.so")).toStdString()),
+                  std::string::npos);
+    }
+    ASSERT_TRUE(QFile::copy(probe, program.path() + QStringLiteral("/libsteam_api.so")));
+    EXPECT_EQ(CallProbe(NativeLibrary::Resolve(QStringLiteral("STEAM_API64.DLL"))), 42);
+
+    // Other names go to the system's loader by name; relative paths are refused.
+    EXPECT_NE(NativeLibrary::Resolve(QStringLiteral("libm.so.6")), nullptr);
+    EXPECT_EQ(NativeLibrary::Resolve(QStringLiteral("native/linux-x64/lib7z.so")), nullptr);
+    EXPECT_EQ(NativeLibrary::EnvironmentValue(), native + QStringLiteral("/;") + data.path() + QStringLiteral("/"));
+    NativeLibrary::SetFoldersForTesting(QString(), QString());
+}

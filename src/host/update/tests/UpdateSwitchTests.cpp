@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The switch to an installed update at the next start: only a folder that still matches its
+// digest is run, the new version marks its first start, and nothing switches as root.
+#include "host/update/UpdatePackage.h"
+#include "host/update/UpdateSwitch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Zentrix::Client::Update;
+
+namespace {
+
+class UpdateSwitchTest : public ::testing::Test
+{
+protected:
+    UpdateSwitchTest()
+    {
+        QDir root(dir.path());
+        root.mkpath(QStringLiteral("lumora-3.4.0.0"));
+        root.mkpath(QStringLiteral("lumora-3.5.0.0"));
+        oldFolder = root.filePath(QStringLiteral("lumora-3.4.0.0"));
+        newFolder = root.filePath(QStringLiteral("lumora-3.5.0.0"));
+        WriteExecutable(newFolder);
+        WriteExecutable(oldFolder);
+        record.Folder = newFolder;
+        record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
+        record.Previous = oldFolder;
+        recordPath = UpdateSwitch::RecordPath(root.filePath(QStringLiteral("data")));
+        root.mkpath(QStringLiteral("data"));
+    }
+
+    static void WriteExecutable(const QString& folder)
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("lumora")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/true\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QTemporaryDir dir;
+    QString oldFolder;
+    QString newFolder;
+    QString recordPath;
+    SwitchRecord record;
+};
+
+TEST_F(UpdateSwitchTest, OldVersionRunsTheVerifiedNewOneUntilItStartedAndThenStill)
+{
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_EQ(UpdateSwitch::Read(recordPath), record);
+    const QString executable = QDir(newFolder).filePath(QStringLiteral("lumora"));
+    EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
+    // Never as root.
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), true).Executable.isEmpty());
+
+    // The new version's start marks the record, and the old (first) version stays.
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+    ASSERT_TRUE(UpdateSwitch::Read(recordPath).has_value());
+    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Started);
+    EXPECT_TRUE(QDir(oldFolder).exists());
+    EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
+}
+
+TEST_F(UpdateSwitchTest, AChangedOrMissingFolderIsNotRunAndTheRecordGoes)
+{
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    QFile extra(QDir(newFolder).filePath(QStringLiteral("planted")));
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+    EXPECT_FALSE(QFile::exists(recordPath));
+
+    SwitchRecord started = record;
+    started.Started = true;
+    QFile::remove(QDir(newFolder).filePath(QStringLiteral("lumora")));
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, started));
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+    EXPECT_FALSE(QFile::exists(recordPath));
+
+    // Not a record at all.
+    QFile bad(recordPath);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"Folder\": \"relative\", \"Digest\": \"00\"}");
+    bad.close();
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath).has_value());
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+}
+
+TEST_F(UpdateSwitchTest, AnOlderUpdateFolderGoesOnceItsSuccessorStarted)
+{
+    record.PreviousIsUpdate = true;
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+    EXPECT_FALSE(QDir(oldFolder).exists());
+    EXPECT_TRUE(QDir(newFolder).exists());
+}
+
+// A child of the test program runs the start step; the record names a folder whose "program"
+// (named like the test program) records how it was started.
+class UpdateSwitchProcessTest : public UpdateSwitchTest
+{
+protected:
+    UpdateSwitchProcessTest()
+    {
+        const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        QFile script(QDir(newFolder).filePath(QFileInfo(self).fileName()));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$UPDATE_TEST_MARKER\"\n"
+                     "echo \"$LUMORA_UPDATE_SWITCHED\" >> \"$UPDATE_TEST_MARKER\"\n");
+        script.close();
+        dataFolder = QFileInfo(recordPath).absolutePath();
+        // Readable by the ordinary user that a root test run switches to; the marker's folder
+        // writable by it.
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+        for (const QString& folder : {dir.path(), newFolder, dataFolder}) {
+            QFile::setPermissions(folder, open);
+        }
+        script.setPermissions(open);
+        QDir(dir.path()).mkdir(QStringLiteral("out"));
+        QFile::setPermissions(QDir(dir.path()).filePath(QStringLiteral("out")),
+                              open | QFile::WriteGroup | QFile::WriteOther);
+        marker = QDir(dir.path()).filePath(QStringLiteral("out/marker"));
+        QFile::setPermissions(QDir(newFolder).filePath(QStringLiteral("lumora")), open);
+        record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
+    }
+
+    void WriteRecord()
+    {
+        ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+        QFile::setPermissions(recordPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
+    // The child's exit status: 0 from the new program, 7 when the step returned.
+    int RunStartStep()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The step never switches as root: a root test run plays an ordinary user here.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(8);
+            }
+            // A change of user makes /proc/self unreadable to the process; a started program has it.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            ::setenv("UPDATE_TEST_MARKER", marker.toLocal8Bit().constData(), 1);
+            ::unsetenv(UpdateSwitch::SwitchedVariable);
+            UpdateSwitch::SwitchAtStart(dataFolder, {QStringLiteral("a b"), QStringLiteral("c")});
+            ::_exit(7);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    QString marker;
+    QString dataFolder;
+};
+
+TEST_F(UpdateSwitchProcessTest, TheStartStepReplacesTheProcessByTheVerifiedNewProgram)
+{
+    WriteRecord();
+    ASSERT_EQ(RunStartStep(), 0);
+    QFile written(marker);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("a b|c|1\n"));
+}
+
+TEST_F(UpdateSwitchProcessTest, AChangedProgramIsNotStarted)
+{
+    WriteRecord();
+    QFile script(
+        QDir(newFolder).filePath(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName()));
+    ASSERT_TRUE(script.open(QIODevice::Append));
+    script.write("touch /tmp/planted\n");
+    script.close();
+    EXPECT_EQ(RunStartStep(), 7);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/planted")));
+}
+
+TEST_F(UpdateSwitchTest, SystemInstallsAreRecognised)
+{
+    EXPECT_FALSE(UpdateSwitch::IsSystemInstall(newFolder));
+    EXPECT_TRUE(UpdateSwitch::IsSystemInstall(QStringLiteral("/usr/lib")));
+    EXPECT_TRUE(UpdateSwitch::IsSystemInstall(QDir(dir.path()).filePath(QStringLiteral("missing"))));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/shell/Snackbars.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace Veyra::Zentrix::Client {
+
+SnackbarHost::SnackbarHost(QObject* parent) : QObject(parent) {}
+
+SnackbarSeverity SnackbarHost::SeverityOf(Veyra::Common::ToastIcon icon)
+{
+    switch (icon) {
+    case Veyra::Common::ToastIcon::Success:
+        return SnackbarSeverity::Success;
+    case Veyra::Common::ToastIcon::Warning:
+        return SnackbarSeverity::Warning;
+    case Veyra::Common::ToastIcon::Error:
+        return SnackbarSeverity::Error;
+    default:
+        return SnackbarSeverity::Information;
+    }
+}
+
+std::uint64_t SnackbarHost::Show(const QString& message, const QString& title, SnackbarSeverity severity)
+{
+    const std::uint64_t id = nextId_++;
+    items_.append(QVariantMap{{QStringLiteral("id"), qulonglong(id)},
+                              {QStringLiteral("title"), title},
+                              {QStringLiteral("message"), message},
+                              {QStringLiteral("severity"), static_cast<int>(severity)}});
+    while (items_.size() > std::max(MaxItems, 1)) {
+        items_.removeFirst();
+    }
+    emit ItemsChanged();
+    QTimer::singleShot(std::max(LifetimeMilliseconds, 0), this, [this, id] { dismiss(id); });
+    return id;
+}
+
+void SnackbarHost::dismiss(qulonglong id)
+{
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (items_.at(i).toMap().value(QStringLiteral("id")).toULongLong() == id) {
+            items_.removeAt(i);
+            emit ItemsChanged();
+            return;
+        }
+    }
+}
+
+void DesktopToastServiceImpl::SetSnackbarHost(SnackbarHost* host)
+{
+    std::lock_guard lock(mutex_);
+    host_ = host;
+}
+
+void DesktopToastServiceImpl::Show(Veyra::Common::ToastIcon icon, const QString& text, std::optional<int> duration)
+{
+    static_cast<void>(duration);
+    if (text.isEmpty()) {
+        return;
+    }
+    QPointer<SnackbarHost> host;
+    {
+        std::lock_guard lock(mutex_);
+        host = host_;
+    }
+    const auto show = [host, icon, text] {
+        if (host) {
+            host->Show(text, QString(), SnackbarHost::SeverityOf(icon));
+        }
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    if (application->thread() == QThread::currentThread()) {
+        show();
+    } else {
+        QMetaObject::invokeMethod(application, show, Qt::QueuedConnection);
+    }
+}
+
+void DesktopToastServiceImpl::Show(Veyra::Common::ToastIcon icon, const QString& text,
+                                   Veyra::Common::ToastLength length)
+{
+    Show(icon, text, static_cast<int>(length));
+}
+
+} // namespace Veyra::Zentrix::Client

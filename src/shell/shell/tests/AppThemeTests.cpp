@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application object's theme and accent decisions, the desktop's colour-scheme monitor (a
+// real child process), and the link and copy commands' empty-argument toasts.
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
+#include "host/settings/GeneralSettings.h"
+#include "host/settings/UISettings.h"
+#include "shell/shell/App.h"
+#include "shell/shell/ColorSchemeWatcher.h"
+#include "shell/shell/NavigationService.h"
+#include "shell/shell/ShellController.h"
+#include "ui-kit/view-models/AppCommands.h"
+#include <QTemporaryDir>
+
+#include "common/core/utils/Browser.h"
+#include "ui-kit/texts/Strings.h"
+
+#include "QtTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using Change = App::ThemeChange;
+constexpr auto Follow = AppTheme::FollowingSystem;
+constexpr auto Light = AppTheme::Light;
+constexpr auto Dark = AppTheme::Dark;
+constexpr auto Contrast = AppTheme::HighContrast;
+
+TEST(AppThemeTest, ThemeChangesFollowOrLeaveTheDesktopAndRedrawOnlyWhenTheLookDiffers)
+{
+    struct Case {
+        const char* Name;
+        AppTheme Old, Next;
+        std::optional<bool> SystemLight;
+        Change Expected;
+    };
+    const Case cases[] = {
+        {"same value", Dark, Dark, true, {false, Dark, std::nullopt}},
+        {"fixed to fixed", Light, Contrast, true, {true, Contrast, std::nullopt}},
+        {"leaving the desktop for the look it shows", Follow, Light, true, {false, Light, false}},
+        {"leaving the desktop for another look", Follow, Dark, true, {true, Dark, false}},
+        {"leaving an unknown desktop", Follow, Light, std::nullopt, {true, Light, false}},
+        {"back to a desktop that shows the old look", Dark, Follow, false, {false, Follow, true}},
+        {"back to a desktop with another look", Contrast, Follow, true, {true, Light, true}},
+        {"back to an unknown desktop", Light, Follow, std::nullopt, {true, Follow, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(App::DecideTheme(c.Old, c.Next, c.SystemLight), c.Expected);
+    }
+    EXPECT_EQ(App::VariantOf(Light), ThemeVariant::Light);
+    EXPECT_EQ(App::VariantOf(Contrast), ThemeVariant::HighContrast);
+    for (const AppTheme other : {Follow, Dark, AppTheme::Custom}) {
+        EXPECT_EQ(App::VariantOf(other), ThemeVariant::Dark); // an unknown desktop shows dark
+    }
+}
+
+TEST(AppThemeTest, TheViewsShowTheThemeAndTheAccent)
+{
+    NavigationService navigation;
+    ShellController shell(navigation);
+    App app;
+    bool systemLight = true;
+    app.SystemTheme = [&systemLight] { return std::optional<bool>(systemLight); };
+    app.Attach(nullptr, &shell);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Light)); // following a light desktop
+
+    app.SetTheme(Dark);
+    EXPECT_EQ(app.Theme(), Dark);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Dark));
+    app.SetTheme(Contrast);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::HighContrast));
+    systemLight = false;
+    app.SetTheme(Follow);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Dark));
+
+    EXPECT_FALSE(shell.CustomAccent().isValid());
+    app.SetThemeAccent(QStringLiteral("#FF0078D7"));
+    EXPECT_EQ(shell.CustomAccent(), QColor(0x00, 0x78, 0xD7));
+    app.SetThemeAccent(QStringLiteral("not a colour")); // ignored
+    EXPECT_EQ(shell.CustomAccent(), QColor(0x00, 0x78, 0xD7));
+    for (const char* system : {"True", "true"}) {
+        app.SetThemeAccent(QStringLiteral("#80FF0000"));
+        app.SetThemeAccent(QString::fromUtf8(system));
+        EXPECT_FALSE(shell.CustomAccent().isValid()) << system;
+    }
+    app.Detach();
+}
+
+TEST(AppSettingsTest, StartAtLogonFollowsItsSettingNowAndOnEveryChange)
+{
+    // The general and UI settings in a folder of their own, saved there.
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    GeneralSettings::ResetForTesting();
+    UISettings::ResetForTesting();
+    Veyra::Common::ServiceCollection services;
+    const auto load = [&]<typename Model>(std::shared_ptr<OptionsMonitor<Model>> monitor) {
+        ISettings::ResetForTesting<Model>();
+        ISettings::ConfigureServices configure;
+        ISettings::Load<Model>(false, configure, monitor, data.path());
+        ASSERT_TRUE(configure);
+        configure(services);
+    };
+    load(std::shared_ptr<OptionsMonitor<GeneralSettings_>>());
+    load(std::shared_ptr<OptionsMonitor<UISettings_>>());
+    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    NavigationService navigation;
+    ShellController shell(navigation);
+    App app;
+    std::vector<bool> applied;
+    app.BootAutoStart = [&applied](bool on) { applied.push_back(on); };
+    app.Attach(nullptr, &shell);
+    app.InitSettingSubscribe();
+    GeneralSettings::AutoRunOnStartup().SetValue(true);
+    GeneralSettings::AutoRunOnStartup().SetValue(false);
+    app.Detach();
+    GeneralSettings::AutoRunOnStartup().SetValue(true); // the subscription ended with the window
+    EXPECT_EQ(applied, (std::vector<bool>{false, true, false}));
+    Veyra::Common::Ioc::SetProvider(nullptr);
+    GeneralSettings::ResetForTesting();
+    UISettings::ResetForTesting();
+}
+
+TEST(ColorSchemeWatcherTest, TheMonitorsLinesReportEachChange)
+{
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'prefer-dark'")), LightOrDark::Dark);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'default'")), LightOrDark::Light);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("gtk-theme: 'prefer-dark'")), LightOrDark::Unknown);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("prefer-dark")), LightOrDark::Unknown);
+
+    // A real monitor process: its lines, including a foreign one, then its end.
+    ColorSchemeWatcher watcher(
+        QStringLiteral("printf"),
+        {QStringLiteral("color-scheme: 'prefer-dark'\\nicon-theme: 'x'\\ncolor-scheme: 'prefer-light'\\n")});
+    std::vector<bool> changes;
+    QObject::connect(&watcher, &ColorSchemeWatcher::Changed, [&changes](bool light) { changes.push_back(light); });
+    watcher.Start();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 2 && !watcher.IsRunning(); }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)
+{
+    std::vector<std::pair<Veyra::Common::ToastIcon, QString>> toasts;
+    const AppCommands::ShowToast toast = [&toasts](Veyra::Common::ToastIcon icon, const QString& text) {
+        toasts.emplace_back(icon, text);
+    };
+    QStringList opened;
+    Veyra::Common::Browser::SetShellOpenForTesting([&opened](const QString& link) {
+        opened.append(link);
+        return true;
+    });
+    AppCommands::OpenBrowserCommandCore(QString(), toast);
+    AppCommands::CopyToClipboardCommandCore(QString(), toast);
+    AppCommands::OpenBrowserCommandCore(QStringLiteral("https://example.org/help"), toast);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !opened.isEmpty(); }));
+    Veyra::Common::Browser::SetShellOpenForTesting(nullptr);
+
+    ASSERT_EQ(toasts.size(), 2U);
+    EXPECT_EQ(toasts[0].first, Veyra::Common::ToastIcon::Warning);
+    EXPECT_EQ(toasts[0].second, Resources::Strings::GetString(u"L10nApp_OpenLinkFailed").value_or(QString()));
+    EXPECT_EQ(toasts[1].first, Veyra::Common::ToastIcon::Warning);
+    EXPECT_EQ(toasts[1].second, Resources::Strings::GetString(u"L10nApp_CopyFailed").value_or(QString()));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/help")});
+}
+
+// The window query of the telemetry: a shown, not minimised window whose rectangle from the origin
+// overlaps a screen; never false.
+TEST(AppWindowQueryTest, AWindowCountsWhenItIsNotMinimisedAndOverlapsAScreen)
+{
+    using State = App::WindowState;
+    const std::vector<QRect> primary{QRect(0, 0, 1920, 1080)};
+    struct Case {
+        const char* name;
+        std::vector<State> windows;
+        std::vector<QRect> screens;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"a normal window on the primary screen", {{false, QSize(800, 600)}}, primary, true},
+        {"every window minimised", {{true, QSize(800, 600)}, {true, QSize(300, 200)}}, primary, std::nullopt},
+        {"a window of zero size", {{false, QSize(0, 600)}}, primary, std::nullopt},
+        {"no windows", {}, primary, std::nullopt},
+        {"no screens", {{false, QSize(800, 600)}}, {}, std::nullopt},
+        {"a screen right of the rectangle, touching",
+         {{false, QSize(800, 600)}},
+         {QRect(800, 0, 1920, 1080)},
+         std::nullopt},
+        {"a screen overlapping by a pixel", {{false, QSize(800, 600)}}, {QRect(799, 599, 1920, 1080)}, true},
+        {"one minimised, one shown", {{true, QSize(800, 600)}, {false, QSize(10, 10)}}, primary, true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(App::AnyWindowNotMinimized(test.windows, test.screens), test.expected) << test.name;
+    }
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

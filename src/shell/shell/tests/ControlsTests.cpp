@@ -1,0 +1,763 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Our own controls, created from the shell's QML module in a real window (offscreen): the
+// settings row moves its editor below the text when narrow, the info box closes, the stepper
+// lays its steps out by its dock, the segmented tab strip picks and scrolls, the content loader
+// shows one of its three states, the carousel slides between its pages, the check box marks its
+// states, a long task dialog scrolls or cuts its text, the tab view shows the chosen
+// tab's page, the page template
+// shrinks and stacks its header at small widths (the actions sliding into their new place) and
+// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button,
+// shows a picture by its address in the icon's place, and shows no header when a page has
+// nothing for one.
+#include "shell/shell/TaskDialog.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFont>
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+QQuickItem* FindControlItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindControlItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct ControlHost {
+    QQmlEngine Engine;
+    QQuickWindow Window;
+    std::unique_ptr<QQuickItem> Item;
+
+    explicit ControlHost(const char* qml)
+    {
+        Engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&Engine);
+        component.setData(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml, QUrl());
+        Item.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_NE(Item, nullptr) << component.errorString().toStdString();
+        Window.resize(700, 400);
+        if (Item) {
+            Item->setParentItem(Window.contentItem());
+        }
+        Window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    }
+
+    void Click(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+};
+
+TEST(ControlsTest, TheSettingsRowPutsItsEditorBelowTheTextWhenNarrow)
+{
+    ControlHost host(
+        "SettingsExpanderItem { width: 600; header: \"Start with the desktop\"; "
+        "descriptionText: \"Runs in the tray after you sign in\"; footer: Component { ToggleSwitch {} } }");
+    ASSERT_NE(host.Item, nullptr);
+    EXPECT_FALSE(host.Item->property("footerBottom").toBool());
+    QQuickItem* footer = FindControlItem(host.Item.get(), QStringLiteral("settingsFooter"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("settingsHeader"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_NE(header, nullptr);
+    host.Item->setWidth(320);
+    EXPECT_TRUE(host.Item->property("footerBottom").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer->y() >= header->y() + header->height(); }));
+}
+
+TEST(ControlsTest, InfoBoxAndTabView)
+{
+    ControlHost info("InfoBox { width: 400; severity: 2; message: \"Steam is not running\"; closable: true }");
+    ASSERT_NE(info.Item, nullptr);
+    EXPECT_TRUE(info.Item->isVisible());
+    QQuickItem* close = FindControlItem(info.Item.get(), QStringLiteral("infoBoxClose"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->width() > 0 && close->x() > 0; }));
+    info.Click(close);
+    EXPECT_FALSE(info.Item->isVisible());
+
+    ControlHost tabs("TabView { width: 480; height: 200; tabs: [\"General\", \"Advanced\"]; "
+                     "pages: [Component { Item { objectName: \"general\" } }, "
+                     "Component { Item { objectName: \"advanced\" } }] }");
+    ASSERT_NE(tabs.Item, nullptr);
+    EXPECT_NE(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
+    tabs.Item->setProperty("currentIndex", 1);
+    EXPECT_NE(FindControlItem(tabs.Item.get(), QStringLiteral("advanced")), nullptr);
+    EXPECT_EQ(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
+}
+
+QRectF SceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+TEST(ControlsTest, TheStepperPutsCirclesLabelsAndLineByItsDock)
+{
+    struct Case {
+        const char* Dock;
+        bool LabelBelow, LabelAbove, LabelRight, LabelLeft;
+    };
+    const Case cases[] = {{"Top", true, false, false, false},
+                          {"Bottom", false, true, false, false},
+                          {"Left", false, false, true, false},
+                          {"Right", false, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dock);
+        const QByteArray qml = QByteArray("Stepper { width: 480; height: 200; dock: \"") + c.Dock +
+                               "\"; steps: [\"Sign in\", \"Confirm\", \"Done\"]; currentIndex: 1 }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("step0"));
+        QQuickItem* last = FindControlItem(host.Item.get(), QStringLiteral("step2"));
+        QQuickItem* line = FindControlItem(host.Item.get(), QStringLiteral("stepperProgress"));
+        ASSERT_TRUE(first && last && line);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->width() > 0 && first->height() > 0; }));
+        QQuickItem* circle = FindControlItem(first, QStringLiteral("stepCircle"));
+        QQuickItem* label = FindControlItem(first, QStringLiteral("stepLabel"));
+        ASSERT_TRUE(circle && label);
+        const QRectF box = SceneRect(circle);
+        const QRectF text = SceneRect(label);
+        EXPECT_EQ(box.height(), 24);
+        EXPECT_GE(box.width(), 24);
+        EXPECT_EQ(FindControlItem(circle, QStringLiteral("stepNumber"))->property("text").toString(),
+                  QStringLiteral("1"));
+        EXPECT_EQ(c.LabelBelow, text.top() >= box.bottom()) << text.top() << " " << box.bottom();
+        EXPECT_EQ(c.LabelAbove, text.bottom() <= box.top());
+        EXPECT_EQ(c.LabelRight, text.left() >= box.right());
+        EXPECT_EQ(c.LabelLeft, text.right() <= box.left());
+        // Equal cells, and the line from the first circle's centre to the last one's, 10 from
+        // the circles' edge of the stepper.
+        const QRectF bar = SceneRect(line);
+        const QRectF lastBox = SceneRect(FindControlItem(last, QStringLiteral("stepCircle")));
+        const bool vertical = c.LabelRight || c.LabelLeft;
+        EXPECT_EQ(vertical ? first->height() : first->width(), vertical ? last->height() : last->width());
+        if (vertical) {
+            EXPECT_NEAR(bar.top(), box.center().y(), 0.5);
+            EXPECT_NEAR(bar.bottom(), lastBox.center().y(), 0.5);
+            EXPECT_EQ(c.LabelRight ? bar.left() : 480 - bar.right(), 10);
+            EXPECT_EQ(c.LabelRight ? box.left() : 480 - box.right(), 0);
+        } else {
+            EXPECT_NEAR(bar.left(), box.center().x(), 0.5);
+            EXPECT_NEAR(bar.right(), lastBox.center().x(), 0.5);
+            EXPECT_EQ(c.LabelBelow ? bar.top() : 200 - bar.bottom(), 10);
+        }
+    }
+}
+
+TEST(ControlsTest, TheTabStripPicksASegmentAndScrollsWhenNarrow)
+{
+    ControlHost host("TabStrip { property int pickedIndex: -1; labels: [\"Library\", \"Downloads\", \"Idle play\"]; "
+                     "onPicked: (index) => pickedIndex = index }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("segment1"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->width() > 0; }));
+    const auto pillOf = [&](int index) {
+        return FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("segment%1").arg(index)),
+                               QStringLiteral("segmentPill"));
+    };
+    EXPECT_EQ(second->height(), 32);
+    EXPECT_GE(host.Item->height(), 32);
+    EXPECT_EQ(pillOf(0)->opacity(), 1); // the chosen segment's pill, 16 wide
+    EXPECT_EQ(pillOf(0)->width(), 16);
+    EXPECT_EQ(pillOf(1)->opacity(), 0);
+    host.Click(second);
+    EXPECT_EQ(host.Item->property("pickedIndex").toInt(), 1);
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(pillOf(1)->opacity(), 1);
+    EXPECT_EQ(pillOf(0)->opacity(), 0);
+    EXPECT_FALSE(FindControlItem(second, QStringLiteral("segmentHover"))->isVisible());
+
+    // An owner that keeps the index in its view model only hears the pick.
+    host.Item->setProperty("selectsOnClick", false);
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("segment2")));
+    EXPECT_EQ(host.Item->property("pickedIndex").toInt(), 2);
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 1);
+
+    EXPECT_FALSE(host.Item->property("scrolls").toBool());
+    host.Item->setWidth(host.Item->implicitWidth() / 2);
+    EXPECT_TRUE(host.Item->property("scrolls").toBool());
+    EXPECT_TRUE(FindControlItem(host.Item.get(), QStringLiteral("segmentScrollBar"))->isVisible());
+}
+
+TEST(ControlsTest, TheContentLoaderShowsOneOfItsStates)
+{
+    struct Case {
+        bool Loading, NoResult;
+        const char* Shown; // the one of the three parts that shows
+    };
+    const Case cases[] = {{true, false, "contentLoading"},
+                          {true, true, "contentLoading"},
+                          {false, false, "contentPresenter"},
+                          {false, true, "contentNoResult"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        ControlHost host("ContentLoader { width: 400; height: 300; noResultMessage: \"No games\"; "
+                         "Rectangle { objectName: \"cards\"; width: 10; height: 10 } }");
+        ASSERT_NE(host.Item, nullptr);
+        host.Item->setProperty("isLoading", c.Loading);
+        host.Item->setProperty("isShowNoResultText", c.NoResult);
+        for (const char* part : {"contentLoading", "contentPresenter", "contentNoResult"}) {
+            EXPECT_EQ(FindControlItem(host.Item.get(), QString::fromLatin1(part))->isVisible(),
+                      std::string_view(part) == c.Shown)
+                << part;
+        }
+    }
+    ControlHost loading("ContentLoader { width: 400; height: 300 }");
+    ASSERT_NE(loading.Item, nullptr);
+    QQuickItem* custom = FindControlItem(loading.Item.get(), QStringLiteral("contentCustomLoadingText"));
+    EXPECT_FALSE(custom->isVisible());
+    EXPECT_FALSE(FindControlItem(loading.Item.get(), QStringLiteral("contentLoadingText"))
+                     ->property("text")
+                     .toString()
+                     .isEmpty());
+    loading.Item->setProperty("customLoadingText", QStringLiteral("12 of 40 games"));
+    EXPECT_TRUE(custom->isVisible());
+}
+
+TEST(ControlsTest, TheCarouselSlidesToTheChosenPageOrSwitchesAtOnce)
+{
+    for (const bool slides : {true, false}) {
+        SCOPED_TRACE(slides);
+        const QByteArray qml = QByteArray("Carousel { width: 300; height: 100; animeSlide: ") +
+                               (slides ? "true" : "false") +
+                               "; Rectangle { objectName: \"first\" } Rectangle { objectName: \"second\" } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("first"));
+        QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("second"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_EQ(second->width(), 300);
+        host.Item->setProperty("currentIndex", 1);
+        if (slides) {
+            // Both pages show while the new one comes in from the right and the old leaves left.
+            EXPECT_TRUE(host.Item->property("sliding").toBool());
+            EXPECT_TRUE(first->isVisible());
+            EXPECT_GT(second->x(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first->x() < 0 && second->x() < 300; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Item->property("sliding").toBool(); }));
+        }
+        EXPECT_FALSE(first->isVisible());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(second->x(), 0);
+    }
+}
+
+TEST(ControlsTest, TheCheckBoxMarksItsStateAndKeepsItsTextBesideTheBox)
+{
+    ControlHost host("import QtQuick.Controls.Basic\nimport Lumora.Controls\n"
+                     "Column { CheckBox { objectName: \"box\"; text: \"Remember\"; tristate: true } "
+                     "CheckBox { objectName: \"off\"; text: \"Off\"; enabled: false } "
+                     "CheckBox { objectName: \"on\"; text: \"On\"; enabled: false; checked: true } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* box = FindControlItem(host.Item.get(), QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+    QQuickItem* square = FindControlItem(box, QStringLiteral("checkBoxBox"));
+    QQuickItem* check = FindControlItem(box, QStringLiteral("checkBoxGlyph"));
+    QQuickItem* bar = FindControlItem(box, QStringLiteral("checkBoxIndeterminateGlyph"));
+    QQuickItem* content = FindControlItem(box, QStringLiteral("checkBoxContent"));
+    ASSERT_TRUE(square && check && bar && content); // the program's own theme, not the standard one
+    EXPECT_EQ(content->property("leftPadding").toDouble(), square->width() + 8);
+    const QColor restFill = square->property("color").value<QColor>();
+    struct Case {
+        Qt::CheckState State;
+        bool Check, Bar;
+    };
+    for (const Case c :
+         {Case{Qt::Checked, true, false}, Case{Qt::PartiallyChecked, false, true}, Case{Qt::Unchecked, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.State));
+        box->setProperty("checkState", static_cast<int>(c.State));
+        EXPECT_EQ(check->isVisible(), c.Check);
+        EXPECT_EQ(bar->isVisible(), c.Bar);
+        EXPECT_EQ(square->property("color").value<QColor>() != restFill, c.State != Qt::Unchecked);
+    }
+    // Disabled boxes take their own colours, checked or not.
+    const auto textOf = [&](const char* name) {
+        return FindControlItem(FindControlItem(host.Item.get(), QString::fromLatin1(name)),
+                               QStringLiteral("checkBoxContent"))
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_NE(textOf("off"), content->property("color").value<QColor>());
+    EXPECT_EQ(textOf("off"), textOf("on"));
+    EXPECT_NE(FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("on")), QStringLiteral("checkBoxBox"))
+                  ->property("color")
+                  .value<QColor>(),
+              FindControlItem(FindControlItem(host.Item.get(), QStringLiteral("off")), QStringLiteral("checkBoxBox"))
+                  ->property("color")
+                  .value<QColor>());
+}
+
+TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
+{
+    for (const bool disableScroll : {false, true}) {
+        SCOPED_TRACE(disableScroll);
+        TaskDialogOptions options;
+        options.Title = QStringLiteral("Licence");
+        options.Content = QStringLiteral("Every line of the licence text. ").repeated(200);
+        options.DisableScroll = disableScroll;
+        TaskDialog dialog(options, nullptr);
+        ControlHost host("TaskDialogView { width: 700; height: 400 }");
+        ASSERT_NE(host.Item, nullptr);
+        host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(&dialog));
+        QQuickItem* card = FindControlItem(host.Item.get(), QStringLiteral("taskDialog"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("dialogBody"));
+        QQuickItem* text = FindControlItem(host.Item.get(), QStringLiteral("dialogContent"));
+        ASSERT_TRUE(card && body && text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->height() > 0; }));
+        EXPECT_LE(card->height(), 400); // the card keeps within the window
+        // Scrolling: the text is its whole height inside a body that scrolls; not scrolling: the
+        // text takes the body's height and is cut there.
+        EXPECT_EQ(body->property("interactive").toBool(), !disableScroll);
+        if (disableScroll) {
+            EXPECT_LE(text->height(), body->height());
+        } else {
+            EXPECT_GT(body->property("contentHeight").toDouble(), body->height());
+        }
+    }
+}
+
+// A page of the template with tabs and two long-labelled actions, one in a layout and one in a
+// column.
+QByteArray ActionPage(const char* subtitle)
+{
+    return QByteArray("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                      "PageBase { width: 1000; height: 500; title: \"Library\"; previewIcon: \"home\"; ") +
+           subtitle +
+           " tabContent: Component { Rectangle { implicitWidth: 120; implicitHeight: 24 } }"
+           " actionContent: Component { Column { RowLayout { Button { objectName: \"inLayout\"; "
+           "text: \"Check every installed game for updates now\" } } Button { objectName: \"plain\"; "
+           "text: \"Open the folder of the selected games\" } } } }";
+}
+
+// The lines of the first text inside a button.
+int LabelLines(QQuickItem* item)
+{
+    if (item->metaObject()->indexOfProperty("lineCount") >= 0) {
+        return item->property("lineCount").toInt();
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (const int lines = LabelLines(child)) {
+            return lines;
+        }
+    }
+    return 0;
+}
+
+TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+    QQuickItem* image = FindControlItem(host.Item.get(), QStringLiteral("imageHost"));
+    QQuickItem* details = FindControlItem(host.Item.get(), QStringLiteral("pageDetails"));
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* tabs = FindControlItem(host.Item.get(), QStringLiteral("tabRegion"));
+    ASSERT_TRUE(title && image && details && options && tabs);
+    struct Case {
+        double width;
+        bool smallWidth;
+        bool smallWidth2;
+    };
+    const Case cases[] = {{1000, false, false}, {800, false, false}, {799, true, false},
+                          {640, true, false},   {639, true, true},   {400, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        host.Item->setWidth(c.width);
+        EXPECT_EQ(host.Item->property("smallWidth").toBool(), c.smallWidth);
+        EXPECT_EQ(host.Item->property("smallWidth2").toBool(), c.smallWidth2);
+        const int titleSize = c.smallWidth ? 28 : 36;
+        const double imageSize = c.smallWidth ? 100 : 120;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return title->property("font").value<QFont>().pixelSize() == titleSize && image->width() == imageSize &&
+                   image->height() == imageSize;
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return options->width() > 0 && details->width() > 0; }));
+        if (c.smallWidth2) {
+            // The tabs on a row of their own above the details, the actions on one below them,
+            // both centred; the details and the actions 20 pixels clear of either edge.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return tabs->y() + tabs->height() <= details->mapToItem(host.Item.get(), QPointF()).y() &&
+                       std::abs(tabs->x() + tabs->width() / 2 - c.width / 2) <= 1 &&
+                       options->y() >= details->y() + details->height() &&
+                       std::abs(options->x() + options->width() / 2 - c.width / 2) <= 1 && details->x() >= 20 &&
+                       details->x() + details->width() <= c.width - 20 && options->x() >= 20 - 1 &&
+                       options->x() + options->width() <= c.width - 20 + 1;
+            })) << options->x()
+                << "+" << options->width() << "," << options->y() << " " << details->x() << "+" << details->width()
+                << "," << details->y() << "+" << details->height();
+        } else {
+            // The tabs over the header's top right corner; the actions beside the details, 20
+            // pixels from the right edge.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return tabs->y() == 5 && tabs->x() + tabs->width() == c.width - 5 &&
+                       options->y() < details->y() + details->height() &&
+                       std::abs(options->x() + options->width() - (c.width - 20)) <= 1;
+            })) << options->x()
+                << "," << options->y() << " " << options->width();
+        }
+    }
+}
+
+TEST(PageBaseTest, WideActionsGiveWayBeforeTheTitleDoes)
+{
+    // No subtitle, so the actions keep their natural width where they can; a wrapping button in
+    // them shrinks so that the title stays on one line beside them, up to half the header.
+    ControlHost host("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                     "PageBase { width: 760; height: 500; title: \"Downloads\"; "
+                     "actionContent: Component { RowLayout { Button { objectName: \"wide\"; "
+                     "Layout.fillWidth: true; Layout.minimumWidth: 160; "
+                     "Layout.maximumWidth: Math.ceil(implicitWidth); "
+                     "text: \"Execute after the selected game download and installation is complete\" } "
+                     "CheckBox { text: \"Select all\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* wide = FindControlItem(host.Item.get(), QStringLiteral("wide"));
+    ASSERT_TRUE(title && options && wide);
+    for (const double width : {760.0, 700.0, 641.0}) {
+        SCOPED_TRACE(width);
+        host.Item->setWidth(width);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const double titleRight = title->mapToItem(host.Item.get(), QPointF(title->width(), 0)).x();
+            return title->property("lineCount").toInt() == 1 && !title->property("truncated").toBool() &&
+                   titleRight <= options->x() && options->x() + options->width() <= width - 20 + 2 &&
+                   wide->width() < wide->implicitWidth();
+        })) << title->width()
+            << " " << options->x() << "+" << options->width();
+    }
+    // A title longer than half the header wraps rather than pushing the actions off the page.
+    host.Item->setProperty("title", QStringLiteral("A title far too long to keep on one line beside the actions"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return title->property("lineCount").toInt() == 2 && options->x() + options->width() <= 641 - 20 + 2;
+    })) << title->property("lineCount").toInt()
+        << " " << options->x() << "+" << options->width();
+}
+
+TEST(PageBaseTest, ActionsThatCannotShrinkTakeMoreRowsRatherThanRunOffThePage)
+{
+    // Four fixed buttons wider together than the room the header leaves them: beside the title,
+    // and on a row of their own below 640 (456: the page of the smallest main window).
+    ControlHost host("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                     "PageBase { id: page; width: 960; height: 500; title: \"Steam card idling\"; "
+                     "actionContent: Component { HeaderActionFlow { room: page.actionRoom; "
+                     "Button { objectName: \"a0\"; text: \"Sign in to Steam\" } "
+                     "Button { objectName: \"a1\"; text: \"Reload the badges\" } "
+                     "Button { objectName: \"a2\"; text: \"Start idling now\" } "
+                     "Button { objectName: \"a3\"; text: \"Next game please\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* page = host.Item.get();
+    std::vector<QQuickItem*> buttons;
+    for (const char* name : {"a0", "a1", "a2", "a3"}) {
+        buttons.push_back(FindControlItem(page, QString::fromLatin1(name)));
+        ASSERT_NE(buttons.back(), nullptr) << name;
+    }
+    struct Case {
+        double width;
+        bool oneRow;
+    };
+    for (const Case& c : {Case{1400, true}, Case{760, false}, Case{641, false}, Case{600, true}, Case{456, false}}) {
+        SCOPED_TRACE(c.width);
+        page->setWidth(c.width);
+        host.Window.resize(int(c.width), 500);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            double top = buttons.front()->mapToItem(page, QPointF()).y();
+            bool sameRow = true;
+            for (QQuickItem* button : buttons) {
+                const QRectF area = button->mapRectToItem(page, QRectF(0, 0, button->width(), button->height()));
+                if (area.left() < 20 - 0.5 || area.right() > c.width - 20 + 0.5 || button->width() <= 0) {
+                    return false;
+                }
+                sameRow = sameRow && area.top() == top;
+            }
+            return sameRow == c.oneRow;
+        }));
+        for (QQuickItem* button : buttons) {
+            const QRectF area = button->mapRectToItem(page, QRectF(0, 0, button->width(), button->height()));
+            EXPECT_GE(area.left(), 20 - 0.5) << qPrintable(button->objectName());
+            EXPECT_LE(area.right(), c.width - 20 + 0.5) << qPrintable(button->objectName());
+            // A cell of a stacked row is at least as wide as the button's caption.
+            EXPECT_GE(button->width(), button->implicitWidth() - 0.5) << qPrintable(button->objectName());
+        }
+    }
+}
+
+TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
+{
+    // Wrapped to 200 pixels the actions grow taller than the details: they still start below
+    // what a frame lays over the page's top right corner, the header growing to hold them.
+    ControlHost host(
+        ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\"; optionsTopInset: 90;")
+            .constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+    ASSERT_TRUE(options && header);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->height() > 60; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return options->y() >= 90 && options->y() + options->height() <= header->height();
+    })) << options->y()
+        << "+" << options->height() << " in " << header->height();
+}
+
+TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
+{
+    // A tall content makes the page scroll; a non-scrolling page gives its list the height left
+    // below the header and lets the list scroll itself.
+    for (const bool scrollDisabled : {false, true}) {
+        SCOPED_TRACE(scrollDisabled);
+        const QByteArray qml = QByteArray("PageBase { width: 900; height: 500; title: \"Log\"; ") +
+                               (scrollDisabled ? "scrollDisabled: true; ListView { objectName: \"list\"; "
+                                                 "anchors.fill: parent; model: 200; delegate: Text { text: index } } }"
+                                               : "Rectangle { objectName: \"list\"; width: 10; height: 2000 } }");
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* scroller = FindControlItem(host.Item.get(), QStringLiteral("pageScroller"));
+        QQuickItem* list = FindControlItem(host.Item.get(), QStringLiteral("list"));
+        ASSERT_TRUE(scroller && list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->height() > 0; }));
+        EXPECT_EQ(scroller->property("interactive").toBool(), !scrollDisabled);
+        if (scrollDisabled) {
+            const double bottom = list->mapToItem(host.Item.get(), QPointF(0, list->height())).y();
+            EXPECT_GT(list->height(), 100);
+            EXPECT_LE(bottom, 500);
+            EXPECT_GE(bottom, 500 - 30);
+        } else {
+            EXPECT_GT(scroller->property("contentHeight").toDouble(), 2000);
+        }
+    }
+}
+
+TEST(PageBaseTest, APageWithNothingForItsHeaderStartsItsContentAtTheTop)
+{
+    // A page shown inside another page's content leaves its header empty; tabs alone sit at the
+    // top right, over no header. Given a title later, the page shows its header again.
+    struct Case {
+        const char* header;
+        bool shown;
+    };
+    const Case cases[] = {{"", false},
+                          {"title: \"Library\";", true},
+                          {"actionContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", true},
+                          {"tabContent: Component { Rectangle { implicitWidth: 40; implicitHeight: 40 } }", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const QByteArray qml = QByteArray("PageBase { width: 900; height: 500; ") + c.header +
+                               " Rectangle { objectName: \"body\"; width: 10; height: 10 } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("pageHeader"));
+        QQuickItem* body = FindControlItem(host.Item.get(), QStringLiteral("body"));
+        ASSERT_TRUE(header && body);
+        EXPECT_EQ(header->isVisible(), c.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->mapToItem(host.Item.get(), QPointF()).x() == 20; }));
+        const double top = body->mapToItem(host.Item.get(), QPointF()).y();
+        if (c.shown) {
+            EXPECT_GT(top, 40);
+        } else {
+            EXPECT_EQ(top, 10);
+            host.Item->setProperty("title", QStringLiteral("Export"));
+            EXPECT_TRUE(header->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return body->mapToItem(host.Item.get(), QPointF()).y() > 40; }));
+        }
+    }
+}
+
+TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)
+{
+    ControlHost plain(ActionPage("").constData());
+    ControlHost titled(
+        ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\";").constData());
+    ASSERT_TRUE(plain.Item && titled.Item);
+    for (const char* name : {"inLayout", "plain"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* wide = FindControlItem(plain.Item.get(), QString::fromLatin1(name));
+        QQuickItem* held = FindControlItem(titled.Item.get(), QString::fromLatin1(name));
+        ASSERT_TRUE(wide && held);
+        for (const double width : {1000.0, 799.0, 639.0}) {
+            SCOPED_TRACE(width);
+            plain.Item->setWidth(width);
+            titled.Item->setWidth(width);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held->width() > 0 && held->width() <= 200; }));
+            EXPECT_GT(wide->width(), 200); // without a subtitle a button keeps its natural width
+            // The label wraps onto more lines instead.
+            EXPECT_EQ(LabelLines(wide), 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return LabelLines(held) > 1; }));
+        }
+    }
+    EXPECT_FALSE(FindControlItem(plain.Item.get(), QStringLiteral("pageSubtitle"))->isVisible());
+    EXPECT_FALSE(FindControlItem(plain.Item.get(), QStringLiteral("pageDescription"))->isVisible());
+    EXPECT_TRUE(FindControlItem(titled.Item.get(), QStringLiteral("pageSubtitle"))->isVisible());
+    EXPECT_TRUE(FindControlItem(titled.Item.get(), QStringLiteral("pageDescription"))->isVisible());
+}
+
+TEST(PageBaseTest, ASubtitleOrDescriptionSetLaterChangesTheTextsButNotWhatShows)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    host.Item->setProperty("subtitle", QStringLiteral("Author: Lumora"));
+    host.Item->setProperty("description", QStringLiteral("Games on this computer"));
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    QQuickItem* description = FindControlItem(host.Item.get(), QStringLiteral("pageDescription"));
+    QQuickItem* button = FindControlItem(host.Item.get(), QStringLiteral("inLayout"));
+    ASSERT_TRUE(subtitle && description && button);
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Author: Lumora"));
+    EXPECT_EQ(description->property("text").toString(), QStringLiteral("Games on this computer"));
+    EXPECT_FALSE(subtitle->isVisible());
+    EXPECT_FALSE(description->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_GT(button->width(), 200);
+}
+
+TEST(PageBaseTest, TextsGivenAsThePageIsLoadedCountAsItsOwn)
+{
+    // The shell sets a page's view model right after the loader built it; texts bound to the
+    // view model arrive then and still show their lines.
+    ControlHost host("Item { width: 900; height: 500; Loader { objectName: \"loader\"; anchors.fill: parent; "
+                     "sourceComponent: Component { PageBase { title: \"Cards\" } } "
+                     "onLoaded: { item.subtitle = \"Author: Lumora\"; item.description = \"Idles games\" } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    QQuickItem* description = FindControlItem(host.Item.get(), QStringLiteral("pageDescription"));
+    ASSERT_TRUE(subtitle && description);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitle->isVisible() && description->isVisible(); }));
+}
+
+TEST(PageBaseTest, TheSubtitleIsAFlatButton)
+{
+    ControlHost host(ActionPage("subtitle: \"Author: Lumora\";").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->inherits("QQuickAbstractButton"));
+    EXPECT_EQ(subtitle->property("padding").toDouble(), 0);
+    const auto* background = subtitle->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->property("color").value<QColor>().alpha(), 0); // no fill until hovered
+}
+
+TEST(PageBaseTest, CrossingTheNarrowLayoutSlidesTheActionsInFromTheSideTheyLeft)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    ASSERT_NE(options, nullptr);
+    struct Case {
+        double width;
+        bool fromRight; // entering the narrow layout: from the upper right; leaving: the lower left
+    };
+    for (const Case c : {Case{639, true}, Case{1000, false}}) {
+        SCOPED_TRACE(c.width);
+        host.Item->setWidth(c.width);
+        const auto offset = [&] { return host.Item->property("optionsOffset").toPointF(); };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.fromRight ? offset().x() > 0 && offset().y() < 0 : offset().x() < 0 && offset().y() > 0; }));
+        EXPECT_LT(options->opacity(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return offset().isNull() && options->opacity() == 1; }));
+    }
+    // A width change within one layout moves nothing in.
+    host.Item->setWidth(900);
+    EXPECT_TRUE(host.Item->property("optionsOffset").toPointF().isNull());
+    EXPECT_EQ(options->opacity(), 1);
+}
+
+TEST(PageBaseTest, APictureAddressTakesTheIconsPlaceUnlessItCannotBeLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("plugin.png"));
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray shown = QUrl::fromLocalFile(picture).toEncoded();
+    const QByteArray missing = QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))).toEncoded();
+    struct Case {
+        const char* what;
+        QByteArray properties;
+        bool hostShown;
+        bool pictureShown;
+    };
+    const Case cases[] = {
+        {"a picture over an icon", "previewIcon: \"home\"; previewImage: \"" + shown + "\"", true, true},
+        {"a picture alone", "previewImage: \"" + shown + "\"", true, true},
+        {"a missing picture leaves the icon", "previewIcon: \"home\"; previewImage: \"" + missing + "\"", true, false},
+        {"a missing picture and no icon", "previewImage: \"" + missing + "\"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray qml =
+            QByteArray("PageBase { width: 900; height: 500; title: \"Cards\"; ") + c.properties + " }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* place = FindControlItem(host.Item.get(), QStringLiteral("imageHost"));
+        QQuickItem* shownPicture = FindControlItem(host.Item.get(), QStringLiteral("previewImage"));
+        ASSERT_TRUE(place && shownPicture);
+        // Loading ends in one of the two states the case expects.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const int status = shownPicture->property("status").toInt();
+            return status == 1 || status == 3; // ready or failed
+        }));
+        EXPECT_EQ(place->isVisible(), c.hostShown);
+        EXPECT_EQ(shownPicture->isVisible(), c.pictureShown);
+        if (c.pictureShown) {
+            // The place it takes is laid out once the picture shows.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownPicture->width() > 0; })) << shownPicture->width();
+        }
+    }
+}
+
+TEST(ControlsTest, EveryKeyOfTheIconTableHasItsOwnIcon)
+{
+    // The keys views, the platform table and the authenticator kinds name; a key with a typo in
+    // the table would draw the "Unknown" page instead.
+    ControlHost host(
+        "Item { readonly property var keys: [\"Home\", \"SpeedHigh\", \"SwitchUser\", \"Game\", \"DefenderApp\", "
+        "\"GameConsole\", \"Settings\", \"DateTime\", \"More\", \"Bug\", \"DeveloperTools\", \"Cloud\", \"Lock\", "
+        "\"Shield\", \"Dictionary\", \"FavoriteStar\", \"QrCode\", \"Reply\", \"Globe\", \"CheckMark\", "
+        "\"HeartBroken\", \"Attach\", \"Contact\", \"OpenFile\", \"RedEye\", \"Hide\", \"Back\", \"Sort\", \"Move\", "
+        "\"Device\", \"SwapThemeIcon\", \"Steam\", \"CloseIconGeometry\", \"Ubisoft\", \"EpicGames\", \"RiotGames\", "
+        "\"Origin\", \"EADesktop\", \"Rockstar\", \"BattleNet\", \"QQ\", \"Apple\", \"Microsoft\", \"Google\", "
+        "\"AuthenticatorHOTP\", \"AuthenticatorTOTP\", \"AuthenticatorUnknown\", \"Xbox\", \"Phone\", \"GOGGalaxy\", "
+        "\"Discord\"]\n"
+        "readonly property var missing: keys.filter(k => Theme.icon(k) === Theme.icon(\"Unknown\"))\n"
+        "readonly property string logo: Theme.picture(\"AppIcon\", 20) }");
+    ASSERT_NE(host.Item, nullptr);
+    EXPECT_EQ(host.Item->property("missing").toStringList(), QStringList());
+    // An unknown key draws the "Unknown" symbol, and the logo is the program's own picture.
+    QQmlComponent unknown(&host.Engine);
+    unknown.setData("import QtQuick\nimport Lumora.Controls\nItem { readonly property bool same: Theme.icon(\"x\") === "
+                    "Theme.icon(\"Unknown\") }",
+                    QUrl());
+    std::unique_ptr<QObject> check(unknown.create());
+    ASSERT_NE(check, nullptr) << unknown.errorString().toStdString();
+    EXPECT_TRUE(check->property("same").toBool());
+    EXPECT_EQ(host.Item->property("logo").toString(), QStringLiteral("qrc:/Lumora/Controls/images/AppLogo_24.png"));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The shell's helpers as the views reach them, in a real window (offscreen): the converters
+// singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
+// classes, the visibility subscription; and the view each host view model is shown with.
+#include "shell/shell/BitmapAssetImageProvider.h"
+#include "shell/shell/NavigationService.h"
+#include "shell/shell/ShellController.h"
+#include "shell/shell/ShellQmlTypes.h"
+#include "shell/shell/ViewLocator.h"
+#include "ui-kit/controls/VisualVisibilitySubscription.h"
+
+#include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+struct QmlHost {
+    QQmlEngine Engine;
+    QQuickWindow Window;
+    std::unique_ptr<QObject> Root;
+
+    explicit QmlHost(const QByteArray& qml, ImageLoader::Options images = {})
+    {
+        Engine.addImportPath(QStringLiteral("qrc:/"));
+        Engine.addImageProvider(QString::fromLatin1(BitmapAssetImageProvider::ProviderId),
+                                new BitmapAssetImageProvider(ImageLoader(std::move(images))));
+        InstallShellQml(Engine); // keeps the provider given above
+        QQmlComponent component(&Engine);
+        component.setData("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n" + qml, QUrl());
+        Root.reset(component.create());
+        EXPECT_NE(Root, nullptr) << component.errorString().toStdString();
+        if (auto* item = qobject_cast<QQuickItem*>(Root.get())) {
+            item->setParentItem(Window.contentItem());
+        }
+        Window.resize(900, 400);
+        Window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    }
+    QQuickItem* Item(const char* name) const { return Root->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+};
+
+TEST(ShellQmlTest, TheConvertersAreASingletonOfTheModule)
+{
+    QmlHost host("QtObject {"
+                 " property bool empty: ValueConverters.isNull(\"\")\n"
+                 " property bool shown: ValueConverters.isNull(\"\", \"INVERT\")\n"
+                 " property string size: ValueConverters.stringFormat(1536, \"size\")\n"
+                 " property real sweep: ValueConverters.rangeToSweep([50, 50, 150])\n"
+                 " property string noImage: ValueConverters.bitmapAsset(\"\")\n"
+                 " property string image: ValueConverters.bitmapAsset(\"/tmp/a.png\") }");
+    ASSERT_NE(host.Root, nullptr);
+    EXPECT_TRUE(host.Root->property("empty").toBool());
+    EXPECT_FALSE(host.Root->property("shown").toBool());
+    EXPECT_EQ(host.Root->property("size").toString(), QStringLiteral("1.5 KB"));
+    EXPECT_DOUBLE_EQ(host.Root->property("sweep").toDouble(), 180);
+    EXPECT_EQ(host.Root->property("noImage").toString(), QString());
+    const QString image = host.Root->property("image").toString();
+    ASSERT_TRUE(image.startsWith(QStringLiteral("image://bitmapasset/")));
+    EXPECT_EQ(BitmapAssetImageProvider::ValueOf(image.mid(20)), QVariant(QStringLiteral("/tmp/a.png")));
+}
+
+TEST(ShellQmlTest, TheImageProviderLoadsWhatAViewModelHolds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString file = folder.filePath(QStringLiteral("card.png"));
+    ASSERT_TRUE(picture.save(file));
+    QByteArray png;
+    {
+        QFile read(file);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        png = read.readAll();
+    }
+    const QUuid id = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    QStringList downloads;
+    ImageLoader::Options images;
+    images.Download = [&downloads, png](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        downloads << url;
+        co_return url.endsWith(QLatin1String("missing.png")) ? std::nullopt : std::optional<QByteArray>(png);
+    };
+    images.ImageApiUrl = [id](const QUuid& asked) -> std::optional<QUrl> {
+        return asked == id ? std::optional<QUrl>(QUrl(QStringLiteral("https://api.test/api/image/1"))) : std::nullopt;
+    };
+    QmlHost host("Item { property var value; property int decodeWidth: 0\n"
+                 " Image { objectName: \"image\"; asynchronous: true; cache: false\n"
+                 "   sourceSize.width: parent.decodeWidth; source: ValueConverters.bitmapAsset(parent.value) } }",
+                 std::move(images));
+    ASSERT_NE(host.Root, nullptr);
+    QQuickItem* image = host.Item("image");
+    ASSERT_NE(image, nullptr);
+
+    struct Case {
+        const char* Name;
+        QVariant Value;
+        int DecodeWidth;
+        bool Shown;
+        int Width;
+    };
+    const Case cases[] = {
+        {"a file", file, 0, true, 40},
+        {"a file decoded narrower", file, 16, true, 16},
+        {"a missing file", folder.filePath(QStringLiteral("none.png")), 0, false, 0},
+        {"a web address in capitals", QStringLiteral("HTTPS://cdn.test/card.png"), 0, true, 40},
+        {"a failed download", QStringLiteral("https://cdn.test/missing.png"), 0, false, 0},
+        {"an image id of the web service", QVariant::fromValue(id), 0, true, 40},
+        {"the all-zero id", QVariant::fromValue(QUuid()), 0, false, 0},
+        {"a missing resource", QStringLiteral("qrc:/Lumora/Shell/none.png"), 0, false, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        host.Root->setProperty("value", QVariant());
+        host.Root->setProperty("decodeWidth", test.DecodeWidth);
+        host.Root->setProperty("value", test.Value);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const int status = image->property("status").toInt();
+            return status == 1 || status == 3; // Ready or Error
+        }));
+        EXPECT_EQ(image->property("status").toInt() == 1, test.Shown);
+        if (test.Shown) {
+            EXPECT_EQ(image->property("implicitWidth").toInt(), test.Width);
+        }
+    }
+    EXPECT_EQ(downloads,
+              QStringList({QStringLiteral("HTTPS://cdn.test/card.png"), QStringLiteral("https://cdn.test/missing.png"),
+                           QStringLiteral("https://api.test/api/image/1")}));
+}
+
+TEST(ShellQmlTest, AdaptiveClassesFollowTheObservedSize)
+{
+    QmlHost host(
+        "Item { id: root; width: 800; height: 300\n"
+        " readonly property var classes: AdaptiveBehavior.classes\n"
+        " readonly property var pseudoClasses: AdaptiveBehavior.pseudoClasses\n"
+        " property alias other: other\n"
+        " Item { id: other; objectName: \"other\"; readonly property var classes: AdaptiveBehavior.classes }\n"
+        " AdaptiveBehavior {\n"
+        "  AdaptiveClassSetter { objectName: \"defaults\"; maxWidth: 700; className: \"small\" }\n"
+        "  AdaptiveClassSetter { maxWidth: 600; maxWidthOperator: 3; className: \"tight\"; isPseudoClass: true }\n"
+        "  AdaptiveClassSetter { minHeight: 200; maxWidth: 500; className: \"tall\"; targetControl: other }\n"
+        "  AdaptiveClassSetter { className: \"never\" } } }");
+    ASSERT_NE(host.Root, nullptr);
+    auto* root = qobject_cast<QQuickItem*>(host.Root.get());
+    QObject* other = host.Root->findChild<QObject*>(QStringLiteral("other"));
+    ASSERT_NE(other, nullptr);
+
+    // The setter's own defaults: every bound open, "at least" below and "less than" above.
+    QObject* defaults = host.Root->findChild<QObject*>(QStringLiteral("defaults"));
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->property("minWidth").toDouble(), 0);
+    EXPECT_EQ(defaults->property("minWidthOperator").toInt(), 5);
+    EXPECT_EQ(defaults->property("maxWidthOperator").toInt(), 2);
+    EXPECT_TRUE(std::isinf(defaults->property("maxHeight").toDouble()));
+    EXPECT_EQ(defaults->property("isPseudoClass").toBool(), false);
+
+    struct Case {
+        double Width;
+        double Height;
+        QStringList Classes;
+        QStringList PseudoClasses;
+        QStringList OtherClasses;
+    };
+    const Case cases[] = {
+        {800, 300, {}, {}, {}},
+        {700, 300, {}, {}, {}},
+        {699, 300, {QStringLiteral("small")}, {}, {}},
+        {600, 300, {QStringLiteral("small")}, {QStringLiteral("tight")}, {}},
+        {499, 300, {QStringLiteral("small")}, {QStringLiteral("tight")}, {QStringLiteral("tall")}},
+        {499, 199, {QStringLiteral("small")}, {QStringLiteral("tight")}, {}},
+        {900, 199, {}, {}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Width);
+        root->setSize(QSizeF(test.Width, test.Height));
+        EXPECT_EQ(host.Root->property("classes").toStringList(), test.Classes);
+        EXPECT_EQ(host.Root->property("pseudoClasses").toStringList(), test.PseudoClasses);
+        EXPECT_EQ(other->property("classes").toStringList(), test.OtherClasses);
+    }
+}
+
+TEST(ShellQmlTest, TheVisibilitySubscriptionWatchesTheItemAndItsAncestorsOfItsCreation)
+{
+    QQuickWindow window;
+    QQuickItem grand(window.contentItem());
+    QQuickItem parent(&grand);
+    QQuickItem child(&parent);
+    int calls = 0;
+    auto subscription = std::make_unique<VisualVisibilitySubscription>(&child, [&calls] { ++calls; });
+    EXPECT_EQ(subscription->WatchedCount(), 4); // with the window's content item
+
+    // Hiding the grandparent changes what all three show: one call for each.
+    grand.setVisible(false);
+    EXPECT_EQ(calls, 3);
+    grand.setVisible(true);
+    EXPECT_EQ(calls, 6);
+    // An item hidden itself: its ancestors no longer change what it shows.
+    child.setVisible(false);
+    EXPECT_EQ(calls, 7);
+    parent.setVisible(false);
+    EXPECT_EQ(calls, 8);
+    parent.setVisible(true);
+    child.setVisible(true);
+    calls = 0;
+
+    // An ancestor gained later is not watched: only the items of the creation call back.
+    QQuickItem later(window.contentItem());
+    grand.setParentItem(&later);
+    calls = 0;
+    later.setVisible(false);
+    EXPECT_EQ(calls, 3);
+    later.setVisible(true);
+
+    subscription->Dispose();
+    EXPECT_EQ(subscription->WatchedCount(), 0);
+    calls = 0;
+    grand.setVisible(false);
+    EXPECT_EQ(calls, 0);
+    grand.setVisible(true);
+
+    // The destructor ends it as well.
+    subscription = std::make_unique<VisualVisibilitySubscription>(&child, [&calls] { ++calls; });
+    subscription.reset();
+    child.setVisible(false);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ShellQmlTest, TheQmlSubscriptionStartsWhenItsControlIsInAWindow)
+{
+    QmlHost host("Item { id: root; property int changes: 0\n"
+                 " Item { id: box; objectName: \"box\"; Item { id: inner; objectName: \"inner\" } }\n"
+                 " VisualVisibilitySubscription { visual: inner; onVisibilityChanged: root.changes++ } }");
+    ASSERT_NE(host.Root, nullptr);
+    QQuickItem* box = host.Item("box");
+    ASSERT_NE(box, nullptr);
+    box->setVisible(false);
+    EXPECT_EQ(host.Root->property("changes").toInt(), 2); // the box and the inner item
+    box->setVisible(true);
+    EXPECT_EQ(host.Root->property("changes").toInt(), 4);
+    // Out of the window, nothing is watched.
+    QQuickItem* inner = host.Item("inner");
+    inner->setParentItem(nullptr);
+    host.Root->setProperty("changes", 0);
+    box->setVisible(false);
+    inner->setVisible(false);
+    EXPECT_EQ(host.Root->property("changes").toInt(), 0);
+}
+
+TEST(ViewDispatchTest, HostViewModelsGetTheirViewsAndNothingElseDoes)
+{
+    GeneratedBindings::RegisterViewDispatch();
+    struct Case {
+        const char* Type;
+        const char* Contract;
+        const char* View; // empty: none
+    };
+    const Case cases[] = {
+        {"Veyra::Zentrix::Client::Pages::AboutPageViewModel", "", "qrc:/Lumora/Pages/AboutPage.qml"},
+        {"Veyra::Zentrix::Client::Pages::DebugPageViewModel", "", "qrc:/Lumora/Pages/DebugPage.qml"},
+        {"Veyra::Zentrix::Client::Pages::HomePageViewModel", "", "qrc:/Lumora/Pages/HomePage.qml"},
+        {"Veyra::Zentrix::Client::Pages::SettingsPageViewModel", "", "qrc:/Lumora/Pages/SettingsPage.qml"},
+        {"Veyra::Zentrix::Client::MessageBoxWindowViewModel", "", "qrc:/Lumora/Shell/TaskDialogView.qml"},
+        {"Veyra::Zentrix::Client::TextBoxWindowViewModel", "", "qrc:/Lumora/Shell/TaskDialogView.qml"},
+        {"Veyra::Zentrix::Client::Account::LoginOrRegisterWindowViewModel", "",
+         "qrc:/Lumora/Account/LoginOrRegisterPage.qml"},
+        {"Veyra::Zentrix::Client::MainWindowViewModel", "", "qrc:/Lumora/Shell/MainView.qml"},
+        {"Veyra::Zentrix::Client::ContentWindowViewModel", "", "qrc:/Lumora/Shell/ContentWindow.qml"},
+        {"Veyra::Zentrix::Client::Pages::HomePageViewModel", "Compact", ""},
+        {"Veyra::Zentrix::Plugins::GameList::GameListPageViewModel", "", ""},
+        {"HomePageViewModel", "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.Type) + " / " + test.Contract);
+        const auto view = ViewLocator::ResolveView(QString::fromLatin1(test.Type), QString::fromLatin1(test.Contract));
+        if (*test.View == '\0') {
+            EXPECT_FALSE(view.has_value());
+        } else {
+            ASSERT_TRUE(view.has_value());
+            EXPECT_EQ(*view, QUrl(QString::fromLatin1(test.View)));
+        }
+    }
+    EXPECT_EQ(GeneratedBindings::HostViews().size(), 9U);
+
+    // A view registered for a host type wins over its default view, under the default contract.
+    const QString home = QStringLiteral("Veyra::Zentrix::Client::Pages::HomePageViewModel");
+    const QUrl own(QStringLiteral("qrc:/own/HomePage.qml"));
+    ViewLocator::Register(home, own);
+    EXPECT_EQ(ViewLocator::ResolveView(home), own);
+    EXPECT_FALSE(ViewLocator::ResolveView(home, QStringLiteral("Compact")).has_value());
+    ViewLocator::Register(home, QUrl());
+    EXPECT_EQ(ViewLocator::ResolveView(home), QUrl(QStringLiteral("qrc:/Lumora/Pages/HomePage.qml")));
+}
+
+TEST(ViewDispatchTest, APageWithoutAViewShowsTheViewOfItsViewModel)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QObject viewModel;
+    const QUrl view(QStringLiteral("qrc:/test/PlainPage.qml"));
+    ViewLocator::Register(QStringLiteral("QObject"), view);
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage withViewModel;
+    withViewModel.PageType = QStringLiteral("PlainPage");
+    withViewModel.ViewModel = [&viewModel] { return &viewModel; };
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage withView;
+    withView.PageType = QStringLiteral("OwnPage");
+    withView.View = QUrl(QStringLiteral("qrc:/test/OwnPage.qml"));
+    withView.ViewModel = [&viewModel] { return &viewModel; };
+    controller.AddPages({withViewModel, withView});
+    EXPECT_EQ(controller.viewOf(QStringLiteral("PlainPage")), view);
+    EXPECT_EQ(controller.viewOf(QStringLiteral("OwnPage")), withView.View);
+    ViewLocator::Register(QStringLiteral("QObject"), QUrl());
+    EXPECT_EQ(controller.viewOf(QStringLiteral("PlainPage")), QUrl());
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

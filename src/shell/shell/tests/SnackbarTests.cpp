@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's snackbars: at most five, the oldest going first, each gone after its lifetime;
+// toasts of any thread become snackbars on the UI thread.
+#include "shell/shell/Snackbars.h"
+
+#include "QtTestSupport.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+QStringList Messages(const SnackbarHost& host)
+{
+    QStringList messages;
+    for (const QVariant& item : host.Items()) {
+        messages.append(item.toMap().value(QStringLiteral("message")).toString());
+    }
+    return messages;
+}
+
+TEST(SnackbarTest, AtMostFiveTheOldestGoingFirstAndEachEndsAfterItsLifetime)
+{
+    SnackbarHost host;
+    for (int i = 1; i <= 6; ++i) {
+        host.Show(QString::number(i), QString(), SnackbarSeverity::Information);
+    }
+    EXPECT_EQ(Messages(host), QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                           QStringLiteral("5"), QStringLiteral("6")}));
+    host.dismiss(host.Items().front().toMap().value(QStringLiteral("id")).toULongLong());
+    EXPECT_EQ(Messages(host).front(), QStringLiteral("3"));
+
+    SnackbarHost quick;
+    quick.LifetimeMilliseconds = 0;
+    quick.Show(QStringLiteral("gone soon"), QString(), SnackbarSeverity::Success);
+    EXPECT_EQ(quick.Items().size(), 1);
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return quick.Items().isEmpty(); }));
+}
+
+TEST(SnackbarTest, ToastsOfAnyThreadShowWithTheirSeverity)
+{
+    EXPECT_EQ(SnackbarHost::SeverityOf(Veyra::Common::ToastIcon::None), SnackbarSeverity::Information);
+    EXPECT_EQ(SnackbarHost::SeverityOf(Veyra::Common::ToastIcon::Info), SnackbarSeverity::Information);
+    EXPECT_EQ(SnackbarHost::SeverityOf(Veyra::Common::ToastIcon::Success), SnackbarSeverity::Success);
+    EXPECT_EQ(SnackbarHost::SeverityOf(Veyra::Common::ToastIcon::Warning), SnackbarSeverity::Warning);
+    EXPECT_EQ(SnackbarHost::SeverityOf(Veyra::Common::ToastIcon::Error), SnackbarSeverity::Error);
+
+    SnackbarHost host;
+    DesktopToastServiceImpl toasts;
+    toasts.SetSnackbarHost(&host);
+    toasts.Show(Veyra::Common::ToastIcon::Warning, QString()); // an empty text shows nothing
+    EXPECT_TRUE(host.Items().isEmpty());
+    std::thread worker([&toasts] { toasts.Show(Veyra::Common::ToastIcon::Error, QStringLiteral("from a worker")); });
+    worker.join();
+    EXPECT_TRUE(host.Items().isEmpty()); // posted to the UI thread
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !host.Items().isEmpty(); }));
+    const QVariantMap item = host.Items().front().toMap();
+    EXPECT_EQ(item.value(QStringLiteral("message")).toString(), QStringLiteral("from a worker"));
+    EXPECT_EQ(item.value(QStringLiteral("severity")).toInt(), int(SnackbarSeverity::Error));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
