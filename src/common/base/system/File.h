@@ -145,6 +145,12 @@ struct AtomicReplaceOptions {
     // folder followed by DefaultTemporaryPrefix(target). A prefix given here must lie in the
     // target's folder, or the replacement is no longer a single rename on one file system.
     std::string TemporaryPrefix{};
+    // A symbolic link at the target (or a chain of them) stays: the file it ends in is replaced,
+    // in that file's own folder (a TemporaryPrefix is then taken to that folder by its name), and
+    // a dangling link gets its file made. When false, the link itself is replaced by the file:
+    // for a writer with more rights than the owner of the target's folder, where a planted link
+    // would send the write elsewhere.
+    bool KeepLink = true;
 };
 
 // ".<file name>.tmp-": hidden, so that listings of the folder do not show a temporary file.
@@ -163,8 +169,7 @@ std::string DefaultTemporaryPrefix(const std::string& target);
 // temporary file removed.
 // Not guaranteed: that the new file survives a power loss unless the folder's fsync succeeded
 // (its failure is not reported); protection against other writers of the same target (use
-// LockFile around read-modify-write); keeping a symbolic link at the target (the link itself is
-// replaced; resolve it first to replace what it points to); keeping the old file's owner, ACLs or
+// LockFile around read-modify-write); keeping the old file's owner, ACLs or
 // extended attributes; replacing a target that is itself a mount point or a bind-mounted file
 // (rename fails then, EBUSY or EXDEV, and the target stays as it was).
 FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_view bytes,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -61,6 +62,36 @@ FileResult<FileDescriptor> CreateTemporary(const std::string& prefix, std::strin
         }
     }
     return ErrnoFailure("Cannot create a temporary file", path, EEXIST);
+}
+
+// The file a chain of symbolic links at `path` ends in (the path itself when it is no link): a
+// relative link is read from its own folder. Links in the folders above are left to the kernel.
+// A chain longer than the kernel follows (40) or a link that cannot be read gives ELOOP or the
+// error of readlink(2).
+FileResult<std::string> FinalLinkTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= 40; ++hop) {
+        struct stat status = {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return ErrnoFailure("Cannot read the link", current, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty()) {
+            return ErrnoFailure("Cannot read the link", current, ENOENT);
+        }
+        if (target.front() != '/') {
+            const std::string folder = FolderOf(current);
+            target = (folder == "/" ? "/" : folder + "/") + target;
+        }
+        current = std::move(target);
+    }
+    return ErrnoFailure("Cannot follow the links at", path, ELOOP);
 }
 
 // The file under backup: a second name when the file system allows it, else a copy. Failures are
@@ -207,10 +238,23 @@ FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32
 FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_view bytes,
                                        const AtomicReplaceOptions& options)
 {
-    const std::string folder = FolderOf(target);
-    const std::string prefix = options.TemporaryPrefix.empty()
-                                   ? (folder == "/" ? "/" : folder + "/") + DefaultTemporaryPrefix(target)
-                                   : options.TemporaryPrefix;
+    std::string written = target;
+    if (options.KeepLink) {
+        FileResult<std::string> followed = FinalLinkTarget(target);
+        if (!followed) {
+            return followed.Error();
+        }
+        written = std::move(followed).Value();
+    }
+    const std::string folder = FolderOf(written);
+    std::string prefix = options.TemporaryPrefix;
+    if (prefix.empty()) {
+        prefix = (folder == "/" ? "/" : folder + "/") + DefaultTemporaryPrefix(written);
+    } else if (written != target) {
+        // The caller's prefix names the link's folder: the same name in the linked file's folder,
+        // so that the replacement stays one rename there.
+        prefix = (folder == "/" ? "/" : folder + "/") + prefix.substr(prefix.rfind('/') + 1);
+    }
     std::string temporary;
     FileResult<FileDescriptor> created = CreateTemporary(prefix, temporary);
     if (!created) {
@@ -225,7 +269,7 @@ FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_vi
 
     mode_t mode = static_cast<mode_t>(options.NewFileMode & 07777);
     struct stat existing = {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::stat(written.c_str(), &existing) == 0;
     if (options.Mode) {
         mode = static_cast<mode_t>(*options.Mode & 07777);
     } else if (exists && S_ISREG(existing.st_mode)) {
@@ -244,10 +288,10 @@ FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_vi
         return fail(ErrnoFailure("Cannot close", temporary, closed.Errno()));
     }
     if (options.BackupPath && exists) {
-        KeepBackup(target, *options.BackupPath);
+        KeepBackup(written, *options.BackupPath);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(ErrnoFailure("Cannot replace", target, errno));
+    if (::rename(temporary.c_str(), written.c_str()) != 0) {
+        return fail(ErrnoFailure("Cannot replace", written, errno));
     }
     SyncFolder(folder);
     return {};

@@ -241,6 +241,43 @@ TEST(ReplaceFileAtomically, KeepsTheReplacedFileAsBackup)
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"a.json", "a.json.bak"}));
 }
 
+TEST(ReplaceFileAtomically, KeepsALinkAndWritesTheFileItEndsIn)
+{
+    // ~/.steam/registry.vdf kept in a dotfiles folder, reached through two links, one relative.
+    TempFolder folder;
+    fs::create_directories(folder.Path() + "/dotfiles/steam");
+    fs::create_directories(folder.Path() + "/home");
+    const std::string real = folder / "dotfiles/steam/registry.vdf";
+    WriteFile(real, "old", 0640);
+    ASSERT_EQ(::symlink("../dotfiles/steam/registry.vdf", (folder / "home/middle.vdf").c_str()), 0);
+    const std::string link = folder / "home/registry.vdf";
+    ASSERT_EQ(::symlink((folder / "home/middle.vdf").c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(ReplaceFileAtomically(link, "new", {.TemporaryPrefix = link + ".tmp-"}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(folder / "home/middle.vdf"));
+    EXPECT_EQ(Contents(real), "new");
+    EXPECT_EQ(ModeOf(real), 0640u);
+    EXPECT_EQ(Names(folder / "dotfiles/steam"), (std::vector<std::string>{"registry.vdf"}));
+    EXPECT_EQ(Names(folder / "home"), (std::vector<std::string>{"middle.vdf", "registry.vdf"}));
+
+    // A dangling link gets its file; a writer that must not follow links replaces the link.
+    const std::string dangling = folder / "home/new.vdf";
+    ASSERT_EQ(::symlink("../dotfiles/steam/new.vdf", dangling.c_str()), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(dangling, "made"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Contents(folder / "dotfiles/steam/new.vdf"), "made");
+    ASSERT_TRUE(ReplaceFileAtomically(link, "own", {.KeepLink = false}));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(link), "own");
+    EXPECT_EQ(Contents(real), "new");
+
+    // A loop of links is refused, and nothing is written.
+    const std::string loop = folder / "home/loop";
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    EXPECT_EQ(ReplaceFileAtomically(loop, "x").Errno(), ELOOP);
+}
+
 TEST(ReplaceFileAtomically, AFailureLeavesTheTargetAndNoTemporaryFile)
 {
     TempFolder folder;
