@@ -3,6 +3,7 @@
 its window, a second start that brings the first window back, and the end by SIGTERM."""
 
 import signal
+from pathlib import Path
 
 import pytest
 
@@ -36,6 +37,28 @@ def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_
     assert first.running()
     assert len([w for w in first.windows() if w["title"] == PRODUCT]) == 1
     assert icon in session.tray_icons(), "the tray icon went away when the window came back"
+
+
+def test_a_runtime_folder_too_deep_for_a_socket_keeps_one_instance(session):
+    # XDG_RUNTIME_DIR 150 characters long: the instance's socket cannot lie in it (at most 107).
+    base = str(session.root / "r") + "/"
+    deep = Path(base + "d" * (150 - len(base)))
+    assert len(str(deep)) == 150
+    deep.mkdir(mode=0o700, parents=True)
+    session.profile.runtime = deep
+    session.tray()
+    first = session.start("-clt", "c", "-silence", name="logon")
+    window = started(first)
+    assert not window["visible"]
+
+    # A second start hands over to the first, which shows its window, and ends.
+    second = session.start(automation=False, name="second")
+    assert second.wait() == 0, second.stderr()
+    first.main_window()
+    assert first.running()
+    assert len([w for w in first.windows() if w["title"] == PRODUCT]) == 1
+    for run in (first, second):
+        assert "too long" not in run.stderr(), run.stderr()
 
 
 @pytest.mark.parametrize("command", ["c", "devtools"])

@@ -19,7 +19,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,10 +30,12 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-// The private runtime folder, or empty with the reason in `problem`.
-QByteArray RuntimeFolder(QString* problem = nullptr)
+// The private folder of the socket `name` (a short one where the runtime folder is too deep for
+// a socket address), or empty with the reason in `problem`.
+QByteArray SocketFolder(const QString& name, QString* problem = nullptr)
 {
-    const Veyra::Common::FileResult<std::string> folder = Veyra::Common::PrivateRuntimeFolder();
+    const Veyra::Common::FileResult<std::string> folder =
+        Veyra::Common::PrivateSocketFolder(QFile::encodeName(name).toStdString());
     if (!folder) {
         if (problem != nullptr) {
             *problem = QString::fromStdString(folder.Error().Message);
@@ -44,21 +45,11 @@ QByteArray RuntimeFolder(QString* problem = nullptr)
     return QByteArray::fromStdString(folder.Value());
 }
 
-// The path of a file in the private runtime folder, or empty with the reason in `problem`.
+// The path of the socket `name`, or empty with the reason in `problem`.
 QByteArray RuntimePath(const QString& name, QString* problem = nullptr)
 {
-    const QByteArray folder = RuntimeFolder(problem);
-    if (folder.isEmpty()) {
-        return {};
-    }
-    const QByteArray path = folder + '/' + QFile::encodeName(name);
-    if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
-        if (problem != nullptr) {
-            *problem = QStringLiteral("the socket path '%1' is too long").arg(QFile::decodeName(path));
-        }
-        return {};
-    }
-    return path;
+    const QByteArray folder = SocketFolder(name, problem);
+    return folder.isEmpty() ? QByteArray() : folder + '/' + QFile::encodeName(name);
 }
 
 QString ReadLink(const QByteArray& path)
@@ -102,11 +93,9 @@ QString SingleInstancePipeline::GetSocketPath(const QString& pipeName)
 
 QString SingleInstancePipeline::GetLockPath(const QString& pipeName)
 {
-    // The socket's own path must fit, so that a lock is never taken for a socket that cannot be.
-    if (RuntimePath(pipeName).isEmpty()) {
-        return {};
-    }
-    return QFile::decodeName(RuntimeFolder() + '/' + QFile::encodeName(pipeName) + ".lock");
+    // Beside the socket, so that a lock is never taken for a socket that cannot be.
+    const QByteArray socket = RuntimePath(pipeName);
+    return socket.isEmpty() ? QString() : QFile::decodeName(socket + ".lock");
 }
 
 QString SingleInstancePipeline::SocketPathProblem(const QString& pipeName)

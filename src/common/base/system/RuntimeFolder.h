@@ -9,6 +9,7 @@
 #include "common/base/system/File.h"
 
 #include <string>
+#include <string_view>
 
 namespace Veyra::Common {
 
@@ -20,6 +21,14 @@ namespace Veyra::Common {
 // held to the same test. Fails (EACCES) when that folder is a link, not a folder, or another
 // user's; other failures carry their errno.
 FileResult<std::string> PrivateRuntimeFolder();
+
+// The folder for the Unix socket `name` (and the files that go with it): PrivateRuntimeFolder()
+// when "<that folder>/<name>" fits a socket address (107 bytes), so that a runtime folder deep in
+// the file system never stops a socket; otherwise "/tmp/lumora-runtime-<effective uid>", made and
+// held to the same test as PrivateRuntimeFolder's own folder. A name is always given the same
+// folder for the same environment, so every process of the user finds the same socket. Fails as
+// PrivateRuntimeFolder does, or with ENAMETOOLONG when the name does not fit even there.
+FileResult<std::string> PrivateSocketFolder(std::string_view name);
 
 // The lock file that guards `target`, in PrivateRuntimeFolder():
 // "lumora-<file name>-<16 hexadecimal digits>.lock", the digits being the 64-bit FNV-1a hash of

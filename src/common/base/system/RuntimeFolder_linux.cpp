@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Veyra::Common {
@@ -100,18 +101,18 @@ FileResult<std::string> CanonicalPath(const std::string& path)
 
 } // namespace
 
-FileResult<std::string> PrivateRuntimeFolder()
+namespace {
+
+// "<temporary>/lumora-runtime-<effective uid>".
+std::string OurFolderIn(const std::string& temporary)
 {
-    const std::string runtime = AbsoluteEnvironmentFolder("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && IsPrivateFolder(runtime)) {
-        return runtime;
-    }
-    std::string temporary = AbsoluteEnvironmentFolder("TMPDIR");
-    if (temporary.empty()) {
-        temporary = "/tmp";
-    }
-    const std::string folder =
-        (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
+    return (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
+}
+
+// `folder`, made 0700 when missing, its group and other bits cleared when set, and then held to
+// IsPrivateFolder.
+FileResult<std::string> OurPrivateFolder(const std::string& folder)
+{
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return ErrnoFailure("Cannot create the runtime folder", folder, errno);
     }
@@ -133,6 +134,40 @@ FileResult<std::string> PrivateRuntimeFolder()
         return FileError{EACCES, "The runtime folder '" + folder + "' is not private to this user"};
     }
     return folder;
+}
+
+// Whether "<folder>/<name>" fits a Unix socket address with its terminating zero.
+bool FitsSocketAddress(const std::string& folder, std::string_view name)
+{
+    return folder.size() + 1 + name.size() < sizeof(sockaddr_un::sun_path);
+}
+
+} // namespace
+
+FileResult<std::string> PrivateRuntimeFolder()
+{
+    const std::string runtime = AbsoluteEnvironmentFolder("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && IsPrivateFolder(runtime)) {
+        return runtime;
+    }
+    std::string temporary = AbsoluteEnvironmentFolder("TMPDIR");
+    if (temporary.empty()) {
+        temporary = "/tmp";
+    }
+    return OurPrivateFolder(OurFolderIn(temporary));
+}
+
+FileResult<std::string> PrivateSocketFolder(std::string_view name)
+{
+    FileResult<std::string> folder = PrivateRuntimeFolder();
+    if (!folder || FitsSocketAddress(folder.Value(), name)) {
+        return folder;
+    }
+    const std::string shorter = OurFolderIn("/tmp");
+    if (!FitsSocketAddress(shorter, name)) {
+        return FileError{ENAMETOOLONG, "The socket name '" + std::string(name) + "' is too long"};
+    }
+    return OurPrivateFolder(shorter);
 }
 
 FileResult<std::string> LockPathFor(const std::string& target)

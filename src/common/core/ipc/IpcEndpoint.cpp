@@ -87,7 +87,7 @@ bool IpcEndpoint::Listen(QString* error)
         *error = QStringLiteral("The pipe name is not valid.");
         return false;
     }
-    const auto folder = Veyra::Common::PrivateRuntimeFolder();
+    const auto folder = Veyra::Common::PrivateSocketFolder(QFile::encodeName(pipeName_).toStdString());
     if (!folder) {
         *error = QString::fromStdString(folder.Error().Message);
         return false;

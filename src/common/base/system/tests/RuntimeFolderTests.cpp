@@ -116,6 +116,31 @@ TEST_F(RuntimeFolderTest, OurFolderIsMadePrivateAndRefusedWhenNotOurs)
     EXPECT_EQ(PrivateRuntimeFolder().Errno(), EACCES);
 }
 
+TEST_F(RuntimeFolderTest, SocketsOfADeepRuntimeFolderGoToAShortPrivateFolder)
+{
+    const std::string deep = root_ + "/" + std::string(150 - root_.size() - 1, 'd');
+    ASSERT_EQ(deep.size(), 150u);
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    const std::string shorter = "/tmp/lumora-runtime-" + std::to_string(::geteuid());
+    const std::string name = "lumora_0123abcd";
+
+    const ScopedEnv tmp("TMPDIR", Path("tmp"));
+    {
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", Path("run"));
+        FileResult<std::string> folder = PrivateSocketFolder(name);
+        ASSERT_TRUE(folder) << folder.Error().Message;
+        EXPECT_EQ(folder.Value(), Path("run"));
+    }
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", deep);
+    FileResult<std::string> folder = PrivateSocketFolder(name);
+    ASSERT_TRUE(folder) << folder.Error().Message;
+    EXPECT_EQ(folder.Value(), shorter);
+    EXPECT_EQ(ModeOf(shorter), 0700u);
+    // The same name finds the same folder again: both ends of a socket meet.
+    EXPECT_EQ(PrivateSocketFolder(name).Value(), shorter);
+    EXPECT_EQ(PrivateSocketFolder(std::string(100, 'n')).Errno(), ENAMETOOLONG);
+}
+
 TEST_F(RuntimeFolderTest, LockPathsFollowTheFileNotThePath)
 {
     const ScopedEnv runtime("XDG_RUNTIME_DIR", Path("run"));
