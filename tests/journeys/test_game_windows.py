@@ -30,7 +30,7 @@ def window_property(session, window, name):
 
 
 def test_a_game_muted_in_the_background_plays_again_after_it_ends(session):
-    with world.SoundServer(session.root / "sound") as sound:
+    with world.SoundServer(session.sockets / "sound") as sound:
         save_rules(session, rule(GAME, MuteInBackground=True))
         run = session.start(env={"PULSE_SERVER": sound.server})
         started(run)

@@ -57,28 +57,15 @@ def _offer(service_url, version, digest, length):
 
 @pytest.fixture
 def own_copy(session):
-    """The built program copied into a folder of the user's own, outside the temporary folder
-    (where the program refuses to run): beside the build, removed at the end."""
+    """The program copied into a folder of the user's own, outside the temporary folder (where
+    the program refuses to run) and outside the build (which the user may not reach): the
+    harness's copy for a run as that user, removed with the journey."""
     try:
-        user = pwd.getpwnam(USER)
+        pwd.getpwnam(USER)
     except KeyError:
         pytest.skip(f"no user {USER!r} to run the program as")
-    uid, gid = user.pw_uid, user.pw_gid
-    tree = session.program.parent.parent / "journey-programs" / session.root.name
-    (tree / "bin").mkdir(parents=True)
-    try:
-        shutil.copy2(session.program, tree / "bin")
-        shutil.copytree(session.program.parent / "modules", tree / "bin" / "modules", symlinks=True)
-        for folder, names, files in os.walk(tree):
-            os.chown(folder, uid, gid)
-            for name in files:
-                os.chown(os.path.join(folder, name), uid, gid)
-        session.program = tree / "bin" / session.program.name
-        yield tree
-    finally:
-        for run in session.runs:
-            run.close()
-        shutil.rmtree(tree, ignore_errors=True)
+    session.run_as(USER)
+    return session.copies
 
 
 def _snackbars(run, window, part):

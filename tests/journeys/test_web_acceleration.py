@@ -199,21 +199,9 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
         assert _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'"
 
         # The next start, from a copy of the program without its accelerator, puts them back.
-        copies = session.program.parent.parent / "journey-programs" / session.root.name
-        copies.mkdir(parents=True)
-        try:
-            copy = copies / "lumora"
-            try:
-                os.link(session.program, copy)
-            except OSError:
-                shutil.copy2(session.program, copy)
-            session.program = copy
-            again = session.start(name="again")
-            again.main_window()
-            wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
-                                   for key, value in before.items()), 2 * STEP_TIMEOUT, "the person's proxy settings back")
-            assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
-        finally:
-            for each in session.runs:
-                each.close()
-            shutil.rmtree(copies, ignore_errors=True)
+        session.program = session.copy_program(modules=False)
+        again = session.start(name="again")
+        again.main_window()
+        wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
+                               for key, value in before.items()), 2 * STEP_TIMEOUT, "the person's proxy settings back")
+        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()

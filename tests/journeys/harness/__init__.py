@@ -323,7 +323,7 @@ class Lumora:
         self.name = name
         self.stdout_path = session.root / f"{name}.stdout"
         self.stderr_path = session.root / f"{name}.stderr"
-        self.socket_path = session.profile.runtime / f"automation-{name}.sock"
+        self.socket_path = session.sockets / f"automation-{name}.sock"
         env = session.environment()
         env.update(extra_env or {})
         if automation:
@@ -455,7 +455,13 @@ class Lumora:
     def picture(self, window: dict, name: str) -> Path:
         """Saves a picture of the window for a person to look at."""
         path = self.session.pictures / f"{name}.png"
-        self.call("grab", window=window["id"], path=str(path))
+        if self.session.user is None:
+            self.call("grab", window=window["id"], path=str(path))
+            return path
+        # A run as another user saves it where that user may write; it is moved to the pictures.
+        grabbed = self.session.sockets / f"{name}.png"
+        self.call("grab", window=window["id"], path=str(grabbed))
+        shutil.move(grabbed, path)
         return path
 
     # ---- the end ----
@@ -491,6 +497,11 @@ class Session:
         if not os.access(self.program, os.X_OK):
             raise JourneyError(f"no program at {self.program}: build the lumora target of {build_folder()} first")
         self.root = Path(tempfile.mkdtemp(prefix=f"lumora-journey-{name[:40]}-"))
+        # The automation sockets (and the stand-ins' own), in a folder whose path is short
+        # wherever the temporary folder lies: a socket's path has at most 107 bytes.
+        self.sockets = Path(tempfile.mkdtemp(prefix="lumora-", dir="/tmp"))
+        # The copy of the program that a run as another user starts (run_as).
+        self.copies: Optional[Path] = None
         self.pictures = pictures
         self.pictures.mkdir(parents=True, exist_ok=True)
         self.profile = Profile(self.root)
@@ -526,15 +537,44 @@ class Session:
 
     def run_as(self, name: str) -> None:
         """The next runs are those of the unprivileged user `name` (the journey runs as root):
-        the journey's folders become theirs at each start."""
+        the journey's folders become theirs at each start, and they run a copy of the program
+        (with its modules) in a folder of their own, made for this journey and removed with it,
+        since the build may lie where only its owner may enter (a clone in a home of mode 0700)."""
         import pwd
         entry = pwd.getpwnam(name)
         self.user = (entry.pw_uid, entry.pw_gid)
+        if self.copies is None:
+            self.program = self.copy_program()
+
+    def copy_program(self, modules: bool = True) -> Path:
+        """Copies the program, with its modules and native libraries unless `modules` is false,
+        into a folder of <copies> (bin, or bare without them), owned by the journey's user, and
+        gives the copy's path. Outside the temporary folder, where the program refuses to run,
+        and outside the build, which other users may not reach."""
+        if self.copies is None:
+            self.copies = Path(tempfile.mkdtemp(prefix=f"lumora-journey-programs-{self.name[:40]}-", dir="/var/tmp"))
+            os.chmod(self.copies, 0o755)
+        source = self.program.parent
+        bin_folder = self.copies / ("bin" if modules else "bare")
+        bin_folder.mkdir(exist_ok=True)
+        shutil.copy2(self.program, bin_folder)
+        for folder in ("modules", "native") if modules else ():
+            if (source / folder).is_dir() and not (bin_folder / folder).exists():
+                shutil.copytree(source / folder, bin_folder / folder, symlinks=True)
+        if self.user is not None:
+            uid, gid = self.user
+            for folder, names, files in os.walk(self.copies):
+                os.chown(folder, uid, gid)
+                for each in files:
+                    path = os.path.join(folder, each)
+                    if not os.path.islink(path):
+                        os.chown(path, uid, gid)
+        return bin_folder / self.program.name
 
     def hand_over_folders(self) -> None:
         uid, gid = self.user
         os.chown(self.root, uid, gid)
-        os.chown(self.pictures, uid, gid)  # the program saves the pictures
+        os.chown(self.sockets, uid, gid)
         for folder, names, files in os.walk(self.root):
             for each in names + files:
                 path = os.path.join(folder, each)
@@ -611,5 +651,8 @@ class Session:
             run.close()
         if self.desktop is not None:
             self.desktop.close()
+        shutil.rmtree(self.sockets, ignore_errors=True)
+        if self.copies is not None:
+            shutil.rmtree(self.copies, ignore_errors=True)
         if not keep:
             shutil.rmtree(self.root, ignore_errors=True)
