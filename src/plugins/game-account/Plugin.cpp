@@ -237,8 +237,9 @@ QCoro::Task<> RecoverSwitchesAtStart(std::weak_ptr<GameAccountBackend> backend,
         if (const auto service = steam.lock()) {
             std::error_code ec;
             const std::string journal = service->SwitchJournalPath();
-            steamUndone = !journal.empty() && std::filesystem::exists(journal, ec) &&
-                          service->RecoverInterruptedAccountSwitch().isEmpty();
+            const bool cut = !journal.empty() && std::filesystem::exists(journal, ec);
+            // Also without a record: a switch ended while it wrote leaves temporary files.
+            steamUndone = service->RecoverInterruptedAccountSwitch().isEmpty() && cut;
         }
         if (const auto accounts = backend.lock()) {
             accounts->RecoverAtStart();

@@ -4,6 +4,7 @@
 
 #include "common/base/keyvalues/TextEditor.h"
 #include "common/base/system/File.h"
+#include "common/base/system/RuntimeFolder.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/Registry.h"
 
@@ -639,6 +640,20 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
         if (QString undone = UndoJournal(journal); !undone.isEmpty()) {
             return undone;
         }
+    }
+    // The registry stand-in changes registry.vdf under this lock too: neither loses the other's
+    // change.
+    std::optional<Common::FileLock> registryLock;
+    if (const auto lockPath = Common::LockPathFor(registry.Path)) {
+        Common::LockOptions options;
+        options.Timeout = std::chrono::seconds(10);
+        options.NoFollow = true;
+        auto locked = Common::LockFile(lockPath.Value(), options);
+        if (!locked) {
+            return QStringLiteral("%1 is being changed by another program of this user: %2")
+                .arg(FileText(registry.Path), QString::fromStdString(locked.Error().Message));
+        }
+        registryLock = std::move(locked).Value();
     }
     for (EditedFile* file : {&users, &registry}) {
         if (QString failure = OpenEdited(*file); !failure.isEmpty()) {

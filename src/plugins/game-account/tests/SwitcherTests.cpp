@@ -448,6 +448,12 @@ TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesOneAccountWholeOnceTheStartUndoes
             // Wine still runs in the prefix: the start leaves everything for later.
             Write(home_ / "hold", "");
             EXPECT_EQ(switcher_->RecoverInterruptedSwitch(row), BasicPlatformSwitcher::Recovery::Pending) << at;
+            if (std::string(at) == "swapped 2") {
+                // A save meanwhile would copy a half state: it is refused, and says why.
+                EXPECT_EQ(switcher_->SaveCurrentAccount(row, "bob").Message,
+                          "An earlier account switch of Idfile did not finish and cannot be undone yet: try again "
+                          "once nothing of its Wine prefix runs any more.");
+            }
             EXPECT_NE(IdfileState(), bobState) << at;
             EXPECT_EQ(WineserverWaits().back(), prefix_.Folder + " -w");
             fs::remove(home_ / "hold");
