@@ -18,6 +18,7 @@
 #include "plugins/accelerator/Plugin.h"
 #include "plugins/game-account/GameAccountBackend.h"
 #include "shell/automation/AutomationChannel.h"
+#include "steam-client/local/SteamInstall.h"
 
 #include <QFile>
 
@@ -81,20 +82,39 @@ int main(int argc, char** argv)
             Veyra::Zentrix::Client::ElevatedPlatformService::SetHostsPortsForTesting({https, http});
         }
     }
-    // The journeys' pause of an account switch: after its first login file is in place the
-    // switch says so in the named file and waits there, for the journey to end the program.
+    // The journeys' pause of an account switch: each step of a table platform's switch is noted
+    // in the named file ("restored 1", "swapped 1", ...), and at the step that
+    // LUMORA_AUTOMATION_SWITCH_PAUSE_AT names (else the first login file put in place) the switch
+    // waits there, for the journey to end the program.
     if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_SWITCH_PAUSE"); !pause.isEmpty()) {
-        Veyra::Zentrix::Plugins::GameAccount::GameAccountBackend::SetAfterFileRestoredForTesting(
-            [pause](std::size_t restored) {
+        const QString at = qEnvironmentVariable("LUMORA_AUTOMATION_SWITCH_PAUSE_AT", QStringLiteral("restored 1"));
+        Veyra::Zentrix::Plugins::GameAccount::GameAccountBackend::SetSwitchStepForTesting(
+            [pause, at](std::string_view step, std::size_t count) {
+                const QByteArray line = QByteArray(step.data(), static_cast<qsizetype>(step.size())) + ' ' +
+                                        QByteArray::number(static_cast<qulonglong>(count));
                 QFile file(pause);
                 if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                    file.write("restored " + QByteArray::number(static_cast<qulonglong>(restored)) + "\n");
+                    file.write(line + '\n');
                     file.close();
                 }
-                for (;;) {
+                while (QString::fromLatin1(line) == at) {
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                 }
             });
+    }
+    // The journeys' pause of a Steam account switch between its two files: noted in the named
+    // file, then the switch waits there for the journey to end the program.
+    if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_STEAM_SWITCH_PAUSE"); !pause.isEmpty()) {
+        Veyra::SteamClient::SetBetweenSwitchWritesForTesting([pause] {
+            QFile file(pause);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                file.write("between the writes\n");
+                file.close();
+            }
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
     }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.

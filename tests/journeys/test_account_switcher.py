@@ -2,8 +2,8 @@
 """The account switcher with a launcher that runs in Wine (Epic Games in a prefix of HOME, with
 stand-ins of `wine` and `wineserver` on PATH): its path chosen in the file dialog, two accounts
 saved, a remark, a switch that waits for the prefix's Wine to end, the path and remark still
-there after the program was killed and started again; and a switch killed halfway, after which
-the prefix holds one account whole."""
+there after the program was killed and started again; and a switch killed halfway, which the next
+start undoes before any page is opened, once Wine has ended in the prefix."""
 
 import world
 from harness import wait_until
@@ -130,7 +130,7 @@ def test_a_wine_launchers_switch_waits_for_wine_and_its_path_and_remark_survive_
     again.picture(window, "after-restart")
 
 
-def test_a_switch_killed_halfway_leaves_one_account_whole(session):
+def test_a_switch_killed_halfway_is_undone_at_the_next_start_before_a_page_is_opened(session):
     prefix = world.WinePrefix(*ALICE)
     session.use(wine=prefix)
     run = session.start()
@@ -138,23 +138,35 @@ def test_a_switch_killed_halfway_leaves_one_account_whole(session):
     two_saved_accounts(run, window, prefix)
     run.terminate()
 
-    # This run stops in the middle of the switch (its first login file is in place, the rest of the
-    # switch not done) and is killed there.
+    # This run stops in the middle of the switch, once the first of the places it changes holds
+    # Alice's file and the registry still Bob's id, and is killed there.
     pause = session.root / "switch-pause"
-    halfway = session.start(env={"LUMORA_AUTOMATION_SWITCH_PAUSE": str(pause)})
+    halfway = session.start(env={"LUMORA_AUTOMATION_SWITCH_PAUSE": str(pause),
+                                 "LUMORA_AUTOMATION_SWITCH_PAUSE_AT": "swapped 1"})
     window = account_page(halfway)
     epic_games_tab(halfway, window)
     card_menu(halfway, window, "Alice", "Switch to this account")
-    wait_until(lambda: pause.exists() and "restored 1" in pause.read_text(), what="the switch to reach its pause")
+    wait_until(lambda: pause.exists() and "swapped 1" in pause.read_text(), what="the switch to reach its pause")
+    assert "restored 1" in pause.read_text(), "the new state is built before it is swapped in"
     halfway.process.kill()
     halfway.wait()
+    assert prefix.signed_in() == (BOB[0], ALICE[1]), "the kill left the prefix half one account, half the other"
 
+    # The next start undoes the switch on its own, once Wine has ended in the prefix: no page is
+    # opened, the window shows its first page.
+    prefix.running(True)
+    waits = len(prefix.waits())
     after = session.start()
-    window = account_page(after)
+    window = started(after)
+    wait_until(lambda: len(prefix.waits()) > waits, what="the start to ask wineserver -w in the prefix")
+    assert prefix.signed_in() == (BOB[0], ALICE[1]), "nothing of the prefix changes while Wine runs in it"
+    prefix.running(False)
+    wait_until(lambda: prefix.signed_in() == BOB, what="the prefix to hold Bob's sign-in whole again")
+    assert not [p for p in prefix.folder.rglob("*") if ".lumora-" in p.name], "the switch left files behind"
+    after.picture(window, "undone-at-start")
+
+    click_tab(after, window, "Account switching")
     epic_games_tab(after, window)
     after.item(window, objectName="accountDisplayName", text="Bob", what="the saved accounts")
-    # The switch did not end: the prefix is Bob's again, registry and settings file alike.
-    wait_until(lambda: prefix.signed_in() in (ALICE, BOB), what="the prefix to hold one account")
-    assert prefix.signed_in() == BOB, prefix.signed_in()
     card_menu(after, window, "Alice", "Switch to this account")
     wait_until(lambda: prefix.signed_in() == ALICE, what="a new switch to go through whole")

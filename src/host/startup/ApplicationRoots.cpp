@@ -49,6 +49,20 @@ void CreateRoot(const QString& folder)
     throw IOException(message);
 }
 
+// The data folder holds saved sessions and keys: the user's alone, also when an older version
+// made it readable by all. (A folder that is not ours cannot be changed, and stays as it is.)
+void MakePrivate(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    if (!error && fs::is_directory(status) && (status.permissions() & others) != fs::perms::none) {
+        fs::permissions(path, others, fs::perm_options::remove, error);
+    }
+}
+
 QString TrimSeparators(QString path)
 {
     while (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) {
@@ -122,6 +136,7 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
 {
     if (!layout.IsInstalledCopy) {
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("AppData")));
+        MakePrivate(Join(layout.BaseDirectory, QStringLiteral("AppData")));
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("Cache")));
         Veyra::Common::FileSystem::InitFileSystem(layout.BaseDirectory);
         return;
@@ -129,6 +144,7 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
     const QString data = layout.InstalledDataDirectory;
     const QString cache = layout.InstalledCacheDirectory;
     CreateRoot(data);
+    MakePrivate(data);
     CreateRoot(cache);
     IOPath::SetDirectorySources([data] { return data; }, [cache] { return cache; });
 

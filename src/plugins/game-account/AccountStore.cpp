@@ -9,10 +9,56 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Creates the folder; inside the store ("LoginData" and below) it and the store's folders above
+// it are the user's alone.
+void MakePrivateFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::vector<fs::path> inside;
+    for (fs::path at = folder.lexically_normal(); at.has_relative_path(); at = at.parent_path()) {
+        inside.push_back(at);
+        if (at.filename() == "LoginData") {
+            for (const auto& each : inside) {
+                if (!fs::is_symlink(each, ec)) {
+                    fs::permissions(each, fs::perms::owner_all, fs::perm_options::replace, ec);
+                }
+            }
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void MakeStorePrivate(const std::string& dataRoot)
+{
+    const fs::path store = fs::path(dataRoot) / "LoginData";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(store, ec))) {
+        return;
+    }
+    fs::permissions(store, fs::perms::owner_all, fs::perm_options::replace, ec);
+    for (auto it = fs::recursive_directory_iterator(store, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code changed;
+        const auto status = it->symlink_status(changed);
+        if (fs::is_directory(status)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::replace, changed);
+        } else if (fs::is_regular_file(status)) {
+            fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                            changed);
+        }
+    }
+}
 
 AccountStore::AccountStore(std::string dataRoot, const PlatformAccount& platform)
 {
@@ -51,8 +97,8 @@ StoreResult WriteTextMap(const std::string& path, const OrderedTextMap& map)
         document[key] = value;
     }
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    auto written = Veyra::Common::ReplaceFileAtomically(path, document.dump());
+    MakePrivateFolders(fs::path(path).parent_path());
+    auto written = Veyra::Common::ReplaceFileAtomically(path, document.dump(), {.Mode = 0600});
     if (!written) {
         return {false, written.Error().Message};
     }
@@ -105,8 +151,8 @@ StoreResult AccountStore::ReserveFolder(std::string_view id, std::string_view ac
     if (fs::is_symlink(*path, ec)) {
         return {false, "'" + *path + "' is a symbolic link"};
     }
-    fs::create_directories(*path, ec);
-    if (ec || !fs::is_directory(*path, ec)) {
+    MakePrivateFolders(*path);
+    if (!fs::is_directory(*path, ec)) {
         return {false, "Cannot create '" + *path + "'"};
     }
     folder = *path;

@@ -24,7 +24,7 @@ struct StoreResult {
 
 // A one-line JSON object of texts, as the store keeps "ids.json" and "reg.json". Reading a missing
 // file gives an empty map; a file that is not such an object throws std::runtime_error (the file
-// is left as it is). Writing replaces the file atomically.
+// is left as it is). Writing replaces the file atomically, readable by the user alone.
 OrderedTextMap ReadTextMap(const std::string& path);
 StoreResult WriteTextMap(const std::string& path, const OrderedTextMap& map);
 // Sets `key` (replacing its value where it is, appending it otherwise).
@@ -35,6 +35,10 @@ inline std::string RegJsonPath(const std::string& accountFolder)
 {
     return accountFolder + "/reg.json";
 }
+
+// Saved sessions are the user's alone: every folder of "<data root>/LoginData" becomes 0700 and
+// every file 0600, also those an older version made readable by all (links are left as they are).
+void MakeStorePrivate(const std::string& dataRoot);
 
 class AccountStore
 {
@@ -54,8 +58,9 @@ public:
     // The folder of a saved account name: none when the name is unusable.
     std::optional<std::string> AccountFolder(std::string_view accountName) const;
 
-    // Prepares the folder for saving `id` under `accountName` (created when missing) and answers
-    // its path. Refused when the name is unusable or already belongs to another id.
+    // Prepares the folder for saving `id` under `accountName` (created when missing, 0700 like the
+    // store's folders above it) and answers its path. Refused when the name is unusable or already belongs to another
+    // id.
     StoreResult ReserveFolder(std::string_view id, std::string_view accountName, std::string& folder) const;
 
     // Records id -> folder name of `accountName` (replacing the id's earlier entry).

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "plugin-api/PluginTexts.h"
 #include "plugins/game-account/PlatformProcesses.h"
 #include "plugins/game-account/WineRegistry.h"
 
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -28,6 +30,14 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr std::size_t MaxCopiedFile = std::size_t{1} << 30;
+
+// The account store and the launchers' files are changed by one operation at a time in this
+// process (the page, the tray and the start's undo run on worker threads).
+std::mutex& StoreMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 SwitchResult Failure(std::string message)
 {
@@ -87,7 +97,12 @@ std::optional<fs::path> SavedPlace(const std::string& accountFolder, const std::
     return place;
 }
 
-bool CopyBytes(const fs::path& from, const fs::path& to, std::string& error)
+// The permission bits a copy gets: those of its source (a copy of the launcher's own files), the
+// user's alone (a copy kept in the account store), or those of the file it replaces (0600 for a
+// new one: a file put into the launcher's folders).
+enum class CopyMode { Source, Private, Replaced };
+
+bool CopyBytes(const fs::path& from, const fs::path& to, CopyMode mode, std::string& error)
 {
     Veyra::Common::RegularFileOptions options;
     options.MaxSize = MaxCopiedFile;
@@ -102,7 +117,9 @@ bool CopyBytes(const fs::path& from, const fs::path& to, std::string& error)
     struct stat info {
     };
     Veyra::Common::AtomicReplaceOptions replace;
-    if (::stat(from.c_str(), &info) == 0) {
+    if (mode == CopyMode::Private) {
+        replace.Mode = 0600;
+    } else if (mode == CopyMode::Source && ::stat(from.c_str(), &info) == 0) {
         replace.Mode = info.st_mode & 07777;
     }
     auto written = Veyra::Common::ReplaceFileAtomically(to.string(), bytes.Value(), replace);
@@ -114,18 +131,31 @@ bool CopyBytes(const fs::path& from, const fs::path& to, std::string& error)
     return true;
 }
 
-// Copies the regular files of a tree; symbolic links are not followed or copied.
-bool CopyTree(const fs::path& from, const fs::path& to, std::string& error)
+// Creates the folder; a copy of the launcher's own folder keeps the source's permission bits, a
+// folder of the account store is the user's alone.
+void MakeFolder(const fs::path& folder, const fs::path& source, CopyMode mode)
 {
     std::error_code ec;
-    fs::create_directories(to, ec);
+    fs::create_directories(folder, ec);
+    if (mode == CopyMode::Private) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    } else if (mode == CopyMode::Source) {
+        fs::permissions(folder, fs::status(source, ec).permissions(), fs::perm_options::replace, ec);
+    }
+}
+
+// Copies the regular files of a tree; symbolic links are not followed or copied.
+bool CopyTree(const fs::path& from, const fs::path& to, CopyMode mode, std::string& error)
+{
+    std::error_code ec;
+    MakeFolder(to, from, mode);
     for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const auto status = it->symlink_status(ec);
         const auto target = to / fs::relative(it->path(), from);
         if (fs::is_directory(status)) {
-            fs::create_directories(target, ec);
-        } else if (fs::is_regular_file(status) && !CopyBytes(it->path(), target, error)) {
+            MakeFolder(target, it->path(), mode);
+        } else if (fs::is_regular_file(status) && !CopyBytes(it->path(), target, mode, error)) {
             return false;
         }
     }
@@ -233,11 +263,12 @@ std::optional<Json> ReadJsonFile(const std::string& path)
     return value;
 }
 
-bool WriteJsonFile(const std::string& path, const Json& value)
+// `mode`: the permission bits of the file (those of the file it replaces when absent).
+bool WriteJsonFile(const std::string& path, const Json& value, std::optional<std::uint32_t> mode = std::nullopt)
 {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    return static_cast<bool>(Veyra::Common::ReplaceFileAtomically(path, value.dump(2)));
+    return static_cast<bool>(Veyra::Common::ReplaceFileAtomically(path, value.dump(2), {.Mode = mode}));
 }
 
 // Sets the selected value; false when the file cannot be read or written. A path that selects
@@ -295,6 +326,20 @@ std::optional<JsonEntry> ParseJsonEntry(const std::string& entry, const PathCont
         return std::nullopt;
     }
     return JsonEntry{parts[0], ExpandPlatformPath(parts[1], paths), parts[2]};
+}
+
+// The registry value of the row's prefix that an entry names, in the registry file the context
+// redirects to while a switch builds its new state.
+std::optional<RegistryReference> PrefixReference(const PathContext& paths, std::string_view entry)
+{
+    if (!paths.Prefix) {
+        return std::nullopt;
+    }
+    auto reference = ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry));
+    if (reference) {
+        reference->File = RedirectPath(reference->File, paths);
+    }
+    return reference;
 }
 
 std::string RandomId()
@@ -423,7 +468,7 @@ std::string CheckRegistryFiles(const PlatformAccount& row, const PathContext& pa
         if (!IsRegistryEntry(entry)) {
             continue;
         }
-        if (const auto reference = ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry))) {
+        if (const auto reference = PrefixReference(paths, entry)) {
             try {
                 ReadPrefixValue(*reference);
             } catch (const std::exception& failure) {
@@ -493,41 +538,14 @@ std::vector<fs::path> TouchedPlaces(const PlatformAccount& row, const PathContex
     return outer;
 }
 
-// Puts `kept` (a file or folder; nothing when it does not exist) in the place of `target`: the copy
-// is made beside the target, then renamed over it.
-bool PutBack(const fs::path& kept, const fs::path& target, std::string& error)
+std::string Unfinished(const PlatformAccount& row)
 {
-    std::error_code ec;
-    const fs::path staged = target.string() + ".lumora-staged";
-    const fs::path old = target.string() + ".lumora-old";
-    fs::remove_all(staged, ec);
-    const auto keptStatus = fs::symlink_status(kept, ec);
-    if (!fs::exists(keptStatus)) {
-        fs::remove_all(target, ec);
-        fs::remove_all(old, ec);
-        return !fs::exists(fs::symlink_status(target, ec));
-    }
-    if (fs::is_directory(keptStatus) ? !CopyTree(kept, staged, error) : !CopyBytes(kept, staged, error)) {
-        return false;
-    }
-    // A folder (or a place whose kind changes) is moved aside first: rename replaces files only.
-    const auto targetStatus = fs::symlink_status(target, ec);
-    if (fs::exists(targetStatus) && (fs::is_directory(targetStatus) || fs::is_directory(keptStatus))) {
-        fs::remove_all(old, ec);
-        fs::rename(target, old, ec);
-        if (ec) {
-            error = "Cannot move '" + target.string() + "': " + ec.message();
-            return false;
-        }
-    }
-    fs::create_directories(target.parent_path(), ec);
-    fs::rename(staged, target, ec);
-    if (ec) {
-        error = "Cannot move '" + staged.string() + "': " + ec.message();
-        return false;
-    }
-    fs::remove_all(old, ec);
-    return true;
+    return Veyra::Zentrix::Plugins::PluginTexts::Get(u"GameAccount_SwitchUnfinished_",
+                                                     u"An earlier account switch of {0} did not finish and cannot be "
+                                                     u"undone yet: try again once nothing of its Wine prefix runs any "
+                                                     u"more.")
+        .replace(QStringLiteral("{0}"), QString::fromStdString(row.FullName))
+        .toStdString();
 }
 
 std::string Unsupported(const PlatformAccount& row)
@@ -579,7 +597,7 @@ PathContext BasicPlatformSwitcher::ContextOf(const PlatformAccount& row,
 
 std::optional<std::string> BasicPlatformSwitcher::GetUniqueId(const PlatformAccount& row) const
 {
-    RecoverInterruptedSwitch(row);
+    std::lock_guard lock(StoreMutex());
     return UniqueId(row, ContextOf(row, std::nullopt));
 }
 
@@ -589,9 +607,7 @@ std::optional<std::string> BasicPlatformSwitcher::UniqueId(const PlatformAccount
         return std::nullopt;
     }
     if (row.UniqueIdType == UniqueIdType::REGKEY) {
-        const auto reference = paths.Prefix
-                                   ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(*row.UniqueIdPath))
-                                   : std::nullopt;
+        const auto reference = PrefixReference(paths, *row.UniqueIdPath);
         if (!reference) {
             return std::nullopt;
         }
@@ -778,8 +794,7 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
         std::string error;
         bool found = false;
         if (IsRegistryEntry(source)) {
-            const auto reference =
-                paths.Prefix ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(source)) : std::nullopt;
+            const auto reference = PrefixReference(paths, source);
             if (!reference) {
                 return Failure(Unsupported(row));
             }
@@ -822,7 +837,7 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
                         stored = part.empty() ? part : SanitizeName(part);
                     }
                 }
-                found = WriteJsonFile(place->string(), stored);
+                found = WriteJsonFile(place->string(), stored, 0600);
             }
         } else {
             const auto expanded = ExpandPlatformPath(source, paths);
@@ -830,21 +845,22 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
             const auto last = sourcePath.filename().string();
             std::error_code ec;
             if (last == "*") {
-                found =
-                    fs::is_directory(sourcePath.parent_path(), ec) && CopyTree(sourcePath.parent_path(), *place, error);
+                found = fs::is_directory(sourcePath.parent_path(), ec) &&
+                        CopyTree(sourcePath.parent_path(), *place, CopyMode::Private, error);
             } else if (last.find('*') != std::string::npos) {
                 const auto files = MatchingFiles(sourcePath.parent_path(), last);
                 found = !files.empty();
                 for (const auto& file : files) {
-                    if (!CopyBytes(file, *place / file.filename(), error)) {
+                    if (!CopyBytes(file, *place / file.filename(), CopyMode::Private, error)) {
                         found = false;
                         break;
                     }
                 }
             } else if (fs::is_directory(sourcePath, ec)) {
-                found = CopyTree(sourcePath, *place, error);
+                found = CopyTree(sourcePath, *place, CopyMode::Private, error);
             } else if (fs::is_regular_file(sourcePath, ec)) {
-                found = CopyBytes(sourcePath, savedIsFolder ? *place / sourcePath.filename() : *place, error);
+                found = CopyBytes(sourcePath, savedIsFolder ? *place / sourcePath.filename() : *place,
+                                  CopyMode::Private, error);
             }
         }
         if (!error.empty()) {
@@ -869,66 +885,152 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
     return result;
 }
 
-// The journal: "<store>/.switch" holds "places.json" (each changed place and whether it existed)
-// and the copies "0", "1", ... It is written as ".switch.new" and renamed into place once whole,
-// and renamed to ".switch.done" before it is removed, so that only a whole journal is ever undone.
-std::string BasicPlatformSwitcher::JournalFolder(const PlatformAccount& row) const
+// A switch never changes the launcher's files where they are. It builds the new state of every
+// place it changes (TouchedPlaces, a link followed to what it ends in) beside it, as
+// "<place>.lumora-new": a copy of the place, then cleared and restored there. Then each place in
+// turn is renamed to "<place>.lumora-old" and its new state renamed into its place; last the old
+// states are removed. The journal "<store>/.switch.json" (a name no account folder can take)
+// records the places, whether each existed, the prefix and the phase ("build", "swap", "done"),
+// and is written before each phase begins. A switch found unfinished is undone: nothing to do
+// but remove the new states while it built; each place gets its old state back while it swapped;
+// a switch that was done only loses its old states. The journal of older versions, "<store>/.switch"
+// with copies of the places, is still undone.
+namespace {
+
+constexpr std::string_view NewStateSuffix = ".lumora-new";
+constexpr std::string_view OldStateSuffix = ".lumora-old";
+
+std::string NewStateOf(const std::string& place)
 {
-    return StoreOf(row).PlatformLoginCache() + "/.switch";
+    return place + std::string(NewStateSuffix);
 }
 
-SwitchResult BasicPlatformSwitcher::BeginSwitch(const PlatformAccount& row, const PathContext& paths) const
+std::string OldStateOf(const std::string& place)
 {
-    const fs::path journal = JournalFolder(row);
-    const fs::path draft = journal.string() + ".new";
-    std::error_code ec;
-    fs::remove_all(draft, ec);
-    fs::create_directories(draft, ec);
+    return place + std::string(OldStateSuffix);
+}
+
+struct SwitchJournal {
+    std::string Prefix; // the Wine prefix of the switch, waited for before it is undone
+    std::string Phase;
+    std::vector<std::pair<std::string, bool>> Places; // each place and whether it existed
+};
+
+bool WriteJournal(const std::string& path, const SwitchJournal& journal)
+{
     Json places = Json::array();
-    std::size_t index = 0;
-    for (const auto& place : TouchedPlaces(row, paths)) {
-        const auto status = fs::symlink_status(place, ec);
-        const bool exists = fs::is_regular_file(status) || fs::is_directory(status);
-        std::string error;
-        const auto copy = draft / std::to_string(index);
-        if (exists && (fs::is_directory(status) ? !CopyTree(place, copy, error) : !CopyBytes(place, copy, error))) {
-            fs::remove_all(draft, ec);
-            return Failure("Failed to copy file! " + error);
-        }
-        places.push_back({{"place", place.string()}, {"kept", exists}});
-        ++index;
+    for (const auto& [place, existed] : journal.Places) {
+        places.push_back({{"Place", place}, {"Existed", existed}});
     }
-    if (!WriteJsonFile((draft / "places.json").string(), places)) {
-        fs::remove_all(draft, ec);
-        return Failure("Cannot write the switch journal in " + draft.string());
-    }
-    fs::rename(draft, journal, ec);
-    if (ec) {
-        fs::remove_all(draft, ec);
-        return Failure("Cannot write the switch journal in " + journal.string());
-    }
-    return {SwitchOutcome::Switched, {}, {}};
-}
-
-void BasicPlatformSwitcher::CommitSwitch(const PlatformAccount& row) const
-{
-    const fs::path journal = JournalFolder(row);
-    const fs::path done = journal.string() + ".done";
+    const Json document = {{"Prefix", journal.Prefix}, {"Phase", journal.Phase}, {"Places", places}};
     std::error_code ec;
-    fs::remove_all(done, ec);
-    fs::rename(journal, done, ec);
-    fs::remove_all(done, ec);
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    return static_cast<bool>(Veyra::Common::ReplaceFileAtomically(path, document.dump(), {.Mode = 0600}));
 }
 
-bool BasicPlatformSwitcher::RecoverInterruptedSwitch(const PlatformAccount& row) const
+// None for a journal that is not one of ours (left for the person to look at).
+std::optional<SwitchJournal> ReadJournal(const std::string& path)
 {
-    const fs::path journal = JournalFolder(row);
+    const auto document = ReadJsonFile(path);
+    if (!document || !document->is_object() || !document->value("Places", Json()).is_array()) {
+        return std::nullopt;
+    }
+    SwitchJournal journal{document->value("Prefix", std::string()), document->value("Phase", std::string()), {}};
+    for (const auto& entry : (*document)["Places"]) {
+        const auto place = entry.is_object() ? entry.value("Place", std::string()) : std::string();
+        if (place.empty() || !fs::path(place).is_absolute()) {
+            return std::nullopt;
+        }
+        journal.Places.emplace_back(place, entry.value("Existed", false));
+    }
+    if (journal.Phase != "build" && journal.Phase != "swap" && journal.Phase != "done") {
+        return std::nullopt;
+    }
+    return journal;
+}
+
+// The place a switch changes: the file or folder a link there ends in, so that the link stays.
+std::string PlaceItself(const fs::path& place)
+{
+    const auto target = Veyra::Common::FinalLinkTarget(place.string());
+    return target ? fs::path(target.Value()).lexically_normal().string() : place.string();
+}
+
+// Undoes (or, once done, finishes) the recorded switch; false when a place could not be put back
+// (the journal stays for the next try).
+bool UndoJournal(const std::string& path, const SwitchJournal& journal)
+{
+    std::error_code ec;
+    for (auto it = journal.Places.rbegin(); it != journal.Places.rend(); ++it) {
+        const auto& [place, existed] = *it;
+        const auto newState = NewStateOf(place);
+        const auto oldState = OldStateOf(place);
+        const auto present = [&ec](const std::string& path) { return fs::exists(fs::symlink_status(path, ec)); };
+        if (journal.Phase == "done") {
+            fs::remove_all(oldState, ec);
+        } else if (journal.Phase == "swap" && present(oldState)) {
+            // Moved aside: whatever took its place goes, the old state comes back.
+            fs::remove_all(place, ec);
+            fs::rename(oldState, place, ec);
+            if (ec) {
+                return false;
+            }
+        } else if (journal.Phase == "swap" && !existed && !present(newState)) {
+            fs::remove_all(place, ec); // the new state took a place where there was nothing
+        }
+        fs::remove_all(newState, ec);
+        if (present(newState) || (journal.Phase != "build" && present(oldState))) {
+            return false;
+        }
+    }
+    return fs::remove(path, ec) || !ec;
+}
+
+// Puts `kept` (a file or folder; nothing when it does not exist) in the place of `target`: the copy
+// is made beside the target, then renamed over it. (The journal of older versions.)
+bool PutBack(const fs::path& kept, const fs::path& target, std::string& error)
+{
+    std::error_code ec;
+    const fs::path staged = target.string() + ".lumora-staged";
+    const fs::path old = target.string() + ".lumora-old";
+    fs::remove_all(staged, ec);
+    const auto keptStatus = fs::symlink_status(kept, ec);
+    if (!fs::exists(keptStatus)) {
+        fs::remove_all(target, ec);
+        fs::remove_all(old, ec);
+        return !fs::exists(fs::symlink_status(target, ec));
+    }
+    if (fs::is_directory(keptStatus) ? !CopyTree(kept, staged, CopyMode::Source, error)
+                                     : !CopyBytes(kept, staged, CopyMode::Source, error)) {
+        return false;
+    }
+    // A folder (or a place whose kind changes) is moved aside first: rename replaces files only.
+    const auto targetStatus = fs::symlink_status(target, ec);
+    if (fs::exists(targetStatus) && (fs::is_directory(targetStatus) || fs::is_directory(keptStatus))) {
+        fs::remove_all(old, ec);
+        fs::rename(target, old, ec);
+        if (ec) {
+            error = "Cannot move '" + target.string() + "': " + ec.message();
+            return false;
+        }
+    }
+    fs::create_directories(target.parent_path(), ec);
+    fs::rename(staged, target, ec);
+    if (ec) {
+        error = "Cannot move '" + staged.string() + "': " + ec.message();
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
+// The journal of older versions: "<store>/.switch" with "places.json" (each place and whether it
+// existed) and the copies "0", "1", ...; false when a place could not be put back.
+bool UndoOlderJournal(const fs::path& journal)
+{
     std::error_code ec;
     fs::remove_all(journal.string() + ".new", ec);
     fs::remove_all(journal.string() + ".done", ec);
-    if (!fs::is_directory(fs::symlink_status(journal, ec))) {
-        return false;
-    }
     const auto places = ReadJsonFile((journal / "places.json").string());
     if (!places || !places->is_array()) {
         return false; // not written by this program: left for the person to look at
@@ -940,17 +1042,146 @@ bool BasicPlatformSwitcher::RecoverInterruptedSwitch(const PlatformAccount& row)
         std::string error;
         if (!place.empty() && fs::path(place).is_absolute() &&
             !PutBack(kept ? journal / std::to_string(index) : journal / "absent", place, error)) {
-            return false; // tried again by the next operation
+            return false;
         }
         ++index;
     }
-    CommitSwitch(row);
+    fs::remove_all(journal, ec);
     return true;
+}
+
+} // namespace
+
+std::string BasicPlatformSwitcher::JournalPath(const PlatformAccount& row) const
+{
+    return StoreOf(row).PlatformLoginCache() + "/.switch.json";
+}
+
+bool BasicPlatformSwitcher::HasUnfinishedSwitch(const PlatformAccount& row) const
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(JournalPath(row), ec)) ||
+           fs::exists(fs::symlink_status(StoreOf(row).PlatformLoginCache() + "/.switch", ec));
+}
+
+SwitchResult BasicPlatformSwitcher::BeginSwitch(const PlatformAccount& row, const PathContext& paths,
+                                                Staging& staging) const
+{
+    SwitchJournal journal{paths.Prefix ? paths.Prefix->Folder : std::string(), "build", {}};
+    staging.Paths = paths;
+    for (const auto& touched : TouchedPlaces(row, paths)) {
+        const auto place = PlaceItself(touched);
+        std::error_code ec;
+        const auto status = fs::symlink_status(place, ec);
+        journal.Places.emplace_back(place, fs::is_regular_file(status) || fs::is_directory(status));
+        staging.Paths.Redirects.emplace_back(touched.string(), NewStateOf(place));
+    }
+    // Recorded before anything is made: a switch ended while it builds leaves nothing behind.
+    const auto path = JournalPath(row);
+    if (!WriteJournal(path, journal)) {
+        return Failure("Cannot write the switch journal " + path);
+    }
+    for (const auto& [place, existed] : journal.Places) {
+        std::error_code ec;
+        const auto newState = NewStateOf(place);
+        fs::remove_all(newState, ec);
+        std::string error;
+        if (existed &&
+            (fs::is_directory(fs::symlink_status(place, ec)) ? !CopyTree(place, newState, CopyMode::Source, error)
+                                                             : !CopyBytes(place, newState, CopyMode::Source, error))) {
+            UndoJournal(path, journal);
+            return Failure("Failed to copy file! " + error);
+        }
+    }
+    staging.Journal = {journal.Prefix, journal.Places};
+    return {SwitchOutcome::Switched, {}, {}};
+}
+
+SwitchResult BasicPlatformSwitcher::SwapIn(const PlatformAccount& row, const Staging& staging) const
+{
+    const auto path = JournalPath(row);
+    SwitchJournal journal{staging.Journal.first, "swap", staging.Journal.second};
+    const auto undo = [&](std::string message) {
+        UndoJournal(path, journal);
+        return Failure(std::move(message));
+    };
+    if (!WriteJournal(path, journal)) {
+        journal.Phase = "build";
+        return undo("Cannot write the switch journal " + path);
+    }
+    std::size_t swapped = 0;
+    for (const auto& [place, existed] : journal.Places) {
+        std::error_code ec;
+        const auto newState = NewStateOf(place);
+        if (fs::exists(fs::symlink_status(place, ec))) {
+            fs::rename(place, OldStateOf(place), ec);
+            if (ec) {
+                return undo("Cannot move '" + place + "': " + ec.message());
+            }
+        }
+        if (fs::exists(fs::symlink_status(newState, ec))) {
+            fs::rename(newState, place, ec);
+            if (ec) {
+                return undo("Cannot move '" + newState + "': " + ec.message());
+            }
+        }
+        if (env_.SwitchStepForTesting) {
+            env_.SwitchStepForTesting("swapped", ++swapped);
+        }
+    }
+    journal.Phase = "done";
+    if (!WriteJournal(path, journal)) {
+        journal.Phase = "swap";
+        return undo("Cannot write the switch journal " + path);
+    }
+    UndoJournal(path, journal); // only the old states go
+    return {SwitchOutcome::Switched, {}, {}};
+}
+
+bool BasicPlatformSwitcher::Recover(const PlatformAccount& row) const
+{
+    if (!HasUnfinishedSwitch(row)) {
+        return true;
+    }
+    const auto path = JournalPath(row);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+        const auto journal = ReadJournal(path);
+        if (!journal) {
+            return false;
+        }
+        // Wine writes a prefix's registry back when its server ends: nothing is put back before.
+        PathContext prefix;
+        if (!journal->Prefix.empty()) {
+            prefix.Prefix = PrefixRoot{journal->Prefix};
+        }
+        if (!WaitForPrefix(prefix) || !UndoJournal(path, *journal)) {
+            return false;
+        }
+    }
+    const fs::path older = StoreOf(row).PlatformLoginCache() + "/.switch";
+    if (fs::exists(fs::symlink_status(older, ec))) {
+        PathContext prefix = ContextOf(row, std::nullopt);
+        return WaitForPrefix(prefix) && UndoOlderJournal(older);
+    }
+    return true;
+}
+
+BasicPlatformSwitcher::Recovery BasicPlatformSwitcher::RecoverInterruptedSwitch(const PlatformAccount& row) const
+{
+    std::lock_guard lock(StoreMutex());
+    if (!HasUnfinishedSwitch(row)) {
+        return Recovery::Nothing;
+    }
+    return Recover(row) ? Recovery::Undone : Recovery::Pending;
 }
 
 SwitchResult BasicPlatformSwitcher::SaveCurrentAccount(const PlatformAccount& row, const std::string& accountName) const
 {
-    RecoverInterruptedSwitch(row);
+    std::lock_guard lock(StoreMutex());
+    if (!Recover(row)) {
+        return Failure(Unfinished(row));
+    }
     const auto paths = ContextOf(row, std::nullopt);
     if (row.ExitsBeforeSave()) {
         if (auto ended = EndLauncher(row, std::nullopt); ended.Outcome == SwitchOutcome::Failed) {
@@ -966,8 +1197,7 @@ SwitchResult BasicPlatformSwitcher::Clear(const PlatformAccount& row, const Path
         for (const auto& entry : *row.ClearPaths) {
             std::string error;
             if (IsRegistryEntry(entry)) {
-                const auto reference =
-                    paths.Prefix ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry)) : std::nullopt;
+                const auto reference = PrefixReference(paths, entry);
                 if (!reference) {
                     return Failure(Unsupported(row));
                 }
@@ -1069,7 +1299,7 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
             writes.emplace_back(source, stored->second);
         }
         for (const auto& [entry, text] : writes) {
-            const auto reference = ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry));
+            const auto reference = PrefixReference(paths, entry);
             if (!reference) {
                 return Failure(Unsupported(row));
             }
@@ -1115,10 +1345,10 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
         const auto last = target.filename().string();
         bool copied = true;
         if (last == "*") {
-            copied = !fs::is_directory(*place, ec) || CopyTree(*place, target.parent_path(), error);
+            copied = !fs::is_directory(*place, ec) || CopyTree(*place, target.parent_path(), CopyMode::Replaced, error);
         } else if (last.find('*') != std::string::npos) {
             for (const auto& file : MatchingFiles(*place, last)) {
-                if (!CopyBytes(file, target.parent_path() / file.filename(), error)) {
+                if (!CopyBytes(file, target.parent_path() / file.filename(), CopyMode::Replaced, error)) {
                     copied = false;
                     break;
                 }
@@ -1126,9 +1356,9 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
         } else {
             const auto storedFile = savedIsFolder ? *place / target.filename() : *place;
             if (fs::is_regular_file(fs::symlink_status(storedFile, ec))) {
-                copied = CopyBytes(storedFile, target, error);
+                copied = CopyBytes(storedFile, target, CopyMode::Replaced, error);
             } else if (fs::is_directory(fs::symlink_status(*place, ec))) {
-                copied = CopyTree(*place, target, error);
+                copied = CopyTree(*place, target, CopyMode::Replaced, error);
             } else {
                 result.Warnings.push_back(source + " was not saved with this account");
             }
@@ -1136,8 +1366,8 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
         if (!copied) {
             return Failure("Failed to copy file! " + error);
         }
-        if (env_.AfterFileRestoredForTesting) {
-            env_.AfterFileRestoredForTesting(++restoredFiles);
+        if (env_.SwitchStepForTesting) {
+            env_.SwitchStepForTesting("restored", ++restoredFiles);
         }
     }
     return result;
@@ -1170,13 +1400,20 @@ bool BasicPlatformSwitcher::StartLauncher(const PlatformAccount& row, const std:
 SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const std::string& accountId,
                                                bool discardUnsaved, const std::optional<std::string>& userPath) const
 {
+    std::lock_guard lock(StoreMutex());
+    return ChangeUserLocked(row, accountId, discardUnsaved, userPath);
+}
+
+SwitchResult BasicPlatformSwitcher::ChangeUserLocked(const PlatformAccount& row, const std::string& accountId,
+                                                     bool discardUnsaved,
+                                                     const std::optional<std::string>& userPath) const
+{
     if (!row.LoginFiles || row.LoginFiles->empty() || !row.UniqueIdPath) {
         return Failure(NoData(row));
     }
     if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
-    RecoverInterruptedSwitch(row);
     const auto store = StoreOf(row);
     OrderedTextMap ids;
     try {
@@ -1194,6 +1431,9 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
     auto ended = EndLauncher(row, userPath);
     if (ended.Outcome == SwitchOutcome::Failed) {
         return ended;
+    }
+    if (!Recover(row)) {
+        return Failure(Unfinished(row));
     }
     const auto paths = ContextOf(row, userPath);
     if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
@@ -1218,19 +1458,22 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
                     ended.Warnings};
         }
     }
-    if (auto begun = BeginSwitch(row, paths); begun.Outcome == SwitchOutcome::Failed) {
+    Staging staging;
+    if (auto begun = BeginSwitch(row, paths, staging); begun.Outcome == SwitchOutcome::Failed) {
         return begun;
     }
-    if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
-        RecoverInterruptedSwitch(row);
+    if (auto cleared = Clear(row, staging.Paths); cleared.Outcome == SwitchOutcome::Failed) {
+        Recover(row);
         return cleared;
     }
-    auto restored = Restore(row, *folder, accountId, paths);
+    auto restored = Restore(row, *folder, accountId, staging.Paths);
     if (restored.Outcome == SwitchOutcome::Failed) {
-        RecoverInterruptedSwitch(row);
+        Recover(row);
         return restored;
     }
-    CommitSwitch(row);
+    if (auto swapped = SwapIn(row, staging); swapped.Outcome == SwitchOutcome::Failed) {
+        return swapped;
+    }
     if (!StartLauncher(row, userPath)) {
         return Failure(Replace0("Failed to start the {0} process", row.FullName));
     }
@@ -1241,13 +1484,22 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
 SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
                                                  const std::optional<std::string>& userPath) const
 {
+    std::lock_guard lock(StoreMutex());
+    return NewUserLoginLocked(row, userPath);
+}
+
+SwitchResult BasicPlatformSwitcher::NewUserLoginLocked(const PlatformAccount& row,
+                                                       const std::optional<std::string>& userPath) const
+{
     if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
-    RecoverInterruptedSwitch(row);
     auto ended = EndLauncher(row, userPath);
     if (ended.Outcome == SwitchOutcome::Failed) {
         return ended;
+    }
+    if (!Recover(row)) {
+        return Failure(Unfinished(row));
     }
     const auto paths = ContextOf(row, userPath);
     if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
@@ -1273,11 +1525,12 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
             }
         }
     }
-    if (auto begun = BeginSwitch(row, paths); begun.Outcome == SwitchOutcome::Failed) {
+    Staging staging;
+    if (auto begun = BeginSwitch(row, paths, staging); begun.Outcome == SwitchOutcome::Failed) {
         return begun;
     }
-    if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
-        RecoverInterruptedSwitch(row);
+    if (auto cleared = Clear(row, staging.Paths); cleared.Outcome == SwitchOutcome::Failed) {
+        Recover(row);
         return cleared;
     }
     if (row.AddNewFilesToClear) {
@@ -1288,14 +1541,16 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
                 ended.Warnings.push_back("Skipping unsafe AddNewFilesToClear path: " + entry);
                 continue;
             }
-            const auto path = ExpandPlatformPath(entry, paths);
+            const auto path = ExpandPlatformPath(entry, staging.Paths);
             std::error_code ec;
             if (fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::remove(path, ec)) {
                 ended.Warnings.push_back("Failed to delete AddNewFilesToClear file: " + path);
             }
         }
     }
-    CommitSwitch(row);
+    if (auto swapped = SwapIn(row, staging); swapped.Outcome == SwitchOutcome::Failed) {
+        return swapped;
+    }
     if (!StartLauncher(row, userPath)) {
         return Failure(Replace0("Failed to start the {0} process", row.FullName));
     }
@@ -1304,6 +1559,7 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
 
 StoreResult BasicPlatformSwitcher::DeleteAccount(const PlatformAccount& row, const std::string& accountId) const
 {
+    std::lock_guard lock(StoreMutex());
     try {
         return StoreOf(row).Remove(accountId);
     } catch (const std::exception& error) {

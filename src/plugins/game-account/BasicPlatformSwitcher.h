@@ -7,14 +7,17 @@
 // files afresh; nothing is cached. A switch ends the launcher first (FindLauncherProcesses /
 // EndProcesses), re-saves the signed-in account when it is a saved one, refuses to go on when it
 // is signed in but not saved (unless the caller chose to discard it), clears, restores and starts
-// the launcher; a failed clear or restore stops the switch, puts the launcher's files back as
-// they were and is answered as a failure. A switch killed halfway is undone by the next operation. Files are
+// the launcher; a failed clear or restore stops the switch and is answered as a failure. The new
+// state is built beside the launcher's files and renamed into place, recorded in a journal first,
+// so that a switch killed halfway leaves one whole account once it is undone: at the program's
+// start (RecoverInterruptedSwitch, after Wine has ended in the prefix), or by the next switch or
+// save. Saved accounts are the user's alone (0600 files, 0700 folders). Files are
 // copied byte for byte, each into the place its saved name gives in the account folder, so two
 // sources with the same file name never meet. Registry values ("REG:" entries) are those of the
 // platform's Wine prefix (its user.reg and system.reg, changed only after the launcher ended) and
 // are kept in the account folder's "reg.json"; without a prefix those rows answer a clear error,
 // as do the rows whose session is a Windows credential.
-// Not thread-safe: one operation at a time per platform.
+// Operations on any thread; one runs at a time in the process.
 #pragma once
 
 #include "plugins/game-account/AccountStore.h"
@@ -25,6 +28,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
@@ -50,8 +55,10 @@ struct SwitcherEnvironment {
     std::function<bool(const LaunchCommand&)> Start;
     // Optional source of random ids (16 characters) for rows whose id file the switcher writes.
     std::function<std::string()> NewId;
-    // Called after each login file a switch has put in place (tests end the process there).
-    std::function<void(std::size_t)> AfterFileRestoredForTesting;
+    // Called after each step of a switch: "restored" for each login file put into the new state,
+    // "swapped" for each place whose new state took its place, with their count (tests end the
+    // process there).
+    std::function<void(std::string_view step, std::size_t count)> SwitchStepForTesting;
 };
 
 enum class SwitchOutcome {
@@ -92,8 +99,15 @@ public:
                               const std::optional<std::string>& userPath = std::nullopt) const;
 
     // Puts back the launcher's files as they were before a switch that did not finish (the
-    // program was ended halfway); true when there was one. Every operation does this first.
-    bool RecoverInterruptedSwitch(const PlatformAccount& row) const;
+    // program was ended halfway), once nothing of the prefix it recorded runs any more
+    // ("wineserver -w"). For the program's start; switches and saves do it too before they read
+    // the launcher's files, and refuse to go on while it cannot be done.
+    enum class Recovery {
+        Nothing, // no unfinished switch
+        Undone,
+        Pending, // Wine still runs in the prefix, or a place could not be put back: tried again later
+    };
+    Recovery RecoverInterruptedSwitch(const PlatformAccount& row) const;
 
     // Removes a saved account (its entry and its folder).
     StoreResult DeleteAccount(const PlatformAccount& row, const std::string& accountId) const;
@@ -112,11 +126,21 @@ private:
     SwitchResult Save(const PlatformAccount& row, const std::string& accountName, const PathContext& paths) const;
     std::optional<std::string> UniqueId(const PlatformAccount& row, const PathContext& paths) const;
     bool StartLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
-    // A switch changes many files; before the first change their present state is kept in the
-    // store's journal folder, so that an unfinished switch can be undone whole.
-    SwitchResult BeginSwitch(const PlatformAccount& row, const PathContext& paths) const;
-    void CommitSwitch(const PlatformAccount& row) const;
-    std::string JournalFolder(const PlatformAccount& row) const;
+    // A switch builds the new state of every place it changes beside it, then renames it in (the
+    // journal is described in the source).
+    struct Staging {
+        PathContext Paths; // the row's paths, sent to the new states
+        std::pair<std::string, std::vector<std::pair<std::string, bool>>> Journal; // prefix, places
+    };
+    SwitchResult BeginSwitch(const PlatformAccount& row, const PathContext& paths, Staging& staging) const;
+    SwitchResult SwapIn(const PlatformAccount& row, const Staging& staging) const;
+    bool HasUnfinishedSwitch(const PlatformAccount& row) const;
+    // Undoes an unfinished switch (true when there is none); the caller holds the store's lock.
+    bool Recover(const PlatformAccount& row) const;
+    std::string JournalPath(const PlatformAccount& row) const;
+    SwitchResult ChangeUserLocked(const PlatformAccount& row, const std::string& accountId, bool discardUnsaved,
+                                  const std::optional<std::string>& userPath) const;
+    SwitchResult NewUserLoginLocked(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
 
     SwitcherEnvironment env_;
 };

@@ -9,6 +9,7 @@
 #include "plugin-api/PluginTexts.h"
 
 #include "common/base/system/File.h"
+#include "common/core/common/Log.h"
 #include "common/core/common/ThreadPoolWork.h"
 #include "steam-client/local/SteamLocalFiles.h"
 
@@ -87,17 +88,39 @@ std::optional<Veyra::SteamClient::SteamUser> RememberedSteamUser(const std::stri
 
 namespace {
 
-std::function<void(std::size_t)>& SwitchStepObserver()
+std::function<void(std::string_view, std::size_t)>& SwitchStepObserver()
 {
-    static std::function<void(std::size_t)> observer;
+    static std::function<void(std::string_view, std::size_t)> observer;
     return observer;
 }
 
 } // namespace
 
-void GameAccountBackend::SetAfterFileRestoredForTesting(std::function<void(std::size_t)> observer)
+void GameAccountBackend::SetSwitchStepForTesting(std::function<void(std::string_view step, std::size_t count)> observer)
 {
     SwitchStepObserver() = std::move(observer);
+}
+
+void GameAccountBackend::RecoverAtStart()
+{
+    MakeStorePrivate(options_.DataRoot);
+    for (const auto& row : table_) {
+        const QString name = QString::fromStdString(row.FullName);
+        switch (SwitcherFor(row).RecoverInterruptedSwitch(row)) {
+        case BasicPlatformSwitcher::Recovery::Nothing:
+            break;
+        case BasicPlatformSwitcher::Recovery::Undone:
+            Veyra::Common::Log::Info(QStringLiteral("GameAccount"),
+                                     QStringLiteral("An unfinished account switch of %1 was undone").arg(name));
+            break;
+        case BasicPlatformSwitcher::Recovery::Pending:
+            Veyra::Common::Log::Warn(QStringLiteral("GameAccount"),
+                                     QStringLiteral("An unfinished account switch of %1 could not be undone yet; the "
+                                                    "next switch or save tries again")
+                                         .arg(name));
+            break;
+        }
+    }
 }
 
 std::optional<PrefixRoot> PrefixOfProgram(const std::string& programPath)
@@ -168,7 +191,7 @@ BasicPlatformSwitcher GameAccountBackend::SwitcherFor(const PlatformAccount& row
     if (const auto path = UserPath(row)) {
         env.Paths.Prefix = PrefixOfProgram(*path);
     }
-    env.AfterFileRestoredForTesting = SwitchStepObserver();
+    env.SwitchStepForTesting = SwitchStepObserver();
     return BasicPlatformSwitcher(std::move(env));
 }
 
@@ -454,7 +477,7 @@ GameAccountResult GameAccountBackend::SetAvatar(const QString& platform, const Q
         return Failure(QString::fromStdString(bytes.Error().Message));
     }
     const std::string target = *folder + "/avatar.png";
-    const auto written = Veyra::Common::ReplaceFileAtomically(target, bytes.Value(), {.Mode = 0644});
+    const auto written = Veyra::Common::ReplaceFileAtomically(target, bytes.Value(), {.Mode = 0600});
     if (!written) {
         return Failure(QString::fromStdString(written.Error().Message));
     }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
@@ -53,9 +54,16 @@ public:
 
     explicit GameAccountBackend(Options options);
 
-    // Test builds: called on the switching thread after each login file a switch has put in
-    // place, before the switch is complete (the journeys end the program there).
-    static void SetAfterFileRestoredForTesting(std::function<void(std::size_t)> observer);
+    // Test builds: called on the switching thread after each step of a table platform's switch
+    // ("restored" or "swapped" and their count, see SwitcherEnvironment), before the switch is
+    // complete (the journeys end the program there).
+    static void SetSwitchStepForTesting(std::function<void(std::string_view step, std::size_t count)> observer);
+
+    // For the program's start, before a page is opened (blocking; a worker thread): makes the
+    // saved accounts the user's alone (also those saved by older versions) and undoes every
+    // table platform's switch that the end of the program cut, each once Wine has ended in its
+    // prefix. Operations asked for meanwhile wait for it.
+    void RecoverAtStart();
 
     std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountPlatformInfo> TablePlatforms() override;
     bool HasLauncher(const QString& platform) override;

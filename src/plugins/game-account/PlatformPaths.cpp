@@ -4,6 +4,7 @@
 #include "common/base/system/Ascii.h"
 
 #include <array>
+#include <filesystem>
 #include <utility>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
@@ -77,7 +78,24 @@ std::string ExpandPlatformPath(std::string_view path, const PathContext& context
             c = '/';
         }
     }
-    return text;
+    return RedirectPath(text, context);
+}
+
+std::string RedirectPath(const std::string& path, const PathContext& context)
+{
+    if (context.Redirects.empty()) {
+        return path;
+    }
+    const auto normal = std::filesystem::path(path).lexically_normal().string();
+    for (const auto& [from, to] : context.Redirects) {
+        if (normal == from) {
+            return to;
+        }
+        if (normal.size() > from.size() && normal.compare(0, from.size(), from) == 0 && normal[from.size()] == '/') {
+            return to + normal.substr(from.size());
+        }
+    }
+    return path;
 }
 
 std::string_view StripRegistryPrefix(std::string_view text)

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
@@ -30,13 +32,19 @@ struct PathContext {
     std::string PlatformFolder{};
     // The value of "%LMR_AppData%" (the program's data folder); empty leaves the variable.
     std::string AppDataFolder{};
+    // Places being rebuilt elsewhere (a switch builds the new state of a place beside it): a path
+    // at or below the first of a pair names the same path below the second.
+    std::vector<std::pair<std::string, std::string>> Redirects{};
 };
 
 // The table's path expansion: the program's own variables, then "%Platform_Folder%" (when known),
 // then the Windows folder variables of the prefix; a leading drive "C:" goes to the prefix's
-// drive_c; "\" becomes "/". Unknown names between percent signs stay as written. The empty text
-// for an empty path.
+// drive_c; "\" becomes "/"; last, the context's redirects. Unknown names between percent signs
+// stay as written. The empty text for an empty path.
 std::string ExpandPlatformPath(std::string_view path, const PathContext& context);
+
+// The path with the context's first matching redirect applied (unchanged when none matches).
+std::string RedirectPath(const std::string& path, const PathContext& context);
 
 // The text without a leading "REG:" (exact); unchanged otherwise.
 std::string_view StripRegistryPrefix(std::string_view text);

@@ -17,6 +17,7 @@
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/common/ThreadPoolWork.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker.h"
 #include "plugin-api/IDesktopServices.h"
@@ -31,6 +32,10 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+
+#include <qcoro/qcorofuture.h>
+
+#include <filesystem>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
@@ -215,6 +220,41 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         });
 }
 
+namespace {
+
+// Switches that the end of the program cut (Steam's two files, a launcher's files in its Wine
+// prefix) are undone at the start, before a page reads what they changed; on a worker thread, as
+// the undo of a launcher's switch waits for Wine to end in its prefix. The account page's
+// operations wait for it meanwhile.
+QCoro::Task<> RecoverSwitchesAtStart(std::weak_ptr<GameAccountBackend> backend,
+                                     std::weak_ptr<Veyra::Zentrix::Client::SteamConnectService> connect)
+{
+    std::weak_ptr<Veyra::SteamClient::SteamServiceImpl> steam =
+        std::dynamic_pointer_cast<Veyra::SteamClient::SteamServiceImpl>(
+            Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::ISteamService>());
+    auto work = [backend, steam] {
+        bool steamUndone = false;
+        if (const auto service = steam.lock()) {
+            std::error_code ec;
+            const std::string journal = service->SwitchJournalPath();
+            const bool cut = !journal.empty() && std::filesystem::exists(journal, ec);
+            // Also without a record: a switch ended while it wrote leaves temporary files.
+            steamUndone = service->RecoverInterruptedAccountSwitch().isEmpty() && cut;
+        }
+        if (const auto accounts = backend.lock()) {
+            accounts->RecoverAtStart();
+        }
+        return steamUndone;
+    };
+    QFuture<bool> future = Veyra::Common::RunOnThreadPool<bool>(std::move(work));
+    const bool steamUndone = co_await future;
+    if (const auto service = connect.lock(); service && steamUndone) {
+        service->RefreshSteamUsers(false); // the account list as it is again
+    }
+}
+
+} // namespace
+
 QCoro::Task<> Plugin::OnInitializeAsync()
 {
     using Veyra::Zentrix::Client::SteamConnectService;
@@ -225,6 +265,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     std::weak_ptr<SteamConnectService> weakConnect = connect;
     std::weak_ptr<GameAccountBackend> weakBackend = backend;
+    Veyra::Common::TaskExtensions::ForgetAndDispose(RecoverSwitchesAtStart(weakBackend, weakConnect));
     SteamTrayAccounts::Source source;
     source.Users = [weakConnect, weakBackend] {
         std::vector<TrayUser> users;

@@ -97,19 +97,34 @@ bool SetSteamCurrentUser(const QString& accountName);
 // Makes the remembered account the one Steam signs in with at its next start, in one step: in
 // "<steam>/config/loginusers.vdf" it becomes the only most recent and auto-login account; in
 // Steam's registry.vdf (`registryVdf`) the auto-login user, with its password remembered. Both
-// files are edited in place (every other byte kept: comments, layout, CR LF line ends), written
-// to temporary files beside them and only then renamed over them; when the second rename fails
-// the first file is put back. So both files change or neither does. The empty account name
-// leaves nobody to sign in by itself (Steam shows its sign-in); the flags that are set are written
-// on the chosen account. The empty text when done, else why not, for the user.
+// files are edited in place (every other byte kept: comments, layout, CR LF line ends). A symbolic
+// link at either place stays: the file it ends in (a Flatpak Steam's, a dotfiles folder's) is the
+// one written, through a temporary file beside it renamed over it. Both are written aside first;
+// with a `journal` (a file of this program's data folder) the switch is then recorded there, and
+// only then are they renamed; when the second rename fails the first file is put back. A switch
+// ended between its renames (the program killed) is undone by the next switch or by
+// RecoverSteamAccountSwitch at the next start, so the two files always name one account. One
+// switch at a time across processes (a lock beside the journal). The empty account name leaves
+// nobody to sign in by itself (Steam shows its sign-in); the flags that are set are written on the
+// chosen account. The empty text when done, else why not, for the user.
 struct SteamSignInFlags {
     std::optional<bool> WantsOfflineMode;
     std::optional<bool> SkipOfflineModeWarning;
 };
 QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName,
-                                const SteamSignInFlags& flags = {});
+                                const SteamSignInFlags& flags = {}, const std::string& journal = {});
+
+// Undoes a switch of SwitchSteamAccountFiles that did not finish: each file it replaced gets back
+// the bytes it held before, unless something else (Steam) changed it since; and removes the
+// temporary files that a switch ended while writing left beside Steam's two files. The empty text
+// when there was nothing to do or it was done, else why not (the journal then stays for the next
+// try).
+QString RecoverSteamAccountSwitch(const std::string& steamDir, const QString& registryVdf, const std::string& journal);
 
 // Tests only: a rename of a temporary file over `target` that this says fails (empty: none).
 void SetFailingRenameForTesting(std::function<bool(const std::string& target)> fails);
+// Tests only: called by a switch after its first file was replaced, before the second is (empty:
+// none).
+void SetBetweenSwitchWritesForTesting(std::function<void()> hook);
 
 } // namespace Veyra::SteamClient

@@ -4,11 +4,15 @@
 
 #include "common/base/keyvalues/TextEditor.h"
 #include "common/base/system/File.h"
+#include "common/base/system/RuntimeFolder.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/Registry.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -331,15 +335,27 @@ QString FileText(const std::string& path)
 
 // A file read whole for an edit in place.
 struct EditedFile {
-    std::string Path;
+    std::string Path; // as the caller named it
     std::string Before;
     std::optional<KV::TextEditor> Editor;
+    std::string Target; // the file a link at Path ends in (Path when it is no link)
 };
 
-// Reads and opens the file for editing; the failure for the user otherwise.
+// "<file>.lmr-<number>.tmp": the temporary files of a switch, beside the file they replace.
+constexpr std::string_view kStagedInfix = ".lmr-";
+constexpr std::string_view kStagedSuffix = ".tmp";
+
+// Finds the file a link at its place ends in, reads it and opens it for editing; the failure for
+// the user otherwise.
 QString OpenEdited(EditedFile& file)
 {
-    auto bytes = Common::ReadRegularFile(file.Path, {.MaxSize = std::size_t{64} << 20});
+    auto target = Common::FinalLinkTarget(file.Path);
+    if (!target) {
+        return QStringLiteral("%1 cannot be read: %2")
+            .arg(FileText(file.Path), QString::fromStdString(target.Error().Message));
+    }
+    file.Target = std::move(target).Value();
+    auto bytes = Common::ReadRegularFile(file.Target, {.MaxSize = std::size_t{64} << 20});
     if (!bytes) {
         return QStringLiteral("%1 cannot be read: %2")
             .arg(FileText(file.Path), QString::fromStdString(bytes.Error().Message));
@@ -371,6 +387,8 @@ bool SetOrAdd(KV::TextEditor& editor, const KV::KeyValue& object, std::string_vi
 }
 
 // Writes the bytes to a new temporary file beside `target` (its mode kept), flushed to disk.
+// `target` is the file itself, never a link to it: the rename over it must keep a link that
+// leads there.
 QString Stage(const std::string& target, const std::string& bytes, std::string& temporary)
 {
     struct stat info = {};
@@ -378,7 +396,7 @@ QString Stage(const std::string& target, const std::string& bytes, std::string& 
     std::random_device random;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = target + ".lmr-" + std::to_string(random()) + ".tmp";
+        temporary = target + std::string(kStagedInfix) + std::to_string(random()) + std::string(kStagedSuffix);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST) {
             break;
@@ -427,6 +445,146 @@ bool RenameOver(const std::string& temporary, const std::string& target)
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
+// Removes the temporary files that a switch ended while it staged left beside `file` (a link is
+// followed to the file it ends in, where the switch staged).
+void RemoveStaged(const std::string& file)
+{
+    const auto target = Common::FinalLinkTarget(file);
+    if (!target) {
+        return;
+    }
+    const fs::path path(target.Value());
+    const std::string prefix = path.filename().string() + std::string(kStagedInfix);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(kStagedSuffix) &&
+            fs::is_regular_file(entry.symlink_status(ec))) {
+            fs::remove(entry.path(), ec);
+        }
+    }
+}
+
+std::string Digest(std::string_view bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// The journal of a switch: each file it replaces (the file a link ends in), with the bytes it held
+// before and the digest of what the switch writes. Written before the first file is replaced and
+// removed once both are, or once the switch was put back; found at a start, it is undone.
+struct JournalEntry {
+    std::string Path;
+    std::string Before;
+    std::string AfterDigest;
+};
+
+QString WriteJournal(const std::string& journal, const QString& account, const std::vector<JournalEntry>& files)
+{
+    nlohmann::ordered_json document = {{"Account", account.toStdString()}, {"Files", nlohmann::ordered_json::array()}};
+    for (const JournalEntry& file : files) {
+        const QByteArray before(file.Before.data(), static_cast<qsizetype>(file.Before.size()));
+        document["Files"].push_back(
+            {{"Path", file.Path}, {"Before", before.toBase64().toStdString()}, {"After", file.AfterDigest}});
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(journal).parent_path(), ec);
+    const auto written = Common::ReplaceFileAtomically(journal, document.dump(), {.Mode = 0600});
+    if (!written) {
+        return QStringLiteral("the switch cannot be recorded: %1").arg(QString::fromStdString(written.Error().Message));
+    }
+    return {};
+}
+
+void RemoveJournal(const std::string& journal)
+{
+    std::error_code ec;
+    if (!fs::remove(journal, ec) && ec) {
+        Common::Log::Error(
+            QStringLiteral("SteamS"),
+            QStringLiteral("%1 cannot be removed: %2").arg(FileText(journal), QString::fromStdString(ec.message())));
+    }
+}
+
+// Undoes the switch the journal records: a file that holds what the switch wrote gets its bytes
+// from before back; a file that something else (Steam) changed since is left as it is. The
+// journal goes once nothing is left to undo; it stays when a file could not be put back.
+QString UndoJournal(const std::string& journal)
+{
+    std::error_code ec;
+    if (journal.empty() || !fs::exists(fs::symlink_status(journal, ec))) {
+        return {};
+    }
+    const auto bytes = Common::ReadRegularFile(journal, {.MaxSize = std::size_t{512} << 20});
+    const auto document = bytes ? nlohmann::json::parse(bytes.Value(), nullptr, false)
+                                : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!document.is_object() || !document.contains("Files") || !document["Files"].is_array()) {
+        Common::Log::Error(
+            QStringLiteral("SteamS"),
+            QStringLiteral("%1 is not a record of an account switch; it is removed").arg(FileText(journal)));
+        RemoveJournal(journal);
+        return {};
+    }
+    for (const auto& file : document["Files"]) {
+        if (!file.is_object() || !file.value("Path", nlohmann::json()).is_string() ||
+            !file.value("Before", nlohmann::json()).is_string() || !file.value("After", nlohmann::json()).is_string()) {
+            continue;
+        }
+        const std::string path = file["Path"].get<std::string>();
+        const QByteArray before = QByteArray::fromBase64(QByteArray::fromStdString(file["Before"].get<std::string>()));
+        const auto current = Common::ReadRegularFile(path, {.MaxSize = std::size_t{64} << 20});
+        if (current &&
+            current.Value() == std::string_view(before.constData(), static_cast<std::size_t>(before.size()))) {
+            continue;
+        }
+        if (!current || Digest(current.Value()) != file["After"].get<std::string>()) {
+            Common::Log::Warn(QStringLiteral("SteamS"),
+                              QStringLiteral("%1 changed after an unfinished account switch; it is left as it is")
+                                  .arg(FileText(path)));
+            continue;
+        }
+        const auto restored = Common::ReplaceFileAtomically(
+            path, std::string_view(before.constData(), static_cast<std::size_t>(before.size())));
+        if (!restored) {
+            return QStringLiteral("%1 could not be put back as it was before an unfinished account switch: %2")
+                .arg(FileText(path), QString::fromStdString(restored.Error().Message));
+        }
+    }
+    RemoveJournal(journal);
+    Common::Log::Info(QStringLiteral("SteamS"),
+                      QStringLiteral("An unfinished Steam account switch was undone: loginusers.vdf and registry.vdf "
+                                     "name the account they named before it"));
+    return {};
+}
+
+// One switch or undo at a time, across processes: the journal's lock.
+Common::FileResult<Common::FileLock> LockJournal(const std::string& journal)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(journal).parent_path(), ec);
+    Common::LockOptions options;
+    options.Timeout = std::chrono::seconds(10);
+    options.NoFollow = true;
+    return Common::LockFile(journal + ".lock", options);
+}
+
+std::function<void()> betweenWrites; // guarded by failingRenameMutex
+
+void BetweenWrites()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(failingRenameMutex);
+        hook = betweenWrites;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
 } // namespace
 
 void SetFailingRenameForTesting(std::function<bool(const std::string& target)> fails)
@@ -435,19 +593,73 @@ void SetFailingRenameForTesting(std::function<bool(const std::string& target)> f
     failingRename = std::move(fails);
 }
 
+void SetBetweenSwitchWritesForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(failingRenameMutex);
+    betweenWrites = std::move(hook);
+}
+
+QString RecoverSteamAccountSwitch(const std::string& steamDir, const QString& registryVdf, const std::string& journal)
+{
+    if (journal.empty()) {
+        return {};
+    }
+    const auto lock = LockJournal(journal);
+    if (!lock) {
+        return QStringLiteral("Another account switch is running: %1")
+            .arg(QString::fromStdString(lock.Error().Message));
+    }
+    QString failure = UndoJournal(journal);
+    if (!steamDir.empty()) {
+        RemoveStaged((fs::path(steamDir) / "config" / "loginusers.vdf").string());
+    }
+    if (!registryVdf.isEmpty()) {
+        RemoveStaged(registryVdf.toStdString());
+    }
+    return failure;
+}
+
 QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName,
-                                const SteamSignInFlags& flags)
+                                const SteamSignInFlags& flags, const std::string& journal)
 {
     const std::string name = accountName.toStdString();
-    EditedFile users{(fs::path(steamDir) / "config" / "loginusers.vdf").string(), {}, {}};
-    EditedFile registry{registryVdf.toStdString(), {}, {}};
+    EditedFile users{(fs::path(steamDir) / "config" / "loginusers.vdf").string(), {}, {}, {}};
+    EditedFile registry{registryVdf.toStdString(), {}, {}, {}};
     if (steamDir.empty()) {
         return QStringLiteral("Steam's folder is not known.");
+    }
+    std::optional<Common::FileLock> lock;
+    if (!journal.empty()) {
+        auto locked = LockJournal(journal);
+        if (!locked) {
+            return QStringLiteral("Another account switch is running: %1")
+                .arg(QString::fromStdString(locked.Error().Message));
+        }
+        lock = std::move(locked).Value();
+        // A switch that was ended between its writes is undone before this one reads the files.
+        if (QString undone = UndoJournal(journal); !undone.isEmpty()) {
+            return undone;
+        }
+    }
+    // The registry stand-in changes registry.vdf under this lock too: neither loses the other's
+    // change.
+    std::optional<Common::FileLock> registryLock;
+    if (const auto lockPath = Common::LockPathFor(registry.Path)) {
+        Common::LockOptions options;
+        options.Timeout = std::chrono::seconds(10);
+        options.NoFollow = true;
+        auto locked = Common::LockFile(lockPath.Value(), options);
+        if (!locked) {
+            return QStringLiteral("%1 is being changed by another program of this user: %2")
+                .arg(FileText(registry.Path), QString::fromStdString(locked.Error().Message));
+        }
+        registryLock = std::move(locked).Value();
     }
     for (EditedFile* file : {&users, &registry}) {
         if (QString failure = OpenEdited(*file); !failure.isEmpty()) {
             return failure;
         }
+        RemoveStaged(file->Path);
     }
 
     // loginusers.vdf: the account alone is the most recent one and signs in by itself (no
@@ -520,7 +732,9 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
         }
     }
 
-    // Both written aside first; then renamed, the second undone by putting the first back.
+    // Both written aside first, each beside the file a link at its place ends in (the link
+    // stays, its file changes); the switch is recorded; then both are renamed, the second undone
+    // by putting the first back.
     std::vector<std::pair<EditedFile*, std::string>> staged;
     QString failure;
     for (EditedFile* file : {&users, &registry}) {
@@ -528,16 +742,29 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
             continue;
         }
         std::string temporary;
-        failure = Stage(file->Path, file->Editor->Text(), temporary);
+        failure = Stage(file->Target, file->Editor->Text(), temporary);
         if (!failure.isEmpty()) {
             break;
         }
         staged.emplace_back(file, temporary);
     }
+    bool recorded = false;
+    if (failure.isEmpty() && !journal.empty() && !staged.empty()) {
+        std::vector<JournalEntry> entries;
+        for (const auto& [file, temporary] : staged) {
+            entries.push_back({file->Target, file->Before, Digest(file->Editor->Text())});
+        }
+        failure = WriteJournal(journal, accountName, entries);
+        recorded = failure.isEmpty();
+    }
+    bool putBack = true;
     if (failure.isEmpty()) {
         for (std::size_t i = 0; i < staged.size(); ++i) {
             auto& [file, temporary] = staged[i];
-            if (RenameOver(temporary, file->Path)) {
+            if (i > 0) {
+                BetweenWrites();
+            }
+            if (RenameOver(temporary, file->Target)) {
                 temporary.clear();
                 continue;
             }
@@ -545,8 +772,9 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
                           .arg(FileText(file->Path), QString::fromLocal8Bit(std::strerror(errno)));
             for (std::size_t j = 0; j < i; ++j) {
                 EditedFile* done = staged[j].first;
-                const auto restored = Common::ReplaceFileAtomically(done->Path, done->Before);
+                const auto restored = Common::ReplaceFileAtomically(done->Target, done->Before);
                 if (!restored) {
+                    putBack = false;
                     Common::Log::Error(
                         QStringLiteral("SteamS"),
                         QStringLiteral("%1 could not be put back as it was: %2")
@@ -561,6 +789,10 @@ QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& regi
         if (!temporary.empty()) {
             ::unlink(temporary.c_str());
         }
+    }
+    // Kept only while a file could not be put back: the next start undoes it.
+    if (recorded && putBack) {
+        RemoveJournal(journal);
     }
     if (!failure.isEmpty()) {
         Common::Log::Error(QStringLiteral("SteamS"),

@@ -130,7 +130,25 @@ QCoro::Task<QString> SteamServiceImpl::SwitchCurrentAccountAsync(QString account
                                                                  Zentrix::Client::SteamSignInChoice choice)
 {
     co_return SwitchSteamAccountFiles(SteamDirPath(), Common::Registry::SteamRegistryFile(), accountName,
-                                      SteamSignInFlags{choice.WantsOfflineMode, choice.SkipOfflineModeWarning});
+                                      SteamSignInFlags{choice.WantsOfflineMode, choice.SkipOfflineModeWarning},
+                                      SwitchJournalPath());
+}
+
+std::string SteamServiceImpl::SwitchJournalPath() const
+{
+    const QString folder = settings_.AppDataDirectory ? settings_.AppDataDirectory() : QString();
+    if (folder.isEmpty())
+        return {};
+    return (std::filesystem::path(folder.toStdString()) / "SteamAccountSwitch.json").string();
+}
+
+QString SteamServiceImpl::RecoverInterruptedAccountSwitch()
+{
+    const QString failure =
+        RecoverSteamAccountSwitch(SteamDirPath(), Common::Registry::SteamRegistryFile(), SwitchJournalPath());
+    if (!failure.isEmpty())
+        Common::Log::Error(QStringLiteral("SteamS"), failure);
+    return failure;
 }
 
 void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)

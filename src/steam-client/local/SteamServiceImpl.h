@@ -63,6 +63,14 @@ public:
     void StartSteam(const std::optional<QString>& arguments) override;
     QString SteamProgramPath() const override;
 
+    // Where a switch of Steam's account files is recorded until both are written:
+    // "SteamAccountSwitch.json" in the data folder; empty without one (nothing is recorded).
+    std::string SwitchJournalPath() const;
+    // Undoes a switch that the program's end cut between Steam's two files (see
+    // RecoverSteamAccountSwitch): for a start, before anything reads them. The failure (logged),
+    // or the empty text. Blocking.
+    QString RecoverInterruptedAccountSwitch();
+
     // The stored edits; an empty map (logged "Unable to read Steam app edits.") when unreadable.
     SteamAppEdits GetAppInfoEdits();
     // Puts the given edits into the store (replacing each app's previous one). Throws on failure.

@@ -131,6 +131,13 @@ FileResult<std::string> ReadRegularFile(const std::string& path, const RegularFi
 // Opens (creating it with `mode` when missing) a file for appending.
 FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32_t mode = 0644);
 
+// The file a chain of symbolic links at `path` ends in (the path itself when it is no link, or
+// when nothing exists there): a relative link is read from its own folder. Links in the folders
+// above are left to the kernel. A chain longer than the kernel follows (40) or a link that cannot
+// be read gives ELOOP or the error of readlink(2). Writers that replace a file themselves write
+// beside and over this one, so that a link stays and its file changes.
+FileResult<std::string> FinalLinkTarget(const std::string& path);
+
 struct AtomicReplaceOptions {
     // The permission bits of the new file. When absent, those of the file being replaced, or
     // NewFileMode when there is none.

@@ -64,10 +64,23 @@ FileResult<FileDescriptor> CreateTemporary(const std::string& prefix, std::strin
     return ErrnoFailure("Cannot create a temporary file", path, EEXIST);
 }
 
-// The file a chain of symbolic links at `path` ends in (the path itself when it is no link): a
-// relative link is read from its own folder. Links in the folders above are left to the kernel.
-// A chain longer than the kernel follows (40) or a link that cannot be read gives ELOOP or the
-// error of readlink(2).
+// The file under backup: a second name when the file system allows it, else a copy. Failures are
+// ignored, as the caller's contract says.
+void KeepBackup(const std::string& target, const std::string& backup)
+{
+    ::unlink(backup.c_str());
+    if (::link(target.c_str(), backup.c_str()) == 0) {
+        return;
+    }
+    FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions{.MaxSize = SIZE_MAX});
+    if (content) {
+        static_cast<void>(ReplaceFileAtomically(
+            backup, content.Value(), AtomicReplaceOptions{.Mode = 0600, .TemporaryPrefix = backup + ".tmp-"}));
+    }
+}
+
+} // namespace
+
 FileResult<std::string> FinalLinkTarget(const std::string& path)
 {
     std::string current = path;
@@ -93,23 +106,6 @@ FileResult<std::string> FinalLinkTarget(const std::string& path)
     }
     return ErrnoFailure("Cannot follow the links at", path, ELOOP);
 }
-
-// The file under backup: a second name when the file system allows it, else a copy. Failures are
-// ignored, as the caller's contract says.
-void KeepBackup(const std::string& target, const std::string& backup)
-{
-    ::unlink(backup.c_str());
-    if (::link(target.c_str(), backup.c_str()) == 0) {
-        return;
-    }
-    FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions{.MaxSize = SIZE_MAX});
-    if (content) {
-        static_cast<void>(ReplaceFileAtomically(
-            backup, content.Value(), AtomicReplaceOptions{.Mode = 0600, .TemporaryPrefix = backup + ".tmp-"}));
-    }
-}
-
-} // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {

@@ -113,6 +113,10 @@ TEST(ApplicationRoots, PortableCopyKeepsItsRootsBesideTheProgram)
     layout.BaseDirectory = base.path();
     ApplicationRoots::InitFileSystem(layout);
     EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), base.path() + QStringLiteral("/AppData"));
+    EXPECT_EQ(QFileInfo(base.path() + QStringLiteral("/AppData")).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFileDevice::Permissions())
+        << "the data folder is the user's alone";
     EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), base.path() + QStringLiteral("/Cache"));
     EXPECT_TRUE(QFileInfo(base.path() + QStringLiteral("/Cache")).isDir());
 
@@ -179,9 +183,17 @@ TEST(ApplicationRoots, InstalledCopyCarriesTheOldDatabasesOverOnce)
     layout.InstalledDataDirectory = user.path() + QStringLiteral("/data/Lumora");
     layout.InstalledCacheDirectory = user.path() + QStringLiteral("/cache/Lumora");
 
+    // An older version made the data folder readable by every local user.
+    ASSERT_TRUE(QDir().mkpath(layout.InstalledDataDirectory));
+    ASSERT_TRUE(QFile::setPermissions(layout.InstalledDataDirectory,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     ApplicationRoots::InitFileSystem(layout);
     const QString data = layout.InstalledDataDirectory;
     EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), data);
+    EXPECT_EQ(QFileInfo(data).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        << "the data folder is the user's alone";
     EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), layout.InstalledCacheDirectory);
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));

@@ -146,16 +146,17 @@ SwitcherEnvironment EnvironmentOf(const fs::path& home)
 
 } // namespace
 
-// Run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole: switches and dies after the
-// second login file is in place.
+// Run by SwitcherTest.ASwitchKilledHalfwayLeavesOneAccountWholeOnceTheStartUndoesIt: switches
+// and dies at the step LUMORA_SWITCH_CRASH_AT names ("restored 2", "swapped 1", ...).
 TEST(SwitchCrashChild, SwitchesAndDiesHalfway)
 {
     const QByteArray home = qgetenv("LUMORA_SWITCH_CRASH_HOME");
     if (home.isEmpty())
-        GTEST_SKIP() << "run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole";
+        GTEST_SKIP() << "run by SwitcherTest.ASwitchKilledHalfwayLeavesOneAccountWholeOnceTheStartUndoesIt";
     auto env = EnvironmentOf(home.toStdString());
-    env.AfterFileRestoredForTesting = [](std::size_t file) {
-        if (file == 2)
+    const std::string at = qgetenv("LUMORA_SWITCH_CRASH_AT").toStdString();
+    env.SwitchStepForTesting = [at](std::string_view step, std::size_t count) {
+        if (std::string(step) + " " + std::to_string(count) == at)
             _exit(37);
     };
     BasicPlatformSwitcher(std::move(env)).ChangeUser(Rows()[0], qgetenv("LUMORA_SWITCH_CRASH_TO").toStdString());
@@ -403,7 +404,7 @@ TEST_F(SwitcherTest, LoggingInToANewAccountSavesTheCurrentOneFirst)
     EXPECT_EQ(Read(Local() / "Idfile/svc_events.json"), "user alice, refreshed");
 }
 
-TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesTheOldAccountWhole)
+TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesOneAccountWholeOnceTheStartUndoesIt)
 {
     const auto row = Rows()[0];
     SignInIdfile("alice");
@@ -415,22 +416,54 @@ TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesTheOldAccountWhole)
     // Bob's launcher goes on after he was saved: the switch saves this state before leaving it.
     Write(Local() / "Idfile/svc_events.json", "user bob, refreshed");
     const auto bobState = IdfileState();
+    const auto leftovers = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(home_ / "pfx"))
+            if (entry.path().string().find(".lumora-") != std::string::npos)
+                found.push_back(entry.path().string());
+        if (fs::exists(switcher_->StoreOf(Rows()[0]).PlatformLoginCache() + "/.switch.json"))
+            found.push_back(".switch.json");
+        return found;
+    };
 
-    QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_HOME"), QString::fromStdString(home_.string()));
-    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_TO"), QString::fromStdString(aliceId));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SwitchCrashChild.SwitchesAndDiesHalfway")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 37) << "the child must die inside the switch";
-    ASSERT_NE(IdfileState(), bobState) << "the child died before it changed anything";
-
-    // The next look at the launcher finds bob's state whole, as it was before the switch.
-    EXPECT_EQ(switcher_->GetUniqueId(row), bobId);
-    EXPECT_EQ(IdfileState(), bobState);
-    EXPECT_FALSE(fs::exists(switcher_->StoreOf(row).PlatformLoginCache() + "/.switch"));
+    // Killed while it builds the new state (the launcher's files are untouched), and while it
+    // renames the new state in, after two of its five places and after all of them.
+    for (const char* at : {"restored 2", "swapped 2", "swapped 5"}) {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_HOME"), QString::fromStdString(home_.string()));
+        environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_TO"), QString::fromStdString(aliceId));
+        environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_AT"), QString::fromLatin1(at));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SwitchCrashChild.SwitchesAndDiesHalfway")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 37) << at << ": the child must die inside the switch";
+        if (std::string(at).starts_with("restored")) {
+            auto live = IdfileState();
+            std::erase_if(live, [](const auto& file) { return file.first.find(".lumora-new") != std::string::npos; });
+            EXPECT_EQ(live, bobState) << at << ": the new state is built beside the launcher's files";
+        } else {
+            ASSERT_NE(IdfileState(), bobState) << at << ": the child died before it changed anything";
+            // Wine still runs in the prefix: the start leaves everything for later.
+            Write(home_ / "hold", "");
+            EXPECT_EQ(switcher_->RecoverInterruptedSwitch(row), BasicPlatformSwitcher::Recovery::Pending) << at;
+            if (std::string(at) == "swapped 2") {
+                // A save meanwhile would copy a half state: it is refused, and says why.
+                EXPECT_EQ(switcher_->SaveCurrentAccount(row, "bob").Message,
+                          "An earlier account switch of Idfile did not finish and cannot be undone yet: try again "
+                          "once nothing of its Wine prefix runs any more.");
+            }
+            EXPECT_NE(IdfileState(), bobState) << at;
+            EXPECT_EQ(WineserverWaits().back(), prefix_.Folder + " -w");
+            fs::remove(home_ / "hold");
+        }
+        // The start undoes the switch: bob's state whole, as it was before it, nothing left over.
+        EXPECT_EQ(switcher_->RecoverInterruptedSwitch(row), BasicPlatformSwitcher::Recovery::Undone) << at;
+        EXPECT_EQ(IdfileState(), bobState) << at;
+        EXPECT_EQ(leftovers(), std::vector<std::string>{}) << at;
+        EXPECT_EQ(switcher_->RecoverInterruptedSwitch(row), BasicPlatformSwitcher::Recovery::Nothing) << at;
+    }
 
     // The switch then goes through, and back to bob gives his refreshed state.
     auto result = switcher_->ChangeUser(row, aliceId);
@@ -439,7 +472,71 @@ TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesTheOldAccountWhole)
     result = switcher_->ChangeUser(row, bobId);
     ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
     EXPECT_EQ(IdfileState(), bobState);
-    for (const auto& entry : fs::recursive_directory_iterator(home_ / "pfx")) {
-        EXPECT_EQ(entry.path().string().find(".lumora-"), std::string::npos) << entry.path();
-    }
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(SwitcherTest, ALinkedLoginFileStaysALinkAndSavedAccountsAreTheUsersAlone)
+{
+    const auto row = Rows()[1];
+    // The launcher's configuration is kept in a dotfiles folder, linked into the prefix.
+    const auto config = Roaming() / "Jsonid/Jsonid.config";
+    const auto dotfile = home_ / "dotfiles/Jsonid.config";
+    Write(dotfile, R"({"Client": {"SavedAccountNames": "alice@x.test"}})");
+    fs::create_directories(config.parent_path());
+    fs::create_symlink(dotfile, config);
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "alice").Outcome, SwitchOutcome::Switched);
+    Write(dotfile, R"({"Client": {"SavedAccountNames": "bob@x.test"}})");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+
+    const auto result = switcher_->ChangeUser(row, "alice@x.test");
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_TRUE(fs::is_symlink(config));
+    EXPECT_EQ(nlohmann::json::parse(Read(dotfile))["Client"]["SavedAccountNames"], "alice@x.test");
+    EXPECT_EQ(GameAccountTest::Others(dotfile.parent_path(), {"Jsonid.config"}), std::vector<std::string>{});
+
+    // Every file of the store is 0600 and every folder 0700, also once an older version left
+    // them readable by all.
+    const fs::path store = home_ / "data" / "LoginData";
+    const auto notPrivate = [&store] {
+        std::vector<std::string> open;
+        for (const auto& entry : fs::recursive_directory_iterator(store)) {
+            const auto wanted =
+                entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+            if (entry.status().permissions() != wanted)
+                open.push_back(entry.path().string());
+        }
+        if (fs::status(store).permissions() != fs::perms::owner_all)
+            open.push_back(store.string());
+        return open;
+    };
+    EXPECT_EQ(notPrivate(), std::vector<std::string>{});
+    for (const auto& entry : fs::recursive_directory_iterator(store))
+        fs::permissions(entry.path(), entry.is_directory()
+                                          ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec
+                                          : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::others_read);
+    ASSERT_NE(notPrivate(), std::vector<std::string>{});
+    MakeStorePrivate((home_ / "data").string());
+    EXPECT_EQ(notPrivate(), std::vector<std::string>{});
+}
+
+TEST_F(SwitcherTest, AnUnfinishedSwitchOfAnOlderVersionIsUndoneToo)
+{
+    // An older version kept copies of the places in "<store>/.switch": the launcher's settings
+    // as they were, and a file that did not exist before the switch.
+    const auto row = Rows()[1];
+    const auto config = Roaming() / "Jsonid/Jsonid.config";
+    const auto cookies = Local() / "Jsonid/Cookies";
+    Write(config, "half switched");
+    Write(cookies, "new");
+    const fs::path journal = switcher_->StoreOf(row).PlatformLoginCache() + "/.switch";
+    Write(journal / "0", "as it was");
+    Write(journal / "places.json", nlohmann::json::array({{{"place", config.string()}, {"kept", true}},
+                                                          {{"place", cookies.string()}, {"kept", false}}})
+                                       .dump());
+    EXPECT_EQ(switcher_->RecoverInterruptedSwitch(row), BasicPlatformSwitcher::Recovery::Undone);
+    EXPECT_EQ(Read(config), "as it was");
+    EXPECT_FALSE(fs::exists(cookies));
+    EXPECT_FALSE(fs::exists(journal));
 }

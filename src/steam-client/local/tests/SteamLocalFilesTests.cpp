@@ -14,6 +14,7 @@
 #include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -767,4 +768,100 @@ TEST_F(FakeSteam, TheAccountSwitchChangesBothFilesInPlaceOrNeither)
         EXPECT_EQ(Read(users), switched) << c.what;
         EXPECT_EQ(Read(registry), c.registry) << c.what;
     }
+}
+
+TEST_F(FakeSteam, TheAccountSwitchKeepsLinksAndWritesTheFilesTheyEndIn)
+{
+    // A Flatpak Steam's registry.vdf behind a relative link, and an account list kept in a
+    // dotfiles folder behind a chain of two links.
+    const fs::path flatpak = home_ / ".var/app/com.valvesoftware.Steam/.steam/registry.vdf";
+    const fs::path dotfiles = home_ / "dotfiles/steam/loginusers.vdf";
+    Write(flatpak, kRegistry);
+    Write(dotfiles, kLoginUsers);
+    const fs::path registry = home_ / ".steam" / "registry.vdf";
+    const fs::path users = fs::path(steam_) / "config" / "loginusers.vdf";
+    fs::create_directories(registry.parent_path());
+    fs::create_symlink("../.var/app/com.valvesoftware.Steam/.steam/registry.vdf", registry);
+    fs::create_symlink(dotfiles, home_ / "dotfiles/current");
+    fs::create_symlink(home_ / "dotfiles/current", users);
+    const std::string journal = (home_ / "data" / "SteamAccountSwitch.json").string();
+
+    ASSERT_EQ(
+        SwitchSteamAccountFiles(steam_, QString::fromStdString(registry.string()), QStringLiteral("bob"), {}, journal),
+        QString());
+    EXPECT_TRUE(fs::is_symlink(registry));
+    EXPECT_TRUE(fs::is_symlink(users));
+    EXPECT_TRUE(fs::is_symlink(home_ / "dotfiles/current"));
+    EXPECT_NE(Read(flatpak).find("\"AutoLoginUser\"\t\t\"bob\""), std::string::npos) << Read(flatpak);
+    const auto list = Parse(dotfiles);
+    const auto* bob = list.Children().front().Find("76561202255233023");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->FindText("MostRecent"), "1");
+    // Nothing beside the files or the links, and no record of the switch once it is whole.
+    EXPECT_TRUE(Others(flatpak.parent_path(), {"registry.vdf"}).empty());
+    EXPECT_TRUE(Others(dotfiles.parent_path(), {"loginusers.vdf"}).empty());
+    EXPECT_TRUE(Others(users.parent_path(), {"loginusers.vdf", "config.vdf"}).empty());
+    EXPECT_TRUE(Others(registry.parent_path(), {"registry.vdf"}).empty());
+    EXPECT_TRUE(Others(home_ / "data", {"SteamAccountSwitch.json.lock"}).empty());
+}
+
+// Run by FakeSteam.ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart: switches to bob and
+// dies once the first file is replaced.
+TEST(SteamSwitchCrashChild, DiesBetweenTheTwoWrites)
+{
+    const QByteArray home = qgetenv("LUMORA_STEAM_SWITCH_CRASH_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by FakeSteam.ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart";
+    const fs::path root(home.toStdString());
+    SetBetweenSwitchWritesForTesting([] { _exit(37); });
+    SwitchSteamAccountFiles((root / ".local/share/Steam").string(),
+                            QString::fromStdString((root / ".steam/registry.vdf").string()), QStringLiteral("bob"), {},
+                            (root / "data/SteamAccountSwitch.json").string());
+    _exit(1); // not reached
+}
+
+TEST_F(FakeSteam, ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart)
+{
+    const fs::path users = fs::path(steam_) / "config" / "loginusers.vdf";
+    const fs::path registry = home_ / ".steam" / "registry.vdf";
+    const QString registryPath = QString::fromStdString(registry.string());
+    const std::string journal = (home_ / "data" / "SteamAccountSwitch.json").string();
+    const auto bobSignsIn = [&] {
+        const auto list = Parse(users);
+        const auto* bob = list.Children().front().Find("76561202255233023");
+        return bob != nullptr && bob->FindText("MostRecent") == "1";
+    };
+    struct Case {
+        const char* what;
+        const char* steamWritesAfterwards; // loginusers.vdf as Steam rewrote it after the kill
+    };
+    for (const Case& c :
+         {Case{"nothing changed since", nullptr}, Case{"Steam rewrote its account list since", "\"users\"\n{\n}\n"}}) {
+        Write(users, kLoginUsers);
+        Write(registry, kRegistry);
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMORA_STEAM_SWITCH_CRASH_HOME"), QString::fromStdString(home_.string()));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SteamSwitchCrashChild.DiesBetweenTheTwoWrites")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 37) << "the child must die between the writes";
+        // Cut between the writes: the account list names bob, Steam's registry still alice.
+        ASSERT_TRUE(bobSignsIn()) << c.what;
+        ASSERT_EQ(Read(registry), kRegistry) << c.what;
+        ASSERT_TRUE(fs::exists(journal)) << c.what;
+        if (c.steamWritesAfterwards != nullptr)
+            Write(users, c.steamWritesAfterwards);
+
+        EXPECT_EQ(RecoverSteamAccountSwitch(steam_, registryPath, journal), QString()) << c.what;
+        EXPECT_EQ(Read(users), c.steamWritesAfterwards != nullptr ? c.steamWritesAfterwards : kLoginUsers) << c.what;
+        EXPECT_EQ(Read(registry), kRegistry) << c.what;
+        EXPECT_FALSE(fs::exists(journal)) << c.what;
+        EXPECT_TRUE(Others(users.parent_path(), {"loginusers.vdf", "config.vdf"}).empty()) << c.what;
+        EXPECT_TRUE(Others(registry.parent_path(), {"registry.vdf"}).empty()) << c.what;
+    }
+    // With nothing to undo, a start changes nothing.
+    EXPECT_EQ(RecoverSteamAccountSwitch(steam_, registryPath, journal), QString());
+    EXPECT_EQ(Read(registry), kRegistry);
 }

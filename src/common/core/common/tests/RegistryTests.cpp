@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Veyra::Common;
 namespace KV = Veyra::Common::KeyValues;
@@ -564,6 +565,23 @@ TEST_F(RegistryTest, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
                                           QStringLiteral("b")));
     EXPECT_EQ(ReadAll(real), QByteArray("\"Registry\" { \"HKCU\" {"));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
+
+    // A Flatpak Steam's file behind a relative link, first before that Steam ever ran (the link
+    // leads nowhere yet), then once its file is there: the link stays, its file is written.
+    const QString flatpak = temp_.filePath(QStringLiteral("home/.var/app/com.valvesoftware.Steam/.steam/registry.vdf"));
+    ASSERT_TRUE(QFile::remove(steamFile_));
+    ASSERT_EQ(
+        ::symlink("../.var/app/com.valvesoftware.Steam/.steam/registry.vdf", QFile::encodeName(steamFile_).constData()),
+        0);
+    for (const char* user : {"first", "second"}) {
+        ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"),
+                                             RegistryView::Default, QString::fromLatin1(user)));
+        EXPECT_TRUE(QFileInfo(steamFile_).isSymLink()) << user;
+        EXPECT_EQ(SteamKeyOf(ParseVdfFile(flatpak))->FindText("AutoLoginUser"), user);
+        EXPECT_EQ(QDir(QFileInfo(flatpak).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("registry.vdf")})
+            << user;
+    }
 }
 
 QByteArray TestData(const char* name)
