@@ -41,6 +41,7 @@ using Services::GameTools::CpuSchedulingRule;
 using Services::GameTools::CpuSchedulingRules;
 using Services::GameTools::CpuTopology;
 using Services::GameTools::GameProcess;
+using Services::GameTools::RulesFileProblem;
 
 // One run of a process in the last snapshots: the run's key is its creation time with its pid.
 struct CpuProcessRow {
@@ -161,9 +162,13 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
     Q_PROPERTY(bool hasNoRules READ HasNoRules NOTIFY RulesChanged)
     Q_PROPERTY(QString rulesFileKeptAs READ RulesFileKeptAs NOTIFY RulesChanged)
+    // A rules file that could not be read: what the page says of it, and that changes wait.
+    Q_PROPERTY(bool rulesFileHeld READ RulesFileHeld NOTIFY RulesChanged)
+    Q_PROPERTY(QString rulesFileProblem READ RulesFileProblemText NOTIFY RulesChanged)
     Q_PROPERTY(bool rulesDisabled READ RulesDisabled NOTIFY RulesChanged)
     Q_PROPERTY(bool busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool rulesAreEditable READ RulesAreEditable NOTIFY BusyChanged)
+    Q_PROPERTY(bool rulesCanChange READ RulesCanChange NOTIFY BusyChanged)
     Q_PROPERTY(bool isWindowPickingSupported READ IsWindowPickingSupported CONSTANT)
 
 public:
@@ -257,11 +262,16 @@ public:
     std::uint64_t AffinityMask() const { return mask_; }
     QVariantList RuleItems() const;
     bool HasNoRules() const { return ruleRows_.empty(); }
-    // Where an unreadable rules file found at start was kept; empty when there was none.
-    QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->UnreadableKeptAs() : QString(); }
+    // Where the rules file that could not be read was kept when the person started a new one.
+    QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->KeptAs() : QString(); }
+    bool RulesFileHeld() const { return environment_.Rules && environment_.Rules->Problem() != RulesFileProblem::None; }
+    // The file's path and why it could not be read, in the person's language; empty when none.
+    QString RulesFileProblemText() const;
     bool RulesDisabled() const { return rulesDisabled_; }
     bool Busy() const { return busy_; }
     bool RulesAreEditable() const { return !busy_; }
+    // Rules may be saved and changed: not busy, and no rules file that could not be read is held.
+    bool RulesCanChange() const { return !busy_ && !RulesFileHeld(); }
     bool IsWindowPickingSupported() const { return static_cast<bool>(environment_.ProcessUnderPointer); }
     const CpuTopology& Topology() const { return topology_; }
 
@@ -301,6 +311,10 @@ public:
     Q_INVOKABLE void toggleRule(int index) { ChangeRuleAsync(index, false); }
     Q_INVOKABLE void setRuleEnabled(int index, bool enabled) { SetRuleEnabledAsync(index, enabled); }
     Q_INVOKABLE void setRulesDisabled(bool disabled) { SetRulesDisabledAsync(disabled); }
+    // The person's answers to a rules file that could not be read: read it again (after mending
+    // it), or keep it aside and start a new one.
+    Q_INVOKABLE void readRulesFileAgain();
+    Q_INVOKABLE void startNewRulesFile();
     // A path link pressed: the folder of an absolute path that exists, else a warning.
     Q_INVOKABLE void openLocation(const QString& path);
 
