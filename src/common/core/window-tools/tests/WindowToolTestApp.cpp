@@ -6,7 +6,8 @@
 //     Opens the windows, waits until the window manager manages each (WM_STATE), prints
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
 //     also plays silence to the sound server. A "t" on its standard input starts one more thread,
-//     which prints "thread <tid>". Ends when its standard input closes.
+//     which prints "thread <tid>"; an "s" opens one more stream, as a game does for a new sound.
+//     Ends when its standard input closes.
 //   wine64-preloader <windows program.exe> window ...
 //     The same from a copy named as the Wine loader.
 //   window_tool_test_app claim <pid>
@@ -149,7 +150,9 @@ int RunWindows(int argc, char** argv)
             if (n <= 0)
                 return 0;
             for (ssize_t k = 0; k < n; ++k)
-                if (buffer[k] == 't')
+                if (buffer[k] == 's')
+                    std::thread(PlaySilence).detach();
+                else if (buffer[k] == 't')
                     std::thread([] {
                         std::printf("thread %d\n", static_cast<int>(::gettid()));
                         std::fflush(stdout);

@@ -913,6 +913,34 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
             << "the sound server still remembers the game muted";
     }
 
+    // A stream the game opens while it is muted in the background starts muted (the server
+    // remembers our mute by the program's name); once the game has the focus it plays again.
+    {
+        Game playing = StartGame({{100, 100, 300, 200}}, true, pulse);
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), false) == 1; }));
+        WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+        NativeWindowToolOptions options;
+        options.MuteInBackground = true;
+        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, playing, options));
+        Activate(other);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 1; }));
+        ASSERT_TRUE(playing.Process.Write("s"));
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 2; }))
+            << "the new stream starts muted by the server's memory";
+        // Another look while in the background (the engine looks again on every focus change):
+        // the new stream's mute is ours, not the person's.
+        const std::uint32_t third = OwnWindow();
+        Activate(third);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(third, 15s));
+        Activate(playing.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(playing.Windows[0], 15s));
+        EXPECT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 0; }))
+            << "a stream opened in the background stays muted in the foreground";
+        EXPECT_EQ(RememberedMute(server, name), false);
+        playing.Process.Stop();
+    }
+
     // After a crash of ours: the journal's mute is put back at the next start.
     Game again = StartGame({{100, 100, 300, 200}}, true, pulse);
     ASSERT_TRUE(waitFor([&] { return streamsClaiming(again.Process.Pid(), false) == 1; }));
