@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -546,15 +548,34 @@ bool WindowToolsController::RestoreNative(const WindowRecord& state)
     for (const auto& [atom, on] : wanted)
         if (!on && has(atom))
             ok = native_->ChangeStates(w, false, atom) && ok;
-    if (!state.MaximizedVert && !state.MaximizedHorz && !state.Fullscreen)
+    const bool viewable = native_->IsViewable(w);
+    const bool unmaximised = !state.MaximizedVert && !state.MaximizedHorz && !state.Fullscreen;
+    if (state.Visible && !viewable) {
+        // Hidden (withdrawn): the window manager ignores messages about it, so it is placed
+        // through the X server before it is mapped, or it would come back wherever the window
+        // manager likes (the screen's corner).
+        if (unmaximised)
+            ok =
+                native_->ConfigureWithdrawn(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) &&
+                ok;
+        ok = native_->Map(w) && ok;
+        // A window without position hints is placed by the window manager's own rule when it is
+        // mapped: once the window manager manages it again, it is moved back (bounded wait).
+        if (unmaximised) {
+            native_->Sync();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!native_->HasWmState(w) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ok = native_->MoveResizeClient(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) &&
+                 ok;
+        }
+    } else if (unmaximised) {
         ok = native_->MoveResizeClient(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) && ok;
+    }
     for (const auto& [atom, on] : wanted)
         if (on && !has(atom))
             ok = native_->ChangeStates(w, true, atom) && ok;
-    const bool viewable = native_->IsViewable(w);
-    if (state.Visible && !viewable)
-        ok = native_->Map(w) && ok;
-    else if (!state.Visible && viewable)
+    if (!state.Visible && viewable)
         ok = native_->Unmap(w) && ok;
     native_->Sync();
     return ok;

@@ -5,6 +5,7 @@
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
 #include "common/core/window-tools/WindowToolsJournal.h"
+#include "common/core/window-tools/WindowToolsNative.h"
 
 #include "X11TestSuite.h"
 #include "common/base/system/File.h"
@@ -83,11 +84,14 @@ protected:
         return config;
     }
 
+    // placed: the windows carry position hints; without them the window manager places them.
     Game StartGame(const std::vector<std::array<int, 4>>& rects, bool stream = false,
-                   std::map<std::string, std::string> env = {})
+                   std::map<std::string, std::string> env = {}, bool placed = true)
     {
         Game game;
         std::vector<std::string> argv{Testing::TestBinaryFolder() + "/window_tool_test_app"};
+        if (!placed)
+            argv.push_back("unplaced");
         for (std::size_t i = 0; i < rects.size(); ++i) {
             argv.insert(argv.end(),
                         {"window", "Game " + std::to_string(i), std::to_string(rects[i][0]),
@@ -556,6 +560,40 @@ TEST_F(WindowToolsX11, JournalRestoresTheWindowsAfterACrash)
     EXPECT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS") == framed; }));
     EXPECT_TRUE(Cardinals(window.Handle, "_NET_WM_WINDOW_OPACITY").empty());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal))) << "nothing left to restore";
+}
+
+TEST_F(WindowToolsX11, AWindowHiddenBeforeACrashComesBackWhereItWas)
+{
+    // Placed by the window manager, as most programs are, then moved by the person.
+    Game game = StartGame({{0, 0, 300, 200}}, false, {}, false);
+    const auto window = game.Model();
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS").size() == 4; }));
+    {
+        WindowToolsNative person(display_->Name());
+        ASSERT_TRUE(person.MoveResizeClient(window.Handle, 400, 300, 300, 200));
+        person.Sync();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Outer(window.Handle).X == 400 && Outer(window.Handle).Y == 300; }));
+    const NativeWindowBounds before = Outer(window.Handle);
+    const std::string journal = folder_ + "/journal.json";
+    {
+        Child crashing;
+        ASSERT_TRUE(crashing.Start({Testing::TestBinaryFolder() + "/window_tool_test_app", "crash", journal,
+                                    std::to_string(window.Handle), std::to_string(game.Process.Pid()), "hide"},
+                                   {{"DISPLAY", display_->Name()}}));
+        ASSERT_EQ(crashing.ReadLine(), std::optional<std::string>("changed"));
+        crashing.Stop(); // SIGKILL
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "WM_STATE").empty(); })) << "withdrawn";
+
+    WindowToolsController next(Config());
+    EXPECT_TRUE(next.RecoveryFailures().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !Cardinals(window.Handle, "WM_STATE").empty(); })) << "shown again";
+    EXPECT_TRUE(WaitUntil([&] {
+        const NativeWindowBounds now = Outer(window.Handle);
+        return now.X == before.X && now.Y == before.Y && now.Width == before.Width && now.Height == before.Height;
+    })) << "at "
+        << Outer(window.Handle).X << "," << Outer(window.Handle).Y << " instead of " << before.X << "," << before.Y;
 }
 
 TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
