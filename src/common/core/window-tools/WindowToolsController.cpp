@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -160,7 +162,9 @@ bool WindowToolsController::CanRestoreLoweredPriority()
 
 void WindowToolsController::ReportFailure(const QString& text)
 {
-    if (config_.OnFailure)
+    if (recovering_)
+        recoveryDetails_.push_back(text);
+    else if (config_.OnFailure)
         config_.OnFailure(text);
 }
 
@@ -796,10 +800,17 @@ std::optional<WindowId> WindowToolsController::UpdateFocusBehaviors()
             ++it;
             continue;
         }
-        ApplyProcessEffects(it->second, false, NativeWindowBackgroundPriority::Unchanged);
+        PutBackOrKeep(std::move(it->second));
         it = effects_.erase(it);
     }
     for (const auto& [pid, w] : wanted) {
+        if (!effects_.count(pid)) {
+            // What an earlier change left behind stays the process's own state to go back to.
+            if (auto kept = unrestored_.find(pid); kept != unrestored_.end() && kept->second.StartTime == w.StartTime) {
+                effects_[pid] = std::move(kept->second);
+                unrestored_.erase(kept);
+            }
+        }
         auto& effects = effects_[pid];
         effects.ProcessId = pid;
         effects.StartTime = w.StartTime;
@@ -917,11 +928,33 @@ void WindowToolsController::ReleaseCursor()
     clipWindow_.reset();
 }
 
+bool WindowToolsController::PutBackOrKeep(ProcessRecord effects)
+{
+    if (ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged) && !effects.PriorityChanged &&
+        effects.MuteStates.empty()) {
+        unrestored_.erase(effects.ProcessId);
+        return true;
+    }
+    // A process that has ended took its threads' priorities with it; only the sound server's
+    // memory of its mute can be left (ApplyProcessEffects puts that back, and empties the states).
+    if (Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty()) {
+        unrestored_.erase(effects.ProcessId);
+        return true;
+    }
+    unrestored_[effects.ProcessId] = std::move(effects);
+    return false;
+}
+
 void WindowToolsController::RestoreProcessEffects()
 {
     for (auto& [pid, effects] : effects_)
-        ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+        PutBackOrKeep(std::move(effects));
     effects_.clear();
+    std::vector<ProcessRecord> kept;
+    for (auto& [pid, effects] : unrestored_)
+        kept.push_back(effects);
+    for (auto& effects : kept)
+        PutBackOrKeep(std::move(effects));
 }
 
 // --- journal ---
@@ -935,6 +968,9 @@ void WindowToolsController::WriteJournal()
         journal.Windows.push_back(state);
     for (const auto& [pid, effects] : effects_)
         if (effects.PriorityChanged || !effects.MuteStates.empty())
+            journal.Processes.push_back(effects);
+    for (const auto& [pid, effects] : unrestored_)
+        if (!effects_.count(pid))
             journal.Processes.push_back(effects);
     if (journal.Windows.empty() && journal.Processes.empty()) {
         ::unlink(config_.JournalPath.c_str());
@@ -951,11 +987,11 @@ void WindowToolsController::Recover()
 {
     if (config_.JournalPath.empty())
         return;
+    using Kind = RecoveryFailure::Kind;
     auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, 4 * 1024 * 1024, nullptr});
     if (!text) {
         if (text.Error().Errno != ENOENT)
-            recoveryFailures_.push_back(QStringLiteral("Could not read the window tool journal: %1")
-                                            .arg(QString::fromStdString(text.Error().Message)));
+            recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(text.Error().Message), {}});
         return;
     }
     auto decoded = DecodeJournal(text.Value());
@@ -963,28 +999,42 @@ void WindowToolsController::Recover()
         // Kept aside, not lost: the user can still see what was there.
         const std::string aside = config_.JournalPath + ".unreadable";
         ::rename(config_.JournalPath.c_str(), aside.c_str());
-        recoveryFailures_.push_back(QStringLiteral("The window tool journal is unreadable (%1); it was kept as %2")
-                                        .arg(QString::fromStdString(decoded.Error), QString::fromStdString(aside)));
+        recoveryFailures_.push_back(
+            {Kind::JournalDamaged, QString::fromStdString(aside), QString::fromStdString(decoded.Error)});
         return;
     }
     std::lock_guard lock(lock_);
+    recovering_ = true;
     for (auto& process : decoded.Value->Processes) {
-        if (!ApplyProcessEffects(process, false, NativeWindowBackgroundPriority::Unchanged) &&
-            Models::NativeWindowProcess(process.ProcessId, process.StartTime).BelongsToCurrentUser())
-            recoveryFailures_.push_back(
-                QStringLiteral("Could not restore process %1 after the last session").arg(process.ProcessId));
+        recoveryDetails_.clear();
+        const std::uint32_t pid = process.ProcessId;
+        const std::uint64_t start = process.StartTime;
+        if (PutBackOrKeep(std::move(process)))
+            continue;
+        // Never dropped without a word: it stays in the journal, and the person is told.
+        const Models::NativeWindowProcess owner(pid, start);
+        QString name = QFileInfo(owner.ExecutablePath()).fileName();
+        if (name.isEmpty())
+            name = QStringLiteral("?");
+        struct stat info = {};
+        const bool otherUser = !owner.HasExited() && ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 &&
+                               info.st_uid != ::getuid();
+        recoveryFailures_.push_back({otherUser ? Kind::ProcessOfAnotherUser : Kind::ProcessNotPutBack,
+                                     QStringLiteral("%1 (%2)").arg(name).arg(pid),
+                                     recoveryDetails_.empty() ? QString() : recoveryDetails_.front()});
     }
+    recovering_ = false;
+    recoveryDetails_.clear();
     for (const auto& window : decoded.Value->Windows) {
         if (!RestoreNative(window)) {
-            recoveryFailures_.push_back(QStringLiteral("Could not put the window \"%1\" back after the last session")
-                                            .arg(native_->Title(window.Handle)));
+            recoveryFailures_.push_back({Kind::WindowNotPutBack, native_->Title(window.Handle), {}});
             tracked_[window.Handle] = window; // tried again at shut-down
         }
     }
     WriteJournal();
 }
 
-std::vector<QString> WindowToolsController::RecoveryFailures() const
+std::vector<WindowToolsController::RecoveryFailure> WindowToolsController::RecoveryFailures() const
 {
     std::lock_guard lock(lock_);
     return recoveryFailures_;

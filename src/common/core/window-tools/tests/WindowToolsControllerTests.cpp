@@ -596,6 +596,44 @@ TEST_F(WindowToolsX11, AWindowHiddenBeforeACrashComesBackWhereItWas)
         << Outer(window.Handle).X << "," << Outer(window.Handle).Y << " instead of " << before.X << "," << before.Y;
 }
 
+TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
+{
+    // A running game muted by the last session, and a sound server that cannot be reached now.
+    Game game = StartGame({{100, 100, 300, 200}});
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(game.Process.Pid());
+    record.StartTime = game.Model().Process->StartTime();
+    record.MuteStates["7 sink-input-by-application-name:window-tool-test"] = false;
+    Journal journal;
+    journal.Processes.push_back(record);
+    const std::string path = folder_ + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
+    const auto unreachable = std::make_shared<WindowToolsAudio>("unix:" + folder_ + "/no-sound-server");
+    const auto kept = [&] {
+        auto text = Veyra::Common::ReadRegularFile(path);
+        auto decoded = text ? DecodeJournal(text.Value()) : JournalDecodeResult{};
+        return decoded.Value && decoded.Value->Processes.size() == 1 &&
+               decoded.Value->Processes[0].ProcessId == record.ProcessId &&
+               decoded.Value->Processes[0].MuteStates == record.MuteStates;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        failures_.clear();
+        {
+            WindowToolsController engine(Config(unreachable));
+            const auto failures = engine.RecoveryFailures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::ProcessNotPutBack);
+            EXPECT_TRUE(failures[0].Subject.contains(QString::number(record.ProcessId)))
+                << failures[0].Subject.toStdString();
+            EXPECT_FALSE(failures[0].Detail.isEmpty()) << "why, for the log";
+            EXPECT_TRUE(failures_.empty()) << "said once, in the list, not as a pile of messages";
+            EXPECT_TRUE(kept());
+        }
+        EXPECT_TRUE(kept()) << "the end of the program tried again and kept it";
+    }
+}
+
 TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
 {
     const std::string journal = folder_ + "/journal.json";

@@ -49,6 +49,18 @@ PageBase {
             }
         }
 
+        // What the last session left and could not be put back: named, with what happens next.
+        Repeater {
+            model: viewModel ? viewModel.recoveryProblems : []
+            delegate: InfoBox {
+                required property string modelData
+                objectName: "recoveryProblem"
+                Layout.fillWidth: true
+                severity: 2
+                message: modelData
+            }
+        }
+
         GridLayout {
             Layout.fillWidth: true
             columns: content.narrow ? 1 : 2
