@@ -486,4 +486,16 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
     return ok;
 }
 
+bool WindowToolsAudio::UnmuteEveryStream(std::uint32_t processId)
+{
+    // Every stream of the process, as it is now (muted), recorded as if it had been unmuted
+    // before; putting that record back unmutes each and the server's memory of its name.
+    std::map<std::string, bool> states;
+    if (!SetProcessMute(processId, true, states))
+        return false;
+    for (auto& [key, wasMuted] : states)
+        wasMuted = false;
+    return SetProcessMute(processId, false, states);
+}
+
 } // namespace Veyra::Zentrix::Client::WindowTools

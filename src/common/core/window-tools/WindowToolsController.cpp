@@ -838,6 +838,8 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
     bool ok = true;
     if (priority != NativeWindowBackgroundPriority::Unchanged) {
         const int target = priority == NativeWindowBackgroundPriority::Idle ? kIdleNice : kBelowNormalNice;
+        std::vector<std::pair<std::int32_t, int>> lower;
+        bool recorded = false;
         for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
             const auto current = NiceOf(tid);
             if (!current)
@@ -846,6 +848,7 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                 // Started since the process was lowered: it inherited the lowered value from the
                 // thread that made it, so it goes back to the process's own value.
                 effects.SavedNice[tid] = BaseNiceOf(effects);
+                recorded = true;
             } else if (!effects.SavedNice.count(tid)) {
                 if (!MayReturnToNice(*current)) {
                     // Lowering it now could not be undone: left alone, and said so.
@@ -855,13 +858,20 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                     continue;
                 }
                 effects.SavedNice[tid] = *current;
+                recorded = true;
             }
-            const int base = effects.SavedNice[tid];
-            const int value = std::max(base, target); // never raised
-            if (*current != value && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
-                ok = false;
+            const int value = std::max(effects.SavedNice[tid], target); // never raised
+            if (*current != value)
+                lower.emplace_back(tid, value);
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
+        // What each thread goes back to is journaled before any thread is lowered: a kill in
+        // between can then only leave a record of a change not yet made.
+        if (recorded)
+            WriteJournal();
+        for (const auto& [tid, value] : lower)
+            if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
+                ok = false;
     } else if (effects.PriorityChanged) {
         // Threads started while the process was lowered inherited the lowered value: they are
         // put back to the process's own value with the others.
@@ -885,11 +895,33 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
     }
-    if ((mute || !effects.MuteStates.empty()) && config_.Audio &&
-        !config_.Audio->SetProcessMute(effects.ProcessId, mute, effects.MuteStates)) {
-        ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
-                           : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
-        ok = false;
+    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending)) {
+        bool done = true;
+        if (mute) {
+            // Journaled before the first mute, as the priority is: the streams' own states are
+            // known only once they are muted.
+            if (effects.MuteStates.empty() && !effects.MutePending) {
+                effects.MutePending = true;
+                WriteJournal();
+            }
+            done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
+            // Still pending while no stream was there to record (nothing to journal again).
+            if (done)
+                effects.MutePending = effects.MuteStates.empty();
+        } else {
+            if (effects.MutePending) {
+                // The last run was ended between its note and the mute's record.
+                done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
+                if (done)
+                    effects.MutePending = false;
+            }
+            done = config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
+        }
+        if (!done) {
+            ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
+                               : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
+            ok = false;
+        }
     }
     return ok;
 }
@@ -931,7 +963,7 @@ void WindowToolsController::ReleaseCursor()
 bool WindowToolsController::PutBackOrKeep(ProcessRecord effects)
 {
     if (ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged) && !effects.PriorityChanged &&
-        effects.MuteStates.empty()) {
+        effects.MuteStates.empty() && !effects.MutePending) {
         unrestored_.erase(effects.ProcessId);
         return true;
     }
@@ -967,7 +999,7 @@ void WindowToolsController::WriteJournal()
     for (const auto& [handle, state] : tracked_)
         journal.Windows.push_back(state);
     for (const auto& [pid, effects] : effects_)
-        if (effects.PriorityChanged || !effects.MuteStates.empty())
+        if (effects.PriorityChanged || !effects.MuteStates.empty() || effects.MutePending)
             journal.Processes.push_back(effects);
     for (const auto& [pid, effects] : unrestored_)
         if (!effects_.count(pid))
