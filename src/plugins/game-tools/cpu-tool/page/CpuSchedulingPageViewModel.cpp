@@ -25,6 +25,9 @@
 #include <cstring>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace Veyra::Zentrix::UI::ViewModels {
 
 namespace {
@@ -336,6 +339,20 @@ QStringList CpuSchedulingPageViewModel::PriorityLabels() const
             labels.append(PriorityLabel(value));
     }
     return labels;
+}
+
+QString CpuSchedulingPageViewModel::RaiseRightHowTo() const
+{
+    // The right is the account's nice limit (RLIMIT_NICE): pam_limits sets it at sign-in from
+    // /etc/security/limits.conf, where "-10" lets this account go down to nice -10 (High).
+    const passwd* entry = ::getpwuid(::getuid());
+    const QString user = entry ? QFile::decodeName(entry->pw_name) : QStringLiteral("<user>");
+    return QStringExtensions::Format(
+        Text(u"GameTools_Cpu_RaiseRightHowTo",
+             u"Raising a priority above Normal needs a right this account does not have. An administrator can "
+             u"give it by adding the line \"{0} - nice -10\" to /etc/security/limits.conf; it takes effect at the "
+             u"next sign-in. Until then such a change works only while the administrator helper runs."),
+        user);
 }
 
 bool CpuSchedulingPageViewModel::PriorityNeedsRights() const

@@ -151,6 +151,8 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
     // Some offered priorities need rights this account lacks.
     Q_PROPERTY(bool priorityNeedsRights READ PriorityNeedsRights CONSTANT)
+    // How this account gets the right to raise priorities (limits.conf), in the person's language.
+    Q_PROPERTY(QString raiseRightHowTo READ RaiseRightHowTo CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
     Q_PROPERTY(bool canEditAffinity READ CanEditAffinity NOTIFY SelectionChanged)
     Q_PROPERTY(bool hasTopology READ HasTopology CONSTANT)
@@ -246,6 +248,7 @@ public:
     const std::vector<std::int32_t>& OfferedPriorities() const { return offered_; }
     QStringList PriorityLabels() const;
     bool PriorityNeedsRights() const;
+    QString RaiseRightHowTo() const;
     int PriorityIndex() const { return priorityIndex_; }
     void SetPriorityIndex(int index);
     // The chosen process can be edited and its processors chosen here (one processor group).

@@ -247,7 +247,7 @@ PageBase {
                                 Detail {
                                     objectName: "priorityNeedsRights"
                                     visible: !!viewModel && viewModel.priorityNeedsRights
-                                    text: Texts.text("GameTools_Cpu_RaiseNeedsRights", "Raising a priority above Normal needs administrator rights, which this account does not have. It works only while the administrator helper runs.")
+                                    text: viewModel ? viewModel.raiseRightHowTo : ""
                                 }
                             }
                             ComboBox {
@@ -527,7 +527,7 @@ PageBase {
                 }
                 InfoBox {
                     Layout.fillWidth: true
-                    visible: !viewModel || viewModel.hasNoRules
+                    visible: !viewModel || (viewModel.hasNoRules && !viewModel.rulesFileHeld)
                     message: Texts.text("GameTools_Cpu_NoRules", "Select a process and save its settings or add a template to create a rule.")
                 }
                 // One card per rule: its path as a link or, without one, its executable's
