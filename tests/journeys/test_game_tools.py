@@ -203,3 +203,32 @@ def test_the_cleaner_thresholds_and_a_cache_folder_opened_from_its_row(session):
     wait_until(lambda: opened.exists() and opened.read_text().strip(), what="the file manager to be asked")
     assert opened.read_text().split() == [str(os.getuid()), str(cache)]
     run.picture(window, "cleaner-thresholds")
+
+
+def test_the_cleaner_finds_mesas_cache_under_xdg_cache_home_with_a_home_reached_through_a_link(session):
+    # /home -> /var/home, as image-based systems lay it out, and the cache folder moved by
+    # XDG_CACHE_HOME; Mesa keeps its cache as one database there.
+    real = session.root / "var" / "home" / "ada"
+    real.mkdir(parents=True)
+    (session.root / "home-link").symlink_to(session.root / "var" / "home")
+    home = session.root / "home-link" / "ada"
+    cache = real / ".local" / "cache" / "mesa_shader_cache_db"
+    (cache / "part0").mkdir(parents=True)
+    (cache / "part0" / "mesa_cache.db").write_bytes(b"x" * 8192)
+    session.extra_env.update({"HOME": str(home), "XDG_CACHE_HOME": str(home / ".local" / "cache")})
+    run = session.start()
+    window = started(run)
+    open_tool(run, window, "toolEntry3", "ShaderCachePage")
+    path = run.item(window, objectName="cachePath0", what="the Mesa cache's row")
+    assert path["text"] == str(cache.resolve()), path["text"]
+    run.picture(window, "mesa-cache-through-a-linked-home")
+
+    # Cleaned through the link: the program's own dialog asks first.
+    run.click(run.item(window, objectName="selectAll"))
+    clean = run.item(window, objectName="clean")
+    wait_until(lambda: run.property(clean, "enabled") is True, what="Clean selected to be offered")
+    run.click(clean)
+    run.click(run.item(objectName="dialogButton:1", what="the question's confirming button"))
+    wait_until(lambda: not (cache / "part0" / "mesa_cache.db").exists(), what="the cache to be cleaned")
+    assert (session.root / "home-link").is_symlink()
+
