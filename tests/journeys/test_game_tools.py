@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game tools as a person uses them: the pages' headers name the plugin's author and version;
-a damaged CPU rules file is kept aside and named on the page, and left as it was; the cache
+a CPU rules file that cannot be read (damaged, or left root-owned by a run with sudo) is named on
+the page and left as it was until the person starts a new one; the cache
 cleaner's thresholds are shown and taken, and a cache's path opens its folder in the file
 manager (xdg-open, run as the person)."""
 
 import json
 import os
+import pwd
+import shutil
 import stat
+import subprocess
 
 import pytest
 
@@ -46,27 +50,100 @@ def version_of(run, window):
 
 
 @THEMES
-def test_a_damaged_cpu_rules_file_is_kept_named_and_left_alone(session, theme):
+def test_a_damaged_cpu_rules_file_is_named_held_and_kept_when_a_new_one_starts(session, theme):
     session.settings("UISettings", Theme=theme)
     damaged = b'{"Rules": [{"ExeName": "game.exe", "Enabled": true, '
     rules = rules_file(session)
     rules.parent.mkdir(parents=True, exist_ok=True)
     rules.write_bytes(damaged)
+    # An earlier damaged copy: never written over.
+    earlier = rules.parent / "CpuSchedulingRules.json.load.bak"
+    earlier.write_bytes(b"the first damage")
     run = session.start()
     window = started(run)
     open_tool(run, window, "toolEntry2", "CpuSchedulingPage")
     run.click(run.item(window, objectName="rulesTab", what="the Rules tab"))
-    kept = f"{rules}.load.bak"
-    notice = run.item(window, objectName="rulesFileKeptAs", what="the notice of the kept file")
-    texts = run.texts(window)
-    message = next((t for t in texts if kept in t), None)
-    assert message and message.startswith("The rules file could not be read, so no rule is in use."), texts
-    assert notice
-    run.picture(window, f"rules-file-kept-{'dark' if theme == 2 else 'light'}")
-    # Kept aside byte for byte, and the damaged file itself untouched until the person changes a rule.
-    with open(kept, "rb") as aside:
-        assert aside.read() == damaged
-    assert rules.read_bytes() == damaged
+    problem = run.item(window, objectName="rulesFileProblem", what="the notice of the rules file")
+    message = next((t for t in run.texts(window) if str(rules) in t), None)
+    assert message and "its contents are damaged" in message and "No rule is in use" in message, run.texts(window)
+    assert problem
+    run.picture(window, f"rules-file-held-{'dark' if theme == 2 else 'light'}")
+    assert rules.read_bytes() == damaged, "the damaged file is left as it is"
+
+    # The person starts a new rules file: the damaged one is kept under a name of its own.
+    run.click(run.item(window, objectName="startNewRulesFile", what="Start a new rules file"))
+    kept = rules.parent / "CpuSchedulingRules.json.load.2.bak"
+    wait_until(lambda: kept.exists(), what="the damaged file kept aside")
+    assert kept.read_bytes() == damaged
+    assert earlier.read_bytes() == b"the first damage"
+    run.gone(window, objectName="rulesFileProblem", what="the notice, once a new file is started")
+    run.item(window, objectName="rulesFileKeptAs", what="where the old file went")
+    assert any(str(kept) in t for t in run.texts(window)), run.texts(window)
+
+
+def _choose_process(run, window, name):
+    """Chooses a running process in the CPU page's process dialog, by searching for its name."""
+    run.click(run.item(window, objectName="ChooseProcessButton", what="Choose process"))
+    search = run.item(objectName="ProcessSearch", what="the process dialog's search box")
+    run.click(search)
+    run.type(name)
+    # The list narrows to the processes of that name (the program's own roles among them).
+    wait_until(lambda: 1 <= run.property(run.item(objectName="ProcessList"), "count") <= 5,
+               what=f"the list narrowed to {name}")
+    run.key("Down")
+    run.key("Return")
+    wait_until(lambda: run.item(window, objectName="processName")["text"] == name, what=f"{name} chosen")
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+def test_a_root_owned_rules_file_is_named_and_left_untouched_after_a_change(session):
+    try:
+        pwd.getpwnam("nobody")
+    except KeyError:
+        pytest.skip("no user nobody to run the program as")
+    # Left root-owned by one run with sudo: the person's own program may not read it.
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    text = json.dumps({"Disabled": False, "Rules": [{"ExeName": "game.exe", "ImagePath": None, "Priority": "High",
+                                                     "AffinityMask": None, "EcoMode": None, "Enabled": True}]})
+    rules.write_text(text)
+    os.chmod(rules, 0o600)
+    session.kept_owners.add(str(rules))
+    session.run_as("nobody")
+    before = os.stat(rules)
+    # A game of the person's: a process of theirs that the page may change.
+    copy = session.copies / "bin" / "game"
+    shutil.copy2("/bin/sleep", copy)
+    entry = pwd.getpwnam("nobody")
+    game = subprocess.Popen([str(copy), "600"], user=entry.pw_uid, group=entry.pw_gid, extra_groups=[],
+                            stdin=subprocess.DEVNULL, start_new_session=True)
+    try:
+        run = session.start()
+        window = started(run)
+        open_tool(run, window, "toolEntry2", "CpuSchedulingPage")
+        # A change: a rule for the game, saved from the Processes tab.
+        _choose_process(run, window, "game")
+        _save_refused(run, window, rules)
+    finally:
+        game.kill()
+        game.wait()
+    after = os.stat(rules)
+    assert (after.st_ino, after.st_uid, after.st_mtime_ns, after.st_size) == \
+        (before.st_ino, 0, before.st_mtime_ns, before.st_size), "the file was touched"
+    assert rules.read_text() == text
+
+
+def _save_refused(run, window, rules):
+    run.click(run.item(window, objectName="saveRule", what="Save as rule"))
+    toast = wait_until(lambda: next((i for i in run.find(window, objectName="snackbarMessage")
+                                     if "the Rules tab says why" in i.get("text", "")), None),
+                       what="the word that the rules file could not be read")
+    assert toast
+    run.click(run.item(window, objectName="rulesTab", what="the Rules tab"))
+    run.item(window, objectName="rulesFileProblem", what="the notice of the rules file")
+    message = next((t for t in run.texts(window) if str(rules) in t), None)
+    assert message and "you may not read it" in message, run.texts(window)
+    run.picture(window, "root-owned-rules-file")
 
 
 def test_the_tool_pages_show_the_author_and_version(session):
@@ -126,3 +203,32 @@ def test_the_cleaner_thresholds_and_a_cache_folder_opened_from_its_row(session):
     wait_until(lambda: opened.exists() and opened.read_text().strip(), what="the file manager to be asked")
     assert opened.read_text().split() == [str(os.getuid()), str(cache)]
     run.picture(window, "cleaner-thresholds")
+
+
+def test_the_cleaner_finds_mesas_cache_under_xdg_cache_home_with_a_home_reached_through_a_link(session):
+    # /home -> /var/home, as image-based systems lay it out, and the cache folder moved by
+    # XDG_CACHE_HOME; Mesa keeps its cache as one database there.
+    real = session.root / "var" / "home" / "ada"
+    real.mkdir(parents=True)
+    (session.root / "home-link").symlink_to(session.root / "var" / "home")
+    home = session.root / "home-link" / "ada"
+    cache = real / ".local" / "cache" / "mesa_shader_cache_db"
+    (cache / "part0").mkdir(parents=True)
+    (cache / "part0" / "mesa_cache.db").write_bytes(b"x" * 8192)
+    session.extra_env.update({"HOME": str(home), "XDG_CACHE_HOME": str(home / ".local" / "cache")})
+    run = session.start()
+    window = started(run)
+    open_tool(run, window, "toolEntry3", "ShaderCachePage")
+    path = run.item(window, objectName="cachePath0", what="the Mesa cache's row")
+    assert path["text"] == str(cache.resolve()), path["text"]
+    run.picture(window, "mesa-cache-through-a-linked-home")
+
+    # Cleaned through the link: the program's own dialog asks first.
+    run.click(run.item(window, objectName="selectAll"))
+    clean = run.item(window, objectName="clean")
+    wait_until(lambda: run.property(clean, "enabled") is True, what="Clean selected to be offered")
+    run.click(clean)
+    run.click(run.item(objectName="dialogButton:1", what="the question's confirming button"))
+    wait_until(lambda: not (cache / "part0" / "mesa_cache.db").exists(), what="the cache to be cleaned")
+    assert (session.root / "home-link").is_symlink()
+

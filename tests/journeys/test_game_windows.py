@@ -3,7 +3,11 @@
 another window has the focus plays again once it has ended (the sound server keeps no mute for
 its next launch), and two Windows programs under the Wine loader keep a rule each."""
 
+import json
+import os
+import signal
 import subprocess
+from pathlib import Path
 
 import world
 from harness import STEP_TIMEOUT, wait_until
@@ -55,6 +59,73 @@ def test_a_game_muted_in_the_background_plays_again_after_it_ends(session):
                 stream = wait_until(lambda: sound.stream_of(again.pid), what="the next launch's sound")
                 return stream["muted"] is False
         wait_until(plays, what="the next launch to play unmuted")
+
+
+def test_a_stream_opened_in_the_background_plays_once_the_game_has_the_focus(session):
+    with world.SoundServer(session.sockets / "sound") as sound:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        run = session.start(env={"PULSE_SERVER": sound.server})
+        started(run)
+        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False, what="the game's sound")
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is True,
+                           what="the game to be muted in the background")
+                # A new sound of the game while it is in the background: a stream of its own,
+                # which the sound server starts muted as it remembers the game's mute.
+                game.open_stream()
+                wait_until(lambda: [s["muted"] for s in sound.streams_of(game.pid)] == [True, True],
+                           what="the new stream, muted in the background")
+            # The other window closed, the person clicks the game: every stream plays.
+            session.desktop.activate(game.windows[0])
+            wait_until(lambda: [s["muted"] for s in sound.streams_of(game.pid)] == [False, False],
+                       what="both of the game's streams to play")
+
+
+def _nice_values(pid):
+    values = set()
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        stat = (task / "stat").read_text()
+        values.add(int(stat[stat.rindex(")") + 2:].split()[16]))
+    return values
+
+
+def _journal_processes(journal):
+    """The processes the window tool's journal still holds changed (the rule's window itself
+    stays listed while the rule tracks it)."""
+    return json.loads(journal.read_text())["processes"] if journal.exists() else []
+
+
+def test_a_killed_run_puts_the_games_sound_and_priority_back_every_time(session):
+    journal = session.profile.app_data / "Plugins" / "GameTools" / "WindowToolsJournal.json"
+    session.tray()
+    with world.SoundServer(session.sockets / "sound") as sound:
+        save_rules(session, rule(GAME, MuteInBackground=True, BackgroundPriority="BelowNormal"))
+        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            wait_until(lambda: sound.stream_of(game.pid), what="the game's sound")
+            for attempt in range(8):
+                run = session.start(env={"PULSE_SERVER": sound.server}, name=f"run{attempt}")
+                window = started(run)
+                with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                    wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is True
+                               and _nice_values(game.pid) == {10} and journal.exists(),
+                               what=f"the game muted and lowered in the background ({attempt})")
+                    # Killed while the game is changed: only the journal knows.
+                    os.killpg(run.pid, signal.SIGKILL)
+                    run.process.wait(timeout=STEP_TIMEOUT)
+                # The person clicks the game: it has the focus again, and the next start (to the
+                # tray, so that its window takes no focus from the game) puts everything back.
+                session.desktop.activate(game.windows[0])
+                again = session.start("-clt", "c", "-silence", env={"PULSE_SERVER": sound.server},
+                                      name=f"again{attempt}")
+                shown = started(again)
+                wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False
+                           and _nice_values(game.pid) == {0} and not _journal_processes(journal),
+                           what=f"the game's sound and priority back after a kill ({attempt})")
+                assert not again.find(shown, objectName="recoveryProblem"), attempt
+                again.terminate()
 
 
 def test_two_wine_programs_keep_their_own_window_rules(session):

@@ -15,10 +15,10 @@
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
 #include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser.h"
-#include "common/core/utils/MessageBox.h"
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
 #include "common/core/window-tools/WindowToolsNative.h"
@@ -29,6 +29,8 @@
 #include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
 #include "steam-client/service/ISteamService.h"
+#include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,29 +99,41 @@ QString JournalPath(const QString& appDataDirectory)
 
 namespace {
 
-// The cleaner's boxes: the host's message box (a dialog over the main window), answered on the
-// UI thread, under the cleaner's own caption.
+// The tools' questions and messages: the program's own dialog over the main window, answered on
+// the UI thread. Without a window to take it, a question is answered no.
+QCoro::Task<bool> AskInProgramDialog(QString title, QString text, QString confirmText)
+{
+    const auto windows = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IWindowManager>();
+    if (!windows)
+        co_return false;
+    auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+    box->Content = text;
+    Veyra::Zentrix::Client::TaskDialogOptions options;
+    options.Title = std::move(title);
+    options.Content = std::move(text);
+    options.ShowConfirm = true;
+    options.ShowCancel = true;
+    options.ConfirmText = std::move(confirmText);
+    co_return co_await windows->ShowTaskDialogAsync(box, std::move(options));
+}
+
+QCoro::Task<> TellInProgramDialog(QString title, QString text)
+{
+    const auto windows = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IWindowManager>();
+    if (!windows)
+        co_return;
+    auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+    box->Content = text;
+    Veyra::Zentrix::Client::TaskDialogOptions options;
+    options.Title = std::move(title);
+    options.Content = std::move(text);
+    co_await windows->ShowTaskDialogAsync(box, std::move(options));
+}
+
+// The cleaner's dialogs, under its own caption.
 QString CleanerCaption()
 {
     return PluginTexts::Get(u"GameTools_Shader_Title", u"Clean game caches");
-}
-
-// Cancel is the default: Enter alone never confirms a deletion.
-bool ConfirmWithHost(const QString& text)
-{
-    using Veyra::Common::MessageBoxButton;
-    using Veyra::Common::MessageBoxResult;
-    return Veyra::Common::MessageBox::ShowCore(
-               false, text, CleanerCaption(), static_cast<std::int32_t>(MessageBoxButton::OKCancel), 0,
-               static_cast<std::int32_t>(MessageBoxResult::Cancel), 0) == MessageBoxResult::OK;
-}
-
-void ShowWithHost(const QString& text, bool warning)
-{
-    using Veyra::Common::MessageBoxImage;
-    Veyra::Common::MessageBox::ShowCore(
-        false, text, CleanerCaption(), 0,
-        static_cast<std::int32_t>(warning ? MessageBoxImage::Warning : MessageBoxImage::None), 0, 0);
 }
 
 // Steam's folder and app names as the Steam service knows them (none without the service).
@@ -206,11 +220,13 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
     services.AddSingleton<ShaderCachePageViewModel>([](Veyra::Common::IServiceProvider& provider) {
         ShaderCachePageViewModel::Environment environment;
         AddSteamAppNames(environment);
-        environment.ShowMessage = [](QString text, bool warning) -> QCoro::Task<> {
-            ShowWithHost(text, warning);
-            co_return;
+        environment.ShowMessage = [](QString text, bool) -> QCoro::Task<> {
+            co_await TellInProgramDialog(CleanerCaption(), std::move(text));
         };
-        environment.Confirm = [](QString text) -> QCoro::Task<bool> { co_return ConfirmWithHost(text); };
+        environment.Confirm = [](QString text) -> QCoro::Task<bool> {
+            co_return co_await AskInProgramDialog(CleanerCaption(), std::move(text),
+                                                  PluginTexts::Get(u"GameTools_Shader_Clean", u"Clean selected"));
+        };
         environment.OpenFolder = [](const QString& folder) { return OpenFolderOnDesktop(folder); };
         std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         environment.ShowError = [toast](const QString& text) {
@@ -266,16 +282,24 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 shown->Show(Veyra::Common::ToastIcon::Error, text);
         };
         auto engine = std::make_shared<WindowToolsController>(std::move(config));
-        for (const QString& failure : engine->RecoveryFailures())
+        // One word for all of it: the page says which and why.
+        for (const auto& failure : engine->RecoveryFailures())
+            Veyra::Common::Log::Warn(
+                QStringLiteral("WindowToolsController"),
+                QStringLiteral("Not put back after the last session: %1 %2").arg(failure.Subject, failure.Detail));
+        if (!engine->RecoveryFailures().empty())
             if (auto shown = toast.lock())
-                shown->Show(Veyra::Common::ToastIcon::Error, failure);
+                shown->Show(Veyra::Common::ToastIcon::Error,
+                            PluginTexts::Get(u"GameTools_Win_RecoveryToast",
+                                             u"Some changes of the last session could not be put back: the game "
+                                             u"window page says which."));
         CreatedEngine() = engine;
         return engine;
     });
     services.AddSingleton<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
         [](Veyra::Common::IServiceProvider& provider) {
             using Veyra::Zentrix::Client::GameWindowToolsSettings;
-            return std::make_shared<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
+            auto page = std::make_shared<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
                 provider.GetService<WindowToolsController>(), provider.GetService<Veyra::Common::IToast>(),
                 GameWindowToolsSettings::Rules().Items(),
                 [](const std::vector<Veyra::Zentrix::Models::NativeWindowRule>& rules) {
@@ -283,6 +307,11 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 },
                 [](QString text) { return Veyra::Common::Clipboard::SetTextAsync(std::move(text)); },
                 [](const QString& path) { return OpenFolderOnDesktop(path); });
+            page->SetAsker([](QString title, QString text) -> QCoro::Task<bool> {
+                const QString confirm = title;
+                co_return co_await AskInProgramDialog(std::move(title), std::move(text), confirm);
+            });
+            return page;
         });
     RegisterToolPages(services, AppDataDirectory());
 }

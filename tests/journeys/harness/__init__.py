@@ -219,6 +219,49 @@ class Desktop:
         finally:
             x11.XCloseDisplay(display)
 
+    def activate(self, window: int) -> None:
+        """Gives the window the focus as a pager or task bar asks the window manager for it
+        (_NET_ACTIVE_WINDOW), and waits until the window manager says it has."""
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise JourneyError(f"cannot open the display {self.display}")
+        try:
+            event = ClientMessage()
+            event.type = 33  # ClientMessage
+            event.send_event = 1
+            event.window = window
+            event.message_type = x11.XInternAtom(display, b"_NET_ACTIVE_WINDOW", 0)
+            event.format = 32
+            event.data[0] = 2  # from a pager
+            root = x11.XDefaultRootWindow(display)
+            # SubstructureRedirectMask | SubstructureNotifyMask
+            x11.XSendEvent(display, root, 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
+
+        def active():
+            out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env={**os.environ, **self.environment()},
+                                 capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
+            return out.strip().endswith(hex(window))
+        wait_until(active, what=f"the window {hex(window)} to have the focus")
+
     def tray_icons(self) -> list[dict]:
         """The windows embedded in the tray host's panel, as {id, name, instance, class}; none
         without a tray."""
@@ -502,6 +545,9 @@ class Session:
         self.sockets = Path(tempfile.mkdtemp(prefix="lumora-", dir="/tmp"))
         # The copy of the program that a run as another user starts (run_as).
         self.copies: Optional[Path] = None
+        # Files of the journey's folders that keep their owner when a run as another user takes
+        # the folders over (a file left root-owned by a run with sudo, say).
+        self.kept_owners: set[str] = set()
         self.pictures = pictures
         self.pictures.mkdir(parents=True, exist_ok=True)
         self.profile = Profile(self.root)
@@ -578,7 +624,7 @@ class Session:
         for folder, names, files in os.walk(self.root):
             for each in names + files:
                 path = os.path.join(folder, each)
-                if not os.path.islink(path):
+                if not os.path.islink(path) and path not in self.kept_owners:
                     os.chown(path, uid, gid)
 
     def tray(self) -> None:

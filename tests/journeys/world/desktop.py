@@ -106,6 +106,9 @@ class SoundServer:
     def stream_of(self, pid):
         return next((s for s in self.streams() if s["pid"] == pid), None)
 
+    def streams_of(self, pid):
+        return [s for s in self.streams() if s["pid"] == pid]
+
 
 class Game:
     """The stand-in game on the display of `env` (DISPLAY, and PULSE_SERVER for `stream`): one
@@ -151,6 +154,11 @@ class Game:
 
     def running(self):
         return self.process.poll() is None
+
+    def open_stream(self):
+        """Opens one more stream, as a game does for a new sound."""
+        self.process.stdin.write(b"s")
+        self.process.stdin.flush()
 
     def close(self):
         """Ends the game as a person quits it: its standard input closes, then SIGTERM."""

@@ -33,6 +33,10 @@ public:
     // the sound server's memory of streams that ended while muted (so the program's next
     // stream does not start muted); process id 0 does only that, for a process that has ended.
     virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates);
+    // After a crash between the journal's note and the mute's record: every stream of the
+    // process that is muted is unmuted, with the sound server's memory of its name. The
+    // person's own mute of such a stream cannot be told apart there.
+    virtual bool UnmuteEveryStream(std::uint32_t processId);
 
 private:
     std::string serverAddress_;

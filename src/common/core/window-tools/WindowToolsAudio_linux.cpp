@@ -429,6 +429,20 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
         }
         return held->second;
     };
+    // The restore names this mute stands behind: the server remembers our mute under them, and
+    // starts each new stream of that name muted. Their mute is ours, not the person's.
+    std::set<std::string> ourNames;
+    for (const auto& [key, wasMuted] : muteStates) {
+        if (auto name = RestoreIdOfKey(key); !name.empty())
+            ourNames.insert(name);
+    }
+    // What the server should remember of each name once the process is unmuted: unmuted, unless
+    // every stream of that name was muted by the person before us.
+    std::map<std::string, bool> remembered;
+    for (const auto& [key, wasMuted] : muteStates) {
+        if (auto name = RestoreIdOfKey(key); !name.empty())
+            remembered[name] = remembered.count(name) ? remembered[name] && wasMuted : wasMuted;
+    }
     std::set<std::string> live;
     for (const auto& stream : connection.Streams()) {
         const std::string key = KeyOf(stream);
@@ -436,8 +450,11 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
         if (!owned(stream))
             continue;
         if (mute) {
+            // A stream opened while muted that starts muted under one of our names was muted by
+            // the server's memory of our mute: unmuting must give it sound.
+            const bool mutedByUs = !stream.RestoreId.empty() && ourNames.count(stream.RestoreId) > 0;
             if (connection.SetMute(stream.Index, true))
-                muteStates.emplace(key, stream.Muted);
+                muteStates.emplace(key, stream.Muted && !mutedByUs);
             else
                 ok = false;
         } else if (const auto found = muteStates.find(key); found != muteStates.end()) {
@@ -445,19 +462,20 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
                 muteStates.erase(found);
             else
                 ok = false;
+        } else if (stream.Muted && !stream.RestoreId.empty() && ourNames.count(stream.RestoreId) &&
+                   !remembered[stream.RestoreId]) {
+            // Opened since the last mute and started muted by the server's memory of ours.
+            if (!connection.SetMute(stream.Index, false))
+                ok = false;
         }
     }
     if (!mute) {
-        // Streams that ended while muted: the server remembers their mute under their restore
-        // name and would start the program's next stream muted. That memory is put back.
-        std::map<std::string, bool> remembered;
+        // The server's memory of every name we muted goes back too, whether its streams ended
+        // or still play: else the program's next stream starts muted.
         std::vector<std::string> ended;
         for (const auto& [key, wasMuted] : muteStates) {
-            if (live.count(key))
-                continue;
-            ended.push_back(key);
-            if (auto name = RestoreIdOfKey(key); !name.empty())
-                remembered[name] = remembered.count(name) ? remembered[name] && wasMuted : wasMuted;
+            if (!live.count(key))
+                ended.push_back(key);
         }
         if (remembered.empty() || connection.RestoreRemembered(remembered))
             for (const auto& key : ended)
@@ -466,6 +484,18 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
             ok = false;
     }
     return ok;
+}
+
+bool WindowToolsAudio::UnmuteEveryStream(std::uint32_t processId)
+{
+    // Every stream of the process, as it is now (muted), recorded as if it had been unmuted
+    // before; putting that record back unmutes each and the server's memory of its name.
+    std::map<std::string, bool> states;
+    if (!SetProcessMute(processId, true, states))
+        return false;
+    for (auto& [key, wasMuted] : states)
+        wasMuted = false;
+    return SetProcessMute(processId, false, states);
 }
 
 } // namespace Veyra::Zentrix::Client::WindowTools

@@ -10,12 +10,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -158,7 +162,9 @@ bool WindowToolsController::CanRestoreLoweredPriority()
 
 void WindowToolsController::ReportFailure(const QString& text)
 {
-    if (config_.OnFailure)
+    if (recovering_)
+        recoveryDetails_.push_back(text);
+    else if (config_.OnFailure)
         config_.OnFailure(text);
 }
 
@@ -546,15 +552,34 @@ bool WindowToolsController::RestoreNative(const WindowRecord& state)
     for (const auto& [atom, on] : wanted)
         if (!on && has(atom))
             ok = native_->ChangeStates(w, false, atom) && ok;
-    if (!state.MaximizedVert && !state.MaximizedHorz && !state.Fullscreen)
+    const bool viewable = native_->IsViewable(w);
+    const bool unmaximised = !state.MaximizedVert && !state.MaximizedHorz && !state.Fullscreen;
+    if (state.Visible && !viewable) {
+        // Hidden (withdrawn): the window manager ignores messages about it, so it is placed
+        // through the X server before it is mapped, or it would come back wherever the window
+        // manager likes (the screen's corner).
+        if (unmaximised)
+            ok =
+                native_->ConfigureWithdrawn(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) &&
+                ok;
+        ok = native_->Map(w) && ok;
+        // A window without position hints is placed by the window manager's own rule when it is
+        // mapped: once the window manager manages it again, it is moved back (bounded wait).
+        if (unmaximised) {
+            native_->Sync();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!native_->HasWmState(w) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ok = native_->MoveResizeClient(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) &&
+                 ok;
+        }
+    } else if (unmaximised) {
         ok = native_->MoveResizeClient(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) && ok;
+    }
     for (const auto& [atom, on] : wanted)
         if (on && !has(atom))
             ok = native_->ChangeStates(w, true, atom) && ok;
-    const bool viewable = native_->IsViewable(w);
-    if (state.Visible && !viewable)
-        ok = native_->Map(w) && ok;
-    else if (!state.Visible && viewable)
+    if (!state.Visible && viewable)
         ok = native_->Unmap(w) && ok;
     native_->Sync();
     return ok;
@@ -775,10 +800,17 @@ std::optional<WindowId> WindowToolsController::UpdateFocusBehaviors()
             ++it;
             continue;
         }
-        ApplyProcessEffects(it->second, false, NativeWindowBackgroundPriority::Unchanged);
+        PutBackOrKeep(std::move(it->second));
         it = effects_.erase(it);
     }
     for (const auto& [pid, w] : wanted) {
+        if (!effects_.count(pid)) {
+            // What an earlier change left behind stays the process's own state to go back to.
+            if (auto kept = unrestored_.find(pid); kept != unrestored_.end() && kept->second.StartTime == w.StartTime) {
+                effects_[pid] = std::move(kept->second);
+                unrestored_.erase(kept);
+            }
+        }
         auto& effects = effects_[pid];
         effects.ProcessId = pid;
         effects.StartTime = w.StartTime;
@@ -806,6 +838,8 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
     bool ok = true;
     if (priority != NativeWindowBackgroundPriority::Unchanged) {
         const int target = priority == NativeWindowBackgroundPriority::Idle ? kIdleNice : kBelowNormalNice;
+        std::vector<std::pair<std::int32_t, int>> lower;
+        bool recorded = false;
         for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
             const auto current = NiceOf(tid);
             if (!current)
@@ -814,6 +848,7 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                 // Started since the process was lowered: it inherited the lowered value from the
                 // thread that made it, so it goes back to the process's own value.
                 effects.SavedNice[tid] = BaseNiceOf(effects);
+                recorded = true;
             } else if (!effects.SavedNice.count(tid)) {
                 if (!MayReturnToNice(*current)) {
                     // Lowering it now could not be undone: left alone, and said so.
@@ -823,13 +858,20 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                     continue;
                 }
                 effects.SavedNice[tid] = *current;
+                recorded = true;
             }
-            const int base = effects.SavedNice[tid];
-            const int value = std::max(base, target); // never raised
-            if (*current != value && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
-                ok = false;
+            const int value = std::max(effects.SavedNice[tid], target); // never raised
+            if (*current != value)
+                lower.emplace_back(tid, value);
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
+        // What each thread goes back to is journaled before any thread is lowered: a kill in
+        // between can then only leave a record of a change not yet made.
+        if (recorded)
+            WriteJournal();
+        for (const auto& [tid, value] : lower)
+            if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
+                ok = false;
     } else if (effects.PriorityChanged) {
         // Threads started while the process was lowered inherited the lowered value: they are
         // put back to the process's own value with the others.
@@ -853,11 +895,33 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
     }
-    if ((mute || !effects.MuteStates.empty()) && config_.Audio &&
-        !config_.Audio->SetProcessMute(effects.ProcessId, mute, effects.MuteStates)) {
-        ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
-                           : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
-        ok = false;
+    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending)) {
+        bool done = true;
+        if (mute) {
+            // Journaled before the first mute, as the priority is: the streams' own states are
+            // known only once they are muted.
+            if (effects.MuteStates.empty() && !effects.MutePending) {
+                effects.MutePending = true;
+                WriteJournal();
+            }
+            done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
+            // Still pending while no stream was there to record (nothing to journal again).
+            if (done)
+                effects.MutePending = effects.MuteStates.empty();
+        } else {
+            if (effects.MutePending) {
+                // The last run was ended between its note and the mute's record.
+                done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
+                if (done)
+                    effects.MutePending = false;
+            }
+            done = config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
+        }
+        if (!done) {
+            ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
+                               : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
+            ok = false;
+        }
     }
     return ok;
 }
@@ -896,11 +960,33 @@ void WindowToolsController::ReleaseCursor()
     clipWindow_.reset();
 }
 
+bool WindowToolsController::PutBackOrKeep(ProcessRecord effects)
+{
+    if (ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged) && !effects.PriorityChanged &&
+        effects.MuteStates.empty() && !effects.MutePending) {
+        unrestored_.erase(effects.ProcessId);
+        return true;
+    }
+    // A process that has ended took its threads' priorities with it; only the sound server's
+    // memory of its mute can be left (ApplyProcessEffects puts that back, and empties the states).
+    if (Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty()) {
+        unrestored_.erase(effects.ProcessId);
+        return true;
+    }
+    unrestored_[effects.ProcessId] = std::move(effects);
+    return false;
+}
+
 void WindowToolsController::RestoreProcessEffects()
 {
     for (auto& [pid, effects] : effects_)
-        ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+        PutBackOrKeep(std::move(effects));
     effects_.clear();
+    std::vector<ProcessRecord> kept;
+    for (auto& [pid, effects] : unrestored_)
+        kept.push_back(effects);
+    for (auto& effects : kept)
+        PutBackOrKeep(std::move(effects));
 }
 
 // --- journal ---
@@ -913,7 +999,10 @@ void WindowToolsController::WriteJournal()
     for (const auto& [handle, state] : tracked_)
         journal.Windows.push_back(state);
     for (const auto& [pid, effects] : effects_)
-        if (effects.PriorityChanged || !effects.MuteStates.empty())
+        if (effects.PriorityChanged || !effects.MuteStates.empty() || effects.MutePending)
+            journal.Processes.push_back(effects);
+    for (const auto& [pid, effects] : unrestored_)
+        if (!effects_.count(pid))
             journal.Processes.push_back(effects);
     if (journal.Windows.empty() && journal.Processes.empty()) {
         ::unlink(config_.JournalPath.c_str());
@@ -930,11 +1019,11 @@ void WindowToolsController::Recover()
 {
     if (config_.JournalPath.empty())
         return;
+    using Kind = RecoveryFailure::Kind;
     auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, 4 * 1024 * 1024, nullptr});
     if (!text) {
         if (text.Error().Errno != ENOENT)
-            recoveryFailures_.push_back(QStringLiteral("Could not read the window tool journal: %1")
-                                            .arg(QString::fromStdString(text.Error().Message)));
+            recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(text.Error().Message), {}});
         return;
     }
     auto decoded = DecodeJournal(text.Value());
@@ -942,28 +1031,42 @@ void WindowToolsController::Recover()
         // Kept aside, not lost: the user can still see what was there.
         const std::string aside = config_.JournalPath + ".unreadable";
         ::rename(config_.JournalPath.c_str(), aside.c_str());
-        recoveryFailures_.push_back(QStringLiteral("The window tool journal is unreadable (%1); it was kept as %2")
-                                        .arg(QString::fromStdString(decoded.Error), QString::fromStdString(aside)));
+        recoveryFailures_.push_back(
+            {Kind::JournalDamaged, QString::fromStdString(aside), QString::fromStdString(decoded.Error)});
         return;
     }
     std::lock_guard lock(lock_);
+    recovering_ = true;
     for (auto& process : decoded.Value->Processes) {
-        if (!ApplyProcessEffects(process, false, NativeWindowBackgroundPriority::Unchanged) &&
-            Models::NativeWindowProcess(process.ProcessId, process.StartTime).BelongsToCurrentUser())
-            recoveryFailures_.push_back(
-                QStringLiteral("Could not restore process %1 after the last session").arg(process.ProcessId));
+        recoveryDetails_.clear();
+        const std::uint32_t pid = process.ProcessId;
+        const std::uint64_t start = process.StartTime;
+        if (PutBackOrKeep(std::move(process)))
+            continue;
+        // Never dropped without a word: it stays in the journal, and the person is told.
+        const Models::NativeWindowProcess owner(pid, start);
+        QString name = QFileInfo(owner.ExecutablePath()).fileName();
+        if (name.isEmpty())
+            name = QStringLiteral("?");
+        struct stat info = {};
+        const bool otherUser = !owner.HasExited() && ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 &&
+                               info.st_uid != ::getuid();
+        recoveryFailures_.push_back({otherUser ? Kind::ProcessOfAnotherUser : Kind::ProcessNotPutBack,
+                                     QStringLiteral("%1 (%2)").arg(name).arg(pid),
+                                     recoveryDetails_.empty() ? QString() : recoveryDetails_.front()});
     }
+    recovering_ = false;
+    recoveryDetails_.clear();
     for (const auto& window : decoded.Value->Windows) {
         if (!RestoreNative(window)) {
-            recoveryFailures_.push_back(QStringLiteral("Could not put the window \"%1\" back after the last session")
-                                            .arg(native_->Title(window.Handle)));
+            recoveryFailures_.push_back({Kind::WindowNotPutBack, native_->Title(window.Handle), {}});
             tracked_[window.Handle] = window; // tried again at shut-down
         }
     }
     WriteJournal();
 }
 
-std::vector<QString> WindowToolsController::RecoveryFailures() const
+std::vector<WindowToolsController::RecoveryFailure> WindowToolsController::RecoveryFailures() const
 {
     std::lock_guard lock(lock_);
     return recoveryFailures_;

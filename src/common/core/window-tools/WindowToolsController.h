@@ -96,8 +96,21 @@ public:
     void WatchRules();
     // Blocks until the focus watcher has handled a focus change to `active` (tests).
     bool WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout);
-    // Failures of the journal recovery at construction, as shown to the user.
-    std::vector<QString> RecoveryFailures() const;
+    // What the journal recovery at construction could not put back, for the person: whatever is
+    // not put back stays in the journal and is tried again at shut-down and at the next start.
+    struct RecoveryFailure {
+        enum class Kind {
+            JournalUnreadable, // Subject: the system's words
+            JournalDamaged, // Subject: where the journal was kept
+            ProcessOfAnotherUser, // Subject: "name (pid)"
+            ProcessNotPutBack, // Subject: "name (pid)"; Detail: why, in the log's words
+            WindowNotPutBack, // Subject: the window's title
+        };
+        Kind What;
+        QString Subject;
+        QString Detail;
+    };
+    std::vector<RecoveryFailure> RecoveryFailures() const;
 
 private:
     struct ProcessEffects;
@@ -122,6 +135,9 @@ private:
     // Returns the active window that the update went by.
     std::optional<WindowId> UpdateFocusBehaviors();
     bool ApplyProcessEffects(ProcessRecord& effects, bool mute, Models::NativeWindowBackgroundPriority priority);
+    // Puts a process's sound and priority back; what could not be is kept (unrestored_) for the
+    // journal and the next try. True when nothing of ours is left.
+    bool PutBackOrKeep(ProcessRecord effects);
     void RestoreProcessEffects();
     void UpdateCursor(std::optional<WindowId> active);
     void ReleaseCursor();
@@ -135,6 +151,11 @@ private:
     mutable std::recursive_mutex lock_;
     std::map<WindowId, WindowRecord> tracked_;
     std::map<std::uint32_t, ProcessRecord> effects_;
+    // Processes whose sound or priority could not be put back: kept in the journal until they are.
+    std::map<std::uint32_t, ProcessRecord> unrestored_;
+    // While the journal is recovered, failures go to recoveryDetails_ rather than to OnFailure.
+    bool recovering_ = false;
+    std::vector<QString> recoveryDetails_;
     std::map<QString, Models::NativeWindowRule> rules_; // keys folded to lower case
     std::set<std::pair<WindowId, std::uint32_t>> handled_;
     // The cursor confinement: the window, the rectangle and the pointer barriers around it.
@@ -142,7 +163,7 @@ private:
     Models::NativeWindowBounds clipArea_;
     std::vector<std::uint32_t> barriers_;
     bool shutDown_ = false;
-    std::vector<QString> recoveryFailures_;
+    std::vector<RecoveryFailure> recoveryFailures_;
 
     std::thread watcher_;
     int watcherStopFd_ = -1;

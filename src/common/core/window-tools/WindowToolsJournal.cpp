@@ -46,6 +46,8 @@ ordered_json EncodeProcess(const ProcessRecord& p)
     for (const auto& [stream, muted] : p.MuteStates)
         mute.push_back({{"stream", stream}, {"muted", muted}});
     j["mute"] = mute;
+    if (p.MutePending)
+        j["mutePending"] = true;
     return j;
 }
 
@@ -154,6 +156,9 @@ ProcessRecord DecodeProcess(const ordered_json& j)
             throw std::invalid_argument("a mute entry has no stream");
         p.MuteStates[entry.at("stream").get<std::string>()] = Get<bool>(entry, "muted");
     }
+    // Absent from journals that never held a pending mute.
+    if (j.contains("mutePending"))
+        p.MutePending = Get<bool>(j, "mutePending");
     return p;
 }
 

@@ -49,6 +49,9 @@ struct ProcessRecord {
     bool PriorityChanged = false;
     std::map<std::int32_t, std::int32_t> SavedNice;
     std::map<std::string, bool> MuteStates;
+    // Written before the process is first muted: until its streams' states are recorded, a
+    // recovery unmutes every stream of the process that it finds muted.
+    bool MutePending = false;
 };
 
 struct Journal {

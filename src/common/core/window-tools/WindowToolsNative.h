@@ -117,6 +117,10 @@ public:
 
     bool Map(WindowId window) const;
     bool Unmap(WindowId window) const; // withdraws: unmap plus the synthetic UnmapNotify of ICCCM
+    // Places a withdrawn window (one no window manager manages, which ignores the messages of
+    // MoveResizeClient for it) straight through the X server, so that it is mapped where it was.
+    bool ConfigureWithdrawn(WindowId window, std::int32_t outerX, std::int32_t outerY, std::int32_t clientWidth,
+                            std::int32_t clientHeight) const;
     bool Activate(WindowId window) const;
 
     // --- pick ---

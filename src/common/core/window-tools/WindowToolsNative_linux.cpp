@@ -573,6 +573,20 @@ bool WindowToolsNative::Map(WindowId window) const
     return Checked(connection_, xcb_map_window_checked(connection_, window));
 }
 
+bool WindowToolsNative::ConfigureWithdrawn(WindowId window, std::int32_t outerX, std::int32_t outerY,
+                                           std::int32_t clientWidth, std::int32_t clientHeight) const
+{
+    if (clientWidth <= 0 || clientHeight <= 0)
+        return false;
+    // With north-west gravity a window manager puts the frame's corner where the client was.
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(outerX), static_cast<std::uint32_t>(outerY),
+                                    static_cast<std::uint32_t>(clientWidth), static_cast<std::uint32_t>(clientHeight)};
+    return Checked(connection_, xcb_configure_window_checked(connection_, window,
+                                                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                                             values));
+}
+
 bool WindowToolsNative::Unmap(WindowId window) const
 {
     if (!Checked(connection_, xcb_unmap_window_checked(connection_, window)))

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 
@@ -37,33 +38,50 @@ std::vector<CpuSchedulingRule> WithoutRule(const CpuSchedulingRuleSettings& sett
     return kept;
 }
 
-CpuSchedulingRuleSettings Load(const QString& path, QString& problem)
+// Far above any set of rules a person keeps: a larger file is not read at all.
+constexpr std::size_t MaxRulesFileSize = 4 * 1024 * 1024;
+
+RulesFileProblem ProblemOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return RulesFileProblem::Denied;
+    case EINVAL: // not a regular file
+    case EISDIR:
+    case ELOOP:
+        return RulesFileProblem::NotAFile;
+    case EFBIG:
+        return RulesFileProblem::TooLarge;
+    default:
+        return RulesFileProblem::Unreadable;
+    }
+}
+
+struct Loaded {
+    CpuSchedulingRuleSettings Settings;
+    RulesFileProblem Problem = RulesFileProblem::None;
+    QString Detail;
+};
+
+Loaded Load(const QString& path)
 {
     const std::string file = path.toStdString();
-    auto text = Veyra::Common::ReadRegularFile(file);
+    auto text = Veyra::Common::ReadRegularFile(file, Veyra::Common::RegularFileOptions{.MaxSize = MaxRulesFileSize});
     if (!text.Ok()) {
-        if (text.Error().Errno != ENOENT) {
-            Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(text.Error().Message)),
-                       QStringLiteral("Could not read CPU scheduling rules."));
-        }
-        return {};
+        if (text.Error().Errno == ENOENT)
+            return {};
+        Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(text.Error().Message)),
+                   QStringLiteral("Could not read CPU scheduling rules."));
+        return {{}, ProblemOf(text.Error().Errno), QString::fromStdString(text.Error().Message)};
     }
     CpuRulesParseResult parsed = ParseCpuSchedulingRules(text.Value());
     if (!parsed.Error.empty()) {
         Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(parsed.Error)),
                    QStringLiteral("Could not read CPU scheduling rules."));
-        // Kept aside before anything can replace it: the person's rules are not lost. The file
-        // itself stays until the person changes a rule.
-        const QString aside = path + QStringLiteral(".load.bak");
-        const auto copied = Veyra::Common::ReplaceFileAtomically(aside.toStdString(), text.Value(),
-                                                                 Veyra::Common::AtomicReplaceOptions{});
-        problem = copied.Ok() ? aside : QString();
-        if (!copied.Ok())
-            Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(copied.Error().Message)),
-                       QStringLiteral("Could not keep the unreadable CPU scheduling rules aside."));
-        return {};
+        return {{}, RulesFileProblem::Damaged, QString::fromStdString(parsed.Error)};
     }
-    return std::move(parsed.Settings);
+    return {std::move(parsed.Settings)};
 }
 
 std::mutex instanceLock;
@@ -103,7 +121,40 @@ CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
 CpuSchedulingRules::CpuSchedulingRules(const QString& directory, Environment environment)
     : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment))
 {
-    current_ = Load(path_, unreadableKeptAs_);
+    Loaded loaded = Load(path_);
+    current_ = std::move(loaded.Settings);
+    problem_ = loaded.Problem;
+    problemDetail_ = std::move(loaded.Detail);
+}
+
+bool CpuSchedulingRules::ReadAgain()
+{
+    if (problem_ == RulesFileProblem::None)
+        return true;
+    Loaded loaded = Load(path_);
+    problem_ = loaded.Problem;
+    problemDetail_ = std::move(loaded.Detail);
+    if (problem_ != RulesFileProblem::None)
+        return false;
+    current_ = std::move(loaded.Settings);
+    UpdateWatcher();
+    return true;
+}
+
+void CpuSchedulingRules::StartNewRulesFile()
+{
+    if (problem_ == RulesFileProblem::None)
+        return;
+    // What could not be read may still be the person's rules: it is kept under a name of its own
+    // (never over an earlier copy), and only then is the hold let go.
+    const auto kept = Veyra::Common::MoveAsideWithoutReplacing(path_.toStdString(), ".load");
+    if (!kept.Ok() && kept.Error().Errno != ENOENT)
+        throw std::runtime_error(kept.Error().Message);
+    keptAs_ = kept.Ok() ? QString::fromStdString(kept.Value()) : QString();
+    problem_ = RulesFileProblem::None;
+    problemDetail_.clear();
+    current_ = {};
+    UpdateWatcher();
 }
 
 CpuSchedulingRules::~CpuSchedulingRules()
@@ -128,6 +179,9 @@ std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::CreatedInstance()
 
 void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
 {
+    if (problem_ != RulesFileProblem::None)
+        throw RulesFileHeld("The CPU scheduling rules file could not be read; it is left as it is until the person "
+                            "decides.");
     const std::string file = path_.toStdString();
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))

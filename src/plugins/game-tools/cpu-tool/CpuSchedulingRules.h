@@ -6,6 +6,11 @@
 // memory and handed to the watcher. A failed write leaves the file, Current() and the watcher as
 // they were and reaches the caller as an exception.
 //
+// A file that exists but cannot be read (another user's, not a regular file, too large, damaged)
+// is never replaced behind the person's back: no rule is in use and every change is refused
+// (RulesFileHeld) until they read it again or start a new rules file, which first keeps the old
+// one under a name of its own.
+//
 // The watcher runs while there is an enabled rule and rules are not disabled, from StartAsync
 // until StopAsync: every period it lists this user's processes and applies each enabled rule
 // once to each process of that executable that started after the rule became active. A process
@@ -31,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -40,6 +46,16 @@ namespace Veyra::Zentrix::Services::GameTools {
 
 using Veyra::Zentrix::Client::CpuSchedulingRequest;
 using Veyra::Zentrix::Client::CpuScheduling::CpuProcessState;
+
+// Why the rules file found at load could not be used.
+enum class RulesFileProblem { None, Denied, NotAFile, TooLarge, Damaged, Unreadable };
+
+// A change refused while the rules file that could not be read is held.
+class RulesFileHeld : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class CpuSchedulingRules
 {
@@ -71,9 +87,17 @@ public:
 
     const CpuSchedulingRuleSettings& Current() const { return current_; }
     const QString& FilePath() const { return path_; }
-    // Where an unreadable rules file found at load was kept (its path + ".load.bak"); empty when
-    // the file was readable or missing.
-    const QString& UnreadableKeptAs() const { return unreadableKeptAs_; }
+    // Why the rules file could not be used (None when it was read or is missing); the system's
+    // or the reader's words for the log.
+    RulesFileProblem Problem() const { return problem_; }
+    const QString& ProblemDetail() const { return problemDetail_; }
+    // Reads the file again (after the person mended it); whether it could be used now.
+    bool ReadAgain();
+    // Keeps the file that could not be read aside (MoveAsideWithoutReplacing, ".load") and lets
+    // changes go to a new file. Throws with the system's words when it cannot be moved.
+    void StartNewRulesFile();
+    // Where StartNewRulesFile kept the old file; empty before.
+    const QString& KeptAs() const { return keptAs_; }
 
     static bool IsValid(const CpuSchedulingRule& rule) { return IsValidRule(rule); }
 
@@ -107,7 +131,9 @@ private:
     QCoro::Task<> ScanAsync();
 
     QString path_;
-    QString unreadableKeptAs_;
+    RulesFileProblem problem_ = RulesFileProblem::None;
+    QString problemDetail_;
+    QString keptAs_;
     Environment environment_;
     CpuSchedulingRuleSettings current_;
     // Enabled rules in file order with the moment each became active.

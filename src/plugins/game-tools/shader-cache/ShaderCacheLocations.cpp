@@ -16,18 +16,43 @@ namespace Veyra::Zentrix::Services {
 namespace {
 
 const QString HomeToken = QStringLiteral("%SHADER_CACHE_HOME%");
+// The person's cache folder (XDG_CACHE_HOME, else ~/.cache), and Mesa's (MESA_SHADER_CACHE_DIR,
+// else that cache folder), as the drivers themselves choose them.
+const QString CacheToken = QStringLiteral("%SHADER_CACHE_XDG_CACHE%");
+const QString MesaToken = QStringLiteral("%SHADER_CACHE_MESA%");
 
 struct DriverRow {
     const char* Platform;
     const char* Name;
     const char* Template;
 };
-constexpr std::array<DriverRow, 4> DriverCacheTemplates = {{
-    {"Linux", "Mesa", "%SHADER_CACHE_HOME%/.cache/mesa_shader_cache"},
-    {"Linux", "NVIDIA GLCache", "%SHADER_CACHE_HOME%/.cache/nvidia/GLCache"},
+// Mesa keeps its cache as many files, as one database (the default of newer releases) or as a
+// single file, each in a folder of its own.
+constexpr std::array<DriverRow, 6> DriverCacheTemplates = {{
+    {"Linux", "Mesa", "%SHADER_CACHE_MESA%/mesa_shader_cache"},
+    {"Linux", "Mesa", "%SHADER_CACHE_MESA%/mesa_shader_cache_db"},
+    {"Linux", "Mesa", "%SHADER_CACHE_MESA%/mesa_shader_cache_sf"},
+    {"Linux", "NVIDIA GLCache", "%SHADER_CACHE_XDG_CACHE%/nvidia/GLCache"},
     {"Linux", "NVIDIA GLCache", "%SHADER_CACHE_HOME%/.nv/GLCache"},
-    {"Linux", "AMD", "%SHADER_CACHE_HOME%/.cache/AMD/*"},
+    {"Linux", "AMD", "%SHADER_CACHE_XDG_CACHE%/AMD/*"},
 }};
+
+// A folder of the person's own as the file system knows it: a home reached through a link
+// (/home -> /var/home) is resolved once here, so that only links inside a cache are refused.
+QString Resolved(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+// An absolute folder from the environment, else none.
+std::optional<QString> AbsoluteFolderFrom(const char* variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return Resolved(value);
+}
 
 struct SteamRow {
     const char* Platform;
@@ -109,17 +134,36 @@ std::optional<QString> ShaderCacheLocations::UserProfile()
     }
     if (home.trimmed().isEmpty())
         return std::nullopt;
-    return home;
+    return Resolved(home);
 }
 
 std::optional<QString> ShaderCacheLocations::Expand(const QString& pathTemplate)
 {
-    if (!pathTemplate.startsWith(HomeToken))
+    const auto cache = []() -> std::optional<QString> {
+        if (auto folder = AbsoluteFolderFrom("XDG_CACHE_HOME"))
+            return folder;
+        const std::optional<QString> home = UserProfile();
+        return home ? std::optional<QString>(Resolved(*home + QStringLiteral("/.cache"))) : std::nullopt;
+    };
+    std::optional<QString> base;
+    QString rest;
+    if (pathTemplate.startsWith(HomeToken)) {
+        base = UserProfile();
+        rest = pathTemplate.mid(HomeToken.size());
+    } else if (pathTemplate.startsWith(CacheToken)) {
+        base = cache();
+        rest = pathTemplate.mid(CacheToken.size());
+    } else if (pathTemplate.startsWith(MesaToken)) {
+        base = AbsoluteFolderFrom("MESA_SHADER_CACHE_DIR");
+        if (!base)
+            base = cache();
+        rest = pathTemplate.mid(MesaToken.size());
+    } else {
         return pathTemplate;
-    const std::optional<QString> home = UserProfile();
-    if (!home)
+    }
+    if (!base)
         return std::nullopt;
-    return *home + pathTemplate.mid(HomeToken.size());
+    return *base + rest;
 }
 
 QStringList ShaderCacheLocations::BrowserCacheLeaves(const QStringList& roots)
@@ -151,13 +195,12 @@ QStringList ShaderCacheLocations::GetSteamInstallations(const std::optional<QStr
 std::optional<QString> ShaderCacheLocations::ResolveKnownFolder(KnownFolder folder)
 {
     const auto xdg = [](const char* variable, const char* fallback) -> std::optional<QString> {
-        const QString value = qEnvironmentVariable(variable);
-        if (value.startsWith(QLatin1Char('/')))
-            return value;
+        if (auto folder = AbsoluteFolderFrom(variable))
+            return folder;
         const auto home = UserProfile();
         if (!home)
             return std::nullopt;
-        return *home + QLatin1String(fallback);
+        return Resolved(*home + QLatin1String(fallback));
     };
     switch (folder) {
     case KnownFolder::RoamingAppData:
@@ -177,13 +220,15 @@ std::vector<ShaderCacheLocation> ShaderCacheLocations::FindDriverCaches(const Sh
                                                                         const Veyra::Common::CancellationToken& cancel)
 {
     std::vector<ShaderCacheLocation> found;
+    QSet<QString> seen; // two templates may name one folder (Mesa's folder set to the cache folder)
     for (const DriverRow& row : DriverCacheTemplates) {
         cancel.ThrowIfCancellationRequested();
         if (Platform() != QLatin1String(row.Platform))
             continue;
         const std::optional<QString> path = Expand(QString::fromUtf8(row.Template));
-        if (!path)
+        if (!path || seen.contains(*path))
             continue;
+        seen.insert(*path);
         const QString name = QString::fromUtf8(row.Name);
         if (path->endsWith(QLatin1Char('*'))) {
             const QString listed = path->left(path->lastIndexOf(QLatin1Char('/')));

@@ -5,6 +5,7 @@
 #include "common/core/window-tools/WindowToolsController.h"
 
 #include "common/core/common/PropertyValue.h"
+#include "common/core/common/QStringExtensions.h"
 #include "common/core/toast/IToast.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -340,14 +341,69 @@ void BorderlessGamePageViewModel::normalWindow()
         controls_->SetFitMonitor(std::nullopt);
 }
 
+QStringList BorderlessGamePageViewModel::RecoveryProblems() const
+{
+    using Kind = WindowToolsController::RecoveryFailure::Kind;
+    QStringList problems;
+    if (!engine_)
+        return problems;
+    for (const auto& failure : engine_->RecoveryFailures()) {
+        QString text;
+        switch (failure.What) {
+        case Kind::JournalUnreadable:
+            text = PluginTexts::Get(u"GameTools_Win_RecoveryJournalUnreadable",
+                                    u"The list of what changed in the last session could not be read ({0}), so "
+                                    u"nothing was put back.");
+            break;
+        case Kind::JournalDamaged:
+            text = PluginTexts::Get(u"GameTools_Win_RecoveryJournalDamaged",
+                                    u"The list of what changed in the last session was damaged and was kept as {0}; "
+                                    u"nothing was put back.");
+            break;
+        case Kind::ProcessOfAnotherUser:
+            text = PluginTexts::Get(u"GameTools_Win_RecoveryProcessOtherUser",
+                                    u"{0} now runs as another user, so its sound and priority could not be put back. "
+                                    u"It stays on the list and is tried again at the next start.");
+            break;
+        case Kind::ProcessNotPutBack:
+            text = PluginTexts::Get(u"GameTools_Win_RecoveryProcessNotPutBack",
+                                    u"The sound or priority of {0} could not be put back after the last session. It "
+                                    u"stays on the list and is tried again when the program ends and at the next "
+                                    u"start.");
+            break;
+        case Kind::WindowNotPutBack:
+            text = PluginTexts::Get(u"GameTools_Win_RecoveryWindowNotPutBack",
+                                    u"The window \"{0}\" could not be put back after the last session; it is tried "
+                                    u"again when the program ends.");
+            break;
+        }
+        problems.append(Common::QStringExtensions::Format(text, failure.Subject));
+    }
+    return problems;
+}
+
 void BorderlessGamePageViewModel::killWindow()
 {
     const auto* w = Selected();
-    if (!w || !w->Process || w->Process->HasExited())
+    if (!w || !w->Process || w->Process->HasExited() || !ask_)
         return;
-    if (!w->Process->Kill() && toast_)
-        toast_->Show(ToastIcon::Error,
-                     PluginTexts::Get(u"GameTools_Win_EndProcessFailed", u"Could not end the process"));
+    // Asked first: ending a game loses whatever it has not saved. The process is named by what
+    // the person sees of it, and ended only if it is still the one they were asked about.
+    const QString name = w->Name.isEmpty() ? w->Title : w->Name;
+    const QString text = Common::QStringExtensions::Format(
+        PluginTexts::Get(u"GameTools_Win_EndProcessQuestion",
+                         u"End {0} (process {1})? Whatever it has not saved, such as game progress, is lost."),
+        name, static_cast<qlonglong>(w->Process->ProcessId()));
+    const auto process = *w->Process;
+    [](BorderlessGamePageViewModel* self, Common::LifetimeWatch alive, Asker ask, QString title, QString text,
+       Models::NativeWindowProcess process) -> QCoro::Task<> {
+        const bool yes = co_await ask(std::move(title), std::move(text));
+        if (!yes || !alive || process.HasExited())
+            co_return;
+        if (!process.Kill() && self->toast_)
+            self->toast_->Show(ToastIcon::Error,
+                               PluginTexts::Get(u"GameTools_Win_EndProcessFailed", u"Could not end the process"));
+    }(this, alive_.Watch(), ask_, PluginTexts::Get(u"GameTools_Win_EndProcess", u"End process"), text, process);
 }
 
 const Models::NativeWindowMonitor* BorderlessGamePageViewModel::ControlsMonitor() const

@@ -36,6 +36,8 @@ class BorderlessGamePageViewModel : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isSupported READ IsSupported CONSTANT)
     Q_PROPERTY(QString unsupportedText READ UnsupportedText CONSTANT)
+    // What could not be put back after the last session, one sentence each.
+    Q_PROPERTY(QStringList recoveryProblems READ RecoveryProblems CONSTANT)
     Q_PROPERTY(bool canLowerPriority READ CanLowerPriority CONSTANT)
     Q_PROPERTY(bool isPicking READ IsPicking NOTIFY IsPickingChanged)
     Q_PROPERTY(QVariantList windowList READ WindowList NOTIFY WindowListChanged)
@@ -60,15 +62,20 @@ public:
     // Opens the desktop's file manager at a folder (the argument is the executable's full path);
     // false when nothing could be opened.
     using FolderOpener = std::function<bool(const QString&)>;
+    // Asks the person a yes-or-no question in the program's dialog; true for yes.
+    using Asker = std::function<QCoro::Task<bool>(QString title, QString text)>;
 
     BorderlessGamePageViewModel(std::shared_ptr<Client::WindowTools::WindowToolsController> engine,
                                 std::shared_ptr<Common::IToast> toast, std::vector<Models::NativeWindowRule> savedRules,
                                 RulesSink persistRules, ClipboardSink clipboard, FolderOpener openFolder = {},
                                 QObject* parent = nullptr);
     ~BorderlessGamePageViewModel() override;
+    // Where "End process" asks first; without one no process is ended.
+    void SetAsker(Asker ask) { ask_ = std::move(ask); }
 
     bool IsSupported() const;
     QString UnsupportedText() const;
+    QStringList RecoveryProblems() const;
     bool CanLowerPriority() const;
     bool IsPicking() const { return picking_; }
     QVariantList WindowList() const;
@@ -151,6 +158,7 @@ private:
     RulesSink persistRules_;
     ClipboardSink clipboard_;
     FolderOpener openFolder_;
+    Asker ask_;
     std::vector<Models::NativeWindowModel> windows_;
     int selected_ = -1;
     // Option state per picked window, kept while the user switches between them.

@@ -8,16 +8,20 @@ import Lumora.Controls
 Item {
     id: root
     property string key: "page"
+    // A geometry of the caller's own in place of the theme's, on a grid of `grid` units.
+    property string geometry: ""
+    property real grid: 24
     property color color: Theme.textPrimary
     implicitWidth: 24
     implicitHeight: 24
-    readonly property bool isPicture: Theme.pictures[key] !== undefined
+    readonly property bool isPicture: geometry.length === 0 && Theme.pictures[key] !== undefined
+    readonly property string path: geometry.length > 0 ? geometry : Theme.icon(key)
     // Qt Quick's software renderer does not clip shapes (a tab scrolled out of the pane would
     // still draw its icon over the footer): there the geometry is painted on a canvas, an image
     // that is clipped like any other.
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
     readonly property real side: Math.min(width, height)
-    readonly property real factor: side / Theme.iconGrid(key)
+    readonly property real factor: side / (geometry.length > 0 ? grid : Theme.iconGrid(key))
     // The shape renderer draws without smoothing: below 14 pixels the thinnest bars of the
     // symbols (the plus's, the copy mark's) come out thinner than a pixel and fall between pixel
     // centres, so such a symbol is drawn into a multisampled layer of its own size. Larger icons
@@ -45,7 +49,7 @@ Item {
             fillColor: root.color
             strokeColor: "transparent"
             fillRule: ShapePath.OddEvenFill
-            PathSvg { path: Theme.icon(root.key) }
+            PathSvg { path: root.path }
         }
     }
     Loader {
@@ -54,7 +58,7 @@ Item {
         width: root.side
         height: root.side
         sourceComponent: Canvas {
-            readonly property string geometry: Theme.icon(root.key)
+            readonly property string geometry: root.path
             readonly property color fill: root.color
             readonly property real factor: root.factor
             onGeometryChanged: requestPaint()

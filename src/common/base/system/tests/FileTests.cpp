@@ -2,6 +2,7 @@
 // The file primitives against the real file system, real pipes, real signals and real child
 // processes.
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -337,6 +338,33 @@ TEST(ReplaceFileAtomically, AProcessKilledWhileReplacingLeavesTheOldOrTheNewFile
     for (const std::string& name : Names(folder.Path())) {
         EXPECT_TRUE(name == "state" || name.rfind(".state.tmp-", 0) == 0) << name;
     }
+}
+
+TEST(MoveAsideWithoutReplacing, KeepsEveryCopyUnderItsOwnName)
+{
+    TempFolder folder;
+    const std::string rules = folder / "rules.json";
+    const std::vector<std::string> expected = {rules + ".load.bak", rules + ".load.2.bak", rules + ".load.3.bak"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i == 1) {
+            // A file nobody may read (a root-owned one, as it looks to a normal user) and a folder
+            // are kept aside as well.
+            WriteFile(rules, "second", 0000);
+        } else if (i == 2) {
+            ASSERT_EQ(::mkdir(rules.c_str(), 0700), 0);
+        } else {
+            WriteFile(rules, "first");
+        }
+        FileResult<std::string> kept = MoveAsideWithoutReplacing(rules, ".load");
+        ASSERT_TRUE(kept) << kept.Error().Message;
+        EXPECT_EQ(kept.Value(), expected[i]);
+        EXPECT_FALSE(fs::exists(rules));
+    }
+    EXPECT_EQ(Contents(expected[0]), "first");
+    ASSERT_EQ(::chmod(expected[1].c_str(), 0600), 0);
+    EXPECT_EQ(Contents(expected[1]), "second");
+    EXPECT_TRUE(fs::is_directory(expected[2]));
+    EXPECT_EQ(MoveAsideWithoutReplacing(rules, ".load").Errno(), ENOENT);
 }
 
 TEST(LockFile, ExclusiveAndSharedLocksContendAcrossOpenFilesAndProcesses)

@@ -2,19 +2,20 @@
 // A stand-in game for the window tool's tests: a program of its own whose windows the engine may
 // change (the engine never touches its own process's windows).
 //
-//   window_tool_test_app window <title> <x> <y> <w> <h> [window ...] [stream]
+//   window_tool_test_app [unplaced] window <title> <x> <y> <w> <h> [window ...] [stream]
 //     Opens the windows, waits until the window manager manages each (WM_STATE), prints
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
 //     also plays silence to the sound server. A "t" on its standard input starts one more thread,
-//     which prints "thread <tid>". Ends when its standard input closes.
+//     which prints "thread <tid>"; an "s" opens one more stream, as a game does for a new sound.
+//     Ends when its standard input closes.
 //   wine64-preloader <windows program.exe> window ...
 //     The same from a copy named as the Wine loader.
 //   window_tool_test_app claim <pid>
 //     Plays silence through a stream that says it is <pid>'s, from a client that tells the truth
 //     about itself. Ends when killed.
-//   window_tool_test_app crash <journal> <window id> <pid>
-//     Runs the window engine, makes the window borderless and 30 % opaque, prints "changed" and
-//     waits to be killed: the journal is all that is left.
+//   window_tool_test_app crash <journal> <window id> <pid> [hide]
+//     Runs the window engine, makes the window borderless and 30 % opaque (or, with "hide", hides
+//     it), prints "changed" and waits to be killed: the journal is all that is left.
 #include "common/core/window-tools/WindowToolsController.h"
 
 #include <pulse/error.h>
@@ -69,6 +70,7 @@ int RunWindows(int argc, char** argv)
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
     std::vector<xcb_window_t> windows;
     bool stream = false;
+    bool placed = true;
     int i = 1;
     // Started as a Wine loader stand-in: the Windows program comes first, as Wine shows it.
     if (i < argc && std::strstr(argv[i], ".exe"))
@@ -76,6 +78,11 @@ int RunWindows(int argc, char** argv)
     for (; i < argc;) {
         if (std::strcmp(argv[i], "stream") == 0) {
             stream = true;
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "unplaced") == 0) {
+            placed = false;
             ++i;
             continue;
         }
@@ -97,10 +104,13 @@ int RunWindows(int argc, char** argv)
         const char wmClass[] = "testgame\0TestGame";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
                             wmClass);
-        // Place the window where asked, not where the window manager likes.
-        const uint32_t hints[18] = {1u | 4u, 0, 0, 0, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                            hints);
+        // Place the window where asked, not where the window manager likes (unless "unplaced"
+        // came first: then the window manager chooses, as for most programs).
+        if (placed) {
+            const uint32_t hints[18] = {1u | 4u, 0, 0, 0, 0};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                                hints);
+        }
         xcb_map_window(c, w);
         windows.push_back(w);
         i += 6;
@@ -149,7 +159,9 @@ int RunWindows(int argc, char** argv)
             if (n <= 0)
                 return 0;
             for (ssize_t k = 0; k < n; ++k)
-                if (buffer[k] == 't')
+                if (buffer[k] == 's')
+                    std::thread(PlaySilence).detach();
+                else if (buffer[k] == 't')
                     std::thread([] {
                         std::printf("thread %d\n", static_cast<int>(::gettid()));
                         std::fflush(stdout);
@@ -203,7 +215,9 @@ int RunCrash(int argc, char** argv)
     window.Process = Veyra::Zentrix::Models::NativeWindowProcess::Open(static_cast<std::uint32_t>(std::atoi(argv[4])));
     Veyra::Zentrix::Models::NativeWindowToolOptions options;
     options.Opacity = 30;
-    const bool ok = controller->Borderless(window) && controller->SetOptions(window, options);
+    const bool ok = argc >= 6 && std::strcmp(argv[5], "hide") == 0
+                        ? controller->Show(window, SW_HIDE)
+                        : controller->Borderless(window) && controller->SetOptions(window, options);
     std::printf("%s\n", ok ? "changed" : "failed");
     std::fflush(stdout);
     char buffer[16];

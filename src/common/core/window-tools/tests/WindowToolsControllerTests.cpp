@@ -5,6 +5,7 @@
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
 #include "common/core/window-tools/WindowToolsJournal.h"
+#include "common/core/window-tools/WindowToolsNative.h"
 
 #include "X11TestSuite.h"
 #include "common/base/system/File.h"
@@ -83,11 +84,14 @@ protected:
         return config;
     }
 
+    // placed: the windows carry position hints; without them the window manager places them.
     Game StartGame(const std::vector<std::array<int, 4>>& rects, bool stream = false,
-                   std::map<std::string, std::string> env = {})
+                   std::map<std::string, std::string> env = {}, bool placed = true)
     {
         Game game;
         std::vector<std::string> argv{Testing::TestBinaryFolder() + "/window_tool_test_app"};
+        if (!placed)
+            argv.push_back("unplaced");
         for (std::size_t i = 0; i < rects.size(); ++i) {
             argv.insert(argv.end(),
                         {"window", "Game " + std::to_string(i), std::to_string(rects[i][0]),
@@ -558,6 +562,78 @@ TEST_F(WindowToolsX11, JournalRestoresTheWindowsAfterACrash)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal))) << "nothing left to restore";
 }
 
+TEST_F(WindowToolsX11, AWindowHiddenBeforeACrashComesBackWhereItWas)
+{
+    // Placed by the window manager, as most programs are, then moved by the person.
+    Game game = StartGame({{0, 0, 300, 200}}, false, {}, false);
+    const auto window = game.Model();
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS").size() == 4; }));
+    {
+        WindowToolsNative person(display_->Name());
+        ASSERT_TRUE(person.MoveResizeClient(window.Handle, 400, 300, 300, 200));
+        person.Sync();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Outer(window.Handle).X == 400 && Outer(window.Handle).Y == 300; }));
+    const NativeWindowBounds before = Outer(window.Handle);
+    const std::string journal = folder_ + "/journal.json";
+    {
+        Child crashing;
+        ASSERT_TRUE(crashing.Start({Testing::TestBinaryFolder() + "/window_tool_test_app", "crash", journal,
+                                    std::to_string(window.Handle), std::to_string(game.Process.Pid()), "hide"},
+                                   {{"DISPLAY", display_->Name()}}));
+        ASSERT_EQ(crashing.ReadLine(), std::optional<std::string>("changed"));
+        crashing.Stop(); // SIGKILL
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "WM_STATE").empty(); })) << "withdrawn";
+
+    WindowToolsController next(Config());
+    EXPECT_TRUE(next.RecoveryFailures().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !Cardinals(window.Handle, "WM_STATE").empty(); })) << "shown again";
+    EXPECT_TRUE(WaitUntil([&] {
+        const NativeWindowBounds now = Outer(window.Handle);
+        return now.X == before.X && now.Y == before.Y && now.Width == before.Width && now.Height == before.Height;
+    })) << "at "
+        << Outer(window.Handle).X << "," << Outer(window.Handle).Y << " instead of " << before.X << "," << before.Y;
+}
+
+TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
+{
+    // A running game muted by the last session, and a sound server that cannot be reached now.
+    Game game = StartGame({{100, 100, 300, 200}});
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(game.Process.Pid());
+    record.StartTime = game.Model().Process->StartTime();
+    record.MuteStates["7 sink-input-by-application-name:window-tool-test"] = false;
+    Journal journal;
+    journal.Processes.push_back(record);
+    const std::string path = folder_ + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
+    const auto unreachable = std::make_shared<WindowToolsAudio>("unix:" + folder_ + "/no-sound-server");
+    const auto kept = [&] {
+        auto text = Veyra::Common::ReadRegularFile(path);
+        auto decoded = text ? DecodeJournal(text.Value()) : JournalDecodeResult{};
+        return decoded.Value && decoded.Value->Processes.size() == 1 &&
+               decoded.Value->Processes[0].ProcessId == record.ProcessId &&
+               decoded.Value->Processes[0].MuteStates == record.MuteStates;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        failures_.clear();
+        {
+            WindowToolsController engine(Config(unreachable));
+            const auto failures = engine.RecoveryFailures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::ProcessNotPutBack);
+            EXPECT_TRUE(failures[0].Subject.contains(QString::number(record.ProcessId)))
+                << failures[0].Subject.toStdString();
+            EXPECT_FALSE(failures[0].Detail.isEmpty()) << "why, for the log";
+            EXPECT_TRUE(failures_.empty()) << "said once, in the list, not as a pile of messages";
+            EXPECT_TRUE(kept());
+        }
+        EXPECT_TRUE(kept()) << "the end of the program tried again and kept it";
+    }
+}
+
 TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
 {
     const std::string journal = folder_ + "/journal.json";
@@ -911,6 +987,34 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
         game.Process.Stop(); // ends in the background, muted
         EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }))
             << "the sound server still remembers the game muted";
+    }
+
+    // A stream the game opens while it is muted in the background starts muted (the server
+    // remembers our mute by the program's name); once the game has the focus it plays again.
+    {
+        Game playing = StartGame({{100, 100, 300, 200}}, true, pulse);
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), false) == 1; }));
+        WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+        NativeWindowToolOptions options;
+        options.MuteInBackground = true;
+        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, playing, options));
+        Activate(other);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 1; }));
+        ASSERT_TRUE(playing.Process.Write("s"));
+        ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 2; }))
+            << "the new stream starts muted by the server's memory";
+        // Another look while in the background (the engine looks again on every focus change):
+        // the new stream's mute is ours, not the person's.
+        const std::uint32_t third = OwnWindow();
+        Activate(third);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(third, 15s));
+        Activate(playing.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(playing.Windows[0], 15s));
+        EXPECT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 0; }))
+            << "a stream opened in the background stays muted in the foreground";
+        EXPECT_EQ(RememberedMute(server, name), false);
+        playing.Process.Stop();
     }
 
     // After a crash of ours: the journal's mute is put back at the next start.

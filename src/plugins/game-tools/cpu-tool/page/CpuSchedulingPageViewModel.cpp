@@ -25,6 +25,9 @@
 #include <cstring>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace Veyra::Zentrix::UI::ViewModels {
 
 namespace {
@@ -336,6 +339,20 @@ QStringList CpuSchedulingPageViewModel::PriorityLabels() const
             labels.append(PriorityLabel(value));
     }
     return labels;
+}
+
+QString CpuSchedulingPageViewModel::RaiseRightHowTo() const
+{
+    // The right is the account's nice limit (RLIMIT_NICE): pam_limits sets it at sign-in from
+    // /etc/security/limits.conf, where "-10" lets this account go down to nice -10 (High).
+    const passwd* entry = ::getpwuid(::getuid());
+    const QString user = entry ? QFile::decodeName(entry->pw_name) : QStringLiteral("<user>");
+    return QStringExtensions::Format(
+        Text(u"GameTools_Cpu_RaiseRightHowTo",
+             u"Raising a priority above Normal needs a right this account does not have. An administrator can "
+             u"give it by adding the line \"{0} - nice -10\" to /etc/security/limits.conf; it takes effect at the "
+             u"next sign-in. Until then such a change works only while the administrator helper runs."),
+        user);
 }
 
 bool CpuSchedulingPageViewModel::PriorityNeedsRights() const
@@ -963,6 +980,62 @@ void CpuSchedulingPageViewModel::ReloadRules()
     emit RulesChanged();
 }
 
+QString CpuSchedulingPageViewModel::RulesFileProblemText() const
+{
+    if (!RulesFileHeld())
+        return {};
+    QString reason;
+    switch (environment_.Rules->Problem()) {
+    case RulesFileProblem::Denied:
+        reason = Text(u"GameTools_Cpu_RulesFileDenied",
+                      u"you may not read it (it may belong to another user, after a run with sudo)");
+        break;
+    case RulesFileProblem::NotAFile:
+        reason = Text(u"GameTools_Cpu_RulesFileNotAFile", u"it is not a regular file");
+        break;
+    case RulesFileProblem::TooLarge:
+        reason = Text(u"GameTools_Cpu_RulesFileTooLarge", u"it is far larger than a rules file can be");
+        break;
+    case RulesFileProblem::Damaged:
+        reason = Text(u"GameTools_Cpu_RulesFileDamaged", u"its contents are damaged");
+        break;
+    case RulesFileProblem::Unreadable:
+    case RulesFileProblem::None:
+        reason = Text(u"GameTools_Cpu_RulesFileUnreadable", u"the system could not read it");
+        break;
+    }
+    return QStringExtensions::Format(
+        Text(u"GameTools_Cpu_RulesFileHeld",
+             u"The rules file {0} could not be read: {1}. No rule is in use, and the file is left as it is: read it "
+             u"again once it is mended, or start a new rules file (the old one is kept beside it)."),
+        environment_.Rules->FilePath(), reason);
+}
+
+void CpuSchedulingPageViewModel::readRulesFileAgain()
+{
+    if (!environment_.Rules || busy_)
+        return;
+    if (!environment_.Rules->ReadAgain())
+        Toast(3, Text(u"GameTools_Cpu_RulesFileStillUnreadable", u"The rules file still cannot be read."));
+    ReloadRules();
+    emit BusyChanged();
+}
+
+void CpuSchedulingPageViewModel::startNewRulesFile()
+{
+    if (!environment_.Rules || busy_)
+        return;
+    try {
+        environment_.Rules->StartNewRulesFile();
+    } catch (const std::exception&) {
+        Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not keep the CPU scheduling rules aside."));
+        Toast(4, Text(u"GameTools_Cpu_RulesFileNotKept",
+                      u"The rules file could not be moved aside, so no new one was started."));
+    }
+    ReloadRules();
+    emit BusyChanged();
+}
+
 QVariantList CpuSchedulingPageViewModel::RuleItems() const
 {
     QVariantList items;
@@ -1003,6 +1076,10 @@ QCoro::Task<bool> CpuSchedulingPageViewModel::ChangeRulesAsync(const std::functi
         QCoro::Task<> changing = change();
         co_await std::move(changing);
         done = true;
+    } catch (const Services::GameTools::RulesFileHeld&) {
+        if (self)
+            Toast(3, Text(u"GameTools_Cpu_RulesFileHeldToast",
+                          u"The rules file could not be read: the Rules tab says why and what you can do."));
     } catch (const std::exception&) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
         if (self)

@@ -41,6 +41,7 @@ using Services::GameTools::CpuSchedulingRule;
 using Services::GameTools::CpuSchedulingRules;
 using Services::GameTools::CpuTopology;
 using Services::GameTools::GameProcess;
+using Services::GameTools::RulesFileProblem;
 
 // One run of a process in the last snapshots: the run's key is its creation time with its pid.
 struct CpuProcessRow {
@@ -150,6 +151,8 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
     // Some offered priorities need rights this account lacks.
     Q_PROPERTY(bool priorityNeedsRights READ PriorityNeedsRights CONSTANT)
+    // How this account gets the right to raise priorities (limits.conf), in the person's language.
+    Q_PROPERTY(QString raiseRightHowTo READ RaiseRightHowTo CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
     Q_PROPERTY(bool canEditAffinity READ CanEditAffinity NOTIFY SelectionChanged)
     Q_PROPERTY(bool hasTopology READ HasTopology CONSTANT)
@@ -161,9 +164,13 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
     Q_PROPERTY(bool hasNoRules READ HasNoRules NOTIFY RulesChanged)
     Q_PROPERTY(QString rulesFileKeptAs READ RulesFileKeptAs NOTIFY RulesChanged)
+    // A rules file that could not be read: what the page says of it, and that changes wait.
+    Q_PROPERTY(bool rulesFileHeld READ RulesFileHeld NOTIFY RulesChanged)
+    Q_PROPERTY(QString rulesFileProblem READ RulesFileProblemText NOTIFY RulesChanged)
     Q_PROPERTY(bool rulesDisabled READ RulesDisabled NOTIFY RulesChanged)
     Q_PROPERTY(bool busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool rulesAreEditable READ RulesAreEditable NOTIFY BusyChanged)
+    Q_PROPERTY(bool rulesCanChange READ RulesCanChange NOTIFY BusyChanged)
     Q_PROPERTY(bool isWindowPickingSupported READ IsWindowPickingSupported CONSTANT)
 
 public:
@@ -241,6 +248,7 @@ public:
     const std::vector<std::int32_t>& OfferedPriorities() const { return offered_; }
     QStringList PriorityLabels() const;
     bool PriorityNeedsRights() const;
+    QString RaiseRightHowTo() const;
     int PriorityIndex() const { return priorityIndex_; }
     void SetPriorityIndex(int index);
     // The chosen process can be edited and its processors chosen here (one processor group).
@@ -257,11 +265,16 @@ public:
     std::uint64_t AffinityMask() const { return mask_; }
     QVariantList RuleItems() const;
     bool HasNoRules() const { return ruleRows_.empty(); }
-    // Where an unreadable rules file found at start was kept; empty when there was none.
-    QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->UnreadableKeptAs() : QString(); }
+    // Where the rules file that could not be read was kept when the person started a new one.
+    QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->KeptAs() : QString(); }
+    bool RulesFileHeld() const { return environment_.Rules && environment_.Rules->Problem() != RulesFileProblem::None; }
+    // The file's path and why it could not be read, in the person's language; empty when none.
+    QString RulesFileProblemText() const;
     bool RulesDisabled() const { return rulesDisabled_; }
     bool Busy() const { return busy_; }
     bool RulesAreEditable() const { return !busy_; }
+    // Rules may be saved and changed: not busy, and no rules file that could not be read is held.
+    bool RulesCanChange() const { return !busy_ && !RulesFileHeld(); }
     bool IsWindowPickingSupported() const { return static_cast<bool>(environment_.ProcessUnderPointer); }
     const CpuTopology& Topology() const { return topology_; }
 
@@ -301,6 +314,10 @@ public:
     Q_INVOKABLE void toggleRule(int index) { ChangeRuleAsync(index, false); }
     Q_INVOKABLE void setRuleEnabled(int index, bool enabled) { SetRuleEnabledAsync(index, enabled); }
     Q_INVOKABLE void setRulesDisabled(bool disabled) { SetRulesDisabledAsync(disabled); }
+    // The person's answers to a rules file that could not be read: read it again (after mending
+    // it), or keep it aside and start a new one.
+    Q_INVOKABLE void readRulesFileAgain();
+    Q_INVOKABLE void startNewRulesFile();
     // A path link pressed: the folder of an absolute path that exists, else a warning.
     Q_INVOKABLE void openLocation(const QString& path);
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 
 namespace Veyra::Zentrix::Services::GameTools {
 namespace {
@@ -134,23 +136,77 @@ TEST_F(CpuSchedulingRulesTest, SavingReplacesTheSameKeyAndWritesTheFileFirst)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(CpuSchedulingRulesTest, BadFilesStartEmptyAndFailedWritesChangeNothing)
+TEST_F(CpuSchedulingRulesTest, AFileThatCannotBeReadIsHeldUntilThePersonDecides)
 {
-    WriteFile("{ \"Rules\": [");
-    auto broken = Make();
-    EXPECT_EQ(broken->Current(), CpuSchedulingRuleSettings{});
-    EXPECT_EQ(Logged(QStringLiteral("Could not read CPU scheduling rules.")), 1);
-    QFile file(File());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("{ \"Rules\": [")) << "the bad file stays until the next update";
-    file.close();
-    EXPECT_EQ(broken->UnreadableKeptAs(), File() + QStringLiteral(".load.bak"));
-    Await(broken->SaveRuleAsync(Rule("game.exe")));
-    QFile aside(File() + QStringLiteral(".load.bak"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{ \"Rules\": [")) << "the damaged file is kept after the first change";
-    EXPECT_TRUE(Make()->UnreadableKeptAs().isEmpty());
+    const std::string path = File().toStdString();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        RulesFileProblem problem;
+    };
+    std::vector<Case> cases = {
+        {"damaged", [this] { WriteFile("{ \"Rules\": ["); }, RulesFileProblem::Damaged},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, RulesFileProblem::NotAFile},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(File())); }, RulesFileProblem::NotAFile},
+        {"too large", [this] { WriteFile(QByteArray(5 * 1024 * 1024, ' ')); }, RulesFileProblem::TooLarge},
+    };
+    if (::geteuid() != 0) {
+        // As a root-owned file looks to a normal user (root reads every file).
+        cases.push_back({"not ours to read",
+                         [&] {
+                             WriteFile("{}");
+                             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+                         },
+                         RulesFileProblem::Denied});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        cases[i].make();
+        struct stat before = {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        auto store = Make();
+        EXPECT_EQ(store->Problem(), cases[i].problem);
+        EXPECT_EQ(store->Current(), CpuSchedulingRuleSettings{});
+        // Every change is refused and the file stays exactly as it was.
+        EXPECT_THROW(Await(store->SaveRuleAsync(Rule("game.exe"))), RulesFileHeld);
+        EXPECT_THROW(Await(store->SetDisabledAsync(true)), RulesFileHeld);
+        struct stat after = {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_FALSE(store->ReadAgain());
 
+        // A new rules file: the old one kept under a name of its own, never over an earlier one.
+        store->StartNewRulesFile();
+        const QString kept =
+            File() + (i == 0 ? QStringLiteral(".load.bak") : QStringLiteral(".load.%1.bak").arg(i + 1));
+        EXPECT_EQ(store->KeptAs(), kept);
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_EQ(store->Problem(), RulesFileProblem::None);
+        Await(store->SaveRuleAsync(Rule("game.exe")));
+        EXPECT_EQ(Make()->Current().Rules->size(), 1u);
+        ASSERT_TRUE(QFile::remove(File()));
+    }
+    // Each read, at load and again, says why in the log.
+    EXPECT_EQ(Logged(QStringLiteral("Could not read CPU scheduling rules.")), 2 * static_cast<int>(cases.size()));
+    QFile first(File() + QStringLiteral(".load.bak"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("{ \"Rules\": [")) << "the first damaged copy is kept as it was";
+
+    // Mended by the person while the store holds it: read again, and its rules are in use.
+    WriteFile("{ \"Rules\": [");
+    auto held = Make();
+    WriteFile(R"({"Disabled":false,"Rules":[{"ExeName":"game.exe","Priority":"High"}]})");
+    EXPECT_TRUE(held->ReadAgain());
+    EXPECT_EQ(held->Problem(), RulesFileProblem::None);
+    ASSERT_TRUE(held->Current().Rules);
+    EXPECT_EQ(held->Current().Rules->size(), 1u);
+    Await(held->StartAsync());
+    EXPECT_TRUE(held->IsWatching());
+}
+
+TEST_F(CpuSchedulingRulesTest, NullRulesStayAndFailedWritesChangeNothing)
+{
     WriteFile(R"({"Disabled":false,"Rules":null})");
     auto store = Make();
     Await(store->SetDisabledAsync(true));

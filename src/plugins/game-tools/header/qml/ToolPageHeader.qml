@@ -34,7 +34,9 @@ RowLayout {
             MenuItem {
                 objectName: "versionItem"
                 enabled: false
-                text: Texts.text("Plugin_Version", "Version Number:") + GameToolsHeader.version
+                // "Version Number: 3.4.0": a space after a Latin colon (a full-width one needs none).
+                readonly property string label: Texts.text("Plugin_Version", "Version Number:")
+                text: label + (label.endsWith(":") ? " " : "") + GameToolsHeader.version
             }
         }
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The CPU scheduling page and the game cache cleaner page built from their compiled modules with
+// The landing page, the CPU scheduling page and the game cache cleaner page built from their compiled modules with
 // real view models: what each shows follows the view model's state, and the CPU page's process
 // dialog opens once, fills from the view model's list and leaves nothing behind when it closes.
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
@@ -44,8 +44,10 @@ public:
             failure_ = component.errorString();
             return;
         }
-        object_.reset(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}));
+        // A page without a view model (the landing page) is made as it is.
+        object_.reset(viewModel ? component.createWithInitialProperties(
+                                      {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}})
+                                : component.create());
         failure_ = component.errorString();
         root_ = qobject_cast<QQuickItem*>(object_.get());
         if (!root_)
@@ -377,6 +379,37 @@ TEST(ProcessIconProvider, DrawsThemeIconsImageFilesAndAGenericIcon)
     QIcon::setThemeName(oldTheme);
 }
 
+TEST(GameToolsPageView, EachToolShowsItsPlatformsAsBadgesBesideOrBelowItsText)
+{
+    for (const int width : {1100, 520}) {
+        SCOPED_TRACE(width);
+        PageHost page("qrc:/Lumora/GameTools/GameToolsPage.qml", nullptr, width);
+        ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+        const auto entries = ItemsNamed(page.Root(), QStringLiteral("toolEntry3"));
+        ASSERT_EQ(entries.size(), 1u);
+        QQuickItem* cleaner = entries.front();
+        const auto badges = ItemsNamed(cleaner, QStringLiteral("toolPlatform"));
+        ASSERT_EQ(badges.size(), 3u);
+        const auto row = ItemsNamed(cleaner, QStringLiteral("toolPlatforms"));
+        ASSERT_EQ(row.size(), 1u);
+        QQuickItem* title = FirstNamed(cleaner, QStringLiteral("toolTitle"));
+        ASSERT_NE(title, nullptr);
+        // Wide: the badges in a column of their own beside the text; narrow: under the text.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QPointF badgesAt = row.front()->mapToItem(cleaner, QPointF());
+                const QPointF titleAt = title->mapToItem(cleaner, QPointF());
+                return width > 600 ? badgesAt.x() > titleAt.x() + title->width()
+                                   : badgesAt.y() > titleAt.y() + title->height() && badgesAt.x() == titleAt.x();
+            },
+            10000));
+        for (QQuickItem* badge : badges) {
+            EXPECT_EQ(badge->width(), 14);
+            EXPECT_EQ(badge->height(), 14);
+        }
+    }
+}
+
 TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
 {
     QTemporaryDir home;
@@ -384,6 +417,8 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("MESA_SHADER_CACHE_DIR");
     QStringList opened;
     ShaderCachePageViewModel::Environment environment;
     environment.OpenFolder = [&opened](const QString& folder) {

@@ -24,16 +24,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tree_.IsValid());
-        oldHome_ = qgetenv("HOME");
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR"}) {
+            saved_[name] = qgetenv(name);
+            qunsetenv(name);
+        }
         qputenv("HOME", QFile::encodeName(tree_.Root()));
-        qunsetenv("XDG_CONFIG_HOME");
     }
     void TearDown() override
     {
-        qputenv("HOME", oldHome_);
-        if (!oldConfig_.isNull())
-            qputenv("XDG_CONFIG_HOME", oldConfig_);
+        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key());
+            else
+                qputenv(it.key(), it.value());
+        }
     }
     QString Path(const QString& relative) const { return tree_.Path(relative); }
     void File(const QString& relative, const QByteArray& bytes = "12345") { tree_.File(relative, bytes); }
@@ -74,8 +78,7 @@ protected:
     }
 
     TempTree tree_;
-    QByteArray oldHome_;
-    QByteArray oldConfig_;
+    QMap<const char*, QByteArray> saved_;
     QStringList reported_;
 };
 
@@ -124,6 +127,61 @@ TEST_F(ShaderCacheDiscoveryTest, FindsStaleCachesAndDeletesNothingElse)
     const ShaderCacheScanResult again = ShaderCacheDiscovery(store, std::nullopt).Scan();
     ASSERT_EQ(again.Caches.size(), 1u) << "only the Mesa cache with its link is left";
     EXPECT_EQ(again.Caches[0].Location.Name, QStringLiteral("Mesa"));
+}
+
+TEST_F(ShaderCacheDiscoveryTest, DriverCachesAreFoundWhereTheDriversPutThem)
+{
+    // A home reached through a link (/home -> /var/home on image-based systems).
+    File(QStringLiteral("var/home/ada/.cache/mesa_shader_cache/index"));
+    File(QStringLiteral("var/home/ada/.cache/mesa_shader_cache_db/part0/mesa_cache.db"));
+    File(QStringLiteral("var/home/ada/.cache/nvidia/GLCache/abc/def"));
+    File(QStringLiteral("xdg/mesa_shader_cache_db/part0/mesa_cache.db"));
+    File(QStringLiteral("xdg/AMD/VkCache/pipeline.bin"));
+    File(QStringLiteral("mesa/mesa_shader_cache_sf/index"));
+    Link(Path(QStringLiteral("var/home")), QStringLiteral("home"));
+    const QString real = QFileInfo(Path(QStringLiteral("var/home/ada"))).canonicalFilePath();
+    const QString xdg = QFileInfo(Path(QStringLiteral("xdg"))).canonicalFilePath();
+    const QString mesa = QFileInfo(Path(QStringLiteral("mesa"))).canonicalFilePath();
+    qputenv("HOME", QFile::encodeName(Path(QStringLiteral("home/ada"))));
+    struct Case {
+        const char* what;
+        QByteArray cache, mesa;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {"the home's own cache folder",
+         {},
+         {},
+         {real + QStringLiteral("/.cache/mesa_shader_cache"), real + QStringLiteral("/.cache/mesa_shader_cache_db"),
+          real + QStringLiteral("/.cache/nvidia/GLCache")}},
+        {"XDG_CACHE_HOME",
+         QFile::encodeName(Path(QStringLiteral("xdg"))),
+         {},
+         {xdg + QStringLiteral("/mesa_shader_cache_db"), xdg + QStringLiteral("/AMD/VkCache")}},
+        {"MESA_SHADER_CACHE_DIR",
+         QFile::encodeName(Path(QStringLiteral("xdg"))),
+         QFile::encodeName(Path(QStringLiteral("mesa"))),
+         {mesa + QStringLiteral("/mesa_shader_cache_sf"), xdg + QStringLiteral("/AMD/VkCache")}},
+    };
+    ShaderCacheFileStore store = Store();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.cache.isEmpty() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", c.cache);
+        c.mesa.isEmpty() ? qunsetenv("MESA_SHADER_CACHE_DIR") : qputenv("MESA_SHADER_CACHE_DIR", c.mesa);
+        QStringList paths;
+        for (const ShaderCacheLocation& location : ShaderCacheLocations::FindDriverCaches(store, {}))
+            paths.append(location.Path);
+        EXPECT_EQ(paths, c.paths);
+    }
+    // The home's link is no reason to refuse: the cache is read and cleaned.
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("MESA_SHADER_CACHE_DIR");
+    const auto found = ShaderCacheLocations::FindDriverCaches(store, {});
+    ASSERT_FALSE(found.empty());
+    const ShaderCacheStatistics statistics = store.Inspect(found.front(), true);
+    EXPECT_EQ(statistics.SkippedFiles, 0);
+    EXPECT_TRUE(reported_.isEmpty()) << reported_.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(real + QStringLiteral("/.cache/mesa_shader_cache/index")));
 }
 
 TEST_F(ShaderCacheDiscoveryTest, ARunningGameOfTheLibraryBlocksItsCache)

@@ -21,7 +21,108 @@ PageBase {
     subtitle: GameToolsHeader.author.length > 0 ? Texts.format("Plugin_Author", [GameToolsHeader.author], "Author: {0}") : ""
     description: Texts.text("L10nGames_BorderlessDescription",
                             "Capture a game window handle to perform window operations.")
-    actionContent: Component { ToolPageHeader {} }
+    previewImage: "qrc:/Lumora/GameTools/WindowTool/assets/BorderlessWindow.png"
+    // The header's history toggle opens the pane of the windows picked before; it follows the
+    // pane when the pane closes by other means.
+    actionContent: Component {
+        ToolPageHeader {
+            Button {
+                id: historyToggle
+                objectName: "historyToggle"
+                implicitWidth: 36
+                implicitHeight: 36
+                flat: true
+                checkable: true
+                checked: page.isPaneOpen
+                onToggled: page.isPaneOpen = checked
+                Accessible.name: Texts.text("L10nGames_ViewWindowHistory", "View captured window history")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: Accessible.name
+                background: Rectangle {
+                    radius: Theme.controlCornerRadius
+                    color: historyToggle.checked ? Theme.subtleFillPressed
+                                                 : historyToggle.hovered ? Theme.subtleFillHover : "transparent"
+                }
+                // A clock: a ring and its two hands.
+                Icon {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    geometry: "M12 2.5 A9.5 9.5 0 1 0 12.001 2.5 Z M12 4.5 A7.5 7.5 0 1 0 12.001 4.5 Z M11 7 L13 7 L13 11.4 L16 14.4 L14.6 15.8 L11 12.2 Z"
+                    color: Theme.textPrimary
+                }
+            }
+        }
+    }
+    paneContent: Component {
+        ColumnLayout {
+            objectName: "historyPane"
+            spacing: 12
+            Text {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                Layout.bottomMargin: 0
+                text: Texts.text("L10nGames_History", "History")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.subtitleSize
+                font.weight: Font.DemiBold
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: !viewModel || viewModel.windowList.length === 0
+                wrapMode: Text.WordWrap
+                color: Theme.textSecondary
+                text: Texts.text("GameTools_Win_NoneYet", "None yet")
+            }
+            ListView {
+                id: historyList
+                objectName: "historyList"
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.preferredHeight: Math.min(contentHeight, 500)
+                clip: true
+                model: viewModel ? viewModel.windowList : []
+                currentIndex: viewModel ? viewModel.selectedIndex : -1
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: ItemDelegate {
+                    id: historyEntry
+                    required property var modelData
+                    required property int index
+                    objectName: "historyEntry"
+                    width: ListView.view.width
+                    highlighted: ListView.isCurrentItem
+                    onClicked: viewModel.selectedIndex = index
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: historyEntry.highlighted ? Theme.subtleFillPressed
+                                                        : historyEntry.hovered ? Theme.subtleFillHover : "transparent"
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: historyEntry.modelData.name
+                            elide: Text.ElideRight
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.bodySize
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: historyEntry.modelData.title
+                            elide: Text.ElideRight
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
+                    }
+                }
+            }
+        }
+    }
 
     ColumnLayout {
         id: content
@@ -46,6 +147,18 @@ PageBase {
                 wrapMode: Text.WordWrap
                 color: Theme.textPrimary
                 text: viewModel ? viewModel.unsupportedText : ""
+            }
+        }
+
+        // What the last session left and could not be put back: named, with what happens next.
+        Repeater {
+            model: viewModel ? viewModel.recoveryProblems : []
+            delegate: InfoBox {
+                required property string modelData
+                objectName: "recoveryProblem"
+                Layout.fillWidth: true
+                severity: 2
+                message: modelData
             }
         }
 
@@ -84,18 +197,6 @@ PageBase {
                                   : windowPicker.dragging
                                     ? Texts.text("GameTools_Win_PickReleaseTip", "Release the button over the game window; Escape cancels.")
                                     : Texts.text("GameRelated_Borderless_MoveMouseTip", "Drag the cross to game window to perform subsequent actions.")
-                        }
-                    }
-                    SettingRow {
-                        label: Texts.text("GameTools_Win_Captured", "Captured windows")
-                        ComboBox {
-                            objectName: "historyList"
-                            width: 220
-                            model: viewModel ? viewModel.windowList : []
-                            textRole: "name"
-                            currentIndex: viewModel ? viewModel.selectedIndex : -1
-                            displayText: currentIndex < 0 ? Texts.text("GameTools_Win_NoneYet", "None yet") : currentText
-                            onActivated: (index) => viewModel.selectedIndex = index
                         }
                     }
                 }
@@ -179,19 +280,28 @@ PageBase {
                 SectionCard {
                     objectName: "MonitorSettings"
                     title: Texts.text("GameTools_Win_Monitor", "Monitor")
-                    SettingRow {
-                        label: Texts.text("GameTools_Win_TargetMonitor", "Target monitor")
-                        RowLayout {
-                            ComboBox {
-                                width: 200
-                                implicitWidth: 200
-                                enabled: page.hasWindow
-                                model: viewModel ? viewModel.monitors : []
-                                currentIndex: page.controls ? page.controls.monitor : -1
-                                onActivated: (index) => page.controls.monitor = index
-                            }
-                            Button { text: Texts.text("GameTools_Win_RefreshMonitors", "Refresh monitors"); onClicked: viewModel.refreshMonitors() }
+                    // The label above its choice: beside a monitor's name and the refresh button it
+                    // would be cut on a half-width column.
+                    Text {
+                        objectName: "targetMonitorLabel"
+                        Layout.fillWidth: true
+                        text: Texts.text("GameTools_Win_TargetMonitor", "Target monitor")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.bodySize
+                        wrapMode: Text.WordWrap
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ComboBox {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 120
+                            enabled: page.hasWindow
+                            model: viewModel ? viewModel.monitors : []
+                            currentIndex: page.controls ? page.controls.monitor : -1
+                            onActivated: (index) => page.controls.monitor = index
                         }
+                        Button { text: Texts.text("GameTools_Win_RefreshMonitors", "Refresh monitors"); onClicked: viewModel.refreshMonitors() }
                     }
                     Flow {
                         Layout.fillWidth: true
@@ -288,15 +398,22 @@ PageBase {
                             onToggled: page.controls.muteInBackground = checked
                         }
                     }
-                    SettingRow {
-                        label: Texts.text("GameTools_Win_BackgroundPriority", "Background process priority")
-                        ComboBox {
-                            implicitWidth: 184
-                            enabled: page.hasWindow && !!viewModel && viewModel.canLowerPriority
-                            model: viewModel ? viewModel.priorities : []
-                            currentIndex: page.controls ? page.controls.priority : 0
-                            onActivated: (index) => page.controls.priority = index
-                        }
+                    // The label above its choice, which takes the section's width: its choices'
+                    // names are long, and beside the label they were cut.
+                    Text {
+                        Layout.fillWidth: true
+                        text: Texts.text("GameTools_Win_BackgroundPriority", "Background process priority")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.bodySize
+                        wrapMode: Text.WordWrap
+                    }
+                    ComboBox {
+                        objectName: "backgroundPriority"
+                        Layout.fillWidth: true
+                        enabled: page.hasWindow && !!viewModel && viewModel.canLowerPriority
+                        model: viewModel ? viewModel.priorities : []
+                        currentIndex: page.controls ? page.controls.priority : 0
+                        onActivated: (index) => page.controls.priority = index
                     }
                     Text {
                         visible: !!viewModel && !viewModel.canLowerPriority

@@ -13,7 +13,10 @@ RowLayout {
     spacing: 8
     Text {
         Layout.fillWidth: true
-        Layout.alignment: Qt.AlignVCenter
+        // The row's full height, its lines centred in it: a layout pass at a narrower width can
+        // leave a wrapped label's item taller than its lines, which would then sit at its top.
+        Layout.fillHeight: true
+        verticalAlignment: Text.AlignVCenter
         text: row.label
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize

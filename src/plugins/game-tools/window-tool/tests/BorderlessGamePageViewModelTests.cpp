@@ -15,6 +15,9 @@
 
 #include <stdexcept>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
 
@@ -105,6 +108,40 @@ TEST(BorderlessGamePageViewModel, WithoutXTheToolSaysWhyAndFailuresAreShown)
     ASSERT_EQ(f.toast->shown.size(), 7u);
     for (std::size_t i = 3; i < 7; ++i)
         EXPECT_EQ(f.toast->shown[i].first, Common::ToastIcon::Error) << i;
+}
+
+TEST(BorderlessGamePageViewModel, EndProcessAsksFirstNamingTheProcess)
+{
+    // A process of our own that a person would end: a child that waits.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    PageFixture f;
+    f.vm->OnWindowPicked(Window(5, NativeWindowProcess::Open(static_cast<std::uint32_t>(child)), "Game.exe"));
+    f.vm->killWindow();
+    const auto alive = [child] { return ::waitpid(child, nullptr, WNOHANG) == 0; };
+    EXPECT_TRUE(alive()) << "without a question nothing is ended";
+
+    std::vector<QString> asked;
+    bool answer = false;
+    f.vm->SetAsker([&](QString, QString text) -> QCoro::Task<bool> {
+        asked.push_back(text);
+        co_return answer;
+    });
+    f.vm->killWindow();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Game.exe"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QString::number(child))) << asked[0].toStdString();
+    EXPECT_TRUE(alive()) << "no is no";
+
+    answer = true;
+    f.vm->killWindow();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
 }
 
 TEST(BorderlessGamePageViewModel, PickingTheSameWindowAgainReusesItsEntry)

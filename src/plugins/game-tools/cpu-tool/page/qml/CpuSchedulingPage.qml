@@ -247,7 +247,7 @@ PageBase {
                                 Detail {
                                     objectName: "priorityNeedsRights"
                                     visible: !!viewModel && viewModel.priorityNeedsRights
-                                    text: Texts.text("GameTools_Cpu_RaiseNeedsRights", "Raising a priority above Normal needs administrator rights, which this account does not have. It works only while the administrator helper runs.")
+                                    text: viewModel ? viewModel.raiseRightHowTo : ""
                                 }
                             }
                             ComboBox {
@@ -484,23 +484,50 @@ PageBase {
                     CheckBox {
                         objectName: "disableAll"
                         text: Texts.text("GameTools_Cpu_DisableAll", "Disable all rules")
-                        enabled: !!viewModel && viewModel.rulesAreEditable
+                        enabled: !!viewModel && viewModel.rulesCanChange
                         checked: !!viewModel && viewModel.rulesDisabled
                         onClicked: viewModel.setRulesDisabled(checked)
                     }
                     Detail { text: Texts.text("GameTools_Cpu_RulesApplyNote", "Enabled rules apply to new process starts while Lumora is running.") }
                 }
-                // A damaged rules file found at start: where it was kept, before any change replaces it.
+                // A rules file that could not be read: named with the reason, left as it is until
+                // the person reads it again or starts a new one.
+                Card {
+                    objectName: "rulesFileHeld"
+                    visible: !!viewModel && viewModel.rulesFileHeld
+                    InfoBox {
+                        objectName: "rulesFileProblem"
+                        Layout.fillWidth: true
+                        severity: 2
+                        message: viewModel ? viewModel.rulesFileProblem : ""
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            objectName: "readRulesFileAgain"
+                            text: Texts.text("GameTools_Cpu_ReadRulesFileAgain", "Read it again")
+                            enabled: !!viewModel && viewModel.rulesAreEditable
+                            onClicked: viewModel.readRulesFileAgain()
+                        }
+                        Button {
+                            objectName: "startNewRulesFile"
+                            text: Texts.text("GameTools_Cpu_StartNewRulesFile", "Start a new rules file")
+                            enabled: !!viewModel && viewModel.rulesAreEditable
+                            onClicked: viewModel.startNewRulesFile()
+                        }
+                    }
+                }
                 InfoBox {
                     objectName: "rulesFileKeptAs"
                     Layout.fillWidth: true
                     visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
                     message: Texts.format("GameTools_Cpu_RulesFileKept", [viewModel ? viewModel.rulesFileKeptAs : ""],
-                                         "The rules file could not be read, so no rule is in use. It was kept as {0}; your next change starts a new rules file.")
+                                         "The rules file that could not be read was kept as {0}; new rules go into a new file.")
                 }
                 InfoBox {
                     Layout.fillWidth: true
-                    visible: !viewModel || viewModel.hasNoRules
+                    visible: !viewModel || (viewModel.hasNoRules && !viewModel.rulesFileHeld)
                     message: Texts.text("GameTools_Cpu_NoRules", "Select a process and save its settings or add a template to create a rule.")
                 }
                 // One card per rule: its path as a link or, without one, its executable's
@@ -509,7 +536,7 @@ PageBase {
                     objectName: "ruleList"
                     Layout.fillWidth: true
                     spacing: 4
-                    enabled: !!viewModel && viewModel.rulesAreEditable
+                    enabled: !!viewModel && viewModel.rulesCanChange
                     Repeater {
                         model: viewModel ? viewModel.rules : []
                         delegate: Card {

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keeping a file that could not be used (damaged, another user's, not a regular file) aside for
+// its owner, so that a new one can take its place and nothing of the old is lost.
+//
+// Failures are returned as in File.h. Any thread.
+#pragma once
+
+#include "common/base/system/File.h"
+
+#include <string>
+#include <string_view>
+
+namespace Veyra::Common {
+
+// Moves whatever lies at `path` to the first free name of "<path><stem>.bak",
+// "<path><stem>.2.bak", "<path><stem>.3.bak", ... and gives that name. An existing name is never
+// replaced, so each kept copy stays (rename with RENAME_NOREPLACE, or link and unlink where the
+// file system lacks it). Works on a file this user may not read, as long as its folder may be
+// written. Fails with the rename's error, or EEXIST after 999 names.
+FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::string_view stem);
+
+} // namespace Veyra::Common
