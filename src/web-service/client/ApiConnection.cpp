@@ -4,6 +4,7 @@
 #include "common/base/fileformat/FileFormat.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/base/system/StringExtensions.h"
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/security/AESUtils.h"
 #include "common/core/security/RSAUtils.h"
@@ -67,6 +68,43 @@ void ThrowIfAppObsolete(const Common::HttpResponseMessage& response)
     }
 }
 
+// A size in MiB as the texts show it: whole when it is, else with one decimal.
+std::string Mebibytes(std::int64_t bytes)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    if (bytes % MiB == 0) {
+        return std::to_string(bytes / MiB);
+    }
+    return QString::number(static_cast<double>(bytes) / MiB, 'f', 1).toStdString();
+}
+
+// What the person is told of a request refused by our own rules, in their language.
+std::string RefusalMessage(const Common::HttpRefusedException& refused)
+{
+    using Texts = MicroServices::Primitives::R::Strings;
+    if (refused.Why() == Common::HttpRefusedException::Reason::Redirect) {
+        const QString where = refused.Address().toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                         QUrl::RemoveFragment);
+        return Common::StringExtensions::Format(Texts::RedirectRefused_(), where.toStdString());
+    }
+    return Common::StringExtensions::Format(Texts::ResponseTooLarge_(), Mebibytes(refused.Limit()));
+}
+
+// The hops of a call to the service: https anywhere; plain http only on the host the call was
+// addressed to, the one the person configured. A hop that leaves it over plain http could answer
+// in the service's name.
+std::function<bool(const QUrl&)> ServiceHopRule(const QUrl& first)
+{
+    const bool plain = first.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    return [plain, host = first.host()](const QUrl& target) {
+        if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+            return !target.host().isEmpty();
+        }
+        return plain && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+               target.host().compare(host, Qt::CaseInsensitive) == 0;
+    };
+}
+
 } // namespace
 
 std::chrono::milliseconds ApiConnection::RetryDelay(int retryNumber) noexcept
@@ -112,6 +150,8 @@ bool ApiConnection::IsTransportFailure(const ApiRsp<>& rsp) noexcept
     }
     try {
         std::rethrow_exception(rsp.ClientException);
+    } catch (const Common::HttpRefusedException&) {
+        return false; // refused by our own rule: it would be refused again
     } catch (const Common::HttpRequestException&) {
         return true;
     } catch (...) {
@@ -130,15 +170,27 @@ QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
 
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
 {
+    std::optional<std::string> refusal;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiRspCodeException& e) {
         ApiRsp<> rsp(e.Code());
         rsp.ClientException = failure;
         return rsp;
+    } catch (const Common::HttpRefusedException& e) {
+        refusal = RefusalMessage(e);
     } catch (...) {
     }
     ApiRsp<> rsp;
+    if (refusal) {
+        logger_->Log(
+            Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
+            Common::MakeLogArguments(1006, QStringLiteral("ClientException"), path.section(QLatin1Char('?'), 0, 0)));
+        rsp.Code = ApiRspCode::ClientException;
+        rsp.InternalMessage = std::move(refusal);
+        rsp.ClientException = failure;
+        return rsp;
+    }
     switch (Common::ExceptionExtensions::GetKnownType(failure)) {
     case Common::ExceptionKnownType::TaskCanceled:
         rsp.Code = ApiRspCode::TaskCanceled;
@@ -195,6 +247,7 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     auto request = std::make_shared<Common::HttpRequestMessage>();
     request->Method = method;
     request->RequestUri = ServiceAddress(platform_.BaseAddress(), path);
+    request->RedirectAllowed = ServiceHopRule(request->RequestUri);
 
     if (prepared.Body) {
         if (aes && !prepared.Multipart) {
@@ -421,6 +474,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         }
         auto request = std::make_shared<Common::HttpRequestMessage>();
         request->RequestUri = address;
+        // Every hop by the rule of the first address.
+        request->RedirectAllowed = IsAllowedDownloadAddress;
         request->ConnectTimeout = downloadTimeouts_.Connect;
         request->IdleTimeout = downloadTimeouts_.Idle;
         request->Timeout = downloadTimeouts_.Whole;
@@ -438,7 +493,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         bool started = false;
         std::int64_t limit = 0;
         DownloadState* download = state.get();
-        const auto begin = [download, &started, &limit](const Common::HttpResponseMessage& head) {
+        const auto begin = [download, &started, &limit, address](const Common::HttpResponseMessage& head) {
             started = true;
             std::int64_t first = 0;
             std::int64_t whole = -1;
@@ -465,21 +520,31 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
                                                                               : QByteArray();
             }
             download->Total = whole;
+            const std::int64_t cap = download->Expected.value_or(MaxUndeclaredDownloadLength);
+            if (whole > cap) {
+                // Refused from the head: a longer body is never what was asked for.
+                throw Common::HttpRefusedException(Common::HttpRefusedException::Reason::TooLarge,
+                                                   "The download declares " + std::to_string(whole) +
+                                                       " bytes, more than the " + std::to_string(cap) + " expected.",
+                                                   address, cap);
+            }
             if (download->Expected && whole >= 0 && whole != *download->Expected) {
                 throw Common::InvalidDataException("The download declares " + std::to_string(whole) + " bytes where " +
                                                    std::to_string(*download->Expected) + " were expected.");
             }
             limit = download->Expected ? *download->Expected : whole >= 0 ? whole : MaxUndeclaredDownloadLength;
         };
-        request->BodyReader = [download, &started, &limit, begin](const Common::HttpResponseMessage& head,
-                                                                  const char* data, std::size_t size) {
+        request->BodyReader = [download, &started, &limit, begin, address](const Common::HttpResponseMessage& head,
+                                                                           const char* data, std::size_t size) {
             try {
                 if (!started) {
                     begin(head);
                 }
                 if (download->Written + static_cast<std::int64_t>(size) > limit) {
-                    throw Common::InvalidDataException("The download is longer than its declared " +
-                                                       std::to_string(limit) + " bytes.");
+                    throw Common::HttpRefusedException(Common::HttpRefusedException::Reason::TooLarge,
+                                                       "The download is longer than its declared " +
+                                                           std::to_string(limit) + " bytes.",
+                                                       address, limit);
                 }
                 if (download->File.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
                     throw Common::IOException("Cannot write '" + download->File.fileName().toStdString() +
@@ -579,6 +644,7 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
     }
     auto request = std::make_shared<Common::HttpRequestMessage>();
     request->RequestUri = ServiceAddress(platform_.BaseAddress(), QStringLiteral("/identity/loginshop/token"));
+    request->RedirectAllowed = ServiceHopRule(request->RequestUri);
     std::optional<Common::JWTEntity> current = co_await platform_.GetAuthTokenAsync();
     if (std::optional<QByteArray> header = platform_.GetAuthenticationHeaderValue(current)) {
         request->Headers.Set("Authorization", *header);

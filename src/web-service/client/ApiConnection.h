@@ -167,7 +167,9 @@ public:
     // when the whole body was written; on failure the file is removed. A transport failure
     // (1006 with the exception) is retried under the retry policy with `retry`, resuming from the
     // bytes already written when the server accepts ranges. Only https addresses are fetched
-    // (plain http only from 127.0.0.1). A failure is shown once when `showError`.
+    // (plain http only from 127.0.0.1), and a redirect is followed only to such an address. An
+    // answer that declares more than is expected is refused from its head and not retried. A
+    // failure is shown once when `showError`, a refusal in the person's language.
     QCoro::Task<ApiRsp<>> DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
                                         QString cacheFilePath, std::function<void(double)> progress, bool showError,
                                         std::optional<QString> errorAppendText, bool retry,
