@@ -56,6 +56,11 @@ struct DownloadTarget {
     QString File;
     std::int64_t Length = 0;
     DigestKind Digest = DigestKind::Sha256;
+    // Not empty: File holds the first bytes of this package from an earlier run, fetched under
+    // this validator; the download continues after them when the server still has that file.
+    QString ResumeValidator;
+    // Told of the validator under which an answer could be continued by a later run.
+    std::function<void(const QString& validator)> Resumable;
 };
 // What a download wrote: its size and its digest in hexadecimal.
 struct DownloadedFile {
@@ -75,6 +80,10 @@ public:
     virtual QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) = 0;
     // Shows the window of a version announced while no window was active.
     virtual void OnMainOpenTryShowNewVersionWindow() = 0;
+    // At start: removes the partial downloads of earlier runs that no later run could continue
+    // (no whole record, no validator, not of a newer version than this one). The others wait
+    // for the next check, which keeps only the one of the package it finds.
+    virtual void RemoveStaleDownloads() = 0;
 };
 
 class AppUpdateServiceBaseImpl : public QObject, public IAppUpdateService
@@ -132,6 +141,7 @@ public:
 
     QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) override;
     void OnMainOpenTryShowNewVersionWindow() override;
+    void RemoveStaleDownloads() override;
 
     // The download flow of the found version; completes when it has installed the update or
     // given up. A second call while one runs returns at once.
@@ -146,8 +156,10 @@ public:
     QString NewVersionInfoDesc() const;
     // The folder a version is installed into, beside the program's folder.
     QString InstallFolder(const WebService::AppVersionDTO& version) const;
-    // "UpgradePackages" in the cache, created when missing; leftover partial downloads removed.
+    // "UpgradePackages" in the cache, created when missing.
     QString GetPackCacheDirPath() const;
+    // The path of a version's package in that folder.
+    QString PackagePath(const WebService::AppVersionDTO& version) const;
 
     void OnReport(float value, const QString& text);
 
@@ -170,6 +182,8 @@ private:
     void SetIsNotStartUpdateing(bool value);
     void ShowToast(Common::ToastIcon icon, const QString& text);
     void RunInBackground(std::function<void()> work);
+    // Removes every partial download but the one of `version`'s package (none: every one).
+    void KeepPartialDownloadOf(const std::optional<WebService::AppVersionDTO>& version);
 
     Options options_;
     bool isExistUpdate_ = false;

@@ -18,6 +18,10 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotimer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -347,6 +351,8 @@ struct ApiConnection::DownloadState {
     QByteArray Validator;
     // Why the body was refused (a size over the cap, a write error).
     std::exception_ptr Refused;
+    // Told of the validator of an answer that a later run could resume.
+    std::function<void(const QByteArray&)> Resumable;
 
     void Restart()
     {
@@ -354,6 +360,46 @@ struct ApiConnection::DownloadState {
         File.seek(0);
         Hash.reset();
         Written = 0;
+    }
+
+    // Takes up the bytes an earlier run left at `path`, fetched under `validator`: the digest is
+    // brought up to them and the next request asks for the rest. Leaves the file closed (a fresh
+    // start) when there is nothing to take up: no such regular file (a link or a FIFO put there is
+    // not opened), an empty one, or one longer than expected. Runs on the thread pool.
+    void Resume(const QString& path, const QByteArray& validator)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return;
+        }
+        struct stat info {
+        };
+        File.setFileName(path);
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+            (Expected && info.st_size > *Expected) ||
+            !File.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return;
+        }
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        std::int64_t read = 0;
+        while (read < info.st_size) {
+            const qint64 got = File.read(buffer.data(), buffer.size());
+            if (got <= 0) {
+                break;
+            }
+            Hash.addData(QByteArrayView(buffer.constData(), static_cast<qsizetype>(got)));
+            read += got;
+        }
+        if (read != info.st_size) {
+            File.close();
+            Hash.reset();
+            return;
+        }
+        Written = read;
+        RangesAllowed = true;
+        Validator = validator;
     }
 };
 
@@ -413,6 +459,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
     auto state = std::make_shared<DownloadState>(expectation.Digest);
     state->Expected = expectation.Length;
     state->Progress = std::move(progress);
+    state->Resumable = std::move(expectation.Resumable);
     ApiRsp<> rsp;
     std::exception_ptr refused;
     try {
@@ -421,19 +468,35 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
                 "Downloads go over https only: " +
                 address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString());
         }
-        // A fresh file: whatever lies at the path (a leftover, a link planted there) is removed
-        // first and never written through.
-        QFile::remove(cacheFilePath);
-        state->File.setFileName(cacheFilePath);
-        if (!state->File.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-            throw Common::IOException("Cannot create '" + cacheFilePath.toStdString() +
-                                      "': " + state->File.errorString().toStdString());
+        if (!expectation.ResumeValidator.isEmpty()) {
+            QFuture<void> resuming =
+                Common::RunOnThreadPool<void>([state, cacheFilePath, validator = expectation.ResumeValidator] {
+                    state->Resume(cacheFilePath, validator);
+                });
+            co_await resuming;
+        }
+        if (!state->File.isOpen()) {
+            // A fresh file: whatever lies at the path (a leftover, a link planted there) is
+            // removed first and never written through.
+            QFile::remove(cacheFilePath);
+            state->File.setFileName(cacheFilePath);
+            // Unbuffered: what arrived is in the file, also when the run is killed.
+            if (!state->File.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                throw Common::IOException("Cannot create '" + cacheFilePath.toStdString() +
+                                          "': " + state->File.errorString().toStdString());
+            }
         }
     } catch (...) {
         refused = std::current_exception();
     }
     if (refused) {
         rsp = FromException(refused, requestUri);
+    } else if (state->Expected && state->Written == *state->Expected) {
+        // An earlier run had it all and was ended before it could say so; the digest tells.
+        if (state->Progress) {
+            state->Progress(1.0);
+        }
+        rsp = ApiRsp<>(ApiRspCode::OK);
     } else {
         rsp = co_await DownloadOnceAsync(cancellation, address, state);
         for (int attempt = 1; retry && attempt <= MaxRetries && IsTransportFailure(rsp); ++attempt) {
@@ -518,6 +581,9 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
                 download->Validator = tag && !tag->trimmed().startsWith("W/") ? tag->trimmed()
                                       : modified                              ? modified->trimmed()
                                                                               : QByteArray();
+                if (download->Resumable && download->RangesAllowed && !download->Validator.isEmpty()) {
+                    download->Resumable(download->Validator);
+                }
             }
             download->Total = whole;
             const std::int64_t cap = download->Expected.value_or(MaxUndeclaredDownloadLength);

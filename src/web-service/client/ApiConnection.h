@@ -119,6 +119,14 @@ struct DownloadExpectation {
     std::optional<std::int64_t> Length;
     // The digest computed while the body is written (see DownloadReceipt).
     QCryptographicHash::Algorithm Digest = QCryptographicHash::Sha256;
+    // An earlier run left part of this same file at the path, fetched under this validator (the
+    // answer's ETag or Last-Modified): the download continues after those bytes when the server
+    // still has that file (Range with If-Range) and starts over when it has not. Empty: the
+    // download starts with a fresh file.
+    QByteArray ResumeValidator;
+    // Told (on the thread of the call) of the validator of an answer that a later run could
+    // resume, so that the caller can keep it with the file.
+    std::function<void(const QByteArray& validator)> Resumable;
 };
 // What a successful download wrote.
 struct DownloadReceipt {

@@ -933,6 +933,69 @@ TEST_F(ApiConnectionTest, ADownloadStreamsPastTheClientsBufferResumesAndIsCapped
     EXPECT_TRUE(waits.empty());
 }
 
+// Bytes an earlier run left at the path are taken up only when they are a regular file no longer
+// than the package: the rest is asked for with If-Range; a link put there is never written
+// through; a file that is already whole is not fetched again (its digest still tells).
+TEST_F(ApiConnectionTest, ADownloadTakesUpTheBytesOfAnEarlierRunOnlyFromItsOwnFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("pkg.download_cache"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QByteArray payload(300'000, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>(i * 7 + (i >> 8));
+    }
+    std::vector<QByteArray> asked;
+    server.On("/files/pkg", [&](const HttpTestRequest& request) {
+        asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        HttpTestReply reply;
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+        reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", "\"v1\""));
+        if (request.Header("Range") == "bytes=1000-" && request.Header("If-Range") == "\"v1\"") {
+            reply.status = 206;
+            reply.headers.append(std::pair<QByteArray, QByteArray>(
+                "Content-Range",
+                "bytes 1000-" + QByteArray::number(payload.size() - 1) + '/' + QByteArray::number(payload.size())));
+            reply.body = payload.mid(1000);
+        } else {
+            reply.body = payload;
+        }
+        return reply;
+    });
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    const auto download = [&] {
+        DownloadExpectation expectation;
+        expectation.Length = payload.size();
+        expectation.ResumeValidator = "\"v1\"";
+        auto receipt = std::make_shared<DownloadReceipt>();
+        const ApiRsp<> rsp =
+            LumoraTest::Await(connection.DownloadAsync({}, QString::fromLatin1(server.Base() + "/files/pkg"), target,
+                                                       {}, false, std::nullopt, true, expectation, receipt));
+        EXPECT_EQ(rsp.Code, ApiRspCode::OK);
+        EXPECT_EQ(receipt->DigestHex, digest);
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == payload);
+    };
+
+    write(target, payload.left(1000));
+    download();
+    write(elsewhere, payload.left(1000));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::link(elsewhere, target));
+    download();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    QFile outside(elsewhere);
+    EXPECT_TRUE(outside.open(QIODevice::ReadOnly) && outside.readAll() == payload.left(1000));
+    write(target, payload);
+    download();
+    EXPECT_TRUE(asked == (std::vector<QByteArray>{"bytes=1000-|\"v1\"", "|"}));
+}
+
 // A call and a download whose first address is allowed but whose redirect leads to plain http
 // on another host (127.0.0.2): not followed, that host never asked, not retried, and said once
 // in the person's language.
