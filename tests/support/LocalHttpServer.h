@@ -58,6 +58,31 @@ struct HttpTestReply {
     std::optional<qsizetype> holdAfter;
 };
 
+// A reply of `bytes` as a download server gives it: "Accept-Ranges: bytes" and the ETag `tag`; a
+// "Range: bytes=N-" whose If-Range is the tag (or that has none) is answered 206 from byte N,
+// anything else 200 with every byte.
+inline HttpTestReply RangedReply(const HttpTestRequest& request, const QByteArray& bytes, const QByteArray& tag)
+{
+    HttpTestReply reply;
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+    reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", tag));
+    reply.body = bytes;
+    const QByteArray range = request.Header("Range");
+    const QByteArray ifRange = request.Header("If-Range");
+    bool ok = false;
+    const qsizetype from =
+        range.startsWith("bytes=") && range.endsWith('-') ? range.mid(6).chopped(1).toLongLong(&ok) : 0;
+    if (ok && from >= 0 && from < bytes.size() && (ifRange.isEmpty() || ifRange == tag)) {
+        reply.status = 206;
+        reply.reason = "Partial Content";
+        reply.headers.append(std::pair<QByteArray, QByteArray>(
+            "Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(bytes.size() - 1) + '/' +
+                                 QByteArray::number(bytes.size())));
+        reply.body = bytes.mid(from);
+    }
+    return reply;
+}
+
 class LocalHttpServer
 {
 public:

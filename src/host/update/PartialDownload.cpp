@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/update/PartialDownload.h"
 
-#include "common/base/system/File.h"
+#include "host/update/JsonRecord.h"
+
 #include "common/core/common/IOPath.h"
 
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFile>
 
 #include <sys/stat.h>
 
@@ -44,18 +44,11 @@ QString PartialDownload::RecordPath(const QString& partialPath)
 
 std::optional<PartialDownload> PartialDownload::Read(const QString& recordPath)
 {
-    Common::RegularFileOptions options;
-    options.MaxSize = 64 * 1024;
-    options.NoFollow = true;
-    const auto bytes = Common::ReadRegularFile(recordPath.toStdString(), options);
-    if (!bytes) {
+    const std::optional<QJsonObject> read = ReadJsonRecord(recordPath, false);
+    if (!read) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes.Value()));
-    if (!document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *read;
     PartialDownload record;
     record.Version = object.value(QStringLiteral("Version")).toString();
     record.Length = object.value(QStringLiteral("Length")).toInteger(-1);
@@ -84,14 +77,7 @@ bool PartialDownload::Write(const QString& recordPath, const PartialDownload& re
                   record.Digest == DigestKind::Sha384 ? QStringLiteral("SHA-384") : QStringLiteral("SHA-256"));
     object.insert(QStringLiteral("DigestHex"), record.DigestHex.toLower());
     object.insert(QStringLiteral("Validator"), record.Validator);
-    Common::AtomicReplaceOptions options;
-    options.KeepLink = false; // a record of ours, never a file elsewhere
-    const auto written =
-        Common::ReplaceFileAtomically(recordPath.toStdString(), QJsonDocument(object).toJson().toStdString(), options);
-    if (!written && error) {
-        *error = QString::fromStdString(written.Error().Message);
-    }
-    return written.Ok();
+    return WriteJsonRecord(recordPath, object, false, error); // a record of ours, never a file elsewhere
 }
 
 void PartialDownload::Clean(const QString& folder,

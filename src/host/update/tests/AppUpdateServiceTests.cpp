@@ -512,21 +512,7 @@ struct RangedPackage {
     HttpTestReply operator()(const HttpTestRequest& request)
     {
         Ranges.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
-        HttpTestReply reply;
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
-        reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", Tag));
-        const QByteArray range = request.Header("Range");
-        if (range.startsWith("bytes=") && range.endsWith('-') && request.Header("If-Range") == Tag) {
-            const qsizetype from = range.mid(6).chopped(1).toLongLong();
-            reply.status = 206;
-            reply.reason = "Partial Content";
-            reply.headers.append(std::pair<QByteArray, QByteArray>(
-                "Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(Bytes.size() - 1) +
-                                     '/' + QByteArray::number(Bytes.size())));
-            reply.body = Bytes.mid(from);
-        } else {
-            reply.body = Bytes;
-        }
+        HttpTestReply reply = LumoraTest::RangedReply(request, Bytes, Tag);
         reply.holdAfter = StallAt;
         return reply;
     }
@@ -618,8 +604,7 @@ TEST_F(AppUpdateServiceTest, ADownloadBrokenOffByAKilledRunIsContinuedOnlyForThe
         EXPECT_EQ(FileSize(partial), first.size() / 2);
         Await(next->CheckUpdateAsync(true, false));
     }
-    EXPECT_TRUE(ranged->Ranges ==
-                std::vector<QByteArray>{"bytes=" + QByteArray::number(first.size() / 2) + "-|\"v1\""})
+    EXPECT_TRUE(ranged->Ranges == std::vector<QByteArray>{"bytes=" + QByteArray::number(first.size() / 2) + "-|\"v1\""})
         << Joined(ranged->Ranges);
     EXPECT_TRUE(QFileInfo(QDir(NewFolder()).filePath(QStringLiteral("lumora"))).isExecutable());
     EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();

@@ -948,19 +948,7 @@ TEST_F(ApiConnectionTest, ADownloadTakesUpTheBytesOfAnEarlierRunOnlyFromItsOwnFi
     std::vector<QByteArray> asked;
     server.On("/files/pkg", [&](const HttpTestRequest& request) {
         asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
-        HttpTestReply reply;
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
-        reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", "\"v1\""));
-        if (request.Header("Range") == "bytes=1000-" && request.Header("If-Range") == "\"v1\"") {
-            reply.status = 206;
-            reply.headers.append(std::pair<QByteArray, QByteArray>(
-                "Content-Range",
-                "bytes 1000-" + QByteArray::number(payload.size() - 1) + '/' + QByteArray::number(payload.size())));
-            reply.body = payload.mid(1000);
-        } else {
-            reply.body = payload;
-        }
-        return reply;
+        return LumoraTest::RangedReply(request, payload, "\"v1\"");
     });
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
