@@ -341,6 +341,9 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
             proxyText = withoutUser.toEncoded();
         }
         curl_easy_setopt(easy, CURLOPT_PROXY, proxyText.constData());
+        // Which hosts bypass the proxy is the proxy object's to say: libcurl would otherwise
+        // still read no_proxy from the environment and go around the proxy the desktop names.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         proxyUser = proxyUrl && credentials ? credentials->UserName.toUtf8() : QByteArray();
         proxyPassword = proxyUrl && credentials ? credentials->Password.toUtf8() : QByteArray();
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUrl && credentials ? proxyUser.constData() : nullptr);

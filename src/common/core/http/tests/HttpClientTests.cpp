@@ -281,7 +281,11 @@ TEST(HttpClientTests, RequestsGoThroughTheProxyTheyAreGiven)
     options.Proxy = std::make_shared<WebProxy>(QUrl(QString::fromLatin1(proxyServer.Base())), false,
                                                NetworkCredential{QStringLiteral("u"), QStringLiteral("p"), {}});
     HttpClient client(std::make_shared<CurlHttpHandler>(std::move(options)));
+    // The proxy object alone says what bypasses it: libcurl's own reading of no_proxy is not.
+    const QByteArray noProxy = qgetenv("no_proxy");
+    qputenv("no_proxy", "site.invalid");
     HttpResponsePtr response = Await(client.GetAsync(QUrl(QStringLiteral("http://site.invalid/page"))));
+    qputenv("no_proxy", noProxy);
     EXPECT_EQ(response->Content, "via proxy, auth Basic dTpw"); // base64 of "u:p"
 
     // Through the direct-connection object the same address is not reached at all.
