@@ -22,6 +22,8 @@
 //    "stalls": {"/path": n}                            only the first n bytes of a file are
 //                                                      sent, then nothing (a transfer that hangs),
 //    "redirects": {"/path": "<address>"}               answered 302 to the address,
+//    "oversize": {"/path prefix": n}                   the head of an answer of n bytes, and no
+//                                                      byte of it,
 //    "bombs": {"/path": {"unpacks_to": n}}             a page of one notice whose text is n bytes,
 //                                                      as LZ4-compressed MessagePack,
 //    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}}}
@@ -208,6 +210,16 @@ private:
         }
         if (scenario_.contains("files") && scenario_["files"].contains(path)) {
             return File(request, path);
+        }
+        if (scenario_.contains("oversize")) {
+            for (const auto& [prefix, size] : scenario_["oversize"].items()) {
+                if (path.starts_with(prefix)) {
+                    HttpTestReply reply = LumoraTest::Reply(200, "application/x-memorypack", {});
+                    reply.declaredLength = size.get<qsizetype>();
+                    reply.holdAfter = 0;
+                    return reply;
+                }
+            }
         }
         if (scenario_.contains("bombs") && scenario_["bombs"].contains(path)) {
             OfficialMessageItemDTO notice;
