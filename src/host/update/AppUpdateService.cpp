@@ -136,7 +136,8 @@ void AppUpdateServiceBaseImpl::RemoveStaleDownloads()
 void AppUpdateServiceBaseImpl::KeepPartialDownloadOf(const std::optional<AppVersionDTO>& version)
 {
     const QString folder = QDir(options_.CacheDirectory).filePath(QStringLiteral("UpgradePackages"));
-    if (!QFileInfo(folder).isDir()) {
+    // A check while a download runs leaves its file alone; the download's end cleans up.
+    if (isDownloading_ || !QFileInfo(folder).isDir()) {
         return;
     }
     std::optional<WebService::AppVersionDTODownload> entry;
