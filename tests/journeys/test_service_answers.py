@@ -5,13 +5,12 @@ service no longer takes, and a sign-out while there is no network at all."""
 
 import shutil
 import subprocess
-from pathlib import Path
 
 import pytest
 
 import world
 from harness import wait_until
-from shell import chinese, click_tab, sign_in_by_phone, started, steady
+from shell import RESPONSE_TEXT_TABLE, chinese, click_tab, sign_in_by_phone, started, steady
 
 NOTICES = "/basic/officialmessage/message"
 
@@ -37,18 +36,6 @@ def test_an_oversized_compressed_notices_answer_leaves_the_window_usable_with_on
         assert len([r for r in service.requests() if r.route == NOTICES]) == 1
 
 
-# The neutral (Chinese) table of the web service's response texts.
-RESPONSE_TEXTS = Path(__file__).resolve().parents[2] / "src" / "web-service" / "models" / "texts" / "Strings.txt"
-
-
-def response_text(key):
-    for line in RESPONSE_TEXTS.read_text(encoding="utf-8").splitlines():
-        name, _, text = line.partition("\t")
-        if name == key:
-            return text
-    raise KeyError(key)
-
-
 def test_an_answer_declaring_a_gigabyte_is_refused_from_its_head_once_in_chinese(session):
     # The update check retries what the network breaks; an answer that declares more than the
     # program keeps is the service's answer, refused before a byte of it is read.
@@ -61,7 +48,7 @@ def test_an_answer_declaring_a_gigabyte_is_refused_from_its_head_once_in_chinese
         window = started(run)
         click_tab(run, window, chinese("About"))
         run.click_text(chinese("CheckUpdate"), window)
-        refused = response_text("ResponseTooLarge_").replace("{0}", "64")
+        refused = chinese("ResponseTooLarge_", RESPONSE_TEXT_TABLE).replace("{0}", "64")
         wait_until(lambda: snackbars(run, window, refused), what="the refusal of the answer")
         run.picture(window, "oversize-answer-refused")
         errors = [item.get("text") for item in run.find(window, objectName="snackbarMessage")
