@@ -5,7 +5,8 @@
 // cache, checks its published digest (SHA-256, or SHA-384 when only that is given) and installs
 // it into a new versioned folder beside the program's folder, to be switched to at the next
 // start (UpdateSwitch.h). A copy installed by the system's package manager is never overwritten:
-// the new version is reported and its page opened.
+// the new version is reported and its page opened. A download that a run did not finish is
+// continued by the next download of the same package (PartialDownload.h).
 //
 // Every refusal (no usable digest, a digest that does not match, a package for another platform
 // or processor, a short or failed download, a package entry that would leave its folder) shows
@@ -102,6 +103,7 @@ public:
         // The newest version the web service offers for this platform.
         std::function<QCoro::Task<WebService::ApiRsp<WebService::AppVersionDTO>>()> CheckUpdate;
         // Downloads the target's address into its file (whole or not at all, at most its length),
+        // after the bytes an earlier run left there when the target names their validator,
         // reporting fractions 0..1, and fills in what was written with its digest.
         std::function<QCoro::Task<WebService::ApiRsp<>>(DownloadTarget target, std::function<void(double)> progress,
                                                         std::shared_ptr<DownloadedFile> written)>
