@@ -95,11 +95,13 @@ PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status"
 
 # The neutral (Chinese) text table of the program's texts.
 TEXT_TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
+# The neutral table of the web service's response texts.
+RESPONSE_TEXT_TABLE = Path(__file__).resolve().parents[2] / "src" / "web-service" / "models" / "texts" / "Strings.txt"
 
 
-def chinese(key):
-    """A key's text in the neutral (Chinese) table."""
-    for line in TEXT_TABLE.read_text(encoding="utf-8").splitlines():
+def chinese(key, table=TEXT_TABLE):
+    """A key's text in a neutral (Chinese) table, the program's by default."""
+    for line in table.read_text(encoding="utf-8").splitlines():
         name, _, text = line.partition("\t")
         if name == key:
             return text

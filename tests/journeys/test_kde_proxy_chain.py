@@ -2,7 +2,8 @@
 """Routing on a KDE desktop whose person goes out through a proxy of their own: KDE's settings
 (kioslaverc) point at us while routing is on, what goes through ours leaves through their proxy,
 and their settings come back exactly as they were, when routing is switched off or, after the
-program was killed, at its next start."""
+program was killed, at its next start. The program's own requests follow those settings too, as
+KDE's programs do."""
 
 import os
 import shutil
@@ -15,7 +16,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy, SocksProxy
-from shell import agree_to_trust_our_root, click_tab, new_nss_database
+from shell import agree_to_trust_our_root, click_tab, new_nss_database, started
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
 
@@ -125,7 +126,9 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
         assert page.returncode == 0, page.stderr.decode()
         assert b"/accelerated" in page.stdout, page.stdout
         assert [r.path for r in origin.requests()] == ["/accelerated"]
+        # (The program's own requests to the service go their way too, as their settings say.)
         asked = [head.split("\r\n", 1)[0] for head in parent.heads()]
+        asked = [line for line in asked if "world.test" in line]
         assert asked == [f"CONNECT origin.world.test:{origin.port} HTTP/1.1"], asked
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium:
@@ -216,3 +219,42 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
         again.main_window()
         wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT, "the person's kioslaverc back as it was")
         assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+
+
+def test_the_programs_own_requests_follow_kdes_proxy_settings_as_they_change(session):
+    with world.GameService() as service, ParentProxy() as parent:
+        session.use(service=service)
+        session.extra_env["XDG_CURRENT_DESKTOP"] = "KDE"
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        # The environment names a closed port and leaves out 127.0.0.1 (the harness's own); KDE's
+        # settings, which a KDE person sets, name their proxy for everything.
+        kioslaverc = session.profile.config / "kioslaverc"
+        kioslaverc.write_text("[Proxy Settings]\nProxyType=1\n"
+                              f"httpProxy=http://127.0.0.1 {parent.port}\nhttpsProxy=http://127.0.0.1 {parent.port}\n")
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "About")
+
+        def check():
+            asked = len([r for r in service.requests() if r.route.startswith("/basic/versions/")])
+            run.click_text("Check for updates", window)
+            wait_until(lambda: len([r for r in service.requests() if r.route.startswith("/basic/versions/")]) > asked,
+                       STEP_TIMEOUT, "the update check to reach the service")
+
+        check()
+        through = [head.split("\r\n", 1)[0] for head in parent.heads()]
+        assert any(line.startswith(f"GET {service.url}/basic/versions/") for line in through), through
+
+        # The person switches KDE's proxy off; KDE writes the file anew (a new file renamed into
+        # place), and the next request goes straight to the service.
+        changed = kioslaverc.with_name("kioslaverc.new")
+        changed.write_text("[Proxy Settings]\nProxyType=0\n")
+        os.rename(changed, kioslaverc)
+
+        def direct():
+            heads = len(parent.heads())
+            check()
+            return len(parent.heads()) == heads
+
+        wait_until(direct, 2 * STEP_TIMEOUT, "a check that does not go through their proxy")
+        assert run.terminate() == 0

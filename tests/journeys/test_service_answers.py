@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What a person sees when the game service answers badly: a compressed notices answer that
-would unpack to hundreds of megabytes, a session the service no longer takes, and a sign-out
-while there is no network at all."""
+would unpack to hundreds of megabytes, an answer that declares a gigabyte, a session the
+service no longer takes, and a sign-out while there is no network at all."""
 
 import shutil
 import subprocess
@@ -10,7 +10,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import sign_in_by_phone, started, steady
+from shell import RESPONSE_TEXT_TABLE, chinese, click_tab, sign_in_by_phone, started, steady
 
 NOTICES = "/basic/officialmessage/message"
 
@@ -34,6 +34,28 @@ def test_an_oversized_compressed_notices_answer_leaves_the_window_usable_with_on
         run.picture(window, "notices-refused")
         assert len(snackbars(run, window, "256 MiB")) == 1
         assert len([r for r in service.requests() if r.route == NOTICES]) == 1
+
+
+def test_an_answer_declaring_a_gigabyte_is_refused_from_its_head_once_in_chinese(session):
+    # The update check retries what the network breaks; an answer that declares more than the
+    # program keeps is the service's answer, refused before a byte of it is read.
+    scenario = world.service.default_scenario()
+    scenario["oversize"] = {"/basic/versions/": 1 << 30}
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        session.settings("UISettings", Language="zh-Hans")
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, chinese("About"))
+        run.click_text(chinese("CheckUpdate"), window)
+        refused = chinese("ResponseTooLarge_", RESPONSE_TEXT_TABLE).replace("{0}", "64")
+        wait_until(lambda: snackbars(run, window, refused), what="the refusal of the answer")
+        run.picture(window, "oversize-answer-refused")
+        errors = [item.get("text") for item in run.find(window, objectName="snackbarMessage")
+                  if item.get("text") != chinese("About_CheckingUpdate")]
+        assert errors == [refused], errors
+        assert len([r for r in service.requests() if r.route.startswith("/basic/versions/")]) == 1
+        assert run.terminate() == 0
 
 
 def test_a_sign_out_by_the_service_at_start_shows_one_message(session):

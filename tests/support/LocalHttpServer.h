@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choice, for tests of HTTP
 // clients. Runs on the thread that creates it (the test's event loop); each connection carries
 // one request and is closed after the reply. A route answers from a function; a reply marked
-// Hold is never sent (for time-out tests) until the server is destroyed. Given a TLS
+// Hold is never sent (for time-out tests) until the server is destroyed, and one marked HoldAfter
+// sends its head and that many bytes of its body and then nothing more. Given a TLS
 // configuration (a certificate and key), it speaks HTTPS instead, for clients that must verify
 // their peer against a test authority.
 #pragma once
@@ -52,14 +53,45 @@ struct HttpTestReply {
     // The Content-Length sent, when it is not the body's: more than the body makes the
     // connection close early, as a broken transfer does.
     std::optional<qsizetype> declaredLength;
+    // Sends the head and only this many bytes of the body, then keeps the connection open
+    // without sending more (a transfer that stalls halfway).
+    std::optional<qsizetype> holdAfter;
 };
+
+// A reply of `bytes` as a download server gives it: "Accept-Ranges: bytes" and the ETag `tag`; a
+// "Range: bytes=N-" whose If-Range is the tag (or that has none) is answered 206 from byte N,
+// anything else 200 with every byte.
+inline HttpTestReply RangedReply(const HttpTestRequest& request, const QByteArray& bytes, const QByteArray& tag)
+{
+    HttpTestReply reply;
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+    reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", tag));
+    reply.body = bytes;
+    const QByteArray range = request.Header("Range");
+    const QByteArray ifRange = request.Header("If-Range");
+    bool ok = false;
+    const qsizetype from =
+        range.startsWith("bytes=") && range.endsWith('-') ? range.mid(6).chopped(1).toLongLong(&ok) : 0;
+    if (ok && from >= 0 && from < bytes.size() && (ifRange.isEmpty() || ifRange == tag)) {
+        reply.status = 206;
+        reply.reason = "Partial Content";
+        reply.headers.append(std::pair<QByteArray, QByteArray>(
+            "Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(bytes.size() - 1) + '/' +
+                                 QByteArray::number(bytes.size())));
+        reply.body = bytes.mid(from);
+    }
+    return reply;
+}
 
 class LocalHttpServer
 {
 public:
     using Route = std::function<HttpTestReply(const HttpTestRequest&)>;
 
-    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt)
+    // `address`: another loopback address than 127.0.0.1 stands for another host.
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt,
+                             const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+        : address_(address.toString().toLatin1())
     {
         if (tls) {
             auto secure = std::make_unique<QSslServer>();
@@ -69,13 +101,13 @@ public:
         } else {
             server_ = std::make_unique<QTcpServer>();
         }
-        server_->listen(QHostAddress::LocalHost, 0);
+        server_->listen(address, 0);
         // A TLS connection is handed out once its handshake is done.
         QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), [this] { Accept(); });
     }
 
     quint16 Port() const { return server_->serverPort(); }
-    QByteArray Base() const { return scheme_ + "://127.0.0.1:" + QByteArray::number(Port()); }
+    QByteArray Base() const { return scheme_ + "://" + address_ + ':' + QByteArray::number(Port()); }
     QUrl Url(const char* path) const { return QUrl(QString::fromLatin1(Base() + path)); }
 
     // The route of a path (the target without its query); unknown paths answer 404, or go to
@@ -167,13 +199,16 @@ private:
         bytes += "Content-Length: " + QByteArray::number(reply.declaredLength.value_or(reply.body.size())) +
                  "\r\nConnection: close\r\n\r\n";
         if (request.method != "HEAD") {
-            bytes += reply.body;
+            bytes += reply.holdAfter ? reply.body.left(*reply.holdAfter) : reply.body;
         }
         connection.socket->write(bytes);
-        connection.socket->disconnectFromHost();
+        if (!reply.holdAfter) {
+            connection.socket->disconnectFromHost();
+        }
     }
 
     std::unique_ptr<QTcpServer> server_;
+    QByteArray address_;
     QByteArray scheme_ = "http";
     std::map<QByteArray, Route> routes_;
     Route otherwise_;

@@ -483,10 +483,15 @@ void ProcessSetUp::OnStartup(Startup& startup)
             Veyra::Common::MessageBox::ShowCore(false, message, caption, 0, 16, 1, 0);
         });
     }
-    // The automatic update check, without waiting; its failures stay inside the update service.
-    if (startup.IsMainProcess && GeneralSettings::AutoCheckAppUpdate().Value()) {
+    // A download an earlier run broke off is kept only while it can be continued; the automatic
+    // update check, without waiting (its failures stay inside the update service), keeps only
+    // the one of the package it finds.
+    if (startup.IsMainProcess) {
         if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
-            Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync());
+            updates->RemoveStaleDownloads();
+            if (GeneralSettings::AutoCheckAppUpdate().Value()) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync());
+            }
         }
     }
     // The Steam connect service's watch, in the main process once the plugins are up.

@@ -721,6 +721,12 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
             expectation.Length = target.Length;
             expectation.Digest =
                 target.Digest == Update::DigestKind::Sha384 ? QCryptographicHash::Sha384 : QCryptographicHash::Sha256;
+            expectation.ResumeValidator = target.ResumeValidator.toLatin1();
+            if (target.Resumable) {
+                expectation.Resumable = [resumable = target.Resumable](const QByteArray& validator) {
+                    resumable(QString::fromLatin1(validator));
+                };
+            }
             auto receipt = std::make_shared<WebService::ApiConnection::DownloadReceipt>();
             auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
                                                                std::nullopt, true, expectation, receipt);

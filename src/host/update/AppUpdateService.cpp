@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/update/AppUpdateService.h"
 
+#include "host/update/PartialDownload.h"
 #include "host/update/UpdateSwitch.h"
 
 #include "common/core/common/IOPath.h"
@@ -109,15 +110,50 @@ QString AppUpdateServiceBaseImpl::InstallFolder(const AppVersionDTO& version) co
 QString AppUpdateServiceBaseImpl::GetPackCacheDirPath() const
 {
     const QString folder = QDir(options_.CacheDirectory).filePath(QStringLiteral("UpgradePackages"));
-    QDir dir(folder);
-    if (!dir.exists()) {
-        QDir().mkpath(folder);
-    } else {
-        for (const QString& name : dir.entryList({QStringLiteral("*.download_cache")}, QDir::Files | QDir::Hidden)) {
-            Common::IOPath::FileTryDelete(dir.filePath(name));
-        }
-    }
+    QDir().mkpath(folder);
     return folder;
+}
+
+QString AppUpdateServiceBaseImpl::PackagePath(const AppVersionDTO& version) const
+{
+    return QDir(GetPackCacheDirPath()).filePath(QString::fromStdString(GetPackName(version)));
+}
+
+void AppUpdateServiceBaseImpl::RemoveStaleDownloads()
+{
+    const QString folder = QDir(options_.CacheDirectory).filePath(QStringLiteral("UpgradePackages"));
+    if (!QFileInfo(folder).isDir()) {
+        return;
+    }
+    const std::string own = options_.OwnVersion.toStdString();
+    PartialDownload::Clean(folder, [&own](const QString&, const PartialDownload& record) {
+        const auto version = ParseDottedVersion(record.Version.toStdString());
+        const auto ownVersion = ParseDottedVersion(own);
+        return !record.Validator.isEmpty() && version && ownVersion && *version > *ownVersion;
+    });
+}
+
+void AppUpdateServiceBaseImpl::KeepPartialDownloadOf(const std::optional<AppVersionDTO>& version)
+{
+    const QString folder = QDir(options_.CacheDirectory).filePath(QStringLiteral("UpgradePackages"));
+    // A check while a download runs leaves its file alone; the download's end cleans up.
+    if (isDownloading_ || !QFileInfo(folder).isDir()) {
+        return;
+    }
+    std::optional<WebService::AppVersionDTODownload> entry;
+    std::optional<ExpectedDigest> digest;
+    QString partial;
+    if (version && IsForThisMachine(*version, options_.Architecture)) {
+        entry = ChooseDownload(*version,
+                               options_.UpdateChannel ? options_.UpdateChannel() : WebService::UpdateChannelType::Auto);
+        if (entry) {
+            digest = ChooseDigest(entry->SHA256.value_or(std::string()), entry->SHA384.value_or(std::string()));
+        }
+        partial = PackagePath(*version) + QStringLiteral(".download_cache");
+    }
+    PartialDownload::Clean(folder, [&](const QString& path, const PartialDownload& record) {
+        return entry && digest && path == partial && record.IsFor(entry->Length, *digest);
+    });
 }
 
 QCoro::Task<> AppUpdateServiceBaseImpl::CheckUpdateAsync(bool force, bool report)
@@ -148,10 +184,13 @@ QCoro::Task<> AppUpdateServiceBaseImpl::CheckUpdateAsync(bool force, bool report
         isExistUpdate_ = true;
         newVersionInfo_ = *offered;
         emit NewVersionInfoChanged();
+        // A download an earlier run left is kept only when it is of this package.
+        KeepPartialDownloadOf(newVersionInfo_);
         co_await OnExistNewVersionAsync();
         co_return;
     }
     isExistUpdate_ = false;
+    KeepPartialDownloadOf(std::nullopt);
     if (offered && offered->ExplicitHasValue() && offered->Version && !ParseDottedVersion(*offered->Version)) {
         const QString version = QString::fromStdString(*offered->Version);
         Common::Log::Error(Tag, QStringLiteral("The offered version '") + version +
@@ -265,7 +304,18 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
     const auto kind = static_cast<PackageKind>(entry->DownloadType);
 
     OnReport(0, QString());
-    const QString packagePath = QDir(GetPackCacheDirPath()).filePath(QString::fromStdString(GetPackName(version)));
+    const QString packagePath = PackagePath(version);
+    const QString temporary = packagePath + QStringLiteral(".download_cache");
+    const QString recordPath = PartialDownload::RecordPath(temporary);
+    // Bytes of this package that an earlier run left are continued; any others go.
+    std::optional<PartialDownload> earlier;
+    PartialDownload::Clean(GetPackCacheDirPath(), [&](const QString& path, const PartialDownload& record) {
+        if (path != temporary || !record.IsFor(entry->Length, *digest) || record.Validator.isEmpty()) {
+            return false;
+        }
+        earlier = record;
+        return true;
+    });
     if (QFileInfo::exists(packagePath)) {
         // A cached package of another size is not hashed at all. (Named: gcc 12 cannot take a
         // co_await inside a condition.)
@@ -274,6 +324,8 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
             cachedMatches = co_await VerifyAsync(packagePath, *digest);
         }
         if (cachedMatches) {
+            Common::IOPath::FileTryDelete(temporary);
+            Common::IOPath::FileTryDelete(recordPath);
             co_return co_await InstallAsync(packagePath, kind);
         }
         if (!QFile::remove(packagePath)) {
@@ -285,7 +337,6 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
         ShowToast(Common::ToastIcon::Error, Text(u"UpdatePackCacheHashInvalidDeleteFileTrue"));
     }
 
-    const QString temporary = packagePath + QStringLiteral(".download_cache");
     const auto reportDownloading = [this](double percent) {
         OnReport(static_cast<float>(percent), Strings::Format(u"Downloading_", Rounded(static_cast<float>(percent))));
     };
@@ -300,15 +351,40 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
     if (!IsSecureUpdateAddress(QUrl(target.Url)) || !IsSecureUpdateAddress(options_.ServiceAddress)) {
         Common::Log::Error(Tag, QStringLiteral("An update over plain http was refused: ") +
                                     QUrl(target.Url).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        Common::IOPath::FileTryDelete(temporary);
+        Common::IOPath::FileTryDelete(recordPath);
         Fail(ApplicationUpdateFailCode::DownloadUpdateFail);
         co_return false;
     }
+    // What the bytes are part of is written before the first of them, so that a run killed
+    // halfway leaves them with a record that the next run can check.
+    PartialDownload record = earlier.value_or(PartialDownload{});
+    if (!earlier) {
+        record.Version = QString::fromStdString(version.Version.value_or(std::string()));
+        record.Length = entry->Length;
+        record.Digest = digest->Kind;
+        record.DigestHex = QString::fromStdString(digest->Hex).toLower();
+        QString error;
+        if (!PartialDownload::Write(recordPath, record, &error)) {
+            Common::Log::Warn(Tag, QStringLiteral("A broken-off update download cannot be continued later: ") + error);
+        }
+    }
+    target.ResumeValidator = record.Validator;
+    target.Resumable = [recordPath, record](const QString& validator) mutable {
+        record.Validator = validator;
+        QString error;
+        if (!PartialDownload::Write(recordPath, record, &error)) {
+            Common::Log::Warn(Tag, QStringLiteral("A broken-off update download cannot be continued later: ") + error);
+        }
+    };
     auto written = std::make_shared<DownloadedFile>();
     auto progress = [reportDownloading](double fraction) { reportDownloading(fraction * 100.0); };
     auto download = options_.Download(target, std::move(progress), written);
     const WebService::ApiRsp<> rsp = co_await std::move(download);
     reportDownloading(100);
-    if (!rsp.IsSuccess() || !QFile::rename(temporary, packagePath)) {
+    const bool moved = rsp.IsSuccess() && QFile::rename(temporary, packagePath);
+    Common::IOPath::FileTryDelete(recordPath);
+    if (!moved) {
         Common::IOPath::FileTryDelete(temporary);
         Fail(ApplicationUpdateFailCode::DownloadUpdateFail);
         co_return false;

@@ -5,7 +5,8 @@
 // cache, checks its published digest (SHA-256, or SHA-384 when only that is given) and installs
 // it into a new versioned folder beside the program's folder, to be switched to at the next
 // start (UpdateSwitch.h). A copy installed by the system's package manager is never overwritten:
-// the new version is reported and its page opened.
+// the new version is reported and its page opened. A download that a run did not finish is
+// continued by the next download of the same package (PartialDownload.h).
 //
 // Every refusal (no usable digest, a digest that does not match, a package for another platform
 // or processor, a short or failed download, a package entry that would leave its folder) shows
@@ -56,6 +57,11 @@ struct DownloadTarget {
     QString File;
     std::int64_t Length = 0;
     DigestKind Digest = DigestKind::Sha256;
+    // Not empty: File holds the first bytes of this package from an earlier run, fetched under
+    // this validator; the download continues after them when the server still has that file.
+    QString ResumeValidator;
+    // Told of the validator under which an answer could be continued by a later run.
+    std::function<void(const QString& validator)> Resumable;
 };
 // What a download wrote: its size and its digest in hexadecimal.
 struct DownloadedFile {
@@ -75,6 +81,10 @@ public:
     virtual QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) = 0;
     // Shows the window of a version announced while no window was active.
     virtual void OnMainOpenTryShowNewVersionWindow() = 0;
+    // At start: removes the partial downloads of earlier runs that no later run could continue
+    // (no whole record, no validator, not of a newer version than this one). The others wait
+    // for the next check, which keeps only the one of the package it finds.
+    virtual void RemoveStaleDownloads() = 0;
 };
 
 class AppUpdateServiceBaseImpl : public QObject, public IAppUpdateService
@@ -93,6 +103,7 @@ public:
         // The newest version the web service offers for this platform.
         std::function<QCoro::Task<WebService::ApiRsp<WebService::AppVersionDTO>>()> CheckUpdate;
         // Downloads the target's address into its file (whole or not at all, at most its length),
+        // after the bytes an earlier run left there when the target names their validator,
         // reporting fractions 0..1, and fills in what was written with its digest.
         std::function<QCoro::Task<WebService::ApiRsp<>>(DownloadTarget target, std::function<void(double)> progress,
                                                         std::shared_ptr<DownloadedFile> written)>
@@ -132,6 +143,7 @@ public:
 
     QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) override;
     void OnMainOpenTryShowNewVersionWindow() override;
+    void RemoveStaleDownloads() override;
 
     // The download flow of the found version; completes when it has installed the update or
     // given up. A second call while one runs returns at once.
@@ -146,8 +158,10 @@ public:
     QString NewVersionInfoDesc() const;
     // The folder a version is installed into, beside the program's folder.
     QString InstallFolder(const WebService::AppVersionDTO& version) const;
-    // "UpgradePackages" in the cache, created when missing; leftover partial downloads removed.
+    // "UpgradePackages" in the cache, created when missing.
     QString GetPackCacheDirPath() const;
+    // The path of a version's package in that folder.
+    QString PackagePath(const WebService::AppVersionDTO& version) const;
 
     void OnReport(float value, const QString& text);
 
@@ -170,6 +184,8 @@ private:
     void SetIsNotStartUpdateing(bool value);
     void ShowToast(Common::ToastIcon icon, const QString& text);
     void RunInBackground(std::function<void()> work);
+    // Removes every partial download but the one of `version`'s package (none: every one).
+    void KeepPartialDownloadOf(const std::optional<WebService::AppVersionDTO>& version);
 
     Options options_;
     bool isExistUpdate_ = false;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/update/UpdateSwitch.h"
 
+#include "host/update/JsonRecord.h"
 #include "host/update/UpdatePackage.h"
 
-#include "common/base/system/File.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 
@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdlib>
@@ -44,17 +43,11 @@ QString UpdateSwitch::RecordPath(const QString& dataFolder)
 
 std::optional<SwitchRecord> UpdateSwitch::Read(const QString& recordPath)
 {
-    Common::RegularFileOptions options;
-    options.MaxSize = 64 * 1024;
-    const auto bytes = Common::ReadRegularFile(recordPath.toStdString(), options);
-    if (!bytes) {
+    const std::optional<QJsonObject> read = ReadJsonRecord(recordPath);
+    if (!read) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes.Value()));
-    if (!document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *read;
     SwitchRecord record;
     record.Folder = object.value(QStringLiteral("Folder")).toString();
     record.Digest = object.value(QStringLiteral("Digest")).toString();
@@ -75,12 +68,7 @@ bool UpdateSwitch::Write(const QString& recordPath, const SwitchRecord& record, 
     object.insert(QStringLiteral("Previous"), record.Previous);
     object.insert(QStringLiteral("PreviousIsUpdate"), record.PreviousIsUpdate);
     object.insert(QStringLiteral("Started"), record.Started);
-    const QByteArray bytes = QJsonDocument(object).toJson();
-    const auto written = Common::ReplaceFileAtomically(recordPath.toStdString(), bytes.toStdString());
-    if (!written && error) {
-        *error = QString::fromStdString(written.Error().Message);
-    }
-    return written.Ok();
+    return WriteJsonRecord(recordPath, object, true, error);
 }
 
 UpdateSwitch::StartPlan UpdateSwitch::PlanStart(const QString& recordPath, const QString& ownFolder,

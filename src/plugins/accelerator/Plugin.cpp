@@ -681,15 +681,14 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 return settings.UseProxy || settings.SocksProxy || settings.AutoConfigUrl || settings.AutoDetect;
             };
             const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
-            if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive)) {
+            if (Veyra::Common::KdeProxy::IsSession()) {
                 QString error;
-                const auto group = Veyra::Common::KdeProxy::ReadGroup(Veyra::Common::KdeProxy::FilePath(), &error);
-                if (!group) {
+                const auto kde =
+                    Veyra::Common::KdeProxy::ReadSettings(Veyra::Common::KdeProxy::FilePath(), environment, &error);
+                if (!kde) {
                     Veyra::Common::Log::Warn(QStringLiteral("ProxyService"), error);
-                } else if (Veyra::Common::ProxySettings kde =
-                               Veyra::Common::KdeProxy::ToProxySettings(*group, environment);
-                           names(kde)) {
-                    return kde;
+                } else if (names(*kde)) {
+                    return *kde;
                 }
             }
             Veyra::Common::ProxySettings gnome = Veyra::Common::ProxySettings::FromGsettings();

@@ -4,6 +4,7 @@
 #include "common/base/fileformat/FileFormat.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/base/system/StringExtensions.h"
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/security/AESUtils.h"
 #include "common/core/security/RSAUtils.h"
@@ -16,6 +17,10 @@
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotimer.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +72,43 @@ void ThrowIfAppObsolete(const Common::HttpResponseMessage& response)
     }
 }
 
+// A size in MiB as the texts show it: whole when it is, else with one decimal.
+std::string Mebibytes(std::int64_t bytes)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    if (bytes % MiB == 0) {
+        return std::to_string(bytes / MiB);
+    }
+    return QString::number(static_cast<double>(bytes) / MiB, 'f', 1).toStdString();
+}
+
+// What the person is told of a request refused by our own rules, in their language.
+std::string RefusalMessage(const Common::HttpRefusedException& refused)
+{
+    using Texts = MicroServices::Primitives::R::Strings;
+    if (refused.Why() == Common::HttpRefusedException::Reason::Redirect) {
+        const QString where = refused.Address().toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                         QUrl::RemoveFragment);
+        return Common::StringExtensions::Format(Texts::RedirectRefused_(), where.toStdString());
+    }
+    return Common::StringExtensions::Format(Texts::ResponseTooLarge_(), Mebibytes(refused.Limit()));
+}
+
+// The hops of a call to the service: https anywhere; plain http only on the host the call was
+// addressed to, the one the person configured. A hop that leaves it over plain http could answer
+// in the service's name.
+std::function<bool(const QUrl&)> ServiceHopRule(const QUrl& first)
+{
+    const bool plain = first.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    return [plain, host = first.host()](const QUrl& target) {
+        if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+            return !target.host().isEmpty();
+        }
+        return plain && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+               target.host().compare(host, Qt::CaseInsensitive) == 0;
+    };
+}
+
 } // namespace
 
 std::chrono::milliseconds ApiConnection::RetryDelay(int retryNumber) noexcept
@@ -112,6 +154,8 @@ bool ApiConnection::IsTransportFailure(const ApiRsp<>& rsp) noexcept
     }
     try {
         std::rethrow_exception(rsp.ClientException);
+    } catch (const Common::HttpRefusedException&) {
+        return false; // refused by our own rule: it would be refused again
     } catch (const Common::HttpRequestException&) {
         return true;
     } catch (...) {
@@ -130,15 +174,27 @@ QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
 
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
 {
+    std::optional<std::string> refusal;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiRspCodeException& e) {
         ApiRsp<> rsp(e.Code());
         rsp.ClientException = failure;
         return rsp;
+    } catch (const Common::HttpRefusedException& e) {
+        refusal = RefusalMessage(e);
     } catch (...) {
     }
     ApiRsp<> rsp;
+    if (refusal) {
+        logger_->Log(
+            Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
+            Common::MakeLogArguments(1006, QStringLiteral("ClientException"), path.section(QLatin1Char('?'), 0, 0)));
+        rsp.Code = ApiRspCode::ClientException;
+        rsp.InternalMessage = std::move(refusal);
+        rsp.ClientException = failure;
+        return rsp;
+    }
     switch (Common::ExceptionExtensions::GetKnownType(failure)) {
     case Common::ExceptionKnownType::TaskCanceled:
         rsp.Code = ApiRspCode::TaskCanceled;
@@ -195,6 +251,7 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     auto request = std::make_shared<Common::HttpRequestMessage>();
     request->Method = method;
     request->RequestUri = ServiceAddress(platform_.BaseAddress(), path);
+    request->RedirectAllowed = ServiceHopRule(request->RequestUri);
 
     if (prepared.Body) {
         if (aes && !prepared.Multipart) {
@@ -294,6 +351,8 @@ struct ApiConnection::DownloadState {
     QByteArray Validator;
     // Why the body was refused (a size over the cap, a write error).
     std::exception_ptr Refused;
+    // Told of the validator of an answer that a later run could resume.
+    std::function<void(const QByteArray&)> Resumable;
 
     void Restart()
     {
@@ -301,6 +360,46 @@ struct ApiConnection::DownloadState {
         File.seek(0);
         Hash.reset();
         Written = 0;
+    }
+
+    // Takes up the bytes an earlier run left at `path`, fetched under `validator`: the digest is
+    // brought up to them and the next request asks for the rest. Leaves the file closed (a fresh
+    // start) when there is nothing to take up: no such regular file (a link or a FIFO put there is
+    // not opened), an empty one, or one longer than expected. Runs on the thread pool.
+    void Resume(const QString& path, const QByteArray& validator)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return;
+        }
+        struct stat info {
+        };
+        File.setFileName(path);
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+            (Expected && info.st_size > *Expected) ||
+            !File.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return;
+        }
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        std::int64_t read = 0;
+        while (read < info.st_size) {
+            const qint64 got = File.read(buffer.data(), buffer.size());
+            if (got <= 0) {
+                break;
+            }
+            Hash.addData(QByteArrayView(buffer.constData(), static_cast<qsizetype>(got)));
+            read += got;
+        }
+        if (read != info.st_size) {
+            File.close();
+            Hash.reset();
+            return;
+        }
+        Written = read;
+        RangesAllowed = true;
+        Validator = validator;
     }
 };
 
@@ -360,6 +459,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
     auto state = std::make_shared<DownloadState>(expectation.Digest);
     state->Expected = expectation.Length;
     state->Progress = std::move(progress);
+    state->Resumable = std::move(expectation.Resumable);
     ApiRsp<> rsp;
     std::exception_ptr refused;
     try {
@@ -368,19 +468,35 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
                 "Downloads go over https only: " +
                 address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString());
         }
-        // A fresh file: whatever lies at the path (a leftover, a link planted there) is removed
-        // first and never written through.
-        QFile::remove(cacheFilePath);
-        state->File.setFileName(cacheFilePath);
-        if (!state->File.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-            throw Common::IOException("Cannot create '" + cacheFilePath.toStdString() +
-                                      "': " + state->File.errorString().toStdString());
+        if (!expectation.ResumeValidator.isEmpty()) {
+            QFuture<void> resuming =
+                Common::RunOnThreadPool<void>([state, cacheFilePath, validator = expectation.ResumeValidator] {
+                    state->Resume(cacheFilePath, validator);
+                });
+            co_await resuming;
+        }
+        if (!state->File.isOpen()) {
+            // A fresh file: whatever lies at the path (a leftover, a link planted there) is
+            // removed first and never written through.
+            QFile::remove(cacheFilePath);
+            state->File.setFileName(cacheFilePath);
+            // Unbuffered: what arrived is in the file, also when the run is killed.
+            if (!state->File.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                throw Common::IOException("Cannot create '" + cacheFilePath.toStdString() +
+                                          "': " + state->File.errorString().toStdString());
+            }
         }
     } catch (...) {
         refused = std::current_exception();
     }
     if (refused) {
         rsp = FromException(refused, requestUri);
+    } else if (state->Expected && state->Written == *state->Expected) {
+        // An earlier run had it all and was ended before it could say so; the digest tells.
+        if (state->Progress) {
+            state->Progress(1.0);
+        }
+        rsp = ApiRsp<>(ApiRspCode::OK);
     } else {
         rsp = co_await DownloadOnceAsync(cancellation, address, state);
         for (int attempt = 1; retry && attempt <= MaxRetries && IsTransportFailure(rsp); ++attempt) {
@@ -421,6 +537,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         }
         auto request = std::make_shared<Common::HttpRequestMessage>();
         request->RequestUri = address;
+        // Every hop by the rule of the first address.
+        request->RedirectAllowed = IsAllowedDownloadAddress;
         request->ConnectTimeout = downloadTimeouts_.Connect;
         request->IdleTimeout = downloadTimeouts_.Idle;
         request->Timeout = downloadTimeouts_.Whole;
@@ -438,7 +556,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         bool started = false;
         std::int64_t limit = 0;
         DownloadState* download = state.get();
-        const auto begin = [download, &started, &limit](const Common::HttpResponseMessage& head) {
+        const auto begin = [download, &started, &limit, address](const Common::HttpResponseMessage& head) {
             started = true;
             std::int64_t first = 0;
             std::int64_t whole = -1;
@@ -463,23 +581,36 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
                 download->Validator = tag && !tag->trimmed().startsWith("W/") ? tag->trimmed()
                                       : modified                              ? modified->trimmed()
                                                                               : QByteArray();
+                if (download->Resumable && download->RangesAllowed && !download->Validator.isEmpty()) {
+                    download->Resumable(download->Validator);
+                }
             }
             download->Total = whole;
+            const std::int64_t cap = download->Expected.value_or(MaxUndeclaredDownloadLength);
+            if (whole > cap) {
+                // Refused from the head: a longer body is never what was asked for.
+                throw Common::HttpRefusedException(Common::HttpRefusedException::Reason::TooLarge,
+                                                   "The download declares " + std::to_string(whole) +
+                                                       " bytes, more than the " + std::to_string(cap) + " expected.",
+                                                   address, cap);
+            }
             if (download->Expected && whole >= 0 && whole != *download->Expected) {
                 throw Common::InvalidDataException("The download declares " + std::to_string(whole) + " bytes where " +
                                                    std::to_string(*download->Expected) + " were expected.");
             }
             limit = download->Expected ? *download->Expected : whole >= 0 ? whole : MaxUndeclaredDownloadLength;
         };
-        request->BodyReader = [download, &started, &limit, begin](const Common::HttpResponseMessage& head,
-                                                                  const char* data, std::size_t size) {
+        request->BodyReader = [download, &started, &limit, begin, address](const Common::HttpResponseMessage& head,
+                                                                           const char* data, std::size_t size) {
             try {
                 if (!started) {
                     begin(head);
                 }
                 if (download->Written + static_cast<std::int64_t>(size) > limit) {
-                    throw Common::InvalidDataException("The download is longer than its declared " +
-                                                       std::to_string(limit) + " bytes.");
+                    throw Common::HttpRefusedException(Common::HttpRefusedException::Reason::TooLarge,
+                                                       "The download is longer than its declared " +
+                                                           std::to_string(limit) + " bytes.",
+                                                       address, limit);
                 }
                 if (download->File.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
                     throw Common::IOException("Cannot write '" + download->File.fileName().toStdString() +
@@ -579,6 +710,7 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
     }
     auto request = std::make_shared<Common::HttpRequestMessage>();
     request->RequestUri = ServiceAddress(platform_.BaseAddress(), QStringLiteral("/identity/loginshop/token"));
+    request->RedirectAllowed = ServiceHopRule(request->RequestUri);
     std::optional<Common::JWTEntity> current = co_await platform_.GetAuthTokenAsync();
     if (std::optional<QByteArray> header = platform_.GetAuthenticationHeaderValue(current)) {
         request->Headers.Set("Authorization", *header);

@@ -119,6 +119,14 @@ struct DownloadExpectation {
     std::optional<std::int64_t> Length;
     // The digest computed while the body is written (see DownloadReceipt).
     QCryptographicHash::Algorithm Digest = QCryptographicHash::Sha256;
+    // An earlier run left part of this same file at the path, fetched under this validator (the
+    // answer's ETag or Last-Modified): the download continues after those bytes when the server
+    // still has that file (Range with If-Range) and starts over when it has not. Empty: the
+    // download starts with a fresh file.
+    QByteArray ResumeValidator;
+    // Told (on the thread of the call) of the validator of an answer that a later run could
+    // resume, so that the caller can keep it with the file.
+    std::function<void(const QByteArray& validator)> Resumable;
 };
 // What a successful download wrote.
 struct DownloadReceipt {
@@ -167,7 +175,9 @@ public:
     // when the whole body was written; on failure the file is removed. A transport failure
     // (1006 with the exception) is retried under the retry policy with `retry`, resuming from the
     // bytes already written when the server accepts ranges. Only https addresses are fetched
-    // (plain http only from 127.0.0.1). A failure is shown once when `showError`.
+    // (plain http only from 127.0.0.1), and a redirect is followed only to such an address. An
+    // answer that declares more than is expected is refused from its head and not retried. A
+    // failure is shown once when `showError`, a refusal in the person's language.
     QCoro::Task<ApiRsp<>> DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
                                         QString cacheFilePath, std::function<void(double)> progress, bool showError,
                                         std::optional<QString> errorAppendText, bool retry,

@@ -24,15 +24,24 @@ struct TransferState {
     const HttpProgressCallback* progress = nullptr;
     const HttpRequestMessage* request = nullptr;
     bool readerRefused = false;
+    // The Content-Length of an answer that would be kept in memory beyond maxBody; -1 for none.
+    std::int64_t declaredTooLarge = -1;
 };
+
+// True when the body of this answer goes into the response's Content (and so under the
+// client's limit) rather than to the request's reader.
+bool IsBuffered(const TransferState& state)
+{
+    return !(state.request && state.request->BodyReader && state.response.StatusCode >= 200 &&
+             state.response.StatusCode <= 299);
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* userp)
 {
     auto* state = static_cast<TransferState*>(userp);
     const std::size_t bytes = size * count;
     state->response.HasContent = true;
-    if (state->request && state->request->BodyReader && state->response.StatusCode >= 200 &&
-        state->response.StatusCode <= 299) {
+    if (!IsBuffered(*state)) {
         if (!state->request->BodyReader(state->response, data, bytes)) {
             state->readerRefused = true;
             return 0;
@@ -54,6 +63,21 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t bytes = size * count;
     QByteArray line(data, static_cast<qsizetype>(bytes));
     line = line.trimmed();
+    if (line.isEmpty()) {
+        // The end of the head: an answer that declares more than may be kept is refused now,
+        // before any of its body is read.
+        const int status = state->response.StatusCode;
+        const bool bodyless = status < 200 || status == 204 || status == 304 ||
+                              (state->request && state->request->Method.compare("HEAD", Qt::CaseInsensitive) == 0);
+        bool ok = false;
+        const qlonglong declared =
+            state->response.Headers.Value("Content-Length").value_or(QByteArray()).trimmed().toLongLong(&ok);
+        if (!bodyless && ok && IsBuffered(*state) && declared > state->maxBody) {
+            state->declaredTooLarge = declared;
+            return 0; // makes libcurl end the transfer
+        }
+        return bytes;
+    }
     if (line.startsWith("HTTP/")) {
         // A new status line (after 100 Continue or a proxy's CONNECT reply): start over.
         state->response.Headers = HttpHeaders();
@@ -182,6 +206,14 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
             throw HttpRequestException("The redirect to '" + target.toString().toStdString() +
                                        "' was refused: only http and https addresses are followed.");
         }
+        if (hop.RedirectAllowed && !hop.RedirectAllowed(target)) {
+            throw HttpRefusedException(
+                HttpRefusedException::Reason::Redirect,
+                "The redirect to '" +
+                    target.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery).toStdString() +
+                    "' was refused: the request may not go there.",
+                target);
+        }
         if (hop.RequestUri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
             target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
             co_return response; // never from https down to plain http
@@ -244,7 +276,8 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((request.IdleTimeout->count() + 999) / 1000));
     }
-    if (!request.BodyReader) {
+    // The size a HEAD answer declares is the resource's, not a body to be kept.
+    if (!request.BodyReader && request.Method.compare("HEAD", Qt::CaseInsensitive) != 0) {
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxResponseContentBufferSize));
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -308,6 +341,9 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
             proxyText = withoutUser.toEncoded();
         }
         curl_easy_setopt(easy, CURLOPT_PROXY, proxyText.constData());
+        // Which hosts bypass the proxy is the proxy object's to say: libcurl would otherwise
+        // still read no_proxy from the environment and go around the proxy the desktop names.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         proxyUser = proxyUrl && credentials ? credentials->UserName.toUtf8() : QByteArray();
         proxyPassword = proxyUrl && credentials ? credentials->Password.toUtf8() : QByteArray();
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUrl && credentials ? proxyUser.constData() : nullptr);
@@ -359,9 +395,18 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     if (state.readerRefused) {
         throw HttpRequestException("The body was refused by its reader.");
     }
+    if (state.declaredTooLarge >= 0) {
+        throw HttpRefusedException(HttpRefusedException::Reason::TooLarge,
+                                   "The answer declares " + std::to_string(state.declaredTooLarge) +
+                                       " bytes, more than the configured maximum buffer size of " +
+                                       std::to_string(limits.MaxResponseContentBufferSize) + ".",
+                                   request.RequestUri, limits.MaxResponseContentBufferSize);
+    }
     if (state.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpRequestException("Cannot write more bytes to the buffer than the configured maximum buffer size: " +
-                                   std::to_string(limits.MaxResponseContentBufferSize) + ".");
+        throw HttpRefusedException(HttpRefusedException::Reason::TooLarge,
+                                   "Cannot write more bytes to the buffer than the configured maximum buffer size: " +
+                                       std::to_string(limits.MaxResponseContentBufferSize) + ".",
+                                   request.RequestUri, limits.MaxResponseContentBufferSize);
     }
     if (result == CURLE_OPERATION_TIMEDOUT && (request.ConnectTimeout || request.IdleTimeout)) {
         // The request's own connect or idle limit: a transport failure like a refused

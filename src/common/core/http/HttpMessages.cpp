@@ -14,6 +14,11 @@ std::string_view HttpRequestException::TypeFullName() const noexcept
     return "System.Net.Http.HttpRequestException";
 }
 
+HttpRefusedException::HttpRefusedException(Reason reason, std::string message, QUrl address, std::int64_t limit)
+    : HttpRequestException(std::move(message)), reason_(reason), address_(std::move(address)), limit_(limit)
+{
+}
+
 namespace {
 
 bool SameHeaderName(const QByteArray& a, const QByteArray& b)

@@ -29,6 +29,27 @@ public:
     std::string_view TypeFullName() const noexcept override;
 };
 
+// An answer the client refused by its own rules rather than a failure of the network: a redirect
+// to an address the request may not go to, or a body over the client's limit. The same request
+// would be refused again, so it is not worth repeating.
+class HttpRefusedException : public HttpRequestException
+{
+public:
+    enum class Reason { Redirect, TooLarge };
+    // `address`: the refused redirect's target, or the address that answered; `limit`: the body
+    // limit in bytes that was passed (TooLarge).
+    HttpRefusedException(Reason reason, std::string message, QUrl address, std::int64_t limit = 0);
+
+    Reason Why() const noexcept { return reason_; }
+    const QUrl& Address() const noexcept { return address_; }
+    std::int64_t Limit() const noexcept { return limit_; }
+
+private:
+    Reason reason_;
+    QUrl address_;
+    std::int64_t limit_;
+};
+
 // Header fields in the order they were added; names compare ignoring ASCII case.
 class HttpHeaders
 {
@@ -81,6 +102,10 @@ public:
     // keeps its own). The response passed holds the status and headers. A reader that returns
     // false ends the transfer with an HttpRequestException.
     std::function<bool(const class HttpResponseMessage& head, const char* data, std::size_t size)> BodyReader;
+    // When set, every address a redirect leads to must pass it: a redirect that does not is not
+    // followed, and the request fails with HttpRefusedException (Reason::Redirect). The first
+    // address is the caller's to check.
+    std::function<bool(const QUrl& target)> RedirectAllowed;
     // Time-outs of this request on top of the client's: for establishing the connection, for
     // the longest stretch in which no byte arrives (whole seconds, rounded up), and one that
     // replaces the client's whole-exchange time-out (a large download outlives the client's).

@@ -189,6 +189,11 @@ const QStringList& SwitchedKeys()
     return keys;
 }
 
+bool IsSession()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+}
+
 QString FilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kioslaverc");
@@ -279,8 +284,12 @@ ProxySettings ToProxySettings(const std::map<QString, QString>& group,
     ProxySettings settings;
     const QString type = value("ProxyType");
     if (type == QLatin1String("2")) {
-        settings.AutoConfigUrl = value("Proxy Config Script");
-        settings.UseProxy = !settings.AutoConfigUrl->isEmpty();
+        QString script = value("Proxy Config Script");
+        if (script.startsWith(QLatin1Char('/'))) {
+            script = QUrl::fromLocalFile(script).toString(QUrl::FullyEncoded);
+        }
+        settings.AutoConfigUrl = script;
+        settings.UseProxy = !script.isEmpty();
         return settings;
     }
     if (type == QLatin1String("3")) {
@@ -288,8 +297,7 @@ ProxySettings ToProxySettings(const std::map<QString, QString>& group,
         settings.UseProxy = true;
         return settings;
     }
-    if ((type != QLatin1String("1") && type != QLatin1String("4")) ||
-        value("ReversedException").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    if (type != QLatin1String("1") && type != QLatin1String("4")) {
         return settings;
     }
     // With ProxyType 4 each key names the environment variable that holds its value.
@@ -316,6 +324,12 @@ ProxySettings ToProxySettings(const std::map<QString, QString>& group,
         settings.Proxy = parts.join(QLatin1Char(';'));
     }
     settings.TakeBypassList(entry("NoProxyFor"));
+    if (value("ReversedException").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        if (!settings.ProxyBypass) {
+            return {}; // no host uses the proxy
+        }
+        settings.BypassReversed = true;
+    }
     return settings;
 }
 
@@ -348,6 +362,16 @@ std::optional<std::map<QString, QString>> ReadGroup(const QString& path, QString
         return std::nullopt;
     }
     return ParseGroup(*text);
+}
+
+std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
+                                          QString* error)
+{
+    const std::optional<std::map<QString, QString>> group = ReadGroup(path, error);
+    if (!group) {
+        return std::nullopt;
+    }
+    return ToProxySettings(*group, getenv);
 }
 
 bool WriteValues(const QString& path, const Values& values, QString* error)

@@ -26,6 +26,9 @@ namespace Veyra::Common::KdeProxy {
 // The keys that the system proxy switch changes and puts back.
 const QStringList& SwitchedKeys();
 
+// True in a KDE session (XDG_CURRENT_DESKTOP names KDE), whose programs obey these settings.
+bool IsSession();
+
 // $XDG_CONFIG_HOME/kioslaverc (~/.config/kioslaverc).
 QString FilePath();
 
@@ -45,12 +48,19 @@ using Values = std::map<QString, std::optional<QString>>;
 // is missing.
 QString WithValues(QStringView text, const Values& values);
 
-// The settings as the program's proxy reader takes them: "http=" and "https=" entries in Proxy,
-// the SOCKS proxy in SocksProxy (UseProxy stays false with that alone), NoProxyFor as the
-// ";"-separated bypass list, the script in AutoConfigUrl. Reversed exceptions give no proxy
-// (they cannot be said in that form); so does a group without a manual proxy or script.
+// The settings as the program's proxy reader takes them, read as KDE documents them: "http=" and
+// "https=" entries in Proxy, the SOCKS proxy in SocksProxy (UseProxy stays false with that
+// alone), NoProxyFor as the ";"-separated bypass list (with ReversedException "true" the list of
+// the only hosts that use the proxy: BypassReversed, and no proxy when the list is empty), the
+// script in AutoConfigUrl (a plain path as a file address), automatic detection in AutoDetect.
+// A group without a manual proxy, script or detection gives no proxy.
 ProxySettings ToProxySettings(const std::map<QString, QString>& group,
                               const std::function<QString(const char*)>& getenv);
+
+// The settings of the file at `path` (ToProxySettings); no proxy when there is no file; none
+// (with the reason in `error`) when it cannot be read or is no regular file.
+std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
+                                          QString* error = nullptr);
 
 // The group as the file at `path` holds it now; empty when there is no file; none (with the
 // reason in `error`) when it cannot be read or is no regular file.

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
+#include "common/core/http/KdeProxySettings.h"
 #include "common/core/http/PacScript.h"
 
 #include <QDir>
@@ -14,8 +15,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <map>
 
 namespace Veyra::Common {
 
@@ -547,13 +552,24 @@ ProxySettings ProxySettings::FromGsettings()
 
 ProxySettings ProxySettings::ReadSystem()
 {
+    const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
         ProxySettings fromGnome = FromGsettings();
         if (fromGnome.UseProxy) {
             return fromGnome;
         }
     }
-    return FromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
+    if (KdeProxy::IsSession()) {
+        QString error;
+        if (std::optional<ProxySettings> fromKde = KdeProxy::ReadSettings(KdeProxy::FilePath(), environment, &error)) {
+            if (fromKde->UseProxy) {
+                return *std::move(fromKde);
+            }
+        } else {
+            Log::Warn(ProxyTag, QStringLiteral("KDE's proxy settings are not followed: ") + error);
+        }
+    }
+    return FromEnvironment(environment);
 }
 
 // --- ProxySettingsResolver ---------------------------------------------------------------------
@@ -745,6 +761,13 @@ MultiProxy SystemProxySnapshot::GetMultiProxy(const QUrl& uri) const
         }
     }
     if (helper_.ManualSettingsUsed()) {
+        if (helper_.Settings().BypassReversed) {
+            // Only the hosts of the list use the proxy.
+            const bool listed = bypass_ && std::any_of(bypass_->begin(), bypass_->end(), [&](const QString& entry) {
+                                    return ProxyBypassEntry::Matches(uri, entry);
+                                });
+            return !listed ? MultiProxy() : IsSecureUri(uri) ? secureProxy_ : insecureProxy_;
+        }
         if (bypassLocal_ && IsLocalHost(uri)) {
             return {};
         }
@@ -807,6 +830,39 @@ bool ProxySettingsWatcher::IsRunning() const
     return thread_ != nullptr;
 }
 
+namespace {
+
+// What tells that a watched file changed: whether it is there, which file it is, its size and
+// the time it was written.
+struct FileSignature {
+    bool Exists = false;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    std::int64_t Seconds = 0;
+    long Nanoseconds = 0;
+    bool operator==(const FileSignature&) const = default;
+
+    static FileSignature Of(const QString& path)
+    {
+        FileSignature signature;
+        struct stat info {
+        };
+        const QByteArray native = QFile::encodeName(path);
+        if (::stat(native.constData(), &info) == 0) {
+            signature = {true, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        }
+        return signature;
+    }
+};
+
+// The watcher thread's own view of what it watches; touched only on that thread.
+struct WatchedPlaces {
+    QStringList Folders;
+    std::map<QString, FileSignature> Files;
+};
+
+} // namespace
+
 void ProxySettingsWatcher::Start()
 {
     std::lock_guard lock(mutex_);
@@ -818,25 +874,50 @@ void ProxySettingsWatcher::Start()
     thread_->setObjectName(QStringLiteral("RegistryMonitor"));
     auto* watcher = new QFileSystemWatcher();
     watcher->moveToThread(thread_);
-    const QStringList paths = paths_;
-    const auto watch = [watcher, paths] {
-        for (const QString& path : paths) {
+    auto places = std::make_shared<WatchedPlaces>();
+    for (const QString& path : paths_) {
+        if (QFileInfo(path).isDir()) {
+            places->Folders.append(path);
+        } else {
+            places->Files[path] = FileSignature::Of(path);
+        }
+    }
+    // A file is watched through its folder, which sees it come, go and be replaced, and itself
+    // while it is there; each is watched again once it is back.
+    const auto watch = [watcher, places] {
+        const auto add = [watcher](const QString& path) {
             if (QFileInfo::exists(path) && !watcher->files().contains(path) && !watcher->directories().contains(path)) {
                 watcher->addPath(path);
             }
+        };
+        for (const QString& folder : places->Folders) {
+            add(folder);
+        }
+        for (const auto& [file, signature] : places->Files) {
+            add(QFileInfo(file).absolutePath());
+            add(file);
         }
     };
     auto watching = std::make_shared<QSemaphore>();
-    QObject::connect(thread_, &QThread::started, watcher, [this, watch, watcher, paths, watching] {
+    const bool anything = !paths_.isEmpty();
+    QObject::connect(thread_, &QThread::started, watcher, [this, watch, watcher, anything, watching] {
         watch();
         watching->release();
-        if (watcher->files().isEmpty() && watcher->directories().isEmpty() && !paths.isEmpty() && OnError) {
+        if (watcher->files().isEmpty() && watcher->directories().isEmpty() && anything && OnError) {
             OnError(std::make_exception_ptr(IOException("None of the proxy settings' files can be watched.")));
         }
     });
-    const auto changed = [this, watch] {
-        watch(); // a file replaced by rename is watched again
-        if (SettingsChanged) {
+    const auto changed = [this, watch, places](const QString& path) {
+        watch();
+        bool settingsChanged = places->Folders.contains(path);
+        for (auto& [file, signature] : places->Files) {
+            const FileSignature now = FileSignature::Of(file);
+            if (now != signature) {
+                signature = now;
+                settingsChanged = true;
+            }
+        }
+        if (settingsChanged && SettingsChanged) {
             SettingsChanged();
         }
     };
@@ -884,6 +965,9 @@ QStringList DynamicSystemProxy::SystemWatchedPaths()
     const QString dconf = config + QStringLiteral("/dconf");
     if (QFileInfo(dconf).isDir()) {
         paths.append(dconf);
+    }
+    if (KdeProxy::IsSession()) {
+        paths.append(KdeProxy::FilePath());
     }
     if (qEnvironmentVariable("GSETTINGS_BACKEND") == QLatin1String("keyfile")) {
         // The key file is replaced by rename, so its folder is what can be watched.

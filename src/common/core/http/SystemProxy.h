@@ -3,9 +3,11 @@
 // the user's settings prescribe, and rebuilds itself when those settings change.
 //
 // The settings are read from what the desktop obeys, in this order of precedence: GNOME's proxy
-// settings (org.gnome.system.proxy through `gsettings`) when the desktop is GNOME and they name a
-// proxy; then the environment (http_proxy, https_proxy, no_proxy). These are also the only
-// settings the platform's proxy service writes. A configuration script the settings name (a file
+// settings (org.gnome.system.proxy through `gsettings`) when the desktop is GNOME, or KDE's (the
+// proxy group of kioslaverc, KdeProxySettings.h) when it is KDE, each when they name a proxy, a
+// configuration script or automatic detection; then the environment (http_proxy, https_proxy,
+// no_proxy). These are also the settings the platform's proxy service writes. A configuration
+// script the settings name (a file
 // or an http or https address) is read once per snapshot and evaluated for each request
 // (PacScript.h); automatic detection has no service here and counts as a failed evaluation. A
 // failed evaluation falls back to the manual list when there is one and a direct connection
@@ -14,7 +16,7 @@
 // Threads: GetProxy runs concurrently on any thread. A snapshot (SystemProxySnapshot) is immutable
 // apart from its autodetection-failure record and its failed-proxy cache, both synchronised.
 // DynamicSystemProxy's snapshot is replaced from the "RegistryMonitor" thread, which
-// watches the files gsettings keeps the settings in.
+// watches the files gsettings and KDE keep the settings in.
 // Credentials in proxy addresses are handed to the transport only and never logged.
 #pragma once
 
@@ -133,13 +135,17 @@ struct ProxySettings {
     bool AutoDetect = false;
     std::optional<QString> Proxy;
     std::optional<QString> ProxyBypass;
+    // KDE's reversed exceptions: only the hosts of ProxyBypass use the proxy, every other host
+    // is reached directly.
+    bool BypassReversed = false;
     // A SOCKS proxy the desktop names ("host:port"), for those who can speak to one; the
     // program's own requests do not use it.
     std::optional<QString> SocksProxy;
     // True when settings could be read at all.
     bool UseProxy = false;
 
-    // GNOME's settings on a GNOME desktop when they name a proxy, else the environment.
+    // GNOME's settings on a GNOME desktop, KDE's on a KDE desktop, when they name a proxy;
+    // else the environment.
     static ProxySettings ReadSystem();
     // GNOME's settings as `gsettings` gives them, on any desktop; unused (UseProxy false) when
     // gsettings or the schema is missing or the mode is "none".
@@ -164,6 +170,9 @@ public:
         int AccessType = 1; // 1 = direct, 3 = named proxy
         std::optional<QString> Proxy;
         std::optional<QString> ProxyBypass;
+        // KDE's reversed exceptions: only the hosts of ProxyBypass use the proxy, every other host
+        // is reached directly.
+        bool BypassReversed = false;
         // A configuration script's proxies (access type 3, no Proxy text).
         std::vector<QUrl> ScriptProxies;
     };
@@ -235,8 +244,11 @@ private:
     std::optional<NetworkCredential> credentials_;
 };
 
-// Watches the folders behind the proxy settings (gsettings' stores) on a background thread
-// named "RegistryMonitor" and calls SettingsChanged there on every change.
+// Watches the places of the proxy settings on a background thread named "RegistryMonitor" and
+// calls SettingsChanged there on every change. A folder (gsettings' stores) counts as changed
+// whenever anything in it changes; a file (KDE's kioslaverc, which is replaced by rename and may
+// not exist yet) only when it is created, removed, replaced or written, which is seen through
+// its folder.
 class ProxySettingsWatcher
 {
 public:
@@ -292,8 +304,9 @@ public:
 
     void Dispose();
 
-    // The folders whose changes rebuild the snapshot: dconf's database folder, and the key
-    // file's folder when gsettings runs on its key-file backend (GSETTINGS_BACKEND=keyfile).
+    // The places whose changes rebuild the snapshot: dconf's database folder, the key file's
+    // folder when gsettings runs on its key-file backend (GSETTINGS_BACKEND=keyfile), and
+    // kioslaverc in a KDE session.
     static QStringList SystemWatchedPaths();
 
 private:

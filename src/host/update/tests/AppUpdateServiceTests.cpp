@@ -4,6 +4,7 @@
 // version; each kind of bad offer or bad package is refused with a message and leaves the
 // running version and the install root as they were.
 #include "host/update/AppUpdateService.h"
+#include "host/update/PartialDownload.h"
 #include "host/update/UpdatePackage.h"
 #include "host/update/UpdateSwitch.h"
 
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
 
 using namespace Veyra::Zentrix::Client::Update;
 using namespace Veyra::Zentrix::WebService;
@@ -412,6 +416,28 @@ public:
     QCoro::Task<void> SignOutAsync() override { co_return; }
 };
 
+// The download as the host wires it: the web-service client's, into the target's file.
+std::function<QCoro::Task<ApiRsp<>>(DownloadTarget, std::function<void(double)>, std::shared_ptr<DownloadedFile>)>
+DownloadThrough(MicroServiceClient& client)
+{
+    return [&client](DownloadTarget target, std::function<void(double)> progress,
+                     std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
+        DownloadExpectation expectation;
+        expectation.Length = target.Length;
+        expectation.ResumeValidator = target.ResumeValidator.toLatin1();
+        expectation.Resumable = [resumable = target.Resumable](const QByteArray& validator) {
+            resumable(QString::fromLatin1(validator));
+        };
+        auto receipt = std::make_shared<DownloadReceipt>();
+        auto download = client.Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
+                                                          std::nullopt, true, expectation, receipt);
+        ApiRsp<> rsp = co_await std::move(download);
+        written->Length = receipt->Length;
+        written->DigestHex = receipt->DigestHex.toStdString();
+        co_return rsp;
+    };
+}
+
 // The whole way a person's update takes below the window: the web-service client's download
 // from a stand-in on 127.0.0.1 into the cache, with progress, and the refusal of a package one of
 // whose 100 MiB differs from what the service published.
@@ -439,19 +465,7 @@ TEST_F(AppUpdateServiceTest, AHundredMebibytePackageStreamsWithProgressAndOneCha
 
     AppUpdateServiceBaseImpl::Options options = MakeOptions();
     options.ServiceAddress = QUrl(QString::fromLatin1(plain.Base() + "/"));
-    // As the host wires it.
-    options.Download = [&client](DownloadTarget target, std::function<void(double)> progress,
-                                 std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
-        DownloadExpectation expectation;
-        expectation.Length = target.Length;
-        auto receipt = std::make_shared<DownloadReceipt>();
-        auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
-                                                           std::nullopt, true, expectation, receipt);
-        ApiRsp<> rsp = co_await std::move(download);
-        written->Length = receipt->Length;
-        written->DigestHex = receipt->DigestHex.toStdString();
-        co_return rsp;
-    };
+    options.Download = DownloadThrough(*client);
     AppUpdateServiceBaseImpl service(std::move(options));
     QStringList texts;
     QObject::connect(&service, &AppUpdateServiceBaseImpl::ProgressStringChanged,
@@ -469,6 +483,189 @@ TEST_F(AppUpdateServiceTest, AHundredMebibytePackageStreamsWithProgressAndOneCha
     EXPECT_EQ(opened[0], QStringLiteral("https://lumora.example?appUpdFailCode=UpdatePackVerificationFail"));
     EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();
     EXPECT_TRUE(InstallRoot() == QStringList{QStringLiteral("lumora-3.4.0.0")});
+}
+
+} // namespace
+
+namespace {
+
+// Bytes that do not compress, so that a package is as large as its content.
+std::string RandomText(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string text(size, '\0');
+    for (char& c : text) {
+        c = static_cast<char>(random());
+    }
+    return text;
+}
+
+// A package route that speaks ranges: a "Range: bytes=N-" with the right If-Range is answered
+// 206 from byte N, anything else 200 whole; `stallAt` sends only that many bytes and then
+// nothing (a transfer the run is killed in).
+struct RangedPackage {
+    QByteArray Bytes;
+    QByteArray Tag = "\"v1\"";
+    std::optional<qsizetype> StallAt;
+    std::vector<QByteArray> Ranges; // "<Range>|<If-Range>" of each request
+
+    HttpTestReply operator()(const HttpTestRequest& request)
+    {
+        Ranges.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        HttpTestReply reply = LumoraTest::RangedReply(request, Bytes, Tag);
+        reply.holdAfter = StallAt;
+        return reply;
+    }
+};
+
+std::string Joined(const std::vector<QByteArray>& lines)
+{
+    std::string joined;
+    for (const QByteArray& line : lines) {
+        joined += line.toStdString() + '\n';
+    }
+    return joined;
+}
+
+qint64 FileSize(const QString& path)
+{
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
+}
+
+// A run killed halfway through a download leaves the bytes and their record; the next run
+// continues from there when it is after the same package, and starts over (the old bytes gone)
+// when the package is another.
+TEST_F(AppUpdateServiceTest, ADownloadBrokenOffByAKilledRunIsContinuedOnlyForTheSamePackage)
+{
+    const QByteArray first = UpdateTest::WriteArchiveBytes(
+        {UpdateTest::Executable("lumora", "#!/bin/true\n"), {Entry::File, "lib/data", RandomText(3 << 20, 7)}});
+    auto ranged = std::make_shared<RangedPackage>();
+    ranged->Bytes = first;
+    ranged->StallAt = first.size() / 2;
+    auto plain = std::make_unique<LumoraTest::LocalHttpServer>();
+    plain->On("/pkg.tar.gz", [ranged](const HttpTestRequest& request) { return (*ranged)(request); });
+    LumoraTest::RecordingLoggerFactory logs;
+    std::unique_ptr<MicroServiceClient> client = LumoraTest::StandInClient(
+        *plain, logs, std::make_shared<LumoraTest::FakeHttpPlatform>(), std::make_shared<NoUsers>());
+    const auto offer = [this](LumoraTest::LocalHttpServer& server, const QByteArray& bytes) {
+        AppVersionDTODownload& entry = *offered.Downloads->front();
+        entry.DownloadUrl = server.Url("/pkg.tar.gz").toString().toStdString();
+        entry.Length = bytes.size();
+        entry.SHA256 = UpdateTest::HexDigest(bytes, QCryptographicHash::Sha256);
+    };
+    offer(*plain, first);
+    const auto makeService = [&](LumoraTest::LocalHttpServer& server) {
+        AppUpdateServiceBaseImpl::Options options = MakeOptions();
+        options.ServiceAddress = QUrl(QString::fromLatin1(server.Base() + "/"));
+        options.Download = DownloadThrough(*client);
+        return std::make_unique<AppUpdateServiceBaseImpl>(std::move(options));
+    };
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("cache/UpgradePackages"));
+    const QString partial =
+        QDir(folder).filePath(QString::fromStdString(GetPackName(offered)) + QStringLiteral(".download_cache"));
+    const QString record = PartialDownload::RecordPath(partial);
+
+    // The run that is killed: what it leaves once the transfer stalls is what a kill leaves.
+    QTemporaryDir kept;
+    {
+        auto killed = makeService(*plain);
+        QCoro::Task<> running = killed->CheckUpdateAsync(true, false);
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+            const auto written = PartialDownload::Read(record);
+            return FileSize(partial) == first.size() / 2 && written && !written->Validator.isEmpty();
+        })) << FileSize(partial);
+        ASSERT_TRUE(QFile::copy(partial, kept.filePath(QStringLiteral("partial"))));
+        ASSERT_TRUE(QFile::copy(record, kept.filePath(QStringLiteral("record"))));
+        plain.reset(); // the connection breaks; the run ends without the update
+        Await(std::move(running));
+    }
+    const auto leaveAsKilled = [&] {
+        QFile::remove(partial);
+        QFile::remove(record);
+        ASSERT_TRUE(QFile::copy(kept.filePath(QStringLiteral("partial")), partial));
+        ASSERT_TRUE(QFile::copy(kept.filePath(QStringLiteral("record")), record));
+    };
+    leaveAsKilled();
+    const std::optional<PartialDownload> left = PartialDownload::Read(record);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->Version, QStringLiteral("3.5.0.0"));
+    EXPECT_EQ(left->Length, first.size());
+    EXPECT_EQ(left->Validator, QStringLiteral("\"v1\""));
+
+    // The next run, after the same package: the start keeps it, the download asks for the rest.
+    plain = std::make_unique<LumoraTest::LocalHttpServer>();
+    plain->On("/pkg.tar.gz", [ranged](const HttpTestRequest& request) { return (*ranged)(request); });
+    ranged->StallAt.reset();
+    ranged->Ranges.clear();
+    offer(*plain, first);
+    {
+        auto next = makeService(*plain);
+        next->RemoveStaleDownloads();
+        EXPECT_EQ(FileSize(partial), first.size() / 2);
+        Await(next->CheckUpdateAsync(true, false));
+    }
+    EXPECT_TRUE(ranged->Ranges == std::vector<QByteArray>{"bytes=" + QByteArray::number(first.size() / 2) + "-|\"v1\""})
+        << Joined(ranged->Ranges);
+    EXPECT_TRUE(QFileInfo(QDir(NewFolder()).filePath(QStringLiteral("lumora"))).isExecutable());
+    EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();
+
+    // Killed again, and the service now offers another package of that version: the old bytes
+    // go with the check, and the download starts from the first byte.
+    QDir(NewFolder()).removeRecursively();
+    QFile::remove(RecordPath());
+    leaveAsKilled();
+    const QByteArray second = UpdateTest::WriteArchiveBytes(
+        {UpdateTest::Executable("lumora", "#!/bin/true\n"), {Entry::File, "lib/data", RandomText(1 << 20, 8)}});
+    ranged->Bytes = second;
+    ranged->Ranges.clear();
+    offer(*plain, second);
+    {
+        auto next = makeService(*plain);
+        next->RemoveStaleDownloads();
+        Await(next->CheckUpdateAsync(true, false));
+    }
+    EXPECT_TRUE(ranged->Ranges == std::vector<QByteArray>{"|"}) << Joined(ranged->Ranges);
+    EXPECT_EQ(UpdateTest::ReadFile(QDir(NewFolder()).filePath(QStringLiteral("lib/data"))).size(), 1 << 20);
+    EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();
+}
+
+// At start, what no later run could continue goes: bytes without a record or of a version that
+// is not newer, a FIFO in a partial's place (never opened), a record without bytes and the
+// temporary file of a killed record write. Bytes of a newer version with their record stay.
+TEST_F(AppUpdateServiceTest, TheStartRemovesBrokenOffDownloadsThatCannotBeContinued)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("cache/UpgradePackages"));
+    QDir().mkpath(folder);
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto leave = [&](const QString& name, const char* version, const char* validator, qint64 length) {
+        put(name + QStringLiteral(".download_cache"), QByteArray(100, 'p'));
+        PartialDownload record;
+        record.Version = QLatin1String(version);
+        record.Length = length;
+        record.DigestHex = QString(64, QLatin1Char('a'));
+        record.Validator = QLatin1String(validator);
+        ASSERT_TRUE(
+            PartialDownload::Write(QDir(folder).filePath(name + QStringLiteral(".download_cache.json")), record));
+    };
+    leave(QStringLiteral("3.5.0.0@newer"), "3.5.0.0", "\"v1\"", 1000);
+    leave(QStringLiteral("3.4.0.0@same"), "3.4.0.0", "\"v1\"", 1000);
+    leave(QStringLiteral("3.6.0.0@novalidator"), "3.6.0.0", "", 1000);
+    leave(QStringLiteral("3.6.0.0@longer"), "3.6.0.0", "\"v1\"", 10);
+    put(QStringLiteral("3.7.0.0@alone.download_cache"), "no record");
+    put(QStringLiteral("3.7.0.0@gone.download_cache.json"), "{}");
+    put(QStringLiteral(".3.7.0.0@x.download_cache.json.tmp-a1b2c3"), "half a record");
+    const QByteArray fifo = QFile::encodeName(QDir(folder).filePath(QStringLiteral("3.8.0.0@fifo.download_cache")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    AppUpdateServiceBaseImpl(MakeOptions()).RemoveStaleDownloads();
+
+    EXPECT_TRUE(PackageCache() == (QStringList{QStringLiteral("3.5.0.0@newer.download_cache"),
+                                               QStringLiteral("3.5.0.0@newer.download_cache.json")}))
+        << PackageCache().join(u',').toStdString();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/serialization/Serializable.h"
 #include "common/base/system/Exceptions.h"
+#include "common/base/texts/TextFamily.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/security/AESUtils.h"
 #include "web-service/models/ApiJsonSerializerContext.h"
@@ -930,6 +931,140 @@ TEST_F(ApiConnectionTest, ADownloadStreamsPastTheClientsBufferResumesAndIsCapped
     EXPECT_EQ(plain.Code, ApiRspCode::ClientException);
     EXPECT_THROW(std::rethrow_exception(plain.ClientException), NotSupportedException);
     EXPECT_TRUE(waits.empty());
+}
+
+// Bytes an earlier run left at the path are taken up only when they are a regular file no longer
+// than the package: the rest is asked for with If-Range; a link put there is never written
+// through; a file that is already whole is not fetched again (its digest still tells).
+TEST_F(ApiConnectionTest, ADownloadTakesUpTheBytesOfAnEarlierRunOnlyFromItsOwnFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("pkg.download_cache"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QByteArray payload(300'000, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>(i * 7 + (i >> 8));
+    }
+    std::vector<QByteArray> asked;
+    server.On("/files/pkg", [&](const HttpTestRequest& request) {
+        asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        return LumoraTest::RangedReply(request, payload, "\"v1\"");
+    });
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    const auto download = [&] {
+        DownloadExpectation expectation;
+        expectation.Length = payload.size();
+        expectation.ResumeValidator = "\"v1\"";
+        auto receipt = std::make_shared<DownloadReceipt>();
+        const ApiRsp<> rsp =
+            LumoraTest::Await(connection.DownloadAsync({}, QString::fromLatin1(server.Base() + "/files/pkg"), target,
+                                                       {}, false, std::nullopt, true, expectation, receipt));
+        EXPECT_EQ(rsp.Code, ApiRspCode::OK);
+        EXPECT_EQ(receipt->DigestHex, digest);
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == payload);
+    };
+
+    write(target, payload.left(1000));
+    download();
+    write(elsewhere, payload.left(1000));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::link(elsewhere, target));
+    download();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    QFile outside(elsewhere);
+    EXPECT_TRUE(outside.open(QIODevice::ReadOnly) && outside.readAll() == payload.left(1000));
+    write(target, payload);
+    download();
+    EXPECT_TRUE(asked == (std::vector<QByteArray>{"bytes=1000-|\"v1\"", "|"}));
+}
+
+// A call and a download whose first address is allowed but whose redirect leads to plain http
+// on another host (127.0.0.2): not followed, that host never asked, not retried, and said once
+// in the person's language.
+TEST_F(ApiConnectionTest, ARedirectToPlainHttpOnAnotherHostIsRefusedForCallsAndDownloads)
+{
+    LocalHttpServer other(std::nullopt, QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_NE(other.Port(), 0);
+    other.Otherwise([](const HttpTestRequest&) {
+        return Reply(200, "application/x-memorypack",
+                     ToQBytes(CompactSerializer::Serialize(std::optional(TokenRsp(Token("swapped", "swapped"))))));
+    });
+    const auto redirect = [&](const HttpTestRequest& request) {
+        HttpTestReply reply = Reply(302, "text/plain", "moved");
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Location", other.Base() + request.target));
+        return reply;
+    };
+    server.On("/api/versions", redirect);
+    server.On("/files/pkg", redirect);
+    Texts::UICulture::SetChain({"zh-CN", "zh"});
+    const QString chinese =
+        QStringLiteral("请求被转到不安全的地址 ") + QString::fromLatin1(other.Base()) + QStringLiteral("，已拒绝跟随");
+
+    ApiSendOptions options;
+    options.Anonymous = true;
+    options.Retry = true;
+    const ApiRsp<JWTEntity> call =
+        LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/versions"), options));
+    EXPECT_EQ(call.Code, ApiRspCode::ClientException);
+    EXPECT_FALSE(call.Content);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("pkg.download_cache"));
+    const ApiRsp<> download = LumoraTest::Await(connection.DownloadAsync(
+        {}, QString::fromLatin1(server.Base() + "/files/pkg"), target, {}, true, std::nullopt, true));
+    Texts::UICulture::SetChain({});
+    EXPECT_EQ(download.Code, ApiRspCode::ClientException);
+    EXPECT_FALSE(QFile::exists(target));
+
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_EQ(server.Hits("/api/versions"), 1);
+    EXPECT_EQ(server.Hits("/files/pkg"), 1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(platform.toasts == (QStringList{chinese, chinese})) << platform.toasts.join(u'|').toStdString();
+
+    // A hop that stays on the service's own host, or goes to https, is followed.
+    server.On("/api/moved", [](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(307, "text/plain", "moved");
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Location", "/api/here"));
+        return reply;
+    });
+    server.On("/api/here", [](const HttpTestRequest&) {
+        return Reply(200, "application/x-memorypack",
+                     ToQBytes(CompactSerializer::Serialize(std::optional(TokenRsp(Token("here", "here"))))));
+    });
+    EXPECT_EQ(LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/moved"), Quiet())).Code,
+              ApiRspCode::OK);
+}
+
+// An answer that declares more than the client keeps (64 MiB) is refused from its head: one
+// request although the call retries transport failures, and one message from the tables.
+TEST_F(ApiConnectionTest, AnAnswerDeclaringMoreThanTheCapIsRefusedOnceWithoutRetry)
+{
+    server.On("/api/huge", [](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(200, "application/x-memorypack", QByteArray(16, 'x'));
+        reply.declaredLength = 64 * 1024 * 1024 + 1;
+        reply.holdAfter = 16;
+        return reply;
+    });
+    Texts::UICulture::SetChain({"en-US", "en"});
+    ApiSendOptions options;
+    options.Anonymous = true;
+    options.Retry = true;
+    const ApiRsp<JWTEntity> rsp =
+        LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/huge"), options));
+    Texts::UICulture::SetChain({});
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    EXPECT_EQ(server.Hits("/api/huge"), 1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(platform.toasts ==
+                QStringList{QStringLiteral("The service's answer is larger than 64 MiB and was refused")})
+        << platform.toasts.join(u'|').toStdString();
 }
 
 } // namespace

@@ -17,7 +17,13 @@
 //    "scripts": [ScriptDTO]                          the script workshop, searched by name,
 //    "question": "..." or null, "answer": "..."      the cloud password's question and answer,
 //    "deletebackups": [UserAuthenticatorDeleteBackupResponse]  the tokens deleted from the cloud,
-//    "files": {"/path": "<local file>"}                served as they are, for downloads,
+//    "files": {"/path": "<local file>"}                served as they are, for downloads, with
+//                                                      an ETag and ranges ("Range: bytes=N-"),
+//    "stalls": {"/path": n}                            only the first n bytes of a file are
+//                                                      sent, then nothing (a transfer that hangs),
+//    "redirects": {"/path": "<address>"}               answered 302 to the address,
+//    "oversize": {"/path prefix": n}                   the head of an answer of n bytes, and no
+//                                                      byte of it,
 //    "bombs": {"/path": {"unpacks_to": n}}             a page of one notice whose text is n bytes,
 //                                                      as LZ4-compressed MessagePack,
 //    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}}}
@@ -38,7 +44,9 @@
 #include "web-service/models/CatalogueRecords.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -148,6 +156,26 @@ private:
         return value;
     }
 
+    // A file of the scenario, whole or from the byte a range asks for (when an If-Range names
+    // its tag); a stalled one sends only its first bytes.
+    HttpTestReply File(const HttpTestRequest& request, const std::string& path)
+    {
+        const QString name = QString::fromStdString(scenario_["files"][path].get<std::string>());
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return LumoraTest::Reply(404, "text/plain", "missing");
+        }
+        const QFileInfo info(name);
+        const QByteArray tag = '"' + QByteArray::number(info.size()) + '-' +
+                               QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '"';
+        HttpTestReply reply = LumoraTest::RangedReply(request, file.readAll(), tag);
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/octet-stream"));
+        if (scenario_.contains("stalls") && scenario_["stalls"].contains(path)) {
+            reply.holdAfter = scenario_["stalls"][path].get<qsizetype>();
+        }
+        return reply;
+    }
+
     template <class T>
     static HttpTestReply Success(const HttpTestRequest& request, T content)
     {
@@ -173,12 +201,25 @@ private:
     HttpTestReply Route(const HttpTestRequest& request, const std::string& path, const QUrlQuery& query,
                         QJsonObject& read)
     {
+        if (scenario_.contains("redirects") && scenario_["redirects"].contains(path)) {
+            HttpTestReply reply = LumoraTest::Reply(302, "text/plain", "moved");
+            reply.reason = "Found";
+            reply.headers.append(std::pair<QByteArray, QByteArray>(
+                "Location", QByteArray::fromStdString(scenario_["redirects"][path].get<std::string>())));
+            return reply;
+        }
         if (scenario_.contains("files") && scenario_["files"].contains(path)) {
-            QFile file(QString::fromStdString(scenario_["files"][path].get<std::string>()));
-            if (!file.open(QIODevice::ReadOnly)) {
-                return LumoraTest::Reply(404, "text/plain", "missing");
+            return File(request, path);
+        }
+        if (scenario_.contains("oversize")) {
+            for (const auto& [prefix, size] : scenario_["oversize"].items()) {
+                if (path.starts_with(prefix)) {
+                    HttpTestReply reply = LumoraTest::Reply(200, "application/x-memorypack", {});
+                    reply.declaredLength = size.get<qsizetype>();
+                    reply.holdAfter = 0;
+                    return reply;
+                }
             }
-            return LumoraTest::Reply(200, "application/octet-stream", file.readAll());
         }
         if (scenario_.contains("bombs") && scenario_["bombs"].contains(path)) {
             OfficialMessageItemDTO notice;

@@ -129,6 +129,38 @@ TEST(HttpClientTests, RedirectsFollowOnlyHttpSchemes)
     }
 }
 
+// A request with a rule for its hops: a redirect to plain http on another host (127.0.0.2 is
+// another host on the same machine) is not followed, and that host is never asked.
+TEST(HttpClientTests, AHopOutsideTheRequestsRuleIsRefusedBeforeItIsAsked)
+{
+    LocalHttpServer server;
+    LocalHttpServer other(std::nullopt, QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_NE(other.Port(), 0);
+    other.On("/pkg", [](const HttpTestRequest&) { return Body("swapped"); });
+    server.On("/pkg", [&](const HttpTestRequest&) { return Redirect(other.Base() + "/pkg"); });
+    server.On("/near", [](const HttpTestRequest&) { return Redirect("/pkg-here"); });
+    server.On("/pkg-here", [](const HttpTestRequest&) { return Body("ours"); });
+    auto client = NewClient();
+    const auto sameHost = [](const QUrl& target) { return target.host() == QLatin1String("127.0.0.1"); };
+
+    auto near = std::make_shared<HttpRequestMessage>("GET", server.Url("/near"));
+    near->RedirectAllowed = sameHost;
+    EXPECT_EQ(Await(client->SendAsync(near))->Content, "ours");
+
+    auto request = std::make_shared<HttpRequestMessage>("GET", server.Url("/pkg"));
+    request->RedirectAllowed = sameHost;
+    try {
+        Await(client->SendAsync(request));
+        ADD_FAILURE() << "the redirect was followed";
+    } catch (const HttpRefusedException& e) {
+        EXPECT_EQ(e.Why(), HttpRefusedException::Reason::Redirect);
+        EXPECT_EQ(e.Address(), other.Url("/pkg"));
+    }
+    EXPECT_TRUE(other.Requests().empty());
+    // Without a rule the hop is taken, as before.
+    EXPECT_EQ(Await(client->GetAsync(server.Url("/pkg")))->Content, "swapped");
+}
+
 TEST(HttpClientTests, SlowServerHitsTheClientTimeout)
 {
     LocalHttpServer server;
@@ -186,6 +218,37 @@ TEST(HttpClientTests, BodiesOverTheLimitFailAlsoWhenCompressed)
     }
 }
 
+// An answer that declares more than the client keeps is refused from its head: the server here
+// sends the head and then nothing, so a client that waited for the body would wait for ever.
+TEST(HttpClientTests, AnAnswerDeclaringMoreThanTheLimitIsRefusedFromItsHead)
+{
+    LocalHttpServer server;
+    server.On("/huge", [](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.declaredLength = 1LL << 30;
+        reply.holdAfter = 0;
+        return reply;
+    });
+    server.On("/head", [](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.declaredLength = 1LL << 30;
+        return reply;
+    });
+    auto client = NewClient();
+    client->SetMaxResponseContentBufferSize(1000);
+    client->SetTimeout(std::chrono::seconds(60));
+    try {
+        Await(client->GetAsync(server.Url("/huge")));
+        ADD_FAILURE() << "the answer was taken";
+    } catch (const HttpRefusedException& e) {
+        EXPECT_EQ(e.Why(), HttpRefusedException::Reason::TooLarge);
+        EXPECT_EQ(e.Limit(), 1000);
+    }
+    // The size a HEAD answer declares is the resource's: nothing is read, nothing refused.
+    auto head = std::make_shared<HttpRequestMessage>("HEAD", server.Url("/head"));
+    EXPECT_EQ(Await(client->SendAsync(head))->StatusCode, 200);
+}
+
 TEST(HttpClientTests, CancelledAndDisposedClientsFail)
 {
     LocalHttpServer server;
@@ -218,7 +281,11 @@ TEST(HttpClientTests, RequestsGoThroughTheProxyTheyAreGiven)
     options.Proxy = std::make_shared<WebProxy>(QUrl(QString::fromLatin1(proxyServer.Base())), false,
                                                NetworkCredential{QStringLiteral("u"), QStringLiteral("p"), {}});
     HttpClient client(std::make_shared<CurlHttpHandler>(std::move(options)));
+    // The proxy object alone says what bypasses it: libcurl's own reading of no_proxy is not.
+    const QByteArray noProxy = qgetenv("no_proxy");
+    qputenv("no_proxy", "site.invalid");
     HttpResponsePtr response = Await(client.GetAsync(QUrl(QStringLiteral("http://site.invalid/page"))));
+    qputenv("no_proxy", noProxy);
     EXPECT_EQ(response->Content, "via proxy, auth Basic dTpw"); // base64 of "u:p"
 
     // Through the direct-connection object the same address is not reached at all.

@@ -79,6 +79,8 @@ TEST(KdeProxySettingsTest, TheSettingsAsTheProgramsProxyReaderTakesThem)
         std::optional<QString> Socks;
         std::optional<QString> Bypass;
         std::optional<QString> Script;
+        bool Reversed = false;
+        bool AutoDetect = false;
     };
     const auto group = [](std::initializer_list<std::pair<const char*, const char*>> keys) {
         std::map<QString, QString> out;
@@ -101,8 +103,19 @@ TEST(KdeProxySettingsTest, TheSettingsAsTheProgramsProxyReaderTakesThem)
         {"a TLS proxy and a bad port are not used",
          group({{"ProxyType", "1"}, {"httpProxy", "https://p.test 443"}, {"httpsProxy", "http://p.test x"}}),
          std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"reversed exceptions", group({{"ProxyType", "1"}, {"httpProxy", "http://p 1"}, {"ReversedException", "true"}}),
-         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"reversed exceptions: only the listed hosts use the proxy",
+         group({{"ProxyType", "1"},
+                {"httpProxy", "http://p 1"},
+                {"NoProxyFor", "only.test,.corp.test"},
+                {"ReversedException", "true"}}),
+         QStringLiteral("http=p:1"), std::nullopt, QStringLiteral("only.test;.corp.test"), std::nullopt, true},
+        {"reversed exceptions without a list: no host uses it",
+         group({{"ProxyType", "1"}, {"httpProxy", "http://p 1"}, {"ReversedException", "true"}}), std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"a script by its path", group({{"ProxyType", "2"}, {"Proxy Config Script", "/home/u/my proxy.pac"}}),
+         std::nullopt, std::nullopt, std::nullopt, QStringLiteral("file:///home/u/my%20proxy.pac")},
+        {"automatic detection", group({{"ProxyType", "3"}}), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         false, true},
         {"no proxy", group({{"ProxyType", "0"}, {"httpProxy", "http://p 1"}}), std::nullopt, std::nullopt, std::nullopt,
          std::nullopt},
         {"script", group({{"ProxyType", "2"}, {"Proxy Config Script", "http://wpad.test/p.pac"}}), std::nullopt,
@@ -119,10 +132,12 @@ TEST(KdeProxySettingsTest, TheSettingsAsTheProgramsProxyReaderTakesThem)
         SCOPED_TRACE(each.Label);
         const ProxySettings settings = KdeProxy::ToProxySettings(each.Group, environment);
         EXPECT_EQ(settings.Proxy, each.Proxy);
-        EXPECT_EQ(settings.UseProxy, each.Proxy.has_value() || each.Script.has_value());
+        EXPECT_EQ(settings.UseProxy, each.Proxy.has_value() || each.Script.has_value() || each.AutoDetect);
         EXPECT_EQ(settings.SocksProxy, each.Socks);
         EXPECT_EQ(settings.ProxyBypass, each.Bypass);
         EXPECT_EQ(settings.AutoConfigUrl, each.Script);
+        EXPECT_EQ(settings.BypassReversed, each.Reversed);
+        EXPECT_EQ(settings.AutoDetect, each.AutoDetect);
     }
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/base/system/Exceptions.h"
+#include "common/core/http/KdeProxySettings.h"
 #include "common/core/http/SystemProxy.h"
 
 #include "QtTestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -327,6 +329,57 @@ TEST(SystemProxyTests, GsettingsChangesRebuildTheSharedProxy)
             LumoraTest::WaitUntil([&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("direct"); }));
         EXPECT_EQ(proxy.InnerProxy(), HttpNoProxy::Instance());
     }
+}
+
+// In a KDE session the program's own requests follow kioslaverc as KDE's programs do: its manual
+// proxy (with reversed exceptions, only for the listed hosts), its configuration script, and
+// "no proxy", each taken up when KDE replaces the file, and the environment when it names none.
+TEST(SystemProxyTests, KdesSettingsRebuildTheSharedProxyInAKdeSession)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const ScopedEnv home("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
+    const ScopedEnv plain("http_proxy", "");
+    const ScopedEnv secure("https_proxy", "");
+    const ScopedEnv upper("HTTP_PROXY", "");
+    const ScopedEnv upperSecure("HTTPS_PROXY", "");
+    const QString kioslaverc = config.filePath(QStringLiteral("kioslaverc"));
+    const QString script = config.filePath(QStringLiteral("proxy.pac"));
+    QFile pac(script);
+    ASSERT_TRUE(pac.open(QIODevice::WriteOnly));
+    pac.write("function FindProxyForURL(url, host) { return \"PROXY pac.test:8080\"; }\n");
+    pac.close();
+    ASSERT_TRUE(
+        KdeProxy::WriteValues(kioslaverc, {{QStringLiteral("ProxyType"), QStringLiteral("1")},
+                                           {QStringLiteral("httpProxy"), QStringLiteral("http://kde.test 3128")},
+                                           {QStringLiteral("NoProxyFor"), QStringLiteral("intranet.test")}}));
+
+    const QStringList watched = DynamicSystemProxy::SystemWatchedPaths();
+    ASSERT_TRUE(watched.contains(kioslaverc)) << watched.join(u' ').toStdString();
+    DynamicSystemProxy proxy(&ProxySettings::ReadSystem, watched);
+    EXPECT_EQ(ProxyFor(proxy, "http://a.example/"), QStringLiteral("http://kde.test:3128"));
+    EXPECT_EQ(ProxyFor(proxy, "http://intranet.test/"), QStringLiteral("direct"));
+
+    ASSERT_TRUE(KdeProxy::WriteValues(kioslaverc, {{QStringLiteral("ReversedException"), QStringLiteral("true")}}));
+    ASSERT_TRUE(LumoraTest::WaitUntil(
+        [&] { return ProxyFor(proxy, "http://intranet.test/") == QLatin1String("http://kde.test:3128"); }));
+    EXPECT_EQ(ProxyFor(proxy, "http://a.example/"), QStringLiteral("direct"));
+
+    ASSERT_TRUE(KdeProxy::WriteValues(kioslaverc, {{QStringLiteral("ProxyType"), QStringLiteral("2")},
+                                                   {QStringLiteral("Proxy Config Script"), script}}));
+    EXPECT_TRUE(LumoraTest::WaitUntil(
+        [&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("http://pac.test:8080"); }));
+
+    ASSERT_TRUE(KdeProxy::WriteValues(kioslaverc, {{QStringLiteral("ProxyType"), QStringLiteral("0")}}));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("direct"); }));
+
+    // KDE names no proxy: the environment's, as for GNOME.
+    qputenv("http_proxy", "http://env.test:8080");
+    ASSERT_TRUE(KdeProxy::WriteValues(
+        kioslaverc, {{QStringLiteral("ProxyType"), QStringLiteral("0")}, {QStringLiteral("httpProxy"), std::nullopt}}));
+    EXPECT_TRUE(LumoraTest::WaitUntil(
+        [&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("http://env.test:8080"); }));
 }
 
 TEST(SystemProxyTests, DisposedMonitorRefusesToStart)

@@ -20,7 +20,8 @@ bool IsLoopback(const QString& host)
 std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& settings, const QString& ownAddress,
                                                    std::uint16_t ownPort)
 {
-    if (settings.AutoConfigUrl || settings.AutoDetect) {
+    // A proxy for a few listed hosts only (KDE's reversed exceptions) is no way out for the rest.
+    if (settings.AutoConfigUrl || settings.AutoDetect || settings.BypassReversed) {
         return std::nullopt;
     }
     QString chosen;

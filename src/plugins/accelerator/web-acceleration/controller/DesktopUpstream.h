@@ -25,7 +25,8 @@ struct DesktopUpstream {
 
 // The HTTP proxy of `settings` (its "http=" entry, else its "https=" entry, else a lone
 // "host:port"), else its SOCKS proxy; none without a manual proxy, for automatic configuration,
-// and for a proxy at `ownAddress`:`ownPort` (our own, left by an earlier run), which would loop.
+// for a proxy that only listed hosts use (BypassReversed), and for a proxy at
+// `ownAddress`:`ownPort` (our own, left by an earlier run), which would loop.
 std::optional<DesktopUpstream> UpstreamFromDesktop(const Common::ProxySettings& settings, const QString& ownAddress,
                                                    std::uint16_t ownPort);
 

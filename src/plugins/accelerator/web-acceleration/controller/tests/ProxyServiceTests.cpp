@@ -377,6 +377,13 @@ TEST(DesktopUpstreamTest, TheProxyOfTheDesktopSettings)
             EXPECT_FALSE(upstream->UserName);
         }
     }
+    // A proxy that only the listed hosts use (KDE's reversed exceptions) carries nothing else.
+    Common::ProxySettings reversed;
+    reversed.Proxy = QStringLiteral("http=proxy.test:3128");
+    reversed.ProxyBypass = QStringLiteral("only.test");
+    reversed.BypassReversed = true;
+    reversed.UseProxy = true;
+    EXPECT_FALSE(UpstreamFromDesktop(reversed, QStringLiteral("127.0.0.1"), 26561));
 }
 
 // Removal from the hosts file fails on the way out, or waits for a gate, as a removal through the
