@@ -4,6 +4,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/Utf16.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Veyra::SteamClient {
@@ -262,7 +263,8 @@ SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyRead
     return table;
 }
 
-void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound)
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound,
+                       std::int64_t* highestKey)
 {
     const std::string_view bytes = input.Bytes();
     bound = std::min(bound, bytes.size());
@@ -315,6 +317,12 @@ void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys
         type = static_cast<std::uint8_t>(bytes[pos++]);
         if (!IsPropertyTableEnd(type)) {
             if (indexedKeys) {
+                if (highestKey && pos + 4 <= bound) {
+                    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + pos);
+                    const std::int64_t key = std::int64_t{p[0]} | (std::int64_t{p[1]} << 8) |
+                                             (std::int64_t{p[2]} << 16) | (std::int64_t{p[3]} << 24);
+                    *highestKey = std::max(*highestKey, key);
+                }
                 pos += 4;
             } else {
                 const std::size_t nul = FindNul(bytes, pos, bound);

@@ -110,8 +110,10 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
 std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound);
 
 // Moves past the value of one entry of type `type` whose key has been read. Iterative: any
-// nesting is skipped without recursion.
-void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound);
+// nesting is skipped without recursion. With indexed keys and `highestKey` set, the highest key
+// index met inside the value is kept there (raised, never lowered).
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound,
+                       std::int64_t* highestKey = nullptr);
 
 // The walk behind ReadPropertyTable: the entries of one table at the cursor, up to and including
 // its end byte, with the depth, boundary and type checks of the reader. Entries the selection

@@ -341,4 +341,25 @@ bool SteamServiceImpl::SaveAppInfosToSteam()
     }
 }
 
+void SteamServiceImpl::RecoverAppInfoCache()
+{
+    const std::string steamDir = SteamDirPath();
+    if (steamDir.empty())
+        return;
+    try {
+        const AppInfoRecovery recovery = RecoverAppInfoWorkFiles(steamDir, GetSteamProcessPid(steamDir) != 0);
+        for (const std::string& restored : recovery.Restored)
+            Common::Log::Warn(QStringLiteral("SteamS"),
+                              QStringLiteral("Put back Steam's app cache from its backup: %1")
+                                  .arg(QString::fromStdString(restored)));
+        if (recovery.RemovedWorkFiles > 0)
+            Common::Log::Info(QStringLiteral("SteamS"),
+                              QStringLiteral("Removed %1 work files of an unfinished app cache write.")
+                                  .arg(recovery.RemovedWorkFiles));
+    } catch (const std::exception& failure) {
+        Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
+                           QStringLiteral("Unable to clear an unfinished Steam appinfo write."));
+    }
+}
+
 } // namespace Veyra::SteamClient

@@ -90,6 +90,9 @@ public:
     // Writes every stored edit into Steam's app-info cache; refused (false) while a Steam process
     // runs or when the Steam folder changed meanwhile. Blocking: run it off the UI thread.
     bool SaveAppInfosToSteam();
+    // Clears what a write into the cache that was cut off (the program killed) left behind, and
+    // puts back a cache file it left missing; logged. Call once at start, before the cache is read.
+    void RecoverAppInfoCache();
 
 private:
     std::string EditsPath() const;
