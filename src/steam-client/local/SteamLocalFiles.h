@@ -104,7 +104,8 @@ bool UpdateAuthorizedDeviceList(const std::string& steamDir, std::vector<Authori
 // --- libraries and manifests ---
 
 // "<steam>/steamapps" first, then each mounted library of libraryfolders.vdf that has a
-// "steamapps" folder; empty when steamDir is empty or missing.
+// "steamapps" folder, in the file's order, whatever the entries' keys, each folder once; empty
+// when steamDir is empty or missing.
 std::vector<std::string> GetLibraryPaths(const std::string& steamDir);
 // The app of one manifest, or nullopt (a failure is logged).
 std::optional<SteamApp> FileToAppInfo(const std::string& manifestPath);
