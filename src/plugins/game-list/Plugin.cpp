@@ -308,6 +308,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             deps.SaveEdits = [steam](SteamClient::SteamAppEdits edits) {
                 return steam->SaveLocalAppInfoEditsAsync(std::move(edits));
             };
+            deps.EditsSetAside = [steam] { return steam->EditsSetAsidePath(); };
         }
         deps.ShowSuccess = [](const QString& text) {
             if (const auto toast = Common::Ioc::Get_Nullable<Common::IToast>())

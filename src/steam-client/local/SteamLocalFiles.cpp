@@ -746,7 +746,8 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
         options.Metadata = &metadata;
     std::string current; // the file being read
     options.RecordFailed = [&](std::uint32_t appId, const std::exception& failure) {
-        ++result.FailedRecords;
+        if (result.FailedRecords++ == 0)
+            result.FirstFailedApp = appId;
         if (result.Error.empty()) {
             result.Error = "Steam appinfo record " + std::to_string(appId) + ": " + failure.what();
             result.File = current;

@@ -168,6 +168,8 @@ struct AppInfoReadResult {
     // file cut short or broken in its framing loses its further records uncounted).
     std::size_t AppsRead = 0;
     std::size_t FailedRecords = 0;
+    // The app of the first record left out; 0 when none was.
+    std::uint32_t FirstFailedApp = 0;
 };
 
 // What a read of the cache gave: the apps, and whether the list is whole (else which file failed,
