@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game library on a fake Steam folder: an installed game shows its size, last update and
 install folder; a stored edit survives Steam's rewrite of its cache without a click (waiting, and
-saying so, while Steam runs), and an undo reaches the cache too."""
+saying so, while Steam runs), and an undo reaches the cache too. A kill -9 in the middle of "Save &
+Apply" leaves Steam's cache whole, and the next start clears what the write left behind."""
 
 import json
+import re
 import shutil
 import subprocess
+import time
 
 import world
 from harness import wait_until
@@ -107,3 +110,52 @@ def test_saved_edits_wait_for_a_running_steam_and_the_library_says_so(session):
                what="the edit to be written back once Steam is closed")
     run.gone(window, objectName="steamWaitNotice", what="the notice to go")
     run.item(text="Steam rewrote its game data: your game edits were applied again.", what="the notice of it")
+
+
+WORK_FILE = re.compile(r"^appinfo(_[0-9a-fA-F]{2})?\.vdf\.[0-9a-f]{32}\.(tmp|bak)(\.tmp)?$")
+
+
+def work_files(steam):
+    return sorted(p.name for p in (steam.path / "appcache").iterdir() if WORK_FILE.match(p.name))
+
+
+def test_a_kill_during_save_and_apply_leaves_steams_cache_whole(session):
+    # A cache of about 120 MB, so that its write takes a while.
+    steam = world.SteamFolder(fillers={"from": 900000, "count": 20000, "tailBytes": 6000})
+    edits = session.profile.app_data / "steam-app-edits.json"
+    edits.parent.mkdir(parents=True, exist_ok=True)
+    edits.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    run, window = open_library(session, steam, "World Strike Remastered")
+    cache = steam.path / "appcache/appinfo.vdf"
+    original = cache.read_bytes()
+    apps = len(steam.read_appinfo())
+
+    # Killed while the edited cache is being written.
+    run.click(run.item(window, objectName="segment3", what="the Edit section"))
+    apply = steady(run, "Save & Apply", objectName="applyButton")
+    wait_until(lambda: run.property(apply, "enabled"), what="Save & Apply to be available")
+    run.click(apply)
+    deadline = time.monotonic() + 60
+    while not work_files(steam):
+        assert time.monotonic() < deadline, "no write of the cache began"
+        time.sleep(0.002)
+    run.process.kill()
+    run.process.wait()
+    assert cache.exists(), "Steam was left without its cache"
+    assert cache.read_bytes() == original or len(steam.read_appinfo()) == apps, "the cache is not whole"
+
+    # What an older build could leave: the cache moved to its backup, the new one not yet in place.
+    (steam.path / "appcache/appinfo.vdf.0123456789abcdef0123456789abcdef.bak").write_bytes(original)
+    cache.unlink()
+
+    # The next start clears the rest of the write and puts the cache back before reading it.
+    again = session.start()
+    window = started(again)
+    wait_until(lambda: cache.exists(), what="the cache to be put back")
+    assert work_files(steam) == [], work_files(steam)
+    assert cache.read_bytes() == original
+    tab = next(t for t in again.find(window, hidden=True) if t["objectName"].startswith("tab:")
+               and t["text"] in ("Game list", "Library", "Games"))
+    again.click(again.scroll_to(window, again.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+    again.item(window, text="World Strike Remastered", what="the edited game in the library")
+    assert not again.find(window, objectName="readFailureNotice")

@@ -127,9 +127,7 @@ class FakeBot(StandIn):
         config = self.folder / "config/IPC.config" if self.folder else None
         if not config or not config.exists():
             return None
-        endpoints = json.loads(config.read_text())["Kestrel"]["Endpoints"]
-        first = endpoints.get("Http") or next(iter(endpoints.values()))
-        return first["Url"].rstrip("/")
+        return json.loads(config.read_text())["Kestrel"]["Endpoints"]["Http"]["Url"].rstrip("/")
 
     def requests(self):
         log = self.folder / "requests.log" if self.folder else None

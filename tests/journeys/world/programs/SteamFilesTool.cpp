@@ -12,12 +12,15 @@
 // integer (Int32), a number with a fraction (Float), a TABLE, or one of {"$string": "..."},
 // {"$int32": n}, {"$float": x}, {"$uint64": "n"}, {"$int64": "n"}, {"$wstring": "..."},
 // {"$color": [r, g, b, a]},
-// {"$table": TABLE}. A failure says what is wrong on stderr and exits 1.
+// {"$table": TABLE}. "fillers": {"from": 900000, "count": 20000, "tailBytes": 8192} appends that
+// many apps of type "Config" ("Filler <id>") with that many bytes after each table, for a cache
+// of Steam's own size. A failure says what is wrong on stderr and exits 1.
 #include "steam-client/formats/AppInfoFile.h"
 #include "steam-client/formats/PropertyTable.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -180,7 +183,27 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
 {
     const Json description = Json::parse(ReadFile(descriptionPath));
     const std::string format = description.value("format", std::string("legacy"));
-    const Json apps = description.value("apps", Json::array());
+    Json apps = description.value("apps", Json::array());
+    if (const Json fillers = description.value("fillers", Json::object()); !fillers.empty()) {
+        const auto from = fillers.value("from", 900000u);
+        const auto count = fillers.value("count", 0u);
+        const std::string tail(fillers.value("tailBytes", 0u), 'x');
+        std::string tail64;
+        static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i < tail.size(); i += 3) {
+            const std::size_t n = std::min<std::size_t>(3, tail.size() - i);
+            std::uint32_t v = 0;
+            for (std::size_t k = 0; k < 3; ++k)
+                v = (v << 8) | (k < n ? static_cast<unsigned char>(tail[i + k]) : 0u);
+            for (std::size_t k = 0; k < 4; ++k)
+                tail64.push_back(k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=');
+        }
+        for (std::uint32_t id = from; id < from + count; ++id) {
+            Json table = {{"appinfo",
+                           {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}};
+            apps.push_back({{"appid", id}, {"changeNumber", 1}, {"table", std::move(table)}, {"tail", tail64}});
+        }
+    }
     std::string bytes;
     if (format == "legacy") {
         LegacyAppInfoWriter writer(description.value("magic", AppInfoMagic29), description.value("universe", 1u));
