@@ -121,7 +121,7 @@ def work_files(steam):
 
 def test_a_kill_during_save_and_apply_leaves_steams_cache_whole(session):
     # A cache of about 120 MB, so that its write takes a while.
-    steam = world.SteamFolder(fillers={"from": 900000, "count": 20000, "tailBytes": 6000})
+    steam = world.SteamFolder(fillers={"from": 900000, "count": 2000, "tailBytes": 60000})
     edits = session.profile.app_data / "steam-app-edits.json"
     edits.parent.mkdir(parents=True, exist_ok=True)
     edits.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))

@@ -183,27 +183,16 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
 {
     const Json description = Json::parse(ReadFile(descriptionPath));
     const std::string format = description.value("format", std::string("legacy"));
-    Json apps = description.value("apps", Json::array());
-    if (const Json fillers = description.value("fillers", Json::object()); !fillers.empty()) {
-        const auto from = fillers.value("from", 900000u);
-        const auto count = fillers.value("count", 0u);
-        const std::string tail(fillers.value("tailBytes", 0u), 'x');
-        std::string tail64;
-        static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (std::size_t i = 0; i < tail.size(); i += 3) {
-            const std::size_t n = std::min<std::size_t>(3, tail.size() - i);
-            std::uint32_t v = 0;
-            for (std::size_t k = 0; k < 3; ++k)
-                v = (v << 8) | (k < n ? static_cast<unsigned char>(tail[i + k]) : 0u);
-            for (std::size_t k = 0; k < 4; ++k)
-                tail64.push_back(k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=');
-        }
-        for (std::uint32_t id = from; id < from + count; ++id) {
-            Json table = {{"appinfo",
-                           {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}};
-            apps.push_back({{"appid", id}, {"changeNumber", 1}, {"table", std::move(table)}, {"tail", tail64}});
-        }
-    }
+    const Json apps = description.value("apps", Json::array());
+    const Json fillers = description.value("fillers", Json::object());
+    const auto fillerFrom = fillers.value("from", 900000u);
+    const auto fillerCount = fillers.value("count", 0u);
+    const std::string fillerTail(fillers.value("tailBytes", 0u), 'x');
+    const auto filler = [](std::uint32_t id) {
+        return TableOf(Json{{"appinfo",
+                             {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}},
+                       std::to_string(id));
+    };
     std::string bytes;
     if (format == "legacy") {
         LegacyAppInfoWriter writer(description.value("magic", AppInfoMagic29), description.value("universe", 1u));
@@ -213,6 +202,8 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
             writer.Add(id, opaque, app.value("changeNumber", 1u), TableOf(app.at("table"), std::to_string(id)),
                        Base64Decode(app.value("tail", std::string())));
         }
+        for (std::uint32_t id = fillerFrom; id < fillerFrom + fillerCount; ++id)
+            writer.Add(id, std::array<std::uint8_t, 16>{}, 1, filler(id), fillerTail);
         bytes = writer.Finish();
     } else if (format == "shard") {
         AppInfoShardWriter writer;
@@ -221,6 +212,8 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
             writer.Add(id, TableOf(app.at("table"), std::to_string(id)),
                        Base64Decode(app.value("tail", std::string())));
         }
+        for (std::uint32_t id = fillerFrom; id < fillerFrom + fillerCount; ++id)
+            writer.Add(id, filler(id), fillerTail);
         bytes = writer.Finish();
     } else {
         Fail("the format is \"legacy\" or \"shard\", not \"" + format + "\"");
