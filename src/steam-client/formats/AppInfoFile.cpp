@@ -809,7 +809,7 @@ void SteamAppRecordReader::Read(AppInfoCursor& input, const PropertyReadOptions&
             AppInfoLevel(input, NestedOptions(options, level), 1);
             return;
         }
-        if (key == "appinfo")
+        if (KeyIs(key, "appinfo"))
             seen |= 1;
         ReadPropertyValue(input, type, options, level, 0);
     });
@@ -820,21 +820,21 @@ void SteamAppRecordReader::AppInfoLevel(AppInfoCursor& input, const PropertyRead
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         const auto nested = [&] { return NestedOptions(options, level); };
-        if (key == "common") {
+        if (KeyIs(key, "common")) {
             if (FirstOf(seen, 1) && type == 0) {
                 commonTable_ = true;
                 return CommonLevel(input, nested(), depth + 1);
             }
-        } else if (key == "extended") {
+        } else if (KeyIs(key, "extended")) {
             if (FirstOf(seen, 2) && type == 0)
                 return ExtendedLevel(input, nested(), depth + 1);
-        } else if (key == "config") {
+        } else if (KeyIs(key, "config")) {
             if (FirstOf(seen, 4) && type == 0)
                 return ConfigLevel(input, nested(), depth + 1);
-        } else if (key == "ufs") {
+        } else if (KeyIs(key, "ufs")) {
             if (FirstOf(seen, 8) && type == 0)
                 return UfsLevel(input, nested(), depth + 1);
-        } else if (key == "steam_edit" && FirstOf(seen, 16)) {
+        } else if (KeyIs(key, "steam_edit") && FirstOf(seen, 16)) {
             fields_.SteamEdit = Keep(ReadPropertyValue(input, type, options, level, depth));
             return;
         }
@@ -846,30 +846,30 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
 {
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        if (key == "name_localized" && type == 0 && FirstOf(seen, 32)) {
+        if (KeyIs(key, "name_localized") && type == 0 && FirstOf(seen, 32)) {
             fields_.LocalizedNames.emplace();
             LocalizedNamesLevel(input, NestedOptions(options, level), depth + 1, *fields_.LocalizedNames);
             return;
         }
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "name") {
+        if (KeyIs(key, "name")) {
             if (FirstOf(seen, 1))
                 TakeText(type, std::move(value), fields_.Name);
-        } else if (key == "sortas") {
+        } else if (KeyIs(key, "sortas")) {
             if (FirstOf(seen, 2))
                 TakeText(type, std::move(value), fields_.SortAs);
-        } else if (key == "oslist") {
+        } else if (KeyIs(key, "oslist")) {
             if (FirstOf(seen, 4))
                 TakeText(type, std::move(value), fields_.OSList);
-        } else if (key == "type") {
+        } else if (KeyIs(key, "type")) {
             if (FirstOf(seen, 8) && type == 1) {
                 fields_.TypeText.emplace();
                 TakeText(type, std::move(value), *fields_.TypeText);
             }
-        } else if (key == "parent") {
+        } else if (KeyIs(key, "parent")) {
             if (FirstOf(seen, 16))
                 TakeInt32(type, value, fields_.Parent);
-        } else if (key == "name_localized") {
+        } else if (KeyIs(key, "name_localized")) {
             if (FirstOf(seen, 32))
                 fields_.NameLocalized = Keep(std::move(value));
         }
@@ -892,9 +892,9 @@ void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyRea
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "developer" && FirstOf(seen, 1))
+        if (KeyIs(key, "developer") && FirstOf(seen, 1))
             TakeText(type, std::move(value), fields_.Developer);
-        else if (key == "publisher" && FirstOf(seen, 2))
+        else if (KeyIs(key, "publisher") && FirstOf(seen, 2))
             TakeText(type, std::move(value), fields_.Publisher);
     });
 }
@@ -904,7 +904,7 @@ void SteamAppRecordReader::ConfigLevel(AppInfoCursor& input, const PropertyReadO
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "launch" && FirstOf(seen, 1))
+        if (KeyIs(key, "launch") && FirstOf(seen, 1))
             fields_.Launch = Keep(std::move(value));
     });
 }
@@ -914,13 +914,13 @@ void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOpti
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "quota") {
+        if (KeyIs(key, "quota")) {
             if (FirstOf(seen, 1))
                 TakeInt32(type, value, fields_.CloudQuota);
-        } else if (key == "maxnumfiles") {
+        } else if (KeyIs(key, "maxnumfiles")) {
             if (FirstOf(seen, 2))
                 TakeInt32(type, value, fields_.CloudMaxnumFiles);
-        } else if (key == "savefiles" && FirstOf(seen, 4)) {
+        } else if (KeyIs(key, "savefiles") && FirstOf(seen, 4)) {
             fields_.SaveFiles = Keep(std::move(value));
         }
     });

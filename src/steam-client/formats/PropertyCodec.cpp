@@ -74,23 +74,11 @@ void ThrowEndOfData()
     throw Common::EndOfStreamException("Unable to read beyond the end of the stream.");
 }
 
-void AppInfoCursor::Require(std::size_t count) const
-{
-    if (position_ > bytes_.size() || bytes_.size() - position_ < count)
-        ThrowEndOfData();
-}
-
 void AppInfoCursor::Seek(std::size_t position)
 {
     if (position > bytes_.size())
         ThrowEndOfData();
     position_ = position;
-}
-
-std::uint8_t AppInfoCursor::ReadByte()
-{
-    Require(1);
-    return static_cast<std::uint8_t>(bytes_[position_++]);
 }
 
 std::uint16_t AppInfoCursor::ReadU16()
@@ -99,14 +87,6 @@ std::uint16_t AppInfoCursor::ReadU16()
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
     position_ += 2;
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t AppInfoCursor::ReadU32()
-{
-    Require(4);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
-    position_ += 4;
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 std::uint64_t AppInfoCursor::ReadU64()
@@ -144,30 +124,30 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
     case S::All:
         return S::All;
     case S::Root:
-        return key == "appinfo" ? S::AppInfo : S::Skip;
+        return KeyIs(key, "appinfo") ? S::AppInfo : S::Skip;
     case S::AppInfo:
-        if (key == "common")
+        if (KeyIs(key, "common"))
             return S::Common;
-        if (key == "extended")
+        if (KeyIs(key, "extended"))
             return S::Extended;
-        if (key == "config")
+        if (KeyIs(key, "config"))
             return keepLaunchConfig ? S::Config : S::Skip;
-        if (key == "ufs")
+        if (KeyIs(key, "ufs"))
             return S::Ufs;
-        if (key == "steam_edit")
+        if (KeyIs(key, "steam_edit"))
             return S::All;
         return S::Skip;
     case S::Common:
-        return key == "name" || key == "name_localized" || key == "sortas" || key == "parent" || key == "type" ||
-                       key == "oslist"
+        return KeyIs(key, "name") || KeyIs(key, "name_localized") || KeyIs(key, "sortas") || KeyIs(key, "parent") || KeyIs(key, "type") ||
+                       KeyIs(key, "oslist")
                    ? S::All
                    : S::Skip;
     case S::Extended:
-        return key == "developer" || key == "publisher" ? S::All : S::Skip;
+        return KeyIs(key, "developer") || KeyIs(key, "publisher") ? S::All : S::Skip;
     case S::Config:
-        return key == "launch" ? S::All : S::Skip;
+        return KeyIs(key, "launch") ? S::All : S::Skip;
     case S::Ufs:
-        return key == "quota" || key == "maxnumfiles" || key == "savefiles" ? S::All : S::Skip;
+        return KeyIs(key, "quota") || KeyIs(key, "maxnumfiles") || KeyIs(key, "savefiles") ? S::All : S::Skip;
     case S::Skip:
         return S::Skip;
     }

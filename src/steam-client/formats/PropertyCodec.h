@@ -22,6 +22,21 @@
 
 namespace Veyra::SteamClient {
 
+[[noreturn]] void ThrowEndOfData();
+
+// A key compared with a literal: its length first, then its bytes, all inline (the keys of a record
+// are compared with the few the reader looks for, millions of times in a cache).
+template <std::size_t N>
+constexpr bool KeyIs(std::string_view key, const char (&literal)[N]) noexcept
+{
+    if (key.size() != N - 1)
+        return false;
+    for (std::size_t i = 0; i < N - 1; ++i)
+        if (key[i] != literal[i])
+            return false;
+    return true;
+}
+
 // A read position over bytes in memory. Reads past the end throw EndOfStreamException.
 class AppInfoCursor
 {
@@ -36,9 +51,21 @@ public:
     void Seek(std::size_t position);
     std::size_t Remaining() const noexcept { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
 
-    std::uint8_t ReadByte();
+    // Inline: a record's keys and types are read one at a time in the hot loop of every read.
+    std::uint8_t ReadByte()
+    {
+        Require(1);
+        return static_cast<std::uint8_t>(bytes_[position_++]);
+    }
     std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
+    std::uint32_t ReadU32()
+    {
+        Require(4);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
+        position_ += 4;
+        return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+               (std::uint32_t{p[3]} << 24);
+    }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
     std::uint64_t ReadU64();
     std::int64_t ReadI64() { return static_cast<std::int64_t>(ReadU64()); }
@@ -47,13 +74,15 @@ public:
     void Skip(std::size_t count);
 
 private:
-    void Require(std::size_t count) const;
+    void Require(std::size_t count) const
+    {
+        if (position_ > bytes_.size() || bytes_.size() - position_ < count) [[unlikely]]
+            ThrowEndOfData();
+    }
 
     std::string_view bytes_;
     std::size_t position_ = 0;
 };
-
-[[noreturn]] void ThrowEndOfData();
 
 // Which part of a record tree a read is in; the answer for a key is the level of its value.
 enum class AppInfoSelection : std::uint8_t {
