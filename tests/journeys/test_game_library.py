@@ -70,6 +70,11 @@ def test_an_edit_survives_a_steam_rewrite_and_an_undo_reaches_the_cache(session)
     run.click(run.item(window, objectName="segment3", what="the Edit section"))
     # The section lays itself out as it opens: the row and its buttons are read once they stand still.
     row = steady(run, "the edited row", objectName=f"editedRow-{STRIKE}")
+    # The world's Steam has no picture of the game: its row shows the default one, not an empty box.
+    wait_until(lambda: any(row["y"] <= t["y"] < row["y"] + row["height"]
+                           for t in run.find(window, objectName="defaultThumbnail")),
+               what="the default picture in the edited row")
+    run.picture(window, "edited-row")
     undo = wait_until(lambda: next((b for b in run.find(window, objectName="undoButton")
                                     if row["y"] <= b["y"] < row["y"] + row["height"]), None),
                       what="the edited row's undo button")
