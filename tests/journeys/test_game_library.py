@@ -2,17 +2,21 @@
 """The game library on a fake Steam folder: an installed game shows its size, last update and
 install folder; a stored edit survives Steam's rewrite of its cache without a click (waiting, and
 saying so, while Steam runs), and an undo reaches the cache too. A kill -9 in the middle of "Save &
-Apply" leaves Steam's cache whole, and the next start clears what the write left behind."""
+Apply" leaves Steam's cache whole, and the next start clears what the write left behind. A damaged
+edits store is kept aside, said on the page (in Chinese, at the smallest window), and editing goes
+on."""
 
 import json
 import re
+from pathlib import Path
 import shutil
 import subprocess
 import time
 
 import world
 from harness import wait_until
-from shell import started, steady
+from shell import chinese, started, steady
+from test_page_template import open_tab
 
 STRIKE = 10  # World Strike, installed in the Steam folder's own library
 
@@ -164,3 +168,33 @@ def test_a_kill_during_save_and_apply_leaves_steams_cache_whole(session):
     again.click(again.scroll_to(window, again.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
     again.item(window, text="World Strike Remastered", what="the edited game in the library")
     assert not again.find(window, objectName="readFailureNotice")
+
+
+def test_a_damaged_edits_store_is_kept_aside_and_said_on_the_page(session):
+    steam = world.SteamFolder()
+    edits = session.profile.app_data / "steam-app-edits.json"
+    edits.parent.mkdir(parents=True, exist_ok=True)
+    damaged = b'{"10": {"Name": "World Strike Remas'
+    edits.write_bytes(damaged)
+    session.settings("UISettings", Language="zh-Hans",
+                     WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+    session.use(steam=steam)
+    run = session.start()
+    window = started(run)
+    open_tab(run, window, "tab:GameList-")
+    # Read once the page has laid it out (it wraps to the window's width).
+    notice = steady(run, "the notice of the damaged edits", objectName="editsStoreNotice")
+    aside = f"{edits}.load.bak"
+    assert notice["text"] == chinese("GameList_EditsStoreDamaged").replace("{0}", aside), notice["text"]
+    assert notice["x"] >= window["x"] and notice["x"] + notice["width"] <= window["x"] + window["width"], notice
+    # Listed under its own name (below the fold of the smallest window).
+    wait_until(lambda: run.find(window, hidden=True, text="World Strike"), what="the game under its own name")
+    assert Path(aside).read_bytes() == damaged, "the damaged file was not kept whole"
+    assert not edits.exists()
+    run.picture(window, "damaged-edits-store")
+
+    # Editing goes on: Steam rewrites its cache, and a new store takes the next edit.
+    edits.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    steam.write_appinfo()
+    wait_until(lambda: cached_name(steam, STRIKE) == "World Strike Remastered",
+               what="a new store's edit to be written into the cache")
