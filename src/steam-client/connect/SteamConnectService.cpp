@@ -205,8 +205,8 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
             QString notice = text(u"Steam_CheckStarted", u"Startup Detected:") + area;
             // A line for each thing the client told: no empty name, no time of 1970.
             const QString user = !info->User.SteamNickName.isEmpty() ? info->User.SteamNickName
-                                 : info->User.SteamId64 != 0      ? QString::number(info->User.SteamId64)
-                                                                  : QString();
+                                 : info->User.SteamId64 != 0         ? QString::number(info->User.SteamId64)
+                                                                     : QString();
             if (!user.isEmpty())
                 notice += QStringLiteral("\r\n") + text(u"Steam_CurrentUser", u"Steam Login Users:") + user;
             if (!info->IPCountry.isEmpty())

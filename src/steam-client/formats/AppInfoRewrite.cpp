@@ -409,7 +409,6 @@ FileBuffer ReadStage(const AppInfoWriteStage& stage)
     return ReadSource(stage.StagePath());
 }
 
-
 namespace fs = std::filesystem;
 
 // The old file under its backup name: a second name of the same file where the file system
@@ -465,8 +464,8 @@ std::optional<WorkFileName> ParseWorkFileName(std::string_view name)
 {
     const auto isCacheFile = [](std::string_view file) {
         const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        return file == "appinfo.vdf" || (file.size() == 14 && file.starts_with("appinfo_") &&
-                                         file.ends_with(".vdf") && hex(file[8]) && hex(file[9]));
+        return file == "appinfo.vdf" || (file.size() == 14 && file.starts_with("appinfo_") && file.ends_with(".vdf") &&
+                                         hex(file[8]) && hex(file[9]));
     };
     WorkFileName result;
     if (name.ends_with(".bak.tmp")) {
@@ -778,8 +777,8 @@ AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steam
         struct stat source = {};
         struct stat kept = {};
         const bool sourceThere = ::stat(backup.Source.c_str(), &source) == 0;
-        const bool sameFile = sourceThere && ::stat(backup.Path.c_str(), &kept) == 0 &&
-                              source.st_dev == kept.st_dev && source.st_ino == kept.st_ino;
+        const bool sameFile = sourceThere && ::stat(backup.Path.c_str(), &kept) == 0 && source.st_dev == kept.st_dev &&
+                              source.st_ino == kept.st_ino;
         if (sameFile || (sourceThere && !stageLeft)) {
             // Never replaced, or replaced and the change was whole: the backup is not needed.
             if (::unlink(backup.Path.c_str()) == 0)

@@ -138,8 +138,8 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
             return S::All;
         return S::Skip;
     case S::Common:
-        return KeyIs(key, "name") || KeyIs(key, "name_localized") || KeyIs(key, "sortas") || KeyIs(key, "parent") || KeyIs(key, "type") ||
-                       KeyIs(key, "oslist")
+        return KeyIs(key, "name") || KeyIs(key, "name_localized") || KeyIs(key, "sortas") || KeyIs(key, "parent") ||
+                       KeyIs(key, "type") || KeyIs(key, "oslist")
                    ? S::All
                    : S::Skip;
     case S::Extended:

@@ -299,12 +299,13 @@ SteamAppEdits SteamServiceImpl::ReadEditsSettingAside()
             // first save makes the store that is read from then on.
             if (errno == ENOENT)
                 return {};
-            throw Common::IOException("The damaged Steam app edits '" + path + "' could not be kept aside: " +
-                                      std::strerror(errno));
+            throw Common::IOException("The damaged Steam app edits '" + path +
+                                      "' could not be kept aside: " + std::strerror(errno));
         }
         editsSetAside_ = aside;
-        Common::Log::Warn(QStringLiteral("SteamS"), QStringLiteral("The damaged Steam app edits were kept as %1")
-                                                        .arg(QString::fromStdString(aside)));
+        Common::Log::Warn(
+            QStringLiteral("SteamS"),
+            QStringLiteral("The damaged Steam app edits were kept as %1").arg(QString::fromStdString(aside)));
         return {};
     }
 }
@@ -381,9 +382,9 @@ void SteamServiceImpl::RecoverAppInfoCache()
     try {
         const AppInfoRecovery recovery = RecoverAppInfoWorkFiles(steamDir, GetSteamProcessPid(steamDir) != 0);
         for (const std::string& restored : recovery.Restored)
-            Common::Log::Warn(QStringLiteral("SteamS"),
-                              QStringLiteral("Put back Steam's app cache from its backup: %1")
-                                  .arg(QString::fromStdString(restored)));
+            Common::Log::Warn(
+                QStringLiteral("SteamS"),
+                QStringLiteral("Put back Steam's app cache from its backup: %1").arg(QString::fromStdString(restored)));
         if (recovery.RemovedWorkFiles > 0)
             Common::Log::Info(QStringLiteral("SteamS"),
                               QStringLiteral("Removed %1 work files of an unfinished app cache write.")

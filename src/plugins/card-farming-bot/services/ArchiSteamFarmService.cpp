@@ -81,9 +81,8 @@ QString FollowedEndpoint(const Json& endpoints)
         if (!everywhere && !address.isLoopback()) {
             continue;
         }
-        const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
-                                  ? u'[' + address.toString() + u']'
-                                  : address.toString();
+        const QString shown =
+            address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
         return QStringLiteral("http://") + shown + u':' + QString::number(url.port());
     }
     return {};
@@ -251,9 +250,9 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::PrepareIPCPasswordAsync()
         plain = co_await storage_->GetAsync(key);
     }
     const auto name = EnumName(format);
-    const QString why = BotTexts::IPCPasswordHashed(
-        name ? QString::fromLatin1(name->data(), static_cast<qsizetype>(name->size()))
-             : QString::number(static_cast<int>(format)));
+    const QString why =
+        BotTexts::IPCPasswordHashed(name ? QString::fromLatin1(name->data(), static_cast<qsizetype>(name->size()))
+                                         : QString::number(static_cast<int>(format)));
     if ((!plain || plain->isEmpty()) && hooks_.AskIPCPassword) {
         plain = co_await hooks_.AskIPCPassword(why);
         if (plain && !plain->isEmpty() && storage_) {
@@ -397,9 +396,9 @@ QCoro::Task<bool> ArchiSteamFarmServiceImpl::WaitForReadinessAsync(QPointer<QPro
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             throw BotStartRefused(
-                BotTexts::NoAnswer(IPCRootUrl(), static_cast<int>(std::chrono::ceil<std::chrono::seconds>(
-                                                                       options_.ReadinessTimeout)
-                                                                       .count()))
+                BotTexts::NoAnswer(
+                    IPCRootUrl(),
+                    static_cast<int>(std::chrono::ceil<std::chrono::seconds>(options_.ReadinessTimeout).count()))
                     .toStdString());
         }
         co_await QCoro::sleepFor(options_.ReadinessInterval);

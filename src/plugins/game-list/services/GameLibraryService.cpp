@@ -138,11 +138,11 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
                                            u"were read, the damaged entry of app {2} was left out.",
                                            {file, apps, QString::number(read.FirstFailedApp)});
         else if (read.FailedRecords > 1)
-            notice = GameListTexts::Format(u"GameList_AppInfoReadFailed",
-                                           u"Steam's app cache {0} could not be read completely: {1} applications "
-                                           u"were read, {2} damaged entries were left out (the first of app {3}).",
-                                           {file, apps, QString::number(read.FailedRecords),
-                                            QString::number(read.FirstFailedApp)});
+            notice = GameListTexts::Format(
+                u"GameList_AppInfoReadFailed",
+                u"Steam's app cache {0} could not be read completely: {1} applications "
+                u"were read, {2} damaged entries were left out (the first of app {3}).",
+                {file, apps, QString::number(read.FailedRecords), QString::number(read.FirstFailedApp)});
         else
             notice = GameListTexts::Format(u"GameList_AppInfoReadCut",
                                            u"Steam's app cache {0} could not be read to its end: {1} applications "

@@ -111,7 +111,8 @@ TEST_F(ConnectServiceTest, TheConnectionNoticeLeavesOutWhatTheClientDidNotTell)
     pid = 4242;
     ASSERT_TRUE(service.RunWatchPass());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], QStringLiteral("Startup Detected:Steam International\r\nSteam Login Users:76561197960287930"));
+    EXPECT_EQ(notices[0],
+              QStringLiteral("Startup Detected:Steam International\r\nSteam Login Users:76561197960287930"));
 }
 
 TEST_F(ConnectServiceTest, NobodySignedInOrABrokenClientLeavesItUnconnected)

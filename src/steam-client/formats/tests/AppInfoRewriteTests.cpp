@@ -199,8 +199,7 @@ TEST_F(AppInfoRewrite, ShardsAreRewrittenAndTheLegacyFileIsLeftAlone)
     EXPECT_EQ(Apps(ShardPath(1), true)[1].Name, "Forty");
     EXPECT_EQ(Apps(ShardPath(1), true)[0].Developer, "New developer");
     // Undoing every edit gives each shard back as Steam wrote it.
-    ASSERT_TRUE(
-        RewriteAppInfoCache(steam_.string(), {{20, {}}, {30, {}}, {40, {}}}, [] { return true; }));
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, {}}, {30, {}}, {40, {}}}, [] { return true; }));
     EXPECT_EQ(Read(ShardPath(0)), ShardFile({10, 20}));
     EXPECT_EQ(Read(ShardPath(1)), ShardFile({30, 40}));
 }

@@ -330,8 +330,9 @@ TEST_F(FakeSteam, LibrariesManifestsAndInstalledApps)
               "\"\n\t}\n\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + unmounted.string() +
               "\"\n\t\t\"mounted\"\t\t\"0\"\n\t}\n\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + (home_ / "none").string() +
               "\"\n\t}\n\t\"5\"\n\t{\n\t\t\"path\"\t\t\"" + later.string() + "\"\n\t}\n}\n");
-    EXPECT_EQ(GetLibraryPaths(steam_), (std::vector<std::string>{steam_ + "/steamapps", (mounted / "steamapps").string(),
-                                                                 (later / "steamapps").string()}));
+    EXPECT_EQ(GetLibraryPaths(steam_),
+              (std::vector<std::string>{steam_ + "/steamapps", (mounted / "steamapps").string(),
+                                        (later / "steamapps").string()}));
 
     Write(fs::path(steam_) / "steamapps" / "appmanifest_10.acf", Manifest(10, 4));
     Write(fs::path(steam_) / "steamapps" / "appmanifest_20.acf", Manifest(20, 1026));

@@ -189,9 +189,10 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
     const auto fillerCount = fillers.value("count", 0u);
     const std::string fillerTail(fillers.value("tailBytes", 0u), 'x');
     const auto filler = [](std::uint32_t id) {
-        return TableOf(Json{{"appinfo",
-                             {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}},
-                       std::to_string(id));
+        return TableOf(
+            Json{{"appinfo",
+                  {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}},
+            std::to_string(id));
     };
     std::string bytes;
     if (format == "legacy") {

@@ -401,8 +401,7 @@ TEST_F(BotProcess, AnIpcConfigWithNamedEndpointsIsFollowed)
     const QByteArray named = QByteArray(R"({"Kestrel": {"Endpoints": {)") +
                              R"("example-https4": {"Url": "https://127.0.0.1:1243"},)" +
                              R"("example-lan": {"Url": "http://192.168.1.5:1242"},)" +
-                             R"("example-http4": {"Url": "http://127.0.0.1:)" + QByteArray::number(port) +
-                             R"("}}}})";
+                             R"("example-http4": {"Url": "http://127.0.0.1:)" + QByteArray::number(port) + R"("}}}})";
     Write(file, named);
     Make(Quick());
     const auto [root, ok] = Await(service->StartAsync());

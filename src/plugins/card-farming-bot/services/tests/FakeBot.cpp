@@ -29,11 +29,11 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrlQuery>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <openssl/evp.h>
 
@@ -79,9 +79,8 @@ const char* BotsJson =
     R"("SteamID":76561198000000002,"AvatarHash":"fedcba9876543210fedcba9876543210fedcba98"}})";
 
 // A release older than the "Service" member.
-const char* OldStateJson =
-    R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!"},)"
-    R"("MemoryUsage":1024,"ProcessStartTime":"2026-12-28T00:00:00Z","Version":"4.3.1.0"})";
+const char* OldStateJson = R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!"},)"
+                           R"("MemoryUsage":1024,"ProcessStartTime":"2026-12-28T00:00:00Z","Version":"4.3.1.0"})";
 
 const char* StateJson =
     R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!","IPCPassword":"x"},)"
@@ -94,9 +93,9 @@ QByteArray HashPassword(int format, const QByteArray& password, const QByteArray
     const auto* in = reinterpret_cast<const unsigned char*>(salt.constData());
     bool done = false;
     if (format == 1) {
-        done = EVP_PBE_scrypt(password.constData(), static_cast<std::size_t>(password.size()), in,
-                              static_cast<std::size_t>(salt.size()), 8192, 8, 1, 64 * 1024 * 1024, hash,
-                              sizeof hash) == 1;
+        done =
+            EVP_PBE_scrypt(password.constData(), static_cast<std::size_t>(password.size()), in,
+                           static_cast<std::size_t>(salt.size()), 8192, 8, 1, 64 * 1024 * 1024, hash, sizeof hash) == 1;
     } else if (format == 2) {
         done = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), in,
                                  static_cast<int>(salt.size()), 10000, EVP_sha256(), sizeof hash, hash) == 1;
@@ -115,10 +114,7 @@ public:
         password_ = config.value(u"IPCPassword"_qs).toString().toUtf8();
         const QJsonValue format = config.value(u"IPCPasswordFormat"_qs);
         const QString name = format.toString();
-        format_ = format.isDouble()         ? format.toInt()
-                  : name == u"SCrypt"_qs    ? 1
-                  : name == u"Pbkdf2"_qs    ? 2
-                                            : 0;
+        format_ = format.isDouble() ? format.toInt() : name == u"SCrypt"_qs ? 1 : name == u"Pbkdf2"_qs ? 2 : 0;
     }
 
     bool Listen()
@@ -140,8 +136,8 @@ public:
                 continue;
             }
             const QString host = url.host();
-            const QHostAddress address = host == u"localhost"_qs ? QHostAddress(QHostAddress::LocalHost)
-                                                                 : QHostAddress(host);
+            const QHostAddress address =
+                host == u"localhost"_qs ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
             if (address.isNull()) {
                 continue;
             }

@@ -490,7 +490,8 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     cacheRead.Error = "Unable to read beyond the end of the stream.";
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
     EXPECT_FALSE(vm.ReadFailureText().contains(QStringLiteral("beyond the end"))) << vm.ReadFailureText().toStdString();
-    EXPECT_TRUE(vm.ReadFailureText().contains(QStringLiteral("could not be read to its end: 1 applications were read")));
+    EXPECT_TRUE(
+        vm.ReadFailureText().contains(QStringLiteral("could not be read to its end: 1 applications were read")));
 
     cacheRead = {};
     LumoraTest::Await(library->RefreshGamesListAsync(true));
@@ -506,5 +507,6 @@ TEST_F(GameListPage, ADamagedEditsStoreIsSaidOnThePage)
     EXPECT_TRUE(vm.EditsStoreText().isEmpty());
     editsSetAside = "/home/u/.local/share/Lumora/steam-app-edits.json.load.bak";
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
-    EXPECT_TRUE(vm.EditsStoreText().contains(QString::fromStdString(editsSetAside))) << vm.EditsStoreText().toStdString();
+    EXPECT_TRUE(vm.EditsStoreText().contains(QString::fromStdString(editsSetAside)))
+        << vm.EditsStoreText().toStdString();
 }
