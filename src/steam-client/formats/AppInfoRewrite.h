@@ -48,8 +48,9 @@ struct AppInfoWriteStage {
 bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits);
 bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits);
 
-// Swaps every stage in (source -> backup, stage -> source), then deletes the backups. On failure
-// restores the replaced sources and rethrows; when a restore fails too, AggregateException
+// Swaps every stage in (the source gets its backup name as a second name or a whole copy, then
+// the stage is renamed over it in one step), then deletes the backups. On failure restores the
+// replaced sources and rethrows; when a restore fails too, AggregateException
 // "Steam appinfo replacement and rollback failed." holding the first failure and the restore
 // failures.
 void CommitAppInfoStages(std::vector<AppInfoWriteStage>& stages);
