@@ -137,6 +137,7 @@ struct LegacyHeader {
     std::uint32_t Universe = 0;
     std::size_t RecordsStart = 0;
     std::vector<std::string> Strings;
+    AppInfoKeySelections Selections;
     bool Indexed = false;
 };
 
@@ -154,6 +155,7 @@ LegacyHeader ReadLegacyHeaderForReading(std::string_view file, std::string_view 
         if (offset < 16 || static_cast<std::uint64_t>(offset) > file.size())
             ThrowEndOfData();
         header.Strings = ReadLegacyStringTable(file, static_cast<std::size_t>(offset));
+        header.Selections = AppInfoKeySelections(header.Strings);
         header.Indexed = true;
     }
     header.RecordsStart = input.Position();
@@ -215,6 +217,7 @@ void ReadLegacyRecordInto(std::string_view file, const LegacyHeader& header, std
     body.Seek(record.BodyStart + prefix);
     PropertyReadOptions read;
     read.StringTable = header.Indexed ? &header.Strings : nullptr;
+    read.Selections = header.Indexed ? &header.Selections : nullptr;
     read.Bound = record.BodyEnd;
     const bool installed = options.Installed && options.Installed->contains(app.AppId);
     read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
@@ -701,6 +704,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
     CheckCancel(options);
     const ShardLayout layout = ReadShardLayout(file, fileName);
     const std::vector<std::string> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
+    const AppInfoKeySelections selections(strings);
     ReleaseTracker release(options, layout.RecordsStart);
     std::size_t furthest = 0;
     std::size_t cursor = 0;
@@ -712,6 +716,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
         AppInfoCursor body(file, start + 20);
         PropertyReadOptions read;
         read.StringTable = &strings;
+        read.Selections = &selections;
         read.Bound = end;
         read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
         read.KeepLaunchConfig = options.Installed && options.Installed->contains(entry.AppId);

@@ -154,6 +154,59 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
     return S::Skip;
 }
 
+namespace {
+
+// The keys SelectAppInfoPart tells apart, in the order of their kinds (from 1).
+constexpr std::string_view kSelectedKeys[] = {
+    "appinfo", "common", "extended", "config",    "ufs",       "steam_edit", "name",  "name_localized", "sortas",
+    "parent",  "type",   "oslist",   "developer", "publisher", "launch",     "quota", "maxnumfiles",    "savefiles"};
+
+} // namespace
+
+AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string>& strings)
+    : kinds_(strings.size()), parts_(Parts())
+{
+    for (std::size_t index = 0; index < strings.size(); ++index)
+        kinds_[index] = KindOf(strings[index]);
+}
+
+std::uint8_t AppInfoKeySelections::KindOf(std::string_view key) noexcept
+{
+    static_assert(std::size(kSelectedKeys) + 1 == kKinds);
+    // Most keys of a cache are none of these: their length or first letter tells (depot ids,
+    // languages, categories).
+    if (key.size() < 3 || key.size() > 14 || key[0] < 'a' || key[0] > 'u')
+        return 0;
+    for (std::size_t kind = 0; kind < std::size(kSelectedKeys); ++kind)
+        if (kSelectedKeys[kind] == key)
+            return static_cast<std::uint8_t>(kind + 1);
+    return 0;
+}
+
+const AppInfoKeySelections::PartTable& AppInfoKeySelections::Parts() noexcept
+{
+    static const auto parts = [] {
+        PartTable table{};
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            // A key the reader does not look for stands for every other: a text none of them is.
+            const std::string_view key = kind == 0 ? std::string_view("\x01") : kSelectedKeys[kind - 1];
+            for (std::size_t level = 0; level < kLevels; ++level) {
+                const auto at = static_cast<AppInfoSelection>(level);
+                const AppInfoSelection kept = SelectAppInfoPart(at, key, true);
+                const AppInfoSelection plain = SelectAppInfoPart(at, key, false);
+                table[kind][level] = kept == plain ? static_cast<std::uint8_t>(kept) : kConfigIfKept;
+            }
+        }
+        return table;
+    }();
+    return parts;
+}
+
+void ThrowBadPropertyKeyIndex()
+{
+    throw InvalidDataException(kBadIndex);
+}
+
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound)
 {
     return std::string(ReadPropertyStringView(input, bound));

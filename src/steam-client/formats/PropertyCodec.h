@@ -11,6 +11,7 @@
 
 #include "steam-client/formats/PropertyTable.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -98,6 +99,34 @@ enum class AppInfoSelection : std::uint8_t {
 
 AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key, bool keepLaunchConfig) noexcept;
 
+// SelectAppInfoPart of every key of a string table at every level, worked out once per file, so
+// that a read with indexed keys looks each key's part up by its index instead of comparing texts.
+// Each key is classed once as one of the few keys the reader looks for, or another.
+class AppInfoKeySelections
+{
+public:
+    AppInfoKeySelections() = default;
+    explicit AppInfoKeySelections(const std::vector<std::string>& strings);
+    // The part of key `index` (< the table's size) at `level`.
+    AppInfoSelection Of(std::uint32_t index, AppInfoSelection level, bool keepLaunchConfig) const noexcept
+    {
+        const std::uint8_t part = parts_[kinds_[index]][static_cast<std::size_t>(level)];
+        return part == kConfigIfKept ? (keepLaunchConfig ? AppInfoSelection::Config : AppInfoSelection::Skip)
+                                     : static_cast<AppInfoSelection>(part);
+    }
+
+private:
+    static constexpr std::size_t kLevels = 8;
+    static constexpr std::size_t kKinds = 19; // kind 0: a key the reader does not look for
+    // The AppInfo level's "config": kept only for an app whose launch entries are read.
+    static constexpr std::uint8_t kConfigIfKept = 0xFF;
+    using PartTable = std::array<std::array<std::uint8_t, kLevels>, kKinds>;
+    static const PartTable& Parts() noexcept;
+    static std::uint8_t KindOf(std::string_view key) noexcept;
+    std::vector<std::uint8_t> kinds_;
+    PartTable parts_{}; // a copy of Parts(), so that a lookup touches nothing shared
+};
+
 struct PropertyReadOptions {
     // Keys are u32 indices into this table when set, NUL-terminated texts otherwise.
     const std::vector<std::string>* StringTable = nullptr;
@@ -105,6 +134,8 @@ struct PropertyReadOptions {
     std::optional<std::size_t> Bound{};
     AppInfoSelection Selection = AppInfoSelection::All;
     bool KeepLaunchConfig = false;
+    // With StringTable: the parts of its keys (SelectAppInfoPart is asked when absent).
+    const AppInfoKeySelections* Selections = nullptr;
 };
 
 inline constexpr std::size_t MaxPropertyTableDepth = 64;
@@ -130,6 +161,7 @@ constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
 }
 
 [[noreturn]] void ThrowPropertyTableTooDeep();
+[[noreturn]] void ThrowBadPropertyKeyIndex();
 [[noreturn]] void ThrowUnterminatedPropertyTable();
 [[noreturn]] void ThrowPropertyCrossesBoundary();
 
@@ -162,8 +194,18 @@ std::uint8_t VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions&
         const std::uint8_t type = input.ReadByte();
         if (IsPropertyTableEnd(type))
             return type;
-        const std::string_view key = ReadPropertyKey(input, options.StringTable);
-        const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        std::string_view key;
+        AppInfoSelection level;
+        if (options.Selections && options.StringTable) {
+            const std::uint32_t index = input.ReadU32();
+            if (index >= options.StringTable->size())
+                ThrowBadPropertyKeyIndex();
+            key = (*options.StringTable)[index];
+            level = options.Selections->Of(index, options.Selection, options.KeepLaunchConfig);
+        } else {
+            key = ReadPropertyKey(input, options.StringTable);
+            level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        }
         if (level == AppInfoSelection::Skip) {
             // The key's bytes stay valid while skipping: they are in the input or the string table.
             SkipPropertyValue(input, type, options.StringTable != nullptr, bound ? *bound : input.Bytes().size());

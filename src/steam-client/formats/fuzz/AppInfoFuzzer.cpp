@@ -73,6 +73,20 @@ void FuzzTable(std::string_view bytes, bool indexed)
     AppInfoCursor again(bytes);
     ReadPropertyTable(again, filtered);
     Check(again.Position() == consumed);
+    if (indexed) {
+        // Looked up by index, the parts are those the texts give.
+        const AppInfoKeySelections selections(strings);
+        filtered.Selections = &selections;
+        for (const bool keep : {true, false}) {
+            filtered.KeepLaunchConfig = keep;
+            PropertyReadOptions plain = filtered;
+            plain.Selections = nullptr;
+            AppInfoCursor byIndex(bytes);
+            AppInfoCursor byText(bytes);
+            Check(ReadPropertyTable(byIndex, filtered) == ReadPropertyTable(byText, plain));
+            Check(byIndex.Position() == consumed);
+        }
+    }
 
     std::string written;
     if (indexed) {
