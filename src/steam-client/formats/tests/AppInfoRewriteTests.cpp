@@ -324,6 +324,23 @@ TEST_F(AppInfoRewrite, RefusalsAndFailuresLeaveEveryFileAsItWas)
     EXPECT_EQ(Read(ShardPath(0)), shard0);
     ExpectNoWorkFiles();
 
+    // The second stage cannot take its shard's place (its stage file is gone): the first shard,
+    // already replaced, is put back, and the second keeps its file and loses its backup.
+    try {
+        RewriteAppInfoCache(steam_.string(), edits, [this] {
+            for (const auto& entry : fs::directory_iterator(steam_ / "appcache" / "appinfo"))
+                if (entry.path().filename().string().starts_with("appinfo_01.vdf.") &&
+                    entry.path().extension() == ".tmp")
+                    fs::remove(entry.path());
+            return true;
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const Veyra::Common::IOException&) {
+    }
+    EXPECT_EQ(Read(ShardPath(0)), shard0);
+    EXPECT_EQ(Read(ShardPath(1)), ShardFile({30, 40, 50}));
+    ExpectNoWorkFiles();
+
     // A wrong checksum in a shard with an edited app: refused, nothing changed.
     std::string broken = shard0;
     broken[40] ^= 1;
