@@ -884,12 +884,17 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
 void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options,
                                                std::size_t depth, SteamLocalizedNames& names)
 {
+    // The names are gathered as views (into the file and its string table, which outlive this
+    // call) and then set in one go: one allocation per app instead of one per language.
+    thread_local std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    pairs.clear();
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         if (type == 1)
-            names.SetIfNotBlank(key, ReadPropertyStringView(input, options.Bound));
+            pairs.emplace_back(key, ReadPropertyStringView(input, options.Bound));
         else
             ReadPropertyValue(input, type, options, level, depth);
     });
+    names.AssignIfNotBlank(pairs);
 }
 
 void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
