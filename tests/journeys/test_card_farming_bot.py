@@ -1,11 +1,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The card-farming bot's list against the fake bot: both bots with their avatars and Steam ids,
-last name first; deleting a bot asks first, naming it, and only an OK sends the delete."""
+last name first; deleting a bot asks first, naming it, and only an OK sends the delete. The bot
+configured as ArchiSteamFarm's documentation shows: an IPC password kept hashed is asked for once,
+kept sealed, and gets the program in; an IPC.config with named endpoints is followed."""
 
+import base64
+import hashlib
 import http.server
+import json
+import socket
 import struct
 import threading
 import zlib
+from pathlib import Path
 
 import world
 from harness import wait_until
@@ -51,10 +58,18 @@ class Avatars:
         self.server.server_close()
 
 
-def bot_page(session, bot, avatars):
-    session.use(bot=bot)
-    world.write_settings(session.profile, "VUZSettings", {"SteamAvatarUrl": avatars.url},
-                         plugin=world.service.BOT_PLUGIN)
+def bot_page(session, bot, avatars, before_start=None, answer=None, again=False):
+    """The bot list once the program started the bot and asked it for its bots. `before_start`
+    gets the bot's folder (to lay its configuration); `answer` is typed into the password
+    dialog the start asks with; `again` starts the program once more in the same world."""
+    if not again:
+        session.use(bot=bot)
+        # A port of its own: journeys side by side would otherwise all pick the default one.
+        world.write_settings(session.profile, "VUZSettings", {"SteamAvatarUrl": avatars.url,
+                                                              "IPCPortId": free_port()},
+                             plugin=world.service.BOT_PLUGIN)
+    if before_start:
+        before_start(bot.folder)
     run = session.start()
     window = started(run)
     tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
@@ -62,10 +77,39 @@ def bot_page(session, bot, avatars):
     run.click(tab)
     open_page(run, window, title=tab["text"])
     run.click(run.item(window, objectName="runOrStop", what="the bot's start button"))
+    if answer is not None:
+        answer_password(run, answer)
     wait_until(lambda: any(line.startswith("GET /Api/Bot/ASF ") for line in bot.requests()),
                what="the program to ask the bot for its bots")
     run.click(run.item(window, objectName="openBots"))
     return run, window
+
+
+def answer_password(run, text):
+    """Types `text` into the dialog asking for ArchiSteamFarm's IPC password and confirms it."""
+    wait_until(lambda: next((i for i in run.find(objectName="dialogHeader")
+                             if "IPC password" in i.get("text", "")), None), what="the question for the IPC password")
+    subheader = run.item(objectName="dialogSubHeader", what="why it is asked")
+    assert "IPCPasswordFormat Pbkdf2" in subheader["text"], subheader
+    field = run.item(objectName="dialogInput", what="the dialog's password field")
+    run.click(field)
+    run.type(text)
+    wait_until(lambda: run.property(field, "text") == text, what="the password to be typed")
+    run.click(run.item(objectName="dialogButton:1", what="the dialog's OK button"))
+    run.gone(objectName="dialogInput", what="the question to close")
+
+
+def asf_hash(password, crypt_key="ArchiSteamFarm"):
+    """IPCPassword in IPCPasswordFormat 2 as ArchiSteamFarm's hash command writes it: the Base64 of
+    PBKDF2-HMAC-SHA256 of the password, salted with the crypt key, 10000 rounds, 32 bytes."""
+    digest = hashlib.pbkdf2_hmac("sha256", password.encode(), crypt_key.encode(), 10000, 32)
+    return base64.b64encode(digest).decode()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def test_the_bot_page_shows_both_bots_with_their_avatars(session):
@@ -122,5 +166,62 @@ def test_deleting_a_bot_asks_first_naming_it(session):
                    what="the delete of beta to reach the bot")
         run.gone(window, objectName="bot-beta", what="beta's card to go")
         run.item(window, objectName="bot-alpha", what="alpha still listed")
+    finally:
+        avatars.close()
+
+
+PASSWORD = "Kiwi-Orchard-42"
+
+
+def test_a_hashed_ipc_password_is_asked_for_once_and_kept_sealed(session):
+    bot = world.FakeBot()
+    avatars = Avatars()
+    hashed = asf_hash(PASSWORD)
+
+    def hashed_password(folder):
+        (folder / "config/ASF.json").write_text(json.dumps({"IPCPassword": hashed, "IPCPasswordFormat": 2}))
+
+    try:
+        run, window = bot_page(session, bot, avatars, before_start=hashed_password, answer=PASSWORD)
+        run.item(window, objectName="bot-alpha", what="the card of alpha")
+        run.picture(window, "bots-behind-a-hashed-password")
+        lines = bot.requests()
+        assert lines and all(f"auth={PASSWORD} " in line for line in lines), lines
+        assert not any(hashed in line for line in lines), "the stored hash was sent"
+        assert run.terminate() == 0
+
+        # The next start asks nothing: the password was kept, and nowhere in the clear.
+        for path in Path(session.profile.home).rglob("*"):
+            if path.is_file() and ".world" not in path.parts:
+                assert PASSWORD.encode() not in path.read_bytes(), f"the password in the clear in {path}"
+        before = len(bot.requests())
+        run, window = bot_page(session, bot, avatars, again=True)
+        assert not run.find(objectName="dialogInput"), "asked again"
+        assert all(f"auth={PASSWORD} " in line for line in bot.requests()[before:])
+    finally:
+        avatars.close()
+
+
+def test_an_ipc_config_with_named_endpoints_is_followed(session):
+    bot = world.FakeBot()
+    avatars = Avatars()
+    port = free_port()
+    # As ArchiSteamFarm's wiki writes it: an HTTPS endpoint first, then one on a LAN address, then
+    # the plain loopback one the program can use.
+    config = {"Kestrel": {"Endpoints": {
+        "example-https4": {"Url": "https://127.0.0.1:1243",
+                           "Certificate": {"Path": "/path/to/certificate.pfx", "Password": "x"}},
+        "example-lan": {"Url": "http://192.168.1.5:1242"},
+        "example-http4": {"Url": f"http://127.0.0.1:{port}"}}}}
+    text = json.dumps(config, indent=2)
+
+    def named_endpoints(folder):
+        (folder / "config/IPC.config").write_text(text)
+
+    try:
+        run, window = bot_page(session, bot, avatars, before_start=named_endpoints)
+        run.item(window, objectName="bot-beta", what="the card of beta")
+        assert (bot.folder / "config/IPC.config").read_text() == text, "the person's file was changed"
+        run.picture(window, "bots-at-a-named-endpoint")
     finally:
         avatars.close()

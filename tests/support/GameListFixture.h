@@ -77,6 +77,8 @@ protected:
                 edits[id] = edit;
             co_return;
         };
+        deps.EditsSetAside = [this] { return editsSetAside; };
+        deps.ShowSuccess = [this](const QString& text) { toasts.emplace_back(ToastKind::Success, text); };
         library = std::make_unique<GameLibraryService>(deps);
 
         auto& env = GameListEnvironment::Current();
@@ -123,6 +125,8 @@ protected:
     // What the next refresh's read reports besides the apps (complete by default).
     Veyra::SteamClient::AppInfoReadResult cacheRead;
     Veyra::SteamClient::SteamAppEdits edits;
+    // Where the store says a damaged edits file was kept (empty: none was).
+    std::string editsSetAside;
     std::unique_ptr<GameLibraryService> library;
     std::vector<std::pair<ToastKind, QString>> toasts;
     std::vector<QString> questions;

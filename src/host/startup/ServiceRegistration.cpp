@@ -516,6 +516,7 @@ void AddSteamClientBridge(ServiceCollection& services,
                 }
             });
         };
+        deps.Text = [](QStringView key) { return Resources::Strings::GetString(key); };
         deps.IdleStartedText = [](int started) {
             return Resources::Strings::Format(u"L10nCore_SteamIdleStarted", started);
         };

@@ -8,6 +8,7 @@
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
 #include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
+#include "plugins/card-farming-bot/services/BotTexts.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
@@ -84,6 +85,22 @@ QCoro::Task<std::optional<QString>> AskCryptKey()
     Veyra::Zentrix::Client::TextBoxWindowViewModel input;
     input.SetTitle(PluginTexts::Get(u"VUZ_SetCryptKey", u"Set up a custom key"));
     input.Placeholder = QStringLiteral("VUZ_CRYPTKEY");
+    input.InputType = 1;
+    co_return Veyra::Zentrix::Client::TextBoxWindowViewModel::ShowDialog(*presenter, input);
+}
+
+// The masked one-line dialog for the bot's plain IPC password, saying why it is asked for;
+// nothing when cancelled or without dialogs.
+QCoro::Task<std::optional<QString>> AskIPCPassword(QString why)
+{
+    const auto presenter = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDialogPresenter>();
+    if (!presenter) {
+        co_return std::nullopt;
+    }
+    Veyra::Zentrix::Client::TextBoxWindowViewModel input;
+    input.SetTitle(Veyra::Zentrix::Services::BotTexts::EnterIPCPassword());
+    input.Description = std::move(why);
+    input.Placeholder = QStringLiteral("IPCPassword");
     input.InputType = 1;
     co_return Veyra::Zentrix::Client::TextBoxWindowViewModel::ShowDialog(*presenter, input);
 }
@@ -167,6 +184,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
         };
         hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
         hooks.AskCryptKey = [] { return AskCryptKey(); };
+        hooks.AskIPCPassword = [](QString why) { return AskIPCPassword(std::move(why)); };
         hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
             co_return Veyra::Zentrix::Services::BotReleaseDownloader::VerifyExecutable(executable);
         };

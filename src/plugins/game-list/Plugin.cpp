@@ -235,6 +235,8 @@ void StartCacheWatch()
     const auto steam = SteamService();
     if (!library || !steam)
         return;
+    // A write into Steam's cache that a kill cut off is cleared before anything reads the cache.
+    steam->RecoverAppInfoCache();
     SteamCacheWatch::Dependencies deps;
     deps.SteamDirectory = [steam] { return steam->SteamDirPath(); };
     deps.IsSteamRunning = [steam] { return SteamClient::GetSteamProcessPid(steam->SteamDirPath()) != 0; };
@@ -306,6 +308,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             deps.SaveEdits = [steam](SteamClient::SteamAppEdits edits) {
                 return steam->SaveLocalAppInfoEditsAsync(std::move(edits));
             };
+            deps.EditsSetAside = [steam] { return steam->EditsSetAsidePath(); };
         }
         deps.ShowSuccess = [](const QString& text) {
             if (const auto toast = Common::Ioc::Get_Nullable<Common::IToast>())

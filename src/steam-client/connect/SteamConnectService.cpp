@@ -196,12 +196,26 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
         if (info)
             RunAFKApps();
         if (info && (!deps_.IsLaunchNotificationEnabled || deps_.IsLaunchNotificationEnabled()) && deps_.Notify) {
-            const QString area = IsSteamChinaLauncher() ? QStringLiteral("Steam National Uniform")
-                                                        : QStringLiteral("Steam International");
-            deps_.Notify(QStringLiteral("Startup Detected:") + area + QStringLiteral("\r\nSteam Login Users:") +
-                         info->User.SteamNickName + QStringLiteral("\r\nSteam Client Login Area:") + info->IPCountry +
-                         QStringLiteral("\r\nSteam Server Time:") +
-                         info->ServerTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            const auto text = [this](QStringView key, QStringView english) {
+                std::optional<QString> found = deps_.Text ? deps_.Text(key) : std::nullopt;
+                return found && !found->isEmpty() ? *found : english.toString();
+            };
+            const QString area = IsSteamChinaLauncher() ? text(u"Steam_SteamChina", u"Steam National Uniform")
+                                                        : text(u"Steam_SteamWorld", u"Steam International");
+            QString notice = text(u"Steam_CheckStarted", u"Startup Detected:") + area;
+            // A line for each thing the client told: no empty name, no time of 1970.
+            const QString user = !info->User.SteamNickName.isEmpty() ? info->User.SteamNickName
+                                 : info->User.SteamId64 != 0         ? QString::number(info->User.SteamId64)
+                                                                     : QString();
+            if (!user.isEmpty())
+                notice += QStringLiteral("\r\n") + text(u"Steam_CurrentUser", u"Steam Login Users:") + user;
+            if (!info->IPCountry.isEmpty())
+                notice += QStringLiteral("\r\n") + text(u"Steam_CurrentIPCountry", u"Steam Client Login Area:") +
+                          info->IPCountry;
+            if (info->ServerTime.isValid() && info->ServerTime.toSecsSinceEpoch() > 0)
+                notice += QStringLiteral("\r\n") + text(u"Steam_ServerTime", u"Steam Server Time:") +
+                          info->ServerTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            deps_.Notify(notice);
         }
         return info;
     } catch (...) {

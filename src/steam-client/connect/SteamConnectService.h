@@ -137,6 +137,8 @@ public:
         // Whether a system notification announces a connection, and posting one.
         std::function<bool()> IsLaunchNotificationEnabled;
         std::function<void(const QString& text)> Notify;
+        // A text of the UI's table by key; the English one given when unset or missing.
+        std::function<std::optional<QString>(QStringView key)> Text;
         // The notice of idle apps started at start-up, in the UI language; empty: the English one.
         std::function<QString(int started)> IdleStartedText;
         std::function<DownloadCompleteAction()> CompletionActionSetting;

@@ -137,6 +137,7 @@ struct LegacyHeader {
     std::uint32_t Universe = 0;
     std::size_t RecordsStart = 0;
     std::vector<std::string> Strings;
+    AppInfoKeySelections Selections;
     bool Indexed = false;
 };
 
@@ -154,6 +155,7 @@ LegacyHeader ReadLegacyHeaderForReading(std::string_view file, std::string_view 
         if (offset < 16 || static_cast<std::uint64_t>(offset) > file.size())
             ThrowEndOfData();
         header.Strings = ReadLegacyStringTable(file, static_cast<std::size_t>(offset));
+        header.Selections = AppInfoKeySelections(header.Strings);
         header.Indexed = true;
     }
     header.RecordsStart = input.Position();
@@ -215,6 +217,7 @@ void ReadLegacyRecordInto(std::string_view file, const LegacyHeader& header, std
     body.Seek(record.BodyStart + prefix);
     PropertyReadOptions read;
     read.StringTable = header.Indexed ? &header.Strings : nullptr;
+    read.Selections = header.Indexed ? &header.Selections : nullptr;
     read.Bound = record.BodyEnd;
     const bool installed = options.Installed && options.Installed->contains(app.AppId);
     read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
@@ -701,6 +704,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
     CheckCancel(options);
     const ShardLayout layout = ReadShardLayout(file, fileName);
     const std::vector<std::string> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
+    const AppInfoKeySelections selections(strings);
     ReleaseTracker release(options, layout.RecordsStart);
     std::size_t furthest = 0;
     std::size_t cursor = 0;
@@ -712,6 +716,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
         AppInfoCursor body(file, start + 20);
         PropertyReadOptions read;
         read.StringTable = &strings;
+        read.Selections = &selections;
         read.Bound = end;
         read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
         read.KeepLaunchConfig = options.Installed && options.Installed->contains(entry.AppId);
@@ -809,7 +814,7 @@ void SteamAppRecordReader::Read(AppInfoCursor& input, const PropertyReadOptions&
             AppInfoLevel(input, NestedOptions(options, level), 1);
             return;
         }
-        if (key == "appinfo")
+        if (KeyIs(key, "appinfo"))
             seen |= 1;
         ReadPropertyValue(input, type, options, level, 0);
     });
@@ -820,21 +825,21 @@ void SteamAppRecordReader::AppInfoLevel(AppInfoCursor& input, const PropertyRead
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         const auto nested = [&] { return NestedOptions(options, level); };
-        if (key == "common") {
+        if (KeyIs(key, "common")) {
             if (FirstOf(seen, 1) && type == 0) {
                 commonTable_ = true;
                 return CommonLevel(input, nested(), depth + 1);
             }
-        } else if (key == "extended") {
+        } else if (KeyIs(key, "extended")) {
             if (FirstOf(seen, 2) && type == 0)
                 return ExtendedLevel(input, nested(), depth + 1);
-        } else if (key == "config") {
+        } else if (KeyIs(key, "config")) {
             if (FirstOf(seen, 4) && type == 0)
                 return ConfigLevel(input, nested(), depth + 1);
-        } else if (key == "ufs") {
+        } else if (KeyIs(key, "ufs")) {
             if (FirstOf(seen, 8) && type == 0)
                 return UfsLevel(input, nested(), depth + 1);
-        } else if (key == "steam_edit" && FirstOf(seen, 16)) {
+        } else if (KeyIs(key, "steam_edit") && FirstOf(seen, 16)) {
             fields_.SteamEdit = Keep(ReadPropertyValue(input, type, options, level, depth));
             return;
         }
@@ -846,30 +851,30 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
 {
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        if (key == "name_localized" && type == 0 && FirstOf(seen, 32)) {
+        if (KeyIs(key, "name_localized") && type == 0 && FirstOf(seen, 32)) {
             fields_.LocalizedNames.emplace();
             LocalizedNamesLevel(input, NestedOptions(options, level), depth + 1, *fields_.LocalizedNames);
             return;
         }
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "name") {
+        if (KeyIs(key, "name")) {
             if (FirstOf(seen, 1))
                 TakeText(type, std::move(value), fields_.Name);
-        } else if (key == "sortas") {
+        } else if (KeyIs(key, "sortas")) {
             if (FirstOf(seen, 2))
                 TakeText(type, std::move(value), fields_.SortAs);
-        } else if (key == "oslist") {
+        } else if (KeyIs(key, "oslist")) {
             if (FirstOf(seen, 4))
                 TakeText(type, std::move(value), fields_.OSList);
-        } else if (key == "type") {
+        } else if (KeyIs(key, "type")) {
             if (FirstOf(seen, 8) && type == 1) {
                 fields_.TypeText.emplace();
                 TakeText(type, std::move(value), *fields_.TypeText);
             }
-        } else if (key == "parent") {
+        } else if (KeyIs(key, "parent")) {
             if (FirstOf(seen, 16))
                 TakeInt32(type, value, fields_.Parent);
-        } else if (key == "name_localized") {
+        } else if (KeyIs(key, "name_localized")) {
             if (FirstOf(seen, 32))
                 fields_.NameLocalized = Keep(std::move(value));
         }
@@ -879,12 +884,17 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
 void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options,
                                                std::size_t depth, SteamLocalizedNames& names)
 {
+    // The names are gathered as views (into the file and its string table, which outlive this
+    // call) and then set in one go: one allocation per app instead of one per language.
+    thread_local std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    pairs.clear();
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         if (type == 1)
-            names.SetIfNotBlank(key, ReadPropertyStringView(input, options.Bound));
+            pairs.emplace_back(key, ReadPropertyStringView(input, options.Bound));
         else
             ReadPropertyValue(input, type, options, level, depth);
     });
+    names.AssignIfNotBlank(pairs);
 }
 
 void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
@@ -892,9 +902,9 @@ void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyRea
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "developer" && FirstOf(seen, 1))
+        if (KeyIs(key, "developer") && FirstOf(seen, 1))
             TakeText(type, std::move(value), fields_.Developer);
-        else if (key == "publisher" && FirstOf(seen, 2))
+        else if (KeyIs(key, "publisher") && FirstOf(seen, 2))
             TakeText(type, std::move(value), fields_.Publisher);
     });
 }
@@ -904,7 +914,7 @@ void SteamAppRecordReader::ConfigLevel(AppInfoCursor& input, const PropertyReadO
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "launch" && FirstOf(seen, 1))
+        if (KeyIs(key, "launch") && FirstOf(seen, 1))
             fields_.Launch = Keep(std::move(value));
     });
 }
@@ -914,13 +924,13 @@ void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOpti
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (key == "quota") {
+        if (KeyIs(key, "quota")) {
             if (FirstOf(seen, 1))
                 TakeInt32(type, value, fields_.CloudQuota);
-        } else if (key == "maxnumfiles") {
+        } else if (KeyIs(key, "maxnumfiles")) {
             if (FirstOf(seen, 2))
                 TakeInt32(type, value, fields_.CloudMaxnumFiles);
-        } else if (key == "savefiles" && FirstOf(seen, 4)) {
+        } else if (KeyIs(key, "savefiles") && FirstOf(seen, 4)) {
             fields_.SaveFiles = Keep(std::move(value));
         }
     });

@@ -115,19 +115,74 @@ private:
     bool keep_ = false;
 };
 
+// Which keys of a file's string table its records use: one past the highest index any record's
+// table holds. Unknown once a record cannot be walked (then every string is kept).
+struct KeyUse {
+    std::int64_t Highest = -1;
+    bool Known = true;
+
+    void Note(std::string_view bytes, std::size_t start, std::size_t end) noexcept
+    {
+        if (!Known)
+            return;
+        try {
+            AppInfoCursor cursor(bytes.substr(0, end), start);
+            SkipPropertyValue(cursor, 0, true, end, &Highest);
+        } catch (...) {
+            Known = false;
+        }
+    }
+};
+
 // The string table of a file while it is rewritten: the existing bytes stay as they are and new
-// keys are appended after them.
+// keys are appended after them. Strings at the end of the table that no record uses (keys an
+// edit added and an undo took away again) are dropped, so that an undone cache is Steam's own.
 struct WritePool {
     std::string_view ExistingBytes;
     std::size_t ExistingCount = 0;
     AppInfoKeyPool Keys;
 
-    std::string Bytes() const
+    // How many strings the written table keeps for these records.
+    std::size_t KeptCount(const KeyUse& use) const
     {
+        const std::size_t all = Keys.Strings.size();
+        if (!use.Known || use.Highest + 1 >= static_cast<std::int64_t>(all))
+            return all;
+        const auto needed = static_cast<std::size_t>(use.Highest + 1);
+        // Steam's own strings are cut only where its bytes hold nothing but those strings.
+        if (needed < ExistingCount && !ExistingPrefix(ExistingCount))
+            return std::max(needed, ExistingCount);
+        return needed;
+    }
+    // The table's bytes with its first `count` strings.
+    std::string Bytes(std::size_t count) const
+    {
+        if (count < ExistingCount)
+            return std::string(ExistingBytes.substr(0, ExistingPrefix(count).value_or(ExistingBytes.size())));
         std::string out(ExistingBytes);
-        for (std::size_t i = ExistingCount; i < Keys.Strings.size(); ++i)
+        for (std::size_t i = ExistingCount; i < count; ++i)
             AppendAppInfoString(out, Keys.Strings[i]);
         return out;
+    }
+    std::string Bytes() const { return Bytes(Keys.Strings.size()); }
+
+private:
+    // The length of the first `count` existing strings; none when the bytes are not exactly the
+    // existing strings (a stray byte after the last one).
+    std::optional<std::size_t> ExistingPrefix(std::size_t count) const
+    {
+        std::size_t position = 0;
+        for (std::size_t i = 0; i < ExistingCount; ++i) {
+            if (i == count)
+                return position;
+            const std::size_t nul = ExistingBytes.find('\0', position);
+            if (nul == std::string_view::npos)
+                return std::nullopt;
+            position = nul + 1;
+        }
+        if (position != ExistingBytes.size())
+            return std::nullopt;
+        return position;
     }
 };
 
@@ -354,6 +409,88 @@ FileBuffer ReadStage(const AppInfoWriteStage& stage)
     return ReadSource(stage.StagePath());
 }
 
+namespace fs = std::filesystem;
+
+// The old file under its backup name: a second name of the same file where the file system
+// allows it, else a copy, written under "<backup>.tmp", flushed and then renamed, so that a backup
+// is always whole.
+void KeepBackup(const std::string& source, const std::string& backup)
+{
+    if (::link(source.c_str(), backup.c_str()) == 0)
+        return;
+    if (errno == EEXIST)
+        ThrowFile(Common::ErrnoFailure("Cannot keep a backup at", backup, EEXIST), backup);
+    const std::string copy = backup + ".tmp";
+    const FileBuffer old = ReadSource(source);
+    Common::FileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
+        ThrowFile(Common::ErrnoFailure("Cannot create", copy, errno), copy);
+    const auto fail = [&copy](const Common::FileError& error) {
+        ::unlink(copy.c_str());
+        ThrowFile(error, copy);
+    };
+    if (auto done = Common::WriteAll(fd.Get(), old.Bytes(), copy); !done)
+        fail(done.Error());
+    if (::fsync(fd.Get()) != 0)
+        fail(Common::ErrnoFailure("Cannot flush", copy, errno));
+    if (auto closed = fd.Close(); !closed)
+        fail(closed.Error());
+    if (::rename(copy.c_str(), backup.c_str()) != 0)
+        fail(Common::ErrnoFailure("Cannot move", copy, errno));
+}
+
+// Flushes the folder of `path`, so that a rename in it survives a crash (best effort).
+void SyncFolder(const std::string& path)
+{
+    const std::string folder = fs::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        static_cast<void>(::fsync(fd));
+        ::close(fd);
+    }
+}
+
+enum class WorkFileKind { Stage, Backup, BackupCopy };
+
+struct WorkFileName {
+    std::string Source;
+    WorkFileKind Kind;
+};
+
+// "<cache file>.<32 lower-case hex digits>.tmp", ".bak" or ".bak.tmp": the work files of a
+// rewrite (stage, backup, backup being copied), where the cache file is "appinfo.vdf" or a shard
+// "appinfo_XX.vdf".
+std::optional<WorkFileName> ParseWorkFileName(std::string_view name)
+{
+    const auto isCacheFile = [](std::string_view file) {
+        const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        return file == "appinfo.vdf" || (file.size() == 14 && file.starts_with("appinfo_") && file.ends_with(".vdf") &&
+                                         hex(file[8]) && hex(file[9]));
+    };
+    WorkFileName result;
+    if (name.ends_with(".bak.tmp")) {
+        result.Kind = WorkFileKind::BackupCopy;
+        name.remove_suffix(4);
+    } else if (name.ends_with(".tmp"))
+        result.Kind = WorkFileKind::Stage;
+    else if (name.ends_with(".bak"))
+        result.Kind = WorkFileKind::Backup;
+    else
+        return std::nullopt;
+    name.remove_suffix(4);
+    if (name.size() < 34 || name[name.size() - 33] != '.')
+        return std::nullopt;
+    const std::string_view digits = name.substr(name.size() - 32);
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return std::nullopt;
+    name.remove_suffix(33);
+    if (!isCacheFile(name))
+        return std::nullopt;
+    result.Source = std::string(name);
+    return result;
+}
+
 } // namespace
 
 void AppInfoWriteStage::RecordSource()
@@ -384,6 +521,9 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     std::optional<StageFile> out;
     std::set<std::size_t> rewritten;
     std::optional<WritePool> pool;
+    if (header.HasStringTable)
+        pool = ReadLegacyWritePool(file, header.RecordsEnd);
+    KeyUse keys;
     std::size_t mark = 0;
     std::size_t position = header.RecordsStart;
     for (;;) {
@@ -391,18 +531,24 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
         if (entry.AppId == 0)
             break;
         position = entry.Next;
-        const auto edit = edits.find(entry.AppId);
-        if (edit == edits.end())
-            continue;
-        if (header.HasStringTable && !pool)
-            pool = ReadLegacyWritePool(file, header.RecordsEnd);
         const std::size_t tableStart = entry.BodyStart + header.Prefix;
+        const auto edit = edits.find(entry.AppId);
+        if (edit == edits.end()) {
+            if (pool)
+                keys.Note(file, tableStart, entry.Next);
+            continue;
+        }
         auto [table, tableEnd] = ParseAt(file, tableStart, entry.Next, pool ? &pool->Keys.Strings : nullptr);
-        if (!SteamAppEditProperties::Apply(table, edit->second))
+        std::string bytes;
+        if (SteamAppEditProperties::Apply(table, edit->second))
+            bytes = Serialize(table, pool ? &*pool : nullptr);
+        if (bytes.empty() || bytes == file.substr(tableStart, tableEnd - tableStart)) {
+            if (pool)
+                keys.Note(file, tableStart, entry.Next);
             continue;
-        const std::string bytes = Serialize(table, pool ? &*pool : nullptr);
-        if (bytes == file.substr(tableStart, tableEnd - tableStart))
-            continue;
+        }
+        if (pool)
+            keys.Note(bytes, 0, bytes.size());
         if (!out)
             out.emplace(stage);
         out->Append(file.substr(mark, entry.Start - mark));
@@ -428,16 +574,18 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
         out->Append(record);
         mark = entry.Next;
     }
-    if (!out)
+    // Strings no record uses any more are dropped even when no record changed.
+    const std::size_t keptStrings = pool ? pool->KeptCount(keys) : 0;
+    if (!out && !(pool && keptStrings < pool->ExistingCount))
         return false;
+    if (!out)
+        out.emplace(stage);
     out->Append(file.substr(mark, header.RecordsEnd - mark));
-    if (header.HasStringTable) {
-        if (!pool)
-            pool = ReadLegacyWritePool(file, header.RecordsEnd);
+    if (pool) {
         const std::uint64_t offset = out->Size();
         std::string table;
-        AppendU32(table, static_cast<std::uint32_t>(pool->Keys.Strings.size()));
-        table += pool->Bytes();
+        AppendU32(table, static_cast<std::uint32_t>(keptStrings));
+        table += pool->Bytes(keptStrings);
         out->Append(table);
         std::string offsetBytes;
         AppendU64(offsetBytes, offset);
@@ -476,29 +624,37 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     const std::size_t recordsStart = AppInfoShardHeaderSize + index.Index.size() + index.StringLength;
 
     std::map<std::size_t, std::string> rewritten;
+    KeyUse keys;
     for (const ShardWriteEntry& entry : entries) {
-        const auto edit = edits.find(entry.AppId);
-        if (edit == edits.end())
-            continue;
         const std::size_t start = recordsStart + entry.Offset;
         const std::size_t end = start + entry.Length;
+        const auto edit = edits.find(entry.AppId);
+        if (edit == edits.end()) {
+            keys.Note(file, start + 20, end);
+            continue;
+        }
         auto [table, tableEnd] = ParseAt(file, start + 20, end, &pool.Keys.Strings);
         if (tableEnd != end)
             throw InvalidDataException("Invalid Steam appinfo shard property length for " +
                                        std::to_string(entry.AppId) + ".");
-        if (!SteamAppEditProperties::Apply(table, edit->second))
+        std::string bytes;
+        if (SteamAppEditProperties::Apply(table, edit->second))
+            bytes = Serialize(table, &pool);
+        if (bytes.empty() || bytes == file.substr(start + 20, entry.Length - 20)) {
+            keys.Note(file, start + 20, end);
             continue;
-        std::string bytes = Serialize(table, &pool);
-        if (bytes == file.substr(start + 20, entry.Length - 20))
-            continue;
+        }
+        keys.Note(bytes, 0, bytes.size());
         rewritten.emplace(entry.Position, std::move(bytes));
     }
-    if (rewritten.empty())
+    // Strings no record uses any more are dropped even when no record changed.
+    const std::size_t keptStrings = pool.KeptCount(keys);
+    if (rewritten.empty() && keptStrings >= pool.ExistingCount)
         return false;
 
     StageFile out(stage);
     out.Append(std::string(AppInfoShardHeaderSize + index.Index.size(), '\0'));
-    const std::string poolBytes = pool.Bytes();
+    const std::string poolBytes = pool.Bytes(keptStrings);
     out.Append(poolBytes);
     const std::size_t newRecordsStart = out.Size();
 
@@ -528,7 +684,7 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     }
     out.Append(file.substr(recordsStart + mark, index.RecordsLength - mark));
 
-    Put32(index.Header, 24, pool.Keys.Strings.size());
+    Put32(index.Header, 24, keptStrings);
     Put32(index.Header, 28, newRecordsStart - AppInfoShardHeaderSize - index.Index.size());
     Put32(index.Header, 32, out.Size() - newRecordsStart);
     Put32(index.Header, 36, AppInfoCrc32(poolBytes, AppInfoCrc32(index.Index)));
@@ -549,19 +705,22 @@ void CommitAppInfoStages(std::vector<AppInfoWriteStage>& stages)
         for (const AppInfoWriteStage& stage : stages) {
             stage.CheckSource();
             ++attempted;
-            if (::rename(stage.SourcePath.c_str(), stage.BackupPath().c_str()) != 0)
-                ThrowFile(Common::ErrnoFailure("Cannot move", stage.SourcePath, errno), stage.SourcePath);
+            // The old file gets a second name first, so that the cache file is never missing: the
+            // stage then takes its place in one rename.
+            KeepBackup(stage.SourcePath, stage.BackupPath());
             if (::rename(stage.StagePath().c_str(), stage.SourcePath.c_str()) != 0)
                 ThrowFile(Common::ErrnoFailure("Cannot move", stage.StagePath(), errno), stage.StagePath());
             ++replaced;
+            SyncFolder(stage.SourcePath);
         }
     } catch (...) {
         std::vector<std::exception_ptr> failures{std::current_exception()};
         for (std::size_t i = attempted; i-- > 0;) {
             const AppInfoWriteStage& stage = stages[i];
-            struct stat info = {};
-            if (i >= replaced && ::lstat(stage.BackupPath().c_str(), &info) != 0)
-                continue; // never moved away
+            if (i >= replaced) {
+                ::unlink(stage.BackupPath().c_str()); // the source is still the old file
+                continue;
+            }
             if (::rename(stage.BackupPath().c_str(), stage.SourcePath.c_str()) != 0) {
                 const int error = errno;
                 failures.push_back(std::make_exception_ptr(
@@ -575,6 +734,67 @@ void CommitAppInfoStages(std::vector<AppInfoWriteStage>& stages)
     }
     for (const AppInfoWriteStage& stage : stages)
         ::unlink(stage.BackupPath().c_str());
+}
+
+AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steamRunning)
+{
+    AppInfoRecovery result;
+    if (steamPath.empty())
+        return result;
+    std::lock_guard lock(RewriteLock());
+    const fs::path appcache = fs::path(steamPath) / "appcache";
+    std::set<fs::path> folders{appcache, appcache / "appinfo"};
+    std::error_code error;
+    // A cache file that is a link is rewritten where the link ends.
+    const fs::path legacy = fs::weakly_canonical(appcache / "appinfo.vdf", error);
+    if (!error && legacy.has_parent_path())
+        folders.insert(legacy.parent_path());
+
+    struct Backup {
+        fs::path Path;
+        fs::path Source;
+    };
+    std::vector<Backup> backups;
+    bool stageLeft = false;
+    for (const fs::path& folder : folders) {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            const auto work = ParseWorkFileName(name);
+            if (!work || !it->is_regular_file(error))
+                continue;
+            if (work->Kind == WorkFileKind::Backup) {
+                backups.push_back({it->path(), folder / work->Source});
+                continue;
+            }
+            // A stage (or the copy of a backup) that a stopped write left behind.
+            stageLeft = stageLeft || work->Kind == WorkFileKind::Stage;
+            if (::unlink(it->path().c_str()) == 0)
+                ++result.RemovedWorkFiles;
+        }
+        error.clear();
+    }
+    for (const Backup& backup : backups) {
+        struct stat source = {};
+        struct stat kept = {};
+        const bool sourceThere = ::stat(backup.Source.c_str(), &source) == 0;
+        const bool sameFile = sourceThere && ::stat(backup.Path.c_str(), &kept) == 0 && source.st_dev == kept.st_dev &&
+                              source.st_ino == kept.st_ino;
+        if (sameFile || (sourceThere && !stageLeft)) {
+            // Never replaced, or replaced and the change was whole: the backup is not needed.
+            if (::unlink(backup.Path.c_str()) == 0)
+                ++result.RemovedWorkFiles;
+            continue;
+        }
+        // The cache file is missing, or a change of several files stopped midway: the old file
+        // goes back, unless Steam runs and may be writing its cache itself.
+        if (steamRunning)
+            continue;
+        if (::rename(backup.Path.c_str(), backup.Source.c_str()) == 0) {
+            result.Restored.push_back(backup.Source.string());
+            SyncFolder(backup.Source.string());
+        }
+    }
+    return result;
 }
 
 std::vector<std::string> EnumerateAppInfoShards(const std::string& steamPath)
@@ -609,7 +829,11 @@ bool RewriteAppInfoCache(const std::string& steamPath, const SteamAppEdits& edit
     try {
         const auto stageOne = [&](const std::string& path, bool shard) {
             AppInfoWriteStage stage;
-            stage.SourcePath = std::filesystem::absolute(path).string();
+            // A cache file that is a link stays one: the file it ends in is rewritten.
+            std::error_code resolve;
+            const std::filesystem::path absolute = std::filesystem::absolute(path);
+            const std::filesystem::path target = std::filesystem::weakly_canonical(absolute, resolve);
+            stage.SourcePath = (resolve ? absolute : target).string();
             if (shard ? StageAppInfoShard(stage, edits) : StageLegacyAppInfo(stage, edits))
                 stages.push_back(std::move(stage));
         };

@@ -3,12 +3,15 @@
 // that needs a change gets a stage - a new file beside it ("<file>.<32 hex digits>.tmp") built
 // from the old one with only the edited records re-encoded (untouched bytes copied as they are),
 // then read back and checked. Only when every file is staged, and the caller's last check agrees,
-// are the stages swapped in, each keeping the old file as "<file>.<hex>.bak" until all are in; a
-// failure on the way puts every replaced file back from its backup.
+// are the stages swapped in: the old file first gets a second name "<file>.<hex>.bak" (a hard
+// link, else a whole copy), then the stage is renamed over it in one step, so the cache file is
+// never missing; a failure on the way puts every replaced file back from its backup. Strings of a
+// key table that no record uses any more (keys an edit added, then undone) are dropped.
 //
 // Guarantees: a failure before the swap leaves every cache file untouched and removes the stage
 // files; a failure during the swap restores the files already replaced (byte for byte); backups
-// stay behind only when a restore itself fails (reported). One rewrite at a time per process.
+// stay behind only when a restore itself fails (reported) or the process is killed, and
+// RecoverAppInfoWorkFiles clears those at the next start. One rewrite at a time per process.
 // Not guaranteed: protection against a Steam that writes the cache meanwhile (callers check that
 // Steam is closed; sources whose size or modification time changed since staging are refused).
 #pragma once
@@ -45,11 +48,28 @@ struct AppInfoWriteStage {
 bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits);
 bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits);
 
-// Swaps every stage in (source -> backup, stage -> source), then deletes the backups. On failure
-// restores the replaced sources and rethrows; when a restore fails too, AggregateException
+// Swaps every stage in (the source gets its backup name as a second name or a whole copy, then
+// the stage is renamed over it in one step), then deletes the backups. On failure restores the
+// replaced sources and rethrows; when a restore fails too, AggregateException
 // "Steam appinfo replacement and rollback failed." holding the first failure and the restore
 // failures.
 void CommitAppInfoStages(std::vector<AppInfoWriteStage>& stages);
+
+// What RecoverAppInfoWorkFiles did.
+struct AppInfoRecovery {
+    // Stage files, backups and partial backup copies removed.
+    std::size_t RemovedWorkFiles = 0;
+    // Cache files put back from their backups.
+    std::vector<std::string> Restored;
+};
+
+// Clears what a rewrite stopped by a kill or a crash left in the Steam folder's cache folders
+// (and where a linked "appinfo.vdf" ends): its stage files and partial backup copies are removed;
+// a backup whose cache file is missing is put back; a backup of a replaced file is put back too
+// when stage files show that a change of several files stopped midway (so the cache is as before
+// that change), else removed. While Steam runs nothing is put back. Only this program's work
+// file names are touched.
+AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steamRunning);
 
 // The shard files of a Steam folder ("appcache/appinfo/appinfo_XX.vdf", XX hexadecimal), in
 // directory order; empty when the folder is missing.

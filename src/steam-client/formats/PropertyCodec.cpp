@@ -4,6 +4,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/Utf16.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Veyra::SteamClient {
@@ -73,23 +74,11 @@ void ThrowEndOfData()
     throw Common::EndOfStreamException("Unable to read beyond the end of the stream.");
 }
 
-void AppInfoCursor::Require(std::size_t count) const
-{
-    if (position_ > bytes_.size() || bytes_.size() - position_ < count)
-        ThrowEndOfData();
-}
-
 void AppInfoCursor::Seek(std::size_t position)
 {
     if (position > bytes_.size())
         ThrowEndOfData();
     position_ = position;
-}
-
-std::uint8_t AppInfoCursor::ReadByte()
-{
-    Require(1);
-    return static_cast<std::uint8_t>(bytes_[position_++]);
 }
 
 std::uint16_t AppInfoCursor::ReadU16()
@@ -98,14 +87,6 @@ std::uint16_t AppInfoCursor::ReadU16()
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
     position_ += 2;
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t AppInfoCursor::ReadU32()
-{
-    Require(4);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
-    position_ += 4;
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 std::uint64_t AppInfoCursor::ReadU64()
@@ -143,34 +124,87 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
     case S::All:
         return S::All;
     case S::Root:
-        return key == "appinfo" ? S::AppInfo : S::Skip;
+        return KeyIs(key, "appinfo") ? S::AppInfo : S::Skip;
     case S::AppInfo:
-        if (key == "common")
+        if (KeyIs(key, "common"))
             return S::Common;
-        if (key == "extended")
+        if (KeyIs(key, "extended"))
             return S::Extended;
-        if (key == "config")
+        if (KeyIs(key, "config"))
             return keepLaunchConfig ? S::Config : S::Skip;
-        if (key == "ufs")
+        if (KeyIs(key, "ufs"))
             return S::Ufs;
-        if (key == "steam_edit")
+        if (KeyIs(key, "steam_edit"))
             return S::All;
         return S::Skip;
     case S::Common:
-        return key == "name" || key == "name_localized" || key == "sortas" || key == "parent" || key == "type" ||
-                       key == "oslist"
+        return KeyIs(key, "name") || KeyIs(key, "name_localized") || KeyIs(key, "sortas") || KeyIs(key, "parent") ||
+                       KeyIs(key, "type") || KeyIs(key, "oslist")
                    ? S::All
                    : S::Skip;
     case S::Extended:
-        return key == "developer" || key == "publisher" ? S::All : S::Skip;
+        return KeyIs(key, "developer") || KeyIs(key, "publisher") ? S::All : S::Skip;
     case S::Config:
-        return key == "launch" ? S::All : S::Skip;
+        return KeyIs(key, "launch") ? S::All : S::Skip;
     case S::Ufs:
-        return key == "quota" || key == "maxnumfiles" || key == "savefiles" ? S::All : S::Skip;
+        return KeyIs(key, "quota") || KeyIs(key, "maxnumfiles") || KeyIs(key, "savefiles") ? S::All : S::Skip;
     case S::Skip:
         return S::Skip;
     }
     return S::Skip;
+}
+
+namespace {
+
+// The keys SelectAppInfoPart tells apart, in the order of their kinds (from 1).
+constexpr std::string_view kSelectedKeys[] = {
+    "appinfo", "common", "extended", "config",    "ufs",       "steam_edit", "name",  "name_localized", "sortas",
+    "parent",  "type",   "oslist",   "developer", "publisher", "launch",     "quota", "maxnumfiles",    "savefiles"};
+
+} // namespace
+
+AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string>& strings)
+    : kinds_(strings.size()), parts_(Parts())
+{
+    for (std::size_t index = 0; index < strings.size(); ++index)
+        kinds_[index] = KindOf(strings[index]);
+}
+
+std::uint8_t AppInfoKeySelections::KindOf(std::string_view key) noexcept
+{
+    static_assert(std::size(kSelectedKeys) + 1 == kKinds);
+    // Most keys of a cache are none of these: their length or first letter tells (depot ids,
+    // languages, categories).
+    if (key.size() < 3 || key.size() > 14 || key[0] < 'a' || key[0] > 'u')
+        return 0;
+    for (std::size_t kind = 0; kind < std::size(kSelectedKeys); ++kind)
+        if (kSelectedKeys[kind] == key)
+            return static_cast<std::uint8_t>(kind + 1);
+    return 0;
+}
+
+const AppInfoKeySelections::PartTable& AppInfoKeySelections::Parts() noexcept
+{
+    static const auto parts = [] {
+        PartTable table{};
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            // A key the reader does not look for stands for every other: a text none of them is.
+            const std::string_view key = kind == 0 ? std::string_view("\x01") : kSelectedKeys[kind - 1];
+            for (std::size_t level = 0; level < kLevels; ++level) {
+                const auto at = static_cast<AppInfoSelection>(level);
+                const AppInfoSelection kept = SelectAppInfoPart(at, key, true);
+                const AppInfoSelection plain = SelectAppInfoPart(at, key, false);
+                table[kind][level] = kept == plain ? static_cast<std::uint8_t>(kept) : kConfigIfKept;
+            }
+        }
+        return table;
+    }();
+    return parts;
+}
+
+void ThrowBadPropertyKeyIndex()
+{
+    throw InvalidDataException(kBadIndex);
 }
 
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound)
@@ -262,7 +296,8 @@ SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyRead
     return table;
 }
 
-void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound)
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound,
+                       std::int64_t* highestKey)
 {
     const std::string_view bytes = input.Bytes();
     bound = std::min(bound, bytes.size());
@@ -315,6 +350,12 @@ void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys
         type = static_cast<std::uint8_t>(bytes[pos++]);
         if (!IsPropertyTableEnd(type)) {
             if (indexedKeys) {
+                if (highestKey && pos + 4 <= bound) {
+                    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + pos);
+                    const std::int64_t key = std::int64_t{p[0]} | (std::int64_t{p[1]} << 8) |
+                                             (std::int64_t{p[2]} << 16) | (std::int64_t{p[3]} << 24);
+                    *highestKey = std::max(*highestKey, key);
+                }
                 pos += 4;
             } else {
                 const std::size_t nul = FindNul(bytes, pos, bound);

@@ -11,6 +11,7 @@
 
 #include "steam-client/formats/PropertyTable.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,21 @@
 #include <vector>
 
 namespace Veyra::SteamClient {
+
+[[noreturn]] void ThrowEndOfData();
+
+// A key compared with a literal: its length first, then its bytes, all inline (the keys of a record
+// are compared with the few the reader looks for, millions of times in a cache).
+template <std::size_t N>
+constexpr bool KeyIs(std::string_view key, const char (&literal)[N]) noexcept
+{
+    if (key.size() != N - 1)
+        return false;
+    for (std::size_t i = 0; i < N - 1; ++i)
+        if (key[i] != literal[i])
+            return false;
+    return true;
+}
 
 // A read position over bytes in memory. Reads past the end throw EndOfStreamException.
 class AppInfoCursor
@@ -36,9 +52,21 @@ public:
     void Seek(std::size_t position);
     std::size_t Remaining() const noexcept { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
 
-    std::uint8_t ReadByte();
+    // Inline: a record's keys and types are read one at a time in the hot loop of every read.
+    std::uint8_t ReadByte()
+    {
+        Require(1);
+        return static_cast<std::uint8_t>(bytes_[position_++]);
+    }
     std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
+    std::uint32_t ReadU32()
+    {
+        Require(4);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
+        position_ += 4;
+        return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+               (std::uint32_t{p[3]} << 24);
+    }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
     std::uint64_t ReadU64();
     std::int64_t ReadI64() { return static_cast<std::int64_t>(ReadU64()); }
@@ -47,13 +75,15 @@ public:
     void Skip(std::size_t count);
 
 private:
-    void Require(std::size_t count) const;
+    void Require(std::size_t count) const
+    {
+        if (position_ > bytes_.size() || bytes_.size() - position_ < count) [[unlikely]]
+            ThrowEndOfData();
+    }
 
     std::string_view bytes_;
     std::size_t position_ = 0;
 };
-
-[[noreturn]] void ThrowEndOfData();
 
 // Which part of a record tree a read is in; the answer for a key is the level of its value.
 enum class AppInfoSelection : std::uint8_t {
@@ -69,6 +99,34 @@ enum class AppInfoSelection : std::uint8_t {
 
 AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key, bool keepLaunchConfig) noexcept;
 
+// SelectAppInfoPart of every key of a string table at every level, worked out once per file, so
+// that a read with indexed keys looks each key's part up by its index instead of comparing texts.
+// Each key is classed once as one of the few keys the reader looks for, or another.
+class AppInfoKeySelections
+{
+public:
+    AppInfoKeySelections() = default;
+    explicit AppInfoKeySelections(const std::vector<std::string>& strings);
+    // The part of key `index` (< the table's size) at `level`.
+    AppInfoSelection Of(std::uint32_t index, AppInfoSelection level, bool keepLaunchConfig) const noexcept
+    {
+        const std::uint8_t part = parts_[kinds_[index]][static_cast<std::size_t>(level)];
+        return part == kConfigIfKept ? (keepLaunchConfig ? AppInfoSelection::Config : AppInfoSelection::Skip)
+                                     : static_cast<AppInfoSelection>(part);
+    }
+
+private:
+    static constexpr std::size_t kLevels = 8;
+    static constexpr std::size_t kKinds = 19; // kind 0: a key the reader does not look for
+    // The AppInfo level's "config": kept only for an app whose launch entries are read.
+    static constexpr std::uint8_t kConfigIfKept = 0xFF;
+    using PartTable = std::array<std::array<std::uint8_t, kLevels>, kKinds>;
+    static const PartTable& Parts() noexcept;
+    static std::uint8_t KindOf(std::string_view key) noexcept;
+    std::vector<std::uint8_t> kinds_;
+    PartTable parts_{}; // a copy of Parts(), so that a lookup touches nothing shared
+};
+
 struct PropertyReadOptions {
     // Keys are u32 indices into this table when set, NUL-terminated texts otherwise.
     const std::vector<std::string>* StringTable = nullptr;
@@ -76,6 +134,8 @@ struct PropertyReadOptions {
     std::optional<std::size_t> Bound{};
     AppInfoSelection Selection = AppInfoSelection::All;
     bool KeepLaunchConfig = false;
+    // With StringTable: the parts of its keys (SelectAppInfoPart is asked when absent).
+    const AppInfoKeySelections* Selections = nullptr;
 };
 
 inline constexpr std::size_t MaxPropertyTableDepth = 64;
@@ -101,6 +161,7 @@ constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
 }
 
 [[noreturn]] void ThrowPropertyTableTooDeep();
+[[noreturn]] void ThrowBadPropertyKeyIndex();
 [[noreturn]] void ThrowUnterminatedPropertyTable();
 [[noreturn]] void ThrowPropertyCrossesBoundary();
 
@@ -110,8 +171,10 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
 std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound);
 
 // Moves past the value of one entry of type `type` whose key has been read. Iterative: any
-// nesting is skipped without recursion.
-void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound);
+// nesting is skipped without recursion. With indexed keys and `highestKey` set, the highest key
+// index met inside the value is kept there (raised, never lowered).
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound,
+                       std::int64_t* highestKey = nullptr);
 
 // The walk behind ReadPropertyTable: the entries of one table at the cursor, up to and including
 // its end byte, with the depth, boundary and type checks of the reader. Entries the selection
@@ -131,8 +194,18 @@ std::uint8_t VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions&
         const std::uint8_t type = input.ReadByte();
         if (IsPropertyTableEnd(type))
             return type;
-        const std::string_view key = ReadPropertyKey(input, options.StringTable);
-        const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        std::string_view key;
+        AppInfoSelection level;
+        if (options.Selections && options.StringTable) {
+            const std::uint32_t index = input.ReadU32();
+            if (index >= options.StringTable->size())
+                ThrowBadPropertyKeyIndex();
+            key = (*options.StringTable)[index];
+            level = options.Selections->Of(index, options.Selection, options.KeepLaunchConfig);
+        } else {
+            key = ReadPropertyKey(input, options.StringTable);
+            level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        }
         if (level == AppInfoSelection::Skip) {
             // The key's bytes stay valid while skipping: they are in the input or the string table.
             SkipPropertyValue(input, type, options.StringTable != nullptr, bound ? *bound : input.Bytes().size());

@@ -460,6 +460,35 @@ std::optional<std::string_view> SteamLocalizedNames::Find(std::string_view langu
     return found;
 }
 
+void SteamLocalizedNames::AssignIfNotBlank(std::vector<std::pair<std::string_view, std::string_view>>& pairs)
+{
+    // Blank ones dropped, a repeated language's later name in its first place.
+    std::size_t kept = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto [language, name] = pairs[i];
+        if (IsBlank(language) || IsBlank(name))
+            continue;
+        bool repeated = false;
+        for (std::size_t j = 0; j < kept && !repeated; ++j)
+            if (EqualsIgnoreCase(pairs[j].first, language)) {
+                bytes = bytes - pairs[j].second.size() + name.size();
+                pairs[j].second = name;
+                repeated = true;
+            }
+        if (!repeated) {
+            pairs[kept++] = {language, name};
+            bytes += language.size() + name.size() + 2;
+        }
+    }
+    blob_.clear();
+    blob_.reserve(bytes);
+    for (std::size_t i = 0; i < kept; ++i) {
+        blob_.append(pairs[i].first).push_back('\0');
+        blob_.append(pairs[i].second).push_back('\0');
+    }
+}
+
 void SteamLocalizedNames::Set(std::string_view language, std::string_view name)
 {
     std::size_t pos = 0;

@@ -99,6 +99,9 @@ public:
     void Set(std::string_view language, std::string_view name);
     // Set, unless the language or the name is empty or only whitespace (as the readers take them).
     void SetIfNotBlank(std::string_view language, std::string_view name);
+    // Replaces the names by these (language, name) pairs, as SetIfNotBlank of each in turn on an
+    // empty set gives them, in one allocation. The pairs are reordered in the process.
+    void AssignIfNotBlank(std::vector<std::pair<std::string_view, std::string_view>>& pairs);
     // The name of the language, or nullopt.
     std::optional<std::string_view> Find(std::string_view language) const noexcept;
     // Calls f(language, name) for each entry in order.

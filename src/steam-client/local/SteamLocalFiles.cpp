@@ -409,6 +409,18 @@ bool UpdateAuthorizedDeviceList(const std::string& steamDir, std::vector<Authori
     return VdfHelper::Write(path, *document);
 }
 
+namespace {
+
+// The path with links resolved, for telling whether two paths name one folder.
+std::string Canonical(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+} // namespace
+
 std::vector<std::string> GetLibraryPaths(const std::string& steamDir)
 {
     std::vector<std::string> libraries;
@@ -425,21 +437,26 @@ std::vector<std::string> GetLibraryPaths(const std::string& steamDir)
         LogError("GetLibraryPaths Read libraryFoldersPath catch");
         return libraries;
     }
-    for (int i = 1;; ++i) {
-        const KeyValue* entry = Child(*root, std::to_string(i));
-        if (!entry)
-            break;
-        if (!entry->IsObject()) {
+    // Every entry counts, whatever its key: Steam leaves gaps in the numbers when a library is
+    // removed ("0", then "5"), and "0" is usually the Steam folder itself (listed once).
+    std::vector<std::string> seen{Canonical(own)};
+    for (const KeyValue& entry : root->Children()) {
+        if (!entry.IsObject()) {
             LogError("GetLibraryPaths for catch");
             continue;
         }
-        const auto path = TextOf(*entry, "path");
-        const auto mounted = TextOf(*entry, "mounted");
+        const auto path = TextOf(entry, "path");
+        const auto mounted = TextOf(entry, "mounted");
         if (!path || path->empty() || (mounted && *mounted != "1"))
             continue;
         const std::string steamapps = Join(*path, "steamapps");
-        if (IsDirectory(steamapps))
-            libraries.push_back(steamapps);
+        if (!IsDirectory(steamapps))
+            continue;
+        std::string identity = Canonical(steamapps);
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end())
+            continue;
+        seen.push_back(std::move(identity));
+        libraries.push_back(steamapps);
     }
     return libraries;
 }
@@ -729,7 +746,8 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
         options.Metadata = &metadata;
     std::string current; // the file being read
     options.RecordFailed = [&](std::uint32_t appId, const std::exception& failure) {
-        ++result.FailedRecords;
+        if (result.FailedRecords++ == 0)
+            result.FirstFailedApp = appId;
         if (result.Error.empty()) {
             result.Error = "Steam appinfo record " + std::to_string(appId) + ": " + failure.what();
             result.File = current;

@@ -104,7 +104,8 @@ bool UpdateAuthorizedDeviceList(const std::string& steamDir, std::vector<Authori
 // --- libraries and manifests ---
 
 // "<steam>/steamapps" first, then each mounted library of libraryfolders.vdf that has a
-// "steamapps" folder; empty when steamDir is empty or missing.
+// "steamapps" folder, in the file's order, whatever the entries' keys, each folder once; empty
+// when steamDir is empty or missing.
 std::vector<std::string> GetLibraryPaths(const std::string& steamDir);
 // The app of one manifest, or nullopt (a failure is logged).
 std::optional<SteamApp> FileToAppInfo(const std::string& manifestPath);
@@ -167,6 +168,8 @@ struct AppInfoReadResult {
     // file cut short or broken in its framing loses its further records uncounted).
     std::size_t AppsRead = 0;
     std::size_t FailedRecords = 0;
+    // The app of the first record left out; 0 when none was.
+    std::uint32_t FirstFailedApp = 0;
 };
 
 // What a read of the cache gave: the apps, and whether the list is whole (else which file failed,

@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -301,11 +303,36 @@ std::string SteamServiceImpl::EditsPath() const
     return (std::filesystem::path(folder.toStdString()) / "steam-app-edits.json").string();
 }
 
+SteamAppEdits SteamServiceImpl::ReadEditsSettingAside()
+{
+    const std::string path = EditsPath();
+    try {
+        return ReadAppInfoEdits(path);
+    } catch (const std::exception& failure) {
+        Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
+                           QStringLiteral("Unable to read Steam app edits."));
+        const std::string aside = path + ".load.bak";
+        if (::rename(path.c_str(), aside.c_str()) != 0) {
+            // No store yet: the legacy file beside it is what failed; it stays as it is, and the
+            // first save makes the store that is read from then on.
+            if (errno == ENOENT)
+                return {};
+            throw Common::IOException("The damaged Steam app edits '" + path +
+                                      "' could not be kept aside: " + std::strerror(errno));
+        }
+        editsSetAside_ = aside;
+        Common::Log::Warn(
+            QStringLiteral("SteamS"),
+            QStringLiteral("The damaged Steam app edits were kept as %1").arg(QString::fromStdString(aside)));
+        return {};
+    }
+}
+
 SteamAppEdits SteamServiceImpl::GetAppInfoEdits()
 {
     std::lock_guard lock(editsLock_);
     try {
-        return ReadAppInfoEdits(EditsPath());
+        return ReadEditsSettingAside();
     } catch (const std::exception& failure) {
         Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
                            QStringLiteral("Unable to read Steam app edits."));
@@ -313,12 +340,18 @@ SteamAppEdits SteamServiceImpl::GetAppInfoEdits()
     }
 }
 
+std::string SteamServiceImpl::EditsSetAsidePath() const
+{
+    std::lock_guard lock(editsLock_);
+    return editsSetAside_;
+}
+
 void SteamServiceImpl::SaveLocalAppInfoEdits(const SteamAppEdits& edits)
 {
     if (edits.empty())
         return;
     std::lock_guard lock(editsLock_);
-    SteamAppEdits stored = ReadAppInfoEdits(EditsPath());
+    SteamAppEdits stored = ReadEditsSettingAside();
     for (const auto& [appId, edit] : edits)
         stored[appId] = edit;
     WriteAppInfoEdits(EditsPath(), stored);
@@ -356,6 +389,27 @@ bool SteamServiceImpl::SaveAppInfosToSteam()
         Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
                            QStringLiteral("Unable to update Steam appinfo cache."));
         return false;
+    }
+}
+
+void SteamServiceImpl::RecoverAppInfoCache()
+{
+    const std::string steamDir = SteamDirPath();
+    if (steamDir.empty())
+        return;
+    try {
+        const AppInfoRecovery recovery = RecoverAppInfoWorkFiles(steamDir, GetSteamProcessPid(steamDir) != 0);
+        for (const std::string& restored : recovery.Restored)
+            Common::Log::Warn(
+                QStringLiteral("SteamS"),
+                QStringLiteral("Put back Steam's app cache from its backup: %1").arg(QString::fromStdString(restored)));
+        if (recovery.RemovedWorkFiles > 0)
+            Common::Log::Info(QStringLiteral("SteamS"),
+                              QStringLiteral("Removed %1 work files of an unfinished app cache write.")
+                                  .arg(recovery.RemovedWorkFiles));
+    } catch (const std::exception& failure) {
+        Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
+                           QStringLiteral("Unable to clear an unfinished Steam appinfo write."));
     }
 }
 

@@ -72,9 +72,15 @@ public:
     QString RecoverInterruptedAccountSwitch();
 
     // The stored edits; an empty map (logged "Unable to read Steam app edits.") when unreadable.
+    // A store that cannot be read is moved aside to "steam-app-edits.json.load.bak" (replacing an
+    // older one), so that editing goes on in a new store and the damaged one is kept.
     SteamAppEdits GetAppInfoEdits();
-    // Puts the given edits into the store (replacing each app's previous one). Throws on failure.
+    // Puts the given edits into the store (replacing each app's previous one); a damaged store is
+    // moved aside first, as above. Throws on failure, and when a damaged store cannot be moved
+    // aside (it is never overwritten).
     void SaveLocalAppInfoEdits(const SteamAppEdits& edits);
+    // Where a damaged store was moved aside in this run; empty when none was.
+    std::string EditsSetAsidePath() const;
     // The same on a worker thread; its failure reaches the awaiting caller.
     QCoro::Task<> SaveLocalAppInfoEditsAsync(SteamAppEdits edits);
     // The apps of the current Steam folder's app-info cache, read on a worker thread. A read
@@ -98,15 +104,22 @@ public:
     // Writes every stored edit into Steam's app-info cache; refused (false) while a Steam process
     // runs or when the Steam folder changed meanwhile. Blocking: run it off the UI thread.
     bool SaveAppInfosToSteam();
+    // Clears what a write into the cache that was cut off (the program killed) left behind, and
+    // puts back a cache file it left missing; logged. Call once at start, before the cache is read.
+    void RecoverAppInfoCache();
 
 private:
     std::string EditsPath() const;
+    // ReadAppInfoEdits of the store; a store that cannot be read is moved aside (rethrowing when
+    // that fails) and gives no edits. Under editsLock_.
+    SteamAppEdits ReadEditsSettingAside();
 
     Settings settings_;
     // Steam's registry.vdf paths, read once at construction.
     SteamRegistryPaths registry_;
     mutable std::atomic<std::shared_ptr<const SteamDirectoryCache>> directoryCache_;
-    std::mutex editsLock_;
+    mutable std::mutex editsLock_;
+    std::string editsSetAside_;
 };
 
 } // namespace Veyra::SteamClient

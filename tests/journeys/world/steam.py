@@ -149,8 +149,11 @@ class SteamFolder(StandIn):
 
     url = None
 
-    def __init__(self, apps=None, users=None, appinfo_format="legacy", crlf=False):
+    def __init__(self, apps=None, users=None, appinfo_format="legacy", crlf=False, fillers=None):
         self.apps = default_apps() if apps is None else apps
+        # {"from", "count", "tailBytes"}: that many more apps of type Config in the cache, for a
+        # cache of Steam's own size (see lumora_world_steam).
+        self.fillers = fillers
         self.users = default_users() if users is None else users
         self.appinfo_format = appinfo_format
         self.crlf = crlf
@@ -226,8 +229,11 @@ class SteamFolder(StandIn):
         return {}
 
     def appinfo_description(self):
-        return {"format": self.appinfo_format, "universe": 1,
-                "apps": [{"appid": a.appid, "changeNumber": 1, "table": a.appinfo_table()} for a in self.apps]}
+        description = {"format": self.appinfo_format, "universe": 1,
+                       "apps": [{"appid": a.appid, "changeNumber": 1, "table": a.appinfo_table()} for a in self.apps]}
+        if self.fillers:
+            description["fillers"] = self.fillers
+        return description
 
     def write_appinfo(self, description=None):
         """(Re)writes appcache/appinfo.vdf, or the shard appcache/appinfo/appinfo_00.vdf."""

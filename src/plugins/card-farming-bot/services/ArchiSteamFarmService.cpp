@@ -43,6 +43,51 @@ QString NormalizedUrl(const QString& text)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// The root address of the first endpoint (in the file's order) that serves plain HTTP where this
+// computer reaches it: a loopback address, or all addresses (then reached on the loopback
+// address of the same family). Empty when none does.
+QString FollowedEndpoint(const Json& endpoints)
+{
+    for (const auto& [name, endpoint] : endpoints.items()) {
+        if (!endpoint.is_object() || !endpoint.contains("Url") || !endpoint["Url"].is_string()) {
+            continue;
+        }
+        // Kestrel's wildcard hosts are not host names a URL parser takes.
+        QString text = QString::fromStdString(endpoint["Url"].get<std::string>()).trimmed();
+        bool everywhere = false;
+        for (const QString& wildcard : {QStringLiteral("//*:"), QStringLiteral("//+:")}) {
+            if (text.contains(wildcard)) {
+                text.replace(wildcard, QStringLiteral("//0.0.0.0:"));
+            }
+        }
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().compare(u"http", Qt::CaseInsensitive) != 0 || url.port() <= 0) {
+            continue;
+        }
+        const QString host = url.host();
+        QHostAddress address;
+        if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
+            address = QHostAddress(QHostAddress::LocalHost);
+        } else if (!address.setAddress(host)) {
+            continue;
+        }
+        if (address == QHostAddress(QHostAddress::AnyIPv4)) {
+            address = QHostAddress(QHostAddress::LocalHost);
+            everywhere = true;
+        } else if (address == QHostAddress(QHostAddress::AnyIPv6)) {
+            address = QHostAddress(QHostAddress::LocalHostIPv6);
+            everywhere = true;
+        }
+        if (!everywhere && !address.isLoopback()) {
+            continue;
+        }
+        const QString shown =
+            address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+        return QStringLiteral("http://") + shown + u':' + QString::number(url.port());
+    }
+    return {};
+}
+
 } // namespace
 
 ArchiSteamFarmServiceImpl::ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api,
@@ -96,11 +141,15 @@ int ArchiSteamFarmServiceImpl::CurrentIPCPortValue()
 
 QString ArchiSteamFarmServiceImpl::IPCRootUrl()
 {
+    if (!followedRoot_.isEmpty()) {
+        return followedRoot_;
+    }
     return QStringLiteral("http://127.0.0.1:") + QString::number(CurrentIPCPortValue());
 }
 
 QString ArchiSteamFarmServiceImpl::GetIPCUrl()
 {
+    followedRoot_.clear();
     const QString root = IPCRootUrl();
     const QString home = SharedInfo::HomeDirectory();
     const std::string file = QString(home + QStringLiteral("/config/IPC.config")).toStdString();
@@ -121,8 +170,23 @@ QString ArchiSteamFarmServiceImpl::GetIPCUrl()
     if (!document || !document->is_object()) {
         throw std::runtime_error("IPC.config does not hold a JSON object.");
     }
-    const Json* node = &*document;
-    for (const char* member : {"Kestrel", "Endpoints", "Http", "Url"}) {
+    const Json* endpoints = &*document;
+    for (const char* member : {"Kestrel", "Endpoints"}) {
+        if (!endpoints->is_object() || !endpoints->contains(member)) {
+            return root; // no endpoints there: the bot's own rules apply, the file stays as it is
+        }
+        endpoints = &(*endpoints)[member];
+    }
+    if (endpoints->is_object() && !endpoints->contains("Http") && !endpoints->empty()) {
+        // Endpoints of the person's own names: followed as they are, the file untouched.
+        followedRoot_ = FollowedEndpoint(*endpoints);
+        if (followedRoot_.isEmpty()) {
+            throw BotStartRefused(BotTexts::NoLoopbackEndpoint().toStdString());
+        }
+        return followedRoot_;
+    }
+    const Json* node = endpoints;
+    for (const char* member : {"Http", "Url"}) {
         if (!node->is_object() || !node->contains(member)) {
             return root; // no address there: the bot's own rules apply, the file stays as it is
         }
@@ -154,16 +218,18 @@ QStringList ArchiSteamFarmServiceImpl::StartArguments() const
     return arguments;
 }
 
-void ArchiSteamFarmServiceImpl::ReadIPCPassword()
+QCoro::Task<> ArchiSteamFarmServiceImpl::PrepareIPCPasswordAsync()
 {
     // The bot program's global configuration says whether its interface wants a password.
     QString password;
+    EHashingMethod format = EHashingMethod::PlainText;
     const std::string file = QString(SharedInfo::HomeDirectory() + QStringLiteral("/config/ASF.json")).toStdString();
     if (auto content = Common::ReadRegularFile(file, {.NoFollow = false, .MaxSize = 4 * 1024 * 1024})) {
         try {
             if (auto config = ArchiSteamFarmJson::Deserialize<GlobalConfig>(content.Value());
                 config && config->IPCPassword) {
                 password = QString::fromStdString(*config->IPCPassword);
+                format = config->IPCPasswordFormat;
             }
         } catch (const std::exception&) {
             if (hooks_.LogError) {
@@ -171,7 +237,33 @@ void ArchiSteamFarmServiceImpl::ReadIPCPassword()
             }
         }
     }
-    api_->SetIPCPassword(password);
+    askedPassword_ = false;
+    if (password.isEmpty() || format == EHashingMethod::PlainText) {
+        api_->SetIPCPassword(password);
+        co_return;
+    }
+    // What the file holds is a hash: sending it would only count as a wrong password. The plain
+    // one is kept sealed in secure storage once the person gave it.
+    const QString key = QString::fromLatin1(IPCPasswordStorageKey);
+    std::optional<QString> plain;
+    if (storage_) {
+        plain = co_await storage_->GetAsync(key);
+    }
+    const auto name = EnumName(format);
+    const QString why =
+        BotTexts::IPCPasswordHashed(name ? QString::fromLatin1(name->data(), static_cast<qsizetype>(name->size()))
+                                         : QString::number(static_cast<int>(format)));
+    if ((!plain || plain->isEmpty()) && hooks_.AskIPCPassword) {
+        plain = co_await hooks_.AskIPCPassword(why);
+        if (plain && !plain->isEmpty() && storage_) {
+            co_await storage_->SetAsync(key, std::optional<QString>(*plain));
+        }
+    }
+    if (!plain || plain->isEmpty()) {
+        throw BotStartRefused(why.toStdString());
+    }
+    askedPassword_ = true;
+    api_->SetIPCPassword(*plain);
 }
 
 QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
@@ -180,8 +272,10 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
         co_return std::pair{process_ && ipcReady_ ? IPCRootUrl() : QString(), process_ && ipcReady_};
     }
     starting_ = true;
+    reasonShown_ = false;
     std::pair<QString, bool> result{QString(), false};
     bool failed = false;
+    QString reason;
     try {
         if (keyUnread_) {
             if (!cryptKey_ || cryptKey_->isEmpty()) {
@@ -200,6 +294,10 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
         } else {
             ipcReady_ = true;
         }
+    } catch (const BotStartRefused& e) {
+        // The person is told why, in place of the general message.
+        reason = QString::fromUtf8(e.what());
+        failed = true;
     } catch (const std::exception& e) {
         if (hooks_.LogError) {
             hooks_.LogError(QStringLiteral("StartAsync: ") + QString::fromUtf8(e.what()));
@@ -208,9 +306,13 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
     }
     starting_ = false;
     if (failed) {
-        if (hooks_.ErrorToast) {
-            hooks_.ErrorToast(BotTexts::StartFail());
+        if (hooks_.LogError && !reason.isEmpty()) {
+            hooks_.LogError(QStringLiteral("StartAsync: ") + reason);
         }
+        if (hooks_.ErrorToast && !reasonShown_) {
+            hooks_.ErrorToast(reason.isEmpty() ? BotTexts::StartFail() : reason);
+        }
+        reasonShown_ = false;
         co_await StopAsync();
         co_return std::pair{QString(), false};
     }
@@ -237,7 +339,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
     }
     const QString root = GetIPCUrl();
     api_->SetIPCUrl(root);
-    ReadIPCPassword();
+    co_await PrepareIPCPasswordAsync();
 
     auto* process = new QProcess(this);
     process->setProgram(executable);
@@ -283,8 +385,21 @@ QCoro::Task<bool> ArchiSteamFarmServiceImpl::WaitForReadinessAsync(QPointer<QPro
         } catch (const std::exception&) {
             // not listening yet
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (api_->IsRefused()) {
+            // Asking again would only count as more wrong passwords, up to the bot's ban. The
+            // refusal was shown; a password the person gave is asked for again next time.
+            reasonShown_ = true;
+            if (askedPassword_ && api_->RefusedCode() == 401 && storage_) {
+                co_await storage_->SetAsync(QString::fromLatin1(IPCPasswordStorageKey), std::optional<QByteArray>());
+            }
             co_return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw BotStartRefused(
+                BotTexts::NoAnswer(
+                    IPCRootUrl(),
+                    static_cast<int>(std::chrono::ceil<std::chrono::seconds>(options_.ReadinessTimeout).count()))
+                    .toStdString());
         }
         co_await QCoro::sleepFor(options_.ReadinessInterval);
     }

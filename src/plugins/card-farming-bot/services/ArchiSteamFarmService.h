@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace Veyra::Common {
@@ -48,8 +49,17 @@ struct BotProcessHooks {
     std::function<void(const QString& text)> LogError;
     // Asks the user for the crypt key; nothing when cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> AskCryptKey;
+    // Asks the user for the bot's plain IPC password (the text says why); nothing when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString why)> AskIPCPassword;
     // The integrity check of the executable before a start (when the setting asks for it).
     std::function<QCoro::Task<bool>(const QString& executable)> CheckExecutable;
+};
+
+// A start the program refuses, with the reason the person is shown (in the UI's language).
+class BotStartRefused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class ArchiSteamFarmServiceImpl : public QObject
@@ -58,6 +68,8 @@ class ArchiSteamFarmServiceImpl : public QObject
 
 public:
     static constexpr const char* CryptKeyStorageKey = "VUZ_CRYPTKEY";
+    // The plain IPC password the user typed for a bot whose configuration keeps it hashed.
+    static constexpr const char* IPCPasswordStorageKey = "VUZ_IPCPASSWORD";
 
     ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api,
                               std::shared_ptr<Common::ISecureStorage> storage, BotProcessHooks hooks,
@@ -96,9 +108,13 @@ public:
     // The configured port, or a free one when it is taken and the setting allows; chosen once.
     int CurrentIPCPortValue();
 
-    // Makes "config/IPC.config" under the bot's folder serve the root address (creating the
-    // file, or replacing only its address, atomically with a backup). Throws on a file that is
-    // not a JSON object or whose address is not text.
+    // The address the bot serves its interface on. A missing "config/IPC.config" under the bot's
+    // folder is created for the root address; one with this program's own endpoint
+    // ("Kestrel.Endpoints.Http") gets only its address replaced by the root (atomically, with a
+    // backup). One with endpoints of other names, as the bot program's documentation writes
+    // them, is followed as it is: the first HTTP endpoint on a loopback address (127.0.0.1,
+    // [::1], localhost, or all addresses) is the address; BotStartRefused when none is. Throws
+    // on a file that is not a JSON object or whose address is not text.
     QString GetIPCUrl();
 
     // The arguments the bot is started with.
@@ -120,7 +136,10 @@ private:
     void OnStandardError();
     void OnSilence();
     void Emit(const QString& text);
-    void ReadIPCPassword();
+    // Hands the bot's IPC password to the interface client: the configuration's own, or, when it
+    // keeps it hashed, the plain one from secure storage or asked for (then stored there).
+    // BotStartRefused (saying why) when a hashed password is not given.
+    QCoro::Task<> PrepareIPCPasswordAsync();
 
     std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api_;
     std::shared_ptr<Common::ISecureStorage> storage_;
@@ -129,6 +148,13 @@ private:
     QPointer<QProcess> process_;
     std::optional<qint64> processId_;
     int portCache_ = 0;
+    // The address of the endpoint an IPC.config of the person's own names leads to; empty when
+    // the program's own endpoint is used.
+    QString followedRoot_;
+    // The IPC password came from secure storage or the person (a refusal forgets it).
+    bool askedPassword_ = false;
+    // The reason a start failed was shown already (the interface client's refusal).
+    bool reasonShown_ = false;
     std::optional<QString> cryptKey_;
     bool keyUnread_ = true;
     bool awaitingInput_ = false;

@@ -2,6 +2,7 @@
 #include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+#include "plugins/card-farming-bot/services/BotTexts.h"
 
 #include <variant>
 
@@ -131,8 +132,19 @@ QCoro::Task<ApiRsp<TResult>> ArchiSteamFarmWebApiServiceImpl::Send(QByteArray me
                                                                    std::optional<std::string> body,
                                                                    Common::CancellationToken token)
 {
+    if (refused_) {
+        co_return ApiRsp<TResult>(static_cast<ApiRspCode>(refused_->first), refused_->second);
+    }
     Prepared prepared = Prepare(method, path, std::move(body));
     const Common::HttpResponsePtr response = co_await client_->SendAsync(prepared.Request, token);
+    if (response->StatusCode == 401 || response->StatusCode == 403) {
+        const std::string message =
+            (response->StatusCode == 401 ? BotTexts::WrongIPCPassword() : BotTexts::IPCBanned()).toStdString();
+        // Shown once: later requests are not sent while the refusal stands (see above).
+        refused_.emplace(response->StatusCode, message);
+        Show(path, ApiRsp<>(static_cast<ApiRspCode>(response->StatusCode), message));
+        co_return ApiRsp<TResult>(static_cast<ApiRspCode>(response->StatusCode), message);
+    }
     ApiRsp<TResult> result = ToEnvelope<TResult>(*response);
     Show(path, result);
     co_return result;

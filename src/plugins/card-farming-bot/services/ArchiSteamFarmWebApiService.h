@@ -10,6 +10,11 @@
 // change the request's path gives code 1002 without a request. When an IPC password is set it
 // travels in the "Authentication" header the bot program reads. The password is never logged.
 //
+// A refused password (HTTP 401) or a refused client (403: the bot program bans an address for an
+// hour after repeated wrong passwords) is shown once, as "wrong IPC password" or the ban; from
+// then on no request is sent (each answers the same envelope, not shown again) until a password
+// is set again, so that polling never runs into the ban.
+//
 // Runs on the thread that awaits it; SetIPCUrl and SetIPCPassword may be called between
 // requests from the same thread.
 #pragma once
@@ -27,6 +32,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace Veyra::Zentrix::Services {
 
@@ -48,8 +56,16 @@ public:
     // An absolute address becomes the base; anything else leaves the base as it was.
     void SetIPCUrl(const QString& url);
     QUrl BaseAddress() const { return base_; }
-    // Empty means none.
-    void SetIPCPassword(QString password) { password_ = std::move(password); }
+    // Empty means none. Lifts a refusal.
+    void SetIPCPassword(QString password)
+    {
+        password_ = std::move(password);
+        refused_.reset();
+    }
+    // The bot program refused this client (401 or 403) since the password was last set.
+    bool IsRefused() const { return refused_.has_value(); }
+    // The refusal's code: 401 for a wrong password, 403 for a banned address; 0 when none.
+    int RefusedCode() const { return refused_ ? refused_->first : 0; }
 
     QCoro::Task<ApiRsp<ArchiSteamFarm::VUZResponse>> Get(Common::CancellationToken token = {});
     QCoro::Task<ApiRsp<>> Post(ArchiSteamFarm::VUZRequest request, Common::CancellationToken token = {});
@@ -88,6 +104,7 @@ private:
     ErrorDisplay display_;
     QUrl base_;
     QString password_;
+    std::optional<std::pair<int, std::string>> refused_;
 };
 
 } // namespace Veyra::Zentrix::Services

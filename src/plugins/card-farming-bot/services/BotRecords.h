@@ -286,13 +286,15 @@ struct VUZResponse {
     template <class R, class V>
     static void Visit(R& r, V&& v)
     {
-        v("BuildVariant", r.BuildVariant, Required | NullRejected);
-        v("CanUpdate", r.CanUpdate, Required);
+        // Only what the program uses is required: releases differ in the rest (older ones have
+        // no "Service").
+        v("BuildVariant", r.BuildVariant);
+        v("CanUpdate", r.CanUpdate);
         v("GlobalConfig", r.GlobalConfig, Required | NullRejected);
-        v("MemoryUsage", r.MemoryUsage, Required);
-        v("ProcessStartTime", r.ProcessStartTime, Required);
-        v("Service", r.Service, Required);
-        v("Version", r.Version, Required | NullRejected);
+        v("MemoryUsage", r.MemoryUsage);
+        v("ProcessStartTime", r.ProcessStartTime);
+        v("Service", r.Service);
+        v("Version", r.Version);
     }
 };
 

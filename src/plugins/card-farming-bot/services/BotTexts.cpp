@@ -64,4 +64,46 @@ QString BotTexts::Stopped()
     return PluginTexts::Get(u"VUZ_Stoped", u"The VUZ service has stopped");
 }
 
+QString BotTexts::WrongIPCPassword()
+{
+    return PluginTexts::Get(u"VUZ_WrongIPCPassword",
+                            u"ArchiSteamFarm refused the password: wrong IPC password. The program asks for it again "
+                            u"at the next start.");
+}
+QString BotTexts::IPCBanned()
+{
+    return PluginTexts::Get(u"VUZ_IPCBanned",
+                            u"ArchiSteamFarm turns this computer away after too many wrong IPC passwords; it lets it "
+                            u"in again after an hour.");
+}
+QString BotTexts::IPCPasswordHashed(const QString& format)
+{
+    return PluginTexts::Get(u"VUZ_IPCPasswordHashed",
+                            u"ArchiSteamFarm keeps its IPC password hashed (IPCPasswordFormat {0}), so the program "
+                            u"cannot read it: enter the plain password to connect.")
+        .replace(QStringLiteral("{0}"), format);
+}
+QString BotTexts::EnterIPCPassword()
+{
+    return PluginTexts::Get(u"VUZ_EnterIPCPassword", u"ArchiSteamFarm's IPC password");
+}
+QString BotTexts::NoLoopbackEndpoint()
+{
+    return PluginTexts::Get(u"VUZ_NoLoopbackEndpoint",
+                            u"IPC.config lists no HTTP endpoint on this computer's own address (127.0.0.1, [::1] or "
+                            u"localhost), so the program cannot reach ArchiSteamFarm. Add one, for example "
+                            u"\"Url\": \"http://127.0.0.1:1242\".");
+}
+QString BotTexts::NoAnswer(const QString& address, int seconds)
+{
+    return PluginTexts::Get(u"VUZ_NoAnswer",
+                            u"ArchiSteamFarm did not answer at {0} within {1} seconds, so it was stopped.")
+        .replace(QStringLiteral("{0}"), address)
+        .replace(QStringLiteral("{1}"), QString::number(seconds));
+}
+QString BotTexts::WalletUnknown()
+{
+    return PluginTexts::Get(u"VUZ_WalletUnknown", u"unknown");
+}
+
 } // namespace Veyra::Zentrix::Services

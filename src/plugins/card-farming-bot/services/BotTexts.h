@@ -22,6 +22,18 @@ struct BotTexts {
     static QString Started();
     static QString Stopping();
     static QString Stopped();
+    // The bot program refused the IPC password (401), or this computer after too many (403).
+    static QString WrongIPCPassword();
+    static QString IPCBanned();
+    // The configuration keeps a hashed IPC password (format name or number): the plain one is needed.
+    static QString IPCPasswordHashed(const QString& format);
+    static QString EnterIPCPassword();
+    // "IPC.config" lists endpoints, none of them HTTP on a loopback address.
+    static QString NoLoopbackEndpoint();
+    // The bot did not answer at the address within the seconds.
+    static QString NoAnswer(const QString& address, int seconds);
+    // The wallet balance of a bot whose currency is not known.
+    static QString WalletUnknown();
 };
 
 } // namespace Veyra::Zentrix::Services

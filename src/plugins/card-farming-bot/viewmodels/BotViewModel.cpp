@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/card-farming-bot/viewmodels/BotViewModel.h"
 
+#include "plugins/card-farming-bot/services/BotTexts.h"
+
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
 #include "plugin-api/PluginTexts.h"
@@ -54,10 +56,10 @@ QString BotViewModel::GetStatusText() const
 
 QString BotViewModel::Tags() const
 {
-    const auto currency = ArchiSteamFarm::EnumName(bot_.WalletCurrency);
-    const QString currencyText = currency
-                                     ? QString::fromLatin1(currency->data(), static_cast<qsizetype>(currency->size()))
-                                     : QString::number(static_cast<int>(bot_.WalletCurrency));
+    // A currency the bot program does not know (Invalid: no wallet read yet) gives no balance.
+    const auto currency = bot_.WalletCurrency == ArchiSteamFarm::ECurrencyCode::Invalid
+                              ? std::nullopt
+                              : ArchiSteamFarm::EnumName(bot_.WalletCurrency);
     // Rounded to a whole number, halves to the even neighbour.
     const double balance = std::nearbyint(static_cast<double>(bot_.WalletBalance) / 100.0);
     QStringList games;
@@ -70,8 +72,14 @@ QString BotViewModel::Tags() const
         PluginTexts::Get(u"L10nVuz_Text090", u"Nickname: {0}\r\nWallet balance: {1} {2}\r\nFarming games: {3}");
     QString text = format;
     text.replace(u"{0}"_qs, QString::fromStdString(bot_.Nickname.value_or(std::string())));
-    text.replace(u"{1}"_qs, currencyText);
-    text.replace(u"{2}"_qs, QString::number(static_cast<qint64>(balance)));
+    if (currency) {
+        text.replace(u"{1}"_qs, QString::fromLatin1(currency->data(), static_cast<qsizetype>(currency->size())));
+        text.replace(u"{2}"_qs, QString::number(static_cast<qint64>(balance)));
+    } else {
+        text.replace(u"{1} {2}"_qs, u"{1}"_qs);
+        text.replace(u"{1}"_qs, Services::BotTexts::WalletUnknown());
+        text.replace(u"{2}"_qs, QString());
+    }
     text.replace(u"{3}"_qs, games.join(u','));
     return text;
 }

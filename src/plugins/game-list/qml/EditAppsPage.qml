@@ -122,7 +122,7 @@ PageBase {
                                 Accessible.name: row.modelData.displayName
                                 onClicked: viewModel.setExpanded(row.modelData.appId, !row.modelData.isExpanded)
                             }
-                            // The app's header picture; a plain tile while it cannot be loaded.
+                            // The app's header picture; the default picture while it cannot be loaded.
                             Rectangle {
                                 Layout.preferredWidth: 76
                                 Layout.preferredHeight: 36
@@ -130,6 +130,14 @@ PageBase {
                                 clip: true
                                 color: Theme.dark ? "#15FFFFFF" : "#0A000000"
                                 Image {
+                                    objectName: "defaultThumbnail"
+                                    anchors.fill: parent
+                                    visible: thumbnail.status !== Image.Ready
+                                    source: "qrc:/Lumora/GameList/Assets/defaultappimage.png"
+                                    fillMode: Image.PreserveAspectCrop
+                                }
+                                Image {
+                                    id: thumbnail
                                     objectName: "thumbnail"
                                     anchors.fill: parent
                                     source: row.modelData.headerImage

@@ -75,6 +75,18 @@ PageBase {
             background: Rectangle { color: Theme.severityBackgrounds[2]; radius: Theme.controlCornerRadius }
         }
 
+        // The saved edits could not be read: the damaged file was kept aside, editing goes on.
+        Label {
+            objectName: "editsStoreNotice"
+            visible: text.length > 0
+            text: viewModel ? viewModel.editsStoreText : ""
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            padding: 8
+            color: Theme.textPrimary
+            background: Rectangle { color: Theme.severityBackgrounds[2]; radius: Theme.controlCornerRadius }
+        }
+
         // Steam rewrote its game data while running: the saved edits wait for it to close.
         Label {
             objectName: "steamWaitNotice"

@@ -44,6 +44,7 @@ GameLibraryService::Dependencies GameLibraryService::DependenciesFor(SteamClient
     deps.ReadManifests = [&steam]() { return ReadManifestsOf(steam.SteamDirPath()); };
     deps.ReadEdits = [&steam] { return steam.GetAppInfoEdits(); };
     deps.SaveEdits = [&steam](SteamAppEdits edits) { return steam.SaveLocalAppInfoEditsAsync(std::move(edits)); };
+    deps.EditsSetAside = [&steam] { return steam.EditsSetAsidePath(); };
     return deps;
 }
 
@@ -117,7 +118,7 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
     if (generation == generation_ && !failed) {
         SetReadFailure(read.Read);
         ReplaceApps(std::move(read.Apps), manifests);
-        if (showToast && deps_.ShowSuccess)
+        if (showToast && read.Read.Complete && deps_.ShowSuccess)
             deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
     }
     if (loading_ == 0)
@@ -130,26 +131,46 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
     if (!read.Complete) {
         const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
         const QString apps = QString::number(read.AppsRead);
-        const QString why = QString::fromStdString(read.Error);
-        // Records left out, or a file that ends (or breaks) before its last record.
-        notice = read.FailedRecords > 0
-                     ? GameListTexts::Format(u"GameList_AppInfoReadFailed",
-                                             u"Steam's app cache {0} could not be read completely: {1} applications "
-                                             u"were read, {2} damaged entries were left out ({3}).",
-                                             {file, apps, QString::number(read.FailedRecords), why})
-                     : GameListTexts::Format(u"GameList_AppInfoReadCut",
-                                             u"Steam's app cache {0} could not be read to its end: {1} applications "
-                                             u"were read ({2}).",
-                                             {file, apps, why});
+        // The reader's own words (English) go to the log; the notice names the first damaged app.
+        if (read.FailedRecords == 1)
+            notice = GameListTexts::Format(u"GameList_AppInfoReadFailedOne",
+                                           u"Steam's app cache {0} could not be read completely: {1} applications "
+                                           u"were read, the damaged entry of app {2} was left out.",
+                                           {file, apps, QString::number(read.FirstFailedApp)});
+        else if (read.FailedRecords > 1)
+            notice = GameListTexts::Format(
+                u"GameList_AppInfoReadFailed",
+                u"Steam's app cache {0} could not be read completely: {1} applications "
+                u"were read, {2} damaged entries were left out (the first of app {3}).",
+                {file, apps, QString::number(read.FailedRecords), QString::number(read.FirstFailedApp)});
+        else
+            notice = GameListTexts::Format(u"GameList_AppInfoReadCut",
+                                           u"Steam's app cache {0} could not be read to its end: {1} applications "
+                                           u"were read. The program's log says what is wrong with the file.",
+                                           {file, apps});
     }
     if (Veyra::Common::SetProperty(readFailure_, notice)) {
         emit ReadFailureChanged();
     }
 }
 
+void GameLibraryService::UpdateEditsStoreNotice()
+{
+    const std::string aside = deps_.EditsSetAside ? deps_.EditsSetAside() : std::string();
+    const QString notice =
+        aside.empty() ? QString()
+                      : GameListTexts::Format(u"GameList_EditsStoreDamaged",
+                                              u"Your saved game edits could not be read, so the games show their own "
+                                              u"names. The damaged file was kept as {0}; new edits are saved afresh.",
+                                              {QString::fromStdString(aside)});
+    if (Veyra::Common::SetProperty(editsStoreNotice_, notice))
+        emit EditsStoreNoticeChanged();
+}
+
 void GameLibraryService::ReplaceApps(std::vector<SteamApp> apps, const std::vector<SteamApp>& manifests)
 {
     const SteamAppEdits edits = deps_.ReadEdits ? deps_.ReadEdits() : SteamAppEdits{};
+    UpdateEditsStoreNotice();
     std::map<std::uint32_t, const SteamApp*> installed;
     for (const SteamApp& manifest : manifests)
         installed.emplace(manifest.AppId, &manifest);
@@ -185,6 +206,7 @@ QCoro::Task<> GameLibraryService::SaveGameAppEditAsync(AppPtr app, SteamAppEdit 
         SteamAppEdits one;
         one.emplace(id, edit);
         co_await deps_.SaveEdits(std::move(one));
+        UpdateEditsStoreNotice();
     }
     if (edit.IsEmpty())
         unwrittenUndos_.insert(id);

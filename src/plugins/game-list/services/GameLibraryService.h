@@ -34,6 +34,7 @@ class GameLibraryService final : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoadingGameList READ IsLoadingGameList NOTIFY IsLoadingGameListChanged)
     Q_PROPERTY(QString readFailure READ ReadFailure NOTIFY ReadFailureChanged)
+    Q_PROPERTY(QString editsStoreNotice READ EditsStoreNotice NOTIFY EditsStoreNoticeChanged)
     Q_PROPERTY(bool editsWaitForSteam READ EditsWaitForSteam NOTIFY EditsWaitForSteamChanged)
 
 public:
@@ -49,6 +50,8 @@ public:
         std::function<QCoro::Task<>(SteamClient::SteamAppEdits)> SaveEdits;
         // The success toast of a refresh.
         std::function<void(const QString&)> ShowSuccess;
+        // Where a damaged edits store was kept aside (empty: none was); optional.
+        std::function<std::string()> EditsSetAside;
     };
 
     explicit GameLibraryService(Dependencies dependencies, QObject* parent = nullptr);
@@ -66,13 +69,17 @@ public:
     // The notice of the last refresh when Steam's cache could not be read whole (the file, the
     // apps read, the entries left out and why); empty when it was.
     QString ReadFailure() const { return readFailure_; }
+    // The notice that the stored edits could not be read and where the damaged file was kept;
+    // empty when they could.
+    QString EditsStoreNotice() const { return editsStoreNotice_; }
     // The apps by ascending app id.
     std::vector<AppPtr> Apps() const;
     AppPtr Find(std::uint32_t appId) const;
     std::size_t Count() const { return apps_.size(); }
 
     // Reloads the cache; a newer refresh makes an older one's result be dropped. With showToast
-    // a completed refresh shows "Library refreshed".
+    // a completed refresh shows "Library refreshed", unless the cache could not be read whole
+    // (its notice says so instead).
     QCoro::Task<> RefreshGamesListAsync(bool showToast);
     // Replaces the cache with these apps (edits are laid over them), as a refresh does; each app
     // of the manifests takes its install folder, size and last update from there.
@@ -100,6 +107,7 @@ public:
 signals:
     void IsLoadingGameListChanged();
     void ReadFailureChanged();
+    void EditsStoreNoticeChanged();
     // The whole cache was replaced.
     void AppsReset();
     void AppChanged(std::uint32_t appId);
@@ -109,12 +117,14 @@ signals:
 
 private:
     void SetReadFailure(const SteamClient::AppInfoReadResult& read);
+    void UpdateEditsStoreNotice();
 
     Dependencies deps_;
     std::map<std::uint32_t, AppPtr> apps_;
     int loading_ = 0;
     int generation_ = 0;
     QString readFailure_;
+    QString editsStoreNotice_;
     std::set<std::uint32_t> unwrittenUndos_;
     bool editsWaitForSteam_ = false;
 };

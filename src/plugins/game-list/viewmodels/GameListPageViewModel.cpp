@@ -133,6 +133,7 @@ GameListPageViewModel::GameListPageViewModel(QObject* parent, Runners runners)
         connect(library, &GameLibraryService::IsLoadingGameListChanged, this, &GameListPageViewModel::IsLoadingChanged);
         connect(library, &GameLibraryService::ReadFailureChanged, this, &GameListPageViewModel::ReadFailureChanged);
         connect(library, &GameLibraryService::EditsWaitForSteamChanged, this, &GameListPageViewModel::SteamWaitChanged);
+        connect(library, &GameLibraryService::EditsStoreNoticeChanged, this, &GameListPageViewModel::EditsStoreChanged);
     }
     connect(&apps_, &GameAppListModel::CountChanged, this, &GameListPageViewModel::FoundTextChanged);
     Refilter();
@@ -267,6 +268,12 @@ QString GameListPageViewModel::ReadFailureText() const
 {
     const GameLibraryService* library = GameListEnvironment::Current().Library;
     return library ? library->ReadFailure() : QString();
+}
+
+QString GameListPageViewModel::EditsStoreText() const
+{
+    const GameLibraryService* library = GameListEnvironment::Current().Library;
+    return library ? library->EditsStoreNotice() : QString();
 }
 
 QString GameListPageViewModel::SteamWaitText() const

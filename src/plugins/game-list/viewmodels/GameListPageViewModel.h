@@ -59,6 +59,8 @@ class GameListPageViewModel : public QObject
     Q_PROPERTY(QString readFailureText READ ReadFailureText NOTIFY ReadFailureChanged)
     // While Steam runs after rewriting its cache: the saved edits wait for it; empty otherwise.
     Q_PROPERTY(QString steamWaitText READ SteamWaitText NOTIFY SteamWaitChanged)
+    // The saved edits could not be read: where the damaged file was kept.
+    Q_PROPERTY(QString editsStoreText READ EditsStoreText NOTIFY EditsStoreChanged)
     Q_PROPERTY(QObject* detail READ DetailObject NOTIFY DialogsChanged)
     Q_PROPERTY(QString detailHeader READ DetailHeader CONSTANT)
     Q_PROPERTY(QObject* editor READ EditorObject NOTIFY DialogsChanged)
@@ -120,6 +122,7 @@ public:
     QString FoundText() const;
     QString ReadFailureText() const;
     QString SteamWaitText() const;
+    QString EditsStoreText() const;
     int TypeCount(SteamClient::SteamAppType type) const;
 
     QObject* DetailObject() const;
@@ -180,6 +183,7 @@ signals:
     void FoundTextChanged();
     void ReadFailureChanged();
     void SteamWaitChanged();
+    void EditsStoreChanged();
     void DialogsChanged();
 
 private:

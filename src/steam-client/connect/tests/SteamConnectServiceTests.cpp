@@ -97,6 +97,24 @@ TEST_F(ConnectServiceTest, SteamStartingAndStoppingIsSeenWithinOnePass)
     EXPECT_TRUE(service.RunWatchPass());
 }
 
+// The notice says only what the client told: a user without a web profile by its Steam id, and
+// no server time when the client reports none (0).
+TEST_F(ConnectServiceTest, TheConnectionNoticeLeavesOutWhatTheClientDidNotTell)
+{
+    const std::uint64_t steamId = 76561197960265728ULL + 22202ULL;
+    steam.Write({{"steamId", steamId}, {"ipCountry", ""}, {"serverTime", 0u}});
+    SteamConnectService::Dependencies deps = Dependencies();
+    deps.UserWebProfile = [](std::uint64_t, const Veyra::Common::CancellationToken&) {
+        return std::optional<SteamWebProfile>();
+    };
+    SteamConnectService service(std::move(deps));
+    pid = 4242;
+    ASSERT_TRUE(service.RunWatchPass());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0],
+              QStringLiteral("Startup Detected:Steam International\r\nSteam Login Users:76561197960287930"));
+}
+
 TEST_F(ConnectServiceTest, NobodySignedInOrABrokenClientLeavesItUnconnected)
 {
     SteamConnectService service(Dependencies());

@@ -13,10 +13,12 @@
 #include "steam-client/formats/PropertyCodec.h"
 #include "steam-client/formats/SteamRecords.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,19 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The highest pool index of a key anywhere in the table.
+std::int64_t HighestIndex(const SteamAppPropertyTable& table, AppInfoKeyPool& pool)
+{
+    std::int64_t highest = -1;
+    for (const SteamAppProperty& property : table.Properties) {
+        highest = std::max<std::int64_t>(highest, pool.IndexOf(property.Name));
+        if (const auto* nested = std::get_if<std::unique_ptr<SteamAppPropertyTable>>(&property.Value());
+            nested && *nested)
+            highest = std::max(highest, HighestIndex(**nested, pool));
+    }
+    return highest;
 }
 
 void FuzzTable(std::string_view bytes, bool indexed)
@@ -58,12 +73,31 @@ void FuzzTable(std::string_view bytes, bool indexed)
     AppInfoCursor again(bytes);
     ReadPropertyTable(again, filtered);
     Check(again.Position() == consumed);
+    if (indexed) {
+        // Looked up by index, the parts are those the texts give.
+        const AppInfoKeySelections selections(strings);
+        filtered.Selections = &selections;
+        for (const bool keep : {true, false}) {
+            filtered.KeepLaunchConfig = keep;
+            PropertyReadOptions plain = filtered;
+            plain.Selections = nullptr;
+            AppInfoCursor byIndex(bytes);
+            AppInfoCursor byText(bytes);
+            Check(ReadPropertyTable(byIndex, filtered) == ReadPropertyTable(byText, plain));
+            Check(byIndex.Position() == consumed);
+        }
+    }
 
     std::string written;
     if (indexed) {
         AppInfoKeyPool pool = AppInfoKeyPool::From(strings);
         WritePropertyTable_0x07564429(written, table, pool);
         Check(pool.Strings.size() == strings.size());
+        // The skipper's highest key index is the highest index the table's bytes hold.
+        std::int64_t highest = -1;
+        AppInfoCursor keys(written);
+        SkipPropertyValue(keys, 0, true, written.size(), &highest);
+        Check(highest == HighestIndex(table, pool));
     } else {
         WritePropertyTable(written, table);
     }

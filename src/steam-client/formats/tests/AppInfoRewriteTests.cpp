@@ -138,17 +138,10 @@ TEST_F(AppInfoRewrite, LegacyEditSurvivesSteamRewritingTheCache)
         apps = Apps(Legacy(), false);
         EXPECT_EQ(apps[1].Name, "Mine");
         EXPECT_EQ(apps[1].ChangeNumber, 2u);
-        // An empty edit resets the record to Steam's own bytes (with indexed keys, the keys the
-        // edit added stay at the end of the string table: existing strings never move).
+        // An empty edit gives Steam's own bytes back, the key table included: the keys the edit
+        // added are used by no record any more.
         ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, SteamAppEdit{}}}, canCommit));
-        if (magic != AppInfoMagic29) {
-            EXPECT_EQ(Read(Legacy()), LegacyFile(magic, 2));
-        } else {
-            const std::string fresh = LegacyFile(magic, 2);
-            std::uint64_t offset = 0;
-            std::memcpy(&offset, fresh.data() + 8, 8);
-            EXPECT_EQ(Read(Legacy()).substr(16, offset - 16), fresh.substr(16, offset - 16));
-        }
+        EXPECT_EQ(Read(Legacy()), LegacyFile(magic, 2)) << std::hex << magic;
         EXPECT_EQ(*Apps(Legacy(), false)[1].RawTable, RewriteRecord(20, "App20"));
     }
 }
@@ -205,6 +198,95 @@ TEST_F(AppInfoRewrite, ShardsAreRewrittenAndTheLegacyFileIsLeftAlone)
     EXPECT_TRUE(RewriteAppInfoCache(steam_.string(), NameEdit(40, "Forty"), [] { return true; }));
     EXPECT_EQ(Apps(ShardPath(1), true)[1].Name, "Forty");
     EXPECT_EQ(Apps(ShardPath(1), true)[0].Developer, "New developer");
+    // Undoing every edit gives each shard back as Steam wrote it.
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, {}}, {30, {}}, {40, {}}}, [] { return true; }));
+    EXPECT_EQ(Read(ShardPath(0)), ShardFile({10, 20}));
+    EXPECT_EQ(Read(ShardPath(1)), ShardFile({30, 40}));
+}
+
+// A cache file that is a symbolic link stays one; the file it ends in takes the edit.
+TEST_F(AppInfoRewrite, ALinkedCacheFileStaysALink)
+{
+    const fs::path elsewhere = steam_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    Write((elsewhere / "appinfo.vdf").string(), LegacyFile(AppInfoMagic29));
+    fs::create_symlink(elsewhere / "appinfo.vdf", Legacy());
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), NameEdit(20, "Mine"), [] { return true; }));
+    EXPECT_TRUE(fs::is_symlink(Legacy()));
+    EXPECT_EQ(Apps((elsewhere / "appinfo.vdf").string(), false)[1].Name, "Mine");
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        EXPECT_EQ(entry.path().filename(), "appinfo.vdf");
+}
+
+// What a write cut off by a kill leaves behind is cleared at the next start: stage files go, a
+// missing cache file comes back from its backup, and a change of several files that stopped
+// midway is undone.
+TEST_F(AppInfoRewrite, AWriteCutOffByAKillIsClearedAtStart)
+{
+    const std::string hex = "0123456789abcdef0123456789abcdef";
+    const auto work = [&hex](const std::string& source, const char* kind) { return source + "." + hex + kind; };
+    const std::string steamOld = LegacyFile(AppInfoMagic29, 1);
+    const std::string ours = LegacyFile(AppInfoMagic29, 2);
+    const auto reset = [this] {
+        fs::remove_all(steam_ / "appcache");
+        fs::create_directories(steam_ / "appcache" / "appinfo");
+    };
+
+    // Killed between the two renames of an older build: the cache file is missing. While Steam
+    // runs it is left alone; after that it comes back.
+    reset();
+    Write(work(Legacy(), ".bak"), steamOld);
+    EXPECT_TRUE(RecoverAppInfoWorkFiles(steam_.string(), true).Restored.empty());
+    EXPECT_EQ(Read(Legacy()), "<missing>");
+    AppInfoRecovery recovery = RecoverAppInfoWorkFiles(steam_.string(), false);
+    EXPECT_EQ(recovery.Restored, std::vector<std::string>{Legacy()});
+    EXPECT_EQ(Read(Legacy()), steamOld);
+    ExpectNoWorkFiles();
+
+    // Killed while staging (a stage file), or after the backup was linked: only the work files go.
+    reset();
+    Write(Legacy(), steamOld);
+    Write(work(Legacy(), ".tmp"), ours.substr(0, 100));
+    ASSERT_EQ(::link(Legacy().c_str(), work(Legacy(), ".bak").c_str()), 0);
+    recovery = RecoverAppInfoWorkFiles(steam_.string(), true);
+    EXPECT_EQ(recovery.RemovedWorkFiles, 2u);
+    EXPECT_TRUE(recovery.Restored.empty());
+    EXPECT_EQ(Read(Legacy()), steamOld);
+    ExpectNoWorkFiles();
+
+    // Killed after the stage took the cache file's place: the change is whole and stays.
+    reset();
+    Write(Legacy(), ours);
+    Write(work(Legacy(), ".bak"), steamOld);
+    Write(work(Legacy(), ".bak.tmp"), steamOld.substr(0, 10));
+    RecoverAppInfoWorkFiles(steam_.string(), false);
+    EXPECT_EQ(Read(Legacy()), ours);
+    ExpectNoWorkFiles();
+
+    // Killed between two shards: the replaced one goes back, so no half of the change remains.
+    reset();
+    const std::string shard0 = ShardFile({10, 20});
+    Write(ShardPath(0), ShardFile({10, 20, 30}));
+    Write(work(ShardPath(0), ".bak"), shard0);
+    Write(ShardPath(1), ShardFile({40}));
+    Write(work(ShardPath(1), ".tmp"), ShardFile({40, 50}));
+    recovery = RecoverAppInfoWorkFiles(steam_.string(), false);
+    EXPECT_EQ(recovery.Restored, std::vector<std::string>{ShardPath(0)});
+    EXPECT_EQ(Read(ShardPath(0)), shard0);
+    EXPECT_EQ(Read(ShardPath(1)), ShardFile({40}));
+    ExpectNoWorkFiles();
+
+    // Names that are not this program's work files are never touched.
+    reset();
+    Write(Legacy(), steamOld);
+    const std::vector<std::string> foreign = {Legacy() + ".bak", Legacy() + ".tmp", work(Legacy(), ".old"),
+                                              Legacy() + ".0123456789ABCDEF0123456789ABCDEF.tmp",
+                                              (steam_ / "appcache" / ("other.vdf." + hex + ".tmp")).string()};
+    for (const std::string& path : foreign)
+        Write(path, "x");
+    EXPECT_EQ(RecoverAppInfoWorkFiles(steam_.string(), false).RemovedWorkFiles, 0u);
+    for (const std::string& path : foreign)
+        EXPECT_EQ(Read(path), "x") << path;
 }
 
 TEST_F(AppInfoRewrite, RefusalsAndFailuresLeaveEveryFileAsItWas)
@@ -240,6 +322,23 @@ TEST_F(AppInfoRewrite, RefusalsAndFailuresLeaveEveryFileAsItWas)
                   "Steam appinfo cache changed while staging '" + fs::absolute(ShardPath(1)).string() + "'.");
     }
     EXPECT_EQ(Read(ShardPath(0)), shard0);
+    ExpectNoWorkFiles();
+
+    // The second stage cannot take its shard's place (its stage file is gone): the first shard,
+    // already replaced, is put back, and the second keeps its file and loses its backup.
+    try {
+        RewriteAppInfoCache(steam_.string(), edits, [this] {
+            for (const auto& entry : fs::directory_iterator(steam_ / "appcache" / "appinfo"))
+                if (entry.path().filename().string().starts_with("appinfo_01.vdf.") &&
+                    entry.path().extension() == ".tmp")
+                    fs::remove(entry.path());
+            return true;
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const Veyra::Common::IOException&) {
+    }
+    EXPECT_EQ(Read(ShardPath(0)), shard0);
+    EXPECT_EQ(Read(ShardPath(1)), ShardFile({30, 40, 50}));
     ExpectNoWorkFiles();
 
     // A wrong checksum in a shard with an edited app: refused, nothing changed.

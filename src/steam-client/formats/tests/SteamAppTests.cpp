@@ -90,6 +90,28 @@ TEST(SteamApp, LaunchItemsForInstalledPlayableAppsInNameOrder)
     EXPECT_FALSE(FromTable(Launch({{"0", {{"executable", "x"}}}}, "DLC"), 7, &installed).LaunchItems);
 }
 
+// The reader sets an app's names in one go: as setting them one by one does (blank ones left
+// out, a repeated language's later name in its first place, languages compared ignoring case).
+TEST(SteamApp, LocalizedNamesSetAtOnceAsOneByOne)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> pairs = {
+        {"english", "One"}, {"german", " "},    {"", "x"},          {"French", "Un"},
+        {"ENGLISH", "Two"}, {"french", "Deux"}, {"polish", "Jeden"}};
+    SteamLocalizedNames oneByOne;
+    for (const auto& [language, name] : pairs)
+        oneByOne.SetIfNotBlank(language, name);
+    SteamLocalizedNames atOnce;
+    atOnce.AssignIfNotBlank(pairs);
+    const auto entries = [](const SteamLocalizedNames& names) {
+        std::vector<std::pair<std::string, std::string>> out;
+        names.ForEach([&](std::string_view language, std::string_view name) { out.emplace_back(language, name); });
+        return out;
+    };
+    EXPECT_EQ(entries(atOnce), entries(oneByOne));
+    EXPECT_EQ(entries(atOnce), (std::vector<std::pair<std::string, std::string>>{
+                                   {"english", "Two"}, {"French", "Deux"}, {"polish", "Jeden"}}));
+}
+
 TEST(SteamApp, LocalizedNamesAndLanguages)
 {
     const SteamAppPropertyTable root = Table(

@@ -320,16 +320,20 @@ TEST_F(FakeSteam, LibrariesManifestsAndInstalledApps)
 {
     const fs::path mounted = home_ / "games";
     const fs::path unmounted = home_ / "usb";
+    const fs::path later = home_ / "later";
     fs::create_directories(mounted / "steamapps");
     fs::create_directories(unmounted / "steamapps");
+    fs::create_directories(later / "steamapps");
+    // "0" is the Steam folder itself (listed once); "5" comes after a gap in the numbers.
     Write(fs::path(steam_) / "steamapps" / "libraryfolders.vdf",
           "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam_ +
               "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + mounted.string() +
               "\"\n\t}\n\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + unmounted.string() +
               "\"\n\t\t\"mounted\"\t\t\"0\"\n\t}\n\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + (home_ / "none").string() +
-              "\"\n\t}\n\t\"5\"\n\t{\n\t\t\"path\"\t\t\"" + unmounted.string() + "\"\n\t}\n}\n");
+              "\"\n\t}\n\t\"5\"\n\t{\n\t\t\"path\"\t\t\"" + later.string() + "\"\n\t}\n}\n");
     EXPECT_EQ(GetLibraryPaths(steam_),
-              (std::vector<std::string>{steam_ + "/steamapps", (mounted / "steamapps").string()}));
+              (std::vector<std::string>{steam_ + "/steamapps", (mounted / "steamapps").string(),
+                                        (later / "steamapps").string()}));
 
     Write(fs::path(steam_) / "steamapps" / "appmanifest_10.acf", Manifest(10, 4));
     Write(fs::path(steam_) / "steamapps" / "appmanifest_20.acf", Manifest(20, 1026));

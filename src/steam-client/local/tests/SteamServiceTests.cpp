@@ -299,10 +299,32 @@ TEST_F(SteamService, EditsAreMergedIntoTheStoreOnAWorkerThread)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored.at(10).Name, "Ten");
     EXPECT_TRUE(stored.at(20).IsEmpty());
-    // A store that cannot be read is not overwritten: the failure reaches the caller.
-    Write(root_ / "data" / "steam-app-edits.json", "{broken");
-    EXPECT_THROW(LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(first)), Veyra::Common::InvalidDataException);
-    EXPECT_TRUE(service.GetAppInfoEdits().empty());
+    EXPECT_TRUE(service.EditsSetAsidePath().empty());
+}
+
+// A damaged store is kept aside whole, and editing goes on in a new one, whether the damage is
+// met by a read or by a save.
+TEST_F(SteamService, ADamagedEditsStoreIsKeptAsideAndEditingGoesOn)
+{
+    const fs::path store = root_ / "data" / "steam-app-edits.json";
+    const std::string aside = store.string() + ".load.bak";
+    SteamAppEdits ten;
+    ten[10].Name = "Ten";
+    for (const bool readFirst : {true, false}) {
+        SteamServiceImpl service(settings_);
+        fs::remove(aside);
+        Write(store, "{\"10\": {\"Name\": broken");
+        if (readFirst)
+            EXPECT_TRUE(service.GetAppInfoEdits().empty());
+        LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(ten));
+        EXPECT_EQ(service.EditsSetAsidePath(), aside);
+        auto kept = Veyra::Common::ReadRegularFile(aside);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept.Value(), "{\"10\": {\"Name\": broken");
+        const SteamAppEdits stored = service.GetAppInfoEdits();
+        ASSERT_EQ(stored.size(), 1u) << readFirst;
+        EXPECT_EQ(stored.at(10).Name, "Ten");
+    }
 }
 
 TEST(SteamAppEditBackup, StreamsCarryTheJsonForm)

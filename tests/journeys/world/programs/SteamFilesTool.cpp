@@ -12,12 +12,15 @@
 // integer (Int32), a number with a fraction (Float), a TABLE, or one of {"$string": "..."},
 // {"$int32": n}, {"$float": x}, {"$uint64": "n"}, {"$int64": "n"}, {"$wstring": "..."},
 // {"$color": [r, g, b, a]},
-// {"$table": TABLE}. A failure says what is wrong on stderr and exits 1.
+// {"$table": TABLE}. "fillers": {"from": 900000, "count": 20000, "tailBytes": 8192} appends that
+// many apps of type "Config" ("Filler <id>") with that many bytes after each table, for a cache
+// of Steam's own size. A failure says what is wrong on stderr and exits 1.
 #include "steam-client/formats/AppInfoFile.h"
 #include "steam-client/formats/PropertyTable.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +184,16 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
     const Json description = Json::parse(ReadFile(descriptionPath));
     const std::string format = description.value("format", std::string("legacy"));
     const Json apps = description.value("apps", Json::array());
+    const Json fillers = description.value("fillers", Json::object());
+    const auto fillerFrom = fillers.value("from", 900000u);
+    const auto fillerCount = fillers.value("count", 0u);
+    const std::string fillerTail(fillers.value("tailBytes", 0u), 'x');
+    const auto filler = [](std::uint32_t id) {
+        return TableOf(
+            Json{{"appinfo",
+                  {{"appid", id}, {"common", {{"name", "Filler " + std::to_string(id)}, {"type", "Config"}}}}}},
+            std::to_string(id));
+    };
     std::string bytes;
     if (format == "legacy") {
         LegacyAppInfoWriter writer(description.value("magic", AppInfoMagic29), description.value("universe", 1u));
@@ -190,6 +203,8 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
             writer.Add(id, opaque, app.value("changeNumber", 1u), TableOf(app.at("table"), std::to_string(id)),
                        Base64Decode(app.value("tail", std::string())));
         }
+        for (std::uint32_t id = fillerFrom; id < fillerFrom + fillerCount; ++id)
+            writer.Add(id, std::array<std::uint8_t, 16>{}, 1, filler(id), fillerTail);
         bytes = writer.Finish();
     } else if (format == "shard") {
         AppInfoShardWriter writer;
@@ -198,6 +213,8 @@ int WriteAppInfo(const std::string& descriptionPath, const std::string& outPath)
             writer.Add(id, TableOf(app.at("table"), std::to_string(id)),
                        Base64Decode(app.value("tail", std::string())));
         }
+        for (std::uint32_t id = fillerFrom; id < fillerFrom + fillerCount; ++id)
+            writer.Add(id, filler(id), fillerTail);
         bytes = writer.Finish();
     } else {
         Fail("the format is \"legacy\" or \"shard\", not \"" + format + "\"");

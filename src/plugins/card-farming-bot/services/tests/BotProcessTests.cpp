@@ -99,6 +99,10 @@ protected:
         hooks.InfoToast = [this](const QString& text) { infoToasts << text; };
         hooks.LogError = [this](const QString& text) { logged << text; };
         hooks.AskCryptKey = [this]() -> QCoro::Task<std::optional<QString>> { co_return cryptKeyAnswer; };
+        hooks.AskIPCPassword = [this](QString why) -> QCoro::Task<std::optional<QString>> {
+            passwordQuestions << why;
+            co_return passwordAnswer;
+        };
         service = std::make_unique<ArchiSteamFarmServiceImpl>(api, storage, hooks, options);
         QObject::connect(service.get(), &ArchiSteamFarmServiceImpl::OnConsoleWirteLine,
                          [this](const QString& text) { console << text; });
@@ -126,6 +130,8 @@ protected:
     std::unique_ptr<ArchiSteamFarmServiceImpl> service;
     QStringList console, errorToasts, infoToasts, logged, shownErrors;
     std::optional<QString> cryptKeyAnswer;
+    QStringList passwordQuestions;
+    std::optional<QString> passwordAnswer;
 };
 
 TEST_F(BotProcess, StartsServesEveryEndpointAndStops)
@@ -255,7 +261,10 @@ TEST_F(BotProcess, APortHeldByAnotherProgramIsNoReadyBot)
     const auto [root, ok] = Await(service->StartAsync());
     EXPECT_FALSE(ok);
     EXPECT_TRUE(root.isEmpty());
-    EXPECT_EQ(errorToasts, QStringList{u"VUZ Start Fail."_qs});
+    // Said why, once: the bot was stopped because nothing answered at its address.
+    EXPECT_EQ(errorToasts, QStringList{QStringLiteral("ArchiSteamFarm did not answer at http://127.0.0.1:%1 within 1 "
+                                                      "seconds, so it was stopped.")
+                                           .arg(port)});
     EXPECT_EQ(service->VUZProcess(), nullptr) << "the failed start stops the bot it started";
 }
 
@@ -339,6 +348,88 @@ TEST_F(BotProcess, TheCryptKeyTravelsAsArgumentsAndACancelledDialogChangesNothin
     Await(service->SetEncryptionKeyAsync());
     EXPECT_FALSE(storage->values.contains(QStringLiteral("VUZ_CRYPTKEY")));
     EXPECT_EQ(service->StartArguments(), QStringList{u"--PROCESS-REQUIRED"_qs});
+    Await(service->StopAsync());
+}
+
+// A configuration that keeps the IPC password hashed, as ArchiSteamFarm's documentation shows
+// (IPCPasswordFormat 2, the Base64 of the password's PBKDF2 hash): the hash is never sent, the
+// person is asked for the plain password, which is kept in secure storage; a wrong one stops at
+// its first refusal, said once, and is asked for again next time.
+TEST_F(BotProcess, AHashedIPCPasswordIsAskedForAndAWrongOneStopsAtOnce)
+{
+    const QByteArray hash = "nDBrl6iESIZmofAZvXxaNa2Ul0/GEiIOa2HHayUBiPY="; // "secret", default crypt key
+    Write(home.filePath(QStringLiteral("config/ASF.json")),
+          R"({"IPCPassword": ")" + hash + R"(", "IPCPasswordFormat": 2})");
+    Make(Quick());
+
+    // Not given: refused before the bot is run, saying why.
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    ASSERT_EQ(passwordQuestions.size(), 1);
+    EXPECT_TRUE(passwordQuestions[0].contains(u"IPCPasswordFormat Pbkdf2"_qs)) << passwordQuestions[0].toStdString();
+    EXPECT_EQ(errorToasts, QStringList{passwordQuestions[0]});
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("args.txt"))));
+
+    // A wrong one: one request, one "wrong IPC password", and it is forgotten.
+    passwordAnswer = u"guess"_qs;
+    errorToasts.clear();
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    EXPECT_EQ(Requests(), "GET /Api/ASF auth=guess \n");
+    EXPECT_EQ(shownErrors, QStringList{u"Api/ASF"_qs});
+    EXPECT_TRUE(errorToasts.isEmpty()) << errorToasts.join(u'|').toStdString();
+    EXPECT_FALSE(storage->values.contains(QString::fromLatin1(ArchiSteamFarmServiceImpl::IPCPasswordStorageKey)));
+    EXPECT_EQ(service->VUZProcess(), nullptr);
+
+    // The right one: connected, and kept (sealed) for the next start, which asks nothing.
+    passwordAnswer = u"secret"_qs;
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_EQ(storage->values.at(QString::fromLatin1(ArchiSteamFarmServiceImpl::IPCPasswordStorageKey)), "secret");
+    Await(service->StopAsync());
+    passwordQuestions.clear();
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_TRUE(passwordQuestions.isEmpty());
+    EXPECT_FALSE(Requests().contains(hash)) << "the stored hash never travels";
+    EXPECT_TRUE(Requests().contains("GET /Api/Bot/ASF auth=secret") || Requests().contains("GET /Api/ASF auth=secret"));
+    Await(service->StopAsync());
+}
+
+// IPC.config as ArchiSteamFarm's wiki writes it: endpoints of the person's own names are followed
+// (the first plain-HTTP one on a loopback address, or on all addresses), and the file stays as it
+// is; with none that fits, the start is refused saying why.
+TEST_F(BotProcess, AnIpcConfigWithNamedEndpointsIsFollowed)
+{
+    const QString file = home.filePath(QStringLiteral("config/IPC.config"));
+    const QByteArray named = QByteArray(R"({"Kestrel": {"Endpoints": {)") +
+                             R"("example-https4": {"Url": "https://127.0.0.1:1243"},)" +
+                             R"("example-lan": {"Url": "http://192.168.1.5:1242"},)" +
+                             R"("example-http4": {"Url": "http://127.0.0.1:)" + QByteArray::number(port) + R"("}}}})";
+    Write(file, named);
+    Make(Quick());
+    const auto [root, ok] = Await(service->StartAsync());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(root, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(Read(file), named);
+    Await(service->StopAsync());
+
+    Write(file, QByteArray(R"({"Kestrel": {"Endpoints": {"all": {"Url": "http://*:)") + QByteArray::number(port) +
+                    R"("}}}})");
+    EXPECT_EQ(service->GetIPCUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    const QByteArray none = R"({"Kestrel": {"Endpoints": {"example-https4": {"Url": "https://127.0.0.1:1243"}}}})";
+    Write(file, none);
+    errorToasts.clear();
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    ASSERT_EQ(errorToasts.size(), 1);
+    EXPECT_TRUE(errorToasts[0].startsWith(u"IPC.config lists no HTTP endpoint"_qs)) << errorToasts[0].toStdString();
+    EXPECT_EQ(Read(file), none);
+}
+
+// A release older than the "Service" member of GET /Api/ASF is ready all the same.
+TEST_F(BotProcess, AnOlderReleaseIsReady)
+{
+    Mode("old");
+    Make(Quick());
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(u'|').toStdString();
     Await(service->StopAsync());
 }
 

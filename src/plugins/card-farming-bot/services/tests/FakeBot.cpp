@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the card-farming bot program (ArchiSteamFarm), for the process tests and the
-// journeys. It listens only on 127.0.0.1, at the port of "config/IPC.config" beside it, and serves
-// the bot's IPC endpoints (GET /Api/ASF, POST /Api/ASF/Exit, /Api/Bot/{names} with "ASF" for all
-// bots, POST /Api/Command) with two bots ("alpha", "beta", each with a Steam id and an avatar
-// hash); DELETE /Api/Bot/{name} removes the bot. It records its arguments in "args.txt" and every request in
-// "requests.log" (method, path, Authentication header, body). "fake-bot.mode" beside it holds
-// one switch: fail (replies Success false with 400), empty (empty bodies), malformed (broken
-// JSON), slowexit (answers Exit but keeps running), nolisten (never opens its port), stderr
-// (writes a line on its error stream). Console: two lines, then the prompt "Enter command: "
-// without a line end; a line typed on its standard input is answered with "Got input: <line>".
+// journeys. It listens where "config/IPC.config" beside it says, as the bot program reads that
+// file: on every endpoint under "Kestrel.Endpoints", whatever its name, whose "Url" is plain HTTP
+// (a loopback address, "localhost", or "*" for all addresses). It serves the bot's IPC endpoints
+// (GET /Api/ASF, POST /Api/ASF/Exit, /Api/Bot/{names} with "ASF" for all bots, POST
+// /Api/Command) with two bots ("alpha", "beta", each with a Steam id and an avatar hash);
+// DELETE /Api/Bot/{name} removes the bot.
+//
+// Authentication as the bot program does it: when "config/ASF.json" sets "IPCPassword", every
+// request must bring the password in the "Authentication" header (or a "password" query value).
+// With "IPCPasswordFormat" 0 (PlainText) it is compared as it is; with 1 (SCrypt) or 2 (Pbkdf2)
+// the configured value is the Base64 of a 32-byte hash of the password's UTF-8 bytes, salted with
+// the crypt key ("--CRYPTKEY <key>", else the bot program's default "ArchiSteamFarm"): scrypt with
+// N 8192, r 8, p 1, or PBKDF2-HMAC-SHA256 with 10000 rounds. A missing or wrong password is
+// answered 401; after 5 of them every request is answered 403 (the bot program bans the address
+// for an hour).
+//
+// It records its arguments in "args.txt" and every request in "requests.log" (method, path,
+// Authentication header, body). "fake-bot.mode" beside it holds one switch: fail (replies Success
+// false with 400), empty (empty bodies), malformed (broken JSON), slowexit (answers Exit but keeps
+// running), nolisten (never opens its port), stderr (writes a line on its error stream), old (a
+// release whose GET /Api/ASF has no "Service" member). Console: two lines, then the prompt "Enter
+// command: " without a line end; a line typed on its standard input is answered with "Got input:
+// <line>".
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,9 +33,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
+
+#include <openssl/evp.h>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,41 +78,98 @@ const char* BotsJson =
     R"("beta":{"BotName":"beta","KeepRunning":false,"RequiredInput":3,)"
     R"("SteamID":76561198000000002,"AvatarHash":"fedcba9876543210fedcba9876543210fedcba98"}})";
 
+// A release older than the "Service" member.
+const char* OldStateJson = R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!"},)"
+                           R"("MemoryUsage":1024,"ProcessStartTime":"2026-12-28T00:00:00Z","Version":"4.3.1.0"})";
+
 const char* StateJson =
     R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!","IPCPassword":"x"},)"
     R"("MemoryUsage":1024,"ProcessStartTime":"2026-12-28T00:00:00Z","Service":false,"Version":"5.5.0.11"})";
 
+// The bot program's IPC password hash of `password` (Base64), or empty for an unknown format.
+QByteArray HashPassword(int format, const QByteArray& password, const QByteArray& salt)
+{
+    unsigned char hash[32];
+    const auto* in = reinterpret_cast<const unsigned char*>(salt.constData());
+    bool done = false;
+    if (format == 1) {
+        done =
+            EVP_PBE_scrypt(password.constData(), static_cast<std::size_t>(password.size()), in,
+                           static_cast<std::size_t>(salt.size()), 8192, 8, 1, 64 * 1024 * 1024, hash, sizeof hash) == 1;
+    } else if (format == 2) {
+        done = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), in,
+                                 static_cast<int>(salt.size()), 10000, EVP_sha256(), sizeof hash, hash) == 1;
+    }
+    return done ? QByteArray(reinterpret_cast<const char*>(hash), sizeof hash).toBase64() : QByteArray();
+}
+
 class FakeBot
 {
 public:
-    explicit FakeBot(QByteArray mode)
-        : mode_(std::move(mode).trimmed()), bots_(QJsonDocument::fromJson(BotsJson).object())
+    FakeBot(QByteArray mode, QByteArray cryptKey)
+        : mode_(std::move(mode).trimmed()), cryptKey_(std::move(cryptKey)),
+          bots_(QJsonDocument::fromJson(BotsJson).object())
     {
+        const QJsonObject config = QJsonDocument::fromJson(ReadFile(QStringLiteral("config/ASF.json"))).object();
+        password_ = config.value(u"IPCPassword"_qs).toString().toUtf8();
+        const QJsonValue format = config.value(u"IPCPasswordFormat"_qs);
+        const QString name = format.toString();
+        format_ = format.isDouble() ? format.toInt() : name == u"SCrypt"_qs ? 1 : name == u"Pbkdf2"_qs ? 2 : 0;
     }
 
     bool Listen()
     {
-        const QJsonObject config = QJsonDocument::fromJson(ReadFile(QStringLiteral("config/IPC.config"))).object();
-        const QString url = config.value(u"Kestrel"_qs)
-                                .toObject()
-                                .value(u"Endpoints"_qs)
-                                .toObject()
-                                .value(u"Http"_qs)
-                                .toObject()
-                                .value(u"Url"_qs)
-                                .toString();
-        const int port = QUrl(url).port();
+        const QJsonObject endpoints = QJsonDocument::fromJson(ReadFile(QStringLiteral("config/IPC.config")))
+                                          .object()
+                                          .value(u"Kestrel"_qs)
+                                          .toObject()
+                                          .value(u"Endpoints"_qs)
+                                          .toObject();
         if (mode_ == "nolisten") {
             return true;
         }
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] { Accept(); });
-        return port > 0 && server_.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
+        for (auto it = endpoints.begin(); it != endpoints.end(); ++it) {
+            QString text = it.value().toObject().value(u"Url"_qs).toString();
+            text.replace(u"//*:"_qs, u"//0.0.0.0:"_qs);
+            const QUrl url(text);
+            if (url.scheme() != u"http"_qs || url.port() <= 0) {
+                continue;
+            }
+            const QString host = url.host();
+            const QHostAddress address =
+                host == u"localhost"_qs ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+            if (address.isNull()) {
+                continue;
+            }
+            auto server = std::make_unique<QTcpServer>();
+            QTcpServer* listening = server.get();
+            QObject::connect(listening, &QTcpServer::newConnection, [this, listening] { Accept(*listening); });
+            if (server->listen(address, static_cast<quint16>(url.port()))) {
+                servers_.push_back(std::move(server));
+            }
+        }
+        return !servers_.empty();
+    }
+
+    bool Authorized(const QByteArray& given) const
+    {
+        if (password_.isEmpty()) {
+            return true;
+        }
+        if (given.isEmpty()) {
+            return false;
+        }
+        if (format_ == 0) {
+            return given == password_;
+        }
+        return HashPassword(format_, given, cryptKey_.isEmpty() ? QByteArray("ArchiSteamFarm") : cryptKey_) ==
+               password_;
     }
 
 private:
-    void Accept()
+    void Accept(QTcpServer& server)
     {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
             auto* buffer = new QByteArray;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 *buffer += socket->readAll();
@@ -123,14 +199,25 @@ private:
         }
     }
 
-    void Answer(QTcpSocket* socket, const QByteArray& method, const QByteArray& path, const QByteArray& auth,
+    void Answer(QTcpSocket* socket, const QByteArray& method, QByteArray path, const QByteArray& auth,
                 const QByteArray& body)
     {
         Append(QStringLiteral("requests.log"), method + ' ' + path + " auth=" + auth + ' ' + body + '\n');
         int status = 200;
         QByteArray reply;
-        if (path == "/Api/ASF" && method == "GET") {
-            reply = QByteArray(R"({"Result":)") + StateJson + R"(,"Message":"OK","Success":true})";
+        const QUrl target(QString::fromUtf8(path));
+        const QByteArray given =
+            auth.isEmpty() ? QUrlQuery(target).queryItemValue(u"password"_qs, QUrl::FullyDecoded).toUtf8() : auth;
+        path = target.path().toUtf8();
+        if (failures_ >= 5) {
+            status = 403;
+            reply = R"({"Message":"Forbidden: too many failed authorization attempts","Success":false})";
+        } else if (!Authorized(given)) {
+            ++failures_;
+            status = 401;
+        } else if (path == "/Api/ASF" && method == "GET") {
+            reply = QByteArray(R"({"Result":)") + (mode_ == "old" ? OldStateJson : StateJson) +
+                    R"(,"Message":"OK","Success":true})";
         } else if (path == "/Api/Bot/ASF" && method == "GET") {
             reply = QByteArray(R"({"Result":)") + QJsonDocument(bots_).toJson(QJsonDocument::Compact) +
                     R"(,"Message":"OK","Success":true})";
@@ -149,7 +236,7 @@ private:
             status = 404;
             reply = R"({"Message":"no such endpoint","Success":false})";
         }
-        if (path != "/Api/ASF" || method != "GET") {
+        if ((path != "/Api/ASF" || method != "GET") && status < 401) {
             if (mode_ == "fail") {
                 status = 400;
                 reply = R"({"Message":"bot failure","Success":false})";
@@ -170,8 +257,12 @@ private:
     }
 
     QByteArray mode_;
+    QByteArray cryptKey_;
+    QByteArray password_;
+    int format_ = 0;
+    int failures_ = 0;
     QJsonObject bots_;
-    QTcpServer server_;
+    std::vector<std::unique_ptr<QTcpServer>> servers_;
 };
 
 } // namespace
@@ -181,7 +272,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Append(QStringLiteral("args.txt"), app.arguments().mid(1).join(u'\n').toUtf8() + '\n');
     const QByteArray mode = ReadFile(QStringLiteral("fake-bot.mode"));
-    FakeBot bot(mode);
+    const QStringList arguments = app.arguments();
+    const qsizetype key = arguments.indexOf(u"--CRYPTKEY"_qs);
+    FakeBot bot(mode, key > 0 && key + 1 < arguments.size() ? arguments[key + 1].toUtf8() : QByteArray());
     if (!bot.Listen()) {
         std::fputs("cannot listen\n", stderr);
         return 3;

@@ -69,6 +69,13 @@ TEST(BotListItem, SummaryRoundsTheBalanceHalfToEven)
     }
     Bot idle;
     EXPECT_TRUE(BotViewModel(idle).Tags().endsWith(u"Farming games: "_qs));
+    // A currency not known (no wallet read yet, or a code without a name) gives no balance.
+    for (const int code : {0, 33}) {
+        Bot unknown = Farming();
+        unknown.Nickname = "Nick";
+        unknown.WalletCurrency = static_cast<ArchiSteamFarm::ECurrencyCode>(code);
+        EXPECT_EQ(BotViewModel(unknown).Tags(), u"Nickname: Nick\r\nWallet balance: unknown\r\nFarming games: A,B"_qs);
+    }
 }
 
 TEST(BotListItem, TheListModelReplacesAndRemovesByName)

@@ -461,30 +461,52 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     QSignalSpy notices(&vm, &GameListPageViewModel::ReadFailureChanged);
     EXPECT_TRUE(vm.ReadFailureText().isEmpty());
 
+    // The notice names the file, the apps read and the first damaged app, in the UI's language:
+    // the reader's English message goes to the log only. A refresh asked for by the person says
+    // so in the notice, with no "Library refreshed" beside it.
     cacheRead.Complete = false;
     cacheRead.File = "/home/u/.steam/steam/appcache/appinfo.vdf";
     cacheRead.FailedRecords = 2;
-    cacheRead.Error = "Steam appinfo record 7: Unsupported Steam appinfo property type: 4.";
-    Load({MakeApp(570, "Dota 2", SteamAppType::Game), MakeApp(440, "Team Fortress 2", SteamAppType::Game)});
+    cacheRead.FirstFailedApp = 47210;
+    cacheRead.Error = "Steam appinfo record 47210: Invalid Steam appinfo length for 47210.";
+    cache = {MakeApp(570, "Dota 2", SteamAppType::Game), MakeApp(440, "Team Fortress 2", SteamAppType::Game)};
+    LumoraTest::Await(library->RefreshGamesListAsync(true));
+    EXPECT_TRUE(toasts.empty()) << toasts.front().second.toStdString();
     EXPECT_EQ(notices.count(), 1);
-    const QString notice = vm.ReadFailureText();
-    EXPECT_TRUE(notice.contains(QStringLiteral("/home/u/.steam/steam/appcache/appinfo.vdf"))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral(": 2 applications were read, 2 damaged entries")))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("property type: 4."))) << notice.toStdString();
+    EXPECT_EQ(vm.ReadFailureText(), QStringLiteral("Steam's app cache /home/u/.steam/steam/appcache/appinfo.vdf could "
+                                                   "not be read completely: 2 applications were read, 2 damaged "
+                                                   "entries were left out (the first of app 47210)."));
     // The apps read are listed all the same.
     EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{570, 440}));
-
-    // A file cut short: what was read, and why it stopped.
-    cacheRead.FailedRecords = 0;
-    cacheRead.Error = "Unable to read beyond the end of the stream.";
+    cacheRead.FailedRecords = 1;
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
     EXPECT_EQ(vm.ReadFailureText(), QStringLiteral("Steam's app cache /home/u/.steam/steam/appcache/appinfo.vdf could "
-                                                   "not be read to its end: 1 applications were read (Unable to read "
-                                                   "beyond the end of the stream.)."));
+                                                   "not be read completely: 1 applications were read, the damaged "
+                                                   "entry of app 47210 was left out."));
+
+    // A file cut short: what was read.
+    cacheRead.FailedRecords = 0;
+    cacheRead.FirstFailedApp = 0;
+    cacheRead.Error = "Unable to read beyond the end of the stream.";
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    EXPECT_FALSE(vm.ReadFailureText().contains(QStringLiteral("beyond the end"))) << vm.ReadFailureText().toStdString();
+    EXPECT_TRUE(
+        vm.ReadFailureText().contains(QStringLiteral("could not be read to its end: 1 applications were read")));
 
     cacheRead = {};
-    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
-    EXPECT_EQ(notices.count(), 3);
+    LumoraTest::Await(library->RefreshGamesListAsync(true));
+    EXPECT_EQ(notices.count(), 4);
     EXPECT_TRUE(vm.ReadFailureText().isEmpty());
+    EXPECT_EQ(LastToast(), QStringLiteral("Library refreshed"));
+}
+
+TEST_F(GameListPage, ADamagedEditsStoreIsSaidOnThePage)
+{
+    GameListPageViewModel vm(nullptr, RunHere());
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    EXPECT_TRUE(vm.EditsStoreText().isEmpty());
+    editsSetAside = "/home/u/.local/share/Lumora/steam-app-edits.json.load.bak";
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    EXPECT_TRUE(vm.EditsStoreText().contains(QString::fromStdString(editsSetAside)))
+        << vm.EditsStoreText().toStdString();
 }
