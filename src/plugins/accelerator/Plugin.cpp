@@ -335,7 +335,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             return std::make_shared<UserScriptsPageViewModel>(
                 provider.GetRequiredService<ScriptListService>(), provider.GetRequiredService<ScriptManager>(),
                 provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
-                provider.GetService<IToast>(), Version(),
+                provider.GetService<IToast>(), Version(), Author(),
                 [] {
                     const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>();
                     return users && users->User().has_value();

@@ -362,6 +362,13 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
                         inspection.Version = *version;
                     if (!BlankText(update))
                         inspection.UpdateUrl = *update;
+                    // The workshop names the author where the script's own header does not.
+                    if (Text::IsBlank(inspection.Author)) {
+                        if (!BlankText(script->AuthorName))
+                            inspection.Author = *script->AuthorName;
+                        else if (!BlankText(target->AuthorName))
+                            inspection.Author = *target->AuthorName;
+                    }
                 } else if (Text::IsBlank(inspection.UpdateUrl) && known && !BlankText(known->UpdateUrl)) {
                     inspection.UpdateUrl = *known->UpdateUrl;
                 }

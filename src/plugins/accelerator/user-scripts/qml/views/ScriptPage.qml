@@ -321,11 +321,13 @@ ScriptPalette {
         }
     }
 
-    // The add-and-inspect dialog, hosted over the page while the adapter has one open.
+    // The add-and-inspect dialog, hosted over the page while the adapter has one open; above the
+    // workshop dialog, whose "Get" asks through it.
     Rectangle {
         id: smoke
         objectName: "inspectDialog"
         anchors.fill: parent
+        z: 2
         visible: root.page.inspector !== null
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
@@ -391,6 +393,7 @@ ScriptPalette {
     Rectangle {
         objectName: "storeDialog"
         anchors.fill: parent
+        z: 1
         visible: root.page.store !== null
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
