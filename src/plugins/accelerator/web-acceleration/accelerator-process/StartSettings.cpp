@@ -126,6 +126,7 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
         config.HttpProxyPort = settings.ProxyPort;
         break;
     }
+    config.HttpToHttps = settings.EnableHttpProxyToHttps;
     if (settings.Socks5ProxyEnable) {
         config.Socks5Port = settings.Socks5ProxyPortId;
     }

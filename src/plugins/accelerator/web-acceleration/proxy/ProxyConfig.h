@@ -97,6 +97,10 @@ struct ProxyConfig {
     // The SOCKS5 proxy (CONNECT, no authentication); none = not started.
     std::optional<std::uint16_t> Socks5Port;
     std::vector<ProxyRule> Rules;
+    // Plain HTTP (the hosts mode's port 80, or an http:// request to the HTTP proxy) for a name
+    // whose rule intercepts: answered with a redirect to https by default; with this, served
+    // over the rule's TLS upstream as the HTTPS request would be.
+    bool HttpToHttps = false;
     // Catalogue names that are no domain name (a blank, a control character ...), left out of
     // the rules so that one bad entry costs only itself; for the log.
     std::vector<std::string> SkippedNames;

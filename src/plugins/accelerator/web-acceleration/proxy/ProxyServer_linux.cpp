@@ -289,6 +289,9 @@ struct Connection {
     std::string sessionKey; // the upstream's TLS sessions are kept under this
     bool viaConnect = false;
     bool viaSocks = false;
+    // An intercepted exchange whose client speaks plain HTTP (HttpToHttps): only the upstream
+    // side has TLS.
+    bool plainClient = false;
     // Through the parent proxy: `parentHost` and `port` (as "host:port" `parentAuthority`) are
     // what is asked of it, `parentStep` the answer awaited, and `parentReady` tells that its
     // tunnel stands.
@@ -1164,6 +1167,7 @@ struct ProxyServer::Impl {
             return Answer(c, SimpleResponse(400, "Bad Request"));
         }
         HttpHead head = parsed.Head;
+        std::string rawHead = c.clientIn.substr(0, parsed.Length);
         c.clientIn.erase(0, parsed.Length);
         if (c.kind == ListenerKind::HttpProxy && head.Method == "CONNECT") {
             const std::optional<HostPort> authority = ParseAuthority(head.Target, 443);
@@ -1217,6 +1221,23 @@ struct ProxyServer::Impl {
         c.host = authority->Host;
         c.port = authority->Port;
         c.rule = MatchRule(config, c.host);
+        if (c.rule && c.rule->Intercept) {
+            // The site is reached over TLS: plain HTTP is sent there (to its https address) or
+            // served over the TLS upstream, never relayed plain to a TLS port.
+            if (!config.HttpToHttps) {
+                return Answer(c, RedirectToHttps(c, head));
+            }
+            if (c.kind == ListenerKind::HttpProxy) {
+                head.Remove("Proxy-Connection");
+                head.Remove("Proxy-Authorization");
+                rawHead = head.SerializeRequest();
+            }
+            c.clientIn.insert(0, rawHead);
+            c.mode = Mode::Intercept;
+            c.plainClient = true;
+            c.port = 443;
+            return StartUpstream(c);
+        }
         c.mode = Mode::Http;
         const std::string target = UpstreamTarget(c);
         c.viaParent = UsesParent(target);
@@ -1224,6 +1245,23 @@ struct ProxyServer::Impl {
         c.parentAuthority = c.viaParent ? AuthorityText(target, c.port) : std::string();
         c.pendingHead = RewriteRequest(c, head);
         return StartUpstream(c);
+    }
+
+    // A redirect of a plain request to the same address over https: at the hosts mode's TLS
+    // listener (its port when that is not 443), else at the name's default port.
+    std::string RedirectToHttps(const Connection& c, const HttpHead& head) const
+    {
+        std::string location = "https://" + (c.host.find(':') != std::string::npos ? '[' + c.host + ']' : c.host);
+        if (c.kind == ListenerKind::Http) {
+            const std::uint16_t tls = listeners[static_cast<int>(ListenerKind::Https)].port;
+            if (tls != 0 && tls != 443) {
+                location += ':' + std::to_string(tls);
+            }
+        }
+        location += head.Target.empty() || head.Target.front() != '/' ? "/" + head.Target : head.Target;
+        std::string response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return response;
     }
 
     // The request head as it goes upstream: one request per connection, the rule's user agent,
@@ -1243,7 +1281,7 @@ struct ProxyServer::Impl {
         if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
             const std::string* agent = head.Find("User-Agent");
             c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : "",
-                                                  c.mode == Mode::Intercept ? "https" : "http"});
+                                                  c.mode == Mode::Intercept && !c.plainClient ? "https" : "http"});
             if (!c.markup.empty()) {
                 head.Set("Accept-Encoding", "identity");
             }
@@ -1271,7 +1309,7 @@ struct ProxyServer::Impl {
 
     bool StartUpstream(Connection& c)
     {
-        if (c.mode == Mode::Intercept && !deps.Authority) {
+        if (c.mode == Mode::Intercept && !c.plainClient && !deps.Authority) {
             Log("No root certificate to answer " + c.host + " with");
             return Close(c);
         }
@@ -1553,7 +1591,7 @@ struct ProxyServer::Impl {
         if (c.mode == Mode::Http || (c.viaConnect && c.phase != Phase::Established)) {
             return Answer(c, SimpleResponse(status, reason, type, detail));
         }
-        if (c.mode == Mode::Intercept && c.client.ssl && !c.responseStarted) {
+        if (c.mode == Mode::Intercept && (c.client.ssl || c.plainClient) && !c.responseStarted) {
             c.finishing = true;
             c.injecting = false;
             DropUpstream(c);
@@ -1606,17 +1644,19 @@ struct ProxyServer::Impl {
 
     bool StartTls(Connection& c)
     {
-        c.client.ssl = tls->NewServer(*deps.Authority, c.host);
-        if (!c.client.ssl) {
-            Log("The root certificate does not cover " + c.host);
-            return false;
-        }
-        SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
-        SSL_set_accept_state(c.client.ssl);
-        // What the client sent so far is the start of its handshake.
-        if (!c.clientIn.empty()) {
-            BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
-            c.clientIn.clear();
+        if (!c.plainClient) {
+            c.client.ssl = tls->NewServer(*deps.Authority, c.host);
+            if (!c.client.ssl) {
+                Log("The root certificate does not cover " + c.host);
+                return false;
+            }
+            SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+            SSL_set_accept_state(c.client.ssl);
+            // What the client sent so far is the start of its handshake.
+            if (!c.clientIn.empty()) {
+                BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
+                c.clientIn.clear();
+            }
         }
         const std::string serverName = c.rule->ServerName ? *c.rule->ServerName : c.host;
         // A session resumes only with the upstream, the name and the checking it was made with.
@@ -1644,7 +1684,7 @@ struct ProxyServer::Impl {
         } else {
             SSL_set_verify(c.upstream.ssl, SSL_VERIFY_NONE, nullptr);
         }
-        return PumpTls(c, c.client, c.clientIn, false) && PumpTls(c, c.upstream, c.upstreamIn, true);
+        return (c.plainClient || PumpTls(c, c.client, c.clientIn, false)) && PumpTls(c, c.upstream, c.upstreamIn, true);
     }
 
     // Relaying -----------------------------------------------------------------------------------
@@ -1669,7 +1709,7 @@ struct ProxyServer::Impl {
         if (c.mode == Mode::Local) {
             return true;
         }
-        if (c.mode == Mode::Intercept && !c.client.handshakeDone) {
+        if (c.mode == Mode::Intercept && !c.plainClient && !c.client.handshakeDone) {
             return c.client.eof ? Close(c) : true;
         }
         if (c.mode == Mode::Intercept && !c.requestForwarded) {

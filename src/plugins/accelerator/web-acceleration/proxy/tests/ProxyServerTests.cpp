@@ -735,6 +735,54 @@ TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
     EXPECT_TRUE(unknown.Response.starts_with("HTTP/1.1 502 ")) << unknown.Response;
 }
 
+TEST_F(ProxyServerTest, PlainHttpToAnInterceptedNameIsSentToHttpsOrServedOverTheTlsUpstream)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsite");
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "served over TLS" : "redirected");
+        ProxyConfig config = Config(upstream.Port(), true);
+        config.HttpToHttps = served;
+        RunningProxy proxy(config, Dependencies(config));
+        const std::string tls = std::to_string(proxy.Port(ListenerKind::Https));
+        struct Case {
+            ListenerKind Listener;
+            const char* Request;
+            std::string Location;
+        } cases[] = {
+            // The hosts mode's port 80: to its TLS listener (its port, as this one is not 443).
+            {ListenerKind::Http, "GET /page?a=1 HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n",
+             "https://example.test:" + tls + "/page?a=1"},
+            // The HTTP proxy's absolute form: to the name's https address through the proxy.
+            {ListenerKind::HttpProxy,
+             "POST http://example.test/form HTTP/1.1\r\nHost: example.test\r\nContent-Length: 0\r\n"
+             "Connection: close\r\n\r\n",
+             "https://example.test/form"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Request);
+            const std::size_t before = upstream.Requests().size();
+            const auto result = Exchange(proxy.Port(c.Listener), c.Request);
+            if (!served) {
+                EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 307 Temporary Redirect\r\n")) << result.Response;
+                EXPECT_NE(result.Response.find("\r\nLocation: " + c.Location + "\r\n"), std::string::npos)
+                    << result.Response;
+                EXPECT_EQ(upstream.Requests().size(), before);
+                continue;
+            }
+            EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response;
+            EXPECT_EQ(Body(result.Response), "site");
+            const auto requests = upstream.Requests();
+            ASSERT_EQ(requests.size(), before + 1);
+            const auto& seen = requests.back();
+            EXPECT_EQ(seen.ServerName, "example.test");
+            const std::string line = std::string(c.Request).substr(0, std::string(c.Request).find(' ')) + " /";
+            EXPECT_TRUE(seen.Head.starts_with(line)) << seen.Head;
+            EXPECT_EQ(seen.Head.find("http://"), std::string::npos) << seen.Head;
+        }
+    }
+}
+
 TEST_F(ProxyServerTest, AnHtmlBodyAboveTheInjectionLimitPassesUnchanged)
 {
     injection_ = std::make_unique<FixedScriptInjection>("<script></script>");
