@@ -552,7 +552,8 @@ QCoro::Task<std::vector<ScriptListService::ProxyStartScript>> ScriptListService:
         // What the script may use and reach, as the header of its injected text asks (when it runs
         // the accelerator reads from that header too).
         std::string preview;
-        const ScriptMetadata header = ScriptMetadataParser::ReadMetadata(script->Content.value_or(std::string()), preview);
+        const ScriptMetadata header =
+            ScriptMetadataParser::ReadMetadata(script->Content.value_or(std::string()), preview);
         for (auto [member, key] : {std::pair{&entry.Ipc.Grants, "grant"}, std::pair{&entry.Ipc.Connects, "connect"}}) {
             std::vector<WebService::Text> values;
             for (std::string& value : ScriptMetadataParser::GetValues(header, {key}))
