@@ -276,6 +276,38 @@ TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUps
     EXPECT_GT(totals.TotalWrite, 0);
 }
 
+TEST_F(ProxyServerTest, ClientsAreAnsweredWithTheCheapestKeyExchangeTheyOffer)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nsite");
+    ProxyConfig config = Config(upstream.Port(), true);
+    RunningProxy proxy(config, Dependencies(config));
+    // A client's first group is the one it sends a key share for; ours go X25519, P-256, P-384.
+    struct Case {
+        const char* Offered;
+        int Expected;
+    } cases[] = {
+        {"P-384:P-521:P-256:X25519", NID_X25519}, // as a system list may put them
+        {"P-384:P-256", NID_X9_62_prime256v1},
+        {"X25519:P-384", NID_X25519},
+        {"P-384", NID_secp384r1}, // nothing cheaper offered: its own choice
+        {"P-521", NID_secp521r1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Offered);
+        ClientOptions options;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        options.Groups = c.Offered;
+        const auto result = Exchange(proxy.Port(ListenerKind::Https), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(result.Group, c.Expected) << OBJ_nid2sn(result.Group);
+        EXPECT_EQ(Body(result.Response), "site");
+    }
+}
+
 TEST_F(ProxyServerTest, NamesWithoutAnInterceptingRuleAreTunnelledUntouched)
 {
     TestUpstream upstream(siteCertificate_);
