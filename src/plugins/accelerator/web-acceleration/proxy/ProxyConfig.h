@@ -118,6 +118,11 @@ const ProxyRule* MatchRule(const ProxyConfig& config, std::string_view host);
 // True when `host` is `domain` or, for "*.domain", one of its subdomains.
 bool DomainMatches(std::string_view domain, std::string_view host);
 
+// True for a name a rule may match and a root certificate may permit (lower case): letters,
+// digits, '-', '_' and dots, with a leading "*." for the subdomains. A catalogue name that is
+// not one (a blank inside, a control character ...) is skipped.
+bool IsDomainPattern(std::string_view name);
+
 // The names a root certificate must permit so that every intercepting rule can be served:
 // each intercepting rule's domains without their "*." prefix, sorted, without repeats.
 std::vector<std::string> InterceptedDomains(const ProxyConfig& config);
