@@ -46,6 +46,7 @@ ScriptPalette {
                     onClicked: root.page.addScript()
                 }
                 ScriptButton {
+                    objectName: "checkUpdates"
                     transparent: true
                     enabled: !root.page.isCheckingUpdates
                     iconKey: root.page.isCheckingUpdates ? "" : "refresh"
@@ -86,6 +87,7 @@ ScriptPalette {
                 }
                 ScriptButton {
                     id: more
+                    objectName: "scriptMore"
                     transparent: true
                     iconKey: "more"
                     iconSize: 20
