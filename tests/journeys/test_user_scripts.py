@@ -117,6 +117,24 @@ def catalogue(origin_port):
          "IgnoreSSLCertVerification": False, "ListenDomainNames": "", "Version": "1"}]}]
 
 
+def routed_with_scripts(session, origin, scenario, proxy_port):
+    """Starts the world's service with `scenario` and the origin's catalogue, and sets the program
+    up for PAC mode on `proxy_port` with scripts on; the service."""
+    scenario["projectgroups"] = catalogue(int(origin.url.rsplit(":", 1)[1]))
+    service = world.GameService(scenario)
+    service.start()
+    session.use(service=service)
+    write_settings(session.profile, "ProxySettings", {
+        "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
+        "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
+        "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
+    # The accelerator checks the origin's certificate against the default trust file.
+    session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
+    # The desktop's proxy settings (GNOME's), kept in a file of the private home.
+    session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+    return service
+
+
 def fetch_through(proxy_port, root_pem):
     """GET https://origin.world.test/ through the accelerator's HTTP proxy (CONNECT), trusting
     only the accelerator's own root; the answer's head and body."""
@@ -152,17 +170,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
     proxy_port = free_port()
     try:
         origin.start()
-        service = world.GameService(dict(default_scenario(), projectgroups=catalogue(int(origin.url.rsplit(":", 1)[1]))))
-        service.start()
-        session.use(service=service)
-        write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
-            "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
-        # The accelerator checks the origin's certificate against the default trust file.
-        session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
-        # The desktop's proxy settings (GNOME's), kept in a file of the private home.
-        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
         desktop_settings = session.profile.config / "glib-2.0" / "settings" / "keyfile"
         # Chromium's certificate database, where the person's agreement puts the root.
         nssdb = new_nss_database(session.profile)
@@ -349,7 +357,7 @@ def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_pa
     proxy_port = free_port()
     try:
         origin.start()
-        scenario = dict(default_scenario(), projectgroups=catalogue(int(origin.url.rsplit(":", 1)[1])),
+        scenario = dict(default_scenario(),
                         scripts=[{"Id": WORKSHOP_ID, "Name": "World Workshop Greeter", "AuthorName": "World Studio",
                                   "Version": "2.0", "Describe": "Greets on the world's origin",
                                   "MatchDomainNames": "https://origin.world.test/*",
@@ -357,15 +365,7 @@ def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_pa
                         core={"Id": CORE_ID, "Name": "World core", "AuthorName": "World", "Version": "1.0",
                               "DownloadLink": f"{site.url}/core.user.js"},
                         scriptinfos=[{"Id": CORE_ID, "Version": "1.0", "UpdateLink": f"{site.url}/core.user.js"}])
-        service = world.GameService(scenario)
-        service.start()
-        session.use(service=service)
-        write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
-            "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
-        session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
-        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        service = routed_with_scripts(session, origin, scenario, proxy_port)
         new_nss_database(session.profile)
 
         run = session.start()

@@ -1805,7 +1805,9 @@ struct ProxyServer::Impl {
             }
             const std::string* length = head.Find("Content-Length");
             const std::string* connection = head.Find("Connection");
-            c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
+            // A plain client's next request may name another site (a proxy client reuses its
+            // connection to the proxy for any): it gets a connection of its own.
+            c.keepAlive = !c.plainClient && head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
                           (!length || *length == "0") && head.Method != "CONNECT" &&
                           !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
             Queue(c.upstream, RewriteRequest(c, head));

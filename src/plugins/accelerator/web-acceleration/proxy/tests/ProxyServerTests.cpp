@@ -143,6 +143,17 @@ protected:
         return ProxyTest::TestCertificate{nullptr, std::shared_ptr<X509>(authority_->Root(), [](X509*) {})}.Pem();
     }
 
+    // A TLS client for example.test that trusts only our root.
+    ClientOptions OurTlsClient() const
+    {
+        ClientOptions options;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        return options;
+    }
+
     TempFolder folder_;
     ProxyTest::TestCertificate siteAuthority_;
     ProxyTest::TestCertificate siteCertificate_;
@@ -248,11 +259,7 @@ TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUps
     };
     for (const Case& each : {Case{"CONNECT", true}, Case{"hosts-mode TLS listener", false}}) {
         SCOPED_TRACE(each.Label);
-        ClientOptions options;
-        options.Tls = true;
-        options.ServerName = "example.test";
-        options.VerifyHost = "example.test";
-        options.TrustPem = RootPem();
+        ClientOptions options = OurTlsClient();
         if (each.ViaConnect) {
             options.Connect = "example.test:443";
         }
@@ -295,11 +302,7 @@ TEST_F(ProxyServerTest, ClientsAreAnsweredWithTheCheapestKeyExchangeTheyOffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Offered);
-        ClientOptions options;
-        options.Tls = true;
-        options.ServerName = "example.test";
-        options.VerifyHost = "example.test";
-        options.TrustPem = RootPem();
+        ClientOptions options = OurTlsClient();
         options.Groups = c.Offered;
         const auto result = Exchange(proxy.Port(ListenerKind::Https), PageRequest, options);
         ASSERT_TRUE(result.TlsOk) << result.Error;
@@ -787,8 +790,7 @@ TEST_F(ProxyServerTest, PlainHttpToAnInterceptedNameIsSentToHttpsOrServedOverThe
              "https://example.test:" + tls + "/page?a=1"},
             // The HTTP proxy's absolute form: to the name's https address through the proxy.
             {ListenerKind::HttpProxy,
-             "POST http://example.test/form HTTP/1.1\r\nHost: example.test\r\nContent-Length: 0\r\n"
-             "Connection: close\r\n\r\n",
+             "POST http://example.test/form HTTP/1.1\r\nHost: example.test\r\nContent-Length: 0\r\n\r\n",
              "https://example.test/form"},
         };
         for (const Case& c : cases) {
@@ -804,6 +806,8 @@ TEST_F(ProxyServerTest, PlainHttpToAnInterceptedNameIsSentToHttpsOrServedOverThe
             }
             EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response;
             EXPECT_EQ(Body(result.Response), "site");
+            // One request a connection: the next one may be for another site.
+            EXPECT_NE(result.Response.find("Connection: close"), std::string::npos) << result.Response;
             const auto requests = upstream.Requests();
             ASSERT_EQ(requests.size(), before + 1);
             const auto& seen = requests.back();
