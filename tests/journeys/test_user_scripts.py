@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""User scripts as a person adds one: "Add Script" opens the dialog, a script's address on a local
+"""User scripts as a person adds them.
+
+From an address: "Add Script" opens the dialog, a script's address on a local
 site is typed and fetched, the dialog shows what the script will do (its pills and counts, and,
 scrolled to, its rules, permissions, links and raw header), and confirming with "Enable
 immediately after adding" cleared installs it switched off: it is listed off, is switched on in
@@ -7,7 +9,12 @@ the list, and its source and built copy are on disk. Then routing starts (PAC mo
 catalogue naming the world's HTTPS origin) and a page of the origin, fetched through the
 accelerator, carries the script so that it runs once the document is parsed: run in Node.js over
 a document still loading, it waits for DOMContentLoaded, and headless Chromium, pointed at the
-accelerator, shows the page as the script changed it."""
+accelerator, shows the page as the script changed it.
+
+From the workshop, signed in: the core script, asked for from the page's menu, and a workshop
+entry's "Get" each ask first, above the workshop, as new installs by their author; both are
+listed, the core script updates to the version the workshop names, the next start keeps its one
+copy without asking the service again, and Chromium shows the page as both scripts changed it."""
 
 import json
 import shutil
@@ -24,7 +31,7 @@ import world
 from harness import wait_until
 from world._process import write_settings
 from world.service import default_scenario
-from shell import click_tab, new_nss_database, started, steady
+from shell import agree_to_trust_our_root, click_tab, new_nss_database, sign_in_by_phone, started, steady
 
 ORIGIN = "origin.world.test"
 PROJECT_ID = "7a3d0c1e-0000-4000-8000-0000000000a1"
@@ -65,11 +72,13 @@ document.title = "greeted " + document.readyState;
 
 
 class ScriptSite:
-    """A script site on 127.0.0.1: /greeter.user.js answers the script; every request is kept."""
+    """A script site on 127.0.0.1: each path of `scripts` (by default /greeter.user.js) answers its
+    text, which may change while it runs; every request is kept."""
 
-    def __init__(self):
+    def __init__(self, scripts=None):
         site = self
         self.requests = []
+        self.scripts = scripts if scripts is not None else {"/greeter.user.js": SCRIPT}
 
         class Handler(BaseHTTPRequestHandler):
             def log_message(self, *args):
@@ -77,8 +86,9 @@ class ScriptSite:
 
             def do_GET(self):
                 site.requests.append(self.path)
-                body = SCRIPT.encode() if self.path == "/greeter.user.js" else b"not here"
-                self.send_response(200 if self.path == "/greeter.user.js" else 404)
+                text = site.scripts.get(self.path)
+                body = text.encode() if text is not None else b"not here"
+                self.send_response(200 if text is not None else 404)
                 self.send_header("Content-Type", "text/javascript; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
@@ -105,6 +115,24 @@ def catalogue(origin_port):
         {"Name": "World origin", "Id": PROJECT_ID, "Checked": True, "Order": 1, "ProxyType": 0,
          "MatchDomainNames": ORIGIN, "ForwardDomainNames": "127.0.0.1", "Port": origin_port,
          "IgnoreSSLCertVerification": False, "ListenDomainNames": "", "Version": "1"}]}]
+
+
+def routed_with_scripts(session, origin, scenario, proxy_port):
+    """Starts the world's service with `scenario` and the origin's catalogue, and sets the program
+    up for PAC mode on `proxy_port` with scripts on; the service."""
+    scenario["projectgroups"] = catalogue(int(origin.url.rsplit(":", 1)[1]))
+    service = world.GameService(scenario)
+    service.start()
+    session.use(service=service)
+    write_settings(session.profile, "ProxySettings", {
+        "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
+        "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
+        "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
+    # The accelerator checks the origin's certificate against the default trust file.
+    session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
+    # The desktop's proxy settings (GNOME's), kept in a file of the private home.
+    session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+    return service
 
 
 def fetch_through(proxy_port, root_pem):
@@ -142,17 +170,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
     proxy_port = free_port()
     try:
         origin.start()
-        service = world.GameService(dict(default_scenario(), projectgroups=catalogue(int(origin.url.rsplit(":", 1)[1]))))
-        service.start()
-        session.use(service=service)
-        write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": "PAC", "SystemProxyPortId": proxy_port, "IsEnableScript": True,
-            "IsAutoCheckScriptUpdate": False, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [PROJECT_ID]}, plugin="Accelerator")
-        # The accelerator checks the origin's certificate against the default trust file.
-        session.extra_env["SSL_CERT_FILE"] = str(origin.ca_pem)
-        # The desktop's proxy settings (GNOME's), kept in a file of the private home.
-        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
         desktop_settings = session.profile.config / "glib-2.0" / "settings" / "keyfile"
         # Chromium's certificate database, where the person's agreement puts the root.
         nssdb = new_nss_database(session.profile)
@@ -284,3 +302,147 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         origin.stop()
     if not world.chromium_path():
         pytest.skip("chromium is not installed: the injected script was run in Node.js only")
+
+
+CORE_ID = "00000000-0000-0000-0000-000000000001"
+WORKSHOP_ID = "5e1c0a2b-0000-4000-8000-0000000000b1"
+
+
+def core_script(version):
+    return f"""// ==UserScript==
+// @name         World core
+// @version      {version}
+// @description  The functions the world's scripts build on
+// @match        *://*/*
+// @grant        GM_addStyle
+// @run-at       document-start
+// ==/UserScript==
+document.documentElement.setAttribute("data-core", "{version}");
+"""
+
+
+# A workshop entry whose header names no author: the workshop says who wrote it.
+WORKSHOP_SCRIPT = """// ==UserScript==
+// @name         World Workshop Greeter
+// @version      2.0
+// @match        https://origin.world.test/*
+// @grant        none
+// @run-at       document-end
+// ==/UserScript==
+document.title = "workshop " + document.readyState;
+"""
+
+
+def frame_texts(run, window):
+    frame = run.item(window, objectName="frame")
+    return [i["text"] for i in run.find(window) if frame["x"] <= i["x"] < frame["x"] + frame["width"]
+            and frame["y"] <= i["y"] < frame["y"] + frame["height"]]
+
+
+def confirm_new_install(run, window, name, author):
+    """The install question of `name`, above whatever asked it: a new install by `author`; confirmed."""
+    run.item(window, objectName="inspectName", text=name, what=f"the question about {name}")
+    assert run.item(window, objectName="inspectBadge", what="the install badge")["text"] == "New Install"
+    assert f"Author\uFF1A{author}" in run.texts(window), run.texts(window)
+    confirm = steady(run, "the confirm button", window=window, objectName="confirmInstall")
+    assert confirm["text"] == "Confirm Add Script"
+    run.click(confirm)
+    run.gone(window, objectName="inspectName", what="the question to close")
+
+
+def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_path):
+    site = ScriptSite({"/core.user.js": core_script("1.0"), "/workshop.user.js": WORKSHOP_SCRIPT})
+    origin = world.HttpsOrigin(names=(ORIGIN,))
+    service = None
+    proxy_port = free_port()
+    try:
+        origin.start()
+        scenario = dict(default_scenario(),
+                        scripts=[{"Id": WORKSHOP_ID, "Name": "World Workshop Greeter", "AuthorName": "World Studio",
+                                  "Version": "2.0", "Describe": "Greets on the world's origin",
+                                  "MatchDomainNames": "https://origin.world.test/*",
+                                  "DownloadLink": f"{site.url}/workshop.user.js", "Order": 1}],
+                        core={"Id": CORE_ID, "Name": "World core", "AuthorName": "World", "Version": "1.0",
+                              "DownloadLink": f"{site.url}/core.user.js"},
+                        scriptinfos=[{"Id": CORE_ID, "Version": "1.0", "UpdateLink": f"{site.url}/core.user.js"}])
+        service = routed_with_scripts(session, origin, scenario, proxy_port)
+        new_nss_database(session.profile)
+
+        run = session.start()
+        window = started(run)
+        sign_in_by_phone(run, window, service)
+        click_tab(run, window, "Network routing")
+        routing_authors = [t for t in frame_texts(run, window) if t.startswith("Author: ")]
+        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        run.item(window, objectName="addScript", what="the user scripts page")
+        # The page names the plugin's author as the routing page does.
+        assert routing_authors and [t for t in frame_texts(run, window) if t.startswith("Author: ")] == routing_authors
+
+        # The core script, asked for from the page's menu: its question first, then it is listed.
+        run.click(run.item(window, objectName="scriptMore", what="the page's menu"))
+        run.click(steady(run, "the core script's entry", window=window, objectName="installCoreScript"))
+        confirm_new_install(run, window, "World core", "World")
+        run.item(window, text="World core", what="the core script in the list")
+        run.item(window, text="Core Script", what="the core script's source label")
+
+        # The workshop: "Get" asks above it, as a new install by the workshop's author.
+        run.click(run.item(window, objectName="scriptMore", what="the page's menu"))
+        run.click(steady(run, "the workshop's entry", window=window, text="Userscript workshop"))
+        store = run.item(window, objectName="storeDialog", what="the workshop")
+        run.item(window, text="World Workshop Greeter", what="the workshop's entry")
+        run.item(window, text="1 script \u00B7 0 installed", what="the workshop's counts")
+        run.click(run.item(window, objectName="storeGet", what="the entry's Get button"))
+        confirm_new_install(run, window, "World Workshop Greeter", "World Studio")
+        run.item(window, text="Userscript installed", what="the word that it was installed")
+        run.item(window, text="1 script \u00B7 1 installed", what="the counts with it installed")
+        run.picture(window, "workshop-installed")
+        run.click(steady(run, "the workshop's close button", window=window, text="Close"))
+        run.gone(window, objectName="storeDialog", what="the workshop to close")
+        run.item(window, text="World Workshop Greeter", what="the workshop script in the list")
+        run.item(window, text="Author\uFF1AWorld Studio", what="its author in the list")
+        data = session.profile.app_data
+        assert len([p for p in data.rglob("Scripts/*") if p.is_file()]) == 2
+
+        # The workshop names a newer core script: found by the check, installed by "Update" (its
+        # rules are the same, so nothing is asked).
+        site.scripts["/core.user.js"] = core_script("1.1")
+        scenario["scriptinfos"] = [{"Id": CORE_ID, "Version": "1.1", "UpdateLink": f"{site.url}/core.user.js"}]
+        service.load(scenario)
+        run.click(run.item(window, objectName="checkUpdates", what="the check for updates"))
+        run.click(run.item(window, objectName="scriptRowUpdate", what="the core script's Update button"))
+        run.item(window, text="v1.1", what="the core script's new version")
+        run.gone(window, objectName="scriptRowUpdate", what="the Update button to go")
+        assert any(r.route == "/accelerator/scripts" and r.method == "POST" for r in service.requests())
+
+        # Routing: Chromium, through the accelerator, shows the page as both scripts changed it.
+        frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
+        run.click(frame_tab)
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+        agree_to_trust_our_root(run)
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        if world.chromium_path():
+            shown = world.dump_dom(f"https://{ORIGIN}/", session.profile.home,
+                                   extra=[f"--proxy-server=http://127.0.0.1:{proxy_port}"])
+            assert "<title>workshop interactive</title>" in shown, shown
+            assert 'data-core="1.1"' in shown, shown
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
+        assert run.terminate() == 0, run.stderr()
+
+        # The next start keeps the one core script the person installed, without asking the service.
+        asked_before = len([r for r in service.requests() if r.route == "/accelerator/scripts/gm"])
+        again = session.start(name="again")
+        window = started(again)
+        click_tab(again, window, "Network routing")
+        again.click(again.item(window, text="Userscripts", what="the user scripts tab"))
+        again.item(window, text="World core", what="the core script still listed")
+        assert [t for t in again.texts(window) if t == "World core"] == ["World core"]
+        assert len([r for r in service.requests() if r.route == "/accelerator/scripts/gm"]) == asked_before
+        assert again.terminate() == 0, again.stderr()
+    finally:
+        site.close()
+        if service:
+            service.stop()
+        origin.stop()
+    if not world.chromium_path():
+        pytest.skip("chromium is not installed: the scripts were not run in a browser")

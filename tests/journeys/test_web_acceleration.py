@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Web acceleration as a person uses it: in hosts mode (the default) a normal user's page loads
 through the accelerator, whose ports the elevated helper opened and handed over, with our root
-trusted in the person's own NSS database only after they agreed."""
+trusted in the person's own NSS database only after they agreed. Switched off, the ports are
+free at once; at the next start of the program routing starts without asking about the root
+again."""
 
+import errno
 import json
 import os
 import pwd
@@ -134,12 +137,44 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         assert off.wait() == 0, off.stderr()
         wait_until(lambda: "origin.world.test" not in hosts.read_text(), STEP_TIMEOUT, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
+        # The ports are given back: a connection is refused rather than left waiting, and another
+        # program may bind them while the program runs on.
+        for port in (https_port, http_port):
+            wait_until(lambda: _refused(port), STEP_TIMEOUT, f"port {port} to be given back")
+            with socket.socket() as other:
+                other.bind(("127.0.0.1", port))
+                other.listen()
+        assert run.running()
 
         # The end of the session, after requests went through the accelerator: a clean exit.
         assert run.terminate() == 0, run.stderr()
         assert "QSocketNotifier" not in run.stderr(), run.stderr()
+
+        if switch == "page":
+            # The next start of the program: routing starts at once, our root is not asked about
+            # again (the question comes before the hosts file is written), and the ports are
+            # asked for anew.
+            again = session.start(name="again")
+            window = again.main_window()
+            click_tab(again, window, "Network routing")
+            again.click(again.item(window, objectName="ToggleAccelerationButton"))
+            wait_until(lambda: "origin.world.test" in hosts.read_text(), 2 * STEP_TIMEOUT,
+                       "the hosts file to steer the origin again")
+            assert not again.find(text="Trust the acceleration certificate?")
+            page = subprocess.run(["curl", "-sS", "--noproxy", "*", "--max-time", "20", "--cacert", str(root),
+                                   "--resolve", f"origin.world.test:{https_port}:127.0.0.1",
+                                   f"https://origin.world.test:{https_port}/again"],
+                                  capture_output=True, timeout=60)
+            assert page.returncode == 0 and b"/again" in page.stdout, page.stderr.decode()
+            assert again.terminate() == 0, again.stderr()
     if not world.chromium_path():
         pytest.skip("chromium is not installed: the page was loaded with curl only")
+
+
+def _refused(port):
+    with socket.socket() as probe:
+        probe.settimeout(STEP_TIMEOUT)
+        return probe.connect_ex(("127.0.0.1", port)) == errno.ECONNREFUSED
 
 
 def _comm(pid):

@@ -613,6 +613,7 @@ struct ClientOptions {
     std::string ServerName; // sent in the hello; empty for none
     std::string VerifyHost; // verify the peer for this name against TrustPem; empty to not verify
     std::string TrustPem;
+    std::string Groups; // the key-exchange groups offered, in order ("P-384:X25519"); empty: the system's
 };
 
 struct ClientResult {
@@ -622,6 +623,7 @@ struct ClientResult {
     std::string ConnectHead; // what the proxy answered to CONNECT
     std::string Response; // everything read until the peer closed
     std::string PeerSubject; // the TLS peer certificate's subject line
+    int Group = 0; // the key-exchange group of the handshake (an OpenSSL NID)
     std::string Error;
 };
 
@@ -695,6 +697,9 @@ inline ClientResult Exchange(std::uint16_t port, const std::string& request, con
     SSL* ssl = nullptr;
     if (options.Tls) {
         context = SSL_CTX_new(TLS_client_method());
+        if (!options.Groups.empty()) {
+            SSL_CTX_set1_groups_list(context, options.Groups.c_str());
+        }
         if (!options.VerifyHost.empty()) {
             BIO* bio = BIO_new_mem_buf(options.TrustPem.data(), static_cast<int>(options.TrustPem.size()));
             X509* anchor = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
@@ -721,6 +726,7 @@ inline ClientResult Exchange(std::uint16_t port, const std::string& request, con
             return result;
         }
         result.TlsOk = true;
+        result.Group = SSL_get_negotiated_group(ssl);
         if (X509* peer = SSL_get1_peer_certificate(ssl)) {
             char line[512];
             X509_NAME_oneline(X509_get_subject_name(peer), line, sizeof line);

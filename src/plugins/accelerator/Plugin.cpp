@@ -335,7 +335,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             return std::make_shared<UserScriptsPageViewModel>(
                 provider.GetRequiredService<ScriptListService>(), provider.GetRequiredService<ScriptManager>(),
                 provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
-                provider.GetService<IToast>(), Version(),
+                provider.GetService<IToast>(), Version(), Author(),
                 [] {
                     const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>();
                     return users && users->User().has_value();
@@ -558,11 +558,17 @@ void Plugin::SetHostsPortsForTesting(std::uint16_t https, std::uint16_t http)
     HostsHttpPort = http;
 }
 
-Plugin::HostsListeners::~HostsListeners()
+void Plugin::HostsListeners::Close()
 {
     for (const int fd : Fds) {
         ::close(fd);
     }
+    Fds.clear();
+}
+
+Plugin::HostsListeners::~HostsListeners()
+{
+    Close();
 }
 
 QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports)
@@ -574,17 +580,15 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::shared_ptr<HostsListeners> held = hostsListeners_;
     if (held->Address != address || held->Ports != ports) {
-        for (const int fd : held->Fds) {
-            ::close(fd);
-        }
-        held->Fds.clear();
+        held->Close();
         held->HandedToPid = 0;
     }
     QProcess* running = hub->SubProcess(AcceleratorModule);
-    if (!held->Fds.empty() && running && running->state() != QProcess::NotRunning &&
+    if (held->HandedToPid != 0 && running && running->state() != QProcess::NotRunning &&
         running->processId() == held->HandedToPid) {
         co_return QString(); // the running accelerator holds them already
     }
+    held->HandedToPid = 0;
     if (held->Fds.empty()) {
         QString error;
         std::vector<int> fds = co_await hub->BindHostsPortsAsync(address, ports, &error);
@@ -621,6 +625,8 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     if (!connected || !running || running->processId() != held->HandedToPid) {
         co_return QStringLiteral("the accelerator did not come back with the ports");
     }
+    // The accelerator holds them now; a copy here would keep the ports bound after it gave them up.
+    held->Close();
     co_return QString();
 }
 
@@ -710,6 +716,10 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 }
                 QCoro::Task<QString> provided = ProvideHostsListenersAsync(std::move(address), std::move(ports));
                 co_return co_await std::move(provided);
+            };
+            deps.HostsListenersReleased = [held = hostsListeners_] {
+                held->Close();
+                held->HandedToPid = 0;
             };
         }
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();

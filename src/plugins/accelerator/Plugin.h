@@ -94,13 +94,16 @@ private:
     void HandPreliminaryTrayEntry();
     QString AcceleratorPath() const;
 
-    // Hosts mode without the right to open its ports: the sockets the elevated helper opened,
-    // kept for the run and handed to every accelerator started after they came.
+    // Hosts mode without the right to open its ports: the listening sockets from the elevated
+    // helper, asked for at each start of routing. This process keeps its copies
+    // only until the accelerator started with them has connected; the accelerator closes its
+    // own when its proxy stops, so that nothing holds the ports while routing is off.
     struct HostsListeners {
         QString Address;
         std::vector<std::uint16_t> Ports;
-        std::vector<int> Fds;
-        qint64 HandedToPid = 0; // the accelerator process started with them
+        std::vector<int> Fds; // this process's copies, for the accelerator's next start
+        qint64 HandedToPid = 0; // the accelerator process that holds them, 0 for none
+        void Close();
         ~HostsListeners();
     };
     QCoro::Task<QString> ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports);

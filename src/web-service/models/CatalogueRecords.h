@@ -232,18 +232,24 @@ struct ScriptDTO {
         Field("Id", &ScriptDTO::Id), Field("Order", &ScriptDTO::Order), Field("IsCompile", &ScriptDTO::IsCompile));
 };
 
-// One script as the accelerator process receives it.
+// One script as the accelerator process receives it: its built copy, its rules, and the
+// permissions and connection targets its header asks for (@grant, @connect), which decide what
+// the page gives it. A form from a sender that knows only the first five members reads with no
+// grants and no connections.
 struct ScriptIPCDTO {
     std::int32_t LocalId = 0;
     Text CachePath;
     List<Text> MatchDomainNamesArray;
     Text ExcludeDomainNames;
     std::int64_t Order = 0;
+    List<Text> Grants;
+    List<Text> Connects;
 
     static constexpr auto Fields = std::make_tuple(
         Field("LocalId", &ScriptIPCDTO::LocalId), Field("CachePath", &ScriptIPCDTO::CachePath),
         Field("MatchDomainNamesArray", &ScriptIPCDTO::MatchDomainNamesArray),
-        Field("ExcludeDomainNames", &ScriptIPCDTO::ExcludeDomainNames), Field("Order", &ScriptIPCDTO::Order));
+        Field("ExcludeDomainNames", &ScriptIPCDTO::ExcludeDomainNames), Field("Order", &ScriptIPCDTO::Order),
+        Field("Grants", &ScriptIPCDTO::Grants), Field("Connects", &ScriptIPCDTO::Connects));
 };
 
 // The service's version information of one script.

@@ -96,6 +96,22 @@ def test_game_service_searches_its_script_workshop_by_name_page_by_page():
             assert not any(name in body for name in hidden), (path, body)
 
 
+def test_game_service_answers_the_core_script_and_the_versions_asked_for():
+    core_id = "00000000-0000-0000-0000-000000000001"
+    scenario = dict(world.service.default_scenario(),
+                    core={"Id": core_id, "Name": "World core", "Version": "1.0"},
+                    scriptinfos=[{"Id": core_id, "Version": "1.1"},
+                                 {"Id": "5e1c0a2b-0000-4000-8000-00000000000f", "Version": "7.7"}])
+    with world.GameService(scenario) as service:
+        status, _, body = fetch(service.url + "/accelerator/scripts/gm")
+        assert status == 200 and b"World core" in body, body
+        # The ids asked for, in the compact form: a count, then each id (the last byte is 1).
+        asked = struct.pack("<i", 1) + bytes(15) + b"\x01"
+        status, _, body = fetch(service.url + "/accelerator/scripts", data=asked)
+        assert status == 200 and b"1.1" in body and b"7.7" not in body, body
+        assert [r.read.get("ids") for r in service.requests() if r.method == "POST"] == [[core_id]]
+
+
 def test_game_service_refuses_a_scenario_that_does_not_fit_its_records():
     service = world.GameService({"notices": [{"PushTime": "not a time"}]})
     with pytest.raises(RuntimeError, match="does not fit"):

@@ -26,8 +26,8 @@ TEST(CatalogueRecordsGolden, NewInstancesInBothFormsAndFilledOnesThroughEveryFor
                                  "11 00 00 00 00" + Null4 + Zeros(16) + Null4 + "00 00 00 00 00" + Null4 +
                                      "00 00 00 00 00" + Null4 + Null4 + Zeros(29),
                                  "DC 00 11 A0 C0 A0 A0 A0 A0 C0 A0 C2 C0 C2 A0 C0 C0 C0 00 C2");
-    ExpectRecordForms<ScriptIPCDTO>("ScriptIPCDTO", "05 00 00 00 00" + Null4 + Null4 + Null4 + Zeros(8),
-                                    "95 00 C0 C0 C0 00");
+    ExpectRecordForms<ScriptIPCDTO>("ScriptIPCDTO", "07 00 00 00 00" + Null4 + Null4 + Null4 + Zeros(8) + Null4 + Null4,
+                                    "97 00 C0 C0 C0 00 C0 C0");
     ExpectRecordForms<ScriptInfoDTO>("ScriptInfoDTO", "05" + Zeros(24) + Null4 + Zeros(16),
                                      "95" + GuidZeroPack + "A0 A0 C0" + OffsetZeroPack);
     ExpectRecordForms<ScriptEvaluationDTO>("ScriptEvaluationDTO", "0D" + Zeros(96),
@@ -99,6 +99,12 @@ TEST(CatalogueRecordsReaders, DefaultsZeroValuesAndSkippedMembers)
     EXPECT_EQ(scriptPack.SourceLink, "");
     EXPECT_EQ(scriptPack.Id, std::nullopt);
     EXPECT_THROW(CompactSerializer::Deserialize<ScriptDTO>(Hex("12")), CompactSerializationException);
+    // A script from a sender that knows its first five members has no grants and no connections.
+    const auto five =
+        CompactSerializer::Deserialize<ScriptIPCDTO>(Hex("05 07 00 00 00" + Null4 + Null4 + Null4 + Zeros(8)));
+    EXPECT_EQ(five.LocalId, 7);
+    EXPECT_EQ(five.Grants, std::nullopt);
+    EXPECT_EQ(five.Connects, std::nullopt);
     const auto evaluation =
         MessagePackSerializer::Deserialize<ScriptEvaluationDTO>(Hex("93" + GuidZeroPack + GuidZeroPack + "A0"), pack);
     EXPECT_EQ(evaluation.ScriptName, "");

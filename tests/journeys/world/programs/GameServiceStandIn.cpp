@@ -15,6 +15,9 @@
 //    "advertisements": [AdvertisementDTO] (each request gets those of the type it asks for),
 //    "projectgroups": [AccelerateProjectGroupDTO], "update": AppVersionDTO or null,
 //    "scripts": [ScriptDTO]                          the script workshop, searched by name,
+//    "core": ScriptDTO or null                       the core script (GET accelerator/scripts/gm),
+//    "scriptinfos": [ScriptInfoDTO]                  the workshop's current versions, answered to
+//                                                    POST accelerator/scripts for the ids asked,
 //    "question": "..." or null, "answer": "..."      the cloud password's question and answer,
 //    "deletebackups": [UserAuthenticatorDeleteBackupResponse]  the tokens deleted from the cloud,
 //    "files": {"/path": "<local file>"}                served as they are, for downloads, with
@@ -47,10 +50,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <span>
@@ -110,6 +115,8 @@ public:
             (void)FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario, "projectgroups");
             (void)FromScenario<std::optional<AppVersionDTO>>(scenario, "update");
             (void)FromScenario<std::vector<ScriptDTO>>(scenario, "scripts");
+            (void)FromScenario<std::optional<ScriptDTO>>(scenario, "core");
+            (void)FromScenario<std::vector<ScriptInfoDTO>>(scenario, "scriptinfos");
             (void)FromScenario<std::optional<std::string>>(scenario, "question");
             (void)FromScenario<std::optional<std::string>>(scenario, "answer");
             (void)FromScenario<std::vector<UserAuthenticatorDeleteBackupResponse>>(scenario, "deletebackups");
@@ -273,7 +280,29 @@ private:
             }
             return Success(request, FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario_, "projectgroups"));
         }
-        if (path.starts_with("/accelerator/scripts/") && path != "/accelerator/scripts/gm") {
+        if (path == "/accelerator/scripts/gm") {
+            auto core = FromScenario<std::optional<ScriptDTO>>(scenario_, "core");
+            if (!core) {
+                return LumoraTest::CompactReply(request, ApiRsp<ScriptDTO>(ApiRspCode::OK));
+            }
+            return Success(request, std::move(*core));
+        }
+        if (path == "/accelerator/scripts" && request.method == "POST") {
+            const auto ids = Body<std::vector<Guid>>(request, read);
+            QJsonArray asked;
+            for (const Guid& id : ids) {
+                asked.append(QString::fromStdString(id.ToString()));
+            }
+            read.insert(QStringLiteral("ids"), asked);
+            std::vector<ScriptInfoDTO> infos;
+            for (ScriptInfoDTO& info : FromScenario<std::vector<ScriptInfoDTO>>(scenario_, "scriptinfos")) {
+                if (std::find(ids.begin(), ids.end(), info.Id) != ids.end()) {
+                    infos.push_back(std::move(info));
+                }
+            }
+            return Success(request, std::move(infos));
+        }
+        if (path.starts_with("/accelerator/scripts/")) {
             // /accelerator/scripts/<page>/<page size>/<name searched for, percent-encoded>
             const QStringList parts =
                 QUrl(QString::fromLatin1(request.target)).path(QUrl::FullyEncoded).split(QLatin1Char('/'));
@@ -363,6 +392,8 @@ int main(int argc, char** argv)
         Shape<AccelerateProjectGroupDTO>(shapes, "projectgroups[]");
         Shape<AppVersionDTO>(shapes, "update");
         Shape<ScriptDTO>(shapes, "scripts[]");
+        Shape<ScriptDTO>(shapes, "core");
+        Shape<ScriptInfoDTO>(shapes, "scriptinfos[]");
         Shape<UserAuthenticatorDeleteBackupResponse>(shapes, "deletebackups[]");
         std::puts(shapes.dump(2).c_str());
         return 0;

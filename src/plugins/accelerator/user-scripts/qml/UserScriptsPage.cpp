@@ -24,9 +24,9 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
                                                    std::shared_ptr<IScriptScopeSettings> scope,
                                                    std::shared_ptr<IScriptWorkshopService> workshop,
                                                    std::shared_ptr<Common::IToast> toast, QString pluginVersion,
-                                                   std::function<bool()> isSignedIn, std::function<void()> showSignIn,
-                                                   QObject* parent)
-    : QObject(parent), version_(std::move(pluginVersion))
+                                                   QString pluginAuthor, std::function<bool()> isSignedIn,
+                                                   std::function<void()> showSignIn, QObject* parent)
+    : QObject(parent), version_(std::move(pluginVersion)), author_(std::move(pluginAuthor))
 {
     page_ = std::make_shared<ScriptPageViewModel>(service, std::move(manager), toast);
     page_->OpenBrowser = [](std::string address) { return Common::Browser::Open(QString::fromStdString(address)); };

@@ -32,24 +32,28 @@ class UserScriptsPageViewModel final : public QObject
     Q_PROPERTY(QObject* page READ Page CONSTANT)
     Q_PROPERTY(QObject* settings READ Settings CONSTANT)
     Q_PROPERTY(QString pluginVersion READ PluginVersion CONSTANT)
+    Q_PROPERTY(QString pluginAuthor READ PluginAuthor CONSTANT)
 
 public:
     UserScriptsPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
                              std::shared_ptr<IScriptScopeSettings> scope,
                              std::shared_ptr<IScriptWorkshopService> workshop, std::shared_ptr<Common::IToast> toast,
-                             QString pluginVersion, std::function<bool()> isSignedIn, std::function<void()> showSignIn,
-                             QObject* parent = nullptr);
+                             QString pluginVersion, QString pluginAuthor, std::function<bool()> isSignedIn,
+                             std::function<void()> showSignIn, QObject* parent = nullptr);
     ~UserScriptsPageViewModel() override;
 
     QObject* Page() const;
     QObject* Settings() const;
     const QString& PluginVersion() const { return version_; }
+    // The plugin's author as its pages name it.
+    const QString& PluginAuthor() const { return author_; }
 
 private:
     std::shared_ptr<ScriptPageViewModel> page_;
     ScriptPageAdapter* pageAdapter_ = nullptr;
     ScriptSettingsAdapter* settingsAdapter_ = nullptr;
     QString version_;
+    QString author_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -102,6 +102,7 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
      "No @updateURL or @downloadURL was found; automatic remote update checks may be unavailable."},
     {"Script_Inspect_Warn_NoUpdateUrlTitle", "No remote update URL"},
     {"Script_MatchRulesSummaryFormat", "{0} match rules"},
+    {"Script_MatchRulesSummaryFormat_One", "{0} match rule"},
     {"Script_NewVersionBadgeFormat", "New v{0}"},
     {"Script_NoFile", "Script: {0} Files are missing and deleted"},
     {"Script_NoFileDeleteError_", "Script: {0} file is missing, deletion failed, try to delete manually"},
@@ -164,10 +165,12 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_Source_ScriptCat", "ScriptCat"},
     {"Script_Source_Workshop", "Workshop"},
     {"Script_Store_CountFormat", "{0} scripts \u00B7 {1} installed"},
+    {"Script_Store_CountFormat_One", "{0} script \u00B7 {1} installed"},
     {"Script_Store_Filter_Installed", "Installed"},
     {"Script_Store_Filter_NotInstalled", "Not Installed"},
     {"Script_Store_LoadFailed", "Failed to load Script Workshop. Please retry."},
     {"Script_TotalCountFormat", "{0} scripts"},
+    {"Script_TotalCountFormat_One", "{0} script"},
     {"Script_UpdateAll", "Update All"},
     {"Script_UpdateAllComplete", "Updated {0} script(s)"},
     {"Script_UpdateAllPartial", "Updated {0} script(s), {1} failed"},
@@ -184,6 +187,7 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_UpdateStatus_Updatable", "Update v{0} available"},
     {"Script_UpdateToVersionFormat", "Update to v{0}"},
     {"Script_UpdatesCountFormat", "{0} updates"},
+    {"Script_UpdatesCountFormat_One", "{0} update"},
     {"Script_ViewRules", "Rules"},
 });
 
@@ -210,7 +214,7 @@ std::optional<std::string_view> ScriptStrings::English(std::string_view key)
     return it->second;
 }
 
-std::string ScriptStrings::Get(std::string_view key)
+std::optional<std::string> ScriptStrings::Find(std::string_view key)
 {
     Lookup lookup;
     {
@@ -219,11 +223,26 @@ std::string ScriptStrings::Get(std::string_view key)
     }
     if (lookup) {
         if (auto text = lookup(key))
-            return *text;
+            return text;
     }
     if (auto english = English(key))
         return std::string(*english);
-    return std::string(key);
+    return std::nullopt;
+}
+
+std::string ScriptStrings::Get(std::string_view key)
+{
+    return Find(key).value_or(std::string(key));
+}
+
+std::string ScriptStrings::FormatCount(std::string_view key, std::size_t count, std::string_view arg1)
+{
+    std::optional<std::string> text;
+    if (count == 1)
+        text = Find(std::string(key) + "_One");
+    const std::string number = std::to_string(count);
+    return Common::StringExtensions::Format(text ? *text : Get(key),
+                                            {Common::FormatArg(number), Common::FormatArg(arg1)});
 }
 
 std::string ScriptStrings::Format(std::string_view key, std::string_view arg0)

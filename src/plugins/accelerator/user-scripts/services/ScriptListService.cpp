@@ -3,6 +3,7 @@
 
 #include "plugins/accelerator/user-scripts/services/ScriptFailures.h"
 
+#include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/ScriptVersionComparer.h"
 #include "plugins/accelerator/user-scripts/records/UnicodeText.h"
@@ -362,6 +363,13 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
                         inspection.Version = *version;
                     if (!BlankText(update))
                         inspection.UpdateUrl = *update;
+                    // The workshop names the author where the script's own header does not.
+                    if (Text::IsBlank(inspection.Author)) {
+                        if (!BlankText(script->AuthorName))
+                            inspection.Author = *script->AuthorName;
+                        else if (!BlankText(target->AuthorName))
+                            inspection.Author = *target->AuthorName;
+                    }
                 } else if (Text::IsBlank(inspection.UpdateUrl) && known && !BlankText(known->UpdateUrl)) {
                     inspection.UpdateUrl = *known->UpdateUrl;
                 }
@@ -541,7 +549,17 @@ QCoro::Task<std::vector<ScriptListService::ProxyStartScript>> ScriptListService:
         entry.Ipc.MatchDomainNamesArray = std::move(match);
         entry.Ipc.ExcludeDomainNames = script->ExcludeDomainNames;
         entry.Ipc.Order = script->Order;
-        // When it runs the accelerator reads from the built file's own header, the one it injects.
+        // What the script may use and reach, as the header of its injected text asks (when it runs
+        // the accelerator reads from that header too).
+        std::string preview;
+        const ScriptMetadata header =
+            ScriptMetadataParser::ReadMetadata(script->Content.value_or(std::string()), preview);
+        for (auto [member, key] : {std::pair{&entry.Ipc.Grants, "grant"}, std::pair{&entry.Ipc.Connects, "connect"}}) {
+            std::vector<WebService::Text> values;
+            for (std::string& value : ScriptMetadataParser::GetValues(header, {key}))
+                values.emplace_back(std::move(value));
+            *member = std::move(values);
+        }
         records.push_back(std::move(entry));
     }
     co_return records;

@@ -158,12 +158,14 @@ std::string ScriptAddAndInspectViewModel::SizeDisplay() const
 }
 std::string ScriptAddAndInspectViewModel::InstallModeBadge() const
 {
-    if (result_ && result_->IsUpgrade && result_->ExistingScript)
+    if (!IsUpgradeOrReplace())
+        return ScriptStrings::Get("Script_Inspect_BadgeNew");
+    if (result_->IsUpgrade)
         return ScriptStrings::Format(
             "Script_Inspect_BadgeUpgradeFormat",
             ScriptVersionComparer::TrimVersionPrefix(result_->ExistingScript->Version.value_or(std::string())),
             ScriptVersionComparer::TrimVersionPrefix(result_->Version));
-    if (result_ && result_->ExistingScript)
+    if (result_->ExistingScript)
         return ScriptStrings::Format(
             "Script_Inspect_BadgeReplaceFormat",
             ScriptVersionComparer::TrimVersionPrefix(result_->ExistingScript->Version.value_or(std::string())));
@@ -220,7 +222,7 @@ void ScriptAddAndInspectViewModel::ApplyInspection(std::optional<ScriptInspectio
     result_ = std::move(result);
     error_ = std::move(error);
     if (isAddMode_ && result_) {
-        const auto& existing = result_->ExistingScript;
+        const ScriptRecord existing = IsUpgradeOrReplace() ? result_->ExistingScript : nullptr;
         SetEnableAfterAdd(!existing || !existing->Disable);
         SetCompileRequires(existing ? existing->IsCompile : true);
     }

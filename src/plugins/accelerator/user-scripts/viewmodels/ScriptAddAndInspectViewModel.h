@@ -64,7 +64,11 @@ public:
     std::string HeaderPreview() const;
     std::string SizeDisplay() const;
     std::string InstallModeBadge() const;
-    bool IsUpgradeOrReplace() const { return result_ && result_->ExistingScript; }
+    // The result stands for an installed script (a catalogue entry not installed yet does not).
+    bool IsUpgradeOrReplace() const
+    {
+        return result_ && result_->ExistingScript && result_->ExistingScript->LocalId >= 1;
+    }
     std::vector<ScriptRuleWarning> Warnings() const;
     std::vector<std::string> MatchRules() const;
     std::vector<std::string> ExcludeRules() const;

@@ -176,7 +176,7 @@ std::string ScriptStorePageViewModel::CountSummary() const
 {
     const auto installed =
         std::count_if(loaded_.begin(), loaded_.end(), [](const ScriptStoreItem& i) { return i->Model()->IsExist; });
-    return ScriptStrings::Format("Script_Store_CountFormat", std::to_string(loaded_.size()), std::to_string(installed));
+    return ScriptStrings::FormatCount("Script_Store_CountFormat", loaded_.size(), std::to_string(installed));
 }
 
 bool ScriptStorePageViewModel::HasActiveFilter() const

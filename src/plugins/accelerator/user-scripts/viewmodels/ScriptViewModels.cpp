@@ -59,7 +59,7 @@ std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
     const auto rules = script.MatchDomainNamesArray();
     if (rules.empty())
         return ScriptStrings::Get("Script_NoMatchRules");
-    return ScriptStrings::Format("Script_MatchRulesSummaryFormat", std::to_string(rules.size()));
+    return ScriptStrings::FormatCount("Script_MatchRulesSummaryFormat", rules.size());
 }
 
 std::string ScriptMatchTooltip(const WebService::ScriptDTO& script)
@@ -415,7 +415,7 @@ bool ScriptPageViewModel::ShowRestartProxyHint() const
 }
 std::string ScriptPageViewModel::TotalCountText() const
 {
-    return ScriptStrings::Format("Script_TotalCountFormat", std::to_string(TotalScriptCount()));
+    return ScriptStrings::FormatCount("Script_TotalCountFormat", static_cast<std::size_t>(TotalScriptCount()));
 }
 std::string ScriptPageViewModel::EnabledCountText() const
 {
@@ -423,7 +423,7 @@ std::string ScriptPageViewModel::EnabledCountText() const
 }
 std::string ScriptPageViewModel::UpdatesCountText() const
 {
-    return ScriptStrings::Format("Script_UpdatesCountFormat", std::to_string(AvailableUpdateCount()));
+    return ScriptStrings::FormatCount("Script_UpdatesCountFormat", static_cast<std::size_t>(AvailableUpdateCount()));
 }
 std::string ScriptPageViewModel::UpdateBannerMessage() const
 {

@@ -70,9 +70,10 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
         std::lock_guard lock(mutex_);
         trust = outcome.Code == ProxyStartCode::Ok && std::exchange(trustAfterStart_, false);
     }
-    if (trust && !service_.RootCertificatePath().empty()) {
+    if (trust && !service_.RootCertificatePath().empty() && !service_.RootCertificateTrusted()) {
         // The person asked for trust before this first start: without it the proxy would run
-        // while every browser refuses its pages, so the start fails instead.
+        // while every browser refuses its pages, so the start fails instead. A root the browsers
+        // trust already is left as it is in their databases.
         if (Trust() != ResultCode::Ok) {
             service_.StopProxy();
             Wire::StartProxyResult failed;

@@ -41,6 +41,7 @@ AcceleratorStartSettings ToStartSettings(const Wire::ReverseProxySettings& setti
     start.ProxyIp = settings.ProxyIp;
     start.ProxyMode = static_cast<StartProxyMode>(settings.ProxyMode);
     start.Socks5ProxyEnable = settings.Socks5ProxyEnable;
+    start.EnableHttpProxyToHttps = settings.EnableHttpProxyToHttps;
     start.Socks5ProxyPortId = settings.Socks5ProxyPortId;
     start.HostsHttpPort = hostsHttpPort;
     start.HostsHttpsPort = hostsHttpsPort;

@@ -6,6 +6,7 @@
 #include "plugins/accelerator/user-scripts/records/ScriptUserAgentMatcher.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -70,16 +71,66 @@ std::string PathInside(const std::string& folder, std::string relative)
     return folder + '/' + relative;
 }
 
-std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt)
+// A JavaScript string literal of `text` that cannot end a script element or a line early.
+std::string JsString(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + '"';
+}
+
+std::string JsArray(const std::vector<std::string>& values)
+{
+    std::string out = "[";
+    for (const std::string& value : values) {
+        out += (out.size() > 1 ? "," : "") + JsString(value);
+    }
+    return out + ']';
+}
+
+// An API name a script can call: GM_name, GM.name or unsafeWindow.
+bool IsApiName(std::string_view name)
+{
+    if (name == "unsafeWindow") {
+        return true;
+    }
+    std::string_view rest;
+    if (name.starts_with("GM_") || name.starts_with("GM.")) {
+        rest = name.substr(3);
+    }
+    return !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt,
+                          const std::string& prelude, const std::string& call)
 {
     std::string element = "<script type=\"text/javascript\" data-lumora-script=\"" + std::to_string(localId) + "\">";
-    element.reserve(element.size() + source.size() + 200);
+    element.reserve(element.size() + prelude.size() + source.size() + call.size() + 200);
     // Run once the document is parsed (and, for idle, once the task that parsed it is done).
     using RunAt = ContractScriptInjection::RunAt;
     if (runAt != RunAt::DocumentStart) {
         element += runAt == RunAt::DocumentEnd ? "(function(){var lumoraRun=function(){\n"
                                                : "(function(){var lumoraRun=function(){setTimeout(function(){\n";
     }
+    element += prelude;
     static constexpr std::string_view End = "</script";
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (source[i] == '<' && i + End.size() <= source.size() &&
@@ -91,6 +142,7 @@ std::string ScriptElement(std::int32_t localId, std::string_view source, Contrac
         }
         element += source[i];
     }
+    element += call;
     if (runAt != RunAt::DocumentStart) {
         element += runAt == RunAt::DocumentEnd ? "\n};" : "\n},0);};";
         element += "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',lumoraRun,"
@@ -197,11 +249,12 @@ bool ContractScriptInjection::RuleMatches(std::string_view rule, std::string_vie
     return Matches(Compile(rule), scheme, host, target);
 }
 
-ContractScriptInjection::RunAt ContractScriptInjection::RunAtOf(std::string_view source)
+std::vector<std::string> ContractScriptInjection::HeaderValues(std::string_view source, std::string_view key)
 {
+    std::vector<std::string> values;
     const std::size_t begin = source.find("==UserScript==");
     if (begin == std::string_view::npos) {
-        return RunAt::DocumentIdle;
+        return values;
     }
     const std::size_t end = source.find("==/UserScript==", begin);
     std::string_view header =
@@ -214,19 +267,98 @@ ContractScriptInjection::RunAt ContractScriptInjection::RunAtOf(std::string_view
             continue;
         }
         line = Trim(line.substr(2));
-        if (!line.starts_with("@run-at")) {
+        if (line.size() <= key.size() + 1 || line.front() != '@' ||
+            !EqualsIgnoringCase(line.substr(1, key.size()), key) ||
+            (line[key.size() + 1] != ' ' && line[key.size() + 1] != '\t')) {
             continue;
         }
-        const std::string_view value = Trim(line.substr(7));
-        if (EqualsIgnoringCase(value, "document-start")) {
-            return RunAt::DocumentStart;
-        }
-        if (EqualsIgnoringCase(value, "document-end") || EqualsIgnoringCase(value, "document-body")) {
-            return RunAt::DocumentEnd;
-        }
+        values.emplace_back(Trim(line.substr(key.size() + 1)));
+    }
+    return values;
+}
+
+ContractScriptInjection::RunAt ContractScriptInjection::RunAtOf(std::string_view source)
+{
+    const std::vector<std::string> values = HeaderValues(source, "run-at");
+    if (values.empty()) {
         return RunAt::DocumentIdle;
     }
+    const std::string& value = values.front();
+    if (EqualsIgnoringCase(value, "document-start")) {
+        return RunAt::DocumentStart;
+    }
+    if (EqualsIgnoringCase(value, "document-end") || EqualsIgnoringCase(value, "document-body")) {
+        return RunAt::DocumentEnd;
+    }
     return RunAt::DocumentIdle;
+}
+
+ContractScriptInjection::Granted ContractScriptInjection::GrantedApis(std::string_view source,
+                                                                      const WebService::ScriptIPCDTO& dto)
+{
+    const auto texts = [](const WebService::List<WebService::Text>& list) {
+        std::vector<std::string> values;
+        for (const WebService::Text& value : list.value_or(std::vector<WebService::Text>())) {
+            if (value && !Trim(*value).empty()) {
+                values.emplace_back(Trim(*value));
+            }
+        }
+        return values;
+    };
+    Granted granted;
+    const std::vector<std::string> grants = texts(dto.Grants);
+    std::vector<std::string> names;
+    for (const std::string& grant : grants) {
+        if (IsApiName(grant) && std::find(names.begin(), names.end(), grant) == names.end()) {
+            names.push_back(grant);
+        }
+    }
+    if (names.empty()) {
+        return granted; // "none", or only what every page has (window.close and the like)
+    }
+    const std::vector<std::string> name = HeaderValues(source, "name");
+    const std::vector<std::string> version = HeaderValues(source, "version");
+    std::string& prelude = granted.Prelude;
+    prelude = "(function(){var lumoraInfo={script:{name:" + JsString(name.empty() ? "" : name.front()) +
+              ",version:" + JsString(version.empty() ? "" : version.front()) + ",grant:" + JsArray(grants) +
+              ",connects:" + JsArray(texts(dto.Connects)) +
+              "},scriptHandler:\"Lumora\",version:\"1\"};"
+              "var lumoraError=function(n){return new Error(n+\" is not available to scripts the accelerator "
+              "injects\");};var lumoraMissing=function(n){return function(){throw lumoraError(n);};};"
+              "var lumoraAddStyle=function(css){var e=document.createElement(\"style\");e.textContent=String(css);"
+              "(document.head||document.documentElement).appendChild(e);return e;};"
+              "var lumoraGM={info:lumoraInfo};";
+    std::string parameters = "GM_info,GM";
+    std::string arguments = "lumoraInfo,lumoraGM";
+    for (const std::string& api : names) {
+        if (api == "GM_info" || api == "GM.info") {
+            continue;
+        }
+        if (api.starts_with("GM.")) {
+            const std::string member = api.substr(3);
+            prelude +=
+                "lumoraGM." + member + "=" +
+                (member == "addStyle" ? std::string("function(css){return Promise.resolve(lumoraAddStyle(css));}")
+                                      : "function(){return Promise.reject(lumoraError(" + JsString(api) + "));}") +
+                ";";
+            if (member != "addStyle") {
+                granted.Unavailable.push_back(api);
+            }
+            continue;
+        }
+        parameters += "," + api;
+        if (api == "unsafeWindow") {
+            arguments += ",window";
+        } else if (api == "GM_addStyle") {
+            arguments += ",lumoraAddStyle";
+        } else {
+            arguments += ",lumoraMissing(" + JsString(api) + ")";
+            granted.Unavailable.push_back(api);
+        }
+    }
+    prelude += "(function(" + parameters + "){\n";
+    granted.Call = "\n}).call(window," + arguments + ");})();";
+    return granted;
 }
 
 ContractScriptInjection::LoadReport
@@ -284,7 +416,17 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
                     }
                 }
             }
-            script.Element = ScriptElement(dto.LocalId, source.Value(), RunAtOf(source.Value()));
+            const Granted granted = GrantedApis(source.Value(), dto);
+            if (!granted.Unavailable.empty()) {
+                std::string names;
+                for (const std::string& api : granted.Unavailable) {
+                    names += (names.empty() ? "" : ", ") + api;
+                }
+                report.Problems.push_back(label + " asks for " + names +
+                                          ", which the page cannot give it: calling them fails with a message");
+            }
+            script.Element =
+                ScriptElement(dto.LocalId, source.Value(), RunAtOf(source.Value()), granted.Prelude, granted.Call);
             state->Scripts.push_back(std::move(script));
             ++report.Loaded;
         }

@@ -17,6 +17,14 @@
 // inserted (the end of the head), "document-end" once the document is parsed
 // (DOMContentLoaded), "document-idle" (the default) just after that.
 //
+// What with: a script whose grants (@grant, carried in its record with its @connect targets)
+// name an API runs inside a function that gets the APIs it asked for and no other: GM_info and
+// GM.info always (its name, version, grants and connection targets), GM_addStyle and
+// GM.addStyle, unsafeWindow (the page's own window: the script runs in the page anyway). The
+// APIs that need a script manager's privileges (GM_xmlhttpRequest, GM_setValue and the like)
+// cannot be given inside the page: each one asked for is a function that fails with a message
+// naming it, and the start's log names them. A script with no grant, or "none", runs as it is.
+//
 // Safety: built files are named relative to the cache folder (no absolute path, no "..", no
 // NUL), must be regular files opened without blocking, at most MaxScriptBytes each and
 // MaxTotalBytes together; a script that breaks a rule is left out and reported, never read from
@@ -51,7 +59,7 @@ public:
 
     struct LoadReport {
         int Loaded = 0;
-        std::vector<std::string> Problems; // one line per script left out
+        std::vector<std::string> Problems; // one line per script left out or given less than it asks
     };
 
     // `cacheFolder`: the accelerator plugin's cache folder, where the built files are.
@@ -70,6 +78,8 @@ public:
     enum class RunAt { DocumentStart, DocumentEnd, DocumentIdle };
     // The "@run-at" of a script's header (DocumentIdle when it has none or another value).
     static RunAt RunAtOf(std::string_view source);
+    // The values of one key of a script's header ("run-at" for "// @run-at ..."), in order.
+    static std::vector<std::string> HeaderValues(std::string_view source, std::string_view key);
 
 private:
     // A rule made ready once: its text, and its expression when it is one.
@@ -79,6 +89,15 @@ private:
     };
     static Rule Compile(std::string_view rule);
     static bool Matches(const Rule& rule, std::string_view scheme, std::string_view host, std::string_view target);
+
+    // What a script that asks for APIs (@grant) runs inside: the prelude before its text and the
+    // call after it, and the names asked for that no page can give.
+    struct Granted {
+        std::string Prelude;
+        std::string Call;
+        std::vector<std::string> Unavailable;
+    };
+    static Granted GrantedApis(std::string_view source, const WebService::ScriptIPCDTO& dto);
 
     struct Script {
         std::int32_t LocalId = 0;

@@ -4,6 +4,8 @@
 #include "plugins/accelerator/web-acceleration/accelerator-process/NssTrust.h"
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 
+#include "common/base/system/File.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,9 +20,6 @@ AcceleratorService::AcceleratorService(AcceleratorServiceOptions options) : opti
 AcceleratorService::~AcceleratorService()
 {
     StopProxy();
-    for (const auto& [kind, fd] : adopted_) {
-        close(fd);
-    }
 }
 
 ProxyStartOutcome AcceleratorService::StartProxy(const AcceleratorStartSettings& settings)
@@ -36,8 +35,8 @@ void AcceleratorService::AdoptListener(ListenerKind kind, int fd)
 
 ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
 {
-    StopProxy();
     std::lock_guard lock(mutex_);
+    StopServerLocked();
     log_.Restart();
     if (config.UpstreamTrustFile.empty()) {
         config.UpstreamTrustFile = options_.UpstreamTrustFile;
@@ -78,8 +77,8 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
     try {
         const std::string listenAddress = config.ListenAddress;
         auto server = std::make_unique<ProxyServer>(std::move(config), dependencies);
-        // Each start listens on a copy: the handed-over sockets outlive a stop, as nothing here
-        // could open those ports again.
+        // Each start listens on a copy: the handed-over sockets outlive a restart with other
+        // settings, as nothing here could open those ports again; a stop closes them.
         for (const auto& [kind, fd] : adopted_) {
             if (const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3); copy >= 0) {
                 server->AdoptListener(kind, copy);
@@ -114,6 +113,16 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
 void AcceleratorService::StopProxy()
 {
     std::lock_guard lock(mutex_);
+    StopServerLocked();
+    // The handed-over ports go with the proxy: no copy keeps them bound while routing is off.
+    for (const auto& [kind, fd] : adopted_) {
+        close(fd);
+    }
+    adopted_.clear();
+}
+
+void AcceleratorService::StopServerLocked()
+{
     if (!server_) {
         return;
     }
@@ -154,15 +163,26 @@ bool AcceleratorService::EnsureRootCertificate(const AcceleratorStartSettings& s
 
 bool AcceleratorService::RootCertificateTrusted() const
 {
-    std::lock_guard lock(mutex_);
-    if (!authority_) {
-        return false;
+    std::string path;
+    {
+        std::lock_guard lock(mutex_);
+        // The root a start made, or before the first start the one an earlier run left.
+        path = authority_ ? authority_->CertificatePath()
+                          : options_.DataDir + '/' + CertificateAuthority::CertificateFileName;
     }
     if (options_.NssHome.empty()) {
         return false;
     }
+    Common::RegularFileOptions limits;
+    limits.MaxSize = 64 * 1024;
+    const Common::FileResult<std::string> root = Common::ReadRegularFile(path, limits);
+    if (!root) {
+        return false;
+    }
     const std::vector<std::string> databases = FindNssDatabases(options_.NssHome);
-    return !databases.empty() && std::all_of(databases.begin(), databases.end(), HasNssTrust);
+    return !databases.empty() && std::all_of(databases.begin(), databases.end(), [&](const std::string& database) {
+        return TrustsCertificate(database, root.Value());
+    });
 }
 
 std::string AcceleratorService::RootCertificateDomains() const

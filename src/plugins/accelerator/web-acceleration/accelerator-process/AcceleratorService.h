@@ -59,12 +59,14 @@ public:
     AcceleratorService(const AcceleratorService&) = delete;
     AcceleratorService& operator=(const AcceleratorService&) = delete;
 
-    // Stops a running proxy, then starts one for these settings.
+    // Stops a running proxy (keeping the handed-over sockets), then starts one for these settings.
     ProxyStartOutcome StartProxy(const AcceleratorStartSettings& settings);
     ProxyStartOutcome StartProxy(ProxyConfig config);
     // Listening sockets handed over by the elevated helper, used by every later start in place of
-    // binding those listeners (each start listens on a copy). The service owns them from here on.
+    // binding those listeners (each start listens on a copy) until StopProxy. The service owns
+    // them from here on.
     void AdoptListener(ListenerKind kind, int fd);
+    // Stops the proxy and closes the handed-over sockets, so that their ports are free.
     void StopProxy();
 
     bool ProxyRunning() const;
@@ -78,7 +80,9 @@ public:
     // every name these settings intercept (the catalogue's domains); a start does the same. False,
     // with the reason, when no root could be made or the settings intercept nothing.
     bool EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error);
-    // Whether the current root is trusted in every browser certificate database of NssHome.
+    // Whether the root (the current one, or before any start the one on disk) is trusted in every
+    // browser certificate database of NssHome: the person is asked once per root, and again
+    // only when the root changed or its trust was taken away.
     bool RootCertificateTrusted() const;
     // The root's permitted domains, ";"-separated; empty without a root.
     std::string RootCertificateDomains() const;
@@ -92,6 +96,7 @@ public:
 
 private:
     // With mutex_ held.
+    void StopServerLocked();
     bool EnsureAuthorityLocked(const std::vector<std::string>& intercepted, std::string& error);
 
     AcceleratorServiceOptions options_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -35,5 +36,13 @@ bool RemoveNssTrust(const std::string& database, std::string& error);
 
 // True when `database` holds a certificate of our nickname.
 bool HasNssTrust(const std::string& database);
+
+// True when `database` holds the certificate `certificatePem` under our nickname, trusted to
+// issue web sites' certificates: false once the root changed, or the person removed it or its
+// trust.
+bool TrustsCertificate(const std::string& database, std::string_view certificatePem);
+
+// The base64 body of each PEM block of `text`, blanks dropped: one certificate per entry.
+std::vector<std::string> PemBodies(std::string_view text);
 
 } // namespace Veyra::Zentrix::Accelerator

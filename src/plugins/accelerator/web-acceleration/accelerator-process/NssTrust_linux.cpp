@@ -109,6 +109,70 @@ bool HasNssTrust(const std::string& database)
     return run.Started && run.ExitCode == 0;
 }
 
+std::vector<std::string> PemBodies(std::string_view text)
+{
+    std::vector<std::string> bodies;
+    constexpr std::string_view Begin = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view End = "-----END CERTIFICATE-----";
+    for (std::size_t at = text.find(Begin); at != std::string_view::npos; at = text.find(Begin, at)) {
+        const std::size_t start = at + Begin.size();
+        const std::size_t end = text.find(End, start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        std::string body;
+        for (const char c : text.substr(start, end - start)) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                body += c;
+            }
+        }
+        bodies.push_back(std::move(body));
+        at = end + End.size();
+    }
+    return bodies;
+}
+
+bool TrustsCertificate(const std::string& database, std::string_view certificatePem)
+{
+    const std::vector<std::string> ours = PemBodies(certificatePem);
+    if (ours.size() != 1) {
+        return false;
+    }
+    const NssToolRun held = RunCertutil({"-L", "-d", "sql:" + database, "-n", NssNickname, "-a"});
+    if (!held.Started || held.ExitCode != 0) {
+        return false;
+    }
+    const std::vector<std::string> bodies = PemBodies(held.Output);
+    if (std::find(bodies.begin(), bodies.end(), ours.front()) == bodies.end()) {
+        return false;
+    }
+    // The listing's line of our nickname ends in its trust flags, "C,," as we add it: the first
+    // field (web sites) must still name a certificate authority.
+    const NssToolRun listing = RunCertutil({"-L", "-d", "sql:" + database});
+    if (!listing.Started || listing.ExitCode != 0) {
+        return false;
+    }
+    std::string_view rest = listing.Output;
+    while (!rest.empty()) {
+        const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, lineEnd);
+        rest.remove_prefix(std::min(lineEnd + 1, rest.size()));
+        if (!line.starts_with(NssNickname)) {
+            continue;
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        const std::size_t space = line.find_last_of(' ');
+        const std::string_view flags = space == std::string_view::npos ? line : line.substr(space + 1);
+        const std::string_view web = flags.substr(0, flags.find(','));
+        if (web.find('C') != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RemoveNssTrust(const std::string& database, std::string& error)
 {
     // One entry goes per call; a nickname can hold several certificates.

@@ -35,19 +35,6 @@ std::vector<std::string> SplitNames(const std::string& text)
     return names;
 }
 
-// A name a rule may match and a root certificate may permit: letters, digits, '-', '_' and
-// dots, with a leading "*." for the subdomains.
-bool IsDomainPattern(std::string_view name)
-{
-    if (name.starts_with("*.")) {
-        name.remove_prefix(2);
-    }
-    return !name.empty() && name.front() != '.' && name.back() != '.' && name.find("..") == std::string_view::npos &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-           });
-}
-
 void AddRules(const AcceleratorProject& project, bool scripts, ProxyConfig& config)
 {
     const bool forwarded =
@@ -126,6 +113,7 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
         config.HttpProxyPort = settings.ProxyPort;
         break;
     }
+    config.HttpToHttps = settings.EnableHttpProxyToHttps;
     if (settings.Socks5ProxyEnable) {
         config.Socks5Port = settings.Socks5ProxyPortId;
     }

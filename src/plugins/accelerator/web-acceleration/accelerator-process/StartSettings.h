@@ -46,6 +46,9 @@ struct AcceleratorStartSettings {
     std::optional<std::string> ProxyIp;
     StartProxyMode ProxyMode = StartProxyMode::Hosts;
     bool Socks5ProxyEnable = false;
+    // Plain HTTP to an accelerated name is served over its HTTPS upstream instead of being sent
+    // to its https address.
+    bool EnableHttpProxyToHttps = false;
     std::uint16_t Socks5ProxyPortId = 0;
     // The ports that stand for 80 and 443 in hosts mode (settings; tests use 0).
     std::uint16_t HostsHttpPort = 80;

@@ -46,6 +46,10 @@ public:
     bool RetestButtonVisible() const { return !delay_.isEmpty() && delay_ != QLatin1String("-"); }
     std::uint32_t DelayColor() const { return ColorOf(delay_); }
     const std::vector<std::shared_ptr<ProxyDomainViewModel>>& Children() const { return children_; }
+    // Why the accelerator leaves the domain out (its catalogue names are no domain names); empty
+    // when it is accelerated.
+    const QString& SkippedReason() const { return skipped_; }
+    void SetSkippedReason(QString reason) { skipped_ = std::move(reason); }
 
     static std::uint32_t ColorOf(const QString& text);
     // The text of a finished test.
@@ -57,6 +61,7 @@ private:
     QString url_;
     QString delay_;
     std::vector<std::shared_ptr<ProxyDomainViewModel>> children_;
+    QString skipped_;
 };
 
 class ProxyDomainGroupViewModel

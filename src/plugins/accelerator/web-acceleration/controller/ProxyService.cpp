@@ -755,10 +755,39 @@ QCoro::Task<bool> ProxyService::OnStartedShowToastReturnProxyStatus(OperateProxy
 
 QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceAsync()
 {
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    OperateProxyServiceResult result;
     try {
-        co_return co_await StartProxyServiceCoreAsync();
+        result = co_await StartProxyServiceCoreAsync();
     } catch (...) {
-        co_return OperateProxyServiceResult::FromException(std::current_exception());
+        result = OperateProxyServiceResult::FromException(std::current_exception());
+    }
+    // A start that failed after the hosts mode's ports were handed over gives them back: they
+    // are not kept while routing is off.
+    if (alive && !result.IsSuccess() && hostsPortsHandedOver_) {
+        try {
+            co_await StopAcceleratorProxyAsync();
+        } catch (...) {
+            Log::Warn(Tag, QStringLiteral("Stopping the accelerator's proxy after a failed start failed: ") +
+                               ExceptionMessage(std::current_exception()));
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<> ProxyService::StopAcceleratorProxyAsync()
+{
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
+    if (proxy) {
+        co_await proxy->StopProxyAsync();
+    }
+    if (!alive) {
+        co_return;
+    }
+    hostsPortsHandedOver_ = false;
+    if (deps_.HostsListenersReleased) {
+        deps_.HostsListenersReleased();
     }
 }
 
@@ -961,6 +990,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
             if (!alive) {
                 co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
             }
+            hostsPortsHandedOver_ = failed.isEmpty();
             if (!failed.isEmpty()) {
                 co_return OperateProxyServiceResult(
                     Format(Localized(u"L10nAccel_HostsPortDenied",
@@ -1196,12 +1226,12 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
         }
         record.Hosts = true;
         if (!JournalWrite(record, &error)) {
-            co_await proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);
         }
         const Client::OperationResult updated = co_await deps_.Hosts->UpdateHosts(std::move(plan.DomainToAddress));
         if (updated.ResultType != Client::OperationResultType::Success) {
-            co_await proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
             if (!deps_.Hosts->ContainsHostsByTag()) {
                 JournalClear();
             }
@@ -1214,7 +1244,7 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
     case ProxyMode::System:
     case ProxyMode::PAC: {
         if (!deps_.SystemProxy) {
-            co_await proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(QStringLiteral("The proxy settings cannot be changed here."));
         }
         const std::optional<std::map<QString, QString>> captured = deps_.SystemProxy->CaptureSettings();
@@ -1223,7 +1253,7 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             record.ProxySettings = *captured;
         }
         if (!captured || !JournalWrite(record, &error)) {
-            co_await proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(
                 QStringLiteral("The proxy settings could not be recorded before the change. ") + error);
         }
@@ -1244,7 +1274,7 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             // Put back whatever part of the change took, then stop the proxy.
             co_await deps_.SystemProxy->RestoreCapturedAsync(record.ProxySettings);
             JournalClear();
-            co_await proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
             if (failure) {
                 std::rethrow_exception(failure);
             }
@@ -1328,7 +1358,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceCoreAsync(b
         co_return OperateProxyServiceResult();
     }
     if (deps_.Proxy) {
-        co_await deps_.Proxy->StopProxyAsync();
+        co_await StopAcceleratorProxyAsync();
     }
     if (!alive) {
         co_return OperateProxyServiceResult();
@@ -1547,7 +1577,7 @@ QCoro::Task<> ProxyService::FixNetwork()
         }
         JournalClear();
         if (deps_.Proxy) {
-            co_await deps_.Proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
         }
         if (!alive) {
             co_return;
@@ -1626,7 +1656,7 @@ QCoro::Task<> ProxyService::SyncWithAcceleratorAsync()
     if (running && !proxyStatus_ && !proxyStarting_) {
         // A listener this run did not start (and does not steer to): let it go.
         try {
-            co_await deps_.Proxy->StopProxyAsync();
+            co_await StopAcceleratorProxyAsync();
         } catch (...) {
             Log::Warn(Tag, QStringLiteral("Stopping a proxy this run did not start failed: ") +
                                ExceptionMessage(std::current_exception()));

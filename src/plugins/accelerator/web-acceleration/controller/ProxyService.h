@@ -170,6 +170,9 @@ public:
         // accelerator. Empty text once the accelerator holds them, otherwise what failed. None:
         // the accelerator opens them itself (a process with the right).
         std::function<QCoro::Task<QString>(QString address, std::vector<std::uint16_t> ports)> ProvideHostsListeners;
+        // The accelerator's proxy was told to stop, which closes the ports handed to it: the
+        // provider closes its own copies and asks for them again at the next start.
+        std::function<void()> HostsListenersReleased;
         // Empties the system's DNS cache where a caching resolver runs (the network repair).
         std::function<void()> FlushResolverCache;
         // Whether the process may reset the proxy settings at exit (always on this system: they
@@ -319,6 +322,8 @@ private:
                const std::vector<WebService::AccelerateProjectDTO>& domains, bool scripts);
     // Undoes the steering of `mode`; a failed hosts removal gives its message.
     QCoro::Task<std::optional<QString>> UnsteerAsync(ProxyMode mode, bool exit);
+    // Stops the accelerator's proxy, which gives up the hosts mode's ports with it.
+    QCoro::Task<> StopAcceleratorProxyAsync();
     struct TrafficLink;
     static std::optional<Client::TrayTrafficSample> ReadTrafficFrom(const std::shared_ptr<TrafficLink>& link);
     static QCoro::Task<> DeliverTraffic(ProxyService* service, std::shared_ptr<TrafficLink> link,
@@ -367,6 +372,8 @@ private:
     bool traySwitchRegistered_ = false;
     // Steering that this run put in place and has not undone.
     bool steered_ = false;
+    // The accelerator holds the hosts mode's ports from the helper and was not told to stop since.
+    bool hostsPortsHandedOver_ = false;
     std::shared_ptr<Veyra::Common::IDisposable> scriptSwitchWatch_;
     Veyra::Common::LifetimeGuard alive_;
 };

@@ -10,6 +10,17 @@
 
 namespace Veyra::Zentrix::Accelerator {
 
+bool IsDomainPattern(std::string_view name)
+{
+    if (name.starts_with("*.")) {
+        name.remove_prefix(2);
+    }
+    return !name.empty() && name.front() != '.' && name.back() != '.' && name.find("..") == std::string_view::npos &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+           });
+}
+
 bool DomainMatches(std::string_view domain, std::string_view host)
 {
     if (domain.starts_with("*.")) {

@@ -97,6 +97,10 @@ struct ProxyConfig {
     // The SOCKS5 proxy (CONNECT, no authentication); none = not started.
     std::optional<std::uint16_t> Socks5Port;
     std::vector<ProxyRule> Rules;
+    // Plain HTTP (the hosts mode's port 80, or an http:// request to the HTTP proxy) for a name
+    // whose rule intercepts: answered with a redirect to https by default; with this, served
+    // over the rule's TLS upstream as the HTTPS request would be.
+    bool HttpToHttps = false;
     // Catalogue names that are no domain name (a blank, a control character ...), left out of
     // the rules so that one bad entry costs only itself; for the log.
     std::vector<std::string> SkippedNames;
@@ -113,6 +117,11 @@ const ProxyRule* MatchRule(const ProxyConfig& config, std::string_view host);
 
 // True when `host` is `domain` or, for "*.domain", one of its subdomains.
 bool DomainMatches(std::string_view domain, std::string_view host);
+
+// True for a name a rule may match and a root certificate may permit (lower case): letters,
+// digits, '-', '_' and dots, with a leading "*." for the subdomains. A catalogue name that is
+// not one (a blank inside, a control character ...) is skipped.
+bool IsDomainPattern(std::string_view name);
 
 // The names a root certificate must permit so that every intercepting rule can be served:
 // each intercepting rule's domains without their "*." prefix, sorted, without repeats.

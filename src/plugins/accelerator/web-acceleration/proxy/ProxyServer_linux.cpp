@@ -21,6 +21,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -39,10 +40,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ReadChunk = 16 * 1024;
+// The plaintext of one TLS record.
+constexpr std::size_t TlsRecordPlaintext = 16 * 1024;
+// Encrypted bytes kept ready for a socket beyond what it took; the rest waits as plaintext.
+constexpr std::size_t MaxEncryptedAhead = 64 * 1024;
+// What an empty buffer may keep of the memory it grew to.
+constexpr std::size_t SpareCapacity = 64 * 1024;
 // A tunnel passes bytes straight from one socket to the other through a buffer of this size.
 constexpr std::size_t TunnelChunk = 128 * 1024;
-// How long a loop keeps looking for events after it handled some, before it sleeps.
-constexpr std::chrono::microseconds LookAfterWork{60};
+// How often a loop looks for connections past their time-outs.
+constexpr std::chrono::milliseconds SweepInterval{250};
 constexpr std::uint64_t WakeTag = ~std::uint64_t{0};
 constexpr std::uint64_t ListenerTagBase = ~std::uint64_t{0} - 8;
 
@@ -130,9 +137,8 @@ public:
     {
         client_.reset(SSL_CTX_new(TLS_client_method()));
         SSL_CTX_set_min_proto_version(client_.get(), TLS1_2_VERSION);
-        // X25519 first: the cheapest key exchange for both ends (a system list may start with
-        // P-384, which costs many times as much); every other common group still follows.
-        // Toward clients the system's list stays: a client picks the group there.
+        // Our own groups on both sides, X25519 first: the cheapest key exchange for both ends (a
+        // system list may start with P-384, which costs several times as much).
         SSL_CTX_set1_groups_list(client_.get(), KeyExchangeGroups);
         SSL_CTX_set_default_verify_paths(client_.get());
         if (!trustFile.empty() && SSL_CTX_load_verify_locations(client_.get(), trustFile.c_str(), nullptr) != 1) {
@@ -189,6 +195,7 @@ public:
             }
             context = SSL_CTX_new(TLS_server_method());
             if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_set1_groups_list(context, ServerKeyExchangeGroups) != 1 ||
                 SSL_CTX_use_certificate(context, issued->Certificate) != 1 ||
                 SSL_CTX_use_PrivateKey(context, issued->Key) != 1 ||
                 SSL_CTX_add1_chain_cert(context, authority.Root()) != 1) {
@@ -196,6 +203,9 @@ public:
                 return nullptr;
             }
             SSL_CTX_sess_set_cache_size(context, MaxSessions); // older clients' session ids
+            // Our order, not the client's: for TLS 1.2 the shared group, for TLS 1.3 see below.
+            SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
+            SSL_CTX_set_client_hello_cb(context, &TlsShared::PreferOwnGroup, nullptr);
             const std::lock_guard lock(mutex_);
             if (servers_.size() >= CertificateAuthority::MaxCachedLeaves) {
                 servers_.clear(); // connections hold their own reference
@@ -206,6 +216,55 @@ public:
         SSL* ssl = SSL_new(context);
         SSL_CTX_free(context); // the connection holds it now
         return ssl;
+    }
+
+    // TLS 1.3: OpenSSL takes the first key share a client sent in a group of ours, so a client
+    // whose system list starts with P-384 would cost us P-384. When the client supports a group
+    // earlier in our order than any it sent a share for, this connection offers that group alone:
+    // the client sends its share for it after a retry request (one more round trip, on this
+    // machine or its network, for a cheaper exchange on ours). Clients that support none of
+    // ours keep their choice.
+    static int PreferOwnGroup(SSL* ssl, int*, void*)
+    {
+        const auto twoBytes = [](const unsigned char* at) { return static_cast<unsigned>(at[0] << 8 | at[1]); };
+        const unsigned char* groups = nullptr;
+        std::size_t groupsLength = 0;
+        const unsigned char* shares = nullptr;
+        std::size_t sharesLength = 0;
+        if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_supported_groups, &groups, &groupsLength) != 1 ||
+            SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_key_share, &shares, &sharesLength) != 1 || groupsLength < 2 ||
+            sharesLength < 2) {
+            return SSL_CLIENT_HELLO_SUCCESS; // TLS 1.2, or nothing to improve
+        }
+        const auto supported = [&](unsigned group) {
+            const std::size_t end = std::min<std::size_t>(groupsLength, 2 + twoBytes(groups));
+            for (std::size_t at = 2; at + 2 <= end; at += 2) {
+                if (twoBytes(groups + at) == group) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto shared = [&](unsigned group) {
+            const std::size_t end = std::min<std::size_t>(sharesLength, 2 + twoBytes(shares));
+            for (std::size_t at = 2; at + 4 <= end; at += 4 + twoBytes(shares + at + 2)) {
+                if (twoBytes(shares + at) == group) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const auto& [group, nid] : PreferredGroups) {
+            if (shared(group)) {
+                return SSL_CLIENT_HELLO_SUCCESS; // the best one it supports came with a share
+            }
+            if (supported(group)) {
+                int only = nid;
+                SSL_set1_groups(ssl, &only, 1);
+                return SSL_CLIENT_HELLO_SUCCESS;
+            }
+        }
+        return SSL_CLIENT_HELLO_SUCCESS;
     }
 
 private:
@@ -239,6 +298,12 @@ private:
 
     static constexpr std::size_t MaxSessions = 1024;
     static constexpr const char* KeyExchangeGroups = "X25519:P-256:P-384:X448:P-521";
+    // Toward clients every group OpenSSL offers by default, in our order: none is refused.
+    static constexpr const char* ServerKeyExchangeGroups =
+        "X25519:P-256:P-384:X448:P-521:ffdhe2048:ffdhe3072:ffdhe4096:ffdhe6144:ffdhe8192";
+    // The groups a client is steered to, best first: their TLS code points and OpenSSL's ids.
+    static constexpr std::pair<unsigned, int> PreferredGroups[] = {
+        {29, NID_X25519}, {23, NID_X9_62_prime256v1}, {24, NID_secp384r1}};
     std::unique_ptr<SSL_CTX, SslCtxDeleter> client_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<SSL_CTX, SslCtxDeleter>> servers_;
@@ -289,6 +354,9 @@ struct Connection {
     std::string sessionKey; // the upstream's TLS sessions are kept under this
     bool viaConnect = false;
     bool viaSocks = false;
+    // An intercepted exchange whose client speaks plain HTTP (HttpToHttps): only the upstream
+    // side has TLS.
+    bool plainClient = false;
     // Through the parent proxy: `parentHost` and `port` (as "host:port" `parentAuthority`) are
     // what is asked of it, `parentStep` the answer awaited, and `parentReady` tells that its
     // tunnel stands.
@@ -354,6 +422,8 @@ struct ProxyServer::Impl {
     std::unique_ptr<char[]> tunnelBuffer; // made at the first tunnelled bytes
     std::mutex resolvedMutex;
     std::vector<std::pair<std::uint64_t, ResolveResult>> resolved;
+    std::atomic<bool> resolvedPending{false};
+    Clock::time_point lastSweep;
     // Resolver callbacks may outlive the server; they hold this and check it.
     std::shared_ptr<Impl*> self;
 
@@ -614,24 +684,12 @@ struct ProxyServer::Impl {
     void Run()
     {
         epoll_event events[64];
-        // For a short while after some work the loop looks for more instead of sleeping: the
-        // answer to what it just passed on often comes within it, and a loop that is awake takes
-        // it without being woken, which costs about as much as passing it on. While it looks,
-        // it gives way to any other thread that wants its core.
-        Clock::time_point lookUntil;
+        // The loop sleeps until something happens (or a second passes, for the time-outs).
         while (!stopping.load()) {
-            const bool looking = Clock::now() < lookUntil;
-            const int count = epoll_wait(epollFd, events, 64, looking ? 0 : 1000);
+            const int count = epoll_wait(epollFd, events, 64, 1000);
             if (count < 0 && errno != EINTR) {
                 Log(std::string("Event loop failed: ") + std::strerror(errno));
                 break;
-            }
-            if (count > 0) {
-                lookUntil = Clock::now() + LookAfterWork;
-            } else if (looking) {
-                // Resolved names and time-outs come with a wake-up or at the loop's time-out.
-                sched_yield();
-                continue;
             }
             for (int i = 0; i < count; ++i) {
                 const std::uint64_t tag = events[i].data.u64;
@@ -698,7 +756,7 @@ struct ProxyServer::Impl {
             }
         }
         if (events & EPOLLOUT) {
-            if (!FlushSide(c, side, upstream)) {
+            if (!FlushQueued(c, side, upstream)) {
                 return Close(c);
             }
         }
@@ -855,15 +913,32 @@ struct ProxyServer::Impl {
                 }
                 break;
             }
-            if (!side.plainOut.empty()) {
-                if (SSL_write(side.ssl, side.plainOut.data(), static_cast<int>(side.plainOut.size())) <= 0) {
+            // Encrypted a record at a time, and only while little waits for the socket: the
+            // plaintext waits instead of a second, encrypted copy of it (in the TLS layer's
+            // buffer and in `out`).
+            std::size_t written = 0;
+            while (written < side.plainOut.size() && side.out.size() < MaxEncryptedAhead) {
+                const std::size_t take = std::min(side.plainOut.size() - written, TlsRecordPlaintext);
+                if (SSL_write(side.ssl, side.plainOut.data() + written, static_cast<int>(take)) <= 0) {
                     return false;
                 }
-                side.plainOut.clear();
+                written += take;
+                MoveTlsOutput(side);
             }
+            side.plainOut.erase(0, written);
+            ReleaseSpare(side.plainOut);
         }
         MoveTlsOutput(side);
         return true;
+    }
+
+    // A buffer that grew for a burst and is empty again gives its memory back, so that an idle
+    // connection holds no more than a small one.
+    static void ReleaseSpare(std::string& buffer)
+    {
+        if (buffer.empty() && buffer.capacity() > SpareCapacity) {
+            std::string().swap(buffer);
+        }
     }
 
     static void MoveTlsOutput(Side& side)
@@ -885,32 +960,31 @@ struct ProxyServer::Impl {
         if (bytes.empty()) {
             return true;
         }
-        if (!side.ssl) {
-            side.out.append(bytes);
-        } else {
-            side.plainOut.append(bytes);
-            if (side.handshakeDone) {
-                std::string& input = upstream ? c.upstreamIn : c.clientIn;
-                if (!PumpTls(c, side, input, upstream)) {
-                    return false;
-                }
-            }
-        }
-        return FlushSide(c, side, upstream);
+        (side.ssl ? side.plainOut : side.out).append(bytes);
+        return FlushQueued(c, side, upstream);
     }
 
     // Queues bytes for a side without passing them on yet, so that what one wake-up produces
     // for a peer (a response head and its body, say) leaves in one TLS record and one write.
     static void Queue(Side& side, std::string_view bytes) { (side.ssl ? side.plainOut : side.out).append(bytes); }
 
-    // Passes on what Queue gathered for a side.
+    // Passes on what Queue gathered for a side, encrypting more while the socket takes all that
+    // was ready.
     bool FlushQueued(Connection& c, Side& side, bool upstream)
     {
-        if (side.ssl && side.handshakeDone && !side.plainOut.empty() &&
-            !PumpTls(c, side, upstream ? c.upstreamIn : c.clientIn, upstream)) {
-            return false;
+        for (;;) {
+            if (side.ssl && side.handshakeDone && !side.plainOut.empty() &&
+                !PumpTls(c, side, upstream ? c.upstreamIn : c.clientIn, upstream)) {
+                return false;
+            }
+            if (!FlushSide(c, side, upstream)) {
+                return false;
+            }
+            if (!side.out.empty() || side.plainOut.empty() || !side.ssl || !side.handshakeDone || side.fd < 0 ||
+                side.connecting) {
+                return true;
+            }
         }
-        return FlushSide(c, side, upstream);
     }
 
     bool FlushSide(Connection& c, Side& side, bool upstream)
@@ -932,6 +1006,7 @@ struct ProxyServer::Impl {
                 return false;
             }
             side.out.erase(0, static_cast<std::size_t>(n));
+            ReleaseSpare(side.out);
             c.lastActivity = now;
             if (upstream && deps.Counters) {
                 deps.Counters->AddWrite(n);
@@ -1164,6 +1239,7 @@ struct ProxyServer::Impl {
             return Answer(c, SimpleResponse(400, "Bad Request"));
         }
         HttpHead head = parsed.Head;
+        std::string rawHead = c.clientIn.substr(0, parsed.Length);
         c.clientIn.erase(0, parsed.Length);
         if (c.kind == ListenerKind::HttpProxy && head.Method == "CONNECT") {
             const std::optional<HostPort> authority = ParseAuthority(head.Target, 443);
@@ -1217,6 +1293,23 @@ struct ProxyServer::Impl {
         c.host = authority->Host;
         c.port = authority->Port;
         c.rule = MatchRule(config, c.host);
+        if (c.rule && c.rule->Intercept) {
+            // The site is reached over TLS: plain HTTP is sent there (to its https address) or
+            // served over the TLS upstream, never relayed plain to a TLS port.
+            if (!config.HttpToHttps) {
+                return Answer(c, RedirectToHttps(c, head));
+            }
+            if (c.kind == ListenerKind::HttpProxy) {
+                head.Remove("Proxy-Connection");
+                head.Remove("Proxy-Authorization");
+                rawHead = head.SerializeRequest();
+            }
+            c.clientIn.insert(0, rawHead);
+            c.mode = Mode::Intercept;
+            c.plainClient = true;
+            c.port = 443;
+            return StartUpstream(c);
+        }
         c.mode = Mode::Http;
         const std::string target = UpstreamTarget(c);
         c.viaParent = UsesParent(target);
@@ -1224,6 +1317,23 @@ struct ProxyServer::Impl {
         c.parentAuthority = c.viaParent ? AuthorityText(target, c.port) : std::string();
         c.pendingHead = RewriteRequest(c, head);
         return StartUpstream(c);
+    }
+
+    // A redirect of a plain request to the same address over https: at the hosts mode's TLS
+    // listener (its port when that is not 443), else at the name's default port.
+    std::string RedirectToHttps(const Connection& c, const HttpHead& head) const
+    {
+        std::string location = "https://" + (c.host.find(':') != std::string::npos ? '[' + c.host + ']' : c.host);
+        if (c.kind == ListenerKind::Http) {
+            const std::uint16_t tls = listeners[static_cast<int>(ListenerKind::Https)].port;
+            if (tls != 0 && tls != 443) {
+                location += ':' + std::to_string(tls);
+            }
+        }
+        location += head.Target.empty() || head.Target.front() != '/' ? "/" + head.Target : head.Target;
+        std::string response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return response;
     }
 
     // The request head as it goes upstream: one request per connection, the rule's user agent,
@@ -1243,7 +1353,7 @@ struct ProxyServer::Impl {
         if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
             const std::string* agent = head.Find("User-Agent");
             c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : "",
-                                                  c.mode == Mode::Intercept ? "https" : "http"});
+                                                  c.mode == Mode::Intercept && !c.plainClient ? "https" : "http"});
             if (!c.markup.empty()) {
                 head.Set("Accept-Encoding", "identity");
             }
@@ -1271,7 +1381,7 @@ struct ProxyServer::Impl {
 
     bool StartUpstream(Connection& c)
     {
-        if (c.mode == Mode::Intercept && !deps.Authority) {
+        if (c.mode == Mode::Intercept && !c.plainClient && !deps.Authority) {
             Log("No root certificate to answer " + c.host + " with");
             return Close(c);
         }
@@ -1300,6 +1410,7 @@ struct ProxyServer::Impl {
                 std::lock_guard lock(impl.resolvedMutex);
                 impl.resolved.emplace_back(id, std::move(result));
             }
+            impl.resolvedPending.store(true);
             impl.Wake();
         });
         return true;
@@ -1307,6 +1418,9 @@ struct ProxyServer::Impl {
 
     void DrainResolved()
     {
+        if (!resolvedPending.exchange(false)) {
+            return;
+        }
         std::vector<std::pair<std::uint64_t, ResolveResult>> ready;
         {
             std::lock_guard lock(resolvedMutex);
@@ -1553,7 +1667,7 @@ struct ProxyServer::Impl {
         if (c.mode == Mode::Http || (c.viaConnect && c.phase != Phase::Established)) {
             return Answer(c, SimpleResponse(status, reason, type, detail));
         }
-        if (c.mode == Mode::Intercept && c.client.ssl && !c.responseStarted) {
+        if (c.mode == Mode::Intercept && (c.client.ssl || c.plainClient) && !c.responseStarted) {
             c.finishing = true;
             c.injecting = false;
             DropUpstream(c);
@@ -1606,17 +1720,19 @@ struct ProxyServer::Impl {
 
     bool StartTls(Connection& c)
     {
-        c.client.ssl = tls->NewServer(*deps.Authority, c.host);
-        if (!c.client.ssl) {
-            Log("The root certificate does not cover " + c.host);
-            return false;
-        }
-        SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
-        SSL_set_accept_state(c.client.ssl);
-        // What the client sent so far is the start of its handshake.
-        if (!c.clientIn.empty()) {
-            BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
-            c.clientIn.clear();
+        if (!c.plainClient) {
+            c.client.ssl = tls->NewServer(*deps.Authority, c.host);
+            if (!c.client.ssl) {
+                Log("The root certificate does not cover " + c.host);
+                return false;
+            }
+            SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+            SSL_set_accept_state(c.client.ssl);
+            // What the client sent so far is the start of its handshake.
+            if (!c.clientIn.empty()) {
+                BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
+                c.clientIn.clear();
+            }
         }
         const std::string serverName = c.rule->ServerName ? *c.rule->ServerName : c.host;
         // A session resumes only with the upstream, the name and the checking it was made with.
@@ -1644,7 +1760,7 @@ struct ProxyServer::Impl {
         } else {
             SSL_set_verify(c.upstream.ssl, SSL_VERIFY_NONE, nullptr);
         }
-        return PumpTls(c, c.client, c.clientIn, false) && PumpTls(c, c.upstream, c.upstreamIn, true);
+        return (c.plainClient || PumpTls(c, c.client, c.clientIn, false)) && PumpTls(c, c.upstream, c.upstreamIn, true);
     }
 
     // Relaying -----------------------------------------------------------------------------------
@@ -1669,7 +1785,7 @@ struct ProxyServer::Impl {
         if (c.mode == Mode::Local) {
             return true;
         }
-        if (c.mode == Mode::Intercept && !c.client.handshakeDone) {
+        if (c.mode == Mode::Intercept && !c.plainClient && !c.client.handshakeDone) {
             return c.client.eof ? Close(c) : true;
         }
         if (c.mode == Mode::Intercept && !c.requestForwarded) {
@@ -1689,7 +1805,9 @@ struct ProxyServer::Impl {
             }
             const std::string* length = head.Find("Content-Length");
             const std::string* connection = head.Find("Connection");
-            c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
+            // A plain client's next request may name another site (a proxy client reuses its
+            // connection to the proxy for any): it gets a connection of its own.
+            c.keepAlive = !c.plainClient && head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
                           (!length || *length == "0") && head.Method != "CONNECT" &&
                           !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
             Queue(c.upstream, RewriteRequest(c, head));
@@ -1875,6 +1993,7 @@ struct ProxyServer::Impl {
                 return Close(c);
             }
             c.upstreamIn.clear();
+            ReleaseSpare(c.upstreamIn);
             if (ended) {
                 return EndResponse(c);
             }
@@ -1951,6 +2070,11 @@ struct ProxyServer::Impl {
     void Sweep()
     {
         const Clock::time_point now = deps.Now();
+        // Not after every event: a loop with many connections would look at all of them each time.
+        if (now >= lastSweep && now - lastSweep < SweepInterval) {
+            return;
+        }
+        lastSweep = now;
         std::vector<std::uint64_t> expired;
         for (const auto& [id, connection] : connections) {
             const Connection& c = *connection;

@@ -2,6 +2,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorPageViewModel.h"
 
 #include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
+#include "plugins/accelerator/web-acceleration/proxy/ProxyConfig.h"
 
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Log.h"
@@ -58,6 +59,45 @@ QStringList DomainNames(const WebService::AccelerateProjectDTO& project)
     return names;
 }
 
+// What the accelerator makes of a project's names: those it leaves out because they are no domain
+// names (only projects it forwards use them), and whether that leaves the project nothing.
+struct NameCheck {
+    QStringList Skipped;
+    bool All = false;
+    QString Reason() const
+    {
+        QStringList quoted;
+        for (const QString& name : Skipped) {
+            quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
+        }
+        return Skipped.isEmpty() ? QString()
+                                 : PageText(u"L10nAccel_SkippedNames", u"Skipped: {0} is not a domain name")
+                                       .replace(QStringLiteral("{0}"), quoted.join(QStringLiteral(", ")));
+    }
+};
+
+NameCheck CheckNames(const WebService::AccelerateProjectDTO& project)
+{
+    NameCheck check;
+    if (project.ProxyType != WebService::ProxyType::Local && project.ProxyType != WebService::ProxyType::Redirect) {
+        return check;
+    }
+    int valid = 0;
+    for (const std::string& name : project.DomainNamesArray()) {
+        const QString trimmed = QString::fromStdString(name).trimmed();
+        if (trimmed.isEmpty()) {
+            continue;
+        }
+        if (Veyra::Zentrix::Accelerator::IsDomainPattern(trimmed.toLower().toStdString())) {
+            ++valid;
+        } else {
+            check.Skipped << trimmed;
+        }
+    }
+    check.All = !check.Skipped.isEmpty() && valid == 0;
+    return check;
+}
+
 QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
 {
     QVariantList children;
@@ -66,9 +106,14 @@ QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
             children.push_back(ProjectRow(child));
         }
     }
+    const NameCheck names = CheckNames(project);
     return {{QStringLiteral("id"), QString::fromStdString(project.Id.ToString())},
             {QStringLiteral("name"), FromText(project.Name)},
             {QStringLiteral("threeStateEnable"), StateOf(project.ThreeStateEnable)},
+            // Left out by the accelerator (no name it could steer), and why; or the names it skips.
+            {QStringLiteral("skipped"), names.All},
+            {QStringLiteral("skippedText"), PageText(u"L10nAccel_Skipped", u"Skipped")},
+            {QStringLiteral("skippedReason"), names.Reason()},
             {QStringLiteral("proxyType"), static_cast<int>(project.ProxyType)},
             {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
             // Marked while on: its upstream's certificate is not checked.
@@ -89,9 +134,13 @@ std::shared_ptr<ProxyDomainViewModel> DomainViewModel(const WebService::Accelera
             }
         }
     }
-    return std::make_shared<ProxyDomainViewModel>(FromText(project.Name), project.ProxyType,
-                                                  QStringLiteral("https://") + FirstDomain(project),
-                                                  std::move(children));
+    auto domain =
+        std::make_shared<ProxyDomainViewModel>(FromText(project.Name), project.ProxyType,
+                                               QStringLiteral("https://") + FirstDomain(project), std::move(children));
+    if (const NameCheck names = CheckNames(project); names.All) {
+        domain->SetSkippedReason(names.Reason());
+    }
+    return domain;
 }
 
 QVariantMap DomainRow(const ProxyDomainViewModel& domain)
@@ -102,6 +151,7 @@ QVariantMap DomainRow(const ProxyDomainViewModel& domain)
     }
     return {{QStringLiteral("name"), domain.Name()},
             {QStringLiteral("url"), domain.Url()},
+            {QStringLiteral("skippedReason"), domain.SkippedReason()},
             {QStringLiteral("proxyType"), static_cast<int>(domain.ProxyType())},
             {QStringLiteral("delayMillseconds"), domain.DelayMillseconds()},
             {QStringLiteral("delayColor"), QColor::fromRgba(domain.DelayColor())},

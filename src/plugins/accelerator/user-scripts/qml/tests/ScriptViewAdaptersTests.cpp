@@ -100,7 +100,8 @@ TEST_F(ScriptDialogHostTest, ThePluginsPageOpensTheWorkshopOnlyForASignedInUser)
     int signIns = 0;
     UserScriptsPageViewModel shown(
         service, manager, std::make_shared<MemoryScriptScopeSettings>(), workshop, toast, QStringLiteral("1.0"),
-        [&] { return signedIn; }, [&] { ++signIns; });
+        QStringLiteral("Zentra Dadodev Official"), [&] { return signedIn; }, [&] { ++signIns; });
+    EXPECT_EQ(shown.property("pluginAuthor"), QStringLiteral("Zentra Dadodev Official"));
     auto* pageAdapter = qobject_cast<ScriptPageAdapter*>(shown.Page());
     ASSERT_NE(pageAdapter, nullptr);
     pageAdapter->openScriptStore();

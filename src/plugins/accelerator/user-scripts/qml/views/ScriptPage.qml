@@ -46,6 +46,7 @@ ScriptPalette {
                     onClicked: root.page.addScript()
                 }
                 ScriptButton {
+                    objectName: "checkUpdates"
                     transparent: true
                     enabled: !root.page.isCheckingUpdates
                     iconKey: root.page.isCheckingUpdates ? "" : "refresh"
@@ -86,6 +87,7 @@ ScriptPalette {
                 }
                 ScriptButton {
                     id: more
+                    objectName: "scriptMore"
                     transparent: true
                     iconKey: "more"
                     iconSize: 20
@@ -321,11 +323,13 @@ ScriptPalette {
         }
     }
 
-    // The add-and-inspect dialog, hosted over the page while the adapter has one open.
+    // The add-and-inspect dialog, hosted over the page while the adapter has one open; above the
+    // workshop dialog, whose "Get" asks through it.
     Rectangle {
         id: smoke
         objectName: "inspectDialog"
         anchors.fill: parent
+        z: 2
         visible: root.page.inspector !== null
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
@@ -391,6 +395,7 @@ ScriptPalette {
     Rectangle {
         objectName: "storeDialog"
         anchors.fill: parent
+        z: 1
         visible: root.page.store !== null
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }

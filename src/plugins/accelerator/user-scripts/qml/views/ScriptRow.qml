@@ -151,6 +151,7 @@ ScriptCard {
             Layout.preferredWidth: row.narrow ? -1 : implicitWidth
             spacing: 6
             ScriptButton {
+                objectName: "scriptRowUpdate"
                 visible: row.isUpdate
                 enabled: !row.isBusy
                 accent: true

@@ -166,6 +166,7 @@ ScriptPalette {
                         }
                         ScriptBadge { visible: entry.showInstalledBadge; text: root.store.text("Installed"); kind: "success" }
                         ScriptButton {
+                            objectName: "storeGet"
                             visible: entry.showGetButton
                             accent: true
                             iconKey: "download"
@@ -174,6 +175,7 @@ ScriptPalette {
                             onClicked: root.store.download(entry.index)
                         }
                         ScriptButton {
+                            objectName: "storeUpdate"
                             visible: entry.showUpdateButton
                             iconKey: "download"
                             iconSize: 13

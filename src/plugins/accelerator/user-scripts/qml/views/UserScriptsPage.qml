@@ -21,7 +21,7 @@ PageBase {
         sourceComponent: ScriptPage {
             page: root.viewModel.page
             settings: root.viewModel.settings
-            pluginAuthor: "Lumora"
+            pluginAuthor: root.viewModel.pluginAuthor
             pluginVersion: root.viewModel.pluginVersion
             // On the shell's page frame, as the other pages are.
             background: null

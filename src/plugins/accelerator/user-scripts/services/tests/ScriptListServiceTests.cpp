@@ -202,6 +202,8 @@ TEST_F(ScriptListServiceTest, MarksTheConfigurationDirtyWhileTheProxyRuns)
     EXPECT_EQ(start[0].Ipc.LocalId, a->LocalId);
     EXPECT_EQ(start[0].Ipc.CachePath, a->CachePath);
     EXPECT_EQ(start[0].Ipc.ExcludeDomainNames, "x");
+    EXPECT_EQ(start[0].Ipc.Grants, (std::vector<WebService::Text>{std::string("GM_xmlhttpRequest")}));
+    EXPECT_EQ(start[0].Ipc.Connects, (std::vector<WebService::Text>{std::string("api.example")}));
     service->CommitProxyStart(service->ScriptConfigurationVersion(), {a});
     service->SetProxyStatus(true);
     EXPECT_FALSE(service->IsScriptConfigDirtyWhileProxyRunning());

@@ -52,6 +52,7 @@ TEST_F(ScriptPageViewModelTest, FiltersByTabAndSearchAndCounts)
     EXPECT_EQ(page.EnabledCountText(), "0 enabled");
 
     Add("Beta", "// @match https://shop.example/*\n// @description Adds a price chart\n", 5);
+    EXPECT_EQ(page.TotalCountText(), "1 script");
     Add("Alpha", "// @match https://forum.example/*\n", 5);
     Add("Gamma", "// @match *://*/*\n", 1);
     ASSERT_EQ(page.TotalScriptCount(), 3);
@@ -118,6 +119,8 @@ TEST_F(ScriptPageViewModelTest, RowsDeriveTheirTexts)
     EXPECT_EQ(row.NewVersionBadge(), "New v2.1");
     EXPECT_EQ(row.MatchSummary(), "2 match rules");
     EXPECT_EQ(row.MatchTooltip(), "a\r\nb");
+    record->MatchDomainNames = "a";
+    EXPECT_EQ(row.MatchSummary(), "1 match rule");
 
     auto workshopRecord = std::make_shared<WebService::ScriptDTO>();
     workshopRecord->Id = Common::Guid::NewGuid();
@@ -432,6 +435,7 @@ TEST_F(ScriptStoreTest, InstallsAnEntryAfterItsRulesWereShownAndTracksItsState)
     WebService::ScriptDTO entry;
     entry.Id = id;
     entry.Name = "Shop";
+    entry.AuthorName = "World Author";
     entry.Version = "1.0";
     entry.DownloadLink = Url("/shop.user.js");
     catalogue->page.DataSource = {entry};
@@ -442,13 +446,21 @@ TEST_F(ScriptStoreTest, InstallsAnEntryAfterItsRulesWereShownAndTracksItsState)
     ASSERT_EQ(store.FilteredScripts().size(), 1u);
     const ScriptStoreItem item = store.FilteredScripts().front();
     EXPECT_TRUE(item->ShowGetButton());
-    EXPECT_EQ(store.CountSummary(), "1 scripts \u00B7 0 installed");
+    EXPECT_EQ(store.CountSummary(), "1 script \u00B7 0 installed");
 
-    // declined: nothing installed
+    // declined: nothing installed. The question calls it a new install by the workshop's author
+    // (the script's header names none).
     std::vector<std::vector<std::string>> shown;
     store.ConfirmInstall = [&](const ScriptInspectionResult& incoming,
-                               const std::optional<ScriptInspectionResult>&) -> QCoro::Task<bool> {
+                               const std::optional<ScriptInspectionResult>& installed) -> QCoro::Task<bool> {
         shown.push_back(incoming.EffectiveMatchRules);
+        EXPECT_FALSE(installed);
+        ScriptAddAndInspectViewModel question(service, manager, toast, true, false);
+        question.Review(incoming);
+        EXPECT_FALSE(question.IsUpgradeOrReplace());
+        EXPECT_EQ(question.InstallModeBadge(), "New Install");
+        EXPECT_EQ(question.ConfirmButtonText(), "Confirm Add Script");
+        EXPECT_EQ(question.ScriptAuthor(), "World Author");
         co_return false;
     };
     Await(store.DownloadScriptItemAsync(item));
@@ -461,8 +473,12 @@ TEST_F(ScriptStoreTest, InstallsAnEntryAfterItsRulesWereShownAndTracksItsState)
     Await(store.DownloadScriptItemAsync(item));
     ASSERT_EQ(service->ProxyScripts().size(), 1u);
     EXPECT_EQ(service->ProxyScripts().front()->Id, id);
+    EXPECT_EQ(service->ProxyScripts().front()->AuthorName, "World Author");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("data/Scripts"))).isDir());
     EXPECT_TRUE(item->ShowInstalledBadge());
-    EXPECT_EQ(store.CountSummary(), "1 scripts \u00B7 1 installed");
+    ASSERT_FALSE(toast->shown.empty());
+    EXPECT_EQ(toast->shown.back(), std::make_pair(Common::ToastIcon::Success, std::string("Userscript installed")));
+    EXPECT_EQ(store.CountSummary(), "1 script \u00B7 1 installed");
     store.SetSelectedFilterIndex(1);
     EXPECT_TRUE(store.FilteredScripts().empty());
     EXPECT_TRUE(store.ShowEmptyState());

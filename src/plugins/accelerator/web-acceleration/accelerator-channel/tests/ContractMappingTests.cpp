@@ -36,6 +36,7 @@ TEST(ContractMapping, StartSettingsCarryEveryMemberTheServiceUses)
     settings.ProxyMode = Wire::ProxyMode::PAC;
     settings.Socks5ProxyEnable = true;
     settings.Socks5ProxyPortId = 8868;
+    settings.EnableHttpProxyToHttps = true;
 
     const AcceleratorStartSettings start = ToStartSettings(settings, 8080, 8443);
     ASSERT_EQ(start.ProxyDomains.size(), 2u);
@@ -57,6 +58,7 @@ TEST(ContractMapping, StartSettingsCarryEveryMemberTheServiceUses)
     EXPECT_EQ(start.ProxyMode, StartProxyMode::PAC);
     EXPECT_TRUE(start.Socks5ProxyEnable);
     EXPECT_EQ(start.Socks5ProxyPortId, 8868);
+    EXPECT_TRUE(start.EnableHttpProxyToHttps);
     EXPECT_EQ(start.HostsHttpPort, 8080);
     EXPECT_EQ(start.HostsHttpsPort, 8443);
 }

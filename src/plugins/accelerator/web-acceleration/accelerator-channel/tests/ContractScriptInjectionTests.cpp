@@ -3,6 +3,9 @@
 // which scripts, in which order, for which browsers, and which built files are never read.
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -245,6 +248,73 @@ TEST_F(ContractScriptInjectionTest, FilesOutsideTheCacheOrNotRegularAreNeverRead
     EXPECT_NE(report.Problems[0].find("Script 1 ('..\\secret.js') is left out"), std::string::npos)
         << report.Problems[0];
     EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}), "");
+}
+
+// Runs the page's script elements in Node.js over a small document and prints what they left in
+// `window.seen`.
+std::string RunInNode(const fs::path& folder, const std::string& markup)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        return {};
+    }
+    std::ofstream(folder / "page.html", std::ios::binary) << markup;
+    std::ofstream(folder / "run.js", std::ios::binary) << R"(
+const html = require("fs").readFileSync(process.argv[2], "utf8");
+globalThis.window = globalThis;
+const head = { children: [], appendChild(e) { this.children.push(e); } };
+globalThis.document = { readyState: "complete", head, documentElement: head,
+  createElement(tag) { return { tag }; }, addEventListener() {} };
+window.seen = {};
+for (const m of html.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/gi)) (0, eval)(m[1]);
+window.seen.styles = head.children.map(e => e.textContent);
+window.seen.leaked = typeof lumoraInfo;
+console.log(JSON.stringify(window.seen));
+)";
+    QProcess run;
+    run.start(node, {QString::fromStdString((folder / "run.js").string()),
+                     QString::fromStdString((folder / "page.html").string())});
+    if (!run.waitForFinished(30000) || run.exitCode() != 0) {
+        return "failed: " + run.readAllStandardError().toStdString();
+    }
+    return run.readAllStandardOutput().trimmed().toStdString();
+}
+
+TEST_F(ContractScriptInjectionTest, AScriptGetsTheApisItsGrantsNameAndNoOthers)
+{
+    Write("cache/Build/granted.js",
+          "// ==UserScript==\n// @name Styler\n// @version 2.1\n// @run-at document-start\n"
+          "// ==/UserScript==\n"
+          "GM_addStyle('b{}');\n"
+          "var failed = ''; try { GM_xmlhttpRequest({}); } catch (e) { failed = e.message; }\n"
+          "window.seen.granted = {info: GM_info.script, page: unsafeWindow === window,\n"
+          "  other: typeof GM_setValue, failed: failed};\n");
+    Write("cache/Build/plain.js", "// ==UserScript==\n// @run-at document-start\n// ==/UserScript==\n"
+                                  "window.seen.plain = typeof GM_info;\n");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    ScriptIPCDTO granted = Script(1, "Build/granted.js", {"*"});
+    granted.Grants = std::vector<Veyra::Zentrix::WebService::Text>{
+        std::string("GM_addStyle"), std::string("unsafeWindow"), std::string("GM_xmlhttpRequest")};
+    granted.Connects = std::vector<Veyra::Zentrix::WebService::Text>{std::string("api.example")};
+    ScriptIPCDTO plain = Script(2, "Build/plain.js", {"*"});
+    plain.Grants = std::vector<Veyra::Zentrix::WebService::Text>{std::string("none")};
+    settings.Scripts = std::vector{granted, plain};
+    ContractScriptInjection injection = Injection();
+    const auto report = injection.Configure(settings);
+    EXPECT_EQ(report.Loaded, 2);
+    ASSERT_EQ(report.Problems.size(), 1u);
+    EXPECT_NE(report.Problems[0].find("Script 1 ('Build/granted.js') asks for GM_xmlhttpRequest"), std::string::npos)
+        << report.Problems[0];
+    const std::string markup = injection.MarkupFor({"example.com", "/", Chrome, "https"});
+    const std::string seen = RunInNode(root_, markup);
+    if (seen.empty()) {
+        GTEST_SKIP() << "Node.js is not installed";
+    }
+    EXPECT_EQ(seen, R"({"granted":{"info":{"name":"Styler","version":"2.1","grant":["GM_addStyle","unsafeWindow",)"
+                    R"("GM_xmlhttpRequest"],"connects":["api.example"]},"page":true,"other":"undefined","failed":)"
+                    R"("GM_xmlhttpRequest is not available to scripts the accelerator injects"},"plain":"undefined",)"
+                    R"("styles":["b{}"],"leaked":"undefined"})");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <arpa/inet.h>
@@ -140,38 +141,54 @@ TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesA
 
 // The elevated helper binds the privileged ports and hands the sockets over; every start uses
 // them instead of binding, a start after a stop too (nothing could open those ports again).
-TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePorts)
+TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePortsUntilTheProxyStops)
 {
+    const auto loopback = [](std::uint16_t port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    };
     int sockets[2];
     std::uint16_t ports[2];
     for (int i = 0; i < 2; ++i) {
         sockets[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = loopback(0);
         ASSERT_EQ(bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(listen(sockets[i], 4), 0);
         socklen_t length = sizeof address;
         getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length);
         ports[i] = ntohs(address.sin_port);
     }
+    const auto connects = [&](std::uint16_t port) {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(port);
+        const bool connected = connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        const int error = errno;
+        close(client);
+        return connected ? 0 : error;
+    };
     AcceleratorService service(options_);
     service.AdoptListener(ListenerKind::Http, sockets[0]);
     service.AdoptListener(ListenerKind::Https, sockets[1]);
     AcceleratorStartSettings settings = SystemMode();
     settings.ProxyMode = StartProxyMode::Hosts; // ports 80 and 443, which are never bound here
+    // A start with other settings while it runs keeps them.
     for (int start = 0; start < 2; ++start) {
         ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok) << "start " << start;
         EXPECT_EQ(service.Port(ListenerKind::Http), ports[0]);
         EXPECT_EQ(service.Port(ListenerKind::Https), ports[1]);
-        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(ports[1]);
-        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "start " << start;
-        close(client);
-        service.StopProxy();
+        EXPECT_EQ(connects(ports[1]), 0) << "start " << start;
+    }
+    // A stop gives them up: a connection is refused at once, another program may bind them.
+    service.StopProxy();
+    for (const std::uint16_t port : ports) {
+        EXPECT_EQ(connects(port), ECONNREFUSED) << port;
+        const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(port);
+        EXPECT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << port;
+        close(other);
     }
 }
 

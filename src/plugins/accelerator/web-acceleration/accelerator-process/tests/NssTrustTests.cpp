@@ -101,6 +101,26 @@ TEST_F(NssTrustTest, TheRootIsTrustedInEveryDatabaseAndRemovalRestoresEachOne)
         EXPECT_EQ(listing.find(NssNickname, line + 1), std::string::npos) << listing;
     }
 
+    // The next run knows the root is trusted before it starts anything: nobody is asked again.
+    {
+        AcceleratorService nextRun(options);
+        EXPECT_TRUE(nextRun.RootCertificateTrusted());
+        // Asked again once its trust went from one browser's database, or the root changed.
+        ASSERT_EQ(Certutil({"-M", "-d", "sql:" + databases_[2], "-n", NssNickname, "-t", ",,"}).first, 0);
+        EXPECT_FALSE(nextRun.RootCertificateTrusted());
+        ASSERT_EQ(Certutil({"-D", "-d", "sql:" + databases_[2], "-n", NssNickname}).first, 0);
+        EXPECT_FALSE(nextRun.RootCertificateTrusted());
+        ASSERT_TRUE(nextRun.StartProxy(settings).Code == ProxyStartCode::Ok);
+        ASSERT_TRUE(nextRun.TrustRootCertificate(error)) << error;
+        EXPECT_TRUE(nextRun.RootCertificateTrusted());
+        project.MatchDomainNames = "other.test"; // not covered: the root is made anew
+        settings.ProxyDomains = {project};
+        ASSERT_TRUE(nextRun.StartProxy(settings).Code == ProxyStartCode::Ok);
+        EXPECT_FALSE(nextRun.RootCertificateTrusted());
+        ASSERT_TRUE(nextRun.TrustRootCertificate(error)) << error;
+        EXPECT_TRUE(nextRun.RootCertificateTrusted());
+    }
+
     ASSERT_TRUE(service.DeleteRootCertificate(error)) << error;
     for (std::size_t i = 0; i < databases_.size(); ++i) {
         EXPECT_FALSE(HasNssTrust(databases_[i]));

@@ -58,6 +58,9 @@ TEST(StartSettingsTest, ProjectsBecomeRulesAndTheModeChoosesTheListeners)
     settings.Socks5ProxyEnable = true;
     settings.Socks5ProxyPortId = 1080;
     EXPECT_EQ(StartSettingsToConfig(settings).Socks5Port, 1080);
+    EXPECT_FALSE(StartSettingsToConfig(settings).HttpToHttps);
+    settings.EnableHttpProxyToHttps = true;
+    EXPECT_TRUE(StartSettingsToConfig(settings).HttpToHttps);
 }
 
 TEST(StartSettingsTest, LoopbackAddresses)

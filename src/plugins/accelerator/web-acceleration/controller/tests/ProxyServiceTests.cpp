@@ -150,12 +150,22 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
     ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
     std::vector<std::pair<QString, std::vector<std::uint16_t>>> asked;
     QString answer = QStringLiteral("port 443 on 127.0.0.1 is in use by nginx (4242)");
+    // Whether the accelerator's proxy was told to stop since the ports were handed over.
+    bool held = false;
+    int released = 0;
     ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
         deps.HostsPort = 443;
         deps.ProvideHostsListeners = [&](QString address, std::vector<std::uint16_t> ports) -> QCoro::Task<QString> {
             asked.emplace_back(address, ports);
+            held = answer.isEmpty();
             co_return answer;
         };
+        deps.HostsListenersReleased = [&] {
+            EXPECT_GT(world_->accelerator->Stops, 0);
+            held = false;
+            ++released;
+        };
+        deps.ConfirmCertificateTrust = [&]() -> QCoro::Task<bool> { co_return false; };
     });
     Await(service.InitializeAsync());
     OperateProxyServiceResult result = Await(service.StartProxyServiceAsync());
@@ -169,8 +179,22 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
     answer.clear();
     Await(service.StartOrStopProxyService(true));
     EXPECT_TRUE(service.ProxyStatus());
+    EXPECT_TRUE(held);
     EXPECT_TRUE(world_->accelerator->Received);
+    // Switched off: the ports go with the proxy, and the next start asks for them again.
     Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(held);
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked.size(), 3u);
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_EQ(released, 2);
+    // A start that fails after the hand-over (here: the person keeps our root out of their
+    // browsers) gives them back too.
+    world_->accelerator->RootTrusted = false;
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_FALSE(held);
 }
 
 TEST_F(ProxyServiceTest, TheTraySwitchFollowsTheControllerAndItsSessionReadsTrafficOffTheUiThread)

@@ -8,8 +8,8 @@
 // (with a text, only the cases whose name contains it run, for a profiler).
 // Direct and proxied runs of a case take turns. Prints requests (and MB) per second per case,
 // the ratio to direct, the CPU time the proxy spent per request (all its threads; unlike the
-// rates, this hardly moves with the machine's load), for the tunnels the share that a bare
-// relay reaches, and the proxy's peak RSS.
+// rates, this hardly moves with the machine's load), the proxy's peak RSS during the case, for
+// the tunnels the share that a bare relay reaches, and the proxy's peak RSS over all cases.
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
@@ -21,6 +21,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -164,8 +165,8 @@ private:
 };
 
 // The least any tunnel costs: two blocking threads per connection that pass bytes on between
-// the client and the origin and nothing else. What the tunnelled cases reach is best read
-// against it.
+// the client and the origin and nothing else, in a process of its own. What the tunnelled cases
+// reach is best read against it.
 class BareRelay
 {
 public:
@@ -378,6 +379,12 @@ double CpuMicroseconds(pid_t pid)
     return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_nsec) / 1e3;
 }
 
+// Starts the peak RSS of a process anew from what it holds now.
+void ResetPeakRss(pid_t pid)
+{
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
 long PeakRssKilobytes(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -461,8 +468,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "proxy_benchmark: the proxy did not start\n");
         return 1;
     }
+    // The bare relay in a process of its own, as the proxy is: passing bytes between processes
+    // costs more than between threads of one, and the browser, the accelerator and the site are
+    // never one process.
+    const int relayFd = Listen(target.RelayPort);
+    const pid_t relayChild = fork();
+    if (relayChild == 0) {
+        close(originFd);
+        prctl(PR_SET_NAME, "bare-relay");
+        const BareRelay relay(relayFd, originPort);
+        for (;;) {
+            pause();
+        }
+    }
+    close(relayFd);
     const Origin origin(site, originFd, originPort);
-    const BareRelay relay(Listen(target.RelayPort), originPort);
     target.OriginTrust = SSL_CTX_new(TLS_client_method());
     X509_STORE_add_cert(SSL_CTX_get_cert_store(target.OriginTrust), authority.Certificate.get());
     SSL_CTX_set_verify(target.OriginTrust, SSL_VERIFY_PEER, nullptr);
@@ -482,13 +502,16 @@ int main(int argc, char** argv)
         {"1 KB keep-alive, c=1", false, false, 1, Path::Intercepted, 0.25},
         {"1 KB keep-alive, c=16", false, false, 16, Path::Intercepted, 0.25},
         {"1 KB new connections, c=16", false, true, 16, Path::Intercepted, 0.60},
+        {"1 MB keep-alive, c=16", true, false, 16, Path::Intercepted, 0.25},
         {"1 KB tunnelled, c=1", false, false, 1, Path::Tunnelled, 0.80},
         {"1 MB tunnelled, c=1", true, false, 1, Path::Tunnelled, 0.80},
     };
     constexpr int Turns = 4;
     std::uint64_t errors = 0;
     std::uint64_t total = 0;
-    std::printf("%-30s %12s %12s %10s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "share", "target");
+    std::printf("%-30s %12s %12s %10s %8s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "share", "target",
+                "peak MB");
+    long peak = 0;
     for (const Case& each : cases) {
         if (!only.empty() && std::string_view(each.Name).find(only) == std::string_view::npos) {
             continue;
@@ -500,40 +523,49 @@ int main(int argc, char** argv)
         Figures ours;
         Figures bare;
         double cpu = 0;
+        double bareCpu = 0;
+        peak = std::max(peak, PeakRssKilobytes(child));
+        ResetPeakRss(child);
         for (int turn = 0; turn < Turns; ++turn) {
             direct += Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
             const double cpuBefore = CpuMicroseconds(child);
             ours += Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
             cpu += CpuMicroseconds(child) - cpuBefore;
             if (tunnelled) {
+                const double bareBefore = CpuMicroseconds(relayChild);
                 bare += Run(Path::BareRelay, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
+                bareCpu += CpuMicroseconds(relayChild) - bareBefore;
             }
         }
         const double cpuPerRequest = ours.Requests > 0 ? cpu / static_cast<double>(ours.Requests) : 0;
         errors += direct.Errors + ours.Errors;
         total += direct.Requests + ours.Requests;
         const double share = direct.RequestsPerSecond() > 0 ? ours.RequestsPerSecond() / direct.RequestsPerSecond() : 0;
-        std::printf("%-30s %12.0f %12.0f %10.1f %7.0f%% %7.0f%% %s", each.Name, direct.RequestsPerSecond(),
+        const long casePeak = PeakRssKilobytes(child);
+        std::printf("%-30s %12.0f %12.0f %10.1f %7.0f%% %7.0f%% %8.1f %s", each.Name, direct.RequestsPerSecond(),
                     ours.RequestsPerSecond(), cpuPerRequest, share * 100, each.Target * 100,
-                    share >= each.Target ? "met" : "MISSED");
+                    static_cast<double>(casePeak) / 1024.0, share >= each.Target ? "met" : "MISSED");
         if (each.Big) {
             std::printf("  (%.0f vs %.0f MB/s)", direct.RequestsPerSecond(), ours.RequestsPerSecond());
         }
         if (tunnelled && direct.RequestsPerSecond() > 0) {
             errors += bare.Errors;
             total += bare.Requests;
-            std::printf("  bare relay %.0f%%", bare.RequestsPerSecond() / direct.RequestsPerSecond() * 100);
+            std::printf("  bare relay %.0f%% (%.1f us)", bare.RequestsPerSecond() / direct.RequestsPerSecond() * 100,
+                        bare.Requests > 0 ? bareCpu / static_cast<double>(bare.Requests) : 0);
         }
         std::printf("\n");
         std::fflush(stdout);
     }
-    const long rss = PeakRssKilobytes(child);
+    const long rss = std::max(peak, PeakRssKilobytes(child));
     std::printf("proxy peak RSS: %.1f MB (target 40 MB) %s\n", static_cast<double>(rss) / 1024.0,
                 rss >= 0 && rss <= 40 * 1024 ? "met" : "MISSED");
     std::printf("errors: %llu in %llu requests\n", static_cast<unsigned long long>(errors),
                 static_cast<unsigned long long>(total));
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+    kill(relayChild, SIGTERM);
+    waitpid(relayChild, nullptr, 0);
     std::filesystem::remove_all(folder);
     std::fflush(stdout);
     // The origin's connection threads are detached: end without waiting for them.

@@ -143,6 +143,17 @@ protected:
         return ProxyTest::TestCertificate{nullptr, std::shared_ptr<X509>(authority_->Root(), [](X509*) {})}.Pem();
     }
 
+    // A TLS client for example.test that trusts only our root.
+    ClientOptions OurTlsClient() const
+    {
+        ClientOptions options;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        return options;
+    }
+
     TempFolder folder_;
     ProxyTest::TestCertificate siteAuthority_;
     ProxyTest::TestCertificate siteCertificate_;
@@ -248,11 +259,7 @@ TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUps
     };
     for (const Case& each : {Case{"CONNECT", true}, Case{"hosts-mode TLS listener", false}}) {
         SCOPED_TRACE(each.Label);
-        ClientOptions options;
-        options.Tls = true;
-        options.ServerName = "example.test";
-        options.VerifyHost = "example.test";
-        options.TrustPem = RootPem();
+        ClientOptions options = OurTlsClient();
         if (each.ViaConnect) {
             options.Connect = "example.test:443";
         }
@@ -274,6 +281,34 @@ TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUps
     const FlowSnapshot totals = counters_.Sample(std::chrono::steady_clock::time_point{});
     EXPECT_GT(totals.TotalRead, 0);
     EXPECT_GT(totals.TotalWrite, 0);
+}
+
+TEST_F(ProxyServerTest, ClientsAreAnsweredWithTheCheapestKeyExchangeTheyOffer)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nsite");
+    ProxyConfig config = Config(upstream.Port(), true);
+    RunningProxy proxy(config, Dependencies(config));
+    // A client's first group is the one it sends a key share for; ours go X25519, P-256, P-384.
+    struct Case {
+        const char* Offered;
+        int Expected;
+    } cases[] = {
+        {"P-384:P-521:P-256:X25519", NID_X25519}, // as a system list may put them
+        {"P-384:P-256", NID_X9_62_prime256v1},
+        {"X25519:P-384", NID_X25519},
+        {"P-384", NID_secp384r1}, // nothing cheaper offered: its own choice
+        {"P-521", NID_secp521r1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Offered);
+        ClientOptions options = OurTlsClient();
+        options.Groups = c.Offered;
+        const auto result = Exchange(proxy.Port(ListenerKind::Https), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(result.Group, c.Expected) << OBJ_nid2sn(result.Group);
+        EXPECT_EQ(Body(result.Response), "site");
+    }
 }
 
 TEST_F(ProxyServerTest, NamesWithoutAnInterceptingRuleAreTunnelledUntouched)
@@ -733,6 +768,55 @@ TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
 
     const auto unknown = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: nowhere.test\r\n\r\n");
     EXPECT_TRUE(unknown.Response.starts_with("HTTP/1.1 502 ")) << unknown.Response;
+}
+
+TEST_F(ProxyServerTest, PlainHttpToAnInterceptedNameIsSentToHttpsOrServedOverTheTlsUpstream)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsite");
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "served over TLS" : "redirected");
+        ProxyConfig config = Config(upstream.Port(), true);
+        config.HttpToHttps = served;
+        RunningProxy proxy(config, Dependencies(config));
+        const std::string tls = std::to_string(proxy.Port(ListenerKind::Https));
+        struct Case {
+            ListenerKind Listener;
+            const char* Request;
+            std::string Location;
+        } cases[] = {
+            // The hosts mode's port 80: to its TLS listener (its port, as this one is not 443).
+            {ListenerKind::Http, "GET /page?a=1 HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n",
+             "https://example.test:" + tls + "/page?a=1"},
+            // The HTTP proxy's absolute form: to the name's https address through the proxy.
+            {ListenerKind::HttpProxy,
+             "POST http://example.test/form HTTP/1.1\r\nHost: example.test\r\nContent-Length: 0\r\n\r\n",
+             "https://example.test/form"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Request);
+            const std::size_t before = upstream.Requests().size();
+            const auto result = Exchange(proxy.Port(c.Listener), c.Request);
+            if (!served) {
+                EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 307 Temporary Redirect\r\n")) << result.Response;
+                EXPECT_NE(result.Response.find("\r\nLocation: " + c.Location + "\r\n"), std::string::npos)
+                    << result.Response;
+                EXPECT_EQ(upstream.Requests().size(), before);
+                continue;
+            }
+            EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response;
+            EXPECT_EQ(Body(result.Response), "site");
+            // One request a connection: the next one may be for another site.
+            EXPECT_NE(result.Response.find("Connection: close"), std::string::npos) << result.Response;
+            const auto requests = upstream.Requests();
+            ASSERT_EQ(requests.size(), before + 1);
+            const auto& seen = requests.back();
+            EXPECT_EQ(seen.ServerName, "example.test");
+            const std::string line = std::string(c.Request).substr(0, std::string(c.Request).find(' ')) + " /";
+            EXPECT_TRUE(seen.Head.starts_with(line)) << seen.Head;
+            EXPECT_EQ(seen.Head.find("http://"), std::string::npos) << seen.Head;
+        }
+    }
 }
 
 TEST_F(ProxyServerTest, AnHtmlBodyAboveTheInjectionLimitPassesUnchanged)

@@ -9,6 +9,9 @@
 #include "ControllerFixture.h"
 
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
+
+#include "plugin-api/PluginTexts.h"
 
 #include <QGuiApplication>
 #include <QJSValue>
@@ -383,6 +386,53 @@ TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
                 SCOPED_TRACE(name);
                 EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
             }
+        }
+    }
+}
+
+TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
+{
+    // The program's own English texts, and the longest status line: "Routing mode System proxy
+    // mode".
+    using Veyra::Zentrix::Client::Resources::Strings;
+    Strings::SetCulture(QLocale(QStringLiteral("en")));
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
+    struct Untable {
+        ~Untable() { Veyra::Zentrix::Plugins::PluginTexts::SetLookup({}); }
+    } untable;
+    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    // 888: the page in the frame of a 960 x 680 main window (its navigation pane is 72 wide).
+    QQuickItem* root = Show(888);
+    ASSERT_NE(root, nullptr);
+    root->setProperty("paneOpen", true);
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    Settle();
+    Settle();
+    QQuickItem* pane = Named(root, "settingsPane");
+    ASSERT_TRUE(pane->isVisible());
+    const qreal paneLeft = pane->mapToItem(root, QPointF(0, 0)).x();
+    const auto area = [root](QQuickItem* item) {
+        return item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+    };
+    // The tabs and the status line (its help button first) stay between the page's left margin
+    // and the pane, and apart from each other.
+    QQuickItem* tabs = Named(root, "AcceleratorTabs");
+    QQuickItem* status = Named(root, "statusPanel");
+    ASSERT_TRUE(status->isVisible());
+    for (QQuickItem* part :
+         {tabs, status, Named(root, "helpButton"), Named(root, "modeStatus"), Named(root, "scriptStatus")}) {
+        SCOPED_TRACE(qPrintable(part->objectName()));
+        EXPECT_GE(area(part).left(), 20 - 0.5);
+        EXPECT_LE(area(part).right(), paneLeft + 0.5);
+    }
+    EXPECT_FALSE(area(tabs).intersects(area(status)));
+    // The pane's buttons show their whole captions.
+    for (const char* grid : {"certificateButtons", "hostsButtons"}) {
+        for (QQuickItem* button : Named(root, grid)->childItems()) {
+            auto* caption = qobject_cast<QQuickItem*>(button->property("contentItem").value<QObject*>());
+            ASSERT_NE(caption, nullptr);
+            EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(button->property("text").toString());
         }
     }
 }

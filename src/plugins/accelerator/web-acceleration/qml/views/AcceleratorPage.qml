@@ -39,7 +39,7 @@ PageBase {
     readonly property int paneWidth: 335
     readonly property bool wide: width >= adaptiveWidth
                                  && tabRow.implicitWidth + 8 + (gameBarShown ? gameToolbar.implicitWidth : 0)
-                                    + (statusShown ? statusPanel.implicitWidth : 0) <= columnWidth
+                                    + (statusShown ? statusPanel.naturalWidth : 0) <= columnWidth
     readonly property bool gameTabShown: !!viewModel && viewModel.gameSupported && viewModel.selectedTab === 5
     readonly property var gameService: viewModel && viewModel.gamePageViewModel ? viewModel.gamePageViewModel.service : null
     readonly property string vipEndTime: gameService && gameService.vipEndTimeString ? gameService.vipEndTimeString : ""
@@ -249,16 +249,20 @@ PageBase {
                                 onClicked: page.viewModel.openGameLibrary()
                             }
                         }
-                        // While running: help, the routing mode and the script switch.
-                        Row {
+                        // While running: help, the routing mode and the script switch, on as many lines
+                        // as the page's column needs, each part cut short only where a line is too narrow.
+                        Flow {
                             id: statusPanel
                             objectName: "statusPanel"
                             visible: page.statusShown
                             spacing: 8
+                            readonly property real naturalWidth: helpButton.implicitWidth + modeStatus.implicitWidth
+                                                                 + scriptStatus.implicitWidth + 2 * spacing
+                            width: Math.min(naturalWidth, page.columnWidth)
                             WebButton {
                                 id: helpButton
                                 objectName: "helpButton"
-                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, statusPanel.width)
                                 text: "?  " + page.t("L10nAccel_064", "Acceleration not working?")
                                 ToolTip {
                                     objectName: "helpTip"
@@ -287,14 +291,22 @@ PageBase {
                                 }
                             }
                             Text {
+                                id: modeStatus
                                 objectName: "modeStatus"
-                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, statusPanel.width)
+                                height: helpButton.height
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
                                 text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
                                 color: Theme.textSecondary
                             }
                             Text {
+                                id: scriptStatus
                                 objectName: "scriptStatus"
-                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, statusPanel.width)
+                                height: helpButton.height
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
                                 text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
                                       + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                                 color: Theme.textSecondary
@@ -384,9 +396,22 @@ PageBase {
                                                 id: domainRow
                                                 required property var modelData
                                                 Layout.fillWidth: true
-                                                Text { text: "\u25CF"; color: Theme.accent; font.pixelSize: 10 }
+                                                readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
+                                                // On, or left out by the accelerator (with the reason in place of the address).
+                                                Text {
+                                                    objectName: domainRow.skipped ? "skippedDot" : "onDot"
+                                                    text: domainRow.skipped ? "\u26A0" : "\u25CF"
+                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
+                                                    font.pixelSize: 10
+                                                }
                                                 Text { Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
-                                                Text { text: domainRow.modelData.url; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                                                Text {
+                                                    Layout.maximumWidth: groupCard.width / 2
+                                                    elide: Text.ElideRight
+                                                    text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
+                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
+                                                    font.pixelSize: Theme.captionSize
+                                                }
                                                 Text { text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
                                             }
                                         }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One project group of the catalogue: its tri-state check box and name, and its projects (with
 // sub-projects) each with a check box, a "Beta" badge for server-side acceleration, a mark while
-// a project without an upstream certificate check is on, and the first of its domains.
+// a project without an upstream certificate check is on, and the first of its domains; a project
+// whose names the accelerator leaves out is marked skipped, with the reason.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -33,8 +34,25 @@ WebCard {
         Layout.leftMargin: 8 + depth * 24
         TriCheck {
             text: project.name
-            state3: project.threeStateEnable
+            // Left out by the accelerator: shown as not steered, whatever the person chose.
+            enabled: !project.skipped
+            state3: project.skipped ? 0 : project.threeStateEnable
             onClicked: card.projectToggled(project.id, project.threeStateEnable !== 2)
+        }
+        Rectangle {
+            objectName: "skippedMark"
+            visible: project.skipped === true
+            implicitWidth: skipped.implicitWidth + 10
+            implicitHeight: skipped.implicitHeight + 2
+            radius: 5
+            color: Theme.severityIcons[2]
+            Text {
+                id: skipped
+                anchors.centerIn: parent
+                text: project.skippedText || ""
+                color: "white"
+                font.pixelSize: 10
+            }
         }
         Rectangle {
             visible: project.beta
@@ -64,7 +82,19 @@ WebCard {
             }
         }
         Item { Layout.fillWidth: true }
-        Text { text: project.domainNamesArray.length > 0 ? project.domainNamesArray[0] : ""; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+        Text {
+            objectName: "projectNote"
+            Layout.maximumWidth: card.width / 2
+            elide: Text.ElideRight
+            // Why names are left out, where some are; else the first domain.
+            text: project.skippedReason ? project.skippedReason
+                                        : project.domainNamesArray.length > 0 ? project.domainNamesArray[0] : ""
+            color: project.skippedReason ? Theme.severityIcons[2] : Theme.textSecondary
+            font.pixelSize: Theme.captionSize
+            ToolTip.visible: projectNoteHover.hovered && truncated
+            ToolTip.text: text
+            HoverHandler { id: projectNoteHover }
+        }
     }
 
     ColumnLayout {

@@ -8,7 +8,8 @@ import Lumora.Controls
 Button {
     id: button
     property bool accent: false
-    // Two lines for a long label (buttons side by side in a narrow pane), else one, cut short.
+    // Up to three lines for a long label (buttons side by side in a narrow pane), else one, cut
+    // short.
     property bool wrap: false
     hoverEnabled: true
     padding: 8
@@ -24,7 +25,7 @@ Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         wrapMode: button.wrap ? Text.Wrap : Text.NoWrap
-        maximumLineCount: button.wrap ? 2 : 1
+        maximumLineCount: button.wrap ? 3 : 1
         opacity: button.enabled ? 1 : 0.5
     }
     background: Rectangle {

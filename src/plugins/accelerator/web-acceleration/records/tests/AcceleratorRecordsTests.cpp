@@ -54,12 +54,16 @@ TEST(AcceleratorRecordsTest, ProxyLogUpdateJsonNeverShowsBytesInText)
     script.MatchDomainNamesArray = std::vector<WebService::Text>{std::string("a.bc")};
     script.ExcludeDomainNames = "";
     script.Order = 9;
+    script.Grants = std::vector<WebService::Text>{std::string("GM_addStyle")};
+    script.Connects = std::vector<WebService::Text>{};
     EXPECT_EQ(
         Context::ToJson(script).dump(),
-        R"({"LocalId":3,"CachePath":"/c/3.js","MatchDomainNamesArray":["a.bc"],"ExcludeDomainNames":"","Order":9})");
+        R"({"LocalId":3,"CachePath":"/c/3.js","MatchDomainNamesArray":["a.bc"],"ExcludeDomainNames":"","Order":9,)"
+        R"("Grants":["GM_addStyle"],"Connects":[]})");
     const auto list = Context::ScriptsFromJson(Context::ToJson(WebService::List<WebService::ScriptIPCDTO>{{script}}));
     ASSERT_TRUE(list && list->size() == 1);
     EXPECT_EQ(list->at(0).CachePath, "/c/3.js");
+    EXPECT_EQ(list->at(0).Grants, script.Grants);
 
     EXPECT_EQ(Context::BytesToJson(std::vector<std::byte>{std::byte{0xFF}}).dump(), R"("/w==")");
     EXPECT_TRUE(Context::BytesToJson(std::nullopt).is_null());

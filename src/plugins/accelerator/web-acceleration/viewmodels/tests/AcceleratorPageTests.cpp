@@ -214,6 +214,53 @@ TEST_F(AcceleratorPageTest, RunningServicesAreTheEnabledGroupsAsTheProxyStarted)
     EXPECT_EQ(page.EnableProxyDomainGroupVMs()->size(), 2u);
 }
 
+TEST_F(AcceleratorPageTest, AProjectWhoseNamesAreNoDomainNamesIsShownSkippedWithTheReason)
+{
+    world_->catalogue = ControllerTest::Catalogue(); // the first load took it
+    auto& steam = *world_->catalogue->front().Items;
+    steam.push_back(ControllerTest::Project("5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a07", "Broken", "bad name.test", "", 6));
+    steam.push_back(
+        ControllerTest::Project("5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a08", "Half", "good.test;bad\tname.test", "", 7));
+    Await(service_->InitializeAsync());
+    auto& page = Page();
+    const auto row = [&](const QString& name) {
+        for (const QVariant& group : page.ProjectGroups()) {
+            for (const QVariant& project : group.toMap().value(QStringLiteral("observableItems")).toList()) {
+                if (project.toMap().value(QStringLiteral("name")) == name) {
+                    return project.toMap();
+                }
+            }
+        }
+        return QVariantMap();
+    };
+    const QVariantMap broken = row(QStringLiteral("Broken"));
+    EXPECT_TRUE(broken.value(QStringLiteral("skipped")).toBool());
+    EXPECT_EQ(broken.value(QStringLiteral("skippedText")), QStringLiteral("Skipped"));
+    EXPECT_EQ(broken.value(QStringLiteral("skippedReason")),
+              QStringLiteral("Skipped: 'bad name.test' is not a domain name"));
+    // A project that keeps a name is steered by it: only the note says what is left out.
+    const QVariantMap half = row(QStringLiteral("Half"));
+    EXPECT_FALSE(half.value(QStringLiteral("skipped")).toBool());
+    EXPECT_EQ(half.value(QStringLiteral("skippedReason")),
+              QStringLiteral("Skipped: 'bad\tname.test' is not a domain name"));
+    EXPECT_FALSE(row(QStringLiteral("Community")).value(QStringLiteral("skipped")).toBool());
+    EXPECT_EQ(row(QStringLiteral("Community")).value(QStringLiteral("skippedReason")), QString());
+
+    // Running, the services list shows it left out rather than on.
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    QStringList reasons;
+    for (const QVariant& group : page.EnableProxyDomainGroups()) {
+        for (const QVariant& domain : group.toMap().value(QStringLiteral("enableProxyDomainVMs")).toList()) {
+            reasons << domain.toMap().value(QStringLiteral("name")).toString() + QLatin1Char('=') +
+                           domain.toMap().value(QStringLiteral("skippedReason")).toString();
+        }
+    }
+    EXPECT_EQ(reasons, (QStringList{QStringLiteral("Community="),
+                                    QStringLiteral("Broken=Skipped: 'bad name.test' is not a domain name"),
+                                    QStringLiteral("Half=")}));
+}
+
 Veyra::Zentrix::WebService::ScriptDTO Script(const char* name, const char* author, const char* version,
                                              const char* icon)
 {
