@@ -30,15 +30,16 @@ QString HomeFolder(const char* variable, const QString& fallback)
     return QDir::homePath() + QLatin1Char('/') + fallback;
 }
 
-bool WriteFile(const QString& path, const QString& text)
+// Writes the bytes atomically (0644), unless the file holds them already: nothing is rewritten
+// at every start.
+bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     if (QFileInfo(path).isFile()) {
         Veyra::Common::RegularFileOptions read;
-        read.MaxSize = 1024 * 1024;
+        read.MaxSize = 16 * 1024 * 1024;
         const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
         if (existing && existing.Value() == bytes.toStdString()) {
-            return true; // already as wanted: nothing rewritten at every start
+            return true;
         }
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -54,6 +55,11 @@ bool WriteFile(const QString& path, const QString& text)
         Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
     }
     return written.Ok();
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    return WriteBytes(path, text.toUtf8());
 }
 
 bool RemoveFile(const QString& path)
@@ -96,27 +102,8 @@ QString InstallIcon(const QString& picture)
         Log::Warn(EntryLogTag, QStringLiteral("The program's icon cannot be read: ") + picture);
         return QString();
     }
-    const QByteArray bytes = source.readAll();
     const QString path = IconPath();
-    if (QFileInfo(path).isFile()) {
-        Veyra::Common::RegularFileOptions read;
-        read.MaxSize = 16 * 1024 * 1024;
-        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
-        if (existing && existing.Value() == bytes.toStdString()) {
-            return path;
-        }
-    }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
-        return QString();
-    }
-    Veyra::Common::AtomicReplaceOptions options;
-    options.Mode = 0644;
-    const auto written = Veyra::Common::ReplaceFileAtomically(
-        QFile::encodeName(path).toStdString(),
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
-    if (!written) {
-        Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
+    if (!WriteBytes(path, source.readAll())) {
         return QString();
     }
     return path;
