@@ -97,9 +97,9 @@ PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status"
 TEXT_TABLE = Path(__file__).resolve().parents[2] / "src" / "ui-kit" / "texts" / "texts" / "Strings.txt"
 
 
-def chinese(key):
-    """A key's text in the neutral (Chinese) table."""
-    for line in TEXT_TABLE.read_text(encoding="utf-8").splitlines():
+def chinese(key, table=TEXT_TABLE):
+    """A key's text in the neutral (Chinese) table (the program's texts, or another table)."""
+    for line in table.read_text(encoding="utf-8").splitlines():
         name, _, text = line.partition("\t")
         if name == key:
             return text
