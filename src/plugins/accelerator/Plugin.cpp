@@ -987,14 +987,16 @@ void Plugin::HandPreliminaryTrayEntry()
         });
     };
     entry->Command = [this] {
-        Veyra::Common::TaskExtensions::ForgetAndDispose([](Plugin* plugin) -> QCoro::Task<> {
+        // The command's words are made outside the coroutine: gcc cannot build a list of
+        // literals inside one.
+        Veyra::Common::TaskExtensions::ForgetAndDispose([](Plugin* plugin, QStringList toggle) -> QCoro::Task<> {
             try {
-                co_await plugin->OnCommandRun({QStringLiteral("proxy"), QStringLiteral("toggle")});
+                co_await plugin->OnCommandRun(std::move(toggle));
             } catch (...) {
                 Veyra::Common::Log::Error(QStringLiteral("Plugin"),
                                           QStringLiteral("The tray's routing switch failed."));
             }
-        }(this));
+        }(this, QStringList{QStringLiteral("proxy"), QStringLiteral("toggle")}));
     };
     TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), std::move(entry));
 }
