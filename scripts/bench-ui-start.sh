@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cold start of the desktop UI with all its plugins: the time from exec of lumora to the first
 # drawn frame of its main window (the program reports the frame when LUMORA_REPORT_FIRST_FRAME
-# is set), and the resident memory after 10 s of idling. Each run has a new Xvfb with a window
+# is set), and the resident memory of the program with its child processes after 10 s of idling. Each run has a new Xvfb with a window
 # manager and a home folder of its own; the figures of every run are printed, then their median.
 # A benchmark, not a test.
 #
@@ -51,7 +51,13 @@ if [ "${1:-}" = "--inner" ]; then
   done
   [ -n "$frame" ] || { echo "no first frame within 30 s" >&2; cat "$home/lumora.log" >&2; exit 1; }
   sleep 10 # the start-up tasks are over; the program idles
-  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status")
+  # The program with every process it started (the accelerator, a monitor, ...).
+  family() { echo "$1"; for child in $(pgrep -P "$1" || true); do family "$child"; done; }
+  rss=0
+  for pid in $(family "$app"); do
+    kb=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    rss=$((rss + ${kb:-0}))
+  done
   echo "$((frame - start)) $((rss / 1024))"
   exit 0
 fi

@@ -86,6 +86,9 @@ QString Build(const Entry& entry)
     if (!entry.MimeType.isEmpty()) {
         text += QStringLiteral("MimeType=") + EscapeValue(entry.MimeType) + QStringLiteral(";\n");
     }
+    if (!entry.Categories.isEmpty()) {
+        text += QStringLiteral("Categories=") + EscapeValue(entry.Categories) + QLatin1Char('\n');
+    }
     text += QStringLiteral("Terminal=false\n");
     if (entry.NoDisplay) {
         text += QStringLiteral("NoDisplay=true\n");

@@ -27,6 +27,8 @@ struct Entry {
     QString Icon;
     QString WorkingDirectory;
     QString MimeType;
+    // The application menu's categories, each ended by ";" ("Game;Utility;"), or empty.
+    QString Categories;
     bool NoDisplay = false;
 };
 QString Build(const Entry& entry);

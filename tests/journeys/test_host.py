@@ -169,6 +169,10 @@ def test_the_hosts_file_is_reset_only_after_a_question_and_kept_beside_it(sessio
     assert "nas.home" not in now and "localhost" in now
 
 
+# The accelerator's process name (as /proc cuts it, to 15 characters).
+ACCELERATOR = "Lumora.Accelera"
+
+
 def _children(pid, name):
     found = []
     for entry in os.listdir("/proc"):
@@ -195,9 +199,11 @@ def _alive(pid):
 
 
 def test_a_killed_program_leaves_no_child_behind(lumora):
-    started(lumora)
-    # The colour-scheme monitor the window follows the desktop's theme with.
-    monitors = wait_until(lambda: _children(lumora.pid, "gsettings"), what="the colour-scheme monitor")
+    window = started(lumora)
+    # At rest the accelerator does not run: it starts when the routing page first needs it.
+    assert not _children(lumora.pid, ACCELERATOR), "the accelerator runs before anything needs it"
+    click_tab(lumora, window, "Network routing")
+    children = wait_until(lambda: _children(lumora.pid, ACCELERATOR), what="the accelerator for the routing page")
     lumora.process.kill()
     lumora.process.wait()
-    wait_until(lambda: not any(_alive(pid) for pid in monitors), what="the monitor to end with the program")
+    wait_until(lambda: not any(_alive(pid) for pid in children), what="the accelerator to end with the program")

@@ -30,15 +30,16 @@ QString HomeFolder(const char* variable, const QString& fallback)
     return QDir::homePath() + QLatin1Char('/') + fallback;
 }
 
-bool WriteFile(const QString& path, const QString& text)
+// Writes the bytes atomically (0644), unless the file holds them already: nothing is rewritten
+// at every start.
+bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     if (QFileInfo(path).isFile()) {
         Veyra::Common::RegularFileOptions read;
-        read.MaxSize = 1024 * 1024;
+        read.MaxSize = 16 * 1024 * 1024;
         const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
         if (existing && existing.Value() == bytes.toStdString()) {
-            return true; // already as wanted: nothing rewritten at every start
+            return true;
         }
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -54,6 +55,11 @@ bool WriteFile(const QString& path, const QString& text)
         Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
     }
     return written.Ok();
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    return WriteBytes(path, text.toUtf8());
 }
 
 bool RemoveFile(const QString& path)
@@ -73,6 +79,42 @@ QString DataHome()
     return HomeFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
+namespace {
+
+QString IconPath()
+{
+    return DataHome() + QStringLiteral("/icons/hicolor/256x256/apps/lumora.png");
+}
+
+// The program's own name and icon on an entry.
+void Brand(Entry& entry)
+{
+    entry.Name = QString::fromLatin1(DisplayName);
+    entry.Icon = IconFile();
+}
+
+} // namespace
+
+QString InstallIcon(const QString& picture)
+{
+    QFile source(picture);
+    if (!source.open(QIODevice::ReadOnly)) {
+        Log::Warn(EntryLogTag, QStringLiteral("The program's icon cannot be read: ") + picture);
+        return QString();
+    }
+    const QString path = IconPath();
+    if (!WriteBytes(path, source.readAll())) {
+        return QString();
+    }
+    return path;
+}
+
+QString IconFile()
+{
+    const QString path = IconPath();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 QString AutoStartPath(const QString& baseName)
 {
     return ConfigHome() + QStringLiteral("/autostart/") + baseName + QStringLiteral(".desktop");
@@ -88,8 +130,8 @@ bool SetBootAutoStart(bool on, const QString& baseName, const QString& executabl
         return RemoveFile(path);
     }
     Entry entry;
-    entry.Name = baseName;
-    entry.Comment = baseName + QStringLiteral(" System Boot Run");
+    Brand(entry);
+    entry.Comment = entry.Name + QStringLiteral(" System Boot Run");
     entry.Program = executable;
     entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
     entry.WorkingDirectory = baseFolder;
@@ -167,7 +209,7 @@ bool UpdateMimeApps(const QString& desktopFile)
 bool RegisterUrlScheme(const QString& executable)
 {
     Entry entry;
-    entry.Name = QStringLiteral("Lumora");
+    Brand(entry);
     entry.Program = executable;
     entry.FieldCode = QStringLiteral("%u");
     entry.MimeType = QStringLiteral("x-scheme-handler/lmr");
@@ -385,8 +427,34 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
 
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
 {
+    Entry launcher = entry;
+    Brand(launcher);
+    launcher.Categories = QString::fromLatin1(LauncherCategories);
+    launcher.NoDisplay = false;
     return WriteFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile),
-                     BuildWithActions(entry, actions));
+                     BuildWithActions(launcher, actions));
+}
+
+bool EnsureLauncher(const QString& executable)
+{
+    const QString path = DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile);
+    if (QFileInfo(path).isFile()) {
+        Veyra::Common::RegularFileOptions read;
+        read.MaxSize = 1024 * 1024;
+        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
+        if (existing) {
+            const QString text = QString::fromStdString(existing.Value());
+            const QString icon = IconFile();
+            if (ExecProgram(text) == executable && text.contains(QStringLiteral("\nCategories=")) &&
+                (icon.isEmpty() || text.contains(QStringLiteral("\nIcon=") + EscapeValue(icon) + QLatin1Char('\n')))) {
+                return true;
+            }
+        }
+    }
+    Entry entry;
+    entry.Program = executable;
+    entry.WorkingDirectory = QFileInfo(executable).absolutePath();
+    return WriteLauncher(entry, {});
 }
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

@@ -22,6 +22,17 @@ namespace Veyra::Zentrix::Client::DesktopEntries {
 QString ConfigHome();
 QString DataHome();
 
+// What every entry of the program shows: its display name and icon, and the launcher's place in
+// the application menu.
+inline constexpr const char* DisplayName = "Zentra Dadodev";
+inline constexpr const char* LauncherCategories = "Game;Utility;";
+// The program's icon as a file the desktop can read, "<data>/icons/hicolor/256x256/apps/lumora.png",
+// copied from `picture` (the one the executable carries) when missing or different; the path, or
+// empty when it could not be written.
+QString InstallIcon(const QString& picture);
+// That file's path once it exists, else empty.
+QString IconFile();
+
 // "<config>/autostart/<baseName>.desktop" running "<executable> -clt c -silence"; removed when
 // `on` is false. False when the file could not be written or removed.
 QString AutoStartPath(const QString& baseName);
@@ -67,8 +78,11 @@ struct Action {
 };
 QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions);
 // "<data>/applications/lumora.desktop": the user's copy of the launcher, which the desktop takes
-// in place of the installed one.
+// in place of the installed one. Its display name, icon and categories are always the program's.
 inline constexpr const char* LauncherFile = "lumora.desktop";
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions);
+// The application menu's launcher of `executable`: written when it is missing or names another
+// program (a launcher that carries actions for this program is kept as it is).
+bool EnsureLauncher(const QString& executable);
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

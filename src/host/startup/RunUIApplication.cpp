@@ -113,7 +113,13 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
         if (IsProxyService) {
             ApplyOwnProxyRequest();
         }
-        // The "lmr:" links open this executable.
+        // The desktop's entries show the program's icon; the application menu has its launcher;
+        // the "lmr:" links open this executable.
+        DesktopEntries::InstallIcon(QStringLiteral(":/Lumora/Controls/images/AppLogo_256.png"));
+        if (!DesktopEntries::EnsureLauncher(ProcessEnvironment::ExecutablePath())) {
+            Veyra::Common::Log::Warn(QStringLiteral("Startup"),
+                                     QStringLiteral("The application menu's launcher could not be written."));
+        }
         if (!DesktopEntries::RegisterUrlScheme(ProcessEnvironment::ExecutablePath())) {
             Veyra::Common::Log::Warn(QStringLiteral("Startup"),
                                      QStringLiteral("The lmr URL scheme could not be registered."));

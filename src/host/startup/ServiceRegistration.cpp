@@ -729,7 +729,8 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
                 };
             }
             auto receipt = std::make_shared<WebService::ApiConnection::DownloadReceipt>();
-            auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
+            // The update service says a failed download in its own words; the pipeline logs it.
+            auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), false,
                                                                std::nullopt, true, expectation, receipt);
             WebService::ApiRsp<> rsp = co_await std::move(download);
             written->Length = receipt->Length;

@@ -170,7 +170,9 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
         Abstractions::PluginPage frame;
         frame.PageType = QString::fromLatin1(FramePageType);
         frame.View = QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/AcceleratorFramePage.qml"));
-        frame.ViewModel = []() -> QObject* {
+        // The routing page needs the accelerator: shown, it starts it.
+        frame.ViewModel = [this]() -> QObject* {
+            RequestAccelerator();
             try {
                 return Veyra::Common::Ioc::Get_Nullable<WebAccelerationViewModel>().get();
             } catch (...) {
@@ -186,7 +188,8 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
         Abstractions::PluginPage classic;
         classic.PageType = QStringLiteral("AcceleratorPage");
         classic.View = QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/ClassicAcceleratorPage.qml"));
-        classic.ViewModel = []() -> QObject* {
+        classic.ViewModel = [this]() -> QObject* {
+            RequestAccelerator();
             try {
                 return Veyra::Common::Ioc::Get_Nullable<WebAccelerationViewModel>().get();
             } catch (...) {
@@ -889,6 +892,14 @@ QCoro::Task<> Plugin::OnInitializeAsync()
             Veyra::Common::TaskExtensions::ForgetAndDispose(ObserveTrayConnectionAsync());
         });
     }
+    // Nothing needs the accelerator yet: its process starts when a feature first asks.
+    const auto controller = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+    if (!acceleratorWanted_ && !(controller && controller->IsProgramStartupRunProxy())) {
+        acceleratorStartDeferred_ = true;
+        availability_->OnNext(true);
+        co_return;
+    }
+    acceleratorStartDeferred_ = false;
     // The starter and the task are named: a lambda with captures inside a co_await expression is
     // destroyed twice by this compiler.
     auto start = [path, held = hostsListeners_](IChannelHub& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
@@ -928,6 +939,25 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     Veyra::Common::TaskExtensions::ForgetAndDispose(ObserveTrayConnectionAsync());
 }
 
+void Plugin::RequestAccelerator()
+{
+    acceleratorWanted_ = true;
+    if (!acceleratorStartDeferred_) {
+        return;
+    }
+    acceleratorStartDeferred_ = false;
+    Veyra::Common::TaskExtensions::ForgetAndDispose([](Plugin* plugin) -> QCoro::Task<> {
+        try {
+            co_await plugin->OnInitializeAsync();
+        } catch (...) {
+            Veyra::Common::Log::Error(
+                QStringLiteral("Plugin"),
+                QStringLiteral("The accelerator could not be started: ") +
+                    QString::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())));
+        }
+    }(this));
+}
+
 QCoro::Task<> Plugin::ObserveTrayConnectionAsync()
 {
     const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
@@ -959,9 +989,23 @@ void Plugin::HandPreliminaryTrayEntry()
     entry->Name = PluginTexts::Get(u"CommunityFix", u"Network routing");
     entry->NameResourceKey = QStringLiteral("CommunityFix");
     const std::shared_ptr<AvailabilitySubject> availability = availability_;
-    entry->ToggleState = [availability](std::function<void(TrayToggleState)> callback) {
-        return availability->Subscribe(
-            [callback](bool available) { callback(AvailabilitySubject::TrayState(available)); });
+    entry->ToggleState = [this, availability](std::function<void(TrayToggleState)> callback) {
+        return availability->Subscribe([this, callback](bool available) {
+            callback(available && acceleratorStartDeferred_ ? TrayToggleState::Off
+                                                            : AvailabilitySubject::TrayState(available));
+        });
+    };
+    entry->Command = [this] {
+        // The command's words are made outside the coroutine: gcc cannot build a list of
+        // literals inside one.
+        Veyra::Common::TaskExtensions::ForgetAndDispose([](Plugin* plugin, QStringList toggle) -> QCoro::Task<> {
+            try {
+                co_await plugin->OnCommandRun(std::move(toggle));
+            } catch (...) {
+                Veyra::Common::Log::Error(QStringLiteral("Plugin"),
+                                          QStringLiteral("The tray's routing switch failed."));
+            }
+        }(this, QStringList{QStringLiteral("proxy"), QStringLiteral("toggle")}));
     };
     TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), std::move(entry));
 }
@@ -1004,6 +1048,7 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
     } else if (arguments != QStringList{proxy, QStringLiteral("toggle")}) {
         throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
     }
+    RequestAccelerator();
     if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
         // A request that comes before the accelerator is up (the command line of the first
         // instance, at once) waits for the controller's initialization, which starts the

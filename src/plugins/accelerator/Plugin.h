@@ -48,7 +48,15 @@ public:
     // the tray a preliminary acceleration entry (until the controller's switch replaces it) and
     // starts the accelerator process through the channel hub, which restarts it whenever
     // its connection breaks. Also the frame page's retry.
+    //
+    // The accelerator process starts when a feature first needs it: at once when routing starts
+    // with the program (its setting or the command line), else when the routing page is first
+    // shown, the tray's routing entry is used or a command asks for routing. Until then no
+    // process of it runs.
     QCoro::Task<> OnInitializeAsync() override;
+    // A feature needs the accelerator: a start put off by OnInitializeAsync runs now.
+    void RequestAccelerator();
+    bool IsAcceleratorStartDeferred() const noexcept { return acceleratorStartDeferred_; }
     // The accelerator connected: the controller is initialised once, and on every later
     // connection brought in line with what the new process's listener does.
     QCoro::Task<> OnPeerConnected(bool reconnected) override;
@@ -89,8 +97,9 @@ public:
 
 private:
     std::shared_ptr<WebAccelerationViewModel> MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider);
-    // The acceleration entry of the tray before the controller's switch: the name, no command,
-    // and the availability as its state (Preparing, or Unavailable).
+    // The acceleration entry of the tray before the controller's switch: the name, the
+    // availability as its state (Off while the accelerator waits to be needed, Preparing, or
+    // Unavailable), and a click that switches routing (starting the accelerator first).
     void HandPreliminaryTrayEntry();
     QString AcceleratorPath() const;
 
@@ -119,6 +128,9 @@ private:
     bool watchingBrokenConnection_ = false;
     // The journal of an earlier run was looked at (once, at the first initialisation).
     bool leftoverSteeringRestored_ = false;
+    // A feature asked for the accelerator, and whether its start waits for one to ask.
+    bool acceleratorWanted_ = false;
+    bool acceleratorStartDeferred_ = false;
     // Expires with the plugin (the hub's watchers and the connection watch outlive a call).
     Veyra::Common::LifetimeGuard alive_;
 };

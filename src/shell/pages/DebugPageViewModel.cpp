@@ -66,6 +66,11 @@ void DebugPageViewModel::Replace(const QString& text)
     emit ConsoleTextChanged();
 }
 
+QString DebugPageViewModel::Name() const
+{
+    return Resources::Strings::GetString(u"Debug").value_or(QStringLiteral("Debug"));
+}
+
 QCoro::Task<> DebugPageViewModel::Debug(QString input)
 {
     if (input.isEmpty()) {
@@ -75,7 +80,7 @@ QCoro::Task<> DebugPageViewModel::Debug(QString input)
     const QString command = pieces.value(0);
     const std::optional<QString> argument = pieces.size() > 1 ? std::optional<QString>(pieces[1]) : std::nullopt;
     const auto developerOnly = [this] {
-        Append(QStringLiteral("This command sends real requests and is available in developer builds only.") + LineEnd);
+        Append(Resources::Strings::GetString(u"Debug_DeveloperBuildOnly").value_or(QString()) + LineEnd);
     };
     if (command.size() < 2 || command.size() > 11) {
         Append(UnknownCommandText() + LineEnd);

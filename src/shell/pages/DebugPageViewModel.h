@@ -63,7 +63,8 @@ public:
 
     static bool IsDeveloperBuild();
 
-    QString Name() const override { return QStringLiteral("Debug"); }
+    // "Debug" in the UI language.
+    QString Name() const override;
     // One per process through the view-model manager; its console is not kept.
     bool IsSingleInstance() const override { return true; }
     QString ConsoleText() const;

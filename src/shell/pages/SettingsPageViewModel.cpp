@@ -493,8 +493,14 @@ void SettingsPageViewModel::selectAccent(const QString& color)
         return;
     }
     const QString text = QColor(color).name(QColor::HexArgb).toUpper();
-    if (text != Accent()) {
+    // A swatch also ends following the system's accent (SetAccent switches it off), so the same
+    // colour as the stored one still counts while the switch is on, and the switch shows Off.
+    const auto follow = std::find_if(options_.Switches.begin(), options_.Switches.end(),
+                                     [](const SwitchOption& option) { return option.Key == u"UseSystemThemeAccent"; });
+    const bool following = follow != options_.Switches.end() && follow->Get && follow->Get();
+    if (text != Accent() || following) {
         options_.SetAccent(text);
+        emit ChoicesChanged();
         emit DisplayChanged();
     }
 }

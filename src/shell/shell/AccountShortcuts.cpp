@@ -39,9 +39,8 @@ void JumpListServiceImpl::AddJumpItems(const std::vector<JumpItem>& items)
             }
         }
         DesktopEntries::Entry launcher;
-        launcher.Name = QStringLiteral("Zentra Dadodev");
+        // The display name, icon and categories are the launcher's own (WriteLauncher).
         launcher.Program = items.front().ApplicationPath;
-        launcher.Icon = items.front().IconPath;
         launcher.WorkingDirectory = QFileInfo(launcher.Program).absolutePath();
         if (!DesktopEntries::WriteLauncher(launcher, actions)) {
             Veyra::Common::Log::Error(QStringLiteral("JumpListS"),

@@ -762,9 +762,14 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     controller.SetAccount(&account);
     QQmlApplicationEngine engine;
     // A start in the tray (-silence, or the setting) creates the window hidden; the first show
-    // request shows it.
+    // request shows it. It always has the tray icon to come back by (for this run, whatever the
+    // tray setting says); where no tray can be had, the window shows.
+    const bool trayAllowed = startup.IsMainProcess && startup.HasTrayIcon && TrayIcon::IsAvailable();
     if (GeneralSettings::MinimizeOnStartup().Value()) {
         startup.IsMinimize = true; // as -silence does
+    }
+    if (startup.IsMinimize && !trayAllowed) {
+        startup.IsMinimize = false;
     }
     QWindow* window = LoadMainWindow(engine, controller, WindowPlacementStore::UISettingsStore(), !startup.IsMinimize);
     if (window == nullptr) {
@@ -774,8 +779,8 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     app->Attach(window, &controller);
     app->SetViewEngine(&engine);
     // Without a tray to come back from, closing the window ends the program.
-    app->TrayAllowed = startup.IsMainProcess && startup.HasTrayIcon && TrayIcon::IsAvailable();
-    app->InitTrayIcon(GeneralSettings::TrayIcon().Value());
+    app->TrayAllowed = trayAllowed;
+    app->InitTrayIcon(GeneralSettings::TrayIcon().Value() || startup.IsMinimize);
     controller.HidesOnClose = [app] { return app->HasTrayIcon(); };
     // The container's toasts show in this window while the loop runs.
     const auto toasts = Veyra::Common::Ioc::Get_Nullable<DesktopToastServiceImpl>();

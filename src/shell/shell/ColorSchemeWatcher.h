@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Follows the desktop's light or dark preference while the program follows the system theme:
-// a long-running `gsettings monitor` of GNOME's colour-scheme key (an argument vector, no
-// shell) whose lines report each change. Where the desktop has no such key the monitor ends at
-// once and nothing is reported.
+// the desktop portal's `SettingChanged` signal on the session bus
+// (org.freedesktop.portal.Settings, namespace "org.freedesktop.appearance", key
+// "color-scheme"), with no process of its own. Without a session bus, or on a desktop without the
+// portal, nothing is reported.
 //
 // Threads: UI thread.
 #pragma once
 
 #include "host/platform/DesktopOperations.h"
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
-#include <QStringList>
-
-#include <memory>
-
-class QProcess;
+#include <QString>
 
 namespace Veyra::Zentrix::Client {
 
@@ -23,28 +22,28 @@ class ColorSchemeWatcher : public QObject
     Q_OBJECT
 
 public:
-    // `program` and `arguments`: the monitor to run (gsettings by default; tests give their own).
+    // Listens on the session bus, or on the given connection (tests give a private bus).
     explicit ColorSchemeWatcher(QObject* parent = nullptr);
-    ColorSchemeWatcher(QString program, QStringList arguments, QObject* parent = nullptr);
+    ColorSchemeWatcher(QDBusConnection connection, QObject* parent = nullptr);
     ~ColorSchemeWatcher() override;
 
     void Start();
     void Stop();
-    bool IsRunning() const;
+    bool IsRunning() const noexcept { return listening_; }
 
-    // One line of the monitor ("color-scheme: 'prefer-dark'"); Unknown for any other line.
-    static LightOrDark ParseMonitorLine(const QString& line);
+    // The portal's value of a setting: Dark for "color-scheme" 1 (prefer dark), Light for 0 (no
+    // preference) and 2 (prefer light); Unknown for another namespace, key or value.
+    static LightOrDark ParseSetting(const QString& nameSpace, const QString& key, const QVariant& value);
 
 signals:
     void Changed(bool light);
 
-private:
-    void ReadLines();
+private slots:
+    void OnSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
-    QString program_;
-    QStringList arguments_;
-    std::unique_ptr<QProcess> process_;
-    QByteArray pending_;
+private:
+    QDBusConnection connection_;
+    bool listening_ = false;
 };
 
 } // namespace Veyra::Zentrix::Client

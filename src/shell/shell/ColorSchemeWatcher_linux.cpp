@@ -1,24 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/ColorSchemeWatcher.h"
 
-#include <QProcess>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include <QDBusArgument>
 
 namespace Veyra::Zentrix::Client {
 
-ColorSchemeWatcher::ColorSchemeWatcher(QObject* parent)
-    : ColorSchemeWatcher(
-          QStringLiteral("gsettings"),
-          {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme")},
-          parent)
-{
-}
+namespace {
 
-ColorSchemeWatcher::ColorSchemeWatcher(QString program, QStringList arguments, QObject* parent)
-    : QObject(parent), program_(std::move(program)), arguments_(std::move(arguments))
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString PortalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString SettingChangedSignal = QStringLiteral("SettingChanged");
+
+} // namespace
+
+ColorSchemeWatcher::ColorSchemeWatcher(QObject* parent) : ColorSchemeWatcher(QDBusConnection::sessionBus(), parent) {}
+
+ColorSchemeWatcher::ColorSchemeWatcher(QDBusConnection connection, QObject* parent)
+    : QObject(parent), connection_(std::move(connection))
 {
 }
 
@@ -27,74 +25,56 @@ ColorSchemeWatcher::~ColorSchemeWatcher()
     Stop();
 }
 
-LightOrDark ColorSchemeWatcher::ParseMonitorLine(const QString& line)
+LightOrDark ColorSchemeWatcher::ParseSetting(const QString& nameSpace, const QString& key, const QVariant& value)
 {
-    const qsizetype colon = line.indexOf(u':');
-    if (colon < 0 || line.left(colon).trimmed() != QLatin1String("color-scheme")) {
+    if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
         return LightOrDark::Unknown;
     }
-    return DesktopOperations::ParseColorScheme(line.mid(colon + 1));
+    // The value may come wrapped once more (a variant in a variant).
+    QVariant inner = value;
+    if (inner.canConvert<QDBusVariant>() && inner.userType() == qMetaTypeId<QDBusVariant>()) {
+        inner = inner.value<QDBusVariant>().variant();
+    }
+    if (inner.userType() != QMetaType::UInt && inner.userType() != QMetaType::Int) {
+        return LightOrDark::Unknown;
+    }
+    switch (inner.toUInt()) {
+    case 0:
+    case 2:
+        return LightOrDark::Light;
+    case 1:
+        return LightOrDark::Dark;
+    default:
+        return LightOrDark::Unknown;
+    }
 }
 
 void ColorSchemeWatcher::Start()
 {
-    if (IsRunning()) {
+    if (listening_ || !connection_.isConnected()) {
         return;
     }
-    pending_.clear();
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->setStandardInputFile(QProcess::nullDevice());
-    connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ColorSchemeWatcher::ReadLines);
-    // The monitor ends with us, however we end (a killed program leaves no watcher behind).
-    const pid_t parent = ::getpid();
-    process_->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) {
-            ::_exit(0);
-        }
-    });
-    process_->start(program_, arguments_, QIODevice::ReadOnly);
+    // From any sender on the bus: the portal's name is owned by whichever backend the desktop
+    // runs, and a wrong theme is all a stray signal could cause.
+    listening_ = connection_.connect(QString(), PortalPath, PortalInterface, SettingChangedSignal, this,
+                                     SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void ColorSchemeWatcher::Stop()
 {
-    if (process_ == nullptr) {
+    if (!listening_) {
         return;
     }
-    process_->disconnect(this);
-    // Our own child, by its handle: it is told to end and then reaped.
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(2000)) {
-            process_->kill();
-            process_->waitForFinished(2000);
-        }
-    }
-    process_.reset();
+    connection_.disconnect(QString(), PortalPath, PortalInterface, SettingChangedSignal, this,
+                           SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+    listening_ = false;
 }
 
-bool ColorSchemeWatcher::IsRunning() const
+void ColorSchemeWatcher::OnSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
 {
-    return process_ != nullptr && process_->state() != QProcess::NotRunning;
-}
-
-void ColorSchemeWatcher::ReadLines()
-{
-    pending_ += process_->readAllStandardOutput();
-    // A line longer than any the monitor writes is dropped rather than kept growing.
-    if (pending_.size() > 4096 && !pending_.contains('\n')) {
-        pending_.clear();
-        return;
-    }
-    qsizetype end = 0;
-    while ((end = pending_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(pending_.left(end));
-        pending_.remove(0, end + 1);
-        const LightOrDark scheme = ParseMonitorLine(line);
-        if (scheme != LightOrDark::Unknown) {
-            emit Changed(scheme == LightOrDark::Light);
-        }
+    const LightOrDark scheme = ParseSetting(nameSpace, key, value.variant());
+    if (scheme != LightOrDark::Unknown) {
+        emit Changed(scheme == LightOrDark::Light);
     }
 }
 

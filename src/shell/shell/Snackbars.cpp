@@ -27,6 +27,16 @@ SnackbarSeverity SnackbarHost::SeverityOf(Veyra::Common::ToastIcon icon)
 
 std::uint64_t SnackbarHost::Show(const QString& message, const QString& title, SnackbarSeverity severity)
 {
+    // One failure, one message: the same notice while it stands (every request of a page that
+    // cannot reach the service, say) is not stacked again.
+    for (const QVariant& entry : std::as_const(items_)) {
+        const QVariantMap item = entry.toMap();
+        if (item.value(QStringLiteral("message")).toString() == message &&
+            item.value(QStringLiteral("title")).toString() == title &&
+            item.value(QStringLiteral("severity")).toInt() == static_cast<int>(severity)) {
+            return item.value(QStringLiteral("id")).toULongLong();
+        }
+    }
     const std::uint64_t id = nextId_++;
     items_.append(QVariantMap{{QStringLiteral("id"), qulonglong(id)},
                               {QStringLiteral("title"), title},

@@ -35,7 +35,8 @@ public:
     int LifetimeMilliseconds = 5000;
     int Position() const noexcept { return 3; }
 
-    // Shows a notice; returns its id.
+    // Shows a notice; returns its id. A notice that reads the same as one standing is not shown
+    // again: the standing one's id is returned.
     std::uint64_t Show(const QString& message, const QString& title, SnackbarSeverity severity);
     Q_INVOKABLE void dismiss(qulonglong id);
     QVariantList Items() const { return items_; }

@@ -145,10 +145,7 @@ MenuTabList StartupTasks::HostFooterTabs()
     MenuTabList tabs{HostTab("Settings", "SettingsPage", "settings"), HostTab("About", "AboutPage", "info")};
     // The developer console: its commands are for the program's own developers.
     if (Pages::DebugPageViewModel::IsDeveloperBuild()) {
-        auto debug = std::make_shared<MenuTabItemViewModel>(QStringLiteral("Debug"));
-        debug->SetPageType(QStringLiteral("DebugPage"));
-        debug->SetIconKey(QStringLiteral("code"));
-        tabs.push_back(std::move(debug));
+        tabs.push_back(HostTab("Debug", "DebugPage", "code"));
     }
     return tabs;
 }

@@ -733,6 +733,7 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
     AppInfoReadResult result;
     if (steamDir.empty()) {
         result.Complete = false;
+        result.SteamNotFound = true;
         result.Error = "Steam appinfo path is not available.";
         return result;
     }

@@ -160,8 +160,10 @@ bool SaveAppImageToSteamFile(const std::string& steamDir, const AppImageSource& 
 struct AppInfoReadResult {
     // False when a file could not be read or a record was left out: the list is then not whole.
     bool Complete = true;
-    // Why (the first failure's message); empty when complete.
+    // Why (the first failure's message, for the log); empty when complete.
     std::string Error;
+    // No Steam folder was known, so there was no cache to read.
+    bool SteamNotFound = false;
     // The cache file the (first) failure is in, as a full path; empty when none.
     std::string File;
     // The apps delivered, and the records left out because their tables could not be read (a

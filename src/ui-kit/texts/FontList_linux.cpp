@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The installed font families with a regular style, from fontconfig: each as (its name in the UI
-// culture's language when the font has one, its English name), sorted by display name.
+// The installed font families with a regular style that write the Latin letters, from
+// fontconfig: each as (its name in the UI culture's language when the font has one, its English
+// name), sorted by display name. Symbol fonts are left out.
 #include "ui-kit/texts/ResourceService.h"
 
 #include "common/core/common/CultureInfoExtensions.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace Veyra::Zentrix::Services {
 
@@ -27,6 +29,16 @@ bool LanguageMatches(const QString& fcLang, const QStringList& chain)
     return false;
 }
 
+bool WritesLetters(const FcCharSet* charset)
+{
+    for (FcChar32 letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!FcCharSetHasChar(charset, letter) || !FcCharSetHasChar(charset, letter + ('a' - 'A'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCulture)
@@ -40,7 +52,7 @@ std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCultu
     }
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, FC_CHARSET, nullptr);
     FcFontSet* set = FcFontList(config, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -55,6 +67,7 @@ std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCultu
                                                                           : QStringLiteral("zh-cn"));
     }
     std::map<QString, QString> byEnglish; // English name -> display name
+    std::set<QString> symbolic;
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
         int weight = 0;
@@ -91,7 +104,18 @@ std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCultu
         if (english.isEmpty()) {
             continue;
         }
+        // A symbol font (dingbats, symbols, emoji) draws no letters: chosen, every label would
+        // turn into its pictures. Such a family is left out when any of its faces writes no
+        // Latin letters (the Type 1 copy of a symbol font claims ASCII for its own glyphs).
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !WritesLetters(charset)) {
+            symbolic.insert(english);
+            continue;
+        }
         byEnglish.emplace(english, local.isEmpty() ? english : local);
+    }
+    for (const QString& family : symbolic) {
+        byEnglish.erase(family);
     }
     FcFontSetDestroy(set);
     FcConfigDestroy(config);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/AdvertiseService.h"
 
+#include "web-service/client/DisplayText.h"
+
 #include "web-service/client/CurrentInstance.h"
 
 #include <QPointer>
@@ -19,6 +21,9 @@ std::vector<AdvertisementDTO> AdvertisementsOf(const std::vector<AdvertisementDT
                  [standard](const AdvertisementDTO& item) { return item.Standard == standard; });
     std::stable_sort(picked.begin(), picked.end(),
                      [](const AdvertisementDTO& a, const AdvertisementDTO& b) { return a.Order < b.Order; });
+    for (AdvertisementDTO& item : picked) {
+        BoundDisplayText(item.Name);
+    }
     return picked;
 }
 

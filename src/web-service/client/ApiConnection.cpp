@@ -172,6 +172,28 @@ QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
                        MicroServices::Primitives::R::Strings::NetworkConnectionInterruption());
 }
 
+std::optional<std::string> ApiConnection::TransportFailureText(const std::exception_ptr& failure)
+{
+    using Texts = MicroServices::Primitives::R::Strings;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Common::HttpRequestException& e) {
+        switch (e.Error()) {
+        case Common::HttpRequestError::NameResolutionError:
+        case Common::HttpRequestError::ConnectionError:
+            return Texts::ServiceUnreachable();
+        case Common::HttpRequestError::SecureConnectionError:
+            return Texts::ServiceSecureConnectionFailed();
+        case Common::HttpRequestError::ResponseEnded:
+            return Texts::ServiceConnectionBroken();
+        case Common::HttpRequestError::Unknown:
+            break;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
 {
     std::optional<std::string> refusal;
@@ -209,8 +231,14 @@ ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString&
             Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
             Common::MakeLogArguments(1006, QStringLiteral("ClientException"), path.section(QLatin1Char('?'), 0, 0)));
         rsp.Code = ApiRspCode::ClientException;
-        rsp.InternalMessage = ApiRspExtensions::GetMessage(
-            ApiRspCode::ClientException, Common::ExceptionExtensions::GetAllMessage(failure).toStdString());
+        // A transport failure reads as what it means to a person, in their language; the
+        // transport's own words stay in the log line above.
+        if (std::optional<std::string> text = TransportFailureText(failure)) {
+            rsp.InternalMessage = std::move(text);
+        } else {
+            rsp.InternalMessage = ApiRspExtensions::GetMessage(
+                ApiRspCode::ClientException, Common::ExceptionExtensions::GetAllMessage(failure).toStdString());
+        }
         break;
     }
     }

@@ -13,7 +13,9 @@
 // refresh that every concurrent caller shares, and the call is repeated once with the new token;
 // a refused refresh signs the user out. Unencrypted GET, HEAD and OPTIONS calls that got no
 // answer (a transport failure) are sent once more; with `Retry` a transport failure is retried
-// up to ten times with short waits. A failed call shows one message, at the end. Answers are
+// up to ten times with short waits. A failed call shows one message, at the end: a transport
+// failure as what it means ("The service cannot be reached"), in the UI language, with the
+// transport's detail in the log. Answers are
 // decoded on the thread pool, and a compressed one may unpack to at most four times the body cap.
 //
 // Threads: the connection's coroutines run on the thread of the event loop that drives the HTTP
@@ -556,6 +558,9 @@ private:
     QCoro::Task<bool> RefreshToken(Common::JWTEntity refused);
     QCoro::Task<bool> RefreshTokenAndAutoSave(Common::JWTEntity refused);
     ApiRsp<> FromException(std::exception_ptr failure, const QString& path) const;
+    // The text of a transport failure whose kind is known, in the UI culture; none for any other
+    // failure.
+    static std::optional<std::string> TransportFailureText(const std::exception_ptr& failure);
 
     std::shared_ptr<Common::ILogger> logger_;
     IApiConnectionPlatformHelper& platform_;

@@ -182,8 +182,11 @@ MicroServiceClient::Order(std::optional<Common::Guid> id, std::int32_t n1, std::
     if (id) {
         path += QLatin1Char('/') + QString::fromStdString(id->ToString('D'));
     }
+    // The home page shows a failure beside its articles: no toast says it again.
+    ApiSendOptions options = Switches(false, false, true, false);
+    options.ShowError = false;
     co_return co_await connection_.SendAsync<Common::PagedModel<ArticleItemDTO>>({}, "GET", std::move(path),
-                                                                                 Switches(false, false, true, false));
+                                                                                 std::move(options));
 }
 
 QCoro::Task<ApiRsp<AppVersionDTO>> MicroServiceClient::CheckUpdate(Common::Platform platform, Common::DeviceIdiom idiom,
@@ -285,8 +288,11 @@ QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> MicroServiceClient::All(Adver
     GetAccelerateProjectGroupRequest request;
     request.ADType = type;
     request.Version = 3;
+    // The home page shows a failure in the banners' place: no toast says it again.
+    ApiSendOptions options = Switches(false, true, false, true);
+    options.ShowError = false;
     co_return co_await connection_.SendAsync<std::vector<AdvertisementDTO>>(
-        {}, "POST", QStringLiteral("accelerator/projectgroups"), &request, Switches(false, true, false, true));
+        {}, "POST", QStringLiteral("accelerator/projectgroups"), &request, std::move(options));
 }
 
 QCoro::Task<ApiRsp<Common::PagedModel<ScriptDTO>>>

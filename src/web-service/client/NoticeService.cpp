@@ -2,6 +2,7 @@
 #include "web-service/client/NoticeService.h"
 
 #include "web-service/client/CurrentInstance.h"
+#include "web-service/client/DisplayText.h"
 
 #include <QPointer>
 
@@ -133,6 +134,12 @@ void NoticeService::Apply(const ApiRsp<Common::PagedModel<OfficialMessageItemDTO
         std::vector<OfficialMessageItemDTO> items = rsp.Content->DataSource;
         for (OfficialMessageItemDTO& item : items) {
             item.Unread = false;
+            BoundDisplayText(item.Title);
+            BoundDisplayText(item.Content);
+            // A link cut short would lead elsewhere: an oversized one is no link.
+            if (item.MessageLink && item.MessageLink->size() > MaxDisplayTextBytes) {
+                item.MessageLink.reset();
+            }
         }
         notices_.Reset(std::move(items));
     }

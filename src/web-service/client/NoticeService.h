@@ -8,6 +8,8 @@
 // this run which notices it has already announced, so each is announced once and the count stays
 // until the user opens the flyout.
 //
+// The texts of a notice reach the list held to the display bound (DisplayText.h).
+//
 // Threads: the UI thread (the thread that drives the web-service client). A failed fetch keeps the
 // previous notices and only recomputes their unread state; nothing here throws to the caller.
 #pragma once

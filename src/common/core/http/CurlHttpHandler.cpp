@@ -13,6 +13,34 @@ namespace Veyra::Common {
 
 namespace {
 
+// The kind of a failed transfer's result, for the words a person reads.
+HttpRequestError RequestErrorOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpRequestError::NameResolutionError;
+    case CURLE_COULDNT_CONNECT:
+        return HttpRequestError::ConnectionError;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return HttpRequestError::SecureConnectionError;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return HttpRequestError::ResponseEnded;
+    default:
+        return HttpRequestError::Unknown;
+    }
+}
+
 // What one transfer gathers while it runs; owned by the coroutine frame of the send.
 struct TransferState {
     HttpResponseMessage response;
@@ -414,7 +442,9 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
         const std::string_view text(errorText);
         if (text.starts_with("Operation too slow") || text.starts_with("Connection timed out") ||
             text.starts_with("Failed to connect")) {
-            throw HttpRequestException(std::string(text));
+            throw HttpRequestException(std::string(text), nullptr,
+                                       text.starts_with("Operation too slow") ? HttpRequestError::ResponseEnded
+                                                                              : HttpRequestError::ConnectionError);
         }
     }
     if (result == CURLE_OPERATION_TIMEDOUT) {
@@ -427,7 +457,8 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
             message += ": ";
             message += errorText;
         }
-        throw HttpRequestException(message + " (" + request.RequestUri.host().toStdString() + ")");
+        throw HttpRequestException(message + " (" + request.RequestUri.host().toStdString() + ")", nullptr,
+                                   RequestErrorOf(result));
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -3,9 +3,10 @@
 
 namespace Veyra::Common {
 
-HttpRequestException::HttpRequestException(std::string message, std::exception_ptr inner)
+HttpRequestException::HttpRequestException(std::string message, std::exception_ptr inner, HttpRequestError error)
     : Exception(RawMessage{}, OrDefault(std::move(message), "An error occurred while sending the request."),
-                std::move(inner))
+                std::move(inner)),
+      error_(error)
 {
 }
 

@@ -21,12 +21,31 @@
 
 namespace Veyra::Common {
 
+// What kind of transport failure a request met, for the words a person reads (the exception's
+// message keeps the transport's own detail for the log).
+enum class HttpRequestError {
+    Unknown = 0,
+    // The name of the host (or of the proxy) did not resolve.
+    NameResolutionError,
+    // No connection could be made: refused, unreachable or timed out while connecting.
+    ConnectionError,
+    // The TLS handshake or the peer's certificate failed.
+    SecureConnectionError,
+    // The connection broke or stalled while the request or its answer travelled.
+    ResponseEnded,
+};
+
 // A network failure, a refused redirect, a body over the client's limit or a broken reply.
 class HttpRequestException : public Exception
 {
 public:
-    explicit HttpRequestException(std::string message = {}, std::exception_ptr inner = nullptr);
+    explicit HttpRequestException(std::string message = {}, std::exception_ptr inner = nullptr,
+                                  HttpRequestError error = HttpRequestError::Unknown);
     std::string_view TypeFullName() const noexcept override;
+    HttpRequestError Error() const noexcept { return error_; }
+
+private:
+    HttpRequestError error_;
 };
 
 // An answer the client refused by its own rules rather than a failure of the network: a redirect

@@ -99,6 +99,54 @@ TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
               QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=a.desktop\n"));
 }
 
+TEST_F(DesktopEntriesTest, EveryEntryShowsTheProgramsNameAndIconAndTheMenuHasItsLauncher)
+{
+    // The icon the executable carries becomes a file of the user's icon folder.
+    const QString picture = dir_.path() + QStringLiteral("/logo.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PNG the logo");
+    }
+    const QString icon = D::InstallIcon(picture);
+    EXPECT_EQ(icon, dir_.path() + QStringLiteral("/data/icons/hicolor/256x256/apps/lumora.png"));
+    EXPECT_EQ(ReadText(icon), QStringLiteral("PNG the logo"));
+    EXPECT_EQ(D::IconFile(), icon);
+    EXPECT_EQ(D::InstallIcon(dir_.path() + QStringLiteral("/none.png")), QString());
+
+    const QString launcher = dir_.path() + QStringLiteral("/data/applications/lumora.desktop");
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), QStringLiteral("/opt/lumora/lumora"), QString()));
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    ASSERT_TRUE(D::EnsureLauncher(QStringLiteral("/opt/lumora/lumora")));
+    const QStringList entries{D::AutoStartPath(QStringLiteral("Lumora")),
+                              dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop"), launcher};
+    for (const QString& path : entries) {
+        const QString text = ReadText(path);
+        EXPECT_TRUE(text.contains(QStringLiteral("\nName=Zentra Dadodev\n"))) << path.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=") + icon + QLatin1Char('\n'))) << path.toStdString();
+    }
+    const QString menu = ReadText(launcher);
+    EXPECT_TRUE(menu.contains(QStringLiteral("\nExec=/opt/lumora/lumora\n")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("\nCategories=Game;Utility;\n")));
+    EXPECT_FALSE(menu.contains(QStringLiteral("NoDisplay")));
+
+    // A launcher that carries the accounts' actions for this program stays; one of another
+    // program is written anew.
+    D::Entry own;
+    own.Name = QStringLiteral("Lumora");
+    own.Program = QStringLiteral("/opt/lumora/lumora");
+    ASSERT_TRUE(D::WriteLauncher(own, {{QStringLiteral("quick-start-1"),
+                                        QStringLiteral("Alice"),
+                                        {QStringLiteral("-clt"), QStringLiteral("steam")},
+                                        QString()}}));
+    EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("\nName=Zentra Dadodev\n")));
+    ASSERT_TRUE(D::EnsureLauncher(QStringLiteral("/opt/lumora/lumora")));
+    EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("[Desktop Action quick-start-1]")));
+    ASSERT_TRUE(D::EnsureLauncher(QStringLiteral("/srv/other/lumora")));
+    EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("\nExec=/srv/other/lumora\n")));
+    EXPECT_FALSE(ReadText(launcher).contains(QStringLiteral("[Desktop Action")));
+}
+
 TEST(DesktopEntryTextTest, TheDefaultHandlerAndItsProgramAreRead)
 {
     const QString mimeApps = QStringLiteral("[Added Associations]\nx-scheme-handler/lmr=wrong.desktop\n"

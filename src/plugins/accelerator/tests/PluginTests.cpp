@@ -150,7 +150,6 @@ TEST_F(PluginStartTest, AMissingAcceleratorLeavesAPreliminaryEntryThatSaysUnavai
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Name, QStringLiteral("Network routing"));
     EXPECT_EQ(entry->NameResourceKey, QStringLiteral("CommunityFix"));
-    EXPECT_FALSE(entry->Command);
     EXPECT_FALSE(entry->SessionProvider);
     EXPECT_EQ(states_, std::vector{TrayToggleState::Unavailable});
 }
@@ -171,12 +170,22 @@ TEST_F(PluginStartTest, AHelperThatDoesNotConnectTurnsUnavailableUntilItsConnect
     const Client::TraySubscription watching =
         plugin_.Availability()->Subscribe([&](bool value) { told.push_back(value); });
 
+    // Nothing needs it yet: no process starts, and the tray's entry reads Off.
     Await(plugin_.OnInitializeAsync());
-    const auto entry = Entry();
+    EXPECT_TRUE(plugin_.IsAcceleratorStartDeferred());
+    EXPECT_EQ(hub_->SubProcess(QStringLiteral("Accelerator")), nullptr);
+    auto entry = Entry();
     ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->Command);
+    EXPECT_TRUE(entry->Command);
+    EXPECT_EQ(states_, std::vector{TrayToggleState::Off});
+
+    // The routing page (or the tray's entry) asks for it: it starts.
+    plugin_.RequestAccelerator();
+    EXPECT_FALSE(plugin_.IsAcceleratorStartDeferred());
+    entry = Entry();
+    ASSERT_TRUE(WaitUntil([&] { return hub_->SubProcess(QStringLiteral("Accelerator")) != nullptr; }));
     ASSERT_TRUE(WaitUntil([&] { return !states_.empty() && states_.back() == TrayToggleState::Unavailable; }));
-    EXPECT_EQ(told, (std::vector{true, true, false}));
+    EXPECT_EQ(told, (std::vector{true, true, true, true, false}));
     if (states_.size() == 2) {
         EXPECT_EQ(states_.front(), TrayToggleState::Preparing);
     }

@@ -128,7 +128,11 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
 void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& read)
 {
     QString notice;
-    if (!read.Complete) {
+    if (read.SteamNotFound) {
+        // The reader's own words are for the log; a person reads why in their language.
+        notice = GameListTexts::Get(u"GameList_SteamFolderNotFound",
+                                    u"Steam's folder cannot be found: there is no app cache to read.");
+    } else if (!read.Complete) {
         const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
         const QString apps = QString::number(read.AppsRead);
         // The reader's own words (English) go to the log; the notice names the first damaged app.

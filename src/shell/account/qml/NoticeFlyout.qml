@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The notices flyout: the web service's official notices with an unread dot, the title, the date
 // and the start of the text; a click opens the notice's link. "No notifications" while there are
-// none.
+// none. Only the rows in sight are laid out, each text at most two lines.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,8 +12,9 @@ Item {
     // The notice service (notices, count, openNotice).
     property var noticeService
     readonly property int noticeCount: noticeService ? noticeService.count : 0
+    // The flyout that holds it gives the size; the list scrolls within it.
     implicitWidth: 400
-    implicitHeight: noticeCount === 0 ? emptyText.implicitHeight + 40 : list.contentHeight
+    implicitHeight: noticeCount === 0 ? emptyText.implicitHeight + 40 : 520
     Component.onCompleted: Theme.applyPalette(root)
 
     Text {

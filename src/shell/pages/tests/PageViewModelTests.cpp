@@ -355,6 +355,31 @@ TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
     model.selectAccent(QStringLiteral("no colour"));
     EXPECT_EQ(accent, QStringLiteral("#FF0078D4"));
 
+    // Following the system's accent: a swatch, even the stored colour, ends it, the switch the
+    // page shows reads Off at once, and switching it back on is taken.
+    bool follow = true;
+    options.Switches.push_back({QStringLiteral("UseSystemThemeAccent"), QStringLiteral("accent"),
+                                QStringLiteral("Settings_UI_FollowSystemAccent"), QString(),
+                                [&follow] { return follow; }, [&follow](bool on) { follow = on; }});
+    options.SetAccent = [&accent, &follow](const QString& value) {
+        follow = false;
+        accent = value;
+    };
+    SettingsPageViewModel following(options);
+    const auto shownOn = [&following] {
+        return following.Switches().back().toMap().value(QStringLiteral("checked")).toBool();
+    };
+    int refreshed = 0;
+    QObject::connect(&following, &SettingsPageViewModel::ChoicesChanged, [&refreshed] { ++refreshed; });
+    ASSERT_TRUE(shownOn());
+    following.selectAccent(accent);
+    EXPECT_FALSE(follow);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(shownOn());
+    following.setSwitch(QStringLiteral("UseSystemThemeAccent"), true);
+    EXPECT_TRUE(follow);
+    EXPECT_TRUE(shownOn());
+
     // Nothing stored: the home tab; a chosen tab is stored by its id.
     EXPECT_EQ(model.StartPageIndex(), 0);
     model.SetStartPageIndex(2);
@@ -706,7 +731,11 @@ TEST(DebugPage, RequestCommandsOnlyInDeveloperBuilds)
         DebugPageViewModel model(options);
         Await(model.Debug(QStringLiteral("login 1234")));
         EXPECT_TRUE(requests.isEmpty());
-        EXPECT_TRUE(model.ConsoleText().contains(u"developer builds only"));
+        // In the UI language, from the text table.
+        const QString developerOnly = Strings::GetString(u"Debug_DeveloperBuildOnly").value_or(QString());
+        ASSERT_FALSE(developerOnly.isEmpty());
+        EXPECT_TRUE(model.ConsoleText().contains(developerOnly));
+        EXPECT_EQ(model.Name(), Strings::GetString(u"Debug").value_or(QString()));
     }
     options.DeveloperBuild = true;
     DebugPageViewModel model(options);

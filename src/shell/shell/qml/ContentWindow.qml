@@ -22,6 +22,8 @@ Window {
     minimumHeight: Math.min(240, maximumHeight)
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.windowBackground
+    // Pop-ups take the window's palette: the theme's.
+    Component.onCompleted: Theme.applyPalette(window)
 
     Shortcut {
         sequence: "Escape"

@@ -33,19 +33,24 @@ Item {
         width: Theme.navPaneWidth
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: Theme.backgroundLayer ? "transparent" : Theme.windowBackground
+        color: Theme.chromeBackground
 
         // The menu tabs scroll between the title bar and the footer tabs when they are more than
         // the window's height holds: the wheel or a drag scrolls them, a thin bar shows where the
         // view is, and an arrow at the cut edge tells that more tabs lie there (a click on it
-        // scrolls by one tab).
+        // scrolls by one tab). The arrows have their own strips above and below the tabs while
+        // the tabs overflow, so that they never cover a tab's caption.
+        readonly property int tabsTop: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
+        readonly property int hintHeight: 18
+        // From the pane's own geometry, never from the scroller's height, which depends on it.
+        readonly property bool tabsOverflow: tabColumn.height > footerTabs.y - 4 - tabsTop
         Flickable {
             id: tabScroller
             objectName: "menuTabScroller"
             anchors.top: parent.top
-            anchors.topMargin: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
+            anchors.topMargin: pane.tabsTop + (pane.tabsOverflow ? pane.hintHeight : 0)
             anchors.bottom: footerTabs.top
-            anchors.bottomMargin: 4
+            anchors.bottomMargin: 4 + (pane.tabsOverflow ? pane.hintHeight : 0)
             width: parent.width
             clip: true
             contentHeight: tabColumn.height
@@ -95,12 +100,9 @@ Item {
                 objectName: modelData.name
                 visible: modelData.up ? tabScroller.moreAbove : tabScroller.moreBelow
                 width: pane.width
-                height: 18
-                y: modelData.up ? tabScroller.y : tabScroller.y + tabScroller.height - height
-                gradient: Gradient {
-                    GradientStop { position: 0; color: hint.modelData.up ? Theme.windowBackground : "transparent" }
-                    GradientStop { position: 1; color: hint.modelData.up ? "transparent" : Theme.windowBackground }
-                }
+                height: pane.hintHeight
+                y: modelData.up ? tabScroller.y - height : tabScroller.y + tabScroller.height
+                color: "transparent"
                 Icon {
                     anchors.centerIn: parent
                     width: 12
@@ -229,6 +231,15 @@ Item {
         }
     }
 
+    // The title bar's strip beside the pane (the pane's own fill lies under its left end).
+    Rectangle {
+        anchors.left: pane.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Theme.titleBarHeight
+        visible: Theme.backgroundLayer
+        color: Theme.chromeBackground
+    }
     TitleBar {
         anchors.left: parent.left
         anchors.right: parent.right

@@ -24,6 +24,9 @@ ApplicationWindow {
     font.pixelSize: Theme.bodySize
 
     Binding { target: Theme; property: "variant"; value: window.shell.themeVariant }
+    // The window's palette is the theme's: pop-ups (the entries of a drop-down list among them)
+    // take the window's, not the page's.
+    Component.onCompleted: Theme.applyPalette(window)
     // The person's font for every text style; the theme's own when none is chosen.
     Binding { target: Theme; property: "fontFamily"; value: window.shell.fontFamily.length > 0 ? window.shell.fontFamily : "Noto Sans" }
     Binding {
@@ -48,22 +51,9 @@ ApplicationWindow {
         onActivated: window.close()
     }
 
-    SplashScreen {
-        objectName: "splash"
-        anchors.fill: parent
-        visible: !window.shell.startupDone
-    }
-
-    MainView {
-        objectName: "mainView"
-        anchors.fill: parent
-        visible: window.shell.startupDone
-        shell: window.shell
-        hostWindow: window
-    }
-
-    // The person's background picture under the views, at its opacity and fitting; decoded at
-    // the window's size.
+    // The person's background picture: the window's background layer, drawn under the splash
+    // screen and the views (declared before them), at its opacity and fitting; decoded at the
+    // window's size.
     Image {
         id: backgroundImage
         objectName: "windowBackgroundImage"
@@ -79,6 +69,20 @@ ApplicationWindow {
         fillMode: !settings ? Image.PreserveAspectCrop
                   : (settings.stretch === 0 ? Image.Pad : (settings.stretch === 1 ? Image.Stretch
                   : (settings.stretch === 2 ? Image.PreserveAspectFit : Image.PreserveAspectCrop)))
+    }
+
+    SplashScreen {
+        objectName: "splash"
+        anchors.fill: parent
+        visible: !window.shell.startupDone
+    }
+
+    MainView {
+        objectName: "mainView"
+        anchors.fill: parent
+        visible: window.shell.startupDone
+        shell: window.shell
+        hostWindow: window
     }
 
     SnackbarView {

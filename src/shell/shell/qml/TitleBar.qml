@@ -119,14 +119,26 @@ Item {
                 }
             }
             // The notices flyout (the account module's view); the notices count as read once
-            // it is shown.
+            // it is shown. It lies in the window's overlay below the bell and keeps inside the
+            // window at every size: its size is the window's business, never its content's, and
+            // its view exists only while it is open.
             Popup {
                 id: noticesFlyout
                 objectName: "noticesFlyout"
-                y: notices.height
-                x: notices.width - width
-                height: Math.min(implicitHeight, 520)
+                parent: root.hostWindow ? root.hostWindow.contentItem : null
+                readonly property int gap: 8
+                readonly property real room: parent ? parent.height - y - gap : 0
+                readonly property bool hasNotices: !!root.account && !!root.account.notices && root.account.notices.count > 0
+                // The bell's bottom right corner in the overlay, taken as the flyout opens.
+                property point anchor: Qt.point(0, 0)
+                width: Math.max(0, Math.min(408, (parent ? parent.width : 408) - 2 * gap))
+                x: Math.max(gap, Math.min(anchor.x - width, (parent ? parent.width : 0) - width - gap))
+                y: anchor.y
+                height: Math.max(0, Math.min(hasNotices ? 520 : 96, room))
                 padding: 4
+                // Escape closes it, as a click beside it does.
+                focus: true
+                onAboutToShow: anchor = notices.mapToItem(parent, notices.width, notices.height)
                 onOpened: if (root.account) root.account.markNoticesRead()
                 background: Rectangle {
                     color: Theme.dialogBackground
@@ -135,6 +147,7 @@ Item {
                 }
                 contentItem: Loader { // qmllint disable deferred-property-id
                     objectName: "noticesFlyoutContent"
+                    active: noticesFlyout.visible
                     source: "qrc:/Lumora/Account/NoticeFlyout.qml"
                     onLoaded: item.noticeService = Qt.binding(function() { return root.account ? root.account.notices : null })
                 }

@@ -8,6 +8,8 @@
 #include "host/settings/UISettings.h"
 #include "shell/shell/App.h"
 #include "shell/shell/ColorSchemeWatcher.h"
+
+#include "PrivateBus.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
 #include "ui-kit/view-models/AppCommands.h"
@@ -16,6 +18,7 @@
 #include "common/core/utils/Browser.h"
 #include "ui-kit/texts/Strings.h"
 
+#include "PrivateBus.h"
 #include "QtTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,21 +130,41 @@ TEST(AppSettingsTest, StartAtLogonFollowsItsSettingNowAndOnEveryChange)
     UISettings::ResetForTesting();
 }
 
-TEST(ColorSchemeWatcherTest, TheMonitorsLinesReportEachChange)
+TEST(ColorSchemeWatcherTest, ThePortalsSettingChangedSignalReportsEachChange)
 {
-    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'prefer-dark'")), LightOrDark::Dark);
-    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'default'")), LightOrDark::Light);
-    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("gtk-theme: 'prefer-dark'")), LightOrDark::Unknown);
-    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("prefer-dark")), LightOrDark::Unknown);
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString scheme = QStringLiteral("color-scheme");
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, scheme, QVariant(1u)), LightOrDark::Dark);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, scheme, QVariant(2u)), LightOrDark::Light);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, scheme, QVariant(0u)), LightOrDark::Light);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, scheme, QVariant(7u)), LightOrDark::Unknown);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, scheme, QVariant(QStringLiteral("dark"))),
+              LightOrDark::Unknown);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(appearance, QStringLiteral("accent-color"), QVariant(1u)),
+              LightOrDark::Unknown);
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(QStringLiteral("org.gnome.desktop.interface"), scheme, QVariant(1u)),
+              LightOrDark::Unknown);
 
-    // A real monitor process: its lines, including a foreign one, then its end.
-    ColorSchemeWatcher watcher(
-        QStringLiteral("printf"),
-        {QStringLiteral("color-scheme: 'prefer-dark'\\nicon-theme: 'x'\\ncolor-scheme: 'prefer-light'\\n")});
+    // The desktop's portal on a bus of the test's own: its signals, a foreign one among them.
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    ColorSchemeWatcher watcher(bus.Connect(QStringLiteral("program")));
     std::vector<bool> changes;
     QObject::connect(&watcher, &ColorSchemeWatcher::Changed, [&changes](bool light) { changes.push_back(light); });
     watcher.Start();
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 2 && !watcher.IsRunning(); }));
+    ASSERT_TRUE(watcher.IsRunning());
+    QDBusConnection portal = bus.Connect(QStringLiteral("portal"));
+    const auto changed = [&portal](const QString& nameSpace, const QString& key, const QVariant& value) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        ASSERT_TRUE(portal.send(signal));
+    };
+    changed(appearance, scheme, QVariant(1u));
+    changed(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"), QVariant(QStringLiteral("x")));
+    changed(appearance, scheme, QVariant(2u));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
 }
 

@@ -72,6 +72,60 @@ struct ControlHost {
     }
 };
 
+double RelativeLuminance(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double x = RelativeLuminance(a);
+    const double y = RelativeLuminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(ControlsTest, TheHoveredEntryOfADropDownListReadsInEveryVariant)
+{
+    for (const int variant : {0, 1, 2}) {
+        SCOPED_TRACE(variant);
+        // The theme's palette on the window, as the program's windows have it: the list's pop-up
+        // takes the window's.
+        const QByteArray qml = "import QtQuick.Controls.Basic\nItem { id: root; width: 300; height: 300\n"
+                               "property var host: Window.window\n"
+                               "onHostChanged: if (host) { Theme.variant = " +
+                               QByteArray::number(variant) +
+                               "; Theme.applyPalette(host) }\n"
+                               "ComboBox { objectName: \"combo\"; width: 200; model: [\"First\", \"Second\", "
+                               "\"Third\"] } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* combo = FindControlItem(host.Item.get(), QStringLiteral("combo"));
+        ASSERT_NE(combo, nullptr);
+        host.Click(combo);
+        auto* popup = combo->property("popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(list, nullptr);
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 1));
+        ASSERT_NE(entry, nullptr);
+        // The entry under the pointer or the keyboard's: the same highlighted look.
+        QTest::keyClick(&host.Window, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entry->property("highlighted").toBool(); }));
+        auto* label = entry->property("contentItem").value<QQuickItem*>();
+        auto* background = entry->property("background").value<QQuickItem*>();
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(background, nullptr);
+        const QColor text = label->property("color").value<QColor>();
+        ASSERT_TRUE(background->isVisible());
+        const QColor fill = background->property("color").value<QColor>();
+        EXPECT_GE(Contrast(text, fill), 4.5)
+            << text.name(QColor::HexArgb).toStdString() << " on " << fill.name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST(ControlsTest, TheSettingsRowPutsItsEditorBelowTheTextWhenNarrow)
 {
     ControlHost host(

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's snackbars: at most five, the oldest going first, each gone after its lifetime;
-// toasts of any thread become snackbars on the UI thread.
+// The window's snackbars: at most five, the oldest going first, each gone after its lifetime, the
+// same notice once while it stands; toasts of any thread become snackbars on the UI thread.
 #include "shell/shell/Snackbars.h"
 
 #include "QtTestSupport.h"
@@ -39,6 +39,27 @@ TEST(SnackbarTest, AtMostFiveTheOldestGoingFirstAndEachEndsAfterItsLifetime)
     quick.Show(QStringLiteral("gone soon"), QString(), SnackbarSeverity::Success);
     EXPECT_EQ(quick.Items().size(), 1);
     EXPECT_TRUE(LumoraTest::WaitUntil([&] { return quick.Items().isEmpty(); }));
+}
+
+TEST(SnackbarTest, TheSameNoticeShowsOnceWhileItStands)
+{
+    SnackbarHost host;
+    host.LifetimeMilliseconds = 60000;
+    const std::uint64_t first =
+        host.Show(QStringLiteral("The service cannot be reached"), QString(), SnackbarSeverity::Error);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(host.Show(QStringLiteral("The service cannot be reached"), QString(), SnackbarSeverity::Error),
+                  first);
+    }
+    // Another text, or the same text at another severity, is another notice.
+    host.Show(QStringLiteral("The service cannot be reached"), QString(), SnackbarSeverity::Warning);
+    host.Show(QStringLiteral("Saved"), QString(), SnackbarSeverity::Error);
+    EXPECT_EQ(Messages(host), QStringList({QStringLiteral("The service cannot be reached"),
+                                           QStringLiteral("The service cannot be reached"), QStringLiteral("Saved")}));
+    // Once it is gone, it may come again.
+    host.dismiss(first);
+    EXPECT_NE(host.Show(QStringLiteral("The service cannot be reached"), QString(), SnackbarSeverity::Error), first);
+    EXPECT_EQ(host.Items().size(), 3);
 }
 
 TEST(SnackbarTest, ToastsOfAnyThreadShowWithTheirSeverity)

@@ -13,6 +13,11 @@ QtObject {
 
     // A background picture lies under the main window's views (set by the shell).
     property bool backgroundLayer: false
+    // The navigation pane and the title bar over a background picture: the picture shows
+    // through, and their texts stay readable.
+    readonly property color chromeBackground: backgroundLayer
+                                              ? Qt.rgba(windowBackground.r, windowBackground.g, windowBackground.b, 0.72)
+                                              : windowBackground
     // The main window's page card, translucent over a background picture.
     readonly property color frameBackground: backgroundLayer
                                              ? Qt.rgba(cardBackground.r, cardBackground.g, cardBackground.b, 0.82)
@@ -239,8 +244,11 @@ QtObject {
         p.placeholderText = Qt.binding(() => textSecondary)
         p.button = Qt.binding(() => highContrast ? "#3D3D3D" : (dark ? "#3A3A3A" : "#E5E5E5"))
         p.buttonText = Qt.binding(() => textPrimary)
-        p.highlight = Qt.binding(() => accent)
-        p.highlightedText = Qt.binding(() => accentText)
+        // The standard controls draw `highlightedText` both on `highlight` (selected text) and on
+        // `light` (the hovered entry of a drop-down list): a tint of the accent under the text
+        // colour reads on both.
+        p.highlight = Qt.binding(() => Qt.tint(cardBackground, Qt.rgba(accent.r, accent.g, accent.b, highContrast ? 0.6 : 0.4)))
+        p.highlightedText = Qt.binding(() => textPrimary)
         p.mid = Qt.binding(() => controlStrongStroke)
         p.midlight = Qt.binding(() => controlStroke)
         p.dark = Qt.binding(() => textSecondary)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Veyra::Zentrix::Client::Resources::Strings;
@@ -133,6 +135,15 @@ TEST_F(ResourceServiceTest, TheInstalledFontListComesFromFontconfig)
         EXPECT_FALSE(display.isEmpty());
         EXPECT_FALSE(family.isEmpty());
     }
+    // The symbol fonts of a plain Debian desktop draw no letters: none of them is offered, while
+    // the text fonts are.
+    for (const char* symbols : {"D050000L", "Standard Symbols PS", "Noto Color Emoji"}) {
+        EXPECT_TRUE(std::none_of(fonts.begin(), fonts.end(), [symbols](const auto& entry) {
+            return entry.second == QLatin1String(symbols);
+        })) << symbols;
+    }
+    EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(),
+                            [](const auto& entry) { return entry.second == QLatin1String("DejaVu Sans"); }));
 }
 
 TEST_F(ResourceServiceTest, SteamNamesOfOtherLanguages)

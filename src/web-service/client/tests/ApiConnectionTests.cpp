@@ -405,6 +405,29 @@ TEST_F(ApiConnectionTest, TransportFailureIsRetriedTenTimesThenResentAndShownOnc
     const QString logged = AllLogs();
     EXPECT_TRUE(logged.contains(QLatin1String("api/x")));
     EXPECT_FALSE(logged.contains(QLatin1String("secret-query")));
+    // What a person reads says what happened, in their language; the transport's own words
+    // ("Couldn't connect to server ...") are only in the log.
+    ASSERT_EQ(refused.toasts.size(), 1);
+    EXPECT_EQ(refused.toasts[0], QString::fromUtf8("\xE6\x97\xA0\xE6\xB3\x95\xE8\xBF\x9E\xE6\x8E\xA5\xE5\x88\xB0"
+                                                   "\xE6\x9C\x8D\xE5\x8A\xA1")); // 无法连接到服务
+    EXPECT_EQ(rsp.InternalMessage, std::optional<std::string>(refused.toasts[0].toStdString()));
+    const bool detailLogged = std::any_of(logs.Entries().begin(), logs.Entries().end(), [](const auto& entry) {
+        try {
+            if (entry.exception) {
+                std::rethrow_exception(entry.exception);
+            }
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).contains(QLatin1String("connect"), Qt::CaseInsensitive);
+        }
+        return false;
+    });
+    EXPECT_TRUE(detailLogged);
+    options.Retry = false;
+    Veyra::Common::Texts::UICulture::SetChain({"en"});
+    LumoraTest::Await(conn.SendAsync({}, "GET", QStringLiteral("api/x"), options));
+    Veyra::Common::Texts::UICulture::SetChain({});
+    ASSERT_EQ(refused.toasts.size(), 2);
+    EXPECT_EQ(refused.toasts[1], QStringLiteral("The service cannot be reached"));
 }
 
 TEST_F(ApiConnectionTest, OfflineAnswersAtOnceAndShowsOneMessagePerCall)

@@ -3,6 +3,8 @@
 // notice, marking as read, a failed fetch after a good one, and which links open.
 #include "web-service/client/NoticeService.h"
 
+#include "web-service/client/DisplayText.h"
+
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingLogger.h"
@@ -157,6 +159,39 @@ TEST_F(NoticeServiceTest, AFailedFetchKeepsTheNoticesOfTheLastGoodOne)
     LumoraTest::Await(service->GetNewsAsync());
     EXPECT_EQ(Titles(), (std::vector<std::string>{"kept"}));
     EXPECT_EQ(service->UnreadNotificationsCount(), 1);
+}
+
+TEST_F(NoticeServiceTest, AnOversizedNoticeReachesTheListCutWithAMark)
+{
+    // Megabytes of text in one notice (the service may send far more, compressed): the list holds
+    // the start of each text, cut between two characters, and an oversized link is no link.
+    OfficialMessageItemDTO huge = Notice("big", At(25));
+    huge.Title = std::string(3 * 1024 * 1024, 't');
+    std::string content;
+    while (content.size() < 4 * 1024 * 1024) {
+        content += "\xE7\xBB\xB4\xE6\x8A\xA4 maintenance "; // 维护
+    }
+    huge.Content = content;
+    huge.MessageLink = "https://example.org/" + std::string(MaxDisplayTextBytes, 'x');
+    Serve({huge, Notice("small", At(24))});
+    LumoraTest::Await(service->GetNewsAsync());
+
+    const NoticeListModel& model = service->Notices();
+    ASSERT_EQ(model.rowCount(), 2);
+    const QString mark = QString::fromUtf8("\xE2\x80\xA6");
+    for (const int role : {int(NoticeListModel::TitleRole), int(NoticeListModel::ContentRole)}) {
+        const QByteArray shown = model.index(0).data(role).toString().toUtf8();
+        EXPECT_LE(static_cast<std::size_t>(shown.size()), MaxDisplayTextBytes);
+        EXPECT_GT(static_cast<std::size_t>(shown.size()), MaxDisplayTextBytes - 8);
+        EXPECT_TRUE(QString::fromUtf8(shown).endsWith(mark));
+        EXPECT_FALSE(QString::fromUtf8(shown).contains(QChar::ReplacementCharacter));
+    }
+    const QString start = model.index(0).data(NoticeListModel::ContentRole).toString();
+    EXPECT_TRUE(QString::fromStdString(content).startsWith(start.chopped(1)));
+    service->openNotice(0);
+    EXPECT_TRUE(opened.empty());
+    // What fits stays as it was.
+    EXPECT_EQ(model.index(1).data(NoticeListModel::ContentRole).toString(), QStringLiteral("text of small"));
 }
 
 TEST_F(NoticeServiceTest, OnlyHttpAndHttpsLinksOpen)
