@@ -372,7 +372,8 @@ def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_pa
         window = started(run)
         sign_in_by_phone(run, window, service)
         click_tab(run, window, "Network routing")
-        routing_authors = [t for t in frame_texts(run, window) if t.startswith("Author: ")]
+        routing_authors = wait_until(lambda: [t for t in frame_texts(run, window) if t.startswith("Author: ")],
+                                     what="the routing page's author line")
         run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
         run.item(window, objectName="addScript", what="the user scripts page")
         # The page names the plugin's author as the routing page does.

@@ -733,6 +733,11 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
             auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), false,
                                                                std::nullopt, true, expectation, receipt);
             WebService::ApiRsp<> rsp = co_await std::move(download);
+            // On failure the update service shows the envelope's message: only words a person
+            // can read (a refusal, a transport failure), never the transport's own.
+            if (!rsp.IsSuccess()) {
+                rsp.InternalMessage = WebService::ApiConnection::PersonFacingFailure(rsp);
+            }
             written->Length = receipt->Length;
             written->DigestHex = receipt->DigestHex.toStdString();
             co_return rsp;

@@ -386,7 +386,9 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
     Common::IOPath::FileTryDelete(recordPath);
     if (!moved) {
         Common::IOPath::FileTryDelete(temporary);
-        Fail(ApplicationUpdateFailCode::DownloadUpdateFail);
+        // One message: that the download failed and, where it is known in words, why.
+        Fail(ApplicationUpdateFailCode::DownloadUpdateFail,
+             rsp.IsSuccess() ? QString() : QString::fromStdString(rsp.InternalMessage.value_or(std::string())));
         co_return false;
     }
     // The size first, then the digest that was computed while the file was written.
@@ -497,8 +499,14 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::InstallAsync(QString packagePath, Pa
 
 void AppUpdateServiceBaseImpl::Fail(ApplicationUpdateFailCode code, const QString& detail)
 {
-    ShowToast(Common::ToastIcon::Error, QString::fromStdString(WebService::GetUpdateFailureMessage(
-                                            static_cast<int>(code), detail.toStdString())));
+    QString text =
+        QString::fromStdString(WebService::GetUpdateFailureMessage(static_cast<int>(code), detail.toStdString()));
+    // A download's reason follows on a line of its own (the other failures take the detail into
+    // their text).
+    if (code == ApplicationUpdateFailCode::DownloadUpdateFail && !detail.isEmpty()) {
+        text += QLatin1Char('\n') + detail;
+    }
+    ShowToast(Common::ToastIcon::Error, text);
     if (options_.OpenUrl) {
         options_.OpenUrl(options_.WebsiteBase + QStringLiteral("?appUpdFailCode=") + QLatin1String(MemberName(code)));
     }

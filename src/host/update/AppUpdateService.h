@@ -104,7 +104,8 @@ public:
         std::function<QCoro::Task<WebService::ApiRsp<WebService::AppVersionDTO>>()> CheckUpdate;
         // Downloads the target's address into its file (whole or not at all, at most its length),
         // after the bytes an earlier run left there when the target names their validator,
-        // reporting fractions 0..1, and fills in what was written with its digest.
+        // reporting fractions 0..1, and fills in what was written with its digest. A failure's
+        // message, when it has one, is shown to the person after the download failure's own.
         std::function<QCoro::Task<WebService::ApiRsp<>>(DownloadTarget target, std::function<void(double)> progress,
                                                         std::shared_ptr<DownloadedFile> written)>
             Download;

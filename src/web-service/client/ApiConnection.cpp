@@ -194,6 +194,20 @@ std::optional<std::string> ApiConnection::TransportFailureText(const std::except
     return std::nullopt;
 }
 
+std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rsp)
+{
+    if (rsp.IsSuccess() || !rsp.ClientException) {
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(rsp.ClientException);
+    } catch (const Common::HttpRefusedException& e) {
+        return RefusalMessage(e);
+    } catch (...) {
+    }
+    return TransportFailureText(rsp.ClientException);
+}
+
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
 {
     std::optional<std::string> refusal;

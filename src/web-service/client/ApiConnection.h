@@ -142,6 +142,10 @@ class ApiConnection
 public:
     // The wait before retry number n (from 1): 2^(n mod 10) ms plus (n div 10) s.
     using DelayFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    // What a failed request's envelope says to a person, in the UI culture: a refused redirect or
+    // answer, or a transport failure of a known kind; none for any other failure (whose detail
+    // stays in the log).
+    static std::optional<std::string> PersonFacingFailure(const ApiRsp<>& rsp);
     static std::chrono::milliseconds RetryDelay(int retryNumber) noexcept;
     static constexpr int MaxRetries = 10;
 
