@@ -43,9 +43,9 @@ PageBase {
                 onActivated: root.viewModel.hmacType = currentIndex
             }
             Text { text: Texts.text("LocalAuth_Period"); color: Theme.textPrimary }
-            SpinBox { from: 1; to: 300; value: root.viewModel ? root.viewModel.period : 30; onValueModified: root.viewModel.period = value }
+            NumericUpDown { from: 1; to: 300; value: root.viewModel ? root.viewModel.period : 30; onValueModified: root.viewModel.period = value }
             Text { text: Texts.text("LocalAuth_Digits"); color: Theme.textPrimary }
-            SpinBox { from: 1; to: 10; value: root.viewModel ? root.viewModel.codeDigits : 6; onValueModified: root.viewModel.codeDigits = value }
+            NumericUpDown { from: 1; to: 10; value: root.viewModel ? root.viewModel.codeDigits : 6; onValueModified: root.viewModel.codeDigits = value }
         }
         RowLayout {
             spacing: 10
