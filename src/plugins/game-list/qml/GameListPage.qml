@@ -94,7 +94,7 @@ PageBase {
             objectName: "filterRow"
             Layout.fillWidth: true
             spacing: 8
-            TextField {
+            SearchBox {
                 objectName: "searchBox"
                 placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
                 text: viewModel ? viewModel.searchText : ""
