@@ -143,25 +143,25 @@ PageBase {
                 onActivated: index => viewModel.idleOrder = index
             }
             Label { text: Texts.text("L10nAuthIdle_Text068") }
-            SpinBox {
+            NumericUpDown {
                 from: 2; to: 32
                 value: viewModel ? viewModel.maxIdleCount : 30
                 onValueModified: viewModel.maxIdleCount = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text069") }
-            SpinBox {
+            NumericUpDown {
                 from: 5000; to: 3600000; stepSize: 1000; editable: true
                 value: viewModel ? viewModel.switchTime : 5000
                 onValueModified: viewModel.switchTime = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text070") }
-            SpinBox {
+            NumericUpDown {
                 from: 2; to: 1000; editable: true
                 value: viewModel ? viewModel.minRunTime : 2
                 onValueModified: viewModel.minRunTime = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text071") }
-            SpinBox {
+            NumericUpDown {
                 from: 1; to: 1440; editable: true
                 value: viewModel ? viewModel.refreshBadgesTime : 6
                 onValueModified: viewModel.refreshBadgesTime = value

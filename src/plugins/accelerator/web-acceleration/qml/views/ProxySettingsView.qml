@@ -22,20 +22,9 @@ Flickable {
         implicitWidth: 200
         background: Rectangle { radius: Theme.controlCornerRadius; color: Theme.controlFill; border.color: Theme.controlStroke }
     }
-    component Port: SpinBox {
-        editable: true
+    component Port: NumericUpDown {
         implicitWidth: 200
         to: 65535
-        contentItem: TextInput {
-            text: parent.textFromValue(parent.value, parent.locale)
-            color: Theme.textPrimary
-            horizontalAlignment: Qt.AlignHCenter
-            verticalAlignment: Qt.AlignVCenter
-            validator: parent.validator
-            inputMethodHints: Qt.ImhDigitsOnly
-            readOnly: !parent.editable
-        }
-        textFromValue: function(value) { return String(value) }
     }
 
     ColumnLayout {
