@@ -145,6 +145,8 @@ FocusScope {
                     placeholderText: root.dialog ? root.dialog.inputPlaceholder : ""
                     maximumLength: root.dialog && root.dialog.inputMaxLength > 0 ? root.dialog.inputMaxLength : 32767
                     echoMode: root.dialog && root.dialog.inputIsPassword ? TextInput.Password : TextInput.Normal
+                    revealPasswordButton: root.dialog !== null && root.dialog.inputIsPassword
+                    clearButton: root.dialog !== null && !root.dialog.inputIsPassword
                     color: Theme.textPrimary
                     placeholderTextColor: Theme.textSecondary
                     background: Rectangle {

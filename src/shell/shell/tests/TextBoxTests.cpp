@@ -148,7 +148,8 @@ TEST(TextBoxTest, TheMenuCutsCopiesAndPastesOnlyWhereItCan)
 
 TEST(TextBoxTest, APasswordIsRevealedWhileCheckedAndNeverCopied)
 {
-    BoxHost host("TextField { width: 300; echoMode: TextInput.Password; revealPasswordButton: true }");
+    BoxHost host("TextField { property bool secret: true; width: 300; revealPasswordButton: true\n"
+                 "echoMode: secret ? TextInput.Password : TextInput.Normal }");
     ASSERT_NE(host.Item, nullptr);
     QQuickItem* box = host.Item.get();
     QQuickItem* reveal = host.Find("revealPasswordButton");
@@ -177,6 +178,9 @@ TEST(TextBoxTest, APasswordIsRevealedWhileCheckedAndNeverCopied)
     box->setProperty("text", QString());
     EXPECT_FALSE(reveal->isVisible());
     EXPECT_EQ(box->property("echoMode").toInt(), 2); // emptied: hidden again
+    // The view's own echo mode still holds.
+    box->setProperty("secret", false);
+    EXPECT_EQ(box->property("echoMode").toInt(), 0);
 }
 
 TEST(TextBoxTest, TheClearButtonEmptiesAFocusedBoxAsAnEdit)

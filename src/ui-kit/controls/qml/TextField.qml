@@ -28,15 +28,13 @@ Basic.TextField {
     readonly property bool clearShown: clearButton && !readOnly && activeFocus && length > 0
     signal cleared()
 
-    // The echo mode the view asked for, put back when the password is hidden again.
-    property int hiddenEchoMode: TextInput.Password
-    onRevealPasswordChanged: {
-        if (revealPassword) {
-            hiddenEchoMode = echoMode !== TextInput.Normal ? echoMode : TextInput.Password
-            echoMode = TextInput.Normal
-        } else {
-            echoMode = hiddenEchoMode
-        }
+    // Shown in clear while revealed; the view's own echo mode (a binding too) comes back after.
+    Binding {
+        target: box
+        property: "echoMode"
+        value: TextInput.Normal
+        when: box.revealPassword
+        restoreMode: Binding.RestoreBindingOrValue
     }
     onLengthChanged: if (length === 0) revealPassword = false
 
