@@ -194,7 +194,7 @@ PageBase {
                     wrapMode: Text.WordWrap
                 }
                 RowLayout {
-                    TextField { id: pin; placeholderText: Texts.text("IdleCard_PinCode"); echoMode: TextInput.Password }
+                    TextField { id: pin; placeholderText: Texts.text("IdleCard_PinCode"); echoMode: TextInput.Password; revealPasswordButton: true }
                     Button { text: Texts.text("Achievement_Unlock"); onClicked: { viewModel.answerPin(pin.text); pin.clear() } }
                     Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: { viewModel.cancelPin(); pin.clear() } }
                 }
