@@ -170,11 +170,11 @@ Flickable {
                 Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_Password", "password"); color: Theme.textPrimary }
                 Field {
                     id: password
-                    echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
+                    echoMode: TextInput.Password
+                    revealPasswordButton: true
                     text: root.model ? root.model.twoLevelAgentPassword : ""
                     onEditingFinished: root.model.twoLevelAgentPassword = text
                 }
-                WebButton { id: reveal; text: root.t("Settings_Proxy_ShowPassword", "Show") }
             }
         }
     }
