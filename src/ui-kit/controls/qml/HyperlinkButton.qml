@@ -10,6 +10,9 @@ Button {
     id: button
     property int elide: Text.ElideNone
     hoverEnabled: true
+    // Whole pixels: a layout that gives a button a rounded-down width would cut its text.
+    implicitWidth: Math.ceil(Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                      implicitContentWidth + leftPadding + rightPadding))
     leftPadding: 11
     rightPadding: 11
     topPadding: 5

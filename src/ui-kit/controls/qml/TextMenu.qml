@@ -95,7 +95,7 @@ Menu {
         onTriggered: menu.target.undo()
     }
     MenuSeparator {
-        contentItem: Rectangle { implicitHeight: 1; color: Theme.cardBorder }
+        contentItem: Separator {}
     }
     Entry {
         objectName: "textMenuCut"
@@ -128,7 +128,7 @@ Menu {
         }
     }
     MenuSeparator {
-        contentItem: Rectangle { implicitHeight: 1; color: Theme.cardBorder }
+        contentItem: Separator {}
     }
     Entry {
         objectName: "textMenuSelectAll"

@@ -17,6 +17,9 @@ Button {
                                         : (accentText ? (down ? Theme.linkPressed : (hovered ? Theme.linkHover : Theme.link))
                                                       : (down ? Theme.textSecondary : Theme.textPrimary))
     hoverEnabled: true
+    // Whole pixels: a layout that gives a button a rounded-down width would cut its text.
+    implicitWidth: Math.ceil(Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                      implicitContentWidth + leftPadding + rightPadding))
     leftPadding: text.length > 0 ? 11 : 6
     rightPadding: text.length > 0 ? 11 : 6
     topPadding: 5

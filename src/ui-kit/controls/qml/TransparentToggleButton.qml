@@ -21,6 +21,9 @@ AbstractButton {
                                                 : (!enabled ? Theme.textDisabled : (down ? Theme.textSecondary : Theme.textPrimary))
     checkable: false
     hoverEnabled: true
+    // Whole pixels: a layout that gives a button a rounded-down width would cut its text.
+    implicitWidth: Math.ceil(Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                      implicitContentWidth + leftPadding + rightPadding))
     focusPolicy: Qt.StrongFocus
     leftPadding: text.length > 0 ? 11 : 6
     rightPadding: text.length > 0 ? 11 : 6
