@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -106,6 +107,9 @@ TEST(TextBoxTest, TheMenuCutsCopiesAndPastesOnlyWhereItCan)
     EXPECT_FALSE(host.Enabled("textMenuUndo"));
     EXPECT_FALSE(host.Enabled("textMenuPaste"));
     EXPECT_TRUE(host.Enabled("textMenuSelectAll"));
+    // Each entry names the platform's key for it.
+    EXPECT_EQ(host.Entry("textMenuCopy")->property("keys").toString(),
+              QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
     host.Click(host.Entry("textMenuSelectAll"));
     EXPECT_EQ(source->property("selectedText").toString(), QStringLiteral("hello world"));
 

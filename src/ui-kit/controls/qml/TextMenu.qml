@@ -43,13 +43,6 @@ Menu {
         radius: Theme.overlayCornerRadius
     }
 
-    // The keys of the platform for each entry, shown beside it (never active themselves).
-    Shortcut { id: undoKeys; sequences: [StandardKey.Undo]; enabled: false }
-    Shortcut { id: cutKeys; sequences: [StandardKey.Cut]; enabled: false }
-    Shortcut { id: copyKeys; sequences: [StandardKey.Copy]; enabled: false }
-    Shortcut { id: pasteKeys; sequences: [StandardKey.Paste]; enabled: false }
-    Shortcut { id: selectAllKeys; sequences: [StandardKey.SelectAll]; enabled: false }
-
     component Entry: MenuItem {
         id: entry
         property string keys
@@ -90,7 +83,7 @@ Menu {
     Entry {
         objectName: "textMenuUndo"
         text: Texts.text("Undo")
-        keys: undoKeys.nativeText
+        keys: Texts.keys(StandardKey.Undo)
         enabled: menu.editable && menu.target.canUndo
         onTriggered: menu.target.undo()
     }
@@ -100,7 +93,7 @@ Menu {
     Entry {
         objectName: "textMenuCut"
         text: Texts.text("Cut")
-        keys: cutKeys.nativeText
+        keys: Texts.keys(StandardKey.Cut)
         enabled: menu.editable && menu.hasSelection && !menu.passwordBox
         onTriggered: {
             menu.restoreSelection()
@@ -110,7 +103,7 @@ Menu {
     Entry {
         objectName: "textMenuCopy"
         text: Texts.text("Copy")
-        keys: copyKeys.nativeText
+        keys: Texts.keys(StandardKey.Copy)
         enabled: menu.hasSelection && !menu.passwordBox
         onTriggered: {
             menu.restoreSelection()
@@ -120,7 +113,7 @@ Menu {
     Entry {
         objectName: "textMenuPaste"
         text: Texts.text("Paste")
-        keys: pasteKeys.nativeText
+        keys: Texts.keys(StandardKey.Paste)
         enabled: menu.editable && menu.target.canPaste
         onTriggered: {
             menu.restoreSelection()
@@ -133,7 +126,7 @@ Menu {
     Entry {
         objectName: "textMenuSelectAll"
         text: Texts.text("SelectAll")
-        keys: selectAllKeys.nativeText
+        keys: Texts.keys(StandardKey.SelectAll)
         enabled: menu.target.length > 0
         onTriggered: menu.target.selectAll()
     }
