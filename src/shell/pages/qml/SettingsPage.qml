@@ -109,6 +109,7 @@ PageBase {
         ToggleSwitch {
             objectName: "switch:" + switchRow.modelData.key
             styleClass: "LeftContent"
+            enabled: switchRow.modelData.available
             checked: switchRow.modelData.checked
             Accessible.name: switchRow.modelData.label
             onToggleRequested: page.viewModel.setSwitch(switchRow.modelData.key, !checked)
