@@ -342,6 +342,38 @@ TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
     }
 }
 
+TEST(ControlsTest, ATaskDialogFadesInAndOutShowingItsTextUntilItIsGone)
+{
+    TaskDialogOptions options;
+    options.Title = QStringLiteral("Reset the hosts file?");
+    options.Content = QStringLiteral("The program's lines are taken out of it.");
+    auto dialog = std::make_unique<TaskDialog>(options, nullptr);
+    ControlHost host("TaskDialogView { width: 700; height: 400 }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* layer = FindControlItem(host.Item.get(), QStringLiteral("taskDialogLayer"));
+    QQuickItem* card = FindControlItem(host.Item.get(), QStringLiteral("taskDialog"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("dialogHeader"));
+    ASSERT_TRUE(layer && card && header);
+    EXPECT_FALSE(host.Item->isVisible());
+
+    // In: the smoke fades in while the card settles from 105 % to its size.
+    host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(dialog.get()));
+    EXPECT_TRUE(host.Item->isVisible());
+    EXPECT_LT(layer->opacity(), 1);
+    EXPECT_GT(card->scale(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 1 && card->scale() == 1; }));
+
+    // Out: the host lets the dialog go at once; the view fades out with its text, then hides.
+    host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(nullptr));
+    dialog.reset();
+    EXPECT_TRUE(host.Item->isVisible());
+    EXPECT_EQ(header->property("text").toString(), QStringLiteral("Reset the hosts file?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() < 1 && card->scale() > 1; }));
+    EXPECT_EQ(header->property("text").toString(), QStringLiteral("Reset the hosts file?"));
+    EXPECT_FALSE(layer->isEnabled()); // clicks go through to the window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Item->isVisible(); }));
+}
+
 // A page of the template with tabs and two long-labelled actions, one in a layout and one in a
 // column.
 QByteArray ActionPage(const char* subtitle)
