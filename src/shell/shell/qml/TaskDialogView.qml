@@ -219,6 +219,7 @@ FocusScope {
                 }
                 ProgressBar {
                     objectName: "dialogProgress"
+                    styleClass: "Material"
                     Layout.fillWidth: true
                     visible: root.view !== null && root.view.showProgressBar
                     indeterminate: true

@@ -228,6 +228,7 @@ TEST(ControlsTest, TheContentLoaderShowsOneOfItsStates)
     }
     ControlHost loading("ContentLoader { width: 400; height: 300 }");
     ASSERT_NE(loading.Item, nullptr);
+    EXPECT_NE(FindControlItem(loading.Item.get(), QStringLiteral("progressRing")), nullptr); // the shared ring
     QQuickItem* custom = FindControlItem(loading.Item.get(), QStringLiteral("contentCustomLoadingText"));
     EXPECT_FALSE(custom->isVisible());
     EXPECT_FALSE(FindControlItem(loading.Item.get(), QStringLiteral("contentLoadingText"))
@@ -340,6 +341,49 @@ TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
             EXPECT_GT(body->property("contentHeight").toDouble(), body->height());
         }
     }
+}
+
+TEST(ControlsTest, TheProgressRingSweepsByTheShareDoneAndTheBarsSweepTheirSegments)
+{
+    // The ring: a quarter from twelve o'clock, growing to a half, or jumping there with
+    // "no-transitions".
+    for (const bool transitions : {true, false}) {
+        SCOPED_TRACE(transitions);
+        const QByteArray qml = QByteArray("ProgressBar { styleClass: \"Circle") +
+                               (transitions ? "" : " no-transitions") + "\"; from: 0; to: 100; value: 25 }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* ring = FindControlItem(host.Item.get(), QStringLiteral("progressRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(host.Item->width(), 35);
+        EXPECT_EQ(ring->property("startAngle").toDouble(), -90);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ring->property("sweepAngle").toDouble() == 90; }));
+        host.Item->setProperty("value", 50);
+        if (transitions) {
+            EXPECT_LT(ring->property("sweepAngle").toDouble(), 180);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ring->property("sweepAngle").toDouble() == 180; }));
+    }
+    // Held at a moment of the cycle (hidden, so that nothing turns): the indeterminate ring
+    // halfway, and the material bar's two segments at 70 %, in hundredths of the track.
+    ControlHost ring("ProgressBar { styleClass: \"Circle\"; indeterminate: true; visible: false; cycle: 0.5 }");
+    ASSERT_NE(ring.Item, nullptr);
+    QQuickItem* arc = FindControlItem(ring.Item.get(), QStringLiteral("progressRing"));
+    EXPECT_NEAR(arc->property("startAngle").toDouble(), 0, 1e-9);
+    EXPECT_NEAR(arc->property("sweepAngle").toDouble(), 5, 1e-9);
+    ControlHost material("ProgressBar { styleClass: \"Material\"; width: 300; indeterminate: true; visible: false; "
+                         "cycle: 0.7 }");
+    ASSERT_NE(material.Item, nullptr);
+    QQuickItem* first = FindControlItem(material.Item.get(), QStringLiteral("progressSegment0"));
+    QQuickItem* second = FindControlItem(material.Item.get(), QStringLiteral("progressSegment1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->x(), 300, 0.01);
+    EXPECT_NEAR(first->width(), 300 * 0.6667, 0.1);
+    EXPECT_NEAR(second->x(), 0, 0.01);
+    EXPECT_NEAR(second->width(), 300 * 0.7, 0.01);
+    material.Item->setProperty("indeterminate", false);
+    EXPECT_EQ(FindControlItem(material.Item.get(), QStringLiteral("progressSegment0")), nullptr);
+    EXPECT_EQ(material.Item->height(), 4);
 }
 
 TEST(ControlsTest, ATaskDialogFadesInAndOutShowingItsTextUntilItIsGone)
