@@ -343,6 +343,43 @@ TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
     }
 }
 
+TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNarrow)
+{
+    ControlHost host(
+        "DocumentTabView { width: 600; property var asked: []\n"
+        "tabs: [{text: \"Steam\", icon: \"steam\", closable: false}, {text: \"Epic Games\", closable: true},"
+        " {text: \"Battle.net\", closable: true}]; currentIndex: 0\n"
+        "onTabClicked: index => asked = asked.concat([\"choose \" + index])\n"
+        "onCloseRequested: index => asked = asked.concat([\"close \" + index])\n"
+        "onAddRequested: asked = asked.concat([\"add\"]) }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("documentTab1"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->width() > 0; }));
+    EXPECT_FALSE(FindControlItem(host.Item.get(), QStringLiteral("closeTab0"))->isVisible()); // Steam's stays
+    host.Click(second);
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("closeTab2")));
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("addTab")));
+    EXPECT_EQ(host.Item->property("asked").toStringList(),
+              QStringList({QStringLiteral("choose 1"), QStringLiteral("close 2"), QStringLiteral("add")}));
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 0); // the owner chooses
+
+    // Narrow: the scroll buttons bring the later tabs in, the add button stays in sight.
+    QQuickItem* back = FindControlItem(host.Item.get(), QStringLiteral("ScrollDecreaseButton"));
+    QQuickItem* forward = FindControlItem(host.Item.get(), QStringLiteral("ScrollIncreaseButton"));
+    QQuickItem* strip = FindControlItem(host.Item.get(), QStringLiteral("documentTabs"));
+    EXPECT_FALSE(host.Item->property("scrolls").toBool());
+    EXPECT_FALSE(forward->isVisible());
+    host.Item->setWidth(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward->isVisible() && forward->width() > 0; }));
+    EXPECT_FALSE(back->isEnabled()); // at the start already
+    host.Click(forward);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->property("contentX").toDouble() > 0; }));
+    EXPECT_TRUE(back->isEnabled());
+    QQuickItem* add = FindControlItem(host.Item.get(), QStringLiteral("addTab"));
+    EXPECT_LE(SceneRect(add).right(), 200);
+}
+
 TEST(ControlsTest, TheProgressRingSweepsByTheShareDoneAndTheBarsSweepTheirSegments)
 {
     // The ring: a quarter from twelve o'clock, growing to a half, or jumping there with
