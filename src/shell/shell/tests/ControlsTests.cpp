@@ -380,6 +380,42 @@ TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNa
     EXPECT_LE(SceneRect(add).right(), 200);
 }
 
+TEST(ControlsTest, AnEntryDraggedPastItsNeighboursAsksToMoveThereAndTheyMakeRoom)
+{
+    ControlHost host(
+        "Column { id: list; width: 300; spacing: 6; property var moves: []; property int clicks: 0\n"
+        "DraggableOrder { id: reorder; onMoveRequested: (from, to) => list.moves = list.moves.concat([from "
+        "+ \">\" + to]) }\n"
+        "Repeater { model: 4; delegate: Rectangle { id: row; required property int index\n"
+        "objectName: \"row\" + index; width: 300; height: 40\n"
+        "DragToReorder { order: reorder; index: row.index; count: 4; spacing: 6 }\n"
+        "MouseArea { objectName: \"button\" + row.index; x: 250; width: 50; height: 40; "
+        "onClicked: list.clicks++ } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("row0"));
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("row1"));
+    ASSERT_TRUE(first && second);
+    const QPoint start = first->mapToScene(QPointF(100, 20)).toPoint();
+    const auto drag = [&](int down, bool checkMidway) {
+        QTest::mousePress(&host.Window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&host.Window, start + QPoint(0, down * step / 10));
+        }
+        if (checkMidway) {
+            // The row follows the pointer; the one it passed has slid up by a place.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return second->mapToScene(QPointF()).y() < second->y(); }));
+            EXPECT_GT(first->mapToScene(QPointF()).y(), first->y() + down / 2);
+        }
+        QTest::mouseRelease(&host.Window, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, down));
+    };
+    drag(2, false); // within the threshold: no drag
+    EXPECT_EQ(host.Item->property("moves").toStringList(), QStringList());
+    drag(2 * 46 + 10, true);
+    EXPECT_EQ(host.Item->property("moves").toStringList(), QStringList({QStringLiteral("0>2")}));
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("button3")));
+    EXPECT_EQ(host.Item->property("clicks").toInt(), 1); // a click inside an entry is a click
+}
+
 TEST(ControlsTest, TheProgressRingSweepsByTheShareDoneAndTheBarsSweepTheirSegments)
 {
     // The ring: a quarter from twelve o'clock, growing to a half, or jumping there with
