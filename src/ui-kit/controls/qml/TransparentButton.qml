@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A borderless button with no fill at rest: a subtle fill under the pointer, a deeper one with
 // the secondary text colour while pressed, the disabled text colour when switched off. `glyph`
-// puts a symbol of the icon table before the text (or alone). `accentText` colours the text in
-// the link colours (at rest, under the pointer and pressed; not when switched off).
+// puts a symbol of the icon table before the text (or alone).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,10 +11,7 @@ Button {
     id: button
     property string glyph
     property real glyphSize: 14
-    property bool accentText: false
-    readonly property color foreground: !enabled ? Theme.textDisabled
-                                        : (accentText ? (down ? Theme.linkPressed : (hovered ? Theme.linkHover : Theme.link))
-                                                      : (down ? Theme.textSecondary : Theme.textPrimary))
+    readonly property color foreground: !enabled ? Theme.textDisabled : (down ? Theme.textSecondary : Theme.textPrimary)
     hoverEnabled: true
     // Whole pixels: a layout that gives a button a rounded-down width would cut its text.
     implicitWidth: Math.ceil(Math.max(implicitBackgroundWidth + leftInset + rightInset,
