@@ -37,6 +37,8 @@ QtObject {
     readonly property color windowBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
     readonly property color paneBackground: highContrast ? "#000000" : (dark ? "#1C1C1C" : "#EBEBEB")
     readonly property color cardBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
+    // A card under the pointer.
+    readonly property color cardBackgroundSecondary: highContrast ? "#000000" : (dark ? "#323232" : "#F9F9F9")
     readonly property color cardBorder: highContrast ? "#FFFFFF" : (dark ? "#1D1D1D" : "#E5E5E5")
     readonly property color textPrimary: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#1A1A1A")
     readonly property color textSecondary: highContrast ? "#FFFFFF" : (dark ? "#C5C5C5" : "#5F5F5F")
