@@ -9,6 +9,7 @@ import pytest
 import world
 from harness import wait_until
 from shell import chinese, click_tab, started, steady
+from test_game_library import open_library
 from test_settings import scroll_page_to
 
 MENU = {"textMenuUndo": ("Undo", "Undo"), "textMenuCut": ("Cut", "Cut"), "textMenuCopy": ("Copy", "Copy"),
@@ -78,14 +79,7 @@ def test_the_text_menu_copies_a_colour_and_pastes_it_back(session, language):
 
 
 def test_the_library_search_box_finds_a_game_and_clears(session):
-    session.use(steam=world.SteamFolder())
-    run = session.start()
-    window = started(run)
-    tab = next((t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
-                and t["text"] in ("Game list", "Library", "Games")), None)
-    assert tab, [t["text"] for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
-    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-    run.item(window, text="World Strike", what="World Strike in the library")
+    run, window = open_library(session, world.SteamFolder())
 
     search = run.item(window, objectName="searchBox", what="the library's search box")
     assert run.property(search, "placeholderText"), "the box says what it searches"

@@ -9,6 +9,7 @@
 // holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button,
 // shows a picture by its address in the icon's place, and shows no header when a page has
 // nothing for one.
+#include "QuickHost.h"
 #include "shell/shell/TaskDialog.h"
 
 #include <QImage>
@@ -32,43 +33,13 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
-QQuickItem* FindControlItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindControlItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+const auto FindControlItem = Testing::FindNamedItem;
 
-struct ControlHost {
-    QQmlEngine Engine;
-    QQuickWindow Window;
-    std::unique_ptr<QQuickItem> Item;
-
+// A control of the shell's modules, written as a view of the shell writes it.
+struct ControlHost : Testing::QuickHost {
     explicit ControlHost(const char* qml)
+        : QuickHost(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml)
     {
-        Engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&Engine);
-        component.setData(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml, QUrl());
-        Item.reset(qobject_cast<QQuickItem*>(component.create()));
-        EXPECT_NE(Item, nullptr) << component.errorString().toStdString();
-        Window.resize(700, 400);
-        if (Item) {
-            Item->setParentItem(Window.contentItem());
-        }
-        Window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
-    }
-
-    void Click(QQuickItem* item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 };
 

@@ -6,69 +6,28 @@
 // is there only while the box has the focus and text, and empties it as an edit; a read-only
 // styled box takes no focus. The search box clears itself as an edit and its mark takes no
 // click; the numeric up-down steps, and holds a typed number to its range.
+#include "QuickHost.h"
 #include "ui-kit/controls/ControlTexts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
-#include <QUrl>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace Veyra::Zentrix::Client {
 namespace {
 
-QQuickItem* FindNamed(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using Testing::FindNamedItem;
 
-struct BoxHost {
-    QQmlEngine Engine;
-    QQuickWindow Window;
-    std::unique_ptr<QQuickItem> Item;
-
+// A box as a view writes it: the standard controls imported, then the program's.
+struct BoxHost : Testing::QuickHost {
     explicit BoxHost(const char* qml)
+        : QuickHost(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\nimport Lumora.Controls\n") + qml,
+                    QSize(600, 400))
     {
-        Engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&Engine);
-        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\nimport Lumora.Controls\n") + qml,
-                          QUrl());
-        Item.reset(qobject_cast<QQuickItem*>(component.create()));
-        EXPECT_NE(Item, nullptr) << component.errorString().toStdString();
-        Window.resize(600, 400);
-        if (Item) {
-            Item->setParentItem(Window.contentItem());
-        }
-        Window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
     }
 
-    QQuickItem* Find(const char* name) const { return FindNamed(Window.contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* Find(const char* name) const { return FindNamedItem(Window.contentItem(), QString::fromLatin1(name)); }
 
-    QPoint Centre(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-    void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mouseClick(&Window, button, Qt::NoModifier, Centre(item));
-    }
     // The menu entry once the menu that holds it has opened.
     QQuickItem* Entry(const char* name)
     {
@@ -197,7 +156,7 @@ TEST(TextBoxTest, TheClearButtonEmptiesAFocusedBoxAsAnEdit)
         "TextField { objectName: \"plain\"; width: 300; readOnlyStyle: true; readOnly: true; text: \"as text\" } }");
     ASSERT_NE(host.Item, nullptr);
     QQuickItem* box = host.Find("box");
-    QQuickItem* clear = FindNamed(box, QStringLiteral("clearButton"));
+    QQuickItem* clear = FindNamedItem(box, QStringLiteral("clearButton"));
     ASSERT_NE(clear, nullptr);
     EXPECT_FALSE(clear->isVisible()); // not focused
     host.Click(box);
