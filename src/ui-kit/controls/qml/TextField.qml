@@ -67,7 +67,7 @@ Basic.TextField {
     selectByMouse: true
     activeFocusOnPress: !readOnlyStyle
     activeFocusOnTab: !readOnlyStyle
-    rightPadding: 10 + (innerButtons.visible ? innerButtons.width : 0)
+    rightPadding: 10 + (innerButtons.item && innerButtons.item.visible ? innerButtons.item.width : 0)
     background: Rectangle {
         implicitWidth: 200
         implicitHeight: 32
@@ -108,63 +108,69 @@ Basic.TextField {
         }
     }
 
-    Row {
+    // The buttons at the right end, made only for a box that asks for them.
+    Loader {
         id: innerButtons
-        visible: box.revealShown || box.clearShown
+        active: box.revealPasswordButton || box.clearButton
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: 2
-        spacing: 0
-        // The eye, checked while the password is shown.
-        Basic.AbstractButton {
-            id: reveal
-            objectName: "revealPasswordButton"
-            visible: box.revealShown
-            width: 30
-            height: parent.height
-            checkable: true
-            checked: box.revealPassword
-            onToggled: box.revealPassword = checked
-            focusPolicy: Qt.NoFocus
-            hoverEnabled: true
-            Accessible.name: Texts.text("TextBox_ShowPassword")
-            background: Rectangle {
-                radius: Theme.controlCornerRadius
-                color: reveal.down ? Theme.subtleFillPressed : (reveal.hovered ? Theme.subtleFillHover : "transparent")
-            }
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    width: 16
-                    height: 16
-                    key: reveal.checked ? "Hide" : "RedEye"
-                    color: Theme.textSecondary
+        sourceComponent: Component {
+            Row {
+                visible: box.revealShown || box.clearShown
+                spacing: 0
+                // The eye, checked while the password is shown.
+                Basic.AbstractButton {
+                    id: reveal
+                    objectName: "revealPasswordButton"
+                    visible: box.revealShown
+                    width: 30
+                    height: parent.height
+                    checkable: true
+                    checked: box.revealPassword
+                    onToggled: box.revealPassword = checked
+                    focusPolicy: Qt.NoFocus
+                    hoverEnabled: true
+                    Accessible.name: Texts.text("TextBox_ShowPassword")
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: reveal.down ? Theme.subtleFillPressed : (reveal.hovered ? Theme.subtleFillHover : "transparent")
+                    }
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            width: 16
+                            height: 16
+                            key: reveal.checked ? "Hide" : "RedEye"
+                            color: Theme.textSecondary
+                        }
+                    }
                 }
-            }
-        }
-        // The cross that empties the box.
-        Basic.AbstractButton {
-            id: clear
-            objectName: "clearButton"
-            visible: box.clearShown
-            width: 30
-            height: parent.height
-            focusPolicy: Qt.NoFocus
-            hoverEnabled: true
-            Accessible.name: Texts.text("TextBox_Clear")
-            onClicked: box.clearText()
-            background: Rectangle {
-                radius: Theme.controlCornerRadius
-                color: clear.down ? Theme.subtleFillPressed : (clear.hovered ? Theme.subtleFillHover : "transparent")
-            }
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    width: 10
-                    height: 10
-                    key: "CloseIconGeometry"
-                    color: Theme.textSecondary
+                // The cross that empties the box.
+                Basic.AbstractButton {
+                    id: clear
+                    objectName: "clearButton"
+                    visible: box.clearShown
+                    width: 30
+                    height: parent.height
+                    focusPolicy: Qt.NoFocus
+                    hoverEnabled: true
+                    Accessible.name: Texts.text("TextBox_Clear")
+                    onClicked: box.clearText()
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: clear.down ? Theme.subtleFillPressed : (clear.hovered ? Theme.subtleFillHover : "transparent")
+                    }
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            width: 10
+                            height: 10
+                            key: "CloseIconGeometry"
+                            color: Theme.textSecondary
+                        }
+                    }
                 }
             }
         }
