@@ -42,11 +42,13 @@ def add_by_hand(run, window, name, secret_text):
     run.click_text("Generate Code", window)
     wait_until(lambda: run.property(run.item(window, objectName="currentCode"), "text").isdigit(),
                what="the first code")
-    field = run.item(window, objectName="authenticatorName", what="the name field")
+    # The form's cards run below the window's edge: the name and Import are scrolled to.
+    scroller = run.item(window, objectName="pageScroller", what="the import page's scrolling part")
+    field = run.scroll_to(window, scroller, "the name field", objectName="authenticatorName")
     run.click(field)
     run.type(name, window)
     wait_until(lambda: run.property(field, "text") == name, what="the name to be typed")
-    run.click(next(item for item in run.find(window, text="Import") if item["objectName"] != "addButton"))
+    run.click(run.scroll_to(window, scroller, "the Import button", objectName="importButton"))
     run.item(text="Imported successfully", contains=True, what="the import's success notice")
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
 

@@ -449,10 +449,17 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
     if (window == nullptr || !window->isVisible()) {
         return Failure(QStringLiteral("no such window shown"));
     }
+    const QString buttonName = request.value(QStringLiteral("button")).toString(QStringLiteral("left"));
+    Qt::MouseButton button = Qt::LeftButton;
+    if (buttonName == u"right") {
+        button = Qt::RightButton;
+    } else if (buttonName != u"left") {
+        return Failure(QStringLiteral("unknown button \"%1\"").arg(buttonName));
+    }
     const QPoint at = point.toPoint();
-    Later<QQuickWindow>(window, [at](QQuickWindow* target) {
+    Later<QQuickWindow>(window, [at, button](QQuickWindow* target) {
         QTest::mouseMove(target, at);
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(target, button, Qt::NoModifier, at);
     });
     return Success({{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}});
 }

@@ -21,9 +21,10 @@
 //                                item's rectangle in the window's coordinates; visible: some of
 //                                it is in sight, inside its clipping ancestors and the window;
 //                                shown: the rectangle of the part in sight, when only a part is)
-//   click item | window x y      a real press and release of the left button at the centre of
-//                                the item's part in sight (or at x, y of the window), through
-//                                the window system as a mouse would
+//   click (item | window x y) [button]
+//                                a real press and release of the left button (or "right") at
+//                                the centre of the item's part in sight (or at x, y of the
+//                                window), through the window system as a mouse would
 //   wheel (item | window x y) [steps]
 //                                turns the mouse wheel over the item's shown centre (or x, y):
 //                                positive steps scroll down; flickable: the innermost

@@ -215,7 +215,8 @@ QVariantList SettingsPageViewModel::Switches() const
     for (const SwitchOption& option : options_.Switches) {
         QVariantMap entry = EntryOf(option.Key, option.Section, option.LabelKey);
         entry.insert(QStringLiteral("description"), DescriptionOf(option.DescriptionKey, option.AtNextStart));
-        entry.insert(QStringLiteral("checked"), option.Get && option.Get());
+        entry.insert(QStringLiteral("checked"), (option.Get && option.Get()) != option.Inverted);
+        entry.insert(QStringLiteral("available"), !option.Available || option.Available());
         entry.insert(QStringLiteral("atNextStart"), option.AtNextStart);
         list.append(entry);
     }
@@ -264,8 +265,10 @@ QVariantList SettingsPageViewModel::Sliders() const
 void SettingsPageViewModel::setSwitch(const QString& key, bool on)
 {
     for (const SwitchOption& option : options_.Switches) {
-        if (option.Key == key && option.Set && (!option.Get || option.Get() != on)) {
-            option.Set(on);
+        const bool value = on != option.Inverted;
+        if (option.Key == key && option.Set && (!option.Get || option.Get() != value) &&
+            (!option.Available || option.Available())) {
+            option.Set(value);
             emit ChoicesChanged();
             // The accent's swatches follow the "follow the system accent" switch.
             emit DisplayChanged();

@@ -64,7 +64,8 @@ class SettingsPageViewModel : public QObject, public MenuItemViewModel
     Q_PROPERTY(int fontIndex READ FontIndex NOTIFY FontChanged)
     // The on/off choices, the lists to choose from and the sliders of the page, each with its
     // key, section ("general" or "display"), label, description and current value; a choice that
-    // takes effect only at the next start has `atNextStart` and says so in its description.
+    // takes effect only at the next start has `atNextStart` and says so in its description; a
+    // switch the person may not change now has `available` false.
     Q_PROPERTY(QVariantList switches READ Switches NOTIFY ChoicesChanged)
     Q_PROPERTY(QVariantList choices READ Choices NOTIFY ChoicesChanged)
     Q_PROPERTY(QVariantList sliders READ Sliders NOTIFY ChoicesChanged)
@@ -91,6 +92,11 @@ public:
         std::function<bool()> Get;
         std::function<void(bool)> Set;
         bool AtNextStart = false;
+        // A "turn off" switch of a setting that is on: shown on while the setting is off.
+        bool Inverted = false;
+        // Whether the person may change it now (always when not given); shown switched off
+        // otherwise. The owner calls NotifyChoicesChanged when the answer may have changed.
+        std::function<bool()> Available;
     };
     // A choice from a list: its items ({value, name} each), how the chosen value is read and
     // stored; one that this system cannot give is shown switched off with the reason.
@@ -219,9 +225,11 @@ public:
     QVariantList Switches() const;
     QVariantList Choices() const;
     QVariantList Sliders() const;
-    // Stores a choice by its key; an unknown key or a value that is already stored changes
-    // nothing.
+    // Stores a choice by its key; an unknown key, a value that is already stored or a switch
+    // that is not available changes nothing.
     Q_INVOKABLE void setSwitch(const QString& key, bool on);
+    // Announces that what the choices show may have changed (a switch's availability).
+    void NotifyChoicesChanged() { emit ChoicesChanged(); }
     Q_INVOKABLE void setChoice(const QString& key, int value);
     Q_INVOKABLE void setSlider(const QString& key, double value);
 

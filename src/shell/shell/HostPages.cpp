@@ -166,8 +166,15 @@ QObject* HostPages::Home()
 QObject* HostPages::Settings()
 {
     if (!settings_) {
-        settings_ = viewModels_.Get<Pages::SettingsPageViewModel>(
-            [this] { return Shared(std::make_unique<Pages::SettingsPageViewModel>(SettingsOptions())); });
+        settings_ = viewModels_.Get<Pages::SettingsPageViewModel>([this] {
+            auto model = std::make_unique<Pages::SettingsPageViewModel>(SettingsOptions());
+            // The sponsors' switch follows the signed-in user.
+            if (const auto users = Veyra::Common::Ioc::Get_Nullable<WebService::UserService>()) {
+                QObject::connect(users.get(), &WebService::UserService::UserChanged, model.get(),
+                                 &Pages::SettingsPageViewModel::NotifyChoicesChanged);
+            }
+            return Shared(std::move(model));
+        });
     }
     return settings_.get();
 }
@@ -246,9 +253,16 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
         addSwitch(QStringLiteral("UseSystemThemeAccent"), QStringLiteral("accent"),
                   QStringLiteral("Settings_UI_FollowSystemAccent"), QString(), &UISettings::UseSystemThemeAccent(),
                   false);
+        // "Turn off all ads": the advertisement setting shown the other way round, for sponsors
+        // only (signed in, with the sponsor's user type).
         addSwitch(QStringLiteral("IsShowAdvertisement"), QStringLiteral("display"),
-                  QStringLiteral("Settings_UI_ShowAdvertisement"), QString(), &UISettings::IsShowAdvertisement(),
-                  false);
+                  QStringLiteral("Advertisement_NoShow"), QStringLiteral("Advertisement_NoShow_Tip"),
+                  &UISettings::IsShowAdvertisement(), false);
+        options.Switches.back().Inverted = true;
+        options.Switches.back().Available = [] {
+            const auto users = Veyra::Common::Ioc::Get_Nullable<WebService::UserService>();
+            return users && users->IsAuthenticated() && users->User() && static_cast<int>(users->User()->UserType) == 2;
+        };
         addSwitch(QStringLiteral("WindowBackgroundCustomImage"), QStringLiteral("background"),
                   QStringLiteral("Settings_UI_CustomBackgroundImage"), QString(),
                   &UISettings::WindowBackgroundCustomImage(), false);

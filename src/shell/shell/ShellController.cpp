@@ -158,6 +158,10 @@ MenuTabItemViewModel* ShellController::TabOf(const QString& page) const
 QString ShellController::CurrentTitle() const
 {
     const QString page = CurrentPage();
+    // The placeholder has no title of its own; its text says what it is.
+    if (page == NavigationService::PlaceholderPage()) {
+        return {};
+    }
     if (viewModel_) {
         for (const MenuTabList* list : {&viewModel_->TabItems(), &viewModel_->FooterTabItems()}) {
             for (const auto& tab : *list) {

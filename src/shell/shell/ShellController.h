@@ -96,7 +96,8 @@ public:
     // Moves a menu tab (indexes of Tabs) and stores the order.
     void MoveTab(int from, int to);
     QVariantList FooterTabs() const;
-    // The display name of the page's tab; the page name when no tab shows it.
+    // The display name of the page's tab; the page name when no tab shows it, nothing for the
+    // placeholder.
     QString CurrentTitle() const;
 
     // The plugins' pages, by page type; a later page of the same type replaces the earlier.

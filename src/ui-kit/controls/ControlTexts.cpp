@@ -3,6 +3,7 @@
 
 #include "ui-kit/texts/Strings.h"
 
+#include <QKeySequence>
 #include <QRegularExpression>
 
 namespace Veyra::Zentrix::Client {
@@ -39,6 +40,12 @@ QString ControlTexts::format(const QString& key, const QVariantList& arguments, 
     }
     filled += QStringView(pattern).mid(last);
     return filled;
+}
+
+QString ControlTexts::keys(int standardKey)
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standardKey));
+    return bindings.isEmpty() ? QString() : bindings.first().toString(QKeySequence::NativeText);
 }
 
 } // namespace Veyra::Zentrix::Client

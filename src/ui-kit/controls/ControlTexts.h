@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one text lookup of every view: QML reaches the text table (Strings) as the singleton Texts
 // of module Lumora.Controls. `text` gives a key's text in the UI language, else the English text
-// given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text.
+// given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text; `keys`
+// names the platform's first key for a standard action (StandardKey.Copy: "Ctrl+C"), empty for
+// none.
 //
 // Threads: any (the text table is read-only; the UI language is fixed at start).
 #pragma once
@@ -25,6 +27,7 @@ public:
     Q_INVOKABLE static QString text(const QString& key, const QString& english = QString());
     Q_INVOKABLE static QString format(const QString& key, const QVariantList& arguments,
                                       const QString& english = QString());
+    Q_INVOKABLE static QString keys(int standardKey);
 };
 
 } // namespace Veyra::Zentrix::Client

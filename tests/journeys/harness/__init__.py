@@ -450,8 +450,8 @@ class Lumora:
     def gone(self, window: Optional[dict] = None, timeout: float = STEP_TIMEOUT, what: str = "", **query) -> None:
         wait_until(lambda: not self.find(window, **query), timeout, what or f"no item with {query}")
 
-    def click(self, item: dict) -> None:
-        self.call("click", item=item["id"])
+    def click(self, item: dict, button: str = "left") -> None:
+        self.call("click", item=item["id"], button=button)
 
     def click_text(self, text: str, window: Optional[dict] = None, **query) -> dict:
         target = self.item(window, text=text, **query)

@@ -39,6 +39,7 @@ PageBase {
                     visible: !!root.viewModel && root.viewModel.hasPasswordProtection
                     Layout.fillWidth: true
                     echoMode: TextInput.Password
+                    revealPasswordButton: true
                     maximumLength: 256
                     placeholderText: Texts.text("LocalAuth_ExportPassword")
                     text: root.viewModel ? root.viewModel.password : ""
@@ -49,6 +50,7 @@ PageBase {
                     visible: !!root.viewModel && root.viewModel.hasPasswordProtection
                     Layout.fillWidth: true
                     echoMode: TextInput.Password
+                    revealPasswordButton: true
                     maximumLength: 256
                     placeholderText: Texts.text("LocalAuth_ExportRepeatPassword")
                     text: root.viewModel ? root.viewModel.verifyPassword : ""

@@ -30,7 +30,7 @@ PageBase {
 
     Component {
         id: search
-        TextField {
+        SearchBox {
             objectName: "searchBox"
             implicitWidth: 220
             placeholderText: Texts.text("Search")
@@ -170,7 +170,7 @@ PageBase {
                         color: Theme.textPrimary
                         font.pixelSize: Theme.bodySize
                     }
-                    SpinBox {
+                    NumericUpDown {
                         objectName: "idleLockMinutes"
                         from: 0
                         to: 1440

@@ -42,6 +42,8 @@ PageBase {
             objectName: "secretText"
             visible: text !== ""
             readOnly: true
+            // Shown to be read (and copied with the text menu), not edited.
+            readOnlyStyle: true
             Layout.fillWidth: true
             font.family: "monospace"
             text: root.viewModel ? root.viewModel.secretText : ""

@@ -57,7 +57,7 @@ PageBase {
             objectName: "filterRow"
             Layout.fillWidth: true
             spacing: 8
-            TextField {
+            SearchBox {
                 placeholderText: GameListTexts.text("L10nGames_EditSearch", "Search edited games")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text

@@ -111,13 +111,11 @@ Item {
         Layout.fillWidth: true
     }
 
-    // A text the user can select and copy, not edit.
-    component SelectableText: TextEdit {
+    // A text the user can select and copy (with the text menu too), not edit.
+    component SelectableText: TextArea {
         readOnly: true
-        selectByMouse: true
-        color: Theme.textPrimary
-        selectionColor: Theme.accent
-        selectedTextColor: Theme.accentText
+        padding: 0
+        background: null
         font.pixelSize: Theme.bodySize
         wrapMode: TextEdit.Wrap
     }

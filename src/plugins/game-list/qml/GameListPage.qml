@@ -106,7 +106,7 @@ PageBase {
             objectName: "filterRow"
             Layout.fillWidth: true
             spacing: 8
-            TextField {
+            SearchBox {
                 objectName: "searchBox"
                 placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
                 text: viewModel ? viewModel.searchText : ""
@@ -161,17 +161,18 @@ PageBase {
             }
             Row {
                 spacing: 8
-                AccentButton {
+                TransparentToggleButton {
                     objectName: "installedFilter"
-                    accented: !!viewModel && viewModel.isInstalledFilter
-                    onClicked: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
+                    checked: !!viewModel && viewModel.isInstalledFilter
+                    onToggleRequested: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
                     text: GameListTexts.text("Installed", "Installed")
                     ToolTip.visible: hovered
                     ToolTip.text: GameListTexts.text("GameList_OnlyInstalled", "Show only installed games")
                 }
-                AccentButton {
-                    accented: !!viewModel && viewModel.isCloudArchiveFilter
-                    onClicked: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
+                TransparentToggleButton {
+                    objectName: "cloudFilter"
+                    checked: !!viewModel && viewModel.isCloudArchiveFilter
+                    onToggleRequested: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
                     text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud")
                     ToolTip.visible: hovered
                     ToolTip.text: GameListTexts.text("GameList_OnlyCloudArchive", "Only games that support Steam Cloud Save are displayed")

@@ -12,19 +12,6 @@ PageBase {
     Component.onCompleted: Theme.applyPalette(page)
     title: viewModel ? viewModel.name : ""
 
-    component Link: Text {
-        property string url
-        signal activated()
-        color: Theme.accent
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.bodySize
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.activated()
-        }
-    }
-
     ColumnLayout {
         id: column
         width: parent.width
@@ -75,14 +62,14 @@ PageBase {
             header: Texts.text("About_Links")
             Flow {
                 Layout.fillWidth: true
-                spacing: 18
+                spacing: 4
                 Repeater {
                     model: page.viewModel ? page.viewModel.hyperlinks : []
-                    delegate: Link {
+                    delegate: HyperlinkButton {
                         required property var modelData
                         required property int index
                         text: modelData.text
-                        onActivated: page.viewModel.activateHyperlink(index)
+                        onClicked: page.viewModel.activateHyperlink(index)
                     }
                 }
             }
@@ -106,8 +93,10 @@ PageBase {
                         font.pixelSize: Theme.captionSize
                         font.weight: Font.DemiBold
                     }
+                    // Over the links' text, inside their padding.
                     Text {
                         Layout.fillWidth: true
+                        Layout.leftMargin: 11
                         text: Texts.text("About_ProjectPage")
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
@@ -115,15 +104,12 @@ PageBase {
                         font.weight: Font.DemiBold
                     }
                 }
-                Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: 1
-                    color: Theme.cardBorder
-                }
+                Separator {}
                 Repeater {
                     model: page.viewModel ? page.viewModel.openSourceLibraries : []
                     delegate: RowLayout {
                         required property var modelData
+                        Layout.fillWidth: true
                         spacing: 24
                         Text {
                             Layout.preferredWidth: 160
@@ -133,11 +119,12 @@ PageBase {
                             font.pixelSize: Theme.bodySize
                             elide: Text.ElideRight
                         }
-                        Link {
+                        HyperlinkButton {
                             Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
                             text: modelData.url
                             elide: Text.ElideRight
-                            onActivated: page.viewModel.openUrl(modelData.url)
+                            onClicked: page.viewModel.openUrl(modelData.url)
                         }
                     }
                 }

@@ -109,6 +109,7 @@ PageBase {
         ToggleSwitch {
             objectName: "switch:" + switchRow.modelData.key
             styleClass: "LeftContent"
+            enabled: switchRow.modelData.available
             checked: switchRow.modelData.checked
             Accessible.name: switchRow.modelData.label
             onToggleRequested: page.viewModel.setSwitch(switchRow.modelData.key, !checked)
@@ -376,11 +377,17 @@ PageBase {
                 }
             }
 
+            // The menu tabs in their order: dragged to a new place, or moved a place with the
+            // buttons.
             PageCard {
                 objectName: "menuOrder"
                 header: page.label("L10nApp_MenuOrder")
+                DraggableOrder {
+                    id: menuOrder
+                    onMoveRequested: (from, to) => page.viewModel.moveMenuTab(from, to)
+                }
                 Text {
-                    text: page.label("L10nApp_MenuOrderMoveDescription")
+                    text: page.label("L10nApp_MenuOrderDescription")
                     color: Theme.textSecondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.captionSize
@@ -388,10 +395,19 @@ PageBase {
                 Repeater {
                     model: page.viewModel ? page.viewModel.menuTabs : []
                     delegate: RowLayout {
+                        id: orderRow
                         required property var modelData
                         required property int index
+                        objectName: "menuOrderRow:" + modelData.id
                         Layout.fillWidth: true
                         spacing: 8
+                        DragToReorder {
+                            order: menuOrder
+                            index: orderRow.index
+                            count: page.viewModel ? page.viewModel.menuTabs.length : 0
+                            spacing: 6
+                        }
+                        Icon { width: 18; height: 18; key: "Move"; color: Theme.textSecondary }
                         Icon { width: 20; height: 20; key: modelData.icon; color: Theme.textPrimary }
                         Text {
                             Layout.fillWidth: true

@@ -395,6 +395,39 @@ TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
     EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
 }
 
+// "Turn off all ads": shown on while the advertisements are off, and changed only while the
+// person may (a sponsor); a change of who is signed in is announced again.
+TEST_F(SettingsPageTest, ATurnOffSwitchShowsItsSettingTheOtherWayAndOnlyForWhomItApplies)
+{
+    bool showAds = true;
+    bool sponsor = false;
+    SettingsPageViewModel::SwitchOption ads{
+        QStringLiteral("IsShowAdvertisement"),  QStringLiteral("display"),
+        QStringLiteral("Advertisement_NoShow"), QStringLiteral("Advertisement_NoShow_Tip"),
+        [&showAds] { return showAds; },         [&showAds](bool on) { showAds = on; }};
+    ads.Inverted = true;
+    ads.Available = [&sponsor] { return sponsor; };
+    options.Switches.push_back(ads);
+    SettingsPageViewModel model(options);
+    const auto entry = [&model] { return model.Switches().at(0).toMap(); };
+    EXPECT_FALSE(entry().value(QStringLiteral("checked")).toBool()); // the ads are shown
+    EXPECT_FALSE(entry().value(QStringLiteral("available")).toBool());
+    model.setSwitch(QStringLiteral("IsShowAdvertisement"), true);
+    EXPECT_TRUE(showAds) << "not a sponsor: nothing changes";
+
+    sponsor = true;
+    int announced = 0;
+    QObject::connect(&model, &SettingsPageViewModel::ChoicesChanged, [&announced] { ++announced; });
+    model.NotifyChoicesChanged();
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(entry().value(QStringLiteral("available")).toBool());
+    model.setSwitch(QStringLiteral("IsShowAdvertisement"), true);
+    EXPECT_FALSE(showAds);
+    EXPECT_TRUE(entry().value(QStringLiteral("checked")).toBool());
+    model.setSwitch(QStringLiteral("IsShowAdvertisement"), false);
+    EXPECT_TRUE(showAds);
+}
+
 // The plugin switch, the Steam start parameters through the text dialog and the background
 // image's checks, over the test's own stores.
 TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)

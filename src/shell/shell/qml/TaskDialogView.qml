@@ -7,6 +7,9 @@
 // A footer shown "behind more details" opens and closes with the button above it, which reads
 // "MoreInfo" or "Retract". Escape answers Cancel. The view decides nothing: it passes the answer
 // to dialog.close().
+// A dialog comes in with the smoke fading in over 250 ms while the card settles from 105 % to its
+// size, and leaves with the smoke fading out over 167 ms while the card grows back to 105 %; the
+// leaving dialog (gone by then) is shown as it last was, and clicks go through it to the window.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
@@ -18,14 +21,69 @@ FocusScope {
     id: root
     // The host's TaskDialog; null hides the view.
     property var dialog: null
-    readonly property bool wide: dialog !== null && dialog.styleClasses.indexOf("wide") >= 0
-    readonly property bool disableScroll: dialog !== null && dialog.styleClasses.indexOf("disableScroll") >= 0
+    // What the card shows: the dialog, or what it showed as it left.
+    readonly property var view: dialog !== null ? dialog : leaving
+    property var leaving: null
+    property var last: null
+    readonly property bool wide: view !== null && view.styleClasses.indexOf("wide") >= 0
+    readonly property bool disableScroll: view !== null && view.styleClasses.indexOf("disableScroll") >= 0
 
-    visible: dialog !== null
+    visible: dialog !== null || closeAnimation.running
     focus: visible
-    onDialogChanged: if (dialog !== null) { forceActiveFocus(); (input.visible ? input : card).forceActiveFocus() }
+    onDialogChanged: {
+        if (dialog !== null) {
+            closeAnimation.stop()
+            leaving = null
+            last = dialog
+            openAnimation.restart()
+            forceActiveFocus()
+            const first = input.visible ? input : card
+            first.forceActiveFocus()
+        } else if (last !== null) {
+            // Still alive now, deleted once its answer is taken: what it shows is kept.
+            leaving = {
+                styleClasses: last.styleClasses, header: last.header, subHeader: last.subHeader,
+                content: last.content, hasInput: last.hasInput, inputValue: last.inputValue,
+                inputPlaceholder: last.inputPlaceholder, inputMaxLength: last.inputMaxLength,
+                inputIsPassword: last.inputIsPassword, showProgressBar: last.showProgressBar,
+                footerVisibility: last.footerVisibility, footerText: last.footerText,
+                footerShown: last.footerShown, moreDetailsText: last.moreDetailsText, buttons: last.buttons,
+                showRememberChoice: last.showRememberChoice, rememberText: last.rememberText,
+                rememberChoice: last.rememberChoice
+            }
+            last = null
+            openAnimation.stop()
+            closeAnimation.restart()
+        }
+    }
 
     Keys.onEscapePressed: if (root.dialog !== null) root.dialog.close(2)
+
+    // The smoke and the card fade together; the card scales about its centre.
+    ParallelAnimation {
+        id: openAnimation
+        NumberAnimation { target: layoutRoot; property: "opacity"; from: 0; to: 1; duration: 250 }
+        NumberAnimation {
+            target: card; property: "scale"; from: 1.05; to: 1; duration: 250
+            easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1]
+        }
+    }
+    ParallelAnimation {
+        id: closeAnimation
+        NumberAnimation { target: layoutRoot; property: "opacity"; from: 1; to: 0; duration: 167 }
+        NumberAnimation {
+            target: card; property: "scale"; from: 1; to: 1.05; duration: 167
+            easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1]
+        }
+        onFinished: root.leaving = null
+    }
+
+    Item {
+        id: layoutRoot
+        objectName: "taskDialogLayer"
+        anchors.fill: parent
+        // A leaving dialog takes no more clicks: they reach the window under it.
+        enabled: root.dialog !== null
 
     // Smoke: dims the window and keeps clicks from reaching it.
     Rectangle {
@@ -90,7 +148,7 @@ FocusScope {
                 Label {
                     objectName: "dialogHeader"
                     Layout.fillWidth: true
-                    text: root.dialog ? root.dialog.header : ""
+                    text: root.view ? root.view.header : ""
                     color: Theme.textPrimary
                     font.pixelSize: Theme.subtitleSize
                     font.weight: Font.DemiBold
@@ -100,7 +158,7 @@ FocusScope {
                     objectName: "dialogSubHeader"
                     Layout.fillWidth: true
                     visible: text.length > 0
-                    text: root.dialog ? root.dialog.subHeader : ""
+                    text: root.view ? root.view.subHeader : ""
                     color: Theme.textSecondary
                     wrapMode: Text.Wrap
                 }
@@ -131,7 +189,7 @@ FocusScope {
                     Layout.fillWidth: true
                     Layout.fillHeight: root.disableScroll
                     visible: text.length > 0
-                    text: root.dialog ? root.dialog.content : ""
+                    text: root.view ? root.view.content : ""
                     color: Theme.textPrimary
                     wrapMode: Text.Wrap
                     clip: root.disableScroll
@@ -140,11 +198,13 @@ FocusScope {
                     id: input
                     objectName: "dialogInput"
                     Layout.fillWidth: true
-                    visible: root.dialog !== null && root.dialog.hasInput
-                    text: root.dialog ? root.dialog.inputValue : ""
-                    placeholderText: root.dialog ? root.dialog.inputPlaceholder : ""
-                    maximumLength: root.dialog && root.dialog.inputMaxLength > 0 ? root.dialog.inputMaxLength : 32767
-                    echoMode: root.dialog && root.dialog.inputIsPassword ? TextInput.Password : TextInput.Normal
+                    visible: root.view !== null && root.view.hasInput
+                    text: root.view ? root.view.inputValue : ""
+                    placeholderText: root.view ? root.view.inputPlaceholder : ""
+                    maximumLength: root.view && root.view.inputMaxLength > 0 ? root.view.inputMaxLength : 32767
+                    echoMode: root.view && root.view.inputIsPassword ? TextInput.Password : TextInput.Normal
+                    revealPasswordButton: root.view !== null && root.view.inputIsPassword
+                    clearButton: root.view !== null && !root.view.inputIsPassword
                     color: Theme.textPrimary
                     placeholderTextColor: Theme.textSecondary
                     background: Rectangle {
@@ -159,21 +219,22 @@ FocusScope {
                 }
                 ProgressBar {
                     objectName: "dialogProgress"
+                    styleClass: "Material"
                     Layout.fillWidth: true
-                    visible: root.dialog !== null && root.dialog.showProgressBar
+                    visible: root.view !== null && root.view.showProgressBar
                     indeterminate: true
                 }
                 // The footer: behind the more-details button, or shown at once.
                 ColumnLayout {
                     objectName: "dialogMoreDetails"
                     Layout.fillWidth: true
-                    visible: root.dialog !== null && root.dialog.footerVisibility !== 0 && root.dialog.footerText.length > 0
+                    visible: root.view !== null && root.view.footerVisibility !== 0 && root.view.footerText.length > 0
                     spacing: 4
                     AbstractButton {
                         id: moreDetails
                         objectName: "dialogMoreDetailsButton"
-                        visible: root.dialog !== null && root.dialog.footerVisibility === 1
-                        text: root.dialog ? root.dialog.moreDetailsText : ""
+                        visible: root.view !== null && root.view.footerVisibility === 1
+                        text: root.view ? root.view.moreDetailsText : ""
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         padding: 0
@@ -193,8 +254,8 @@ FocusScope {
                     Label {
                         objectName: "dialogFooterText"
                         Layout.fillWidth: true
-                        visible: root.dialog !== null && root.dialog.footerShown
-                        text: root.dialog ? root.dialog.footerText : ""
+                        visible: root.view !== null && root.view.footerShown
+                        text: root.view ? root.view.footerText : ""
                         color: Theme.textSecondary
                         wrapMode: Text.Wrap
                     }
@@ -217,7 +278,7 @@ FocusScope {
                         Layout.fillWidth: true
                         spacing: 8
                         Repeater {
-                            model: root.dialog ? root.dialog.buttons : []
+                            model: root.view ? root.view.buttons : []
                             delegate: Button {
                                 id: button
                                 required property var modelData
@@ -246,16 +307,16 @@ FocusScope {
                                     border.color: button.visualFocus ? Theme.focusStroke
                                                                      : (button.primary ? Theme.accent : Theme.controlStroke)
                                 }
-                                onClicked: root.dialog.close(modelData.result)
+                                onClicked: if (root.dialog) root.dialog.close(modelData.result)
                             }
                         }
                     }
                     CheckBox {
                         id: remember
                         objectName: "dialogRemember"
-                        visible: root.dialog !== null && root.dialog.showRememberChoice
-                        text: root.dialog ? root.dialog.rememberText : ""
-                        checked: root.dialog ? root.dialog.rememberChoice : false
+                        visible: root.view !== null && root.view.showRememberChoice
+                        text: root.view ? root.view.rememberText : ""
+                        checked: root.view ? root.view.rememberChoice : false
                         onToggled: if (root.dialog) root.dialog.rememberChoice = checked
                         indicator: Rectangle {
                             x: remember.leftPadding
@@ -294,5 +355,6 @@ FocusScope {
             border.width: 1
             border.color: Theme.dialogBorder
         }
+    }
     }
 }

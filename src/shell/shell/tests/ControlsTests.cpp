@@ -9,6 +9,7 @@
 // holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button,
 // shows a picture by its address in the icon's place, and shows no header when a page has
 // nothing for one.
+#include "QuickHost.h"
 #include "shell/shell/TaskDialog.h"
 
 #include <QImage>
@@ -32,43 +33,13 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
-QQuickItem* FindControlItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindControlItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+const auto FindControlItem = Testing::FindNamedItem;
 
-struct ControlHost {
-    QQmlEngine Engine;
-    QQuickWindow Window;
-    std::unique_ptr<QQuickItem> Item;
-
+// A control of the shell's modules, written as a view of the shell writes it.
+struct ControlHost : Testing::QuickHost {
     explicit ControlHost(const char* qml)
+        : QuickHost(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml)
     {
-        Engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&Engine);
-        component.setData(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml, QUrl());
-        Item.reset(qobject_cast<QQuickItem*>(component.create()));
-        EXPECT_NE(Item, nullptr) << component.errorString().toStdString();
-        Window.resize(700, 400);
-        if (Item) {
-            Item->setParentItem(Window.contentItem());
-        }
-        Window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
-    }
-
-    void Click(QQuickItem* item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 };
 
@@ -282,6 +253,7 @@ TEST(ControlsTest, TheContentLoaderShowsOneOfItsStates)
     }
     ControlHost loading("ContentLoader { width: 400; height: 300 }");
     ASSERT_NE(loading.Item, nullptr);
+    EXPECT_NE(FindControlItem(loading.Item.get(), QStringLiteral("progressRing")), nullptr); // the shared ring
     QQuickItem* custom = FindControlItem(loading.Item.get(), QStringLiteral("contentCustomLoadingText"));
     EXPECT_FALSE(custom->isVisible());
     EXPECT_FALSE(FindControlItem(loading.Item.get(), QStringLiteral("contentLoadingText"))
@@ -394,6 +366,154 @@ TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
             EXPECT_GT(body->property("contentHeight").toDouble(), body->height());
         }
     }
+}
+
+TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNarrow)
+{
+    ControlHost host(
+        "DocumentTabView { width: 600; property var asked: []\n"
+        "tabs: [{text: \"Steam\", icon: \"steam\", closable: false}, {text: \"Epic Games\", closable: true},"
+        " {text: \"Battle.net\", closable: true}]; currentIndex: 0\n"
+        "onTabClicked: index => asked = asked.concat([\"choose \" + index])\n"
+        "onCloseRequested: index => asked = asked.concat([\"close \" + index])\n"
+        "onAddRequested: asked = asked.concat([\"add\"]) }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("documentTab1"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->width() > 0; }));
+    EXPECT_FALSE(FindControlItem(host.Item.get(), QStringLiteral("closeTab0"))->isVisible()); // Steam's stays
+    host.Click(second);
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("closeTab2")));
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("addTab")));
+    EXPECT_EQ(host.Item->property("asked").toStringList(),
+              QStringList({QStringLiteral("choose 1"), QStringLiteral("close 2"), QStringLiteral("add")}));
+    EXPECT_EQ(host.Item->property("currentIndex").toInt(), 0); // the owner chooses
+
+    // Narrow: the scroll buttons bring the later tabs in, the add button stays in sight.
+    QQuickItem* back = FindControlItem(host.Item.get(), QStringLiteral("ScrollDecreaseButton"));
+    QQuickItem* forward = FindControlItem(host.Item.get(), QStringLiteral("ScrollIncreaseButton"));
+    QQuickItem* strip = FindControlItem(host.Item.get(), QStringLiteral("documentTabs"));
+    EXPECT_FALSE(host.Item->property("scrolls").toBool());
+    EXPECT_FALSE(forward->isVisible());
+    host.Item->setWidth(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward->isVisible() && forward->width() > 0; }));
+    EXPECT_FALSE(back->isEnabled()); // at the start already
+    host.Click(forward);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->property("contentX").toDouble() > 0; }));
+    EXPECT_TRUE(back->isEnabled());
+    QQuickItem* add = FindControlItem(host.Item.get(), QStringLiteral("addTab"));
+    EXPECT_LE(SceneRect(add).right(), 200);
+}
+
+TEST(ControlsTest, AnEntryDraggedPastItsNeighboursAsksToMoveThereAndTheyMakeRoom)
+{
+    ControlHost host(
+        "Column { id: list; width: 300; spacing: 6; property var moves: []; property int clicks: 0\n"
+        "DraggableOrder { id: reorder; onMoveRequested: (from, to) => list.moves = list.moves.concat([from "
+        "+ \">\" + to]) }\n"
+        "Repeater { model: 4; delegate: Rectangle { id: row; required property int index\n"
+        "objectName: \"row\" + index; width: 300; height: 40\n"
+        "DragToReorder { order: reorder; index: row.index; count: 4; spacing: 6 }\n"
+        "MouseArea { objectName: \"button\" + row.index; x: 250; width: 50; height: 40; "
+        "onClicked: list.clicks++ } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("row0"));
+    QQuickItem* second = FindControlItem(host.Item.get(), QStringLiteral("row1"));
+    ASSERT_TRUE(first && second);
+    const QPoint start = first->mapToScene(QPointF(100, 20)).toPoint();
+    const auto drag = [&](int down, bool checkMidway) {
+        QTest::mousePress(&host.Window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&host.Window, start + QPoint(0, down * step / 10));
+        }
+        if (checkMidway) {
+            // The row follows the pointer; the one it passed has slid up by a place.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return second->mapToScene(QPointF()).y() < second->y(); }));
+            EXPECT_GT(first->mapToScene(QPointF()).y(), first->y() + down / 2);
+        }
+        QTest::mouseRelease(&host.Window, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, down));
+    };
+    drag(2, false); // within the threshold: no drag
+    EXPECT_EQ(host.Item->property("moves").toStringList(), QStringList());
+    drag(2 * 46 + 10, true);
+    EXPECT_EQ(host.Item->property("moves").toStringList(), QStringList({QStringLiteral("0>2")}));
+    host.Click(FindControlItem(host.Item.get(), QStringLiteral("button3")));
+    EXPECT_EQ(host.Item->property("clicks").toInt(), 1); // a click inside an entry is a click
+}
+
+TEST(ControlsTest, TheProgressRingSweepsByTheShareDoneAndTheBarsSweepTheirSegments)
+{
+    // The ring: a quarter from twelve o'clock, growing to a half, or jumping there with
+    // "no-transitions".
+    for (const bool transitions : {true, false}) {
+        SCOPED_TRACE(transitions);
+        const QByteArray qml = QByteArray("ProgressBar { styleClass: \"Circle") +
+                               (transitions ? "" : " no-transitions") + "\"; from: 0; to: 100; value: 25 }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* ring = FindControlItem(host.Item.get(), QStringLiteral("progressRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(host.Item->width(), 35);
+        EXPECT_EQ(ring->property("startAngle").toDouble(), -90);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ring->property("sweepAngle").toDouble() == 90; }));
+        host.Item->setProperty("value", 50);
+        if (transitions) {
+            EXPECT_LT(ring->property("sweepAngle").toDouble(), 180);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ring->property("sweepAngle").toDouble() == 180; }));
+    }
+    // Held at a moment of the cycle (hidden, so that nothing turns): the indeterminate ring
+    // halfway, and the material bar's two segments at 70 %, in hundredths of the track.
+    ControlHost ring("ProgressBar { styleClass: \"Circle\"; indeterminate: true; visible: false; cycle: 0.5 }");
+    ASSERT_NE(ring.Item, nullptr);
+    QQuickItem* arc = FindControlItem(ring.Item.get(), QStringLiteral("progressRing"));
+    EXPECT_NEAR(arc->property("startAngle").toDouble(), 0, 1e-9);
+    EXPECT_NEAR(arc->property("sweepAngle").toDouble(), 5, 1e-9);
+    ControlHost material("ProgressBar { styleClass: \"Material\"; width: 300; indeterminate: true; visible: false; "
+                         "cycle: 0.7 }");
+    ASSERT_NE(material.Item, nullptr);
+    QQuickItem* first = FindControlItem(material.Item.get(), QStringLiteral("progressSegment0"));
+    QQuickItem* second = FindControlItem(material.Item.get(), QStringLiteral("progressSegment1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->x(), 300, 0.01);
+    EXPECT_NEAR(first->width(), 300 * 0.6667, 0.1);
+    EXPECT_NEAR(second->x(), 0, 0.01);
+    EXPECT_NEAR(second->width(), 300 * 0.7, 0.01);
+    material.Item->setProperty("indeterminate", false);
+    EXPECT_EQ(FindControlItem(material.Item.get(), QStringLiteral("progressSegment0")), nullptr);
+    EXPECT_EQ(material.Item->height(), 4);
+}
+
+TEST(ControlsTest, ATaskDialogFadesInAndOutShowingItsTextUntilItIsGone)
+{
+    TaskDialogOptions options;
+    options.Title = QStringLiteral("Reset the hosts file?");
+    options.Content = QStringLiteral("The program's lines are taken out of it.");
+    auto dialog = std::make_unique<TaskDialog>(options, nullptr);
+    ControlHost host("TaskDialogView { width: 700; height: 400 }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* layer = FindControlItem(host.Item.get(), QStringLiteral("taskDialogLayer"));
+    QQuickItem* card = FindControlItem(host.Item.get(), QStringLiteral("taskDialog"));
+    QQuickItem* header = FindControlItem(host.Item.get(), QStringLiteral("dialogHeader"));
+    ASSERT_TRUE(layer && card && header);
+    EXPECT_FALSE(host.Item->isVisible());
+
+    // In: the smoke fades in while the card settles from 105 % to its size.
+    host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(dialog.get()));
+    EXPECT_TRUE(host.Item->isVisible());
+    EXPECT_LT(layer->opacity(), 1);
+    EXPECT_GT(card->scale(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 1 && card->scale() == 1; }));
+
+    // Out: the host lets the dialog go at once; the view fades out with its text, then hides.
+    host.Item->setProperty("dialog", QVariant::fromValue<QObject*>(nullptr));
+    dialog.reset();
+    EXPECT_TRUE(host.Item->isVisible());
+    EXPECT_EQ(header->property("text").toString(), QStringLiteral("Reset the hosts file?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() < 1 && card->scale() > 1; }));
+    EXPECT_EQ(header->property("text").toString(), QStringLiteral("Reset the hosts file?"));
+    EXPECT_FALSE(layer->isEnabled()); // clicks go through to the window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Item->isVisible(); }));
 }
 
 // A page of the template with tabs and two long-labelled actions, one in a layout and one in a

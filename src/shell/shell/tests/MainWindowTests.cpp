@@ -12,6 +12,7 @@
 
 #include "plugin-api/TrayMenus.h"
 
+#include "ui-kit/controls/ControlTexts.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "RecordingLogger.h"
@@ -199,6 +200,12 @@ TEST(MainWindowTest, TheSelectedTabFollowsThePageAndStaysUnderThePlaceholder)
             controller.navigate(QString());
             EXPECT_EQ(controller.CurrentPage(), NavigationService::PlaceholderPage());
             EXPECT_EQ(controller.Transition(), int(NavigationTransitionEffect::Entrance)); // rises in
+            // It says that the feature is in the making, under no title of its own.
+            QQuickItem* text = FindItem(window, QStringLiteral("newFeatureDevelopment"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(text->isVisible());
+            EXPECT_EQ(text->property("text").toString(), ControlTexts::text(QStringLiteral("NewFeatureDevelopment")));
+            EXPECT_EQ(controller.CurrentTitle(), QString());
         }
         EXPECT_EQ(home->property("selected").toBool(), c.homeSelected);
         EXPECT_EQ(settings->property("selected").toBool(), c.settingsSelected);

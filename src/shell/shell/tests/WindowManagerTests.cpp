@@ -113,7 +113,8 @@ TEST(WindowManagerTest, AConfirmedMessageBoxWithTheCheckBoxTickedRemembersItsKey
         EXPECT_EQ(buttons, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
         EXPECT_EQ(remembered.contains(DontPromptType::ResetHostsFile), tick);
         EXPECT_EQ(fixture.Controller.TopTaskDialog(), nullptr);
-        EXPECT_FALSE(fixture.Item(QStringLiteral("taskDialogView"))->isVisible());
+        // Gone once it has faded out.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.Item(QStringLiteral("taskDialogView"))->isVisible(); }));
     }
 }
 

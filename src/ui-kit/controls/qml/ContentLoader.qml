@@ -33,36 +33,16 @@ Item {
         anchors.centerIn: parent
         spacing: 10
         visible: loader.isLoading
-        Item {
+        ProgressBar {
+            objectName: "contentLoadingRing"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 35
             height: 35
-            Spinner {
-                anchors.fill: parent
-                visible: loader.isIndeterminate
-                running: loader.isLoading
-            }
-            // The determinate ring: a track and the arc of the part done.
-            Shape {
-                anchors.fill: parent
-                visible: !loader.isIndeterminate
-                antialiasing: true
-                readonly property real fraction: loader.maximum > loader.minimum
-                    ? Math.max(0, Math.min(1, (loader.value - loader.minimum) / (loader.maximum - loader.minimum))) : 0
-                ShapePath {
-                    strokeColor: Theme.controlStroke
-                    strokeWidth: 3
-                    fillColor: "transparent"
-                    PathAngleArc { centerX: 17.5; centerY: 17.5; radiusX: 16; radiusY: 16; startAngle: 0; sweepAngle: 360 }
-                }
-                ShapePath {
-                    strokeColor: Theme.accent
-                    strokeWidth: 3
-                    fillColor: "transparent"
-                    capStyle: ShapePath.RoundCap
-                    PathAngleArc { centerX: 17.5; centerY: 17.5; radiusX: 16; radiusY: 16; startAngle: -90; sweepAngle: 360 * parent.fraction }
-                }
-            }
+            styleClass: "Circle"
+            indeterminate: loader.isIndeterminate
+            from: loader.minimum
+            to: loader.maximum
+            value: loader.value
         }
         StyledText {
             objectName: "contentLoadingText"

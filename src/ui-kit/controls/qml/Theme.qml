@@ -35,9 +35,15 @@ QtObject {
                                         ? (0.2126 * customAccent.r + 0.7152 * customAccent.g + 0.0722 * customAccent.b > 0.5
                                            ? "#000000" : "#FFFFFF")
                                         : (highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF"))
+    // Links and link-coloured text: the accent, deeper under the pointer, paler while pressed.
+    readonly property color link: accent
+    readonly property color linkHover: dark || highContrast ? Qt.lighter(accent, 1.15) : Qt.darker(accent, 1.2)
+    readonly property color linkPressed: dark || highContrast ? Qt.darker(accent, 1.15) : Qt.lighter(accent, 1.25)
     readonly property color windowBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
     readonly property color paneBackground: highContrast ? "#000000" : (dark ? "#1C1C1C" : "#EBEBEB")
     readonly property color cardBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
+    // A card under the pointer.
+    readonly property color cardBackgroundSecondary: highContrast ? "#000000" : (dark ? "#323232" : "#F9F9F9")
     readonly property color cardBorder: highContrast ? "#FFFFFF" : (dark ? "#1D1D1D" : "#E5E5E5")
     readonly property color textPrimary: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#1A1A1A")
     readonly property color textSecondary: highContrast ? "#FFFFFF" : (dark ? "#C5C5C5" : "#5F5F5F")
@@ -153,6 +159,7 @@ QtObject {
         "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z",
         "add": "M11 4 L13 4 L13 11 L20 11 L20 13 L13 13 L13 20 L11 20 L11 13 L4 13 L4 11 L11 11 Z",
         "refresh": "M12 4 A8 8 0 1 0 20 12 L18.4 12 A6.4 6.4 0 1 1 12 5.6 Z M12 1 L16.5 4.8 L12 8.6 Z",
+        "search": "M10 3 A7 7 0 1 0 10.001 3 Z M10 4.6 A5.4 5.4 0 1 1 9.999 4.6 Z M14.4 15.5 L15.5 14.4 L21.5 20.4 L20.4 21.5 Z",
         "filter": "M3 4 L21 4 L14 12.5 L14 20 L10 18 L10 12.5 Z",
         "download": "M11 3 L13 3 L13 13.2 L16.6 9.6 L18 11 L12 17 L6 11 L7.4 9.6 L11 13.2 Z M4 19 L20 19 L20 21 L4 21 Z",
         "list": "M4 5 L20 5 L20 7 L4 7 Z M4 11 L20 11 L20 13 L4 13 Z M4 17 L14 17 L14 19 L4 19 Z",

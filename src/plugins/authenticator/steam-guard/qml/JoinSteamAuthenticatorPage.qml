@@ -41,6 +41,7 @@ PageBase {
                 Layout.fillWidth: true
                 placeholderText: Texts.text("LocalAuth_Password")
                 echoMode: TextInput.Password
+                revealPasswordButton: true
                 text: viewModel ? viewModel.passwordText : ""
                 enabled: !page.busy
                 onTextEdited: viewModel.passwordText = text

@@ -14,12 +14,12 @@ PageBase {
     Component.onCompleted: Theme.applyPalette(this)
     title: Texts.text("LocalAuth_SteamDetails")
 
-    ColumnLayout {
-        width: parent.width
-        spacing: 10
-        RowLayout {
-            spacing: 10
-            GuardText { text: Texts.text("LocalAuth_ShowAuthInfo"); Layout.fillWidth: true }
+    // The details as a list of cards, one a line.
+    CardList {
+        width: Math.min(parent.width, 720)
+        CardListItem {
+            label: Texts.text("LocalAuth_ShowAuthInfo")
+            prompt: Texts.text("LocalAuth_ShowSteamAuthTip2")
             Button {
                 objectName: "showDetail"
                 text: Texts.text("ShowHide")
@@ -27,41 +27,43 @@ PageBase {
                 onClicked: page.viewModel.toggleReveal()
             }
         }
-        GuardText {
-            secondary: true
-            Layout.fillWidth: true
-            text: Texts.text("LocalAuth_ShowSteamAuthTip2")
-        }
-        GuardText { text: Texts.text("LocalAuth_SteamUUID"); secondary: true }
-        TextField {
-            objectName: "deviceId"
-            Layout.fillWidth: true
-            readOnly: true
-            selectByMouse: page.revealed
-            echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-            text: viewModel ? viewModel.deviceId : ""
-        }
-        GuardText { text: Texts.text("RecoveryCode"); secondary: true }
-        TextField {
-            objectName: "recoverCode"
-            Layout.fillWidth: true
-            readOnly: true
-            selectByMouse: page.revealed
-            echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-            text: viewModel ? viewModel.recoverCode : ""
-        }
-        GuardText { text: "SteamGuard"; secondary: true }
-        GuardText { text: Texts.text("LocalAuth_ShowSteamAuthTip1"); secondary: true; Layout.fillWidth: true }
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 200
-            TextArea {
-                objectName: "steamData"
+        CardListItem {
+            label: Texts.text("LocalAuth_SteamUUID")
+            TextField {
+                objectName: "deviceId"
+                Layout.fillWidth: true
                 readOnly: true
                 selectByMouse: page.revealed
-                wrapMode: TextEdit.WrapAnywhere
-                font.family: "monospace"
-                text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.steamData !== "" ? page.mask : "")
+                echoMode: page.revealed ? TextInput.Normal : TextInput.Password
+                text: viewModel ? viewModel.deviceId : ""
+            }
+        }
+        CardListItem {
+            label: Texts.text("RecoveryCode")
+            TextField {
+                objectName: "recoverCode"
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: page.revealed
+                echoMode: page.revealed ? TextInput.Normal : TextInput.Password
+                text: viewModel ? viewModel.recoverCode : ""
+            }
+        }
+        CardListItem {
+            label: "SteamGuard"
+            prompt: Texts.text("LocalAuth_ShowSteamAuthTip1")
+            controlBelow: true
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 200
+                TextArea {
+                    objectName: "steamData"
+                    readOnly: true
+                    selectByMouse: page.revealed
+                    wrapMode: TextEdit.WrapAnywhere
+                    font.family: "monospace"
+                    text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.steamData !== "" ? page.mask : "")
+                }
             }
         }
     }

@@ -25,6 +25,7 @@ ColumnLayout {
         Layout.fillWidth: true
         placeholderText: Texts.text("LocalAuth_Password")
         echoMode: TextInput.Password
+        revealPasswordButton: true
         text: form.login ? form.login.password : ""
         enabled: !!form.login && !form.login.isBusy
         onTextEdited: if (form.login) form.login.password = text

@@ -98,7 +98,7 @@ PageBase {
         SettingCard {
             title: Texts.text("Vuz_PortOfTheLocalInterface")
             description: Texts.text("Vuz_127001OnlyTakes")
-            SpinBox {
+            NumericUpDown {
                 from: 1; to: 65535; editable: true
                 value: viewModel ? viewModel.port : 6242
                 onValueModified: viewModel.port = value
@@ -110,7 +110,7 @@ PageBase {
         }
         SettingCard {
             title: Texts.text("Vuz_ConsoleLinesKept")
-            SpinBox {
+            NumericUpDown {
                 from: 200; to: 5000; stepSize: 100; editable: true
                 value: viewModel ? viewModel.consoleMaxLine : 200
                 onValueModified: viewModel.consoleMaxLine = value
@@ -118,7 +118,7 @@ PageBase {
         }
         SettingCard {
             title: Texts.text("L10nVuz_Text024")
-            SpinBox {
+            NumericUpDown {
                 from: 8; to: 24; editable: true
                 value: viewModel ? viewModel.consoleFontSize : 14
                 onValueModified: viewModel.consoleFontSize = value

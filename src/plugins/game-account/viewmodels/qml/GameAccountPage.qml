@@ -30,93 +30,36 @@ PageBase {
         anchors.fill: parent
         spacing: 12
 
-        // The platform tabs and the add button.
-        RowLayout {
+        // The platform tabs (Steam's cannot be closed) and the add button with its menu of the
+        // platforms not shown yet.
+        DocumentTabView {
+            objectName: "platformTabs"
             Layout.fillWidth: true
-            spacing: 4
-            Repeater {
-                model: page.ready ? page.viewModel.platforms : []
-                delegate: AbstractButton {
-                    id: tab
-                    required property var modelData
-                    required property int index
-                    objectName: "platformTab" + index
-                    readonly property bool current: page.ready && page.viewModel.selectedIndex === index
-                    implicitHeight: 36
-                    leftPadding: 12
-                    rightPadding: 12
-                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                    onClicked: page.viewModel.selectedIndex = index
-                    background: Rectangle {
-                        radius: Theme.controlCornerRadius
-                        color: tab.current ? Theme.cardBackground
-                                           : (tab.hovered ? Theme.subtleFillHover : "transparent")
-                        border.color: tab.current ? Theme.cardBorder : "transparent"
-                        Rectangle {
-                            visible: tab.current
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: parent.width - 16
-                            height: 3
-                            radius: 1.5
-                            color: Theme.accent
-                        }
-                    }
-                    contentItem: RowLayout {
-                        id: tabRow
-                        spacing: 6
-                        // The platform's mark from the icon table.
-                        Icon {
-                            objectName: "platformIcon" + tab.index
-                            visible: tab.modelData.icon !== ""
-                            key: tab.modelData.icon
-                            color: Theme.textPrimary
-                            implicitWidth: 16
-                            implicitHeight: 16
-                        }
-                        Text {
-                            text: tab.modelData.fullName
-                            color: Theme.textPrimary
-                            font.pixelSize: Theme.bodySize
-                            font.weight: tab.current ? Font.DemiBold : Font.Normal
-                        }
-                        Text {
-                            objectName: "closeTab" + tab.index
-                            visible: !tab.modelData.isSteam
-                            text: "✕"
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
-                            TapHandler { onTapped: page.viewModel.removePlatform(tab.modelData.fullName) }
+            addName: "addPlatform"
+            tabs: page.ready ? page.viewModel.platforms.map(p => ({ text: p.fullName, icon: p.icon, closable: !p.isSteam })) : []
+            currentIndex: page.ready ? page.viewModel.selectedIndex : -1
+            addEnabled: page.ready && page.viewModel.addablePlatforms.length > 0
+            onTabClicked: index => page.viewModel.selectedIndex = index
+            onCloseRequested: index => page.viewModel.removePlatform(page.viewModel.platforms[index].fullName)
+            onAddRequested: button => addMenu.popup(button, 0, button.height)
+            Menu {
+                id: addMenu
+                Component.onCompleted: Theme.applyPalette(this)
+                Repeater {
+                    model: page.ready ? page.viewModel.addablePlatforms : []
+                    delegate: MenuItem {
+                        required property string modelData
+                        text: modelData
+                        // Closed first: the chosen entry leaves the model, which would leave
+                        // the menu open over the platform's first-use dialog.
+                        onTriggered: {
+                            const chosen = modelData
+                            addMenu.close()
+                            page.viewModel.addPlatform(chosen)
                         }
                     }
                 }
             }
-            Button {
-                objectName: "addPlatform"
-                text: "+"
-                enabled: page.ready && page.viewModel.addablePlatforms.length > 0
-                implicitWidth: 36
-                onClicked: addMenu.popup()
-                Menu {
-                    id: addMenu
-                    Component.onCompleted: Theme.applyPalette(this)
-                    Repeater {
-                        model: page.ready ? page.viewModel.addablePlatforms : []
-                        delegate: MenuItem {
-                            required property string modelData
-                            text: modelData
-                            // Closed first: the chosen entry leaves the model, which would leave
-                            // the menu open over the platform's first-use dialog.
-                            onTriggered: {
-                                const chosen = modelData
-                                addMenu.close()
-                                page.viewModel.addPlatform(chosen)
-                            }
-                        }
-                    }
-                }
-            }
-            Item { Layout.fillWidth: true }
         }
 
         // The action bar: its buttons take more rows where a narrow window has no room for them

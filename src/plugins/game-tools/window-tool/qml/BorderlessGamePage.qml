@@ -316,13 +316,13 @@ PageBase {
                         columnSpacing: 8
                         enabled: page.hasWindow
                         Text { text: "X"; color: Theme.textSecondary }
-                        SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.x !== undefined ? page.controls.x : 0; onValueModified: page.controls.x = value }
+                        NumericUpDown { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.x !== undefined ? page.controls.x : 0; onValueModified: page.controls.x = value }
                         Text { text: "Y"; color: Theme.textSecondary }
-                        SpinBox { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.y !== undefined ? page.controls.y : 0; onValueModified: page.controls.y = value }
+                        NumericUpDown { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.y !== undefined ? page.controls.y : 0; onValueModified: page.controls.y = value }
                         Text { text: Texts.text("GameTools_Win_WidthLabel", "Width"); color: Theme.textSecondary }
-                        SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.width !== undefined ? page.controls.width : 1; onValueModified: page.controls.width = value }
+                        NumericUpDown { from: 1; to: 65535; editable: true; value: page.controls && page.controls.width !== undefined ? page.controls.width : 1; onValueModified: page.controls.width = value }
                         Text { text: Texts.text("GameTools_Win_HeightLabel", "Height"); color: Theme.textSecondary }
-                        SpinBox { from: 1; to: 65535; editable: true; value: page.controls && page.controls.height !== undefined ? page.controls.height : 1; onValueModified: page.controls.height = value }
+                        NumericUpDown { from: 1; to: 65535; editable: true; value: page.controls && page.controls.height !== undefined ? page.controls.height : 1; onValueModified: page.controls.height = value }
                     }
                     Button {
                         Layout.alignment: Qt.AlignRight

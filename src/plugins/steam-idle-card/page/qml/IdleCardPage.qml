@@ -143,25 +143,25 @@ PageBase {
                 onActivated: index => viewModel.idleOrder = index
             }
             Label { text: Texts.text("L10nAuthIdle_Text068") }
-            SpinBox {
+            NumericUpDown {
                 from: 2; to: 32
                 value: viewModel ? viewModel.maxIdleCount : 30
                 onValueModified: viewModel.maxIdleCount = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text069") }
-            SpinBox {
+            NumericUpDown {
                 from: 5000; to: 3600000; stepSize: 1000; editable: true
                 value: viewModel ? viewModel.switchTime : 5000
                 onValueModified: viewModel.switchTime = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text070") }
-            SpinBox {
+            NumericUpDown {
                 from: 2; to: 1000; editable: true
                 value: viewModel ? viewModel.minRunTime : 2
                 onValueModified: viewModel.minRunTime = value
             }
             Label { text: Texts.text("L10nAuthIdle_Text071") }
-            SpinBox {
+            NumericUpDown {
                 from: 1; to: 1440; editable: true
                 value: viewModel ? viewModel.refreshBadgesTime : 6
                 onValueModified: viewModel.refreshBadgesTime = value
@@ -194,7 +194,7 @@ PageBase {
                     wrapMode: Text.WordWrap
                 }
                 RowLayout {
-                    TextField { id: pin; placeholderText: Texts.text("IdleCard_PinCode"); echoMode: TextInput.Password }
+                    TextField { id: pin; placeholderText: Texts.text("IdleCard_PinCode"); echoMode: TextInput.Password; revealPasswordButton: true }
                     Button { text: Texts.text("Achievement_Unlock"); onClicked: { viewModel.answerPin(pin.text); pin.clear() } }
                     Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: { viewModel.cancelPin(); pin.clear() } }
                 }

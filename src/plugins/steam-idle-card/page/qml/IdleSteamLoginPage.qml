@@ -70,6 +70,7 @@ PageBase {
                     Layout.fillWidth: true
                     placeholderText: Texts.text("Settings_Proxy_Password")
                     echoMode: TextInput.Password
+                    revealPasswordButton: true
                     text: login ? login.password : ""
                     onTextEdited: login.password = text
                 }
@@ -150,6 +151,7 @@ PageBase {
                     Layout.fillWidth: true
                     placeholderText: "steamLoginSecure"
                     echoMode: TextInput.Password
+                    revealPasswordButton: true
                     text: login ? login.steamLoginSecure : ""
                     onTextEdited: login.steamLoginSecure = text
                 }

@@ -125,14 +125,12 @@ PageBase {
                 columns: narrow ? 1 : 2
                 columnSpacing: 8
                 rowSpacing: 6
-                SearchField {
+                SearchBox {
                     objectName: "searchBox"
-                    clearName: "clearSearch"
                     Layout.fillWidth: true
                     placeholderText: page.t("GameAccelerator_SearchMyGamesPlaceholder", "Search my games (name or pinyin)...")
                     text: page.viewModel ? page.viewModel.searchText : ""
                     onTextEdited: page.viewModel.searchText = text
-                    canClear: !!page.viewModel && page.viewModel.hasSearchText
                     onCleared: page.viewModel.clearSearch()
                 }
                 TabStrip {

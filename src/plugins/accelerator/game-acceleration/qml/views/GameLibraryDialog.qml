@@ -37,7 +37,7 @@ DialogFrame {
                 columns: narrow ? 2 : 3
                 columnSpacing: 8
                 rowSpacing: 6
-                SearchField {
+                SearchBox {
                     objectName: "librarySearch"
                     Layout.row: 0
                     Layout.column: 0
@@ -45,7 +45,6 @@ DialogFrame {
                     placeholderText: root.texts.t("GameAccelerator_SearchLibraryPlaceholder", "Search all supported games by name or pinyin...")
                     text: root.library ? root.library.searchText : ""
                     onTextEdited: root.library.searchText = text
-                    canClear: !!root.library && root.library.hasSearchText
                     onCleared: root.library.clearSearch()
                 }
                 TabStrip {

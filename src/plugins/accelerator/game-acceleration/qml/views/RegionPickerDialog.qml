@@ -120,13 +120,12 @@ DialogFrame {
         }
     }
 
-    SearchField {
+    SearchBox {
         objectName: "pickerSearch"
         Layout.fillWidth: true
         placeholderText: root.texts.t("GameAccelerator_AreaPicker_SearchPlaceholder", "Filter regions or nodes...")
         text: root.picker ? root.picker.searchText : ""
         onTextEdited: root.picker.searchText = text
-        canClear: !!root.picker && root.picker.hasSearchText
         onCleared: root.picker.clearSearch()
     }
 

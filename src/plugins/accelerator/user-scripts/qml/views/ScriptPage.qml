@@ -172,7 +172,7 @@ ScriptPalette {
                         columns: toolbar.narrow ? 1 : 2
                         columnSpacing: 10
                         rowSpacing: 6
-                        TextField {
+                        SearchBox {
                             id: searchBox
                             objectName: "searchBox"
                             Layout.fillWidth: true

@@ -35,7 +35,7 @@ ScriptPalette {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                TextField {
+                SearchBox {
                     Layout.fillWidth: true
                     placeholderText: root.store.text("Script_SearchPlaceholder")
                     text: root.store.searchText

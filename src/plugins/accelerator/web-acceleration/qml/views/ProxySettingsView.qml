@@ -22,20 +22,9 @@ Flickable {
         implicitWidth: 200
         background: Rectangle { radius: Theme.controlCornerRadius; color: Theme.controlFill; border.color: Theme.controlStroke }
     }
-    component Port: SpinBox {
-        editable: true
+    component Port: NumericUpDown {
         implicitWidth: 200
         to: 65535
-        contentItem: TextInput {
-            text: parent.textFromValue(parent.value, parent.locale)
-            color: Theme.textPrimary
-            horizontalAlignment: Qt.AlignHCenter
-            verticalAlignment: Qt.AlignVCenter
-            validator: parent.validator
-            inputMethodHints: Qt.ImhDigitsOnly
-            readOnly: !parent.editable
-        }
-        textFromValue: function(value) { return String(value) }
     }
 
     ColumnLayout {
@@ -181,11 +170,11 @@ Flickable {
                 Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_Password", "password"); color: Theme.textPrimary }
                 Field {
                     id: password
-                    echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
+                    echoMode: TextInput.Password
+                    revealPasswordButton: true
                     text: root.model ? root.model.twoLevelAgentPassword : ""
                     onEditingFinished: root.model.twoLevelAgentPassword = text
                 }
-                WebButton { id: reveal; text: root.t("Settings_Proxy_ShowPassword", "Show") }
             }
         }
     }

@@ -65,7 +65,7 @@ Dialog {
         spacing: 8
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
-        TextField {
+        SearchBox {
             id: search
             objectName: "ProcessSearch"
             Layout.fillWidth: true

@@ -26,7 +26,7 @@ PageBase {
         font.pixelSize: Theme.captionSize
     }
     // A whole number from `from` to `to` (the box holds it in range).
-    component Threshold: SpinBox {
+    component Threshold: NumericUpDown {
         signal edited(int number)
         Layout.preferredWidth: 156
         editable: true

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search box of every view: a text box (TextField) with the localised "Search" placeholder
+// unless the view gives its own, and at its right end the search mark, with a clear button
+// before it while the box holds text. The clear button empties the box as an edit of the
+// person's (textEdited, then `cleared`) and takes no focus; the mark takes no click.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Lumora.Controls
+
+TextField {
+    id: box
+    placeholderText: Texts.text("Search")
+    rightPadding: 8 + searchButtons.width
+    Accessible.role: Accessible.EditableText
+    Accessible.name: placeholderText
+
+    Row {
+        id: searchButtons
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.margins: 2
+        spacing: 0
+        TransparentButton {
+            objectName: "searchClear"
+            visible: box.length > 0 && !box.readOnly
+            height: parent.height
+            glyph: "cancel"
+            glyphSize: 10
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Texts.text("TextBox_Clear")
+            onClicked: box.clearText()
+        }
+        // The mark: a click on it goes to the box.
+        Item {
+            objectName: "searchMark"
+            width: 28
+            height: parent.height
+            Icon {
+                anchors.centerIn: parent
+                width: 14
+                height: 14
+                key: "search"
+                color: Theme.textSecondary
+            }
+        }
+    }
+}
