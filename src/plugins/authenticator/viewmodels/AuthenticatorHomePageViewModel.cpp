@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
+#include "plugins/authenticator/core/ProcessDumps.h"
+
 #include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
@@ -301,6 +303,9 @@ void AuthenticatorHomePageViewModel::UpdateProtectionState(const std::vector<Row
 
 void AuthenticatorHomePageViewModel::ClearVaultSession()
 {
+    // Whoever acts on the session's secrets (the confirmation pollers) stops before they go.
+    if ((verificationPass_ || !source_.empty()) && context_.VaultLocked)
+        context_.VaultLocked();
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         if (subPageOwned_)
@@ -321,7 +326,10 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     sessionVerifiedWithHello_ = false;
     ++idleGeneration_;
     if (!source_.empty()) {
+        // Wiped in place: a page or task that still holds a value finds no secret in it.
         for (auto* item : source_) {
+            if (item->AuthData().Value)
+                item->AuthData().Value->WipeSecrets();
             item->Dispose();
             item->deleteLater();
         }
@@ -332,6 +340,7 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
             emit TrayEntriesChanged();
         }
     }
+    SetVaultSecretsInMemory(false);
 }
 
 void AuthenticatorHomePageViewModel::ReLock()
@@ -555,6 +564,14 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
     loadedSources_ = std::move(rows);
     ReplaceItems(std::move(records));
     SetVerificationPass(true);
+    // A vault that can lock keeps the process undumpable while it is open.
+    SetVaultSecretsInMemory(CanLockVault());
+    if (!wasOpen && context_.VaultOpened) {
+        std::vector<Entry> opened;
+        for (auto* item : source_)
+            opened.push_back(item->AuthData());
+        context_.VaultOpened(opened);
+    }
 }
 
 // ---- protection ----
@@ -611,6 +628,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ChangeProtectionAsync(bool loc
     keys->ForgetPassword();
     keys_ = std::move(keys);
     loadedSources_.reset();
+    SetVaultSecretsInMemory(verificationPass_ && CanLockVault());
     emit ProtectionChanged();
 }
 

@@ -80,6 +80,10 @@ struct AuthenticatorPageContext {
     std::function<std::optional<SteamPage>(const QString& action, const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
                                            std::function<QCoro::Task<bool>()> authorize)>
         SteamPages;
+    // Told when the open session ends (before its secrets are wiped: whoever uses them stops now)
+    // and when the vault opens, with the opened entries. Empty: nobody is told.
+    std::function<void()> VaultLocked;
+    std::function<void(const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>&)> VaultOpened;
 };
 
 class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel

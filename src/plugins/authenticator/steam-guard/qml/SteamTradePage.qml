@@ -144,6 +144,14 @@ PageBase {
             }
             Item { Layout.fillWidth: true }
         }
+        // What accepting covers, beside the choice that accepts.
+        GuardText {
+            objectName: "pollerAcceptNote"
+            visible: page.logged && !!viewModel && viewModel.pollSeconds > 0 && viewModel.pollAction > 0
+            secondary: true
+            Layout.fillWidth: true
+            text: Texts.text("SteamGuard_PollerAcceptNote")
+        }
         BusyIndicator {
             visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
             running: visible
