@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The details of a stored Steam authenticator: device id, revocation code and the Steam data,
-// masked until "Show/Hide" shows them (after the vault's unlock is asked again).
+// masked until "Show/Hide" shows them (after the vault's unlock is asked again: the values are
+// read only then).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -38,8 +39,7 @@ PageBase {
             Layout.fillWidth: true
             readOnly: true
             selectByMouse: page.revealed
-            echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-            text: viewModel ? viewModel.deviceId : ""
+            text: !viewModel ? "" : page.revealed ? viewModel.deviceId : (viewModel.hasDeviceId ? page.mask : "")
         }
         GuardText { text: Texts.text("RecoveryCode"); secondary: true }
         TextField {
@@ -47,8 +47,7 @@ PageBase {
             Layout.fillWidth: true
             readOnly: true
             selectByMouse: page.revealed
-            echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-            text: viewModel ? viewModel.recoverCode : ""
+            text: !viewModel ? "" : page.revealed ? viewModel.recoverCode : (viewModel.hasRecoverCode ? page.mask : "")
         }
         GuardText { text: "SteamGuard"; secondary: true }
         GuardText { text: Texts.text("LocalAuth_ShowSteamAuthTip1"); secondary: true; Layout.fillWidth: true }
@@ -61,7 +60,7 @@ PageBase {
                 selectByMouse: page.revealed
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: "monospace"
-                text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.steamData !== "" ? page.mask : "")
+                text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.hasSteamData ? page.mask : "")
             }
         }
     }
