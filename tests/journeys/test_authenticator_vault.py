@@ -94,3 +94,51 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
     again = session.start(name="again")
     window = authenticator_page(again)
     card_named(again, window, "Journey token")
+
+
+def import_otpauth_list(run, window, listing):
+    """Import -> "VovOzoz Import": the text file chosen in the file dialog, its path typed."""
+    from test_account_switcher import settled
+
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the otpauth list method", text="VovOzoz Import"))
+    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                        what="the file dialog")
+    run.type(str(listing), dialog)
+    # Qt's file dialog completes the typed path from a list it reads in the background, in a
+    # window of its own: Tab leaves that list once it is there, and Return then opens the file.
+    settled(run, lambda windows: any(w["objectName"] == "QListViewClassWindow" for w in windows),
+            "the completion of the typed path")
+    run.key("Tab")
+    settled(run, lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows),
+            "the file dialog")
+    run.key("Return")
+    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
+               what="the file dialog to close")
+
+
+def test_an_otpauth_list_with_a_bad_line_is_refused_with_its_reason(session):
+    """A list whose second line asks for 99 digits, MD5 and a negative period imports nothing and
+    says which line is wrong and why; corrected, the whole list comes in, named by its issuer."""
+    listing = session.profile.home / "tokens.txt"
+    good = "otpauth://totp/alice?secret=JBSWY3DPEHPK3PXP&issuer=GitHub"
+    listing.write_text(good + "\n# the second account\n"
+                       "otpauth://totp/bob?secret=KRSXG5CTMVRXEZLU&digits=99&algorithm=MD5&period=-5\n")
+    run = session.start()
+    window = authenticator_page(run)
+    import_otpauth_list(run, window, listing)
+    refusal = run.item(text="Nothing was imported", contains=True, what="the refusal of the list")
+    assert "line 3: digits must be a number from 1 to 10" in refusal["text"], refusal["text"]
+    run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "list-refused")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    run.item(window, objectName="addButton", what="the list page")
+    assert not [i for i in run.find(window, objectName="authName")], "no card of a refused list"
+
+    listing.write_text(good + "\notpauth://totp/bob?secret=KRSXG5CTMVRXEZLU&digits=8&algorithm=SHA256&period=60\n")
+    import_otpauth_list(run, window, listing)
+    run.item(text="2 tokens imported", what="the import's notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    card_named(run, window, "GitHub (alice)")
+    card_named(run, window, "bob")
+    run.picture(window, "list-imported")

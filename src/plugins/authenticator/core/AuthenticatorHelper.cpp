@@ -205,21 +205,34 @@ QCoro::Task<bool> AuthenticatorHelper::SaveAuthenticatorAsync(Entry entry, std::
 QCoro::Task<std::optional<std::uint16_t>>
 AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<CurrentPassword> current)
 {
+    const bool update = entry.Id != 0;
+    std::vector<Entry> one;
+    one.push_back(std::move(entry));
+    const auto saved = co_await SaveAuthenticatorsAsync(std::move(one), std::move(current));
+    if (!saved)
+        co_return std::nullopt;
+    if (!update)
+        prompts_->ShowSuccess(Text(u"LocalAuth_SteamAppAddSuccess", u"Token added successfully"));
+    if (saved->empty())
+        co_return std::nullopt;
+    co_return saved->front().Id;
+}
+
+QCoro::Task<std::optional<std::vector<AuthenticatorHelper::Entry>>>
+AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::optional<CurrentPassword> current)
+{
     if (!current || !current->Success)
         current = co_await GetCurrentPasswordAsync();
     if (!current->Success)
         co_return std::nullopt;
-    const bool update = entry.Id != 0;
     std::vector<Entry> saved;
     try {
-        std::vector<Entry> one;
-        one.push_back(std::move(entry));
         if (current->Keys) {
-            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local, current->Keys,
+            auto task = repository_->InsertOrUpdateAsync(std::move(entries), current->Local, current->Keys,
                                                          current->Password.value_or(QString()));
             saved = co_await std::move(task);
         } else {
-            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local,
+            auto task = repository_->InsertOrUpdateAsync(std::move(entries), current->Local,
                                                          current->Password.value_or(QString()), current->HelloVerified);
             saved = co_await std::move(task);
         }
@@ -227,11 +240,7 @@ AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<Curr
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return std::nullopt;
     }
-    if (!update)
-        prompts_->ShowSuccess(Text(u"LocalAuth_SteamAppAddSuccess", u"Token added successfully"));
-    if (saved.empty())
-        co_return std::nullopt;
-    co_return saved.front().Id;
+    co_return saved;
 }
 
 QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName,

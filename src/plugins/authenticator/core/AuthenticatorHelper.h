@@ -143,6 +143,11 @@ public:
     // The same, giving the entry's Id (assigned for a new one); nothing when it was not saved.
     QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorForIdAsync(Entry entry,
                                                                           std::optional<CurrentPassword> current = {});
+    // Saves several entries in one transaction of the vault (all of them or, on any failure, none)
+    // and gives them back with their Ids; nothing when they were not saved (a read failure is a
+    // warning). No notice of its own: the caller reports what was stored.
+    QCoro::Task<std::optional<std::vector<Entry>>> SaveAuthenticatorsAsync(std::vector<Entry> entries,
+                                                                           std::optional<CurrentPassword> current = {});
     // Renames one entry in the vault's mode: with the credentials of an open session (its keys) it
     // asks nothing; without them the vault is opened for this call (asking as it must).
     QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
 
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
@@ -39,20 +40,21 @@ std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey
             return std::nullopt;
         return bare;
     }
+    const auto refuse = [this](const QString& reason) {
+        linkError_ = AuthText(u"Auth_OtpAuthRefused_", u"The otpauth link cannot be imported: {0}")
+                         .replace(QStringLiteral("{0}"), reason);
+    };
     Veyra::Zentrix::Models::AuthenticatorExportDTO record;
     try {
         record = Veyra::Zentrix::Models::ParseOtpAuthUrl(trimmed.toStdString());
-    } catch (const Veyra::Common::FormatException& e) {
-        linkError_ = QString::fromStdString(e.Message());
+    } catch (const Veyra::Zentrix::Models::OtpAuthUrlException& e) {
+        refuse(OtpAuthProblemText(e.Problem()));
         return std::nullopt;
     }
     const bool hotp = record.Platform == AuthenticatorPlatform::HOTP;
     if (!hotp && record.Platform != AuthenticatorPlatform::TOTP) {
-        linkError_ = QStringLiteral("The otpauth URL is of another kind of token; import it with its own method.");
-        return std::nullopt;
-    }
-    if (!record.SecretKey || record.SecretKey->empty()) {
-        linkError_ = QStringLiteral("The otpauth URL has no secret.");
+        refuse(AuthText(u"Auth_OtpAuthOtherKind",
+                        u"The otpauth link is of another kind of token; import it with its own method."));
         return std::nullopt;
     }
     SetAuthType(hotp ? 0 : 1);

@@ -31,7 +31,10 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
 
     page.SetSecretCode(QStringLiteral("otpauth://push/x?secret=JBSWY3DP"));
     page.generateCode();
-    EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("The otpauth URL type is neither totp nor hotp."));
+    EXPECT_EQ(
+        f.prompts->errors.back(),
+        QStringLiteral("The otpauth link cannot be imported: only otpauth://totp/ and otpauth://hotp/ links can be "
+                       "imported"));
     EXPECT_FALSE(page.HasPrepared());
 
     // A link is read strictly: what does not fit is named, and nothing is prepared from it.
@@ -39,10 +42,11 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
         const char* link;
         const char* error;
     } refused[] = {
-        {"otpauth://totp/x?secret=JBSWY3DP&digits=99", "The digits of the otpauth URL are out of range."},
+        {"otpauth://totp/x?secret=JBSWY3DP&digits=99",
+         "The otpauth link cannot be imported: digits must be a number from 1 to 10"},
         {"otpauth://totp/x?secret=JBSWY3DP&algorithm=MD5", nullptr},
         {"otpauth://totp/x?secret=JBSWY3DP&period=-5", nullptr},
-        {"otpauth://totp/x?secret=JB$WY3DP", "The secret of the otpauth URL is not Base32 text."},
+        {"otpauth://totp/x?secret=JB$WY3DP", "The otpauth link cannot be imported: the secret is not Base32 text"},
     };
     for (const auto& link : refused) {
         EXPECT_FALSE(page.DecodePrivateKey(QString::fromLatin1(link.link))) << link.link;

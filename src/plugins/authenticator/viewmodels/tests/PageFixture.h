@@ -223,11 +223,17 @@ struct PageFixture {
     ManualScheduler scheduler;
     std::int64_t now = 1'700'000'000'000;
     int idleMinutes = 0;
+    // Called after each row a vault write has written, inside its transaction.
+    std::function<void(std::size_t)> afterRowWritten;
 
     PageFixture()
     {
         VaultRepositoryOptions options;
         options.Pbkdf2IterationsForTesting = 1000;
+        options.AfterRowWrittenForTesting = [this](std::size_t row) {
+            if (afterRowWritten)
+                afterRowWritten(row);
+        };
         auto store = std::make_shared<Veyra::Common::LocalKeyStore>(me.Options());
         vault = std::make_shared<AccountPlatformAuthenticatorRepository>(
             Veyra::Common::SQLiteConnection::Open(sandbox.Path(QStringLiteral("vault.db"))),
