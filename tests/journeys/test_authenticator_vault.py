@@ -142,3 +142,16 @@ def test_an_otpauth_list_with_a_bad_line_is_refused_with_its_reason(session):
     card_named(run, window, "GitHub (alice)")
     card_named(run, window, "bob")
     run.picture(window, "list-imported")
+
+
+def test_the_manual_import_name_box_takes_at_most_32_characters(session):
+    run = session.start()
+    window = authenticator_page(run)
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
+                            contains=True))
+    field = run.item(window, objectName="authenticatorName", what="the name field")
+    run.click(field)
+    run.type("a" * 30 + "bcdefgh", window)
+    wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")

@@ -28,6 +28,15 @@ AuthenticatorGeneralImportPageViewModel::~AuthenticatorGeneralImportPageViewMode
         prepared_->WipeSecretKey();
 }
 
+void AuthenticatorGeneralImportPageViewModel::SetAuthenticatorName(const QString& value)
+{
+    qsizetype length = std::min<qsizetype>(value.size(), MaxNameLength);
+    // A character of two units is kept whole or left out.
+    if (length < value.size() && length > 0 && value.at(length - 1).isHighSurrogate())
+        --length;
+    Set(name_, value.left(length));
+}
+
 std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey(const QString& text)
 {
     static const QRegularExpression separators(QStringLiteral("[^0-9a-z]"), QRegularExpression::CaseInsensitiveOption);

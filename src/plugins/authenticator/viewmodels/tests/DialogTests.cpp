@@ -62,6 +62,16 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
         QStringLiteral("JBSWY3DP"));
     EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (alice)"));
     EXPECT_EQ(page.HmacType(), 1);
+
+    // The name has at most 32 characters, typed or taken from a link (a character of two units
+    // is not cut in half).
+    page.SetAuthenticatorName(QString(40, QLatin1Char('n')));
+    EXPECT_EQ(page.AuthenticatorName(), QString(32, QLatin1Char('n')));
+    (void)page.DecodePrivateKey(QStringLiteral("otpauth://totp/") + QString(30, QLatin1Char('l')) +
+                                QStringLiteral("?secret=JBSWY3DP&issuer=Example"));
+    EXPECT_EQ(page.AuthenticatorName().size(), 32);
+    page.SetAuthenticatorName(QString(31, QLatin1Char('n')) + QStringLiteral("\U0001F511"));
+    EXPECT_EQ(page.AuthenticatorName(), QString(31, QLatin1Char('n')));
 }
 
 TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPreviewAndAName)
