@@ -19,6 +19,8 @@
 #include "common/core/pinyin/Pinyin.h"
 #include "steam-client/web/SteamWebModels.h"
 
+#include <QScopeGuard>
+
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -1005,6 +1007,17 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
             reload = true;
         } else {
             std::vector<UserAuthenticatorPushItem> difference;
+            // What was sent for each token, to know its record in the cloud's list afterwards.
+            struct Sent {
+                AuthenticatorItemModel* Item;
+                UserAuthenticatorPushItem Values;
+            };
+            std::vector<Sent> sent;
+            const auto wipeSent = qScopeGuard([&sent] {
+                for (auto& each : sent)
+                    if (each.Values.Token)
+                        std::fill(each.Values.Token->begin(), each.Values.Token->end(), std::uint8_t{0});
+            });
             for (auto* item : local) {
                 const auto& entry = item->AuthData();
                 const bool inCloud = std::any_of(cloudEntries.begin(), cloudEntries.end(),
@@ -1019,6 +1032,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                                      : UserAuthenticatorTokenType::TOTP;
                 push.Order = entry.Index;
                 push.Token = TokenOf(entry);
+                sent.push_back({item, push});
                 difference.push_back(std::move(push));
             }
             if (difference.size() + cloudEntries.size() > MaxSyncValue) {
@@ -1059,26 +1073,32 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 ReleaseLock();
                 co_return;
             }
-            // The push answer names no ids: each cloud record is paired with the local token of its
-            // order. The pairing is checked whole before anything is written: every local token is
-            // paired exactly once, and one that has a cloud id keeps it, so a cloud list that does not
-            // mirror this vault takes no id over to the wrong token.
+            // The push answer names no ids: each record of the list read again is paired with the
+            // local token that has its cloud id, else with the token whose record the upload sent
+            // with exactly its values (name, token, kind). The pairing is checked whole before
+            // anything is written: every local token is paired exactly once, no record could be
+            // two tokens', so a cloud list that does not mirror this vault takes no id over to the
+            // wrong token.
             std::vector<std::pair<AuthenticatorItemModel*, const UserAuthenticatorResponse*>> pairs;
             bool unified = true;
             for (const auto& record : *again.Content) {
-                const auto match = std::find_if(local.begin(), local.end(), [&record](AuthenticatorItemModel* item) {
-                    return item->AuthData().Index == record.Order;
-                });
-                if (match == local.end())
-                    throw Veyra::Common::InvalidOperationException("localAuth should not be empty");
-                const auto& serverId = (*match)->AuthData().ServerId;
-                const bool taken =
-                    std::any_of(pairs.begin(), pairs.end(), [match](const auto& pair) { return pair.first == *match; });
-                if (taken || (serverId && *serverId != record.Id)) {
+                std::vector<AuthenticatorItemModel*> owners;
+                for (auto* item : local)
+                    if (item->AuthData().ServerId == record.Id)
+                        owners.push_back(item);
+                if (owners.empty())
+                    for (const auto& each : sent)
+                        if (each.Values.Name == record.Name && each.Values.Token == record.Token &&
+                            each.Values.TokenType == record.TokenType)
+                            owners.push_back(each.Item);
+                const bool taken = owners.size() == 1 &&
+                                   std::any_of(pairs.begin(), pairs.end(),
+                                               [&owners](const auto& pair) { return pair.first == owners.front(); });
+                if (owners.size() != 1 || taken) {
                     unified = false;
                     break;
                 }
-                pairs.emplace_back(*match, &record);
+                pairs.emplace_back(owners.front(), &record);
             }
             if (!unified) {
                 prompts.ShowError(AuthText(u"Error_DataNotUnified", u"Synchronization failed, data not unified"));
