@@ -155,3 +155,20 @@ def test_the_manual_import_name_box_takes_at_most_32_characters(session):
     run.click(field)
     run.type("a" * 30 + "bcdefgh", window)
     wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")
+
+
+def test_system_verification_is_not_offered_where_no_polkit_authority_answers(session):
+    """The journeys' machine has polkit's checker but no polkit authority on a system bus: the
+    token settings do not offer system verification (it could only wait and fail)."""
+    import shutil
+    from test_steam_guard import menu_entry
+
+    assert shutil.which("pkcheck"), "the journey needs polkit's checker installed"
+    run = session.start()
+    window = authenticator_page(run)
+    add_by_hand(run, window, "Polkit token", SECRET_TEXT)
+    card_named(run, window, "Polkit token")
+    run.click(wait_until(lambda: next((i for i in run.find(window, text="Token settings")), None),
+                         what="the token settings button"))
+    menu_entry(run, "passwordProtection", "the token settings menu")
+    assert not run.find(objectName="systemVerification"), "system verification is offered without an authority"

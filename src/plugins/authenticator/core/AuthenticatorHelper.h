@@ -24,6 +24,7 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 
 // The verification gate is the platform's; the plugin only consumes it.
 using Veyra::Zentrix::Client::IUserVerification;
+using Veyra::Zentrix::Client::UserVerificationProblem;
 
 enum class VaultUnlockMethod : std::int32_t {
     None = 0,
@@ -133,8 +134,13 @@ public:
     static QString ReadErrorText(std::int32_t code);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
-    // Whether the system's verification of the person (polkit here) can be asked for now.
-    bool CanVerifyUser() const { return verification_ && verification_->CanVerify(); }
+    // Whether the system's verification of the person (polkit here) can be asked for now: None,
+    // else what is missing (NoChecker without a verification gate). Asks the system (bounded).
+    QCoro::Task<UserVerificationProblem> CheckVerificationAsync();
+    // Verifies the person now; None when verified, else why not. Shows nothing.
+    QCoro::Task<UserVerificationProblem> VerifyUserAsync();
+    // The person's words for what stood in the way of a verification.
+    static QString VerificationProblemText(UserVerificationProblem problem);
     QCoro::Task<OpenedVault> ReadAuthorizedVaultAsync(std::vector<Row> rows);
     // Asks nothing for an unprotected vault; otherwise opens the whole vault (asking every call).
     QCoro::Task<CurrentPassword> GetCurrentPasswordAsync();

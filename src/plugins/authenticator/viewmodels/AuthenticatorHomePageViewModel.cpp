@@ -566,6 +566,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
     loadedSources_ = std::move(rows);
     ReplaceItems(std::move(records));
     SetVerificationPass(true);
+    CheckVerifierAsync(); // completes on its own
     // A vault that can lock keeps the process undumpable while it is open.
     SetVaultSecretsInMemory(CanLockVault());
     if (!wasOpen && context_.VaultOpened) {
@@ -750,7 +751,22 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleLocalProtectionAsync()
 
 bool AuthenticatorHomePageViewModel::ShowWindowsHello() const
 {
-    return helloEnabled_ || (context_.Helper && context_.Helper->CanVerifyUser());
+    return helloEnabled_ || verifierAvailable_;
+}
+
+QCoro::Task<void> AuthenticatorHomePageViewModel::CheckVerifierAsync()
+{
+    if (!context_.Helper)
+        co_return;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const auto problem = co_await context_.Helper->CheckVerificationAsync();
+    if (!alive || disposed_)
+        co_return;
+    const bool available = problem == Veyra::Zentrix::Client::UserVerificationProblem::None;
+    if (available != verifierAvailable_) {
+        verifierAvailable_ = available;
+        emit ProtectionChanged();
+    }
 }
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
@@ -773,14 +789,21 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
                              u"System verification is off. Encryption for this user account remains on."));
                 co_return;
             }
-            // Asked before anything is typed: without a checker or a session to prompt in, the
-            // password would be asked for nothing.
-            if (!context_.Helper->CanVerifyUser()) {
-                prompts.ShowWarning(
-                    AuthText(u"Auth_VaultHelloUnavailable",
-                             u"System verification is unavailable: this session has no polkit checker "
-                             u"(pkcheck) or no graphical desktop to show its prompt in. Install polkit and "
-                             u"its desktop agent, or choose a custom password."));
+            // Asked before anything is typed: without a checker, a session to prompt in or an
+            // authority that answers, the password would be asked for nothing.
+            using Veyra::Zentrix::Client::UserVerificationProblem;
+            const auto problem = co_await context_.Helper->CheckVerificationAsync();
+            if (disposed_)
+                co_return;
+            if (problem != UserVerificationProblem::None) {
+                if (verifierAvailable_) {
+                    verifierAvailable_ = false;
+                    emit ProtectionChanged();
+                }
+                prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(problem) + QLatin1Char(' ') +
+                                    AuthText(u"Auth_VerifyInstallOrPassword",
+                                             u"Install and start polkit and its desktop agent, or choose a custom "
+                                             u"password."));
                 co_return;
             }
             if (!co_await prompts.ConfirmAsync(
@@ -796,9 +819,11 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
                 WipeText(current);
                 co_return;
             }
-            const auto unlock = co_await context_.Helper->RequestVaultUnlockAsync(VaultUnlockMethod::WindowsHello);
-            if (!unlock.HelloVerified) {
+            const auto verified = co_await context_.Helper->VerifyUserAsync();
+            if (verified != UserVerificationProblem::None) {
                 WipeText(current);
+                prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(verified) + QLatin1Char(' ') +
+                                    AuthText(u"Auth_VerifyNotTurnedOn", u"System verification was not turned on."));
                 co_return;
             }
             co_await ChangeProtectionAsync(true, std::move(current), std::nullopt, true, true);

@@ -144,8 +144,8 @@ public:
     bool HasLocalPcEncrypt() const noexcept { return hasLocal_; }
     bool ProtectionUpgradeAvailable() const noexcept { return upgradeAvailable_; }
     bool WindowsHelloEnabled() const noexcept { return helloEnabled_; }
-    // The user-verification gate (polkit) is offered on this system whenever it is installed.
-    // Offered when it is on, or when the system can verify the person.
+    // The user-verification gate (polkit): offered when it is on, or when the system answered,
+    // at the vault's last opening, that it can verify the person.
     bool ShowWindowsHello() const;
     bool CanLockVault() const noexcept { return helloEnabled_ || hasPassword_; }
     QString UnlockVaultText() const;
@@ -287,6 +287,9 @@ private:
     bool Matches(AuthenticatorItemModel& item);
     std::vector<AuthenticatorItemModel*> SortedSource() const;
     void ArmIdleLock();
+    // Asks the system whether it can verify the person now (a bounded wait) and offers the gate
+    // accordingly.
+    QCoro::Task<void> CheckVerifierAsync();
     void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
     void ShowSteamPage(const QString& action, const Entry* entry);
 
@@ -303,6 +306,7 @@ private:
     bool hasLocal_ = false;
     bool upgradeAvailable_ = false;
     bool helloEnabled_ = false;
+    bool verifierAvailable_ = false;
     VaultUnlockMethod unlockMethod_ = VaultUnlockMethod::None;
     AccountPlatformAuthenticatorRepository::SessionKeys keys_;
     std::optional<QString> legacyPassword_;

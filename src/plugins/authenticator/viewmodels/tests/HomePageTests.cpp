@@ -589,27 +589,46 @@ TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetti
 namespace {
 
 // Verification by the system (polkit here) is only offered where the system can verify the
-// person, and the check comes before any password is asked for.
+// person (its authority answers), the check comes before any password is asked for, and every
+// failure says why.
 TEST(AuthenticatorHomePage, SystemVerificationIsOfferedOnlyWhereTheSystemCanVerify)
 {
+    using Problem = ScriptedVerification::Problem;
     PageFixture f;
     f.Store({Totp("one", 1)});
+    f.verification->available = Problem::NoAuthority;
     AuthenticatorHomePageViewModel page(f.Context());
     Await(page.LoadVaultAsync(true, false));
     ASSERT_TRUE(page.IsVerificationPass());
-    EXPECT_TRUE(page.ShowWindowsHello());
+    EXPECT_FALSE(page.ShowWindowsHello()) << "no authority answers: not offered";
     EXPECT_EQ(page.WindowsHelloActionText(), QStringLiteral("Use system verification (polkit)"));
 
-    f.verification->available = false;
-    EXPECT_FALSE(page.ShowWindowsHello());
     f.prompts->confirms = {true};
     f.prompts->passwords = {QStringLiteral("never asked")};
     Await(page.ToggleWindowsHelloAsync());
     EXPECT_EQ(f.prompts->passwordPrompts, 0);
     EXPECT_EQ(f.prompts->confirms.size(), 1u) << "nothing was confirmed either";
+    EXPECT_EQ(f.verification->prompts, 0) << "no prompt that cannot come";
     ASSERT_EQ(f.prompts->warnings.size(), 1u);
-    EXPECT_TRUE(f.prompts->warnings.front().contains(QStringLiteral("polkit")));
+    EXPECT_TRUE(f.prompts->warnings.front().startsWith(
+        QStringLiteral("System verification is unavailable: no polkit authority answers on the system bus.")));
     EXPECT_FALSE(page.WindowsHelloEnabled());
+
+    // The authority answers now: offered at the next opening; a refused prompt says so.
+    f.verification->available = Problem::None;
+    Await(page.LoadVaultAsync(false, false));
+    EXPECT_TRUE(page.ShowWindowsHello());
+    f.verification->answer = Problem::Refused;
+    f.prompts->confirms = {true};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_EQ(f.verification->prompts, 1);
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The system's polkit check did not verify your identity. "
+                                                         "System verification was not turned on."));
+    EXPECT_FALSE(page.WindowsHelloEnabled());
+    f.verification->answer = Problem::None;
+    f.prompts->confirms = {true};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_TRUE(page.WindowsHelloEnabled());
 }
 
 } // namespace

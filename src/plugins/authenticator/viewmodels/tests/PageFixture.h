@@ -69,10 +69,21 @@ struct ScriptedPrompts final : IVaultPrompts {
 };
 
 struct ScriptedVerification final : IUserVerification {
-    bool answer = true;
-    bool available = true;
-    QCoro::Task<bool> VerifyAsync() override { co_return answer; }
-    bool CanVerify() const override { return available; }
+    using Problem = Veyra::Zentrix::Client::UserVerificationProblem;
+    // What the system says when asked whether it can verify, and what the prompt gives.
+    Problem available = Problem::None;
+    Problem answer = Problem::None;
+    int checks = 0, prompts = 0;
+    QCoro::Task<Problem> CheckAsync() override
+    {
+        ++checks;
+        co_return available;
+    }
+    QCoro::Task<Problem> VerifyAsync() override
+    {
+        ++prompts;
+        co_return available != Problem::None ? available : answer;
+    }
 };
 
 struct NoSettings final : IAuthenticatorSettings {
