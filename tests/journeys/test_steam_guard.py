@@ -122,6 +122,10 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         assert ["12", "allow"] not in steam_web.answered(), "only the chosen confirmation is answered"
         run.gone(window, text="(Trade)", what="the accepted confirmation to leave the list")
         assert run.find(window, text="(Market listing)"), "the other confirmation is still listed"
+        # What it did is said on the page, not in a notice that would stay over the next page.
+        status = run.item(window, objectName="answerStatus", what="what the acceptance did")
+        assert status["text"] == "Accepted: (Trade)", status["text"]
+        assert not [i for i in run.find(objectName="snackbarMessage") if "(Trade)" in i["text"]]
 
         # The QR approval, from the same card, with the remembered app session.
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
