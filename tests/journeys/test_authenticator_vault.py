@@ -28,12 +28,17 @@ def enabled(run, window, **query):
     return next((item for item in run.find(window, **query) if item.get("enabled", True)), None)
 
 
-def add_by_hand(run, window, name, secret_text):
-    """Import -> "HOTP, TOTP Universal Token": the key and the name typed, then Import."""
+def open_manual_import(run, window):
+    """Import -> "HOTP, TOTP Universal Token"."""
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
                             contains=True))
+
+
+def add_by_hand(run, window, name, secret_text):
+    """The manual import: the key and the name typed, then Import."""
+    open_manual_import(run, window)
     key = run.item(window, objectName="secretCode", what="the key field")
     run.click(key)
     run.type(secret_text, window)
@@ -98,22 +103,14 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
 
 def import_otpauth_list(run, window, listing):
     """Import -> "VovOzoz Import": the text file chosen in the file dialog, its path typed."""
-    from test_account_switcher import settled
+    from shell import choose_in_file_dialog
 
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, "the otpauth list method", text="VovOzoz Import"))
     dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
                         what="the file dialog")
-    run.type(str(listing), dialog)
-    # Qt's file dialog completes the typed path from a list it reads in the background, in a
-    # window of its own: Tab leaves that list once it is there, and Return then opens the file.
-    settled(run, lambda windows: any(w["objectName"] == "QListViewClassWindow" for w in windows),
-            "the completion of the typed path")
-    run.key("Tab")
-    settled(run, lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows),
-            "the file dialog")
-    run.key("Return")
+    choose_in_file_dialog(run, dialog, listing)
     wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
                what="the file dialog to close")
 
@@ -147,10 +144,7 @@ def test_an_otpauth_list_with_a_bad_line_is_refused_with_its_reason(session):
 def test_the_manual_import_name_box_takes_at_most_32_characters(session):
     run = session.start()
     window = authenticator_page(run)
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
-                            contains=True))
+    open_manual_import(run, window)
     field = run.item(window, objectName="authenticatorName", what="the name field")
     run.click(field)
     run.type("a" * 30 + "bcdefgh", window)
