@@ -155,6 +155,7 @@ def test_system_verification_is_not_offered_where_no_polkit_authority_answers(se
     """The journeys' machine has polkit's checker but no polkit authority on a system bus: the
     token settings do not offer system verification (it could only wait and fail)."""
     import shutil
+    from test_authenticator_idle_lock import steady
     from test_steam_guard import menu_entry
 
     assert shutil.which("pkcheck"), "the journey needs polkit's checker installed"
@@ -162,7 +163,7 @@ def test_system_verification_is_not_offered_where_no_polkit_authority_answers(se
     window = authenticator_page(run)
     add_by_hand(run, window, "Polkit token", SECRET_TEXT)
     card_named(run, window, "Polkit token")
-    run.click(wait_until(lambda: next((i for i in run.find(window, text="Token settings")), None),
-                         what="the token settings button"))
+    # The list page slides in after the import page: the button is clicked once it stands still.
+    run.click(steady(run, window, "the token settings button", text="Token settings"))
     menu_entry(run, "passwordProtection", "the token settings menu")
     assert not run.find(objectName="systemVerification"), "system verification is offered without an authority"
