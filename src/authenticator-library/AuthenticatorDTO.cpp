@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Models::AuthenticatorExportDTO);
 
@@ -85,14 +87,36 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace)
     return out;
 }
 
+[[noreturn]] void Refuse(OtpAuthProblem problem, const char* message)
+{
+    throw OtpAuthUrlException(problem, message);
+}
+
+// A whole number in [minimum, maximum]; otherwise the problem.
 template <class T>
-T ParseNumber(std::string_view text, const char* name)
+T ParseNumber(std::string_view text, T minimum, T maximum, OtpAuthProblem problem, const char* message)
 {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        throw FormatException(std::string("The ") + name + " of the otpauth URL is not a number.");
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < minimum || value > maximum)
+        Refuse(problem, message);
     return value;
+}
+
+// Two letters, then three groups of four digits, each group after an optional "-".
+bool IsBattleNetSerial(std::string_view serial)
+{
+    if (serial.size() < 14 || !(serial[0] >= 'A' && serial[0] <= 'Z') || !(serial[1] >= 'A' && serial[1] <= 'Z'))
+        return false;
+    std::size_t at = 2;
+    for (int group = 0; group < 3; ++group) {
+        if (at < serial.size() && serial[at] == '-')
+            ++at;
+        for (int digit = 0; digit < 4; ++digit, ++at)
+            if (at >= serial.size() || serial[at] < '0' || serial[at] > '9')
+                return false;
+    }
+    return at == serial.size();
 }
 
 } // namespace
@@ -200,20 +224,23 @@ AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
     return entry;
 }
 
+OtpAuthUrlException::OtpAuthUrlException(OtpAuthProblem problem, std::string message)
+    : FormatException(std::move(message)), problem_(problem)
+{
+}
+
 AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
 {
     constexpr std::string_view scheme = "otpauth://";
     if (url.size() < scheme.size() || !Veyra::Common::Ascii::EqualsIgnoreCase(url.substr(0, scheme.size()), scheme))
-        throw FormatException("The text is not an otpauth URL.");
+        Refuse(OtpAuthProblem::NotOtpAuth, "The text is not an otpauth URL.");
     url.remove_prefix(scheme.size());
     const auto slash = url.find('/');
-    if (slash == std::string_view::npos)
-        throw FormatException("The otpauth URL has no label.");
-    const auto type = url.substr(0, slash);
+    const auto type = url.substr(0, std::min(slash, url.find('?')));
     const bool hotp = Veyra::Common::Ascii::EqualsIgnoreCase(type, "hotp");
     if (!hotp && !Veyra::Common::Ascii::EqualsIgnoreCase(type, "totp"))
-        throw FormatException("The otpauth URL type is neither totp nor hotp.");
-    url.remove_prefix(slash + 1);
+        Refuse(OtpAuthProblem::UnknownType, "The otpauth URL type is neither totp nor hotp.");
+    url.remove_prefix(std::min(type.size() + (slash == type.size() ? 1 : 0), url.size()));
     const auto question = url.find('?');
     const auto labelText = PercentDecode(url.substr(0, question), false);
     const auto query = question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
@@ -232,6 +259,8 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     }
 
     bool haveSecret = false;
+    bool haveDigits = false;
+    bool haveCounter = false;
     bool haveSteamData = false;
     std::size_t start = 0;
     while (start <= query.size() && !query.empty()) {
@@ -249,26 +278,37 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
         const auto key = PercentDecode(pair.substr(0, equals), true);
         auto value = equals == std::string_view::npos ? std::string() : PercentDecode(pair.substr(equals + 1), true);
         if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "secret")) {
+            if (value.empty())
+                continue; // as if there were none
             try {
-                record.SecretKey = VovOzoz::Base32::Decode(value);
+                auto key = VovOzoz::Base32::Decode(value);
+                if (record.SecretKey)
+                    OPENSSL_cleanse(record.SecretKey->data(), record.SecretKey->size());
+                record.SecretKey = std::move(key);
             } catch (const std::exception&) {
                 OPENSSL_cleanse(value.data(), value.size());
-                throw FormatException("The secret of the otpauth URL is not Base32 text.");
+                Refuse(OtpAuthProblem::SecretNotBase32, "The secret of the otpauth URL is not Base32 text.");
             }
             OPENSSL_cleanse(value.data(), value.size());
-            haveSecret = true;
+            haveSecret = !record.SecretKey->empty();
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "digits")) {
-            record.CodeDigits = ParseNumber<std::int32_t>(value, "digits");
-            if (record.CodeDigits < 1 || record.CodeDigits > 10)
-                throw FormatException("The digits of the otpauth URL are out of range.");
+            record.CodeDigits = ParseNumber<std::int32_t>(value, 1, 10, OtpAuthProblem::DigitsOutOfRange,
+                                                          "The digits of the otpauth URL are not a number from 1 to "
+                                                          "10.");
+            haveDigits = true;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "period")) {
-            record.Period = ParseNumber<std::int32_t>(value, "period");
-            if (record.Period < 1)
-                throw FormatException("The period of the otpauth URL is out of range.");
+            record.Period = ParseNumber<std::int32_t>(value, 1, std::numeric_limits<std::int32_t>::max(),
+                                                      OtpAuthProblem::PeriodOutOfRange,
+                                                      "The period of the otpauth URL is not a whole number of "
+                                                      "seconds, at least 1.");
             if (record.Period == 30)
                 record.Period = 0;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "counter")) {
-            record.Counter = ParseNumber<std::int64_t>(value, "counter");
+            record.Counter = ParseNumber<std::int64_t>(value, 0, std::numeric_limits<std::int64_t>::max(),
+                                                       OtpAuthProblem::CounterOutOfRange,
+                                                       "The counter of the otpauth URL is not a whole number, 0 or "
+                                                       "more.");
+            haveCounter = true;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "algorithm")) {
             for (auto& c : value)
                 if (c >= 'a' && c <= 'z')
@@ -280,7 +320,7 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
             else if (value == "SHA512")
                 record.HMACType = HMACTypes::SHA512;
             else
-                throw FormatException("The algorithm of the otpauth URL is not supported.");
+                Refuse(OtpAuthProblem::UnknownAlgorithm, "The algorithm of the otpauth URL is not supported.");
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "issuer")) {
             if (!value.empty())
                 record.Issuer = value;
@@ -297,44 +337,70 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
             break;
     }
     if (!haveSecret)
-        throw FormatException("The otpauth URL has no secret.");
+        Refuse(OtpAuthProblem::NoSecret, "The otpauth URL has no secret.");
+    if (hotp && !haveCounter)
+        Refuse(OtpAuthProblem::NoCounter, "The HOTP URL has no counter.");
     if (!record.Issuer && labelIssuer && !labelIssuer->empty())
         record.Issuer = labelIssuer;
     if (!hotp) {
-        if (record.Serial)
+        const bool battleNet =
+            record.Serial || (record.Issuer && Veyra::Common::Ascii::EqualsIgnoreCase(*record.Issuer, "BattleNet"));
+        if (battleNet) {
             record.Platform = AuthenticatorPlatform::BattleNet;
-        else if (haveSteamData || (record.Issuer && *record.Issuer == "Steam"))
+            std::string serial = record.Serial.value_or(std::string());
+            if (serial.empty())
+                Refuse(OtpAuthProblem::NoSerial, "The Battle.net URL has no serial.");
+            for (auto& c : serial)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            if (!IsBattleNetSerial(serial))
+                Refuse(OtpAuthProblem::InvalidSerial, "The serial of the Battle.net URL is not valid.");
+            record.Serial = std::move(serial);
+            if (!haveDigits)
+                record.CodeDigits = 8;
+        } else if (haveSteamData ||
+                   (record.Issuer && Veyra::Common::Ascii::EqualsIgnoreCase(*record.Issuer, "Steam"))) {
             record.Platform = AuthenticatorPlatform::Steam;
+            if (!haveDigits)
+                record.CodeDigits = 5;
+        }
     }
     return record;
 }
 
-std::vector<AuthenticatorExportDTO> ParseOtpAuthUrlList(std::string_view text)
+OtpAuthList ParseOtpAuthUrlList(std::string_view text)
 {
-    std::vector<AuthenticatorExportDTO> records;
+    OtpAuthList list;
     std::size_t start = 0;
     int line = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        start = 3;
     while (start < text.size()) {
-        auto end = text.find('\n', start);
+        auto end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
         auto current = text.substr(start, end - start);
-        start = end + 1;
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
         ++line;
-        while (!current.empty() && (current.back() == '\r' || current.back() == ' ' || current.back() == '\t'))
+        while (!current.empty() && (current.back() == ' ' || current.back() == '\t'))
             current.remove_suffix(1);
-        while (!current.empty() && (current.front() == ' ' || current.front() == '\t' || current.front() == '\xEF' ||
-                                    current.front() == '\xBB' || current.front() == '\xBF'))
+        while (!current.empty() && (current.front() == ' ' || current.front() == '\t'))
             current.remove_prefix(1);
-        if (current.empty())
+        if (current.empty() || current.front() == '#')
             continue;
+        // A "#" in the label would end the URL: it is read as a character of the label.
+        std::string url(current);
+        if (const auto hash = url.find('#'); hash != std::string::npos && hash < url.find('?'))
+            url.replace(hash, 1, "%23");
         try {
-            records.push_back(ParseOtpAuthUrl(current));
-        } catch (const Veyra::Common::Exception& error) {
-            throw FormatException("Line " + std::to_string(line) + ": " + error.Message());
+            list.Records.push_back(ParseOtpAuthUrl(url));
+            list.Lines.push_back(line);
+        } catch (const OtpAuthUrlException& error) {
+            list.Problems.push_back({line, error.Problem(), error.Message()});
         }
+        OPENSSL_cleanse(url.data(), url.size());
     }
-    return records;
+    return list;
 }
 
 } // namespace Veyra::Zentrix::Models

@@ -9,6 +9,7 @@
 #include "common/base/serialization/FieldText.h"
 #include "common/base/serialization/Record.h"
 #include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
 #include "common/base/system/Guid.h"
 
 #include <cstdint>
@@ -84,15 +85,55 @@ std::string ToUrl(const AuthenticatorExportDTO& record, bool omitSteamData = fal
 // gives a HOTP value). Fails with ArgumentException for an unknown platform.
 AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record);
 
+// What is wrong with an otpauth URL that ParseOtpAuthUrl refuses.
+enum class OtpAuthProblem : std::int32_t {
+    NotOtpAuth = 1, // not an otpauth:// URL
+    UnknownType, // neither totp nor hotp
+    NoSecret,
+    SecretNotBase32,
+    DigitsOutOfRange, // not a number from 1 to 10
+    PeriodOutOfRange, // not a whole number of seconds, at least 1
+    CounterOutOfRange, // not a whole number, 0 or more
+    NoCounter, // an hotp URL without one
+    UnknownAlgorithm, // not SHA1, SHA256 or SHA512
+    NoSerial, // a Battle.net URL without one
+    InvalidSerial, // not two letters and three groups of four digits
+};
+
+class OtpAuthUrlException : public Veyra::Common::FormatException
+{
+public:
+    OtpAuthUrlException(OtpAuthProblem problem, std::string message);
+    OtpAuthProblem Problem() const noexcept { return problem_; }
+
+private:
+    OtpAuthProblem problem_;
+};
+
 // Reads one otpauth URL as ToUrl writes it (and as other authenticator apps export them): type,
 // label ("issuer:name" or "name"), secret, digits, period, algorithm, counter, issuer, serial,
-// deviceid and data. Fails with FormatException naming what is wrong; the secret is never part of
-// a failure text. Platform: "totp" with issuer "Steam"/deviceid is Steam, with serial Battle.net,
-// "hotp" HOTP, else TOTP.
+// deviceid and data. The issuer is the "issuer" parameter, else the label's prefix. Platform:
+// "hotp" is HOTP; "totp" with a serial or the issuer "BattleNet" is Battle.net (8 digits unless
+// given), with a device id, Steam data or the issuer "Steam" Steam (5 digits), else TOTP (6
+// digits unless given). Strict: a value out of its range fails (OtpAuthUrlException naming the
+// problem) instead of being ignored; the secret is never part of a failure text.
 AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url);
-// One URL per line; blank lines are skipped. A bad line fails with FormatException
-// "Line <n>: <reason>".
-std::vector<AuthenticatorExportDTO> ParseOtpAuthUrlList(std::string_view text);
+
+// A text of otpauth URLs, one a line (line breaks CR, LF or CR LF; lines counted from 1, every
+// physical line counts). Blank lines and lines starting with "#" are skipped; a "#" before the
+// first "?" belongs to the label. Every line is read: the records of the good lines and the
+// problem of each bad one.
+struct OtpAuthLineProblem {
+    int Line = 0;
+    OtpAuthProblem Problem = OtpAuthProblem::NotOtpAuth;
+    std::string Message;
+};
+struct OtpAuthList {
+    std::vector<AuthenticatorExportDTO> Records;
+    std::vector<int> Lines; // the line of each record
+    std::vector<OtpAuthLineProblem> Problems;
+};
+OtpAuthList ParseOtpAuthUrlList(std::string_view text);
 
 } // namespace Veyra::Zentrix::Models
 

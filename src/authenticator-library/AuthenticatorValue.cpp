@@ -5,6 +5,7 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/OtpCodes.h"
+#include "authenticator-library/SecretMemory.h"
 
 #include "common/base/system/DateTime.h"
 #include "common/base/system/Exceptions.h"
@@ -158,7 +159,14 @@ AuthenticatorValueDTO::AuthenticatorValueDTO(const AuthenticatorValueDTO& other)
 
 AuthenticatorValueDTO::~AuthenticatorValueDTO()
 {
+    AuthenticatorValueDTO::WipeSecrets();
+}
+
+void AuthenticatorValueDTO::WipeSecrets() noexcept
+{
     WipeSecretKey();
+    VovOzoz::WipeString(EncryptedSecretData);
+    EncryptedSecretData.reset();
 }
 
 std::unique_ptr<AuthenticatorValueDTO> AuthenticatorValueDTO::Clone() const
@@ -326,11 +334,12 @@ std::vector<std::string_view> SplitParts(std::string_view text)
     }
 }
 
-std::optional<nlohmann::json> ParseSteamData(const std::optional<std::string>& text)
+// The enrolment record holds the secrets: it is read into wiping memory.
+std::optional<SecretJson> ParseSteamData(const std::optional<std::string>& text)
 {
     if (!text || text->empty())
         return std::nullopt;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = SecretJson::parse(*text, nullptr, false);
     if (json.is_discarded())
         return std::nullopt;
     return json;
@@ -344,7 +353,8 @@ std::optional<std::string> StringMember(const std::optional<std::string>& steamD
     const auto it = json->find(name);
     if (it == json->end() || !it->is_string())
         return std::nullopt;
-    return it->get<std::string>();
+    const auto& text = it->get_ref<const WipingText&>();
+    return std::string(text.data(), text.size());
 }
 
 } // namespace
@@ -579,6 +589,20 @@ SteamAuthenticator::SteamAuthenticator()
     Issuer = "Steam";
 }
 
+SteamAuthenticator::~SteamAuthenticator()
+{
+    SteamAuthenticator::WipeSecrets();
+}
+
+void SteamAuthenticator::WipeSecrets() noexcept
+{
+    AuthenticatorValueDTO::WipeSecrets();
+    for (auto* text : {&DeviceId, &SteamData, &SessionData}) {
+        WipeString(*text);
+        text->reset();
+    }
+}
+
 std::optional<std::string> SteamAuthenticator::RecoveryCode() const
 {
     return StringMember(SteamData, "revocation_code");
@@ -604,7 +628,7 @@ std::optional<std::uint64_t> SteamAuthenticator::SteamId64() const
     if (it->is_number_unsigned())
         return it->get<std::uint64_t>();
     if (it->is_string()) {
-        const auto text = it->get<std::string>();
+        const auto& text = it->get_ref<const WipingText&>();
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size() && !text.empty())
@@ -647,11 +671,8 @@ std::string SteamAuthenticator::SecretData() const
 void SteamAuthenticator::SetSecretData(std::string_view text)
 {
     if (text.empty()) {
-        WipeSecretKey();
+        WipeSecrets();
         Serial.reset();
-        DeviceId.reset();
-        SteamData.reset();
-        SessionData.reset();
         return;
     }
     const auto parts = SplitParts(text);
@@ -665,14 +686,22 @@ void SteamAuthenticator::SetSecretData(std::string_view text)
         steamData = VovOzoz::Hex::DecodeToText(parts[3]);
     if (parts.size() > 4)
         session = VovOzoz::Hex::DecodeToText(parts[4]);
-    if (!steamData.empty() && steamData.front() != '{')
-        steamData = nlohmann::json{{"revocation_code", steamData}}.dump();
+    if (!steamData.empty() && steamData.front() != '{') {
+        const SecretJson wrapped{{"revocation_code", WipingText(steamData.data(), steamData.size())}};
+        const auto dumped = wrapped.dump();
+        WipeString(steamData);
+        steamData.assign(dumped.data(), dumped.size());
+    }
     SetBaseSecretData(text);
     Serial = std::move(serial);
+    WipeString(DeviceId);
     DeviceId = std::move(deviceId);
+    WipeString(SteamData);
     SteamData = std::move(steamData);
-    if (session && !session->empty())
+    if (session && !session->empty()) {
+        WipeString(SessionData);
         SessionData = std::move(session);
+    }
 }
 
 std::string SteamAuthenticator::CalculateCode(bool resync, std::int64_t interval)

@@ -90,6 +90,10 @@ public:
 
     void SetSecretKey(std::optional<std::vector<std::uint8_t>> key);
     void WipeSecretKey() noexcept;
+    // Overwrites with zeros and drops every secret the value holds: the key, a held protected
+    // text and the secret fields of the kinds (Steam: device id, enrolment data, session). The
+    // value shows no code afterwards. The destructors do the same.
+    virtual void WipeSecrets() noexcept;
     bool IsLocked() const noexcept { return !SecretKey && EncryptedSecretData.has_value(); }
 
     std::int64_t ServerTimeDiff() const noexcept { return serverTimeDiff_.load(std::memory_order_relaxed); }
@@ -222,6 +226,8 @@ class SteamAuthenticator : public AuthenticatorValueDTO
 {
 public:
     SteamAuthenticator();
+    SteamAuthenticator(const SteamAuthenticator&) = default;
+    ~SteamAuthenticator() override;
 
     std::optional<std::string> Serial;
     std::optional<std::string> DeviceId;
@@ -239,6 +245,7 @@ public:
     static std::string BuildRandomId();
 
     std::unique_ptr<AuthenticatorValueDTO> Clone() const override;
+    void WipeSecrets() noexcept override;
     AuthenticatorPlatform Platform() const override;
     bool ExplicitHasValue() const override;
     std::string SecretData() const override;

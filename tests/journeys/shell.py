@@ -172,3 +172,25 @@ def finish_phone_sign_in(run, service):
     wait_until(lambda: [r for r in service.requests() if r.route == "/identity/v1/account/loginorregister"],
                what="the sign-in request")
     run.gone(objectName="TbSmsCode", what="the sign-in window to close")
+
+
+def choose_in_file_dialog(run, dialog, path):
+    """Types the path into Qt's file dialog and opens it. The dialog completes the typed path from
+    a list it reads in the background, in a window of its own (with no signal to wait for): Tab
+    leaves that list once it is there and has stood still, and Return then opens the file."""
+    def settled(condition, what, looks=20):
+        seen = []
+
+        def still():
+            shown = run.windows()
+            seen.append([(w["objectName"], w["title"], w["active"], w["visible"]) for w in shown])
+            return condition(shown) and len(seen) >= looks and all(look == seen[-1] for look in seen[-looks:])
+
+        return wait_until(still, what=f"{what} to stand still")
+
+    run.type(str(path), dialog)
+    settled(lambda windows: any(w["objectName"] == "QListViewClassWindow" for w in windows),
+            "the completion of the typed path")
+    run.key("Tab")
+    settled(lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows), "the file dialog")
+    run.key("Return")

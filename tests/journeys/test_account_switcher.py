@@ -7,7 +7,7 @@ start undoes before any page is opened, once Wine has ended in the prefix."""
 
 import world
 from harness import wait_until
-from shell import click_tab, started, steady
+from shell import choose_in_file_dialog, click_tab, started, steady
 
 ALICE = ("aaa111", "alice")
 BOB = ("bbb222", "bob")
@@ -31,19 +31,6 @@ def type_into(run, window, object_name, text):
     wait_until(lambda: run.property(field, "text") == text, what=f"{object_name} to hold the typed text")
 
 
-def settled(run, condition, what, looks=20):
-    """The windows once `condition` holds for them and they have stood still over `looks` looks
-    in a row (Qt's file dialog fills its completion in the background, with no signal to wait for)."""
-    seen = []
-
-    def still():
-        shown = run.windows()
-        seen.append([(w["objectName"], w["title"], w["active"], w["visible"]) for w in shown])
-        return condition(shown) and len(seen) >= looks and all(look == seen[-1] for look in seen[-looks:])
-
-    return wait_until(still, what=f"{what} to stand still")
-
-
 def add_epic_games(run, window, prefix):
     """Adds the Epic Games tab and chooses its launcher in the file dialog, as asked on first use."""
     run.click(run.item(window, objectName="addPlatform", what="the add-platform button"))
@@ -52,15 +39,7 @@ def add_epic_games(run, window, prefix):
     run.click(run.item(window, objectName="selectPath"))
     dialog = wait_until(lambda: next((w for w in run.windows() if w["title"] == "Epic Games path" and w["visible"]),
                                      None), what="the file dialog")
-    run.type(prefix.launcher, dialog)
-    # Qt's file dialog completes the typed path from a list it reads in the background, in a
-    # window of its own: Tab leaves that list once it is there, and Return then opens the file.
-    settled(run, lambda windows: any(w["objectName"] == "QListViewClassWindow" for w in windows),
-            "the completion of the typed path")
-    run.key("Tab")
-    settled(run, lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows),
-            "the file dialog")
-    run.key("Return")
+    choose_in_file_dialog(run, dialog, prefix.launcher)
     path = run.item(window, objectName="platformPath", what="the chosen path")
     wait_until(lambda: run.property(path, "text") == prefix.launcher, what="the chosen path to show")
     run.click(run.item(window, objectName="confirmPlatformSettings"))

@@ -28,12 +28,17 @@ def enabled(run, window, **query):
     return next((item for item in run.find(window, **query) if item.get("enabled", True)), None)
 
 
-def add_by_hand(run, window, name, secret_text):
-    """Import -> "HOTP, TOTP Universal Token": the key and the name typed, then Import."""
+def open_manual_import(run, window):
+    """Import -> "HOTP, TOTP Universal Token"."""
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
                             contains=True))
+
+
+def add_by_hand(run, window, name, secret_text):
+    """The manual import: the key and the name typed, then Import."""
+    open_manual_import(run, window)
     key = run.item(window, objectName="secretCode", what="the key field")
     run.click(key)
     run.type(secret_text, window)
@@ -96,3 +101,71 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
     again = session.start(name="again")
     window = authenticator_page(again)
     card_named(again, window, "Journey token")
+
+
+def import_otpauth_list(run, window, listing):
+    """Import -> "VovOzoz Import": the text file chosen in the file dialog, its path typed."""
+    from shell import choose_in_file_dialog
+
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the otpauth list method", text="VovOzoz Import"))
+    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                        what="the file dialog")
+    choose_in_file_dialog(run, dialog, listing)
+    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
+               what="the file dialog to close")
+
+
+def test_an_otpauth_list_with_a_bad_line_is_refused_with_its_reason(session):
+    """A list whose second line asks for 99 digits, MD5 and a negative period imports nothing and
+    says which line is wrong and why; corrected, the whole list comes in, named by its issuer."""
+    listing = session.profile.home / "tokens.txt"
+    good = "otpauth://totp/alice?secret=JBSWY3DPEHPK3PXP&issuer=GitHub"
+    listing.write_text(good + "\n# the second account\n"
+                       "otpauth://totp/bob?secret=KRSXG5CTMVRXEZLU&digits=99&algorithm=MD5&period=-5\n")
+    run = session.start()
+    window = authenticator_page(run)
+    import_otpauth_list(run, window, listing)
+    refusal = run.item(text="Nothing was imported", contains=True, what="the refusal of the list")
+    assert "line 3: digits must be a number from 1 to 10" in refusal["text"], refusal["text"]
+    run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "list-refused")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    run.item(window, objectName="addButton", what="the list page")
+    assert not [i for i in run.find(window, objectName="authName")], "no card of a refused list"
+
+    listing.write_text(good + "\notpauth://totp/bob?secret=KRSXG5CTMVRXEZLU&digits=8&algorithm=SHA256&period=60\n")
+    import_otpauth_list(run, window, listing)
+    run.item(text="2 tokens imported", what="the import's notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    card_named(run, window, "GitHub (alice)")
+    card_named(run, window, "bob")
+    run.picture(window, "list-imported")
+
+
+def test_the_manual_import_name_box_takes_at_most_32_characters(session):
+    run = session.start()
+    window = authenticator_page(run)
+    open_manual_import(run, window)
+    field = run.item(window, objectName="authenticatorName", what="the name field")
+    run.click(field)
+    run.type("a" * 30 + "bcdefgh", window)
+    wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")
+
+
+def test_system_verification_is_not_offered_where_no_polkit_authority_answers(session):
+    """The journeys' machine has polkit's checker but no polkit authority on a system bus: the
+    token settings do not offer system verification (it could only wait and fail)."""
+    import shutil
+    from test_authenticator_idle_lock import steady
+    from test_steam_guard import menu_entry
+
+    assert shutil.which("pkcheck"), "the journey needs polkit's checker installed"
+    run = session.start()
+    window = authenticator_page(run)
+    add_by_hand(run, window, "Polkit token", SECRET_TEXT)
+    card_named(run, window, "Polkit token")
+    # The list page slides in after the import page: the button is clicked once it stands still.
+    run.click(steady(run, window, "the token settings button", text="Token settings"))
+    menu_entry(run, "passwordProtection", "the token settings menu")
+    assert not run.find(objectName="systemVerification"), "system verification is offered without an authority"

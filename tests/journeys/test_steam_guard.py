@@ -122,6 +122,10 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         assert ["12", "allow"] not in steam_web.answered(), "only the chosen confirmation is answered"
         run.gone(window, text="(Trade)", what="the accepted confirmation to leave the list")
         assert run.find(window, text="(Market listing)"), "the other confirmation is still listed"
+        # What it did is said on the page, not in a notice that would stay over the next page.
+        status = run.item(window, objectName="answerStatus", what="what the acceptance did")
+        assert status["text"] == "Accepted: (Trade)", status["text"]
+        assert not [i for i in run.find(objectName="snackbarMessage") if "(Trade)" in i["text"]]
 
         # The QR approval, from the same card, with the remembered app session.
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
@@ -224,3 +228,70 @@ def test_a_confirmation_that_arrives_later_is_announced_by_the_poller(session):
                           what="the poller's notice of the new confirmation")
         run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "poller-notice")
         assert ["21", "allow"] not in steam_web.answered(), "telling is not accepting"
+
+
+def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
+    """"Accept them silently" every 5 s, the vault under a password: once locked, a trade that
+    Steam lists is not answered, and after the unlock it waits on the confirmations page (the
+    person is told) instead of being accepted by the resumed poller."""
+    from test_authenticator_idle_lock import answer_password_dialog, steady
+
+    settings = session.profile.app_data / "Plugins" / "Authenticator" / "Settings" / "AuthenticatorSettings.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    settings.write_text(json.dumps({"AuthenticatorSettings": {"ConfirmationPoller": '{"duration":5,"action":2}'}}))
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    vault_password = "locked journey password"
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        import_from_the_mobile_app(run, window, ACCOUNT)
+        # A password, so that the vault can lock.
+        run.click(steady(run, window, "the token settings button", text="Token settings"))
+        run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
+        answer_password_dialog(run, "Set a new token password", vault_password)
+        answer_password_dialog(run, "again", vault_password)
+        wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
+                   what="the vault to be open under its password")
+
+        sign_in_on_confirmations(run, window)
+        # The remembered sign-in is stored in the vault, which asks for its password.
+        answer_password_dialog(run, "token protection password", vault_password)
+        run.item(window, text="(Trade)", what="the pending trade confirmation")
+        note = run.item(window, objectName="pollerAcceptNote", what="what accepting covers, beside the choice")
+        assert "trades that give your items away" in note["text"], note["text"]
+        run.picture(window, "accept-silently-note")
+
+        def lists():
+            return len([r for r in steam_web.requests() if r.route == "/mobileconf/getlist"])
+
+        # The poller runs: it asks Steam once a period on its own.
+        listed = lists()
+        wait_until(lambda: lists() > listed, what="the poller's first round")
+
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                           if b.get("visible", True)), None), what="the lock button"))
+        run.item(window, objectName="unlockButton", what="the locked panel")
+        run.picture(window, "locked")
+        steam_web.add_confirmation({"type": 2, "id": "21", "nonce": "n21", "creator_id": "5151",
+                                    "headline": "Late trade", "summary": ["You will give 1 item"],
+                                    "accept": "Accept", "cancel": "Cancel", "icon": "",
+                                    "creation_time": 1800000000})
+
+        run.click(run.item(window, objectName="unlockButton"))
+        answer_password_dialog(run, "token protection password", vault_password)
+        notice = run.item(text="arrived while the vault was locked", contains=True,
+                          what="the notice of the confirmation that came while locked")
+        assert notice["text"].startswith("1 confirmations for alice"), notice["text"]
+        run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "held-back-notice")
+        # A whole round of the resumed poller after the notice: it still accepts nothing.
+        listed = lists()
+        wait_until(lambda: lists() > listed, what="a round of the resumed poller")
+        assert ["21", "allow"] not in steam_web.answered(), "nothing that came while locked is accepted"
+        assert not steam_web.answered(), steam_web.answered()
+
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.item(window, text="(Late trade)", what="the trade waiting for the person")

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            for (const auto& record : ParseOtpAuthUrlList(text)) {
+            for (const auto& record : ParseOtpAuthUrlList(text).Records) {
                 const auto url = ToUrl(record);
                 const auto back = ParseOtpAuthUrl(url);
                 Check(back.SecretKey == record.SecretKey && back.CodeDigits == record.CodeDigits);

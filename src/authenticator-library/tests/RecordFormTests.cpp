@@ -216,7 +216,10 @@ TEST(OtpAuthList, RoundTripsEveryKindThroughTheUrls)
     std::string list = "\xEF\xBB\xBF";
     for (const auto& entry : entries)
         list += ToUrl(ToExport(entry)) + "\r\n\n";
-    const auto records = ParseOtpAuthUrlList(list);
+    const auto parsed = ParseOtpAuthUrlList(list);
+    EXPECT_TRUE(parsed.Problems.empty());
+    EXPECT_EQ(parsed.Lines, (std::vector<int>{1, 3, 5}));
+    const auto& records = parsed.Records;
     ASSERT_EQ(records.size(), 3U);
     for (std::size_t i = 0; i < records.size(); ++i) {
         auto expected = ToExport(entries[i]);
@@ -229,18 +232,74 @@ TEST(OtpAuthList, RoundTripsEveryKindThroughTheUrls)
     EXPECT_EQ(s.Serial, "77");
     EXPECT_EQ(s.AccountName(), "a b");
     EXPECT_EQ(s.CurrentCode().size(), 5U);
+}
 
-    try {
-        ParseOtpAuthUrlList("otpauth://totp/x?secret=JBSWY3DP\notpauth://totp/y?secret=NOT*BASE32");
-        FAIL();
-    } catch (const Veyra::Common::FormatException& e) {
-        EXPECT_EQ(e.Message(), "Line 2: The secret of the otpauth URL is not Base32 text.");
-        EXPECT_EQ(std::string(e.Message()).find("NOT*"), std::string::npos);
+// Every bad line of a list is named with its line (every physical line counts, CR alone too),
+// and its reason never quotes the secret.
+TEST(OtpAuthList, NamesEveryBadLineAndItsProblem)
+{
+    const auto list = ParseOtpAuthUrlList("# exported\rotpauth://totp/x?secret=JBSWY3DP\r\n"
+                                          "otpauth://totp/y?secret=NOT*BASE32\n\n"
+                                          "otpauth://totp/GitHub:alice?secret=JBSWY3DP&digits=99&algorithm=MD5\n"
+                                          "otpauth://totp/A#B?secret=JBSWY3DP\n");
+    ASSERT_EQ(list.Records.size(), 2U);
+    EXPECT_EQ(list.Lines, (std::vector<int>{2, 6}));
+    EXPECT_EQ(list.Records[1].Name, "A#B");
+    ASSERT_EQ(list.Problems.size(), 2U);
+    EXPECT_EQ(list.Problems[0].Line, 3);
+    EXPECT_EQ(list.Problems[0].Problem, OtpAuthProblem::SecretNotBase32);
+    EXPECT_EQ(list.Problems[0].Message.find("NOT*"), std::string::npos);
+    EXPECT_EQ(list.Problems[1].Line, 5);
+    EXPECT_EQ(list.Problems[1].Problem, OtpAuthProblem::DigitsOutOfRange);
+}
+
+// The strict reading: a value out of its range is refused, not replaced by a default.
+TEST(OtpAuthUrl, RefusesWhatItCannotHonour)
+{
+    const std::vector<std::pair<const char*, OtpAuthProblem>> refused = {
+        {"http://x", OtpAuthProblem::NotOtpAuth},
+        {"otpauth://push/x?secret=AA", OtpAuthProblem::UnknownType},
+        {"otpauth://totp/x", OtpAuthProblem::NoSecret},
+        {"otpauth://totp/x?secret=", OtpAuthProblem::NoSecret},
+        {"otpauth://totp/x?secret=JB&digits=0", OtpAuthProblem::DigitsOutOfRange},
+        {"otpauth://totp/x?secret=JB&digits=99", OtpAuthProblem::DigitsOutOfRange},
+        {"otpauth://totp/x?secret=JB&digits=abc", OtpAuthProblem::DigitsOutOfRange},
+        {"otpauth://totp/x?secret=JB&period=-5", OtpAuthProblem::PeriodOutOfRange},
+        {"otpauth://totp/x?secret=JB&period=0", OtpAuthProblem::PeriodOutOfRange},
+        {"otpauth://totp/x?secret=JB&algorithm=MD5", OtpAuthProblem::UnknownAlgorithm},
+        {"otpauth://hotp/x?secret=JB", OtpAuthProblem::NoCounter},
+        {"otpauth://hotp/x?secret=JB&counter=-1", OtpAuthProblem::CounterOutOfRange},
+        {"otpauth://totp/BattleNet:me?secret=JB", OtpAuthProblem::NoSerial},
+        {"otpauth://totp/me?secret=JB&serial=U-1234-1234-1234", OtpAuthProblem::InvalidSerial},
+    };
+    for (const auto& [url, problem] : refused) {
+        try {
+            (void)ParseOtpAuthUrl(url);
+            ADD_FAILURE() << url << " was read";
+        } catch (const OtpAuthUrlException& error) {
+            EXPECT_EQ(error.Problem(), problem) << url << ": " << error.Message();
+        }
     }
-    for (const char* bad :
-         {"http://x", "otpauth://totp/x", "otpauth://push/x?secret=AA", "otpauth://totp/x?secret=JB&digits=0",
-          "otpauth://totp/x?secret=JB&period=-5", "otpauth://totp/x?secret=JB&algorithm=MD5"})
-        EXPECT_THROW(ParseOtpAuthUrl(bad), Veyra::Common::FormatException) << bad;
+
+    const auto github = ParseOtpAuthUrl("otpauth://totp/alice?secret=JBSWY3DP&issuer=GitHub&algorithm=sha256");
+    EXPECT_EQ(github.Issuer, "GitHub") << "the issuer parameter counts";
+    EXPECT_EQ(github.Name, "alice");
+    EXPECT_EQ(github.HMACType, HMACTypes::SHA256);
+    EXPECT_EQ(ParseOtpAuthUrl("otpauth://totp/GitLab:bob?secret=JBSWY3DP").Issuer, "GitLab") << "else the label's";
+    const auto battleNet = ParseOtpAuthUrl("otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=us-1234-1234-1234");
+    EXPECT_EQ(battleNet.Platform, AuthenticatorPlatform::BattleNet);
+    EXPECT_EQ(battleNet.Serial, "US-1234-1234-1234");
+    EXPECT_EQ(battleNet.CodeDigits, 8);
+    EXPECT_EQ(ParseOtpAuthUrl("otpauth://totp/me?secret=JBSWY3DP&serial=US123412341234").Platform,
+              AuthenticatorPlatform::BattleNet);
+    const auto steam = ParseOtpAuthUrl("otpauth://totp/Steam:gabe?secret=JBSWY3DP");
+    EXPECT_EQ(steam.Platform, AuthenticatorPlatform::Steam);
+    EXPECT_EQ(steam.CodeDigits, 5);
+    const auto hotp = ParseOtpAuthUrl("otpauth://hotp/x?secret=JBSWY3DP&counter=0&digits=8&period=60");
+    EXPECT_EQ(hotp.Platform, AuthenticatorPlatform::HOTP);
+    EXPECT_EQ(hotp.Counter, 0);
+    EXPECT_EQ(hotp.CodeDigits, 8);
+    EXPECT_EQ(hotp.Period, 60);
 }
 
 TEST(MaFile, ImportKeepsTheSteamFieldsAndWritesThemBack)

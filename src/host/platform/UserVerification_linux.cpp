@@ -6,7 +6,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 
@@ -16,6 +20,7 @@ namespace {
 
 // pkcheck's exit codes (polkit's pkcheck(1)).
 constexpr int PkcheckAuthorized = 0;
+constexpr int PkcheckNotAuthorized = 1;
 constexpr int PkcheckChallengeWithoutAgent = 2;
 constexpr int PkcheckDismissed = 3;
 
@@ -24,8 +29,8 @@ constexpr std::chrono::milliseconds CancellationPoll{100};
 
 } // namespace
 
-PolkitUserVerification::PolkitUserVerification(QString pkcheck, QString actionId)
-    : pkcheck_(std::move(pkcheck)), actionId_(std::move(actionId))
+PolkitUserVerification::PolkitUserVerification(QString pkcheck, QString actionId, std::optional<QDBusConnection> bus)
+    : pkcheck_(std::move(pkcheck)), actionId_(std::move(actionId)), bus_(std::move(bus))
 {
 }
 
@@ -47,20 +52,33 @@ bool PolkitUserVerification::CanPrompt() const
 QCoro::Task<LocalUserVerificationResult>
 PolkitUserVerification::VerifyLocalUserAsync(Veyra::Common::CancellationToken cancel)
 {
-    if (cancel.IsCancellationRequested())
-        co_return LocalUserVerificationResult::Canceled;
+    co_return (co_await RunCheckerAsync(std::move(cancel))).Result;
+}
+
+QCoro::Task<PolkitUserVerification::CheckerRun>
+PolkitUserVerification::RunCheckerAsync(Veyra::Common::CancellationToken cancel)
+{
+    CheckerRun run;
+    if (cancel.IsCancellationRequested()) {
+        run.Result = LocalUserVerificationResult::Canceled;
+        co_return run;
+    }
     // A checker that is not there is known at once (starting it would only fail).
     const QString program = CheckerPath();
-    if (program.isEmpty())
-        co_return LocalUserVerificationResult::Unavailable;
+    if (program.isEmpty()) {
+        run.Result = LocalUserVerificationResult::Unavailable;
+        co_return run;
+    }
     QProcess process;
     process.setProgram(program);
     process.setArguments({QStringLiteral("--action-id"), actionId_, QStringLiteral("--process"),
                           QString::number(QCoreApplication::applicationPid()),
                           QStringLiteral("--allow-user-interaction")});
     process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!co_await qCoro(process).start())
-        co_return LocalUserVerificationResult::Failed;
+    if (!co_await qCoro(process).start()) {
+        run.Result = LocalUserVerificationResult::Failed;
+        co_return run;
+    }
     // The prompt waits for the user; no time-out of ours cuts it short, only a cancellation.
     while (!co_await qCoro(process).waitForFinished(CancellationPoll)) {
         if (process.state() == QProcess::NotRunning)
@@ -68,28 +86,72 @@ PolkitUserVerification::VerifyLocalUserAsync(Veyra::Common::CancellationToken ca
         if (cancel.IsCancellationRequested()) {
             process.kill();
             co_await qCoro(process).waitForFinished(-1);
-            co_return LocalUserVerificationResult::Canceled;
+            run.Result = LocalUserVerificationResult::Canceled;
+            co_return run;
         }
     }
-    if (cancel.IsCancellationRequested())
-        co_return LocalUserVerificationResult::Canceled;
-    if (process.exitStatus() != QProcess::NormalExit)
-        co_return LocalUserVerificationResult::Failed;
-    switch (process.exitCode()) {
-    case PkcheckAuthorized:
-        co_return LocalUserVerificationResult::Verified;
-    case PkcheckDismissed:
-        co_return LocalUserVerificationResult::Canceled;
-    case PkcheckChallengeWithoutAgent:
-        co_return LocalUserVerificationResult::Unavailable;
-    default:
-        co_return LocalUserVerificationResult::Failed;
+    if (cancel.IsCancellationRequested()) {
+        run.Result = LocalUserVerificationResult::Canceled;
+        co_return run;
     }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        run.Result = LocalUserVerificationResult::Failed;
+        co_return run;
+    }
+    run.ExitCode = process.exitCode();
+    switch (run.ExitCode) {
+    case PkcheckAuthorized:
+        run.Result = LocalUserVerificationResult::Verified;
+        break;
+    case PkcheckDismissed:
+        run.Result = LocalUserVerificationResult::Canceled;
+        break;
+    case PkcheckChallengeWithoutAgent:
+        run.Result = LocalUserVerificationResult::Unavailable;
+        break;
+    default:
+        run.Result = LocalUserVerificationResult::Failed;
+        break;
+    }
+    co_return run;
 }
 
-QCoro::Task<bool> PolkitUserVerification::VerifyAsync()
+QCoro::Task<UserVerificationProblem> PolkitUserVerification::CheckAsync()
 {
-    co_return co_await VerifyLocalUserAsync() == LocalUserVerificationResult::Verified;
+    if (CheckerPath().isEmpty())
+        co_return UserVerificationProblem::NoChecker;
+    if (!CanPrompt())
+        co_return UserVerificationProblem::NoDesktop;
+    // A ping of the authority's object: it starts the authority when the bus starts it on demand,
+    // and fails at once when nothing owns or provides the name.
+    const QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        co_return UserVerificationProblem::NoAuthority;
+    const auto ping = QDBusMessage::createMethodCall(
+        QString::fromLatin1(AuthorityService), QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusPendingCallWatcher watcher(bus.asyncCall(ping, AuthorityTimeoutMs));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    co_return watcher.isError() ? UserVerificationProblem::NoAuthority : UserVerificationProblem::None;
+}
+
+QCoro::Task<UserVerificationProblem> PolkitUserVerification::VerifyAsync()
+{
+    if (const auto problem = co_await CheckAsync(); problem != UserVerificationProblem::None)
+        co_return problem;
+    const auto run = co_await RunCheckerAsync({});
+    switch (run.Result) {
+    case LocalUserVerificationResult::Verified:
+        co_return UserVerificationProblem::None;
+    case LocalUserVerificationResult::Canceled:
+        co_return UserVerificationProblem::Cancelled;
+    case LocalUserVerificationResult::Unavailable:
+        co_return CheckerPath().isEmpty() ? UserVerificationProblem::NoChecker : UserVerificationProblem::NoAgent;
+    case LocalUserVerificationResult::Failed:
+        break;
+    }
+    co_return run.ExitCode == PkcheckNotAuthorized ? UserVerificationProblem::Refused : UserVerificationProblem::Failed;
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -58,6 +58,10 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     for (auto& steamGuard : SteamGuard::SteamGuardPages::Pages())
         pages.push_back(std::move(steamGuard));
     AuthenticatorPageHost::SetSteamPages(MakeSteamPage);
+    AuthenticatorPageHost::SetVaultListeners([] { SteamGuard::SteamGuardPages::VaultLocked(); },
+                                             [](const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries) {
+                                                 SteamGuard::SteamGuardPages::VaultOpened(entries);
+                                             });
     return pages;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "AwaitTask.h"
+#include "PrivateBus.h"
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -64,7 +65,6 @@ TEST(UserVerification, EachCheckerExitHasItsResultAndTheCheckIsForThisProcess)
     const auto allow =
         Script(dir, QStringLiteral("allow"), "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\nexit 0\n");
     EXPECT_EQ(LumoraTest::Await(PolkitUserVerification(allow).VerifyLocalUserAsync()), Result::Verified);
-    EXPECT_TRUE(LumoraTest::Await(PolkitUserVerification(allow).VerifyAsync()));
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const auto lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'));
@@ -89,12 +89,55 @@ TEST(UserVerification, EachCheckerExitHasItsResultAndTheCheckIsForThisProcess)
     for (const auto& c : cases) {
         const auto checker = Script(dir, QStringLiteral("c%1").arg(n++), c.body);
         EXPECT_EQ(LumoraTest::Await(PolkitUserVerification(checker).VerifyLocalUserAsync()), c.expected) << c.body;
-        EXPECT_FALSE(LumoraTest::Await(PolkitUserVerification(checker).VerifyAsync())) << c.body;
     }
     const PolkitUserVerification missing(dir.filePath(QStringLiteral("missing")));
     EXPECT_TRUE(missing.CheckerPath().isEmpty());
     EXPECT_EQ(LumoraTest::Await(PolkitUserVerification(missing).VerifyLocalUserAsync()), Result::Unavailable);
-    EXPECT_FALSE(LumoraTest::Await(PolkitUserVerification(missing).VerifyAsync()));
+}
+
+// What the plugins ask: verification is offered only where polkit's authority answers on the bus
+// (without one, pkcheck would wait for the bus's time-out without a word, so it is not even
+// started), and every way it fails is named.
+TEST(UserVerification, TheAuthorityMustAnswerAndEveryFailureIsNamed)
+{
+    using Problem = UserVerificationProblem;
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    const auto allow = Script(dir, QStringLiteral("allow"), "touch '" + marker.toUtf8() + "'\nexit 0\n");
+    const QString action = QString::fromLatin1(PolkitUserVerification::DefaultActionId);
+    const auto gate = [&](const QString& checker) {
+        return PolkitUserVerification(checker, action, bus.Connect(QStringLiteral("client")));
+    };
+    const ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray());
+    const ScopedEnv display("DISPLAY", ":0");
+
+    EXPECT_EQ(LumoraTest::Await(gate(allow).CheckAsync()), Problem::NoAuthority);
+    EXPECT_EQ(LumoraTest::Await(gate(allow).VerifyAsync()), Problem::NoAuthority);
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "no check is started without an authority";
+
+    LumoraTest::ScriptedBusObject authority(QStringLiteral("org.freedesktop.DBus.Peer"));
+    ASSERT_TRUE(bus.Serve(QString::fromLatin1(PolkitUserVerification::AuthorityService),
+                          QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority));
+    EXPECT_EQ(LumoraTest::Await(gate(allow).CheckAsync()), Problem::None);
+    EXPECT_EQ(LumoraTest::Await(gate(allow).VerifyAsync()), Problem::None);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+
+    const std::vector<std::pair<const char*, Problem>> answers = {
+        {"exit 1\n", Problem::Refused},
+        {"exit 2\n", Problem::NoAgent},
+        {"exit 3\n", Problem::Cancelled},
+        {"exit 127\n", Problem::Failed},
+    };
+    int n = 0;
+    for (const auto& [body, problem] : answers)
+        EXPECT_EQ(LumoraTest::Await(gate(Script(dir, QStringLiteral("a%1").arg(n++), body)).VerifyAsync()), problem)
+            << body;
+    EXPECT_EQ(LumoraTest::Await(gate(dir.filePath(QStringLiteral("missing"))).CheckAsync()), Problem::NoChecker);
+    const ScopedEnv noDisplay("DISPLAY", QByteArray());
+    EXPECT_EQ(LumoraTest::Await(gate(allow).CheckAsync()), Problem::NoDesktop);
 }
 
 TEST(UserVerification, CancellationStartsNoCheckOrEndsTheOpenPrompt)

@@ -107,18 +107,60 @@ QString AuthenticatorHelper::ReadErrorText(std::int32_t code)
     }
 }
 
+QCoro::Task<UserVerificationProblem> AuthenticatorHelper::CheckVerificationAsync()
+{
+    if (!verification_)
+        co_return UserVerificationProblem::NoChecker;
+    co_return co_await verification_->CheckAsync();
+}
+
+QCoro::Task<UserVerificationProblem> AuthenticatorHelper::VerifyUserAsync()
+{
+    if (!verification_)
+        co_return UserVerificationProblem::NoChecker;
+    co_return co_await verification_->VerifyAsync();
+}
+
+QString AuthenticatorHelper::VerificationProblemText(UserVerificationProblem problem)
+{
+    switch (problem) {
+    case UserVerificationProblem::None:
+        return QString();
+    case UserVerificationProblem::NoChecker:
+        return Text(u"Auth_VerifyNoChecker",
+                    u"System verification is unavailable: polkit's checker (pkcheck) is not installed.");
+    case UserVerificationProblem::NoDesktop:
+        return Text(u"Auth_VerifyNoDesktop", u"System verification is unavailable: this session has no graphical "
+                                             u"desktop to show its prompt in.");
+    case UserVerificationProblem::NoAuthority:
+        return Text(u"Auth_VerifyNoAuthority",
+                    u"System verification is unavailable: no polkit authority answers on the system bus.");
+    case UserVerificationProblem::NoAgent:
+        return Text(u"Auth_VerifyNoAgent",
+                    u"System verification is unavailable: no polkit agent of the desktop could show its prompt.");
+    case UserVerificationProblem::Cancelled:
+        return Text(u"Auth_VerifyCancelled", u"The system verification was cancelled.");
+    case UserVerificationProblem::Refused:
+        return Text(u"Auth_VerifyRefused", u"The system's polkit check did not verify your identity.");
+    case UserVerificationProblem::Failed:
+        break;
+    }
+    return Text(u"Auth_VerifyFailed", u"The system's polkit check could not run.");
+}
+
 QCoro::Task<VaultUnlockResult> AuthenticatorHelper::RequestVaultUnlockAsync(VaultUnlockMethod method)
 {
     VaultUnlockResult result;
     switch (method) {
-    case VaultUnlockMethod::WindowsHello:
-        result.HelloVerified = verification_ && co_await verification_->VerifyAsync();
+    case VaultUnlockMethod::WindowsHello: {
+        const auto problem = co_await VerifyUserAsync();
+        result.HelloVerified = problem == UserVerificationProblem::None;
         result.Success = result.HelloVerified;
         if (!result.Success)
-            prompts_->ShowWarning(
-                Text(u"Auth_VaultHelloFailed",
-                     u"The system's polkit check did not verify your identity. The vault is still locked."));
+            prompts_->ShowWarning(VerificationProblemText(problem) + QLatin1Char(' ') +
+                                  Text(u"Auth_VerifyStillLocked", u"The vault is still locked."));
         co_return result;
+    }
     case VaultUnlockMethod::LegacyPassword:
         if (!co_await prompts_->ConfirmAsync(
                 Text(u"Auth_VaultHelloRecovery", u"Unlock with existing password"),
@@ -205,21 +247,34 @@ QCoro::Task<bool> AuthenticatorHelper::SaveAuthenticatorAsync(Entry entry, std::
 QCoro::Task<std::optional<std::uint16_t>>
 AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<CurrentPassword> current)
 {
+    const bool update = entry.Id != 0;
+    std::vector<Entry> one;
+    one.push_back(std::move(entry));
+    const auto saved = co_await SaveAuthenticatorsAsync(std::move(one), std::move(current));
+    if (!saved)
+        co_return std::nullopt;
+    if (!update)
+        prompts_->ShowSuccess(Text(u"LocalAuth_SteamAppAddSuccess", u"Token added successfully"));
+    if (saved->empty())
+        co_return std::nullopt;
+    co_return saved->front().Id;
+}
+
+QCoro::Task<std::optional<std::vector<AuthenticatorHelper::Entry>>>
+AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::optional<CurrentPassword> current)
+{
     if (!current || !current->Success)
         current = co_await GetCurrentPasswordAsync();
     if (!current->Success)
         co_return std::nullopt;
-    const bool update = entry.Id != 0;
     std::vector<Entry> saved;
     try {
-        std::vector<Entry> one;
-        one.push_back(std::move(entry));
         if (current->Keys) {
-            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local, current->Keys,
+            auto task = repository_->InsertOrUpdateAsync(std::move(entries), current->Local, current->Keys,
                                                          current->Password.value_or(QString()));
             saved = co_await std::move(task);
         } else {
-            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local,
+            auto task = repository_->InsertOrUpdateAsync(std::move(entries), current->Local,
                                                          current->Password.value_or(QString()), current->HelloVerified);
             saved = co_await std::move(task);
         }
@@ -227,11 +282,7 @@ AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<Curr
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return std::nullopt;
     }
-    if (!update)
-        prompts_->ShowSuccess(Text(u"LocalAuth_SteamAppAddSuccess", u"Token added successfully"));
-    if (saved.empty())
-        co_return std::nullopt;
-    co_return saved.front().Id;
+    co_return saved;
 }
 
 QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName,

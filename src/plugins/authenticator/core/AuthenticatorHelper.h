@@ -24,6 +24,7 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 
 // The verification gate is the platform's; the plugin only consumes it.
 using Veyra::Zentrix::Client::IUserVerification;
+using Veyra::Zentrix::Client::UserVerificationProblem;
 
 enum class VaultUnlockMethod : std::int32_t {
     None = 0,
@@ -133,8 +134,13 @@ public:
     static QString ReadErrorText(std::int32_t code);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
-    // Whether the system's verification of the person (polkit here) can be asked for now.
-    bool CanVerifyUser() const { return verification_ && verification_->CanVerify(); }
+    // Whether the system's verification of the person (polkit here) can be asked for now: None,
+    // else what is missing (NoChecker without a verification gate). Asks the system (bounded).
+    QCoro::Task<UserVerificationProblem> CheckVerificationAsync();
+    // Verifies the person now; None when verified, else why not. Shows nothing.
+    QCoro::Task<UserVerificationProblem> VerifyUserAsync();
+    // The person's words for what stood in the way of a verification.
+    static QString VerificationProblemText(UserVerificationProblem problem);
     QCoro::Task<OpenedVault> ReadAuthorizedVaultAsync(std::vector<Row> rows);
     // Asks nothing for an unprotected vault; otherwise opens the whole vault (asking every call).
     QCoro::Task<CurrentPassword> GetCurrentPasswordAsync();
@@ -143,6 +149,11 @@ public:
     // The same, giving the entry's Id (assigned for a new one); nothing when it was not saved.
     QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorForIdAsync(Entry entry,
                                                                           std::optional<CurrentPassword> current = {});
+    // Saves several entries in one transaction of the vault (all of them or, on any failure, none)
+    // and gives them back with their Ids; nothing when they were not saved (a read failure is a
+    // warning). No notice of its own: the caller reports what was stored.
+    QCoro::Task<std::optional<std::vector<Entry>>> SaveAuthenticatorsAsync(std::vector<Entry> entries,
+                                                                           std::optional<CurrentPassword> current = {});
     // Renames one entry in the vault's mode: with the credentials of an open session (its keys) it
     // asks nothing; without them the vault is opened for this call (asking as it must).
     QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName,

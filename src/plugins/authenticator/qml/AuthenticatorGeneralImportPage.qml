@@ -86,6 +86,8 @@ PageBase {
             TextField {
                 objectName: "authenticatorName"
                 Layout.fillWidth: true
+                maximumLength: 32
+                placeholderText: Texts.text("Warning_PleaseEnterAuthName")
                 text: root.viewModel ? root.viewModel.authenticatorName : ""
                 onTextEdited: root.viewModel.authenticatorName = text
             }

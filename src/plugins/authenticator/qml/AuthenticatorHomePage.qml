@@ -110,6 +110,7 @@ PageBase {
             onTriggered: page.viewModel.toggleLocalProtection()
         }
         MenuItem {
+            objectName: "systemVerification"
             text: page.viewModel ? page.viewModel.windowsHelloActionText : ""
             visible: !!page.viewModel && page.viewModel.showWindowsHello
             height: visible ? implicitHeight : 0

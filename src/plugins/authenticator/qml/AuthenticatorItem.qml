@@ -110,6 +110,20 @@ Rectangle {
                 }
                 onClicked: if (card.model) card.model.copyCode()
             }
+            // A counter-based token moves to its next code only when asked.
+            ToolButton {
+                id: next
+                objectName: "nextCode"
+                visible: !!card.model && card.model.isCounterBased && card.model.isShowCode
+                implicitWidth: 28
+                implicitHeight: 28
+                padding: 5
+                ToolTip.visible: hovered
+                ToolTip.text: Texts.text("Auth_HotpNextCode")
+                contentItem: Icon { key: "Refresh"; color: Theme.textSecondary }
+                background: Rectangle { radius: 4; color: next.hovered ? Theme.subtleFillHover : "transparent" }
+                onClicked: if (card.model) card.model.nextCode()
+            }
             ToolButton {
                 id: eye
                 objectName: "toggleEye"

@@ -230,6 +230,8 @@ namespace {
 
 struct Held {
     decltype(AuthenticatorPageContext::SteamPages) SteamPages;
+    decltype(AuthenticatorPageContext::VaultLocked) VaultLocked;
+    decltype(AuthenticatorPageContext::VaultOpened) VaultOpened;
     std::unique_ptr<AuthenticatorHomePageViewModel> Page;
     std::unique_ptr<SecretClipboard> Clipboard;
     std::unique_ptr<SessionLockWatcher> Watcher;
@@ -262,6 +264,13 @@ std::shared_ptr<AuthenticatorHelper> AuthenticatorPageHost::MakeHelper(Veyra::Co
 void AuthenticatorPageHost::SetSteamPages(decltype(AuthenticatorPageContext::SteamPages) pages)
 {
     TheHeld().SteamPages = std::move(pages);
+}
+
+void AuthenticatorPageHost::SetVaultListeners(decltype(AuthenticatorPageContext::VaultLocked) locked,
+                                              decltype(AuthenticatorPageContext::VaultOpened) opened)
+{
+    TheHeld().VaultLocked = std::move(locked);
+    TheHeld().VaultOpened = std::move(opened);
 }
 
 AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
@@ -307,6 +316,8 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
             };
         }
         context.SteamPages = held.SteamPages;
+        context.VaultLocked = held.VaultLocked;
+        context.VaultOpened = held.VaultOpened;
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };

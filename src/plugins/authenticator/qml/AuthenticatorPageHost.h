@@ -86,6 +86,10 @@ public:
     // The Steam guard's pages over the list (see AuthenticatorPageContext::SteamPages); set by the
     // plugin's entry before the page is first made.
     static void SetSteamPages(decltype(AuthenticatorPageContext::SteamPages) pages);
+    // Who is told when the vault locks and opens (see AuthenticatorPageContext::VaultLocked); set
+    // by the plugin's entry before the page is first made.
+    static void SetVaultListeners(decltype(AuthenticatorPageContext::VaultLocked) locked,
+                                  decltype(AuthenticatorPageContext::VaultOpened) opened);
     // The list page's view model, made on first use from the container; null when the vault is
     // not available in this process (no web-service role) or a service is missing.
     static AuthenticatorHomePageViewModel* HomePage();

@@ -4,6 +4,8 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 
+#include "authenticator-library/SecretMemory.h"
+
 #include <nlohmann/json.hpp>
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
@@ -71,26 +73,51 @@ void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator&
 
 SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, std::function<QCoro::Task<bool>()> authorize,
                                                    QObject* parent)
-    : QObject(parent), authorize_(std::move(authorize))
+    : QObject(parent), authenticator_(std::dynamic_pointer_cast<SteamAuthenticator>(entry.Value)),
+      authorize_(std::move(authorize))
 {
-    try {
-        if (const auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(entry.Value)) {
-            const std::string data = steam->SteamData.value_or("");
-            if (QString::fromStdString(data).trimmed().isEmpty())
-                steamData_ = QString::fromStdString(data);
-            else
-                steamData_ = QString::fromStdString(nlohmann::ordered_json::parse(data).dump(2));
-            recoverCode_ = QString::fromStdString(steam->RecoveryCode().value_or(""));
-            deviceId_ = QString::fromStdString(steam->DeviceId.value_or(""));
-        }
-    } catch (const std::exception& error) {
-        Veyra::Common::Log::Error(QStringLiteral("Toast"), std::current_exception(), QStringLiteral(".ctor Error"));
-    }
+    if (!authenticator_)
+        return;
+    hasDeviceId_ = authenticator_->DeviceId && !authenticator_->DeviceId->empty();
+    hasSteamData_ = authenticator_->SteamData && !authenticator_->SteamData->empty();
+    hasRecoverCode_ = hasSteamData_ && authenticator_->SteamData->find("revocation_code") != std::string::npos;
 }
 
 SteamDetailPageViewModel::~SteamDetailPageViewModel()
 {
     alive_.End();
+    Forget();
+}
+
+void SteamDetailPageViewModel::Load()
+{
+    if (!authenticator_)
+        return;
+    try {
+        std::string data = authenticator_->SteamData.value_or("");
+        if (QString::fromStdString(data).trimmed().isEmpty()) {
+            steamData_ = QString::fromStdString(data);
+        } else {
+            const auto parsed = VovOzoz::SecretJson::parse(data);
+            const auto dumped = parsed.dump(2);
+            steamData_ = QString::fromUtf8(dumped.data(), static_cast<qsizetype>(dumped.size()));
+        }
+        VovOzoz::WipeString(data);
+        auto code = authenticator_->RecoveryCode().value_or("");
+        recoverCode_ = QString::fromStdString(code);
+        VovOzoz::WipeString(code);
+        deviceId_ = QString::fromStdString(authenticator_->DeviceId.value_or(""));
+    } catch (const std::exception&) {
+        Veyra::Common::Log::Error(QStringLiteral("Toast"), std::current_exception(), QStringLiteral(".ctor Error"));
+    }
+}
+
+void SteamDetailPageViewModel::Forget()
+{
+    for (auto* text : {&deviceId_, &recoverCode_, &steamData_}) {
+        text->fill(QChar(0));
+        text->clear();
+    }
 }
 
 QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
@@ -99,6 +126,7 @@ QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
         co_return;
     if (revealed_) {
         revealed_ = false;
+        Forget();
         emit RevealedChanged();
         co_return;
     }
@@ -112,6 +140,7 @@ QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
         if (!allowed)
             co_return;
     }
+    Load();
     revealed_ = true;
     emit RevealedChanged();
 }

@@ -35,14 +35,19 @@ public:
                                             bool usedAutomaticCode);
 };
 
-// The values are masked until shown; showing them asks `authorize` (the vault's unlock again)
-// each time, hiding needs nothing. Without `authorize` they show at once.
+// The values are read from the authenticator only once showing them was allowed: showing asks
+// `authorize` (the vault's unlock again) each time, and hiding drops and wipes them again. Until
+// then the page knows only which of them the authenticator has. Without `authorize` they show at
+// once.
 class SteamDetailPageViewModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString deviceId READ DeviceId CONSTANT)
-    Q_PROPERTY(QString recoverCode READ RecoverCode CONSTANT)
-    Q_PROPERTY(QString steamData READ SteamData CONSTANT)
+    Q_PROPERTY(QString deviceId READ DeviceId NOTIFY RevealedChanged)
+    Q_PROPERTY(QString recoverCode READ RecoverCode NOTIFY RevealedChanged)
+    Q_PROPERTY(QString steamData READ SteamData NOTIFY RevealedChanged)
+    Q_PROPERTY(bool hasDeviceId READ HasDeviceId CONSTANT)
+    Q_PROPERTY(bool hasRecoverCode READ HasRecoverCode CONSTANT)
+    Q_PROPERTY(bool hasSteamData READ HasSteamData CONSTANT)
     Q_PROPERTY(QString title READ Title CONSTANT)
     Q_PROPERTY(bool revealed READ Revealed NOTIFY RevealedChanged)
 
@@ -50,9 +55,13 @@ public:
     explicit SteamDetailPageViewModel(const Entry& entry, std::function<QCoro::Task<bool>()> authorize = {},
                                       QObject* parent = nullptr);
     ~SteamDetailPageViewModel() override;
+    // Empty until shown.
     const QString& DeviceId() const noexcept { return deviceId_; }
     const QString& RecoverCode() const noexcept { return recoverCode_; }
     const QString& SteamData() const noexcept { return steamData_; }
+    bool HasDeviceId() const noexcept { return hasDeviceId_; }
+    bool HasRecoverCode() const noexcept { return hasRecoverCode_; }
+    bool HasSteamData() const noexcept { return hasSteamData_; }
     QString Title() const;
     bool Revealed() const noexcept { return revealed_; }
     // "Show/Hide".
@@ -63,9 +72,16 @@ signals:
     void RevealedChanged();
 
 private:
+    void Load();
+    void Forget();
+
+    std::shared_ptr<SteamAuthenticator> authenticator_;
     std::function<QCoro::Task<bool>()> authorize_;
     bool revealed_ = false;
     bool asking_ = false;
+    bool hasDeviceId_ = false;
+    bool hasRecoverCode_ = false;
+    bool hasSteamData_ = false;
     Veyra::Common::LifetimeGuard alive_;
     QString deviceId_;
     QString recoverCode_;

@@ -45,7 +45,8 @@ std::chrono::milliseconds SteamConfirmationPoller::Period() const
     return std::chrono::seconds(std::max(settings_.Duration, MinimumSeconds));
 }
 
-QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std::string>> seen)
+QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std::string>> seen,
+                                                  std::optional<std::set<std::string>> seenBefore)
 {
     if (running_ || settings_.Duration <= 0 || !Client().IsLoggedIn())
         co_return;
@@ -67,6 +68,16 @@ QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std:
             co_return;
         for (const auto& confirmation : listed)
             seen_.insert(confirmation.Id.value_or(std::string()));
+        if (seenBefore) {
+            const auto held = std::count_if(seen_.begin(), seen_.end(),
+                                            [&seenBefore](const std::string& id) { return !seenBefore->contains(id); });
+            if (held > 0)
+                Toast(Veyra::Common::ToastIcon::Info,
+                      FillText(GuardText(u"SteamGuard_PollerHeldBack",
+                                         u"{0} confirmations for {1} arrived while the vault was locked. Nothing was "
+                                         u"accepted: review them on the confirmations page."),
+                               {QString::number(held), accountName_}));
+        }
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
         if (alive) {
             polling_ = false;
@@ -194,7 +205,7 @@ QCoro::Task<> SteamConfirmationPollers::StartAsync(std::shared_ptr<SteamAuthenti
                                                    QString accountName, std::optional<std::vector<std::string>> seen)
 {
     const auto services = services_.lock();
-    if (!services || !authenticator)
+    if (!services || !authenticator || suspended_)
         co_return;
     const auto settings =
         services->PollerSettings ? services->PollerSettings() : Veyra::Zentrix::Models::ConfirmationPoller();
@@ -228,7 +239,51 @@ void SteamConfirmationPollers::StopAll()
     pollers_.clear();
 }
 
-const SteamConfirmationPoller* SteamConfirmationPollers::Find(const SteamAuthenticator* authenticator) const
+void SteamConfirmationPollers::Suspend()
+{
+    suspended_ = true;
+    for (const auto& poller : pollers_) {
+        if (!poller->IsRunning())
+            continue;
+        auto& authenticator = poller->Value();
+        const auto steamId = authenticator.SteamId64().value_or(0);
+        if (steamId != 0)
+            held_.push_back({steamId, poller->AccountName(), poller->Seen()});
+        poller->Stop();
+        authenticator.WipeSecrets();
+    }
+    pollers_.clear();
+}
+
+QCoro::Task<> SteamConfirmationPollers::ResumeAsync(std::vector<std::shared_ptr<SteamAuthenticator>> opened)
+{
+    suspended_ = false;
+    auto held = std::move(held_);
+    held_.clear();
+    const auto services = services_.lock();
+    if (!services)
+        co_return;
+    const auto settings =
+        services->PollerSettings ? services->PollerSettings() : Veyra::Zentrix::Models::ConfirmationPoller();
+    if (settings.Duration <= 0)
+        co_return;
+    for (auto& account : held) {
+        const auto match = std::find_if(opened.begin(), opened.end(), [&account](const auto& authenticator) {
+            return authenticator && authenticator->SteamId64().value_or(0) == account.SteamId;
+        });
+        if (match == opened.end() || !services->Clients->GetClient(*match).IsLoggedIn())
+            continue;
+        pollers_.push_back(std::make_unique<SteamConfirmationPoller>(services, *match, account.AccountName, settings));
+        auto* poller = pollers_.back().get();
+        connect(
+            poller, &SteamConfirmationPoller::Ended, this, [this, poller] { Drop(poller); }, Qt::QueuedConnection);
+        co_await poller->StartAsync(std::nullopt, std::move(account.Seen));
+        if (suspended_)
+            co_return; // locked again meanwhile
+    }
+}
+
+SteamConfirmationPoller* SteamConfirmationPollers::Find(const SteamAuthenticator* authenticator) const
 {
     for (const auto& poller : pollers_)
         if (poller->Authenticator() == authenticator && poller->IsRunning())

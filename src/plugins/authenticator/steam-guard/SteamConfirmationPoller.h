@@ -9,6 +9,12 @@
 // when Steam no longer accepts the session, when its settings stop polling, or with the set.
 // One poller per authenticator object: starting again replaces the running one.
 //
+// While the vault is locked no poller runs: locking suspends the set (every poller ends and lets
+// go of its authenticator, whose secrets the lock wipes) and nothing starts until the vault opens
+// again. Then each account's poller resumes with the authenticator of the opened vault when its
+// stored session signs it in; what Steam lists by then counts as seen, so nothing that arrived
+// while the vault was locked is accepted: the person is told how many wait on the page.
+//
 // Threads: UI thread; polls are coroutines of its event loop, one at a time per poller.
 #pragma once
 
@@ -45,14 +51,19 @@ public:
 
     // Takes the client's poller cancellation and the confirmations the person sees as seen (the
     // ids given, else those Steam lists now), then polls once a period. Nothing happens when the
-    // settings do not poll or the client is signed out.
-    QCoro::Task<> StartAsync(std::optional<std::vector<std::string>> seen = std::nullopt);
+    // settings do not poll or the client is signed out. `seenBefore`: the ids seen before the
+    // vault locked; those listed now beyond them are announced as held back, not acted on.
+    QCoro::Task<> StartAsync(std::optional<std::vector<std::string>> seen = std::nullopt,
+                             std::optional<std::set<std::string>> seenBefore = std::nullopt);
     // One round: the new confirmations are acted on; false when the poller has ended.
     QCoro::Task<bool> PollOnceAsync();
     void Stop();
 
     bool IsRunning() const noexcept { return running_; }
     const SteamAuthenticator* Authenticator() const noexcept { return authenticator_.get(); }
+    SteamAuthenticator& Value() const noexcept { return *authenticator_; }
+    const QString& AccountName() const noexcept { return accountName_; }
+    const std::set<std::string>& Seen() const noexcept { return seen_; }
     std::chrono::milliseconds Period() const;
 
 signals:
@@ -89,17 +100,33 @@ public:
 
     // (Re)starts the authenticator's poller with the current settings (services->PollerSettings),
     // `seen` the ids of the confirmations the person sees already, if known; a poller that ended
-    // is dropped.
+    // is dropped. Nothing starts while the set is suspended.
     QCoro::Task<> StartAsync(std::shared_ptr<SteamAuthenticator> authenticator, QString accountName,
                              std::optional<std::vector<std::string>> seen = std::nullopt);
     void StopAll();
-    const SteamConfirmationPoller* Find(const SteamAuthenticator* authenticator) const;
+    SteamConfirmationPoller* Find(const SteamAuthenticator* authenticator) const;
+
+    // The vault locked: every poller ends at once and its account is remembered for the
+    // resumption; the authenticators they held are wiped.
+    void Suspend();
+    // The vault opened with these authenticators: the remembered accounts' pollers start again
+    // (an account whose authenticator has no stored session that signs it in stays stopped).
+    QCoro::Task<> ResumeAsync(std::vector<std::shared_ptr<SteamAuthenticator>> opened);
+    bool IsSuspended() const noexcept { return suspended_; }
 
 private:
     void Drop(SteamConfirmationPoller* poller);
 
+    struct Held {
+        std::uint64_t SteamId = 0;
+        QString AccountName;
+        std::set<std::string> Seen;
+    };
+
     std::weak_ptr<SteamGuardServices> services_;
     std::vector<std::unique_ptr<SteamConfirmationPoller>> pollers_;
+    std::vector<Held> held_;
+    bool suspended_ = false;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

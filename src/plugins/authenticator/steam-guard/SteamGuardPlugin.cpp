@@ -203,6 +203,42 @@ SteamGuardPages::CreateDetailPage(const Entry& entry, std::function<QCoro::Task<
     return std::make_unique<SteamDetailPageViewModel>(entry, std::move(authorize));
 }
 
+namespace {
+
+std::shared_ptr<SteamGuardServices> ServicesIfAny()
+{
+    try {
+        return Veyra::Common::Ioc::Provider() ? Veyra::Common::Ioc::Get_Nullable<SteamGuardServices>() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void SteamGuardPages::VaultLocked()
+{
+    const auto services = ServicesIfAny();
+    if (!services)
+        return;
+    if (services->Pollers)
+        services->Pollers->Suspend();
+    if (services->Clients)
+        services->Clients->LogoutAll();
+}
+
+void SteamGuardPages::VaultOpened(const std::vector<Entry>& entries)
+{
+    const auto services = ServicesIfAny();
+    if (!services || !services->Pollers)
+        return;
+    std::vector<std::shared_ptr<SteamAuthenticator>> opened;
+    for (const auto& entry : entries)
+        if (auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(entry.Value))
+            opened.push_back(std::move(steam));
+    StartGuardTask(services->Pollers->ResumeAsync(std::move(opened)));
+}
+
 std::pair<QObject*, QUrl> SteamGuardPages::ImportPage(const QString& kind)
 {
     for (const auto& page : Pages()) {

@@ -72,6 +72,11 @@ public:
     // `authorize` asks for the vault's unlock again before the secrets are shown.
     static std::unique_ptr<SteamDetailPageViewModel> CreateDetailPage(const Entry& entry,
                                                                       std::function<QCoro::Task<bool>()> authorize);
+    // The vault locked: every confirmation poller stops and every web client signs out, so that
+    // nothing acts on a secret of the locked vault. Nothing without the services.
+    static void VaultLocked();
+    // The vault opened with these entries: the pollers that the lock stopped resume.
+    static void VaultOpened(const std::vector<Entry>& entries);
     // The container's page of a Steam import method ("JoinSteamAuthenticator", "SteamLoginImport",
     // "SteamGuard") and its view; null for another kind or without the services.
     static std::pair<QObject*, QUrl> ImportPage(const QString& kind);

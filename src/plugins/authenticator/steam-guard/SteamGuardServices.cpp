@@ -51,6 +51,13 @@ VovOzoz::SteamClient& SteamGuardClients::GetClient(const std::shared_ptr<SteamAu
     return client;
 }
 
+void SteamGuardClients::LogoutAll()
+{
+    std::lock_guard lock(mutex_);
+    for (Slot& slot : slots_)
+        slot.Client->Logout();
+}
+
 std::int64_t SteamGuardServices::Now() const
 {
     return UnixNow ? UnixNow() : SystemUnixSeconds();

@@ -82,6 +82,9 @@ public:
     VovOzoz::SteamClient& GetClient(const std::shared_ptr<SteamAuthenticator>& authenticator,
                                     const std::optional<QString>& language = std::nullopt);
     const VovOzoz::SteamClient::Options& Options() const noexcept { return options_; }
+    // Signs every client out (the vault locked): their sessions are wiped and their polls and
+    // requests end. A client signs in again from its authenticator's stored session.
+    void LogoutAll();
 
 private:
     struct Slot {

@@ -27,7 +27,8 @@ bool TradeBlank(const std::optional<std::string>& text)
 // coroutine frame).
 QString DoneText(bool accept)
 {
-    return accept ? GuardText(u"Agree", u"Agree") : GuardText(u"Cancel", u"Cancel");
+    return accept ? GuardText(u"SteamGuard_ConfirmationAccepted_", u"Accepted: {0}")
+                  : GuardText(u"SteamGuard_ConfirmationDeclined_", u"Declined: {0}");
 }
 
 QString BatchTitle(bool accept)
@@ -44,9 +45,12 @@ QString BatchQuestion(bool accept)
                   : GuardText(u"ModelContent_CancelAllTrade", u"Are you sure you want to cancel all trade offers?");
 }
 
-QString BatchName(bool accept)
+QString BatchDoneText(bool accept)
 {
-    return accept ? GuardText(u"BatchPass", u"Batch pass") : GuardText(u"BatchReject", u"Bulk rejection");
+    return accept ? GuardText(u"SteamGuard_BatchAccepted__",
+                              u"{0} of the selected confirmations accepted, {1} could not be accepted")
+                  : GuardText(u"SteamGuard_BatchDeclined__",
+                              u"{0} of the selected confirmations declined, {1} could not be declined");
 }
 
 QString TradeNothingText(const SteamTradeConfirmationModel& confirmation)
@@ -183,6 +187,15 @@ void SteamTradePageViewModel::SetLoginStatus(std::optional<QString> text)
 {
     loginStatus_ = std::move(text);
     emit LoginStatusChanged();
+}
+
+void SteamTradePageViewModel::SetAnswerStatus(QString text, bool failed)
+{
+    if (answerStatus_ == text && answerFailed_ == failed)
+        return;
+    answerStatus_ = std::move(text);
+    answerFailed_ = failed;
+    emit AnswerStatusChanged();
 }
 
 void SteamTradePageViewModel::SetFlag(bool& flag, bool value)
@@ -570,7 +583,7 @@ QCoro::Task<> SteamTradePageViewModel::OperationTrade(bool accept, ConfirmationP
     const bool ok = co_await ChangeTradeStatus(accept, std::move(one));
     if (!alive || !ok)
         co_return;
-    services_->ShowToast(ToastIcon::Success, DoneText(accept) + confirmation->TypeName);
+    SetAnswerStatus(FillText(DoneText(accept), {confirmation->TypeNameText()}), false);
 }
 
 QCoro::Task<> SteamTradePageViewModel::OperationAllTrade(bool accept)
@@ -606,11 +619,8 @@ QCoro::Task<> SteamTradePageViewModel::OperationAllTrade(bool accept)
             (*one ? succeeded : failed) += 1;
         }
     }
-    const QString text = FillText(GuardText(u"Success_ExecuteAllAuthEnd___",
-                                            u"{0}Selected token execution completed, number of successful executions "
-                                            u"{1}, number of failed executions {2}"),
-                                  {BatchName(accept), QString::number(succeeded), QString::number(failed)});
-    services_->ShowToast(failed == 0 ? ToastIcon::Success : ToastIcon::Warning, text);
+    SetAnswerStatus(FillText(BatchDoneText(accept), {QString::number(succeeded), QString::number(failed)}),
+                    failed != 0);
 }
 
 QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool accept,
@@ -660,8 +670,7 @@ QCoro::Task<bool> SteamTradePageViewModel::ChangeTradeStatus(bool accept, std::v
     if (!alive)
         co_return false;
     if (result && !*result && !token.IsCancellationRequested())
-        services_->ShowToast(ToastIcon::Error,
-                             GuardText(u"LocalAuth_AuthTrade_ConfirmError", u"Unable to confirm this transaction"));
+        SetAnswerStatus(GuardText(u"LocalAuth_AuthTrade_ConfirmError", u"Unable to confirm this transaction"), true);
     co_return result.value_or(false);
 }
 

@@ -7,7 +7,9 @@
 //
 // Every accept and every reject is confirmed by the user in a dialog that shows what it acts on
 // (type, headline, summary lines and Steam's warnings); a batch that Steam refuses as a whole is
-// sent again one by one and reports how many really succeeded and failed.
+// sent again one by one and reports how many really succeeded and failed. What an answer did is
+// said on the page itself ("Accepted: …", "Declined: …"), where it belongs, not in a notice that
+// would stay over the next page.
 //
 // Threads: UI thread; operations are coroutines of its event loop, guarded by the busy flags.
 #pragma once
@@ -47,6 +49,9 @@ class SteamTradePageViewModel : public QObject, public Veyra::Zentrix::Client::W
     Q_PROPERTY(QString accountName READ AccountName CONSTANT)
     Q_PROPERTY(int pollSeconds READ PollSeconds NOTIFY PollerChanged)
     Q_PROPERTY(int pollAction READ PollAction NOTIFY PollerChanged)
+    // What the last accept or reject did; `answerFailed` when some of it did not go through.
+    Q_PROPERTY(QString answerStatus READ AnswerStatus NOTIFY AnswerStatusChanged)
+    Q_PROPERTY(bool answerFailed READ AnswerFailed NOTIFY AnswerStatusChanged)
 
 public:
     using ConfirmationPtr = std::shared_ptr<SteamTradeConfirmationModel>;
@@ -78,6 +83,8 @@ public:
     int ConfirmationCount() const { return static_cast<int>(confirmations_.size()); }
     QString AccountName() const;
     const Entry& EntryValue() const noexcept { return entry_; }
+    const QString& AnswerStatus() const noexcept { return answerStatus_; }
+    bool AnswerFailed() const noexcept { return answerFailed_; }
 
     QCoro::Task<> InitializeAsync();
     QCoro::Task<> Refresh();
@@ -118,6 +125,7 @@ signals:
     void SelectedAllChanged();
     void ConfirmationsChanged();
     void PollerChanged();
+    void AnswerStatusChanged();
 
 private:
     QCoro::Task<bool> CheckAndRefreshToken(Veyra::Common::CancellationToken token);
@@ -134,6 +142,7 @@ private:
     QString Describe(const SteamTradeConfirmationModel& confirmation) const;
     VovOzoz::SteamClient* Client() const;
     void SetLoginStatus(std::optional<QString> text);
+    void SetAnswerStatus(QString text, bool failed);
     void SetFlag(bool& flag, bool value);
     void RecomputeSelectedAll();
     void SetConfirmations(std::vector<ConfirmationPtr> confirmations);
@@ -154,6 +163,8 @@ private:
     bool isOperating_ = false;
     std::optional<bool> selectedAll_ = false;
     std::vector<ConfirmationPtr> confirmations_;
+    QString answerStatus_;
+    bool answerFailed_ = false;
     bool disposed_ = false;
     Veyra::Common::LifetimeGuard alive_;
 };

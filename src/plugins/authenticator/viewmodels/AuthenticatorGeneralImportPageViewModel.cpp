@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
 
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
@@ -27,6 +28,15 @@ AuthenticatorGeneralImportPageViewModel::~AuthenticatorGeneralImportPageViewMode
         prepared_->WipeSecretKey();
 }
 
+void AuthenticatorGeneralImportPageViewModel::SetAuthenticatorName(const QString& value)
+{
+    qsizetype length = std::min<qsizetype>(value.size(), MaxNameLength);
+    // A character of two units is kept whole or left out.
+    if (length < value.size() && length > 0 && value.at(length - 1).isHighSurrogate())
+        --length;
+    Set(name_, value.left(length));
+}
+
 std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey(const QString& text)
 {
     static const QRegularExpression separators(QStringLiteral("[^0-9a-z]"), QRegularExpression::CaseInsensitiveOption);
@@ -39,20 +49,21 @@ std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey
             return std::nullopt;
         return bare;
     }
+    const auto refuse = [this](const QString& reason) {
+        linkError_ = AuthText(u"Auth_OtpAuthRefused_", u"The otpauth link cannot be imported: {0}")
+                         .replace(QStringLiteral("{0}"), reason);
+    };
     Veyra::Zentrix::Models::AuthenticatorExportDTO record;
     try {
         record = Veyra::Zentrix::Models::ParseOtpAuthUrl(trimmed.toStdString());
-    } catch (const Veyra::Common::FormatException& e) {
-        linkError_ = QString::fromStdString(e.Message());
+    } catch (const Veyra::Zentrix::Models::OtpAuthUrlException& e) {
+        refuse(OtpAuthProblemText(e.Problem()));
         return std::nullopt;
     }
     const bool hotp = record.Platform == AuthenticatorPlatform::HOTP;
     if (!hotp && record.Platform != AuthenticatorPlatform::TOTP) {
-        linkError_ = QStringLiteral("The otpauth URL is of another kind of token; import it with its own method.");
-        return std::nullopt;
-    }
-    if (!record.SecretKey || record.SecretKey->empty()) {
-        linkError_ = QStringLiteral("The otpauth URL has no secret.");
+        refuse(AuthText(u"Auth_OtpAuthOtherKind",
+                        u"The otpauth link is of another kind of token; import it with its own method."));
         return std::nullopt;
     }
     SetAuthType(hotp ? 0 : 1);

@@ -46,8 +46,11 @@ public:
     int Platform() const noexcept { return platform_; }
     const QString& SecretCode() const noexcept { return secret_; }
     void SetSecretCode(const QString& value) { Set(secret_, value); }
+    // A name has at most MaxNameLength characters (UTF-16 units, as the name box counts them); a
+    // longer one, typed or taken from a link, is cut there.
+    static constexpr int MaxNameLength = 32;
     const QString& AuthenticatorName() const noexcept { return name_; }
-    void SetAuthenticatorName(const QString& value) { Set(name_, value); }
+    void SetAuthenticatorName(const QString& value);
     int AuthType() const noexcept { return authType_; }
     void SetAuthType(int value) { Set(authType_, value); }
     int Period() const noexcept { return period_; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
+#include "plugins/authenticator/core/ProcessDumps.h"
+
 #include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
@@ -16,6 +18,8 @@
 #include "common/core/common/PropertyValue.h"
 #include "common/core/pinyin/Pinyin.h"
 #include "steam-client/web/SteamWebModels.h"
+
+#include <QScopeGuard>
 
 #include <qcoro/qcorosignal.h>
 
@@ -301,6 +305,9 @@ void AuthenticatorHomePageViewModel::UpdateProtectionState(const std::vector<Row
 
 void AuthenticatorHomePageViewModel::ClearVaultSession()
 {
+    // Whoever acts on the session's secrets (the confirmation pollers) stops before they go.
+    if ((verificationPass_ || !source_.empty()) && context_.VaultLocked)
+        context_.VaultLocked();
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         if (subPageOwned_)
@@ -321,7 +328,10 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     sessionVerifiedWithHello_ = false;
     ++idleGeneration_;
     if (!source_.empty()) {
+        // Wiped in place: a page or task that still holds a value finds no secret in it.
         for (auto* item : source_) {
+            if (item->AuthData().Value)
+                item->AuthData().Value->WipeSecrets();
             item->Dispose();
             item->deleteLater();
         }
@@ -332,6 +342,7 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
             emit TrayEntriesChanged();
         }
     }
+    SetVaultSecretsInMemory(false);
 }
 
 void AuthenticatorHomePageViewModel::ReLock()
@@ -555,6 +566,15 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
     loadedSources_ = std::move(rows);
     ReplaceItems(std::move(records));
     SetVerificationPass(true);
+    CheckVerifierAsync(); // completes on its own
+    // A vault that can lock keeps the process undumpable while it is open.
+    SetVaultSecretsInMemory(CanLockVault());
+    if (!wasOpen && context_.VaultOpened) {
+        std::vector<Entry> opened;
+        for (auto* item : source_)
+            opened.push_back(item->AuthData());
+        context_.VaultOpened(opened);
+    }
 }
 
 // ---- protection ----
@@ -611,6 +631,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ChangeProtectionAsync(bool loc
     keys->ForgetPassword();
     keys_ = std::move(keys);
     loadedSources_.reset();
+    SetVaultSecretsInMemory(verificationPass_ && CanLockVault());
     emit ProtectionChanged();
 }
 
@@ -730,7 +751,22 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleLocalProtectionAsync()
 
 bool AuthenticatorHomePageViewModel::ShowWindowsHello() const
 {
-    return helloEnabled_ || (context_.Helper && context_.Helper->CanVerifyUser());
+    return helloEnabled_ || verifierAvailable_;
+}
+
+QCoro::Task<void> AuthenticatorHomePageViewModel::CheckVerifierAsync()
+{
+    if (!context_.Helper)
+        co_return;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const auto problem = co_await context_.Helper->CheckVerificationAsync();
+    if (!alive || disposed_)
+        co_return;
+    const bool available = problem == Veyra::Zentrix::Client::UserVerificationProblem::None;
+    if (available != verifierAvailable_) {
+        verifierAvailable_ = available;
+        emit ProtectionChanged();
+    }
 }
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
@@ -753,14 +789,21 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
                              u"System verification is off. Encryption for this user account remains on."));
                 co_return;
             }
-            // Asked before anything is typed: without a checker or a session to prompt in, the
-            // password would be asked for nothing.
-            if (!context_.Helper->CanVerifyUser()) {
-                prompts.ShowWarning(
-                    AuthText(u"Auth_VaultHelloUnavailable",
-                             u"System verification is unavailable: this session has no polkit checker "
-                             u"(pkcheck) or no graphical desktop to show its prompt in. Install polkit and "
-                             u"its desktop agent, or choose a custom password."));
+            // Asked before anything is typed: without a checker, a session to prompt in or an
+            // authority that answers, the password would be asked for nothing.
+            using Veyra::Zentrix::Client::UserVerificationProblem;
+            const auto problem = co_await context_.Helper->CheckVerificationAsync();
+            if (disposed_)
+                co_return;
+            if (problem != UserVerificationProblem::None) {
+                if (verifierAvailable_) {
+                    verifierAvailable_ = false;
+                    emit ProtectionChanged();
+                }
+                prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(problem) + QLatin1Char(' ') +
+                                    AuthText(u"Auth_VerifyInstallOrPassword",
+                                             u"Install and start polkit and its desktop agent, or choose a custom "
+                                             u"password."));
                 co_return;
             }
             if (!co_await prompts.ConfirmAsync(
@@ -776,9 +819,11 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
                 WipeText(current);
                 co_return;
             }
-            const auto unlock = co_await context_.Helper->RequestVaultUnlockAsync(VaultUnlockMethod::WindowsHello);
-            if (!unlock.HelloVerified) {
+            const auto verified = co_await context_.Helper->VerifyUserAsync();
+            if (verified != UserVerificationProblem::None) {
                 WipeText(current);
+                prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(verified) + QLatin1Char(' ') +
+                                    AuthText(u"Auth_VerifyNotTurnedOn", u"System verification was not turned on."));
                 co_return;
             }
             co_await ChangeProtectionAsync(true, std::move(current), std::nullopt, true, true);
@@ -987,6 +1032,17 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
             reload = true;
         } else {
             std::vector<UserAuthenticatorPushItem> difference;
+            // What was sent for each token, to know its record in the cloud's list afterwards.
+            struct Sent {
+                AuthenticatorItemModel* Item;
+                UserAuthenticatorPushItem Values;
+            };
+            std::vector<Sent> sent;
+            const auto wipeSent = qScopeGuard([&sent] {
+                for (auto& each : sent)
+                    if (each.Values.Token)
+                        std::fill(each.Values.Token->begin(), each.Values.Token->end(), std::uint8_t{0});
+            });
             for (auto* item : local) {
                 const auto& entry = item->AuthData();
                 const bool inCloud = std::any_of(cloudEntries.begin(), cloudEntries.end(),
@@ -1001,6 +1057,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                                      : UserAuthenticatorTokenType::TOTP;
                 push.Order = entry.Index;
                 push.Token = TokenOf(entry);
+                sent.push_back({item, push});
                 difference.push_back(std::move(push));
             }
             if (difference.size() + cloudEntries.size() > MaxSyncValue) {
@@ -1041,26 +1098,32 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 ReleaseLock();
                 co_return;
             }
-            // The push answer names no ids: each cloud record is paired with the local token of its
-            // order. The pairing is checked whole before anything is written: every local token is
-            // paired exactly once, and one that has a cloud id keeps it, so a cloud list that does not
-            // mirror this vault takes no id over to the wrong token.
+            // The push answer names no ids: each record of the list read again is paired with the
+            // local token that has its cloud id, else with the token whose record the upload sent
+            // with exactly its values (name, token, kind). The pairing is checked whole before
+            // anything is written: every local token is paired exactly once, no record could be
+            // two tokens', so a cloud list that does not mirror this vault takes no id over to the
+            // wrong token.
             std::vector<std::pair<AuthenticatorItemModel*, const UserAuthenticatorResponse*>> pairs;
             bool unified = true;
             for (const auto& record : *again.Content) {
-                const auto match = std::find_if(local.begin(), local.end(), [&record](AuthenticatorItemModel* item) {
-                    return item->AuthData().Index == record.Order;
-                });
-                if (match == local.end())
-                    throw Veyra::Common::InvalidOperationException("localAuth should not be empty");
-                const auto& serverId = (*match)->AuthData().ServerId;
-                const bool taken =
-                    std::any_of(pairs.begin(), pairs.end(), [match](const auto& pair) { return pair.first == *match; });
-                if (taken || (serverId && *serverId != record.Id)) {
+                std::vector<AuthenticatorItemModel*> owners;
+                for (auto* item : local)
+                    if (item->AuthData().ServerId == record.Id)
+                        owners.push_back(item);
+                if (owners.empty())
+                    for (const auto& each : sent)
+                        if (each.Values.Name == record.Name && each.Values.Token == record.Token &&
+                            each.Values.TokenType == record.TokenType)
+                            owners.push_back(each.Item);
+                const bool taken = owners.size() == 1 &&
+                                   std::any_of(pairs.begin(), pairs.end(),
+                                               [&owners](const auto& pair) { return pair.first == owners.front(); });
+                if (owners.size() != 1 || taken) {
                     unified = false;
                     break;
                 }
-                pairs.emplace_back(*match, &record);
+                pairs.emplace_back(owners.front(), &record);
             }
             if (!unified) {
                 prompts.ShowError(AuthText(u"Error_DataNotUnified", u"Synchronization failed, data not unified"));

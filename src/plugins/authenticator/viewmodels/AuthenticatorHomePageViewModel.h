@@ -80,6 +80,10 @@ struct AuthenticatorPageContext {
     std::function<std::optional<SteamPage>(const QString& action, const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
                                            std::function<QCoro::Task<bool>()> authorize)>
         SteamPages;
+    // Told when the open session ends (before its secrets are wiped: whoever uses them stops now)
+    // and when the vault opens, with the opened entries. Empty: nobody is told.
+    std::function<void()> VaultLocked;
+    std::function<void(const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>&)> VaultOpened;
 };
 
 class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
@@ -140,8 +144,8 @@ public:
     bool HasLocalPcEncrypt() const noexcept { return hasLocal_; }
     bool ProtectionUpgradeAvailable() const noexcept { return upgradeAvailable_; }
     bool WindowsHelloEnabled() const noexcept { return helloEnabled_; }
-    // The user-verification gate (polkit) is offered on this system whenever it is installed.
-    // Offered when it is on, or when the system can verify the person.
+    // The user-verification gate (polkit): offered when it is on, or when the system answered,
+    // at the vault's last opening, that it can verify the person.
     bool ShowWindowsHello() const;
     bool CanLockVault() const noexcept { return helloEnabled_ || hasPassword_; }
     QString UnlockVaultText() const;
@@ -283,6 +287,9 @@ private:
     bool Matches(AuthenticatorItemModel& item);
     std::vector<AuthenticatorItemModel*> SortedSource() const;
     void ArmIdleLock();
+    // Asks the system whether it can verify the person now (a bounded wait) and offers the gate
+    // accordingly.
+    QCoro::Task<void> CheckVerifierAsync();
     void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
     void ShowSteamPage(const QString& action, const Entry* entry);
 
@@ -299,6 +306,7 @@ private:
     bool hasLocal_ = false;
     bool upgradeAvailable_ = false;
     bool helloEnabled_ = false;
+    bool verifierAvailable_ = false;
     VaultUnlockMethod unlockMethod_ = VaultUnlockMethod::None;
     AccountPlatformAuthenticatorRepository::SessionKeys keys_;
     std::optional<QString> legacyPassword_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
+
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/LegacyForms.h"
@@ -9,9 +11,6 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 
-#include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -33,119 +32,78 @@ AuthenticatorDTO ParseMaFile(std::string_view json)
     return entry;
 }
 
-namespace {
-
-std::vector<std::uint8_t> SecretOf(const QString& text)
+QString OtpAuthProblemText(Veyra::Zentrix::Models::OtpAuthProblem problem)
 {
-    try {
-        return VovOzoz::Base32::Decode(text.toStdString());
-    } catch (const std::exception&) {
-        throw std::invalid_argument("The secret is not Base32 text");
+    using Veyra::Zentrix::Models::OtpAuthProblem;
+    switch (problem) {
+    case OtpAuthProblem::NotOtpAuth:
+        return AuthText(u"Auth_OtpAuthNotALink", u"it is not an otpauth:// link");
+    case OtpAuthProblem::UnknownType:
+        return AuthText(u"Auth_OtpAuthType", u"only otpauth://totp/ and otpauth://hotp/ links can be imported");
+    case OtpAuthProblem::NoSecret:
+        return AuthText(u"Auth_OtpAuthNoSecret", u"it has no secret");
+    case OtpAuthProblem::SecretNotBase32:
+        return AuthText(u"Auth_OtpAuthSecret", u"the secret is not Base32 text");
+    case OtpAuthProblem::DigitsOutOfRange:
+        return AuthText(u"Auth_OtpAuthDigits", u"digits must be a number from 1 to 10");
+    case OtpAuthProblem::PeriodOutOfRange:
+        return AuthText(u"Auth_OtpAuthPeriod", u"period must be a whole number of seconds, at least 1");
+    case OtpAuthProblem::CounterOutOfRange:
+        return AuthText(u"Auth_OtpAuthCounter", u"counter must be a whole number, 0 or more");
+    case OtpAuthProblem::NoCounter:
+        return AuthText(u"Auth_OtpAuthNoCounter", u"an HOTP link needs a counter");
+    case OtpAuthProblem::UnknownAlgorithm:
+        return AuthText(u"Auth_OtpAuthAlgorithm", u"algorithm must be SHA1, SHA256 or SHA512");
+    case OtpAuthProblem::NoSerial:
+        return AuthText(u"Auth_OtpAuthNoSerial", u"a Battle.net link needs a serial");
+    case OtpAuthProblem::InvalidSerial:
+        return AuthText(u"Auth_OtpAuthSerial",
+                        u"the Battle.net serial is not two letters and three groups of four digits");
     }
+    return AuthText(u"Auth_OtpAuthNotALink", u"it is not an otpauth:// link");
 }
 
-std::optional<HMACTypes> HmacNamed(const QString& text)
+AuthenticatorDTO OtpAuthEntry(const Veyra::Zentrix::Models::AuthenticatorExportDTO& record)
 {
-    const QString upper = text.trimmed().toUpper();
-    if (upper == QStringLiteral("SHA1") || upper == QStringLiteral("0"))
-        return HMACTypes::SHA1;
-    if (upper == QStringLiteral("SHA256") || upper == QStringLiteral("1"))
-        return HMACTypes::SHA256;
-    if (upper == QStringLiteral("SHA512") || upper == QStringLiteral("2"))
-        return HMACTypes::SHA512;
-    return std::nullopt;
-}
-
-} // namespace
-
-AuthenticatorDTO ParseOtpAuthLine(const QString& input)
-{
-    QString line = input;
-    const auto hash = line.indexOf(QLatin1Char('#'));
-    const auto question = line.indexOf(QLatin1Char('?'));
-    if (hash >= 0 && (question < 0 || hash < question))
-        line.replace(hash, 1, QStringLiteral("%23"));
-    const QUrl url(line, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        throw UriFormatError("Invalid authenticator");
-    if (url.scheme().compare(QStringLiteral("otpauth"), Qt::CaseInsensitive) != 0)
-        throw std::invalid_argument("Import only supports otpauth://");
-    const QString host = url.host().toLower();
-    if (host != QStringLiteral("totp") && host != QStringLiteral("hotp"))
-        throw std::invalid_argument("Import only supports otpauth://totp/ or otpauth://hotp/");
-    QString label = url.path(QUrl::FullyDecoded);
-    if (label.startsWith(QLatin1Char('/')))
-        label.remove(0, 1);
-    QString issuer, name = label;
-    if (const auto colon = label.indexOf(QLatin1Char(':')); colon >= 0) {
-        issuer = label.left(colon);
-        name = label.mid(colon + 1);
-    }
+    QString issuer = QString::fromStdString(record.Issuer.value_or(std::string()));
+    QString name = QString::fromStdString(record.Name);
     name.replace(QLatin1Char('+'), QLatin1Char(' '));
-    const QUrlQuery query(url.query(QUrl::FullyEncoded));
-    auto item = [&query](const char* key) {
-        return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-    };
-    const QString secret = item("secret");
-    if (secret.isEmpty())
-        throw std::invalid_argument("Authenticator does not contain secret");
-    if (host == QStringLiteral("hotp") && item("counter").isEmpty())
-        throw std::invalid_argument("HOTP authenticator should have a counter");
-
     std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> value;
-    if (issuer.compare(QStringLiteral("BattleNet"), Qt::CaseInsensitive) == 0) {
-        const QString serial = item("serial").toUpper();
-        if (serial.isEmpty())
-            throw std::invalid_argument("Battle.net Authenticator does not have a serial");
-        static const QRegularExpression pattern(QStringLiteral("^[A-Z]{2}-?[\\d]{4}-?[\\d]{4}-?[\\d]{4}$"));
-        if (!pattern.match(serial).hasMatch())
-            throw std::invalid_argument("Invalid serial for Battle.net Authenticator");
+    switch (record.Platform) {
+    case AuthenticatorPlatform::BattleNet: {
         auto battle = std::make_shared<VovOzoz::BattleNetAuthenticator>();
-        battle->CodeDigits = 8;
-        battle->Period = 30;
-        battle->Issuer = "BattleNet";
-        battle->Serial = serial.toStdString();
-        battle->SetSecretKey(SecretOf(secret));
+        battle->Serial = record.Serial;
         value = battle;
         issuer.clear();
-    } else if (issuer.compare(QStringLiteral("Steam"), Qt::CaseInsensitive) == 0) {
+        break;
+    }
+    case AuthenticatorPlatform::Steam: {
         auto steam = std::make_shared<VovOzoz::SteamAuthenticator>();
-        steam->SetSecretKey(SecretOf(secret));
         steam->Serial = std::string();
-        steam->DeviceId = item("deviceid").toStdString();
-        steam->SteamData = item("data").toStdString();
+        steam->DeviceId = record.DeviceId.value_or(std::string());
+        steam->SteamData = record.SteamData.value_or(std::string());
         value = steam;
         issuer.clear();
-    } else if (host == QStringLiteral("hotp")) {
+        break;
+    }
+    case AuthenticatorPlatform::HOTP: {
         auto hotp = std::make_shared<VovOzoz::HOTPAuthenticator>();
-        hotp->CodeDigits = 6;
-        hotp->Period = 30;
-        hotp->SetSecretKey(SecretOf(secret));
-        bool ok = false;
-        hotp->Counter = item("counter").toLongLong(&ok);
-        if (!ok)
-            throw std::invalid_argument("The counter is not a number");
-        if (!issuer.isEmpty())
-            hotp->Issuer = issuer.toStdString();
+        hotp->Counter = record.Counter;
         value = hotp;
-    } else {
-        auto google = std::make_shared<VovOzoz::GoogleAuthenticator>();
-        google->CodeDigits = 6;
-        google->Period = 30;
-        google->SetSecretKey(SecretOf(secret));
+        break;
+    }
+    default:
+        value = std::make_shared<VovOzoz::GoogleAuthenticator>();
         if (issuer.compare(QStringLiteral("Google"), Qt::CaseInsensitive) == 0)
             issuer.clear();
-        if (!issuer.isEmpty())
-            google->Issuer = issuer.toStdString();
-        value = google;
+        break;
     }
-    bool ok = false;
-    if (const int period = item("period").toInt(&ok); ok && period > 0)
-        value->Period = period;
-    if (const int digits = item("digits").toInt(&ok); ok && digits > 0 && digits <= 10)
-        value->CodeDigits = digits;
-    if (const auto hmac = HmacNamed(item("algorithm")))
-        value->HMACType = *hmac;
+    if (!issuer.isEmpty())
+        value->Issuer = issuer.toStdString();
+    value->SetSecretKey(record.SecretKey);
+    value->CodeDigits = record.CodeDigits;
+    value->Period = record.Period > 0 ? record.Period : 30;
+    value->HMACType = record.HMACType;
 
     AuthenticatorDTO entry;
     if (!name.isEmpty())
@@ -155,6 +113,20 @@ AuthenticatorDTO ParseOtpAuthLine(const QString& input)
     entry.Created = Veyra::Common::DateTimeOffset::Now();
     entry.Value = std::move(value);
     return entry;
+}
+
+OtpAuthFile ParseOtpAuthFile(std::string_view text)
+{
+    auto list = Veyra::Zentrix::Models::ParseOtpAuthUrlList(text);
+    OtpAuthFile file;
+    for (const auto& problem : list.Problems)
+        file.Refused.push_back(AuthText(u"Auth_OtpAuthLine__", u"line {0}: {1}")
+                                   .replace(QStringLiteral("{0}"), QString::number(problem.Line))
+                                   .replace(QStringLiteral("{1}"), OtpAuthProblemText(problem.Problem)));
+    if (file.Refused.isEmpty())
+        for (const auto& record : list.Records)
+            file.Entries.push_back(OtpAuthEntry(record));
+    return file;
 }
 
 namespace {

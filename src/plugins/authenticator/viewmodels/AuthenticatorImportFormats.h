@@ -8,6 +8,7 @@
 #include "authenticator-library/AuthenticatorDTO.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -18,13 +19,23 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 // "(Steam)" followed by the account name; FormatException for a file without a usable secret.
 Veyra::Zentrix::Models::AuthenticatorDTO ParseMaFile(std::string_view json);
 
-// One otpauth line (trimmed by the caller, not a comment): its entry, or std::invalid_argument
-// with the user-facing reason ("Import only supports otpauth://", "Authenticator does not contain
-// secret", ...). A line that is no absolute URI fails with UriFormatError.
-struct UriFormatError : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
+// The person's words (in the UI language) for what is wrong with an otpauth link.
+QString OtpAuthProblemText(Veyra::Zentrix::Models::OtpAuthProblem problem);
+
+// The entry of a record read from an otpauth link of a list: Battle.net and Steam by the
+// record's platform (their issuer is not part of the name), an HOTP token, or a Google-style TOTP
+// token (the issuer "Google" left out of the name); named "<issuer> (<name>)", the name alone,
+// the issuer alone, or "Imported", every "+" of the name read as a space.
+Veyra::Zentrix::Models::AuthenticatorDTO OtpAuthEntry(const Veyra::Zentrix::Models::AuthenticatorExportDTO& record);
+
+// An otpauth text file (".txt") read whole with the strict reader the manual import uses: the
+// entries of its links, or, when any line is refused, what is wrong with each refused line
+// ("line 3: …", in the UI language) and no entry at all.
+struct OtpAuthFile {
+    std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> Entries;
+    QStringList Refused;
 };
-Veyra::Zentrix::Models::AuthenticatorDTO ParseOtpAuthLine(const QString& line);
+OtpAuthFile ParseOtpAuthFile(std::string_view text);
 
 // The entries of a version-1 backup. Elements that are not authenticators are skipped. A secret
 // protected by the older program's password opens with `password`; without one such entries are

@@ -145,17 +145,14 @@ std::optional<std::string> AuthenticatorImportPageViewModel::ReadFile(const QStr
     return std::move(read.Value());
 }
 
-QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
-                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
-                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
-                                                    CurrentPassword credentials)
+QCoro::Task<std::optional<std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>>>
+StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, AuthenticatorHelper& helper,
+                       IVaultPrompts& prompts, std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> entries,
+                       CurrentPassword credentials)
 {
+    using Entries = std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>;
     const auto rows = co_await repository.GetAllSourceAsync();
-    if (rows.size() >= AuthenticatorHelper::MaximumAuthenticators) {
-        prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
-        co_return std::nullopt;
-    }
-    std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> stored;
+    Entries stored;
     if (credentials.Keys) {
         auto task = repository.ConvertToListAsync(rows, credentials.Keys, credentials.Password.value_or(QString()));
         stored = co_await std::move(task);
@@ -164,28 +161,63 @@ QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticator
             repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()), credentials.HelloVerified);
         stored = co_await std::move(task);
     }
-    const bool duplicate = std::any_of(stored.begin(), stored.end(),
-                                       [&entry](const auto& other) { return SameAuthenticator(entry, other); });
-    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
-    if (duplicate) {
-        prompts.ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
-                                .replace(QStringLiteral("{0}"), QString::fromStdString(entry.Name)));
-        co_return false;
+    Entries fresh;
+    QStringList copies;
+    for (auto& entry : entries) {
+        const auto same = [&entry](const auto& other) { return SameAuthenticator(entry, other); };
+        if (std::any_of(stored.begin(), stored.end(), same) || std::any_of(fresh.begin(), fresh.end(), same))
+            copies.push_back(QString::fromStdString(entry.Name));
+        else
+            fresh.push_back(std::move(entry));
     }
-    if (!co_await helper.SaveAuthenticatorAsync(std::move(entry), std::move(credentials)))
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
+    if (rows.size() + fresh.size() > AuthenticatorHelper::MaximumAuthenticators) {
+        AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(fresh);
+        prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
         co_return std::nullopt;
-    co_return true;
+    }
+    if (copies.size() == 1)
+        prompts.ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
+                                .replace(QStringLiteral("{0}"), copies.front()));
+    else if (!copies.isEmpty())
+        prompts.ShowWarning(AuthText(u"Auth_ImportDuplicates_", u"Already in the vault, not imported again: {0}")
+                                .replace(QStringLiteral("{0}"), copies.join(QStringLiteral(", "))));
+    if (fresh.empty())
+        co_return Entries();
+    co_return co_await helper.SaveAuthenticatorsAsync(std::move(fresh), std::move(credentials));
 }
 
-QCoro::Task<std::optional<bool>>
-AuthenticatorImportPageViewModel::StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials)
+QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
+                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                                    CurrentPassword credentials)
+{
+    std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> one;
+    one.push_back(std::move(entry));
+    const auto stored =
+        co_await StoreImportedListAsync(repository, helper, prompts, std::move(one), std::move(credentials));
+    if (!stored)
+        co_return std::nullopt;
+    co_return !stored->empty();
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::StoreAllAsync(std::vector<Entry> entries,
+                                                                  CurrentPassword credentials)
 {
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
-    auto stored = co_await StoreImportedAsync(*services_.Repository, *services_.Helper, *services_.Prompts,
-                                              std::move(entry), *credentials);
-    if (!alive)
-        co_return std::nullopt;
-    co_return stored;
+    auto stored = co_await StoreImportedListAsync(*services_.Repository, *services_.Helper, *services_.Prompts,
+                                                  std::move(entries), std::move(credentials));
+    if (!alive || !stored || stored->empty())
+        co_return;
+    if (stored->size() == 1)
+        services_.Prompts->ShowSuccess(
+            AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
+                .replace(QStringLiteral("{0}"), QString::fromStdString(stored->front().Name)));
+    else
+        services_.Prompts->ShowSuccess(AuthText(u"Auth_ImportedCount_", u"{0} tokens imported")
+                                           .replace(QStringLiteral("{0}"), QString::number(stored->size())));
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(*stored);
 }
 
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
@@ -195,21 +227,23 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
         auto picked = co_await PickAsync(QStringLiteral(".maFile"), true);
         if (!picked)
             co_return;
-        const auto& credentials = picked->Credentials;
+        std::vector<Entry> entries;
         for (const auto& path : picked->Paths) {
             auto text = ReadFile(path);
-            if (!text)
+            if (!text) {
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
                 co_return;
-            auto entry = ParseMaFile(*text);
+            }
+            try {
+                entries.push_back(ParseMaFile(*text));
+            } catch (...) {
+                std::fill(text->begin(), text->end(), '\0');
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
+                throw;
+            }
             std::fill(text->begin(), text->end(), '\0');
-            const QString name = QString::fromStdString(entry.Name);
-            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (alive && stored && *stored)
-                services_.Prompts->ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
-                                                   .replace(QStringLiteral("{0}"), name));
-            if (!alive || !stored)
-                co_return;
         }
+        co_await StoreAllAsync(std::move(entries), std::move(*picked->Credentials));
     });
 }
 
@@ -220,7 +254,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
         auto picked = co_await PickAsync(QStringLiteral(".mpo"), false);
         if (!picked)
             co_return;
-        const auto& credentials = picked->Credentials;
+        auto& credentials = picked->Credentials;
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
@@ -246,15 +280,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
             services_.Prompts->ShowError(AuthenticatorHelper::ReadErrorText(result.ResultCode));
             co_return;
         }
-        bool any = false;
-        for (auto& entry : result.Entries) {
-            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!alive || !stored)
-                co_return;
-            any = *stored || any;
-        }
-        if (any)
-            services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_AddAuthSuccess", u"Authenticator imported"));
+        co_await StoreAllAsync(std::move(result.Entries), std::move(*credentials));
     });
 }
 
@@ -265,7 +291,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
         auto picked = co_await PickAsync(QStringLiteral(".dat"), false);
         if (!picked)
             co_return;
-        const auto& credentials = picked->Credentials;
+        auto& credentials = picked->Credentials;
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
@@ -304,12 +330,7 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
                          u"{0} tokens cannot be opened on this system (protected by Windows or a YubiKey, or without "
                          u"a secret) and were not imported")
                     .replace(QStringLiteral("{0}"), QString::number(backup.Skipped)));
-        auto& entries = backup.Entries;
-        for (auto& entry : entries) {
-            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!stored || !alive)
-                co_return;
-        }
+        co_await StoreAllAsync(std::move(backup.Entries), std::move(*credentials));
     });
 }
 
@@ -320,37 +341,24 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
         auto picked = co_await PickAsync(QStringLiteral(".txt"), false);
         if (!picked)
             co_return;
-        const auto& credentials = picked->Credentials;
+        auto& credentials = picked->Credentials;
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
-        QString all = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+        auto file = ParseOtpAuthFile(*text);
         std::fill(text->begin(), text->end(), '\0');
-        all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        const auto lines = all.split(QLatin1Char('\n'));
-        WipeText(all);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString line = lines[i].trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-                continue;
-            const QString number = QString::number(i + 1);
-            Entry entry;
-            try {
-                entry = ParseOtpAuthLine(line);
-            } catch (const UriFormatError&) {
-                services_.Prompts->ShowError(QStringLiteral("UriFormatException Invalid authenticator at line ") +
-                                             number);
-                co_return;
-            } catch (const std::exception& e) {
-                services_.Prompts->ShowError(QStringLiteral("Error importing at line ") + number + QLatin1Char(' ') +
-                                             QString::fromUtf8(e.what()));
-                co_return;
-            }
-            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
-            if (!stored || !alive)
-                co_return;
+        if (!file.Refused.isEmpty()) {
+            services_.Prompts->ShowError(AuthText(u"Auth_OtpAuthListRefused_",
+                                                  u"Nothing was imported. Correct these lines and import the file "
+                                                  u"again: {0}")
+                                             .replace(QStringLiteral("{0}"), file.Refused.join(QStringLiteral("; "))));
+            co_return;
         }
-        services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_AddAuthSuccess", u"Authenticator imported"));
+        if (file.Entries.empty()) {
+            services_.Prompts->ShowWarning(AuthText(u"Auth_OtpAuthListEmpty", u"The file holds no otpauth link."));
+            co_return;
+        }
+        co_await StoreAllAsync(std::move(file.Entries), std::move(*credentials));
     });
 }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import page: the list of import methods and the file imports it runs itself - Steam
 // mobile-guard files (".maFile"), this program's backups (".mpo", and ".dat" of version 1) and
-// otpauth text files (".txt"). Every authenticator is checked on its own before it is stored: the
-// vault's limit of 1000 and a copy of the same secret already in the vault (refused, with a
-// warning naming it). Files are read as regular files only, without ever waiting on them.
+// otpauth text files (".txt"). What one import brings is stored in one transaction of the vault,
+// all of it or nothing (an import cut off half-way leaves no part of its list behind), after the
+// checks of every import: the vault's limit of 1000 for the whole of it and copies of a secret
+// already in the vault (left out, named in one warning). An otpauth file with a refused line
+// imports nothing and names every refused line with its reason. Files are read as regular files
+// only, without ever waiting on them.
 // The Steam methods open the Steam guard pages: requested through steamImportRequested. UI thread.
 #pragma once
 
@@ -30,6 +33,14 @@ QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticator
                                                     AuthenticatorHelper& helper, IVaultPrompts& prompts,
                                                     Veyra::Zentrix::Models::AuthenticatorDTO entry,
                                                     CurrentPassword credentials);
+// The same for the authenticators of one import, in one transaction: the limit counts them all
+// (a list that would pass it is refused whole), copies of a stored secret or of an earlier entry
+// are left out and named in one warning. The entries stored (empty when all were copies);
+// nothing when nothing was stored because the import had to stop.
+QCoro::Task<std::optional<std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>>>
+StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, AuthenticatorHelper& helper,
+                       IVaultPrompts& prompts, std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> entries,
+                       CurrentPassword credentials);
 
 class AuthenticatorImportPageViewModel final : public QObject
 {
@@ -80,7 +91,9 @@ private:
         std::optional<CurrentPassword> Credentials;
     };
     QCoro::Task<std::optional<Picked>> PickAsync(QString extension, bool multiple);
-    QCoro::Task<std::optional<bool>> StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials);
+    // The import's entries in one transaction, then its success notice: the name of a single
+    // entry, else how many were stored.
+    QCoro::Task<void> StoreAllAsync(std::vector<Entry> entries, CurrentPassword credentials);
     std::optional<std::string> ReadFile(const QString& path);
 
     Services services_;

@@ -112,8 +112,8 @@ void AuthenticatorItemModel::EnableShowCode()
     if (!entry_.Value || disposed_ || !visible_)
         return;
     if (IsCounterBasedItem()) {
-        if (!showCode_ && !counterBusy_)
-            ShowNextCounterCodeAsync(); // completes on its own; the card follows its properties
+        if (!showCode_)
+            ShowCounterCode();
         return;
     }
     if (!showCode_) {
@@ -163,6 +163,27 @@ void AuthenticatorItemModel::tick()
     }
 }
 
+bool AuthenticatorItemModel::ShowCounterCode()
+{
+    const auto* hotp = dynamic_cast<const VovOzoz::HOTPAuthenticator*>(entry_.Value.get());
+    if (!hotp || disposed_)
+        return false;
+    std::string code;
+    try {
+        code = CounterCode(*hotp);
+    } catch (const std::exception&) {
+        DisableShowCode();
+        return false;
+    }
+    if (!showCode_) {
+        showCode_ = true;
+        emit IsShowCodeChanged();
+    }
+    SetCode(QString::fromStdString(code), 0);
+    std::fill(code.begin(), code.end(), '\0');
+    return true;
+}
+
 QCoro::Task<bool> AuthenticatorItemModel::ShowNextCounterCodeAsync()
 {
     auto* hotp = dynamic_cast<VovOzoz::HOTPAuthenticator*>(entry_.Value.get());
@@ -171,37 +192,25 @@ QCoro::Task<bool> AuthenticatorItemModel::ShowNextCounterCodeAsync()
     counterBusy_ = true;
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto before = hotp->Counter;
-    std::string code;
-    try {
-        code = NextCounterCode(*hotp);
-    } catch (const std::exception&) {
-        hotp->Counter = before;
-        counterBusy_ = false;
-        co_return false;
-    }
     // The counter is stored before its code is shown: a code the service may accept must never
     // be shown again after a restart.
+    auto next = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(hotp->Clone());
+    auto& advanced = static_cast<VovOzoz::HOTPAuthenticator&>(*next);
+    advanced.Counter = before + 1;
     bool saved = false;
     if (services_.SaveEntry) {
         Entry copy = entry_;
-        copy.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(hotp->Clone());
+        copy.Value = next;
         saved = co_await services_.SaveEntry(std::move(copy));
     }
     if (!alive)
         co_return false;
     counterBusy_ = false;
-    if (!saved) {
-        hotp->Counter = before;
-        std::fill(code.begin(), code.end(), '\0');
-        DisableShowCode();
+    if (!saved || disposed_)
         co_return false;
-    }
-    if (!showCode_) {
-        showCode_ = true;
-        emit IsShowCodeChanged();
-    }
-    SetCode(QString::fromStdString(code), 0);
-    std::fill(code.begin(), code.end(), '\0');
+    hotp->Counter = before + 1;
+    if (showCode_)
+        ShowCounterCode();
     co_return true;
 }
 
@@ -215,13 +224,15 @@ QCoro::Task<void> AuthenticatorItemModel::CopyCodeAsync()
     if (!entry_.Value || disposed_)
         co_return;
     QString code;
-    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
-    if (IsCounterBasedItem()) {
-        if (!showCode_ && !co_await ShowNextCounterCodeAsync())
+    if (const auto* hotp = dynamic_cast<const VovOzoz::HOTPAuthenticator*>(entry_.Value.get())) {
+        // The stored counter's code, whether the card shows it or not; copying never advances.
+        try {
+            auto text = CounterCode(*hotp);
+            code = QString::fromStdString(text);
+            std::fill(text.begin(), text.end(), '\0');
+        } catch (const std::exception&) {
             co_return;
-        if (!alive)
-            co_return;
-        code = code_;
+        }
     } else {
         const auto live = CodeAt(*entry_.Value, services_.Clock());
         if (!live)

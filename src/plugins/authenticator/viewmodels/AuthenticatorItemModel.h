@@ -2,8 +2,9 @@
 // One card of the authenticator list: the name, kind and account of one authenticator and its
 // code. A time-based code is computed on demand from the injected clock while the card is on
 // screen and its show-code switch is on (the card's view asks for it once a second through
-// tick()); otherwise the card shows "-----". A counter-based (HOTP) code is computed only when
-// the user asks for one: each request advances the counter, which is saved before the code shows.
+// tick()); otherwise the card shows "-----". A counter-based (HOTP) card shows the code of its
+// stored counter (the last one the person was given) and moves on only when the person asks for
+// the next code: the advanced counter is saved before its code shows.
 // Copying puts the current code on the secret clipboard. UI thread.
 #pragma once
 
@@ -87,11 +88,15 @@ public:
     Q_INVOKABLE void tick();
     Q_INVOKABLE void copyCode();
     Q_INVOKABLE void editName();
+    // A counter-based card: the next code (the counter advances and is saved first).
+    Q_INVOKABLE void nextCode() { ShowNextCounterCodeAsync(); }
 
     QCoro::Task<void> CopyCodeAsync();
     QCoro::Task<void> EditAuthNameAsync();
     // The next code of an HOTP value, stored first; false when the counter could not be stored.
     QCoro::Task<bool> ShowNextCounterCodeAsync();
+    // Shows the code of the stored counter of an HOTP value; false when there is none.
+    bool ShowCounterCode();
     void SetAuthName(QString name);
     void Dispose();
 

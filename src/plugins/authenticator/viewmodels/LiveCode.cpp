@@ -2,6 +2,7 @@
 #include "plugins/authenticator/viewmodels/LiveCode.h"
 
 #include "authenticator-library/OtpCodes.h"
+#include "common/base/system/Exceptions.h"
 
 #include <openssl/crypto.h>
 
@@ -38,9 +39,15 @@ std::optional<LiveCode> CodeAt(const Veyra::Zentrix::Models::AuthenticatorValueD
     return live;
 }
 
-std::string NextCounterCode(VovOzoz::HOTPAuthenticator& value)
+std::string CounterCode(const VovOzoz::HOTPAuthenticator& value)
 {
-    return value.CalculateCode(false, -1);
+    if (!value.SecretKey || value.SecretKey->empty())
+        throw Veyra::Common::ArgumentNullException("key");
+    // Counter-based codes are always HMAC-SHA-1, whatever the value's hash says.
+    auto hmac = VovOzoz::OtpCodes::HmacOfCounter(HMACTypes::SHA1, *value.SecretKey, value.Counter);
+    const auto truncated = VovOzoz::OtpCodes::Truncate(hmac);
+    OPENSSL_cleanse(hmac.data(), hmac.size());
+    return VovOzoz::OtpCodes::DecimalCode(truncated, value.CodeDigits > 0 ? value.CodeDigits : 6);
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

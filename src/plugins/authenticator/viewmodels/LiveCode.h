@@ -23,8 +23,9 @@ struct LiveCode {
 std::optional<LiveCode> CodeAt(const Veyra::Zentrix::Models::AuthenticatorValueDTO& value,
                                std::int64_t unixMilliseconds);
 
-// The next code of a counter-based value: advances its counter by one (the caller stores it).
-std::string NextCounterCode(VovOzoz::HOTPAuthenticator& value);
+// The code of a counter-based value's stored counter (RFC 4226: counter 0 gives the first code),
+// leaving the counter as it is.
+std::string CounterCode(const VovOzoz::HOTPAuthenticator& value);
 
 bool IsCounterBased(const Veyra::Zentrix::Models::AuthenticatorValueDTO& value);
 

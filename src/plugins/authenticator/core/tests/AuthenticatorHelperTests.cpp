@@ -50,9 +50,10 @@ struct ScriptedPrompts final : IVaultPrompts {
 };
 
 struct ScriptedVerification final : IUserVerification {
-    bool answer = true;
-    QCoro::Task<bool> VerifyAsync() override { co_return answer; }
-    bool CanVerify() const override { return true; }
+    using Problem = Veyra::Zentrix::Client::UserVerificationProblem;
+    Problem answer = Problem::None;
+    QCoro::Task<Problem> CheckAsync() override { co_return Problem::None; }
+    QCoro::Task<Problem> VerifyAsync() override { co_return answer; }
 };
 
 struct Settings final : IAuthenticatorSettings {
@@ -174,9 +175,20 @@ TEST(AuthenticatorHelper, UnprotectedAndVerifiedVaults)
     f.vault->InsertOrUpdate(entries, true, QString(), false);
     f.vault->SwitchEncryptionMode(true, QString(), QString(), true, true);
     EXPECT_EQ(f.helper.GetUnlockMethod(f.vault->GetAllSource(), false), VaultUnlockMethod::WindowsHello);
-    f.verification->answer = false;
-    EXPECT_FALSE(Await(f.helper.ReadAuthorizedVaultAsync(f.vault->GetAllSource())).Success);
-    f.verification->answer = true;
+    // Every way a verification fails keeps the vault locked and says why.
+    using Problem = ScriptedVerification::Problem;
+    for (const auto& [problem, reason] : std::vector<std::pair<Problem, QString>>{
+             {Problem::Refused, QStringLiteral("The system's polkit check did not verify your identity.")},
+             {Problem::NoAgent, QStringLiteral("System verification is unavailable: no polkit agent of the desktop "
+                                               "could show its prompt.")},
+             {Problem::NoAuthority, QStringLiteral("System verification is unavailable: no polkit authority answers "
+                                                   "on the system bus.")}}) {
+        f.verification->answer = problem;
+        EXPECT_FALSE(Await(f.helper.ReadAuthorizedVaultAsync(f.vault->GetAllSource())).Success);
+        ASSERT_FALSE(f.prompts->warnings.empty());
+        EXPECT_EQ(f.prompts->warnings.back(), reason + QStringLiteral(" The vault is still locked."));
+    }
+    f.verification->answer = Problem::None;
     const auto opened = Await(f.helper.ReadAuthorizedVaultAsync(f.vault->GetAllSource()));
     EXPECT_TRUE(opened.Success);
     EXPECT_TRUE(opened.HelloVerified);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The details of a stored Steam authenticator: device id, revocation code and the Steam data,
-// masked until "Show/Hide" shows them (after the vault's unlock is asked again).
+// masked until "Show/Hide" shows them (after the vault's unlock is asked again: the values are
+// read only then).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -34,8 +35,8 @@ PageBase {
                 Layout.fillWidth: true
                 readOnly: true
                 selectByMouse: page.revealed
-                echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-                text: viewModel ? viewModel.deviceId : ""
+                // Read only once the password was given: a mask until then.
+                text: !viewModel ? "" : page.revealed ? viewModel.deviceId : (viewModel.hasDeviceId ? page.mask : "")
             }
         }
         CardListItem {
@@ -45,8 +46,7 @@ PageBase {
                 Layout.fillWidth: true
                 readOnly: true
                 selectByMouse: page.revealed
-                echoMode: page.revealed ? TextInput.Normal : TextInput.Password
-                text: viewModel ? viewModel.recoverCode : ""
+                text: !viewModel ? "" : page.revealed ? viewModel.recoverCode : (viewModel.hasRecoverCode ? page.mask : "")
             }
         }
         CardListItem {
@@ -62,7 +62,7 @@ PageBase {
                     selectByMouse: page.revealed
                     wrapMode: TextEdit.WrapAnywhere
                     font.family: "monospace"
-                    text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.steamData !== "" ? page.mask : "")
+                    text: !viewModel ? "" : page.revealed ? viewModel.steamData : (viewModel.hasSteamData ? page.mask : "")
                 }
             }
         }

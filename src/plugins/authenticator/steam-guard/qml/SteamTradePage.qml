@@ -144,6 +144,22 @@ PageBase {
             }
             Item { Layout.fillWidth: true }
         }
+        // What accepting covers, beside the choice that accepts.
+        GuardText {
+            objectName: "pollerAcceptNote"
+            visible: page.logged && !!viewModel && viewModel.pollSeconds > 0 && viewModel.pollAction > 0
+            secondary: true
+            Layout.fillWidth: true
+            text: Texts.text("SteamGuard_PollerAcceptNote")
+        }
+        // What the last accept or reject did, on this page (a notice would stay over the next one).
+        GuardText {
+            objectName: "answerStatus"
+            visible: page.logged && text.length > 0
+            text: viewModel ? viewModel.answerStatus : ""
+            color: !!viewModel && viewModel.answerFailed ? (Theme.dark ? "#FF99A4" : "#C42B1C") : Theme.textPrimary
+            font.weight: Font.DemiBold
+        }
         BusyIndicator {
             visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
             running: visible

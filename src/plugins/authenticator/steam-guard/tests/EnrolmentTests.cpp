@@ -452,14 +452,45 @@ TEST(SteamAuthenticatorIdentity, AccountChecksAndTheRecordedSteamId)
     array->SteamData = "[1]";
     EXPECT_THROW(SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(*array, state, true),
                  Veyra::Common::InvalidOperationException);
+}
 
+// The details page reads the secrets only once showing them was allowed, and forgets them when
+// they are hidden again.
+TEST(SteamDetailPage, ReadsTheSecretsOnlyAfterTheUnlock)
+{
     Entry entry;
     entry.Value = SteamEntryValue();
-    SteamDetailPageViewModel details(entry);
+    bool allow = false;
+    int asked = 0;
+    SteamDetailPageViewModel details(entry, [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return allow;
+    });
+    const auto nothing = [&details] {
+        return details.DeviceId().isEmpty() && details.RecoverCode().isEmpty() && details.SteamData().isEmpty();
+    };
+    EXPECT_TRUE(nothing()) << "nothing is read before the unlock";
+    EXPECT_TRUE(details.HasDeviceId() && details.HasRecoverCode() && details.HasSteamData());
+    Await(details.ToggleRevealAsync());
+    EXPECT_FALSE(details.Revealed());
+    EXPECT_TRUE(nothing()) << "a refused unlock reads nothing";
+
+    allow = true;
+    Await(details.ToggleRevealAsync());
+    ASSERT_TRUE(details.Revealed());
     EXPECT_EQ(details.RecoverCode(), QStringLiteral("R12345"));
     EXPECT_EQ(details.DeviceId(), QStringLiteral("android:0000"));
-    EXPECT_TRUE(details.SteamData().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(details.SteamData().startsWith(QStringLiteral("{\n  \"account_name\"")))
+        << details.SteamData().toStdString();
+    Await(details.ToggleRevealAsync());
+    EXPECT_FALSE(details.Revealed());
+    EXPECT_TRUE(nothing()) << "hidden again, forgotten again";
+    EXPECT_EQ(asked, 2);
+
     Entry empty;
     empty.Value = std::make_shared<SteamAuthenticator>();
-    EXPECT_TRUE(SteamDetailPageViewModel(empty).SteamData().isEmpty());
+    SteamDetailPageViewModel none(empty);
+    EXPECT_FALSE(none.HasSteamData());
+    Await(none.ToggleRevealAsync());
+    EXPECT_TRUE(none.Revealed() && none.SteamData().isEmpty());
 }

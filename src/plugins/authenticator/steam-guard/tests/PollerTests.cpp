@@ -181,3 +181,44 @@ TEST(SteamConfirmationPollers, OneAtATimePerAccountAndGoneAfterTheLogOut)
     Await(pollers.StartAsync(f.authenticator, QStringLiteral("alice")));
     EXPECT_EQ(pollers.Find(f.authenticator.get()), nullptr);
 }
+
+// The vault's lock stops every poller before it asks or accepts anything more, wipes what they
+// held and starts none until the unlock; the unlock resumes them over the opened authenticator,
+// accepting nothing that arrived meanwhile but telling how many wait.
+TEST(SteamConfirmationPollers, TheLockStopsThemAndTheUnlockResumesWithoutActingOnWhatCameMeanwhile)
+{
+    PollerFixture f;
+    ConfirmationPoller settings;
+    settings.Duration = 60;
+    settings.Action = PollerAction::SilentAutoConfirm;
+    f.services->PollerSettings = [&settings] { return settings; };
+    SteamConfirmationPollers pollers(f.services);
+    Await(pollers.StartAsync(f.authenticator, QStringLiteral("alice")));
+    ASSERT_NE(pollers.Find(f.authenticator.get()), nullptr);
+
+    pollers.Suspend();
+    EXPECT_EQ(pollers.Find(f.authenticator.get()), nullptr);
+    EXPECT_FALSE(f.authenticator->SecretKey) << "what the poller held is wiped";
+    EXPECT_FALSE(f.authenticator->SteamData);
+    Await(pollers.StartAsync(f.authenticator, QStringLiteral("alice")));
+    EXPECT_EQ(pollers.Find(f.authenticator.get()), nullptr) << "nothing starts while the vault is locked";
+    EXPECT_EQ(f.steam.To("/mobileconf/getlist").size(), 1U);
+
+    // A trade listed while the vault is locked, then the unlock: the opened authenticator signs in
+    // from its stored session; another account without one stays stopped.
+    f.steam.server.On("/mobileconf/getlist", Answer(PendingList({11, 12})));
+    auto opened = SteamEntryValue();
+    opened->SessionData = SessionText(Token({"web", "mobile"}), Token({"mobile", "derive"}));
+    Await(pollers.ResumeAsync({opened, SteamEntryValue(SteamId + 1, "bob")}));
+    auto* resumed = pollers.Find(opened.get());
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(f.Toasts(ToastIcon::Info),
+              (std::vector<QString>{QStringLiteral("1 confirmations for alice arrived while the vault was locked. "
+                                                   "Nothing was accepted: review them on the confirmations page.")}));
+    EXPECT_TRUE(Await(resumed->PollOnceAsync()));
+    EXPECT_TRUE(f.Accepted().empty()) << "what came while locked waits for the person";
+
+    f.steam.server.On("/mobileconf/getlist", Answer(PendingList({11, 12, 13})));
+    EXPECT_TRUE(Await(resumed->PollOnceAsync()));
+    EXPECT_EQ(f.Accepted(), std::vector<std::string>{"13"}) << "what comes after the unlock is acted on again";
+}

@@ -103,7 +103,11 @@ TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)
         EXPECT_TRUE(content.contains(QString::fromUtf8(part))) << part;
     ASSERT_EQ(f.steam.To("/mobileconf/multiajaxop").size(), 1U);
     EXPECT_EQ(LumoraTest::Field(f.steam.To("/mobileconf/multiajaxop")[0].body, "op"), "allow");
-    EXPECT_EQ(f.Toasts(ToastIcon::Success), std::vector<QString>{QStringLiteral("AgreeTrade Offer")});
+    // What it did is said on the page, in words that cannot be read as an undo, and no notice
+    // stays over the page shown next.
+    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Accepted: Trade Offer(bob)"));
+    EXPECT_FALSE(page->AnswerFailed());
+    EXPECT_TRUE(f.Toasts(ToastIcon::Success).empty());
     ASSERT_EQ(page->Confirmations().size(), 2U);
 
     // A market listing is sent only after its own dialog was confirmed.
@@ -124,7 +128,8 @@ TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)
     EXPECT_EQ(LumoraTest::Field(reject.body, "op"), "cancel");
     EXPECT_TRUE(reject.body.contains("cid%5b%5d=13"));
     EXPECT_TRUE(page->Confirmations().empty());
-    EXPECT_EQ(f.Toasts(ToastIcon::Success).back(), QStringLiteral("CancelMarket Listing"));
+    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Declined: Market Listing(Gloves)"));
+    EXPECT_TRUE(f.Toasts(ToastIcon::Success).empty());
 }
 
 TEST(SteamTradePage, BatchRefusedAsAWholeIsRetriedAndReportsItsRealFailures)
@@ -155,9 +160,10 @@ TEST(SteamTradePage, BatchRefusedAsAWholeIsRetriedAndReportsItsRealFailures)
     const auto sent = f.steam.To("/mobileconf/multiajaxop");
     ASSERT_EQ(sent.size(), 4U);
     EXPECT_EQ(sent[0].body.count("cid%5b%5d="), 3);
-    EXPECT_EQ(f.Toasts(ToastIcon::Warning).back(),
-              QStringLiteral("Batch passSelected token execution completed, number of successful executions 2, number "
-                             "of failed executions 1"));
+    EXPECT_EQ(page->AnswerStatus(),
+              QStringLiteral("2 of the selected confirmations accepted, 1 could not be accepted"));
+    EXPECT_TRUE(page->AnswerFailed());
+    EXPECT_EQ(f.Toasts(ToastIcon::Warning).size(), 1U) << "only the earlier one: nothing was selected";
     ASSERT_EQ(page->Confirmations().size(), 1U);
     EXPECT_EQ(f.Item(*page, 0)->Id, QStringLiteral("12"));
 }

@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         switch (selector) {
         case 0: {
-            const auto entry = ParseOtpAuthLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-            Check(entry.Value && entry.Value->SecretKey && !entry.Name.empty());
+            const auto file = ParseOtpAuthFile(text);
+            Check(file.Refused.isEmpty() || file.Entries.empty());
+            for (const auto& entry : file.Entries)
+                Check(entry.Value && entry.Value->SecretKey && !entry.Value->SecretKey->empty() && !entry.Name.empty());
             break;
         }
         case 1: {

@@ -31,7 +31,10 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
 
     page.SetSecretCode(QStringLiteral("otpauth://push/x?secret=JBSWY3DP"));
     page.generateCode();
-    EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("The otpauth URL type is neither totp nor hotp."));
+    EXPECT_EQ(
+        f.prompts->errors.back(),
+        QStringLiteral("The otpauth link cannot be imported: only otpauth://totp/ and otpauth://hotp/ links can be "
+                       "imported"));
     EXPECT_FALSE(page.HasPrepared());
 
     // A link is read strictly: what does not fit is named, and nothing is prepared from it.
@@ -39,10 +42,11 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
         const char* link;
         const char* error;
     } refused[] = {
-        {"otpauth://totp/x?secret=JBSWY3DP&digits=99", "The digits of the otpauth URL are out of range."},
+        {"otpauth://totp/x?secret=JBSWY3DP&digits=99",
+         "The otpauth link cannot be imported: digits must be a number from 1 to 10"},
         {"otpauth://totp/x?secret=JBSWY3DP&algorithm=MD5", nullptr},
         {"otpauth://totp/x?secret=JBSWY3DP&period=-5", nullptr},
-        {"otpauth://totp/x?secret=JB$WY3DP", "The secret of the otpauth URL is not Base32 text."},
+        {"otpauth://totp/x?secret=JB$WY3DP", "The otpauth link cannot be imported: the secret is not Base32 text"},
     };
     for (const auto& link : refused) {
         EXPECT_FALSE(page.DecodePrivateKey(QString::fromLatin1(link.link))) << link.link;
@@ -58,6 +62,16 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
         QStringLiteral("JBSWY3DP"));
     EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (alice)"));
     EXPECT_EQ(page.HmacType(), 1);
+
+    // The name has at most 32 characters, typed or taken from a link (a character of two units
+    // is not cut in half).
+    page.SetAuthenticatorName(QString(40, QLatin1Char('n')));
+    EXPECT_EQ(page.AuthenticatorName(), QString(32, QLatin1Char('n')));
+    (void)page.DecodePrivateKey(QStringLiteral("otpauth://totp/") + QString(30, QLatin1Char('l')) +
+                                QStringLiteral("?secret=JBSWY3DP&issuer=Example"));
+    EXPECT_EQ(page.AuthenticatorName().size(), 32);
+    page.SetAuthenticatorName(QString(31, QLatin1Char('n')) + QStringLiteral("\U0001F511"));
+    EXPECT_EQ(page.AuthenticatorName(), QString(31, QLatin1Char('n')));
 }
 
 TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPreviewAndAName)

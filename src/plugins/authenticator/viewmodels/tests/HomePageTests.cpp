@@ -243,18 +243,21 @@ TEST(AuthenticatorHomePage, CloudAnswerResetNeedsTheCurrentAnswerAndBothNewTexts
     EXPECT_TRUE(f.prompts->texts.empty());
 }
 
-TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByOrder)
+// The push answer carries no ids: the cloud list read again is paired with the vault by the
+// values the upload sent, whatever order numbers the cloud gives back (tokens imported together
+// often share one).
+TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByTheValuesItSent)
 {
     PageFixture f;
-    f.Store({Totp("local a", 1, 1), Totp("local b", 2, 2), Totp("local c", 3, 3)});
+    f.Store({Totp("local a", 1, 0), Totp("local b", 2, 0), Totp("local c", 3, 0)});
     AuthenticatorHomePageViewModel page(f.Context());
     Await(page.LoadVaultAsync(false, false));
     const Guid onlyInCloud = Guid::NewGuid();
     std::vector<WS::UserAuthenticatorResponse> before{CloudRecord(Totp("elsewhere", 9), onlyInCloud, 4)};
     const Guid a = Guid::NewGuid(), b = Guid::NewGuid(), c = Guid::NewGuid();
-    std::vector<WS::UserAuthenticatorResponse> after{CloudRecord(Totp("local b", 2), b, 2),
-                                                     CloudRecord(Totp("local a", 1), a, 1),
-                                                     CloudRecord(Totp("local c", 3), c, 3)};
+    std::vector<WS::UserAuthenticatorResponse> after{CloudRecord(Totp("local b", 2), b, 7),
+                                                     CloudRecord(Totp("local c", 3), c, 5),
+                                                     CloudRecord(Totp("local a", 1), a, 6)};
     f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(before)>(before)),
                        ScriptedBackup::CloudList(WS::NullableContent<decltype(after)>(after))};
     f.prompts->texts = {QStringLiteral("blue")};
@@ -264,46 +267,59 @@ TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByOrder)
     const auto& pushed = *f.backup->pushes[0].Difference;
     ASSERT_EQ(pushed.size(), 3u);
     EXPECT_EQ(f.backup->pushes[0].Answer, std::optional<std::string>("blue"));
-    EXPECT_EQ(pushed[0].Name, std::optional<std::string>("local a"));
-    EXPECT_EQ(pushed[0].Order, 1);
     EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Cloud has uploaded 3 tokens to the cloud"));
-    std::map<std::int32_t, std::optional<Guid>> byIndex;
-    for (const auto& row : f.vault->GetAllSource())
-        byIndex[row.Index] = row.ServerId;
-    EXPECT_EQ(byIndex[1], a);
-    EXPECT_EQ(byIndex[2], b);
-    EXPECT_EQ(byIndex[3], c);
+    std::map<std::string, std::optional<Guid>> byName;
+    for (const auto& entry : f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false))
+        byName[entry.Name] = entry.ServerId;
+    EXPECT_EQ(byName["local a"], a);
+    EXPECT_EQ(byName["local b"], b);
+    EXPECT_EQ(byName["local c"], c);
 }
 
-// The push answer carries no ids, so the re-read cloud list is paired with the vault by order;
-// a list that does not pair one to one with the vault gives no token another's id.
+// A cloud list that does not pair one to one with the vault gives no token another's id.
 TEST(AuthenticatorHomePage, CloudUploadWritesNoIdWhenTheCloudDoesNotPairOneToOne)
 {
     const Guid kept = Guid::NewGuid();
     struct Case {
         const char* what;
-        std::vector<std::int64_t> orders; // of the re-read records, one per local token
+        std::vector<AuthenticatorDTO> local;
+        std::vector<AuthenticatorDTO> reread; // the values of the records read again
         bool firstInCloud; // the first local token has the cloud id `kept` already
     };
     const std::vector<Case> cases{
-        {"two records of one order", {1, 1, 3}, false},
-        {"a token's cloud id would change", {1, 2, 3}, true},
+        {"a record of no token sent",
+         {Totp("local a", 1, 1), Totp("local b", 2, 2)},
+         {Totp("local a", 1), Totp("any", 7)},
+         false},
+        {"one record of two tokens sent alike",
+         {Totp("same", 1, 1), Totp("same", 1, 2)},
+         {Totp("same", 1), Totp("same", 1)},
+         false},
+        {"a token's cloud id would change",
+         {Totp("local a", 1, 1), Totp("local b", 2, 2)},
+         {Totp("local a", 1), Totp("local b", 2)},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PageFixture f;
-        auto first = Totp("local a", 1, 1);
+        auto local = c.local;
         if (c.firstInCloud)
-            first.ServerId = kept;
-        f.Store({first, Totp("local b", 2, 2), Totp("local c", 3, 3)});
+            local[0].ServerId = kept;
+        // Beside the tokens, one more that the cloud keeps already, so that the upload runs.
+        auto third = Totp("third", 5, 3);
+        const Guid thirdId = Guid::NewGuid();
+        third.ServerId = thirdId;
+        local.push_back(third);
+        f.Store(local);
         AuthenticatorHomePageViewModel page(f.Context());
         Await(page.LoadVaultAsync(false, false));
-        std::vector<WS::UserAuthenticatorResponse> before;
+        std::vector<WS::UserAuthenticatorResponse> before{CloudRecord(third, thirdId, 3)};
         if (c.firstInCloud)
-            before.push_back(CloudRecord(first, kept, 1));
-        std::vector<WS::UserAuthenticatorResponse> after;
-        for (const auto order : c.orders)
-            after.push_back(CloudRecord(Totp("any", 7), Guid::NewGuid(), order));
+            before.push_back(CloudRecord(local[0], kept, 1));
+        std::vector<WS::UserAuthenticatorResponse> after{CloudRecord(third, thirdId, 3)};
+        for (const auto& entry : c.reread)
+            after.push_back(CloudRecord(entry, Guid::NewGuid(), 0));
         f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(before)>(before)),
                            ScriptedBackup::CloudList(WS::NullableContent<decltype(after)>(after))};
         f.prompts->texts = {QStringLiteral("blue")};
@@ -313,9 +329,12 @@ TEST(AuthenticatorHomePage, CloudUploadWritesNoIdWhenTheCloudDoesNotPairOneToOne
         ASSERT_FALSE(f.prompts->errors.empty());
         EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("Synchronization failed, data not unified"));
         EXPECT_TRUE(f.prompts->successes.empty());
-        for (const auto& row : f.vault->GetAllSource())
-            EXPECT_EQ(row.ServerId, row.Index == 1 && c.firstInCloud ? std::optional<Guid>(kept) : std::nullopt)
-                << row.Index;
+        for (const auto& row : f.vault->GetAllSource()) {
+            const auto expected = row.Index == 3                     ? std::optional<Guid>(thirdId)
+                                  : row.Index == 1 && c.firstInCloud ? std::optional<Guid>(kept)
+                                                                     : std::nullopt;
+            EXPECT_EQ(row.ServerId, expected) << row.Index;
+        }
     }
 }
 
@@ -570,27 +589,46 @@ TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetti
 namespace {
 
 // Verification by the system (polkit here) is only offered where the system can verify the
-// person, and the check comes before any password is asked for.
+// person (its authority answers), the check comes before any password is asked for, and every
+// failure says why.
 TEST(AuthenticatorHomePage, SystemVerificationIsOfferedOnlyWhereTheSystemCanVerify)
 {
+    using Problem = ScriptedVerification::Problem;
     PageFixture f;
     f.Store({Totp("one", 1)});
+    f.verification->available = Problem::NoAuthority;
     AuthenticatorHomePageViewModel page(f.Context());
     Await(page.LoadVaultAsync(true, false));
     ASSERT_TRUE(page.IsVerificationPass());
-    EXPECT_TRUE(page.ShowWindowsHello());
+    EXPECT_FALSE(page.ShowWindowsHello()) << "no authority answers: not offered";
     EXPECT_EQ(page.WindowsHelloActionText(), QStringLiteral("Use system verification (polkit)"));
 
-    f.verification->available = false;
-    EXPECT_FALSE(page.ShowWindowsHello());
     f.prompts->confirms = {true};
     f.prompts->passwords = {QStringLiteral("never asked")};
     Await(page.ToggleWindowsHelloAsync());
     EXPECT_EQ(f.prompts->passwordPrompts, 0);
     EXPECT_EQ(f.prompts->confirms.size(), 1u) << "nothing was confirmed either";
+    EXPECT_EQ(f.verification->prompts, 0) << "no prompt that cannot come";
     ASSERT_EQ(f.prompts->warnings.size(), 1u);
-    EXPECT_TRUE(f.prompts->warnings.front().contains(QStringLiteral("polkit")));
+    EXPECT_TRUE(f.prompts->warnings.front().startsWith(
+        QStringLiteral("System verification is unavailable: no polkit authority answers on the system bus.")));
     EXPECT_FALSE(page.WindowsHelloEnabled());
+
+    // The authority answers now: offered at the next opening; a refused prompt says so.
+    f.verification->available = Problem::None;
+    Await(page.LoadVaultAsync(false, false));
+    EXPECT_TRUE(page.ShowWindowsHello());
+    f.verification->answer = Problem::Refused;
+    f.prompts->confirms = {true};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_EQ(f.verification->prompts, 1);
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The system's polkit check did not verify your identity. "
+                                                         "System verification was not turned on."));
+    EXPECT_FALSE(page.WindowsHelloEnabled());
+    f.verification->answer = Problem::None;
+    f.prompts->confirms = {true};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_TRUE(page.WindowsHelloEnabled());
 }
 
 } // namespace

@@ -78,48 +78,83 @@ TEST(AuthenticatorImport, MaFileBecomesASteamAuthenticatorAndASecondCopyIsRefuse
     EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("This token is already in the vault: (Steam)gaben"));
 }
 
-TEST(AuthenticatorImport, OtpAuthListStopsAtTheBadLineWithItsNumber)
+// A list with refused lines imports nothing and names each refused line with its reason, read
+// strictly (no value out of range is replaced by a default); a correct list is stored whole.
+TEST(AuthenticatorImport, OtpAuthListWithABadLineIsRefusedWholeWithEachReason)
 {
     ImportFixture f;
     f.files->next = {f.Write(QStringLiteral("list.txt"),
                              "otpauth://totp/Acme:alice?secret=JBSWY3DPEHPK3PXP\r\n"
                              "# a comment\n"
                              "\n"
-                             "otpauth://totp/Google:bob?secret=KRSXG5CTMVRXEZLU&digits=abc\n"
-                             "otpauth://hotp/x?secret=MFRGGZDFMZTWQ2LK\n"
-                             "otpauth://totp/never?secret=GEZDGNBVGY3TQOJQ\n")};
+                             "otpauth://totp/alice?secret=KRSXG5CTMVRXEZLU&digits=99&algorithm=MD5&period=-5\n"
+                             "otpauth://hotp/x?secret=MFRGGZDFMZTWQ2LK\n")};
     Await(f.page.ImportFromOtpAuthFileAsync());
-    EXPECT_EQ(f.StoredNames(), (std::vector<std::string>{"Acme (alice)", "bob"}));
+    EXPECT_TRUE(f.StoredNames().empty()) << "nothing of a refused list is stored";
     EXPECT_EQ(f.prompts->errors, std::vector<QString>{QStringLiteral(
-                                     "Error importing at line 5 HOTP authenticator should have a counter")});
+                                     "Nothing was imported. Correct these lines and import the file again: "
+                                     "line 4: digits must be a number from 1 to 10; "
+                                     "line 5: an HOTP link needs a counter")});
+
+    f.prompts->errors.clear();
+    f.files->next = {f.Write(QStringLiteral("good.txt"),
+                             "otpauth://totp/Acme:alice?secret=JBSWY3DPEHPK3PXP\n"
+                             "otpauth://totp/alice?secret=KRSXG5CTMVRXEZLU&issuer=GitHub&digits=8&period=60"
+                             "&algorithm=SHA256\n"
+                             "otpauth://hotp/Google:bob?secret=MFRGGZDFMZTWQ2LK&counter=0\n")};
+    Await(f.page.ImportFromOtpAuthFileAsync());
+    EXPECT_TRUE(f.prompts->errors.empty());
+    EXPECT_EQ(f.StoredNames(), (std::vector<std::string>{"Acme (alice)", "GitHub (alice)", "Google (bob)"}));
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("3 tokens imported"));
     auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
-    EXPECT_EQ(stored[1].Value->CodeDigits, 6) << "a malformed digits value keeps the default";
+    const auto& github = *stored[1].Value;
+    EXPECT_EQ(github.CodeDigits, 8);
+    EXPECT_EQ(github.Period, 60);
+    EXPECT_EQ(github.HMACType, Veyra::Zentrix::Models::HMACTypes::SHA256);
+    EXPECT_EQ(dynamic_cast<const VovOzoz::HOTPAuthenticator&>(*stored[2].Value).Counter, 0);
 }
 
-TEST(AuthenticatorImport, OtpAuthLineRules)
+TEST(AuthenticatorImport, OtpAuthEntriesAreNamedAndKindedByTheirLink)
 {
-    const std::vector<std::pair<const char*, const char*>> refused = {
-        {"https://example.com/?secret=JBSWY3DP", "Import only supports otpauth://"},
-        {"otpauth://push/x?secret=JBSWY3DP", "Import only supports otpauth://totp/ or otpauth://hotp/"},
-        {"otpauth://totp/x?digits=6", "Authenticator does not contain secret"},
-        {"otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=U-1234-1234-1234",
-         "Invalid serial for Battle.net Authenticator"},
+    const std::vector<std::pair<const char*, std::string>> names = {
+        {"otpauth://totp/Acme:alice?secret=JBSWY3DP", "Acme (alice)"},
+        {"otpauth://totp/Google:bob?secret=JBSWY3DP", "bob"},
+        {"otpauth://totp/?secret=JBSWY3DP", "Imported"},
+        {"otpauth://totp/?secret=JBSWY3DP&issuer=Acme", "Acme"},
+        {"otpauth://totp/A#B?secret=JBSWY3DP", "A#B"},
+        {"otpauth://totp/john+doe?secret=JBSWY3DP", "john doe"},
+        {"otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=us123412341234", "me"},
+        {"otpauth://totp/Steam:gabe?secret=JBSWY3DP", "gabe"},
     };
-    for (const auto& [line, message] : refused) {
-        try {
-            ParseOtpAuthLine(QString::fromLatin1(line));
-            ADD_FAILURE() << line;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), message) << line;
-        }
+    for (const auto& [link, name] : names) {
+        const auto file = ParseOtpAuthFile(link);
+        ASSERT_EQ(file.Entries.size(), 1U) << link;
+        EXPECT_EQ(file.Entries[0].Name, name) << link;
     }
-    EXPECT_EQ(ParseOtpAuthLine(QStringLiteral("otpauth://totp/A#B?secret=JBSWY3DP")).Name, "A#B");
-    EXPECT_EQ(ParseOtpAuthLine(QStringLiteral("otpauth://totp/?secret=JBSWY3DP")).Name, "Imported");
-    const auto battle =
-        ParseOtpAuthLine(QStringLiteral("otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=us123412341234"));
-    EXPECT_EQ(dynamic_cast<VovOzoz::BattleNetAuthenticator&>(*battle.Value).Serial,
-              std::optional<std::string>("US123412341234"));
-    EXPECT_EQ(battle.Name, "me");
+    const auto battle = ParseOtpAuthFile("otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=us123412341234");
+    const auto& battleNet = dynamic_cast<VovOzoz::BattleNetAuthenticator&>(*battle.Entries[0].Value);
+    EXPECT_EQ(battleNet.Serial, std::optional<std::string>("US123412341234"));
+    EXPECT_EQ(battleNet.CodeDigits, 8);
+    EXPECT_EQ(battle.Entries[0].Value->Platform(), Veyra::Zentrix::Models::AuthenticatorPlatform::BattleNet);
+    EXPECT_EQ(ParseOtpAuthFile("otpauth://totp/x?secret=JBSWY3DP").Entries[0].Value->Platform(),
+              Veyra::Zentrix::Models::AuthenticatorPlatform::Google);
+}
+
+// An import cut off in the middle of its write leaves nothing of its list in the vault.
+TEST(AuthenticatorImport, AListCutOffHalfWayLeavesNothingBehind)
+{
+    ImportFixture f;
+    f.afterRowWritten = [](std::size_t row) {
+        if (row == 1)
+            throw std::runtime_error("cut off");
+    };
+    f.files->next = {f.Write(QStringLiteral("three.txt"), "otpauth://totp/one?secret=JBSWY3DPEHPK3PXP\n"
+                                                          "otpauth://totp/two?secret=KRSXG5CTMVRXEZLU\n"
+                                                          "otpauth://totp/three?secret=MFRGGZDFMZTWQ2LK\n")};
+    Await(f.page.ImportFromOtpAuthFileAsync());
+    EXPECT_TRUE(f.StoredNames().empty());
+    EXPECT_FALSE(f.prompts->errors.empty()) << "the failure is told";
+    EXPECT_TRUE(f.prompts->successes.empty());
 }
 
 TEST(AuthenticatorImport, VersionOneBackupReadsItsOpenEntries)
@@ -244,7 +279,7 @@ TEST(AuthenticatorImport, VersionOneBackupOpensProtectedEntriesWithThePasswordAs
     }
 }
 
-TEST(AuthenticatorImport, TheLimitIsCheckedForEveryEntry)
+TEST(AuthenticatorImport, TheLimitCountsTheWholeList)
 {
     ImportFixture f;
     std::vector<AuthenticatorDTO> many;
@@ -254,7 +289,7 @@ TEST(AuthenticatorImport, TheLimitIsCheckedForEveryEntry)
     f.files->next = {f.Write(QStringLiteral("two.txt"), "otpauth://totp/one?secret=JBSWY3DPEHPK3PXP\n"
                                                         "otpauth://totp/two?secret=KRSXG5CTMVRXEZLU\n")};
     Await(f.page.ImportFromOtpAuthFileAsync());
-    EXPECT_EQ(f.vault->GetAllSource().size(), 1000u);
+    EXPECT_EQ(f.vault->GetAllSource().size(), 999u) << "a list that would pass the limit is refused whole";
     EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The local token limit has been reached"));
 }
 

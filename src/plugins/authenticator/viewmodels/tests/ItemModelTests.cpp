@@ -85,7 +85,9 @@ TEST(AuthenticatorItem, StoredServerDifferenceShiftsTheCode)
     EXPECT_EQ(live->Code, "07081804");
 }
 
-TEST(AuthenticatorItem, CounterCodesAdvanceOnlyOnRequestAndAreStoredFirst)
+// RFC 4226's vectors: counter 0 gives 755224, counter 1 287082. The card shows the stored
+// counter's code, and only the person's request for the next code advances (and stores) it.
+TEST(AuthenticatorItem, CounterCodesShowTheStoredCounterAndAdvanceOnlyOnRequest)
 {
     CardFixture f;
     AuthenticatorDTO entry;
@@ -97,27 +99,26 @@ TEST(AuthenticatorItem, CounterCodesAdvanceOnlyOnRequestAndAreStoredFirst)
     entry.Value = hotp;
     AuthenticatorItemModel card(entry, f.Services());
     card.setIsVisible(true);
-    card.tick();
-    EXPECT_TRUE(f.saved.empty()) << "ticks never advance a counter";
-
     card.SetIsSelected(true);
-    ASSERT_EQ(f.saved.size(), 1u);
-    EXPECT_EQ(dynamic_cast<VovOzoz::HOTPAuthenticator&>(*f.saved[0].Value).Counter, 1);
-    EXPECT_EQ(card.Code(), QStringLiteral("287082"));
+    EXPECT_EQ(card.Code(), QStringLiteral("755224")) << "the code of counter 0 first";
     card.tick();
-    EXPECT_EQ(f.saved.size(), 1u);
-
-    // Copying the shown code copies it without a new one.
     Await(card.CopyCodeAsync());
-    EXPECT_EQ(f.clipboard.copies, std::vector<QString>{QStringLiteral("287082")});
-    EXPECT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.clipboard.copies, std::vector<QString>{QStringLiteral("755224")});
+    card.SetIsSelected(false);
+    card.SetIsSelected(true);
+    EXPECT_EQ(card.Code(), QStringLiteral("755224")) << "shown again, not advanced";
+    EXPECT_TRUE(f.saved.empty()) << "showing, ticking and copying never advance a counter";
+
+    ASSERT_TRUE(Await(card.ShowNextCounterCodeAsync()));
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(dynamic_cast<VovOzoz::HOTPAuthenticator&>(*f.saved[0].Value).Counter, 1) << "stored first";
+    EXPECT_EQ(card.Code(), QStringLiteral("287082"));
 
     // A counter that cannot be stored is not used.
-    card.SetIsSelected(false);
     f.saveSucceeds = false;
-    card.SetIsSelected(true);
+    EXPECT_FALSE(Await(card.ShowNextCounterCodeAsync()));
     EXPECT_EQ(f.saved.size(), 2u);
-    EXPECT_EQ(card.Code(), QStringLiteral("-----"));
+    EXPECT_EQ(card.Code(), QStringLiteral("287082"));
     EXPECT_EQ(dynamic_cast<VovOzoz::HOTPAuthenticator&>(*card.AuthData().Value).Counter, 1);
 }
 

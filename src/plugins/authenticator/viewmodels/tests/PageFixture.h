@@ -69,10 +69,21 @@ struct ScriptedPrompts final : IVaultPrompts {
 };
 
 struct ScriptedVerification final : IUserVerification {
-    bool answer = true;
-    bool available = true;
-    QCoro::Task<bool> VerifyAsync() override { co_return answer; }
-    bool CanVerify() const override { return available; }
+    using Problem = Veyra::Zentrix::Client::UserVerificationProblem;
+    // What the system says when asked whether it can verify, and what the prompt gives.
+    Problem available = Problem::None;
+    Problem answer = Problem::None;
+    int checks = 0, prompts = 0;
+    QCoro::Task<Problem> CheckAsync() override
+    {
+        ++checks;
+        co_return available;
+    }
+    QCoro::Task<Problem> VerifyAsync() override
+    {
+        ++prompts;
+        co_return available != Problem::None ? available : answer;
+    }
 };
 
 struct NoSettings final : IAuthenticatorSettings {
@@ -223,11 +234,17 @@ struct PageFixture {
     ManualScheduler scheduler;
     std::int64_t now = 1'700'000'000'000;
     int idleMinutes = 0;
+    // Called after each row a vault write has written, inside its transaction.
+    std::function<void(std::size_t)> afterRowWritten;
 
     PageFixture()
     {
         VaultRepositoryOptions options;
         options.Pbkdf2IterationsForTesting = 1000;
+        options.AfterRowWrittenForTesting = [this](std::size_t row) {
+            if (afterRowWritten)
+                afterRowWritten(row);
+        };
         auto store = std::make_shared<Veyra::Common::LocalKeyStore>(me.Options());
         vault = std::make_shared<AccountPlatformAuthenticatorRepository>(
             Veyra::Common::SQLiteConnection::Open(sandbox.Path(QStringLiteral("vault.db"))),

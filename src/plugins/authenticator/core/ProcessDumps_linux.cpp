@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/authenticator/core/ProcessDumps.h"
+
+#include "common/core/common/Log.h"
+
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+namespace {
+
+// Only what this made undumpable is made dumpable again (a process started undumpable stays so).
+std::atomic<bool> madeUndumpable{false};
+
+} // namespace
+
+void SetVaultSecretsInMemory(bool held) noexcept
+{
+    if (held ? ::prctl(PR_GET_DUMPABLE) == 0 : !madeUndumpable.load())
+        return;
+    if (::prctl(PR_SET_DUMPABLE, held ? 0 : 1) == 0) {
+        madeUndumpable.store(held);
+    } else {
+        const int error = errno;
+        try {
+            Veyra::Common::Log::Warn(QStringLiteral("Authenticator"),
+                                     QStringLiteral("Could not change whether the process may be dumped: %1")
+                                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator
