@@ -430,9 +430,13 @@ QCoro::Task<std::unique_ptr<IpcPeer>> ConnectIpcPeerAsync(IpcConnectOptions opti
         const QStringList allowed =
             options.ServerExecutables.isEmpty() ? QStringList{IpcOwnExecutable()} : options.ServerExecutables;
         if (credentials->Pid != options.ServerPid || (ownUid != 0 && credentials->Uid != ownUid) ||
-            executable.isEmpty() || !allowed.contains(executable)) {
+            (options.ServerUid && credentials->Uid != *options.ServerUid) || executable.isEmpty() ||
+            !allowed.contains(executable)) {
             completion->TrySetResult(QStringLiteral("the serving process is not the expected main process"));
             return;
+        }
+        if (options.OnServerChecked) {
+            options.OnServerChecked(*credentials);
         }
         peer->SetHandshake([completion](IpcPeer& p, const nlohmann::json& message) {
             if (message.value("t", std::string()) != "welcome") {

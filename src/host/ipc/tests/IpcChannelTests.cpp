@@ -103,6 +103,45 @@ TEST_F(IpcChannelTest, CallsGoBothWaysAndReconnectionsAreTold)
     EXPECT_EQ(connected[1].first, QStringLiteral("ipc_test1_Administrator"));
 }
 
+// A sub-process acts for the main process as the kernel reported it when it connected, and what
+// it serves for that process is in place before the main process can call.
+TEST_F(IpcChannelTest, TheServingProcessIsTakenAsTheKernelReportedItAtConnect)
+{
+    auto served = std::make_shared<IpcServiceTable>();
+    std::vector<IpcPeerCredentials> checked;
+    IpcConnectOptions options;
+    options.SocketPath = endpoint_->SocketPath();
+    options.Name = endpoint_->PeerNameOf(QStringLiteral("Administrator"));
+    options.Token = endpoint_->Token();
+    options.ServerPid = QCoreApplication::applicationPid();
+    options.ServerUid = ::getuid();
+    options.OnServerChecked = [&](const IpcPeerCredentials& server) {
+        checked.push_back(server);
+        const unsigned uid = server.Uid;
+        served->Add(QStringLiteral("Sub.Owner"), [uid](json) -> QCoro::Task<json> { co_return uid; });
+    };
+    QString error;
+    std::unique_ptr<IpcPeer> client = Await(ConnectIpcPeerAsync(options, served, &error));
+    ASSERT_TRUE(client) << error.toStdString();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].Pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(checked[0].Uid, ::getuid());
+    IpcPeer* fromMain = Await(
+        endpoint_->WaitForPeerAsync(endpoint_->PeerNameOf(QStringLiteral("Administrator")), std::chrono::seconds(10)));
+    ASSERT_NE(fromMain, nullptr);
+    const auto owner = Await(fromMain->CallAsync(QStringLiteral("Sub.Owner"), json::array(), std::chrono::seconds(10)));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(*owner, ::getuid());
+
+    // A main process of another user than the one required is refused before anything is set up.
+    client.reset();
+    options.ServerUid = ::getuid() + 1;
+    checked.clear();
+    EXPECT_FALSE(Await(ConnectIpcPeerAsync(options, served, &error)));
+    EXPECT_TRUE(error.contains(QStringLiteral("not the expected main process"))) << error.toStdString();
+    EXPECT_TRUE(checked.empty());
+}
+
 TEST_F(IpcChannelTest, WrongTokenIsRefusedAndLogged)
 {
     QString error;
