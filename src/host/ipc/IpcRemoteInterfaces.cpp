@@ -244,6 +244,51 @@ HostsPortsRequest IpcCodec<HostsPortsRequest>::Read(const json& value)
     return request;
 }
 
+json IpcCodec<HostsPortsOutcome>::Write(const HostsPortsOutcome& o)
+{
+    return json{{"Result", static_cast<std::int32_t>(o.Result)},
+                {"Port", o.Port},
+                {"HolderPid", o.HolderPid},
+                {"HolderName", J::FromText(o.HolderName)},
+                {"Detail", J::FromText(o.Detail)}};
+}
+
+HostsPortsOutcome IpcCodec<HostsPortsOutcome>::Read(const json& value)
+{
+    if (!value.is_object()) {
+        throw IpcPayloadError("inter-process payload: expected a hosts ports outcome");
+    }
+    const auto field = [&value](const char* name) -> const json& {
+        const auto found = value.find(name);
+        if (found == value.end()) {
+            throw IpcPayloadError(std::string("inter-process payload: a hosts ports outcome without ") + name);
+        }
+        return *found;
+    };
+    HostsPortsOutcome outcome;
+    const std::int32_t result = J::ToInt32(field("Result"));
+    if (result < 0 || result > static_cast<std::int32_t>(HostsPortsOutcome::Kind::Failed)) {
+        throw IpcPayloadError("inter-process payload: not a hosts ports outcome");
+    }
+    outcome.Result = static_cast<HostsPortsOutcome::Kind>(result);
+    const std::int32_t port = J::ToInt32(field("Port"));
+    if (port < 0 || port > 65535) {
+        throw IpcPayloadError("inter-process payload: not a port");
+    }
+    outcome.Port = static_cast<std::uint16_t>(port);
+    outcome.HolderPid = J::ToInt(field("HolderPid"));
+    outcome.HolderName = J::ToText(field("HolderName"));
+    outcome.Detail = J::ToText(field("Detail"));
+    return outcome;
+}
+
+HostsPortsOutcome IpcCodec<HostsPortsOutcome>::Failure()
+{
+    HostsPortsOutcome outcome;
+    outcome.Detail = QStringLiteral("the administrator service gave no answer");
+    return outcome;
+}
+
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service)
 {
 #define LUMORA_SERVE_OPERATION(name, result, parameters, names, timeoutMs)                                             \

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include "common/core/toast/ToastIcon.h"
+
 #include <optional>
 
 namespace Veyra::Zentrix::Client {
@@ -91,6 +93,12 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
         // by a main process with the same rights (tests, a root session) the one it is given.
         const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
         auto hostsService = std::make_shared<HostsFileServiceImpl>(hosts);
+        // This process has no window: the main process tells the person.
+        const std::function<IpcPeer*()> peer = main.Peer;
+        hostsService->SetOnWatchGivenUp([peer](const QString& path) {
+            MakeIPCToastServiceProxy(peer)->Show(static_cast<std::int32_t>(Veyra::Common::ToastIcon::Warning),
+                                                 ToastText::HostsWatchGivenUp, std::nullopt, {path});
+        });
         ServeHostsFileService(table, hostsService);
         // The user it acts for is the main process's, as the kernel reported it when the
         // channel was opened.

@@ -567,9 +567,23 @@ Plugin::HostsListeners::~HostsListeners()
 
 QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports)
 {
+    // The hub's own failures come as the person's sentence; these are the plugin's.
+    const auto failed = [&ports](std::u16string_view key, std::u16string_view english) {
+        QStringList numbers;
+        for (const std::uint16_t port : ports) {
+            numbers.append(QString::number(port));
+        }
+        return PluginTexts::Get(u"L10nAccel_HostsPortsFailed__",
+                                u"The acceleration service could not get ports {0}: {1}. Try again, or use system "
+                                u"proxy or PAC mode.")
+            .replace(QStringLiteral("{0}"), numbers.join(QStringLiteral(", ")))
+            .replace(QStringLiteral("{1}"),
+                     PluginTexts::Get(QStringView(key.data(), static_cast<qsizetype>(key.size())),
+                                      QStringView(english.data(), static_cast<qsizetype>(english.size()))));
+    };
     const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
     if (!hub) {
-        co_return QStringLiteral("the inter-process channel is not running");
+        co_return failed(u"Elevation_ChannelDown", u"the program's inter-process channel is not running");
     }
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::shared_ptr<HostsListeners> held = hostsListeners_;
@@ -606,7 +620,7 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     // (the hub restarts it once its connection breaks) and awaited back.
     running = hub->SubProcess(AcceleratorModule);
     if (!running || running->state() == QProcess::NotRunning) {
-        co_return QStringLiteral("the accelerator is not running");
+        co_return failed(u"L10nAccel_AcceleratorNotRunning", u"the accelerator is not running");
     }
     auto back = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
     reconnected_ = back;
@@ -619,7 +633,7 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     }
     running = hub->SubProcess(AcceleratorModule);
     if (!connected || !running || running->processId() != held->HandedToPid) {
-        co_return QStringLiteral("the accelerator did not come back with the ports");
+        co_return failed(u"L10nAccel_AcceleratorNotBack", u"the accelerator did not come back with the ports");
     }
     co_return QString();
 }

@@ -962,12 +962,8 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
                 co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
             }
             if (!failed.isEmpty()) {
-                co_return OperateProxyServiceResult(
-                    Format(Localized(u"L10nAccel_HostsPortDenied",
-                                     u"The acceleration service could not get ports {0} and {1}: {2}. Allow the "
-                                     u"administrator service when asked, close the program that uses the port, or use "
-                                     u"system proxy or PAC mode."),
-                           {QString::number(deps_.HostsPort), QString::number(deps_.HostsPlainPort), failed}));
+                // Already the person's sentence: which failure it was, with the advice that fits.
+                co_return OperateProxyServiceResult(failed);
             }
             break;
         }
@@ -1200,7 +1196,11 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);
         }
         const Client::OperationResult updated = co_await deps_.Hosts->UpdateHosts(std::move(plan.DomainToAddress));
-        if (updated.ResultType != Client::OperationResultType::Success) {
+        if (updated.ResultType == Client::OperationResultType::Warning) {
+            // Written, but a line of the person's own shadows some names: routing runs for the
+            // others, and the person is told which line stands in the way.
+            Toast(ToastIcon::Warning, updated.Message);
+        } else if (updated.ResultType != Client::OperationResultType::Success) {
             co_await proxy->StopProxyAsync();
             if (!deps_.Hosts->ContainsHostsByTag()) {
                 JournalClear();

@@ -167,7 +167,8 @@ public:
         std::uint16_t HostsPlainPort = 80;
         // Hosts mode in a process without the right to open its ports: has the elevated helper
         // open them on `address` (the TLS port, then the plain one) and hand them to the
-        // accelerator. Empty text once the accelerator holds them, otherwise what failed. None:
+        // accelerator. Empty text once the accelerator holds them, otherwise a sentence for the
+        // person that says what failed and what to do about it. None:
         // the accelerator opens them itself (a process with the right).
         std::function<QCoro::Task<QString>(QString address, std::vector<std::uint16_t> ports)> ProvideHostsListeners;
         // Empties the system's DNS cache where a caching resolver runs (the network repair).
