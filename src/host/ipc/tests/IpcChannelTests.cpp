@@ -297,8 +297,14 @@ TEST_F(IpcChannelTest, SubProcessShowsOnlyTheMainProcessesFixedTexts)
     std::vector<Shown> shown;
     auto toasts = std::make_shared<IPCToastServiceImpl>(
         [](ToastText text) {
-            return text == ToastText::CommunityFix_DnsPollutionResponse ? QStringLiteral("The domain {0} may be hit.")
-                                                                        : QStringLiteral("Failed to start");
+            switch (text) {
+            case ToastText::CommunityFix_DnsPollutionResponse:
+                return QStringLiteral("The domain {0} may be hit.");
+            case ToastText::HostsWatchGivenUp:
+                return QStringLiteral("Another program keeps rewriting {0}.");
+            default:
+                return QStringLiteral("Failed to start");
+            }
         },
         [&](std::int32_t icon, const QString& text, std::optional<std::int32_t> duration) {
             shown.push_back({icon, text, duration});
@@ -315,7 +321,10 @@ TEST_F(IpcChannelTest, SubProcessShowsOnlyTheMainProcessesFixedTexts)
     proxy->Show(3, ToastText::CommunityFix_DnsPollutionResponse, 2000, {QStringLiteral("example.com")});
     proxy->ShowAppend(1, ToastText::CommunityFix_OnRunCatch, std::nullopt, QStringLiteral(": timeout"));
     proxy->Show(2, static_cast<ToastText>(0), std::nullopt, {});
-    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 3; }));
+    // The elevated helper's word that its hosts watcher gave up.
+    proxy->Show(3, ToastText::HostsWatchGivenUp, std::nullopt, {QStringLiteral("/etc/hosts")});
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 4; }));
+    EXPECT_EQ(shown[3].text, QStringLiteral("Another program keeps rewriting /etc/hosts."));
     EXPECT_EQ(shown[0].icon, 3);
     EXPECT_EQ(shown[0].text, QStringLiteral("The domain example.com may be hit."));
     EXPECT_EQ(shown[0].duration, 2000);

@@ -154,9 +154,11 @@ TEST_F(ProxyServiceTest, AHostsLineThatShadowsASteeredNameIsToldAndRoutingRunsFo
     ASSERT_TRUE(service.ProxyStatus());
     EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("9.9.9.9 steamcommunity.com community.example")));
     EXPECT_FALSE(world_->HasToast(ToastIcon::Warning, QStringLiteral("www.steamcommunity.com"))) << "that one works";
-    EXPECT_TRUE(QString::fromUtf8(ReadFile(world_->Path("hosts"))).contains(QStringLiteral("127.0.0.1 www.steamcommunity.com")));
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(world_->Path("hosts")))
+                    .contains(QStringLiteral("127.0.0.1 www.steamcommunity.com")));
     Await(service.StartOrStopProxyService(false));
-    EXPECT_EQ(ReadFile(world_->Path("hosts")), QByteArray(HostsBefore) + "9.9.9.9 steamcommunity.com community.example\n");
+    EXPECT_EQ(ReadFile(world_->Path("hosts")),
+              QByteArray(HostsBefore) + "9.9.9.9 steamcommunity.com community.example\n");
 }
 
 // Without the right to open ports below 1024 the sockets come from the elevated helper, which
