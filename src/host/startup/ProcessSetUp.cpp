@@ -20,6 +20,7 @@
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
 
+#include "common/core/settings/ISettings.h"
 #include "host/settings/UISettings.h"
 #include "steam-client/settings/SteamSettings.h"
 
@@ -543,8 +544,13 @@ QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names, const s
         }
         const QString file = name + QStringLiteral(".json");
         const auto kept = setAside.find(name);
+        // Values out of range went back to their defaults, the rest of the file stands.
+        const QStringList reset = SettingsStoreDetail::ValuesResetAtLoad(name);
         if (kept == setAside.end()) {
             message += file;
+        } else if (!reset.isEmpty()) {
+            message += Veyra::Zentrix::Client::Resources::Strings::Format(
+                u"Settings_ValuesResetKeptAs__", file, reset.join(QStringLiteral(", ")), kept->second);
         } else {
             message +=
                 Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_InvalidFileKeptAs_", file, kept->second);
