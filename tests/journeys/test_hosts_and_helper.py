@@ -2,13 +2,15 @@
 """The hosts file and the elevated helper as a person meets them: a line of their own that names a
 routed name among others keeps that name from being routed, and the window says which line; a
 helper that cannot be had (no pkexec on the system, the question dismissed) is told as that, in
-the person's language, with no exit code and no advice that does not apply; and another program
-that keeps rewriting the hosts file wins after a bounded fight, which the window tells as well."""
+the person's language, with no exit code and no advice that does not apply; another program that
+keeps rewriting the hosts file wins after a bounded fight, which the window tells as well; and a
+Steam account switch whose accounts file is a FIFO says that it is no regular file."""
 
 import os
 import pwd
 import shutil
 import socket
+import stat
 
 import pytest
 
@@ -239,3 +241,18 @@ def test_a_program_that_keeps_rewriting_the_hosts_file_wins_and_the_window_says_
         assert len(told) == 1, told
         run.picture(window, "watch-given-up")
         assert run.terminate() == 0, run.stderr()
+
+
+def test_a_switch_whose_steam_accounts_file_is_a_fifo_says_it_is_no_regular_file(session):
+    steam = world.SteamFolder()
+    session.use(steam=steam)
+    users = steam.path / "config" / "loginusers.vdf"
+    users.unlink()
+    os.mkfifo(users)
+    switch = session.start("-clt", "steam", "-account", "bob", automation=False, name="switch-fifo")
+    code = switch.wait()
+    assert 0 < code < 126, (code, switch.stderr())
+    told = switch.stderr()
+    assert "loginusers.vdf is not a regular file" in told, told
+    assert "is Steam installed" not in told, told
+    assert stat.S_ISFIFO(os.lstat(users).st_mode)
