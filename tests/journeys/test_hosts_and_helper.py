@@ -256,3 +256,71 @@ def test_a_switch_whose_steam_accounts_file_is_a_fifo_says_it_is_no_regular_file
     assert "loginusers.vdf is not a regular file" in told, told
     assert "is Steam installed" not in told, told
     assert stat.S_ISFIFO(os.lstat(users).st_mode)
+
+
+def notes(run):
+    return run.stdout_path.read_text(errors="replace")
+
+
+def hidden(run):
+    return not any(window["visible"] for window in run.windows())
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_a_proxy_request_to_a_windowless_instance_leaves_it_windowless_when_it_works(session):
+    ports = _free_ports(2)
+    with world.HttpsOrigin() as origin, world.StubDns({NAME: "127.0.0.1"}) as dns, \
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
+        session.use(service=service)
+        hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
+        hosts_mode(session, hosts, ports, dns)
+        new_nss_database(session.profile)
+        session.tray()
+        first = session.start("-clt", "c", "-silence", name="logon")
+        window = started(first)
+        assert not window["visible"]
+        # The first routing of the run asks about our root, in the window; then it is hidden again.
+        on = session.start("-clt", "proxy", "-on", automation=False, name="on")
+        assert on.wait() == 0, on.stderr()
+        agree_to_trust_our_root(first)
+        wait_until(lambda: "Proxy request On: done." in notes(first), 2 * STEP_TIMEOUT, "routing to be on")
+        first.click(first.item(first.main_window(), text="Close"))
+        wait_until(lambda: hidden(first), STEP_TIMEOUT, "the window to go to the tray")
+
+        for word, state in (("-off", "Off"), ("-on", "On")):
+            before = notes(first).count(f"Proxy request {state}: done.")
+            request = session.start("-clt", "proxy", word, automation=False, name=f"proxy{word}")
+            assert request.wait() == 0, request.stderr()
+            wait_until(lambda: notes(first).count(f"Proxy request {state}: done.") > before, 2 * STEP_TIMEOUT,
+                       f"the request {state} to be done")
+            assert hidden(first), f"the request {state} showed the window"
+        assert NAME in hosts.read_text()
+        assert first.terminate() == 0, first.stderr()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+def test_a_proxy_request_to_a_windowless_instance_shows_the_window_to_say_what_failed(session):
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    ports = _free_ports(2)
+    hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
+    hosts_mode(session, hosts, ports)
+    session.extra_env["PATH"] = path_with_pkexec(session, None)
+    with world.GameService(world.origin_catalogue(PROJECT, ports[0])) as service:
+        session.use(service=service)
+        session.run_as(USER)
+        first = session.start("-clt", "c", "-silence", name="logon")
+        window = started(first)
+        assert not window["visible"]
+        request = session.start("-clt", "proxy", "-on", automation=False, name="on")
+        assert request.wait() == 0, request.stderr()
+        expected = ENGLISH["L10nAccel_HostsPortsNoPkexec_"].replace("{0}", f"{ports[0]}, {ports[1]}")
+        shown = first.main_window()
+        wait_until(lambda: snackbars(first, shown, expected), STEP_TIMEOUT, "the word what failed, in the window")
+        wait_until(lambda: f"Proxy request On: not done: {expected}" in notes(first), STEP_TIMEOUT,
+                   "the note that says what failed")
+        first.picture(shown, "proxy-request-failed")
+        assert hosts.read_text() == "127.0.0.1 localhost\n"

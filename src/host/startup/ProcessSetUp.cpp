@@ -141,13 +141,14 @@ void ProcessSetUp::LoadPlugins(Startup& startup, const std::optional<QSet<QStrin
                 continue;
             }
             const std::weak_ptr<IPlugin> accelerator = plugin;
-            startup.StartOrStopProxyService = [accelerator](std::optional<bool> start) {
-                if (const auto alive = accelerator.lock()) {
-                    const QString word =
-                        !start ? QStringLiteral("toggle") : (*start ? QStringLiteral("on") : QStringLiteral("off"));
-                    Veyra::Common::TaskExtensions::ForgetAndDispose(
-                        alive->OnCommandRun({QStringLiteral("proxy"), word}));
+            startup.StartOrStopProxyService = [accelerator](std::optional<bool> start) -> QCoro::Task<QString> {
+                const auto alive = accelerator.lock();
+                if (!alive) {
+                    co_return QString();
                 }
+                // Named, not written inside the co_await: GCC 12 destroys such a temporary twice.
+                QCoro::Task<QString> request = alive->OnProxyRequestAsync(start);
+                co_return co_await std::move(request);
             };
             break;
         }

@@ -1009,29 +1009,44 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
     } else if (arguments != QStringList{proxy, QStringLiteral("toggle")}) {
         throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
     }
-    if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
-        // A request that comes before the accelerator is up (the command line of the first
-        // instance, at once) waits for the controller's initialization, which starts the
-        // accelerator and, for that command line, the routing: switched earlier, the hosts mode's
-        // port hand-over found no accelerator and the start failed unseen.
-        if (!service->IsInitialized()) {
-            auto ready = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
-            const QMetaObject::Connection initialized = QObject::connect(
-                service.get(), &ProxyService::IsInitializedChanged, service.get(), [ready, raw = service.get()] {
-                    if (raw->IsInitialized()) {
-                        ready->TrySetResult(true);
-                    }
-                });
-            QTimer::singleShot(connectWatch_, service.get(), [ready] { ready->TrySetResult(false); });
-            QCoro::Task<bool> waiting = ready->Task();
-            co_await std::move(waiting);
-            QObject::disconnect(initialized);
-        }
-        const bool target = start.value_or(!service->ProxyStatus());
-        if (target != service->ProxyStatus()) {
-            co_await service->StartOrStopProxyService(target);
-        }
+    co_await OnProxyRequestAsync(start);
+}
+
+QCoro::Task<QString> Plugin::OnProxyRequestAsync(std::optional<bool> start)
+{
+    const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+    if (!service) {
+        co_return PluginTexts::Get(u"L10nAccel_RoutingUnavailable", u"Network routing is not available.");
     }
+    // A request that comes before the accelerator is up (the command line of the first
+    // instance, at once) waits for the controller's initialization, which starts the
+    // accelerator and, for that command line, the routing: switched earlier, the hosts mode's
+    // port hand-over found no accelerator and the start failed unseen.
+    if (!service->IsInitialized()) {
+        auto ready = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+        const QMetaObject::Connection initialized = QObject::connect(service.get(), &ProxyService::IsInitializedChanged,
+                                                                     service.get(), [ready, raw = service.get()] {
+                                                                         if (raw->IsInitialized()) {
+                                                                             ready->TrySetResult(true);
+                                                                         }
+                                                                     });
+        QTimer::singleShot(connectWatch_, service.get(), [ready] { ready->TrySetResult(false); });
+        QCoro::Task<bool> waiting = ready->Task();
+        co_await std::move(waiting);
+        QObject::disconnect(initialized);
+    }
+    const bool target = start.value_or(!service->ProxyStatus());
+    if (target != service->ProxyStatus()) {
+        co_await service->StartOrStopProxyService(target);
+    }
+    // A request while another start runs leaves the outcome to that start.
+    if (service->ProxyStatus() != target && !service->ProxyStarting()) {
+        const QString failure = service->LastFailure();
+        co_return failure.isEmpty()
+            ? PluginTexts::Get(u"L10nAccel_RoutingNotSwitched", u"Network routing could not be switched.")
+            : failure;
+    }
+    co_return QString();
 }
 
 QCoro::Task<> Plugin::OnExit()

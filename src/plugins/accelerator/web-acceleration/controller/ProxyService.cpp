@@ -684,6 +684,7 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
     }
     SetProxyStopping(!start);
     SetProxyStarting(true);
+    lastFailure_.clear();
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::exception_ptr failure;
     try {
@@ -693,11 +694,17 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
             if (!alive) {
                 co_return;
             }
+            if (!result.IsSuccess()) {
+                lastFailure_ = !IsBlank(result.Error) ? *result.Error : result.ExceptionText();
+            }
             status = co_await OnStartedShowToastReturnProxyStatus(std::move(result));
         } else {
             const OperateProxyServiceResult result = co_await StopProxyServiceAsync(false);
             if (!alive) {
                 co_return;
+            }
+            if (!IsBlank(result.Error) || result.Exception) {
+                lastFailure_ = !IsBlank(result.Error) ? *result.Error : result.ExceptionText();
             }
             if (!IsBlank(result.Error)) {
                 Toast(ToastIcon::Error, *result.Error);

@@ -246,6 +246,9 @@ public:
 
     // ---- start and stop ----
     QCoro::Task<> StartOrStopProxyService(bool start);
+    // What kept the last StartOrStopProxyService from switching, as the person was told it;
+    // empty when it switched (or has not run).
+    const QString& LastFailure() const noexcept { return lastFailure_; }
     QCoro::Task<OperateProxyServiceResult> StartProxyServiceAsync();
     QCoro::Task<OperateProxyServiceResult> StartProxyServiceCoreAsync();
     QCoro::Task<OperateProxyServiceResult> StopProxyServiceAsync(bool exit = false);
@@ -345,6 +348,7 @@ private:
     Dependencies deps_;
     SteeringJournal journal_;
     bool proxyStatus_ = false;
+    QString lastFailure_;
     bool proxyStarting_ = false;
     bool proxyStopping_ = false;
     bool isInitialized_ = false;

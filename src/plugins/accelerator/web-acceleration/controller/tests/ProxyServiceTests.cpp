@@ -185,9 +185,15 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
     EXPECT_FALSE(world_->accelerator->Received) << "the accelerator is not asked";
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
 
+    // The switch keeps what kept it, for a request from the command line to tell.
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(service.LastFailure(), answer);
+
     answer.clear();
     Await(service.StartOrStopProxyService(true));
     EXPECT_TRUE(service.ProxyStatus());
+    EXPECT_TRUE(service.LastFailure().isEmpty());
     EXPECT_TRUE(world_->accelerator->Received);
     Await(service.StartOrStopProxyService(false));
 }
