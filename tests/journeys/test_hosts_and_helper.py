@@ -9,7 +9,6 @@ Steam account switch whose accounts file is a FIFO says that it is no regular fi
 import os
 import pwd
 import shutil
-import socket
 import stat
 
 import pytest
@@ -17,6 +16,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, steady
+from test_web_acceleration import _free_ports
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 NAME = "origin.world.test"
@@ -38,17 +38,6 @@ ENGLISH = {
 
 def text(language, key):
     return chinese(key) if language == "zh-Hans" else ENGLISH[key]
-
-
-def _free_ports(count):
-    sockets = [socket.socket() for _ in range(count)]
-    try:
-        for each in sockets:
-            each.bind(("127.0.0.1", 0))
-        return [each.getsockname()[1] for each in sockets]
-    finally:
-        for each in sockets:
-            each.close()
 
 
 def stand_in_hosts(session, content):
@@ -99,6 +88,20 @@ def path_with_pkexec(session, script):
     return str(folder)
 
 
+def as_a_normal_user_in_hosts_mode(session, pkexec, content="127.0.0.1 localhost\n"):
+    """The next runs are a normal user's in hosts mode, with `pkexec` as their PATH's pkexec
+    (None: none); the ports and the stand-in hosts file."""
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    ports = _free_ports(2)
+    hosts = stand_in_hosts(session, content)
+    hosts_mode(session, hosts, ports)
+    session.extra_env["PATH"] = path_with_pkexec(session, pkexec)
+    return ports, hosts
+
+
 @pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
 def test_a_hosts_update_shadowed_by_a_line_with_several_names_says_so(session):
@@ -135,15 +138,8 @@ def test_a_hosts_update_shadowed_by_a_line_with_several_names_says_so(session):
 @pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
 @pytest.mark.parametrize("language", ["en", "zh-Hans"])
 def test_routing_without_pkexec_says_so_and_a_reset_says_why_it_failed(session, language):
-    try:
-        pwd.getpwnam(USER)
-    except KeyError:
-        pytest.skip(f"no user {USER!r} to run the program as")
-    ports = _free_ports(2)
     mine = "127.0.0.1 localhost\n10.1.2.3 nas.home\n"
-    hosts = stand_in_hosts(session, mine)
-    hosts_mode(session, hosts, ports)
-    session.extra_env["PATH"] = path_with_pkexec(session, None)
+    ports, hosts = as_a_normal_user_in_hosts_mode(session, None, mine)
     if language != "en":
         session.settings("UISettings", Language=language)
     with world.GameService(world.origin_catalogue(PROJECT, ports[0])) as service:
@@ -181,16 +177,9 @@ def test_routing_without_pkexec_says_so_and_a_reset_says_why_it_failed(session, 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
 def test_a_dismissed_administrator_question_is_told_as_such(session):
-    try:
-        pwd.getpwnam(USER)
-    except KeyError:
-        pytest.skip(f"no user {USER!r} to run the program as")
-    ports = _free_ports(2)
-    hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
-    hosts_mode(session, hosts, ports)
     # pkexec's own answer when the person closes its question: exit status 126.
     asked = session.root / "pkexec-asked"
-    session.extra_env["PATH"] = path_with_pkexec(session, f"#!/bin/sh\necho \"$@\" >> {asked}\nexit 126\n")
+    ports, hosts = as_a_normal_user_in_hosts_mode(session, f"#!/bin/sh\necho \"$@\" >> {asked}\nexit 126\n")
     with world.GameService(world.origin_catalogue(PROJECT, ports[0])) as service:
         session.use(service=service)
         session.run_as(USER)
@@ -301,14 +290,7 @@ def test_a_proxy_request_to_a_windowless_instance_leaves_it_windowless_when_it_w
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
 def test_a_proxy_request_to_a_windowless_instance_shows_the_window_to_say_what_failed(session):
-    try:
-        pwd.getpwnam(USER)
-    except KeyError:
-        pytest.skip(f"no user {USER!r} to run the program as")
-    ports = _free_ports(2)
-    hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
-    hosts_mode(session, hosts, ports)
-    session.extra_env["PATH"] = path_with_pkexec(session, None)
+    ports, hosts = as_a_normal_user_in_hosts_mode(session, None)
     with world.GameService(world.origin_catalogue(PROJECT, ports[0])) as service:
         session.use(service=service)
         session.run_as(USER)
