@@ -2,7 +2,10 @@
 // The hosts-file service: the program's mappings in its own block of the hosts file (HostsFile.h),
 // the file rewritten atomically, a file above 50 MiB never touched, and the block re-applied when
 // another program rewrites or deletes the file (once its changes have settled, and a bounded
-// number of times in a row).
+// number of times in a row). An update that a line above the block shadows (a line of several
+// names that names one of ours: the resolver takes the first line that names a host) answers
+// Warning with the line, never success. A link at the hosts path stays, and its target is
+// written; root follows it only through folders that only root may change.
 //
 // Where it runs: in the elevated process (or any process that may write the file) it works on the
 // file itself; in the unelevated main process, construct it with a `forward` source and every
