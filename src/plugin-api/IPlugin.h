@@ -131,6 +131,16 @@ public:
     // Runs a command that belongs to the plugin.
     virtual QCoro::Task<> OnCommandRun(QStringList arguments) = 0;
 
+    // A proxy request of the command line or of a second start: routing on, off, or (none)
+    // toggled. Answers the empty text once routing is as asked, else what kept it from that, in
+    // the person's words (the host then shows its window to report it). Only the routing plugin
+    // takes such requests; the others answer the empty text.
+    virtual QCoro::Task<QString> OnProxyRequestAsync(std::optional<bool> start)
+    {
+        static_cast<void>(start);
+        co_return QString();
+    }
+
     // ---- properties ----
 
     virtual Veyra::Common::Guid Id() const { return Veyra::Common::Guid(); }

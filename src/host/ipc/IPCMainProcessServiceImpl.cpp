@@ -5,6 +5,7 @@
 #include "host/ipc/IpcSocketHandOver.h"
 
 #include "common/core/common/Log.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -312,10 +313,39 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::GetPeerAsync(QString module, st
     co_return co_await endpoint_->WaitForPeerAsync(endpoint_->PeerNameOf(module), timeout);
 }
 
-QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* error)
+QString IPCMainProcessServiceImpl::UnavailableText(Unavailable reason)
 {
+    using Resources::Strings;
+    switch (reason) {
+    case Unavailable::ChannelDown:
+        return Strings::Elevation_ChannelDown();
+    case Unavailable::ShuttingDown:
+        return Strings::Elevation_ShuttingDown();
+    case Unavailable::NoElevationPrompt:
+        return Strings::Elevation_NoPkexec();
+    case Unavailable::NotStarted:
+        return Strings::Elevation_NotStarted();
+    case Unavailable::Refused:
+        return Strings::Elevation_Refused();
+    case Unavailable::EndedEarly:
+        return Strings::Elevation_ServiceEnded();
+    case Unavailable::None:
+    case Unavailable::NoAnswer:
+        break;
+    }
+    return Strings::Elevation_NoAnswer();
+}
+
+QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* error, Unavailable* reason)
+{
+    const auto fail = [error, reason](Unavailable why) {
+        *error = UnavailableText(why);
+        if (reason != nullptr) {
+            *reason = why;
+        }
+    };
     if (!endpoint_) {
-        *error = QStringLiteral("The inter-process channel is not running.");
+        fail(Unavailable::ChannelDown);
         co_return nullptr;
     }
     const QString name = endpoint_->PeerNameOf(QStringLiteral("Administrator"));
@@ -324,37 +354,49 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
     }
     const bool running = administrator_ && administrator_->state() != QProcess::NotRunning;
     if (!running && !administratorStarting_) {
-        administratorFailure_.reset();
+        administratorFailure_ = Unavailable::None;
         administratorStarting_ = true;
         QStringList arguments{QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"),
                               endpoint_->PipeName(),  QStringLiteral("-p"),   QString::number(::getpid())};
         QString program = executable_;
-        if (!startDirect_ && !StartDirectForAll.load() && ::geteuid() != 0) {
-            program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        const bool prompted =
+            promptForTesting_.has_value() || (!startDirect_ && !StartDirectForAll.load() && ::geteuid() != 0);
+        if (prompted) {
+            program = promptForTesting_ ? *promptForTesting_ : QStandardPaths::findExecutable(QStringLiteral("pkexec"));
             arguments.prepend(executable_);
         }
+        administratorPrompted_ = prompted;
         QString startError;
-        administrator_ = StartSubProcess(program, arguments, &startError);
-        if (!administrator_) {
-            administratorFailure_ =
-                QStringLiteral("The administrator service could not be started or elevation was canceled.");
+        if (prompted && program.isEmpty()) {
+            administratorFailure_ = Unavailable::NoElevationPrompt;
+            Log::Error(MainLogTag, QStringLiteral("No pkexec was found to start the administrator service with."));
+        } else if (IsSystemShuttingDown && IsSystemShuttingDown()) {
+            administratorFailure_ = Unavailable::ShuttingDown;
+        } else if (administrator_ = StartSubProcess(program, arguments, &startError); !administrator_) {
+            administratorFailure_ = Unavailable::NotStarted;
         } else {
             endpoint_->ExpectElevatedPeer(administrator_->processId());
             QProcess* process = administrator_.get();
             QObject::connect(process, &QProcess::finished, process, [this](int exitCode, QProcess::ExitStatus) {
                 if (endpoint_ && endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))) == nullptr) {
-                    administratorFailure_ =
-                        QStringLiteral("The administrator service exited before IPC connected (exit ") +
-                        QString::number(exitCode) + QStringLiteral(").");
-                    Log::Error(MainLogTag, QStringLiteral("Administrator IPC initialization failed."));
+                    // pkexec ends with 126 when the person dismissed its question and with 127
+                    // when polkit refused (or no agent could ask); either way no rights were given.
+                    const bool refused = administratorPrompted_ && (exitCode == 126 || exitCode == 127);
+                    administratorFailure_ = refused ? Unavailable::Refused : Unavailable::EndedEarly;
+                    Log::Error(MainLogTag,
+                               QStringLiteral("Administrator IPC initialization failed: the service "
+                                              "exited before it connected (exit %1%2).")
+                                   .arg(exitCode)
+                                   .arg(refused ? QStringLiteral(", the elevation was refused") : QString()));
                 }
             });
         }
         administratorStarting_ = false;
     }
-    if (administratorFailure_) {
-        *error = *administratorFailure_;
-        Log::Error(MainLogTag, QStringLiteral("Administrator service startup failed. ") + *error);
+    if (administratorFailure_ != Unavailable::None) {
+        Log::Error(MainLogTag,
+                   QStringLiteral("Administrator service startup failed. ") + UnavailableText(administratorFailure_));
+        fail(administratorFailure_);
         co_return nullptr;
     }
     // Waits for the connection or the process's end, whichever comes first.
@@ -376,26 +418,48 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
     if (IpcPeer* peer = endpoint_ ? endpoint_->Peer(name) : nullptr) {
         co_return peer;
     }
-    *error = administratorFailure_.value_or(QStringLiteral("The administrator service did not connect."));
+    fail(administratorFailure_ != Unavailable::None ? administratorFailure_ : Unavailable::NoAnswer);
     co_return nullptr;
 }
 
 QCoro::Task<std::vector<int>>
 IPCMainProcessServiceImpl::BindHostsPortsAsync(QString address, std::vector<std::uint16_t> ports, QString* error)
 {
+    using Resources::Strings;
+    QStringList portTexts;
+    for (const std::uint16_t port : ports) {
+        portTexts.append(QString::number(port));
+    }
+    const QString portsText = portTexts.join(QStringLiteral(", "));
+    const auto failed = [&](const QString& why) {
+        return Strings::Format(u"L10nAccel_HostsPortsFailed__", portsText, why);
+    };
     std::unique_ptr<IpcSocketReceiver> receiver = IpcSocketReceiver::Listen(error);
     if (!receiver) {
+        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + *error);
+        *error = failed(Strings::Elevation_PortsNotOpened());
         co_return std::vector<int>();
     }
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QString started;
-    IpcPeer* peer = co_await AdministratorAsync(&started);
+    Unavailable why = Unavailable::None;
+    IpcPeer* peer = co_await AdministratorAsync(&started, &why);
     if (!alive) {
         *error = QStringLiteral("The program is ending.");
         co_return std::vector<int>();
     }
     if (!peer || !administrator_) {
-        *error = started.isEmpty() ? QStringLiteral("The administrator service is not available.") : started;
+        switch (why) {
+        case Unavailable::Refused:
+            *error = Strings::Format(u"L10nAccel_HostsPortsRefused_", portsText);
+            break;
+        case Unavailable::NoElevationPrompt:
+            *error = Strings::Format(u"L10nAccel_HostsPortsNoPkexec_", portsText);
+            break;
+        default:
+            *error = failed(UnavailableText(why == Unavailable::None ? Unavailable::NoAnswer : why));
+            break;
+        }
         co_return std::vector<int>();
     }
     const qint64 helper = administrator_->processId();
@@ -407,21 +471,31 @@ IPCMainProcessServiceImpl::BindHostsPortsAsync(QString address, std::vector<std:
     request.HandOver = receiver->Name();
     request.Address = address;
     request.Ports = ports;
-    const OperationResult answer = co_await remote->BindHostsPortsAsync(std::move(request));
+    const HostsPortsOutcome answer = co_await remote->BindHostsPortsAsync(std::move(request));
     if (!alive) {
         *error = QStringLiteral("The program is ending.");
         co_return std::vector<int>();
     }
-    if (!answer.IsSuccess()) {
-        *error =
-            answer.Message.isEmpty() ? QStringLiteral("The administrator service gave no answer.") : answer.Message;
-        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + *error);
+    if (!answer.IsDone()) {
+        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + answer.Detail);
+        if (answer.Result == HostsPortsOutcome::Kind::InUse) {
+            const QString port = QString::number(answer.Port);
+            *error = answer.HolderPid > 0
+                         ? Strings::Format(u"CommunityFix_StartProxyFaild443___", port,
+                                           answer.HolderName.isEmpty() ? QStringLiteral("?") : answer.HolderName,
+                                           QString::number(answer.HolderPid))
+                         : Strings::Format(u"CommunityFix_StartProxyFaild443_", port);
+        } else {
+            *error = failed(Strings::Elevation_PortsNotOpened());
+        }
         co_return std::vector<int>();
     }
     // The service wrote the sockets before it answered: they are waiting already.
-    std::vector<int> fds = receiver->Receive(helper, ports.size(), std::chrono::milliseconds(2000), error);
+    QString received;
+    std::vector<int> fds = receiver->Receive(helper, ports.size(), std::chrono::milliseconds(2000), &received);
     if (fds.empty()) {
-        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + *error);
+        Log::Error(MainLogTag, QStringLiteral("BindHostsPortsAsync: ") + received);
+        *error = failed(Strings::Elevation_PortsNotOpened());
     }
     co_return fds;
 }

@@ -52,15 +52,33 @@ public:
     // The peer of a module once it has connected (null after `timeout`).
     QCoro::Task<IpcPeer*> GetPeerAsync(QString module, std::chrono::milliseconds timeout) override;
 
+    // Why the elevated process is not there: the channel does not run, the system is going down,
+    // there is no pkexec to ask with, the start failed, the person (or polkit) refused the
+    // elevation, the service ended before it connected, or it did not connect in time.
+    enum class Unavailable {
+        None,
+        ChannelDown,
+        ShuttingDown,
+        NoElevationPrompt,
+        NotStarted,
+        Refused,
+        EndedEarly,
+        NoAnswer
+    };
+    // That reason as the person reads it (from the text tables; no codes).
+    static QString UnavailableText(Unavailable reason);
+
     // The elevated process's peer, starting that process the first time (callers that come while
     // it starts wait for the same start). Null when it could not be started, refused elevation,
-    // or did not connect in time; `error` then says why.
-    QCoro::Task<IpcPeer*> AdministratorAsync(QString* error);
+    // or did not connect in time; `error` then says why in the person's words (UnavailableText)
+    // and `reason` (when given) which of them it was. The log keeps the details (exit codes).
+    QCoro::Task<IpcPeer*> AdministratorAsync(QString* error, Unavailable* reason = nullptr);
 
     // Listening sockets that the elevated process opened on the hosts mode's loopback ports and
     // handed over (starting that process on first need): one descriptor per port, in order,
-    // close-on-exec, owned by the caller. Empty, with `error` saying what failed (no elevated
-    // process, elevation refused, a refusal, a port in use and by whom), otherwise.
+    // close-on-exec, owned by the caller. Empty otherwise, with `error` a sentence for the person
+    // that says which failure it was (elevation refused, no pkexec, a port in use and by whom,
+    // ...) with only the advice that fits it.
     QCoro::Task<std::vector<int>> BindHostsPortsAsync(QString address, std::vector<std::uint16_t> ports,
                                                       QString* error) override;
 
@@ -106,6 +124,9 @@ public:
 
     // Tests only: start the elevated process without pkexec, and admit this executable as peer.
     void SetStartWithoutElevationForTesting(bool direct) { startDirect_ = direct; }
+    // Tests only: the program that asks for the elevation in place of pkexec (also for root);
+    // an empty text stands for a system without one.
+    void SetElevationPromptForTesting(QString program) { promptForTesting_ = std::move(program); }
     // Test builds only: every hub of this process starts it without pkexec (the journeys' runs
     // as a normal user, whose elevated service is then unelevated and is told so).
     static void SetStartWithoutElevationForAllForTesting(bool direct);
@@ -125,7 +146,11 @@ private:
     Veyra::Common::LifetimeGuard alive_;
     std::unique_ptr<IpcEndpoint> endpoint_;
     std::unique_ptr<QProcess> administrator_;
-    std::optional<QString> administratorFailure_;
+    // Why the last start gave no elevated process (None while none failed).
+    Unavailable administratorFailure_ = Unavailable::None;
+    // Whether the running or last elevated process was started through the elevation prompt.
+    bool administratorPrompted_ = false;
+    std::optional<QString> promptForTesting_;
     bool administratorStarting_ = false;
     bool startDirect_ = false;
     QString executable_;

@@ -13,7 +13,7 @@ IPCToastServiceImpl::IPCToastServiceImpl(TextSource texts, ShowFunction show)
 QString IPCToastServiceImpl::TextOf(ToastText text) const
 {
     const auto value = static_cast<std::int32_t>(text);
-    if (value < 1 || value > 4 || !texts_) {
+    if (value < 1 || value > static_cast<std::int32_t>(ToastText::HostsWatchGivenUp) || !texts_) {
         return QString();
     }
     return texts_(text);

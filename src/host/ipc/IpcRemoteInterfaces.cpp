@@ -10,6 +10,16 @@ namespace J = IpcJson;
 
 namespace {
 
+// The member `name` of a payload object (`what`: the payload, for the failure text).
+const json& Member(const json& value, const char* what, const char* name)
+{
+    const auto found = value.find(name);
+    if (found == value.end()) {
+        throw IpcPayloadError(std::string("inter-process payload: ") + what + " without " + name);
+    }
+    return *found;
+}
+
 constexpr long long DefaultTimeoutMs = 8000;
 
 QCoro::Task<std::optional<json>> Call(const IpcPeerSource& source, QString member, json arguments,
@@ -189,11 +199,7 @@ CpuSchedulingRequest IpcCodec<CpuSchedulingRequest>::Read(const json& value)
         throw IpcPayloadError("inter-process payload: expected a CPU scheduling request");
     }
     const auto field = [&value](const char* name) -> const json& {
-        const auto found = value.find(name);
-        if (found == value.end()) {
-            throw IpcPayloadError(std::string("inter-process payload: a CPU scheduling request without ") + name);
-        }
-        return *found;
+        return Member(value, "a CPU scheduling request", name);
     };
     CpuSchedulingRequest request;
     request.ProcessId = J::ToInt32(field("ProcessId"));
@@ -221,11 +227,7 @@ HostsPortsRequest IpcCodec<HostsPortsRequest>::Read(const json& value)
         throw IpcPayloadError("inter-process payload: expected a hosts ports request");
     }
     const auto field = [&value](const char* name) -> const json& {
-        const auto found = value.find(name);
-        if (found == value.end()) {
-            throw IpcPayloadError(std::string("inter-process payload: a hosts ports request without ") + name);
-        }
-        return *found;
+        return Member(value, "a hosts ports request", name);
     };
     HostsPortsRequest request;
     request.HandOver = J::ToText(field("HandOver"));
@@ -242,6 +244,47 @@ HostsPortsRequest IpcCodec<HostsPortsRequest>::Read(const json& value)
         request.Ports.push_back(static_cast<std::uint16_t>(number));
     }
     return request;
+}
+
+json IpcCodec<HostsPortsOutcome>::Write(const HostsPortsOutcome& o)
+{
+    return json{{"Result", static_cast<std::int32_t>(o.Result)},
+                {"Port", o.Port},
+                {"HolderPid", o.HolderPid},
+                {"HolderName", J::FromText(o.HolderName)},
+                {"Detail", J::FromText(o.Detail)}};
+}
+
+HostsPortsOutcome IpcCodec<HostsPortsOutcome>::Read(const json& value)
+{
+    if (!value.is_object()) {
+        throw IpcPayloadError("inter-process payload: expected a hosts ports outcome");
+    }
+    const auto field = [&value](const char* name) -> const json& {
+        return Member(value, "a hosts ports outcome", name);
+    };
+    HostsPortsOutcome outcome;
+    const std::int32_t result = J::ToInt32(field("Result"));
+    if (result < 0 || result > static_cast<std::int32_t>(HostsPortsOutcome::Kind::Failed)) {
+        throw IpcPayloadError("inter-process payload: not a hosts ports outcome");
+    }
+    outcome.Result = static_cast<HostsPortsOutcome::Kind>(result);
+    const std::int32_t port = J::ToInt32(field("Port"));
+    if (port < 0 || port > 65535) {
+        throw IpcPayloadError("inter-process payload: not a port");
+    }
+    outcome.Port = static_cast<std::uint16_t>(port);
+    outcome.HolderPid = J::ToInt(field("HolderPid"));
+    outcome.HolderName = J::ToText(field("HolderName"));
+    outcome.Detail = J::ToText(field("Detail"));
+    return outcome;
+}
+
+HostsPortsOutcome IpcCodec<HostsPortsOutcome>::Failure()
+{
+    HostsPortsOutcome outcome;
+    outcome.Detail = QStringLiteral("the administrator service gave no answer");
+    return outcome;
 }
 
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service)

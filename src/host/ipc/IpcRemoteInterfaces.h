@@ -69,8 +69,8 @@ namespace Veyra::Zentrix::Client {
     /* Listening TCP sockets on the loopback ports of the hosts mode (HostsPortsRequest), passed to the */             \
     /* caller over its one-shot hand-over socket (IpcSocketHandOver.h) before the answer. Refused: an address */       \
     /* outside 127.0.0.0/8 and ::1, a port outside the hosts mode's, a hand-over socket that is not the */             \
-    /* caller's. An error result says what failed (a port in use names its process). */                                \
-    X(BindHostsPortsAsync, OperationResult, (HostsPortsRequest request), (request), 10000)
+    /* caller's. The outcome says what failed (a port in use names its process). */                                    \
+    X(BindHostsPortsAsync, HostsPortsOutcome, (HostsPortsRequest request), (request), 10000)
 
 // Which listening sockets the hosts mode needs: `Address` (loopback) and `Ports` (each once, in
 // the order the sockets are handed over), sent over the hand-over socket named `HandOver`.
@@ -78,6 +78,21 @@ struct HostsPortsRequest {
     QString HandOver;
     QString Address;
     std::vector<std::uint16_t> Ports;
+};
+
+// What BindHostsPortsAsync answers: the sockets were handed over, the request was refused (it
+// asks for more than the caller may have), a port is in use (with the process that holds it when
+// the system names one), or the ports could not be opened for another reason.
+struct HostsPortsOutcome {
+    enum class Kind : std::int32_t { Done = 0, Refused = 1, InUse = 2, Failed = 3 };
+    Kind Result = Kind::Failed;
+    std::uint16_t Port = 0;
+    std::int64_t HolderPid = 0;
+    QString HolderName;
+    // What went wrong, for the log.
+    QString Detail;
+
+    bool IsDone() const { return Result == Kind::Done; }
 };
 
 class IPCPlatformService
@@ -105,12 +120,22 @@ struct IpcCodec<HostsPortsRequest> {
     static HostsPortsRequest Read(const nlohmann::json& value);
 };
 
+// {"Result","Port","HolderPid","HolderName","Detail"}, every field required; no answer is Failed.
+template <>
+struct IpcCodec<HostsPortsOutcome> {
+    static nlohmann::json Write(const HostsPortsOutcome& outcome);
+    static HostsPortsOutcome Read(const nlohmann::json& value);
+    static HostsPortsOutcome Failure();
+};
+
 // The fixed texts a sub-process may have the main process show; any other value is empty text.
 enum class ToastText : std::int32_t {
     CreateCertificateFaild = 1,
     CommunityFix_DNSErrorNotify = 2,
     CommunityFix_OnRunCatch = 3,
     CommunityFix_DnsPollutionResponse = 4,
+    // The hosts file's watcher gave up (formatted with the file's path).
+    HostsWatchGivenUp = 5,
 };
 
 // Served by the main process: toasts of fixed texts for sub-processes (which have no window).

@@ -28,17 +28,24 @@ const QString ElevatedLogTag = QStringLiteral("IPCPlatformService");
 std::mutex TestPortsMutex;
 std::vector<std::uint16_t> TestPorts;
 
-QString ProcessLabel(qint64 pid)
+QString ProcessName(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
-    const QString name = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(256)).trimmed() : QString();
-    return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1 (%2)").arg(name).arg(pid);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(256)).trimmed() : QString();
 }
 
-OperationResult Refused(const QString& why)
+HostsPortsOutcome Outcome(HostsPortsOutcome::Kind kind, const QString& detail)
+{
+    HostsPortsOutcome outcome;
+    outcome.Result = kind;
+    outcome.Detail = detail;
+    return outcome;
+}
+
+HostsPortsOutcome Refused(const QString& why)
 {
     Log::Warn(ElevatedLogTag, QStringLiteral("BindHostsPortsAsync refused: ") + why);
-    return OperationResult(OperationResultType::IllegalOperation, why);
+    return Outcome(HostsPortsOutcome::Kind::Refused, why);
 }
 
 } // namespace
@@ -79,7 +86,7 @@ void ElevatedPlatformService::SetHostsPortsForTesting(std::vector<std::uint16_t>
     TestPorts = std::move(ports);
 }
 
-QCoro::Task<OperationResult> ElevatedPlatformService::BindHostsPortsAsync(HostsPortsRequest request)
+QCoro::Task<HostsPortsOutcome> ElevatedPlatformService::BindHostsPortsAsync(HostsPortsRequest request)
 {
     const QHostAddress address(request.Address);
     const bool loopback =
@@ -111,18 +118,26 @@ QCoro::Task<OperationResult> ElevatedPlatformService::BindHostsPortsAsync(HostsP
         if (fd < 0) {
             const int error = errno;
             closeAll();
-            QString why = QStringLiteral("port %1 on %2 could not be opened: %3")
-                              .arg(port)
-                              .arg(request.Address, QString::fromLocal8Bit(std::strerror(error)));
+            HostsPortsOutcome failed = Outcome(HostsPortsOutcome::Kind::Failed,
+                                               QStringLiteral("port %1 on %2 could not be opened: %3")
+                                                   .arg(port)
+                                                   .arg(request.Address, QString::fromLocal8Bit(std::strerror(error))));
+            failed.Port = port;
             if (error == EADDRINUSE) {
-                const std::optional<qint64> owner = Veyra::Common::SocketHelper::GetProcessByTcpPort(port);
-                why = owner ? QStringLiteral("port %1 on %2 is in use by %3")
-                                  .arg(port)
-                                  .arg(request.Address, ProcessLabel(*owner))
-                            : QStringLiteral("port %1 on %2 is in use").arg(port).arg(request.Address);
+                failed.Result = HostsPortsOutcome::Kind::InUse;
+                if (const std::optional<qint64> owner = Veyra::Common::SocketHelper::GetProcessByTcpPort(port)) {
+                    failed.HolderPid = *owner;
+                    failed.HolderName = ProcessName(*owner);
+                    failed.Detail = QStringLiteral("port %1 on %2 is in use by %3 (%4)")
+                                        .arg(port)
+                                        .arg(request.Address, failed.HolderName)
+                                        .arg(*owner);
+                } else {
+                    failed.Detail = QStringLiteral("port %1 on %2 is in use").arg(port).arg(request.Address);
+                }
             }
-            Log::Warn(ElevatedLogTag, QStringLiteral("BindHostsPortsAsync: ") + why);
-            co_return OperationResult(OperationResultType::Error, why);
+            Log::Warn(ElevatedLogTag, QStringLiteral("BindHostsPortsAsync: ") + failed.Detail);
+            co_return failed;
         }
         fds.push_back(fd);
     }
@@ -132,7 +147,7 @@ QCoro::Task<OperationResult> ElevatedPlatformService::BindHostsPortsAsync(HostsP
     if (!sent) {
         co_return Refused(error);
     }
-    co_return OperationResult(OperationResultType::Success, QString());
+    co_return Outcome(HostsPortsOutcome::Kind::Done, QString());
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -26,7 +26,7 @@ public:
     ElevatedPlatformService(unsigned ownerUid, qint64 parentPid = 0);
 
     QCoro::Task<std::optional<std::int32_t>> SetCpuSchedulingAsync(CpuSchedulingRequest request) override;
-    QCoro::Task<OperationResult> BindHostsPortsAsync(HostsPortsRequest request) override;
+    QCoro::Task<HostsPortsOutcome> BindHostsPortsAsync(HostsPortsRequest request) override;
 
     // The ports that BindHostsPortsAsync opens: 443 and 80, and the ones of
     // SetHostsPortsForTesting.

@@ -5,6 +5,7 @@
 
 #include "common/base/system/File.h"
 #include "common/core/common/Log.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <mutex>
 
 namespace Veyra::Zentrix::Client {
@@ -64,10 +66,46 @@ std::optional<std::string> ReadHosts(const QString& path, QString* error, bool* 
     return std::move(bytes).Value();
 }
 
+// Whether a folder may hold a link that root follows: one that only root may change.
+bool OnlyRootChanges(const std::filesystem::path& folder)
+{
+    struct stat info = {};
+    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether a rewrite of `path` keeps a symbolic link there and writes the file it ends in. Always
+// for a writer that is not root. Root follows a chain of links only where every link of it and
+// the file it ends in lie in folders that only root may change: a link that another user could
+// plant or turn would send root's write anywhere, so there the link itself is replaced.
+bool KeepsLink(const std::string& path)
+{
+    if (::geteuid() != 0) {
+        return true;
+    }
+    std::filesystem::path current = std::filesystem::absolute(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        if (!OnlyRootChanges(current.parent_path())) {
+            return false;
+        }
+        struct stat info = {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) {
+            return false;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return false;
+}
+
 bool WriteHosts(const QString& path, std::string_view bytes, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
     Veyra::Common::AtomicReplaceOptions options;
+    options.KeepLink = KeepsLink(native.toStdString());
     struct stat info = {};
     options.Mode = ::stat(native.constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
     const auto written = Veyra::Common::ReplaceFileAtomically(native.toStdString(), bytes, options);
@@ -206,6 +244,51 @@ bool HostsFileServiceImpl::ContainsHostsByTag()
     return text && HostsFile::ContainsBlock(*text);
 }
 
+namespace {
+
+// What a forwarded call answers when the elevated process is not there: why not, in the person's
+// words where that is known.
+OperationResult UnavailableResult(const HostsFileServiceImpl::Elevated& remote)
+{
+    if (remote.Unavailable.isEmpty()) {
+        return IpcCallErrorResult();
+    }
+    return OperationResult(OperationResultType::Error, remote.Unavailable);
+}
+
+} // namespace
+
+OperationResult HostsFileServiceImpl::CheckTakesEffect(OperationResult result,
+                                                       const std::vector<QString>& domains) const
+{
+    if (result.ResultType != OperationResultType::Success && result.ResultType != OperationResultType::Warning) {
+        return result;
+    }
+    QString error;
+    bool missing = false;
+    const std::optional<std::string> text = ReadHosts(hostsPath_, &error, &missing);
+    if (!text) {
+        return result;
+    }
+    std::vector<std::string> names;
+    names.reserve(domains.size());
+    for (const QString& domain : domains) {
+        names.push_back(domain.toStdString());
+    }
+    const std::vector<HostsFile::Shadow> shadows = HostsFile::FindShadows(*text, names);
+    if (shadows.empty()) {
+        return result;
+    }
+    QStringList told;
+    for (const HostsFile::Shadow& shadow : shadows) {
+        told.append(Resources::Strings::Format(u"Hosts_MappingShadowed___", QString::fromStdString(shadow.Domain),
+                                               QString::number(shadow.LineNumber),
+                                               QString::fromStdString(shadow.Line)));
+    }
+    Log::Warn(HostsLogTag, QStringLiteral("Entries that cannot take effect: ") + told.join(QLatin1Char(' ')));
+    return OperationResult(OperationResultType::Warning, told.join(QLatin1Char('\n')));
+}
+
 OperationResult HostsFileServiceImpl::UpdateLocal(std::vector<Entry> entries)
 {
     if (entries.empty()) {
@@ -223,19 +306,32 @@ OperationResult HostsFileServiceImpl::UpdateLocal(std::vector<Entry> entries)
     watchGivenUp_ = false;
     OperationResult result = Pass(true, entries);
     StartWatcher();
-    return result;
+    std::vector<QString> domains;
+    for (const Entry& entry : entries) {
+        domains.push_back(entry.Domain);
+    }
+    return CheckTakesEffect(std::move(result), domains);
+}
+
+QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateForwarded(std::map<QString, QString> domainToAddress)
+{
+    std::vector<QString> domains;
+    for (const auto& item : domainToAddress) {
+        domains.push_back(item.first);
+    }
+    const Elevated remote = co_await forward_();
+    if (!remote.Service) {
+        co_return UnavailableResult(remote);
+    }
+    // Not a conditional expression around co_await: this compiler corrupts its result.
+    OperationResult result = co_await remote.Service->UpdateHosts(std::move(domainToAddress));
+    co_return CheckTakesEffect(std::move(result), domains);
 }
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::map<QString, QString> domainToAddress)
 {
     if (forward_) {
-        auto remote = co_await forward_();
-        if (!remote) {
-            co_return IpcCallErrorResult();
-        }
-        // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote->UpdateHosts(std::move(domainToAddress));
-        co_return result;
+        co_return co_await UpdateForwarded(std::move(domainToAddress));
     }
     std::vector<Entry> entries;
     for (const auto& [domain, address] : domainToAddress) {
@@ -247,28 +343,14 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::map<QString,
 QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(QString address, QString domain)
 {
     if (forward_) {
-        auto remote = co_await forward_();
-        if (!remote) {
-            co_return IpcCallErrorResult();
-        }
-        // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote->UpdateHosts(std::move(address), std::move(domain));
-        co_return result;
+        co_return co_await UpdateForwarded({{std::move(domain), std::move(address)}});
     }
     co_return UpdateLocal({{domain, address}});
 }
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::vector<TextPair> pairs)
 {
-    if (forward_) {
-        auto remote = co_await forward_();
-        if (!remote) {
-            co_return IpcCallErrorResult();
-        }
-        // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote->UpdateHosts(std::move(pairs));
-        co_return result;
-    }
+    // The first pair of a domain counts.
     std::vector<Entry> entries;
     for (const TextPair& pair : pairs) {
         const bool known =
@@ -277,18 +359,25 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::vector<TextP
             entries.push_back({pair.second, pair.first});
         }
     }
+    if (forward_) {
+        std::map<QString, QString> map;
+        for (const Entry& entry : entries) {
+            map.emplace(entry.Domain, entry.Address);
+        }
+        co_return co_await UpdateForwarded(std::move(map));
+    }
     co_return UpdateLocal(std::move(entries));
 }
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHosts(QString address, QString domain)
 {
     if (forward_) {
-        auto remote = co_await forward_();
-        if (!remote) {
-            co_return IpcCallErrorResult();
+        const Elevated remote = co_await forward_();
+        if (!remote.Service) {
+            co_return UnavailableResult(remote);
         }
         // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote->RemoveHosts(std::move(address), std::move(domain));
+        OperationResult result = co_await remote.Service->RemoveHosts(std::move(address), std::move(domain));
         co_return result;
     }
     if (domain.isEmpty()) {
@@ -307,12 +396,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHosts(QString domain)
 QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
 {
     if (forward_) {
-        auto remote = co_await forward_();
-        if (!remote) {
-            co_return IpcCallErrorResult();
+        const Elevated remote = co_await forward_();
+        if (!remote.Service) {
+            co_return UnavailableResult(remote);
         }
         // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote->RemoveHostsByTag();
+        OperationResult result = co_await remote.Service->RemoveHostsByTag();
         co_return result;
     }
     StopWatcher();
@@ -339,8 +428,12 @@ QCoro::Task<bool> HostsFileServiceImpl::ResetFile()
         bool done = false;
         QString detail = QStringLiteral("IPC fail");
         try {
-            auto remote = co_await forward_();
-            done = remote && co_await remote->ResetFile();
+            const Elevated remote = co_await forward_();
+            if (!remote.Service) {
+                detail = remote.Unavailable.isEmpty() ? detail : remote.Unavailable;
+            } else {
+                done = co_await remote.Service->ResetFile();
+            }
         } catch (const std::exception& failure) {
             Log::Error(HostsLogTag, std::current_exception(), QStringLiteral("ResetFile"));
             detail = QString::fromUtf8(failure.what());
@@ -398,9 +491,15 @@ void HostsFileServiceImpl::StartWatcher()
         QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), changed);
         QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), changed);
     }
-    const QString folder = QFileInfo(hostsPath_).absolutePath();
-    if (!watcher_->directories().contains(folder)) {
-        watcher_->addPath(folder);
+    // A hosts file that is a link is replaced in the folder of the file it ends in.
+    QStringList folders{QFileInfo(hostsPath_).absolutePath()};
+    if (const QFileInfo info(hostsPath_); info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+        folders.append(QFileInfo(info.canonicalFilePath()).absolutePath());
+    }
+    for (const QString& folder : folders) {
+        if (!watcher_->directories().contains(folder)) {
+            watcher_->addPath(folder);
+        }
     }
     if (QFileInfo::exists(hostsPath_) && !watcher_->files().contains(hostsPath_)) {
         watcher_->addPath(hostsPath_);
@@ -453,6 +552,9 @@ void HostsFileServiceImpl::OnWatched()
     if (givenUp) {
         StopWatcher();
         watchGivenUp_ = true;
+        if (onWatchGivenUp_) {
+            onWatchGivenUp_(hostsPath_);
+        }
     } else if (watcher_) {
         StartWatcher(); // a replaced file drops out of the watch list
     }

@@ -2,7 +2,10 @@
 // The hosts-file service: the program's mappings in its own block of the hosts file (HostsFile.h),
 // the file rewritten atomically, a file above 50 MiB never touched, and the block re-applied when
 // another program rewrites or deletes the file (once its changes have settled, and a bounded
-// number of times in a row).
+// number of times in a row). An update that a line above the block shadows (a line of several
+// names that names one of ours: the resolver takes the first line that names a host) answers
+// Warning with the line, never success. A link at the hosts path stays, and its target is
+// written; root follows it only through folders that only root may change.
 //
 // Where it runs: in the elevated process (or any process that may write the file) it works on the
 // file itself; in the unelevated main process, construct it with a `forward` source and every
@@ -30,9 +33,13 @@ public:
     // The most the service reads or rewrites: 50 MiB.
     static constexpr qint64 MaxHostsFileBytes = 52428800;
 
-    // Gives the elevated process's service, or null when there is none (the call then fails
-    // with "Ipc call error").
-    using ForwardSource = std::function<QCoro::Task<std::shared_ptr<IHostsFileService>>()>;
+    // The elevated process's service, or none with why not, in words for the person (the
+    // elevation was refused, no pkexec, ...; empty: "Ipc call error").
+    struct Elevated {
+        std::shared_ptr<IHostsFileService> Service;
+        QString Unavailable;
+    };
+    using ForwardSource = std::function<QCoro::Task<Elevated>()>;
 
     // What the main process asks and tells a person around a reset: the question (the backup
     // copy's path given; false leaves everything as it is) and the outcome (done, or why not;
@@ -44,6 +51,13 @@ public:
 
     // `hostsPath`: the file to manage. `forward`: empty to work locally.
     explicit HostsFileServiceImpl(QString hostsPath, ForwardSource forward = {}, ResetDialogs dialogs = {});
+
+    // Called where the watcher gives up (see MaxReapplicationsInARow), with the hosts file's path:
+    // the person is to be told, not only the log of a process without a window.
+    void SetOnWatchGivenUp(std::function<void(const QString& hostsPath)> callback)
+    {
+        onWatchGivenUp_ = std::move(callback);
+    }
 
     // The system's hosts file, "/etc/hosts". Test builds may point the UI main process (and the
     // unelevated service it starts with its own rights) at a stand-in; a service elevated
@@ -92,6 +106,11 @@ private:
     };
     OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true);
     OperationResult UpdateLocal(std::vector<Entry> entries);
+    // An update that went through, checked against the file as it is now: a mapping that a line
+    // above the block shadows cannot take effect, and the result says so (Warning) instead of
+    // reporting success.
+    OperationResult CheckTakesEffect(OperationResult result, const std::vector<QString>& domains) const;
+    QCoro::Task<OperationResult> UpdateForwarded(std::map<QString, QString> domainToAddress);
     void StartWatcher();
     void StopWatcher();
     void OnWatched();
@@ -100,6 +119,7 @@ private:
     QString hostsPath_;
     ForwardSource forward_;
     ResetDialogs dialogs_;
+    std::function<void(const QString&)> onWatchGivenUp_;
     std::vector<Entry> current_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<QTimer> settle_;

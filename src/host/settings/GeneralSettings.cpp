@@ -221,6 +221,11 @@ void GeneralSettings::ResetForTesting()
     SettingsPropertySet<Properties>::ResetForTesting();
 }
 
+void GeneralSettings_::KeepInRange(GeneralSettings_& model)
+{
+    KeepSettingInRange(model, &GeneralSettings_::CustomWebProxyModePort, 0, 65535, "CustomWebProxyModePort");
+}
+
 VEYRA_INSTANTIATE_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client

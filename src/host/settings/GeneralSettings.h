@@ -69,6 +69,10 @@ struct GeneralSettings_ {
     static constexpr std::string_view TypeName = "GeneralSettings_";
 
     VEYRA_SETTINGS_MODEL(GeneralSettings_, VEYRA_GENERAL_SETTINGS)
+
+    // The custom proxy's port lies between 0 (none given) and 65535; a file's value outside that
+    // goes back to its default.
+    static void KeepInRange(GeneralSettings_& model);
 };
 
 // The proxy of the program's own HTTP requests, as the general settings choose it.

@@ -163,6 +163,8 @@ struct SettingsEnumTraits<WindowBackgroundMaterial> {
         {E::AcrylicBlur, "AcrylicBlur"},
         {E::Mica, "Mica"},
     }};
+    // No member has 4; a file that holds it keeps it and gets it back as the number.
+    static constexpr std::array<E, 1> Kept{static_cast<E>(4)};
 };
 
 template <>

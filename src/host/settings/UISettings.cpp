@@ -55,6 +55,13 @@ void UISettings::ResetForTesting()
     SettingsPropertySet<Properties>::ResetForTesting();
 }
 
+void UISettings_::KeepInRange(UISettings_& model)
+{
+    KeepSettingInRange(model, &UISettings_::WindowBackgroundOpacity, 0.0, 1.0, "WindowBackgroundOpacity");
+    KeepSettingInRange(model, &UISettings_::WindowBackgroundCustomImageOpacity, 0.0, 1.0,
+                       "WindowBackgroundCustomImageOpacity");
+}
+
 VEYRA_INSTANTIATE_SETTINGS_STORE(UISettings_)
 
 } // namespace Veyra::Zentrix::Client

@@ -65,6 +65,9 @@ struct UISettings_ {
     static constexpr std::string_view TypeName = "UISettings_";
 
     VEYRA_SETTINGS_MODEL(UISettings_, VEYRA_UI_SETTINGS)
+
+    // The opacities lie between 0 and 1; a file's value outside that goes back to its default.
+    static void KeepInRange(UISettings_& model);
 };
 
 class UISettings

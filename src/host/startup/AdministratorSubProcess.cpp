@@ -19,8 +19,9 @@
 #include <QFile>
 #include <QLocale>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/core/toast/ToastIcon.h"
+
+#include <optional>
 
 namespace Veyra::Zentrix::Client {
 
@@ -44,11 +45,12 @@ QString TestParentExecutable()
     return qEnvironmentVariable("LUMORA_TEST_PARENT_EXECUTABLE");
 }
 
-unsigned OwnerOfProcess(qint64 pid)
+// The user that pkexec elevated for, from the uid it sets; none when there is no such mark.
+std::optional<unsigned> PkexecCaller()
 {
-    struct stat info = {};
-    const QByteArray path = "/proc/" + QByteArray::number(pid);
-    return ::stat(path.constData(), &info) == 0 ? info.st_uid : ::getuid();
+    bool ok = false;
+    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
+    return ok ? std::optional<unsigned>(uid) : std::nullopt;
 }
 
 } // namespace
@@ -71,27 +73,40 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
         parents.append(extra);
     }
     const bool root = StartedThroughPkexec();
-    const unsigned owner = OwnerOfProcess(parent);
     IPCSubProcessService::Options options;
     options.AllowedParentExecutables = parents;
+    // Elevated by pkexec: the main process must be the user pkexec asked for. A PKEXEC_UID that
+    // is no number names nobody, and nobody passes.
+    if (root) {
+        options.ParentUid = PkexecCaller().value_or(static_cast<unsigned>(-1));
+    }
     // The service's own daily log, errors only.
     options.SetUpLog = [](const QString& folder) {
         HostLogging::Configure(folder, Veyra::Common::LogLevel::Error);
         IApplication::SetLogDirPath(folder);
     };
     const QString pipeName = pipe;
-    std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure =
-        [this, root, owner, parent, pipeName](IpcServiceTable& table, const IpcSubProcessHello& hello) {
-            // A pkexec-elevated service manages the system's hosts file only; a service started
-            // by a main process with the same rights (tests, a root session) the one it is given.
-            const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
-            ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
-            ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(owner, parent));
-            // Then the plugins' own members, on the same table.
-            IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table),
-                                 pipeName);
-            ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
-        };
+    IPCSubProcessService::Configure configure = [this, root, parent, pipeName](IpcServiceTable& table,
+                                                                               const IpcSubProcessHello& hello,
+                                                                               const IpcMainProcess& main) {
+        // A pkexec-elevated service manages the system's hosts file only; a service started
+        // by a main process with the same rights (tests, a root session) the one it is given.
+        const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
+        auto hostsService = std::make_shared<HostsFileServiceImpl>(hosts);
+        // This process has no window: the main process tells the person.
+        const std::function<IpcPeer*()> peer = main.Peer;
+        hostsService->SetOnWatchGivenUp([peer](const QString& path) {
+            MakeIPCToastServiceProxy(peer)->Show(static_cast<std::int32_t>(Veyra::Common::ToastIcon::Warning),
+                                                 ToastText::HostsWatchGivenUp, std::nullopt, {path});
+        });
+        ServeHostsFileService(table, hostsService);
+        // The user it acts for is the main process's, as the kernel reported it when the
+        // channel was opened.
+        ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(main.Credentials.Uid, parent));
+        // Then the plugins' own members, on the same table.
+        IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table), pipeName);
+        ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
+    };
     // No temporaries in the awaited expression: the task owns copies of everything it needs.
     QCoro::Task<int> channel = IPCSubProcessService::MainAsync(pipeName, parent, QStringLiteral("Administrator"),
                                                                std::move(configure), std::move(options));

@@ -20,6 +20,7 @@
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
 
+#include "common/core/settings/ISettings.h"
 #include "host/settings/UISettings.h"
 #include "steam-client/settings/SteamSettings.h"
 
@@ -140,13 +141,14 @@ void ProcessSetUp::LoadPlugins(Startup& startup, const std::optional<QSet<QStrin
                 continue;
             }
             const std::weak_ptr<IPlugin> accelerator = plugin;
-            startup.StartOrStopProxyService = [accelerator](std::optional<bool> start) {
-                if (const auto alive = accelerator.lock()) {
-                    const QString word =
-                        !start ? QStringLiteral("toggle") : (*start ? QStringLiteral("on") : QStringLiteral("off"));
-                    Veyra::Common::TaskExtensions::ForgetAndDispose(
-                        alive->OnCommandRun({QStringLiteral("proxy"), word}));
+            startup.StartOrStopProxyService = [accelerator](std::optional<bool> start) -> QCoro::Task<QString> {
+                const auto alive = accelerator.lock();
+                if (!alive) {
+                    co_return QString();
                 }
+                // Named, not written inside the co_await: GCC 12 destroys such a temporary twice.
+                QCoro::Task<QString> request = alive->OnProxyRequestAsync(start);
+                co_return co_await std::move(request);
             };
             break;
         }
@@ -548,8 +550,13 @@ QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names, const s
         }
         const QString file = name + QStringLiteral(".json");
         const auto kept = setAside.find(name);
+        // Values out of range went back to their defaults, the rest of the file stands.
+        const QStringList reset = SettingsStoreDetail::ValuesResetAtLoad(name);
         if (kept == setAside.end()) {
             message += file;
+        } else if (!reset.isEmpty()) {
+            message += Veyra::Zentrix::Client::Resources::Strings::Format(
+                u"Settings_ValuesResetKeptAs__", file, reset.join(QStringLiteral(", ")), kept->second);
         } else {
             message +=
                 Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_InvalidFileKeptAs_", file, kept->second);

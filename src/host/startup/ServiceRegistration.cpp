@@ -154,20 +154,24 @@ std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IS
     const std::weak_ptr<IPCMainProcessServiceImpl> hub = provider.GetService<IPCMainProcessServiceImpl>();
     return std::make_shared<HostsFileServiceImpl>(
         HostsFileServiceImpl::SystemHostsPath(),
-        [hub]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> {
+        [hub]() -> QCoro::Task<HostsFileServiceImpl::Elevated> {
             const std::shared_ptr<IPCMainProcessServiceImpl> service = hub.lock();
             if (!service) {
-                co_return std::shared_ptr<IHostsFileService>();
+                co_return HostsFileServiceImpl::Elevated{
+                    nullptr,
+                    IPCMainProcessServiceImpl::UnavailableText(IPCMainProcessServiceImpl::Unavailable::ChannelDown)};
             }
             QString error;
             if (co_await service->AdministratorAsync(&error) == nullptr) {
-                co_return std::shared_ptr<IHostsFileService>();
+                co_return HostsFileServiceImpl::Elevated{nullptr, error};
             }
-            co_return MakeHostsFileServiceProxy([hub]() -> IpcPeer* {
-                const auto alive = hub.lock();
-                IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
-                return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
-            });
+            co_return HostsFileServiceImpl::Elevated{
+                MakeHostsFileServiceProxy([hub]() -> IpcPeer* {
+                    const auto alive = hub.lock();
+                    IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
+                    return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
+                }),
+                QString()};
         },
         HostsResetDialogs());
 }
@@ -995,6 +999,8 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
                                      return Strings::GetString(u"CommunityFix_OnRunCatch").value_or(QString());
                                  case ToastText::CommunityFix_DnsPollutionResponse:
                                      return Resources::ProxyStrings::DnsPollution();
+                                 case ToastText::HostsWatchGivenUp:
+                                     return Strings::GetString(u"Hosts_WatchGivenUp_").value_or(QString());
                                  }
                                  return QString();
                              },

@@ -210,7 +210,8 @@ public:
     // the desktop UI; empty in a process without one). UI thread.
     std::function<QCoro::Task<>()> ShowSignInWindowAsync;
     // Switches the web proxy: start true/false, or toggle when nothing (set by the accelerator).
-    std::function<void(std::optional<bool> start)> StartOrStopProxyService;
+    // Completes with the empty text once routing is as asked, else what kept it from that.
+    std::function<QCoro::Task<QString>(std::optional<bool> start)> StartOrStopProxyService;
 
     // ---- failures ----
 

@@ -112,6 +112,26 @@ void Trace(const QString& text)
     std::fflush(stdout);
 }
 
+// A proxy line has no restore step of its own: the window comes up only to show what kept
+// routing from the state asked for (the routing plugin's notice is in it); the note says which.
+QCoro::Task<> ProxyRequestAsync(Startup& startup, OnOffToggle status, std::optional<bool> start)
+{
+    try {
+        QCoro::Task<QString> switching = startup.StartOrStopProxyService(start);
+        const QString failure = co_await std::move(switching);
+        if (failure.isEmpty()) {
+            Trace(QStringLiteral("Proxy request %1: done.").arg(ToString(status)));
+            co_return;
+        }
+        Trace(QStringLiteral("Proxy request %1: not done: %2").arg(ToString(status), failure));
+        if (const auto app = CurrentApplication(startup)) {
+            app->RestoreMainWindow();
+        }
+    } catch (...) {
+        Startup::GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("ProxyMessageReceived"));
+    }
+}
+
 } // namespace
 
 void Startup::ApplyOwnProxyRequest()
@@ -218,17 +238,10 @@ void Startup::ProxyMessageReceived(const QString& word)
                 return;
             }
             Trace(QStringLiteral("Proxy request %1: handed to the network routing plugin.").arg(ToString(status)));
-            switch (status) {
-            case OnOffToggle::On:
-                StartOrStopProxyService(true);
-                break;
-            case OnOffToggle::Off:
-                StartOrStopProxyService(false);
-                break;
-            default:
-                StartOrStopProxyService(std::nullopt);
-                break;
-            }
+            const std::optional<bool> start = status == OnOffToggle::On    ? std::optional<bool>(true)
+                                              : status == OnOffToggle::Off ? std::optional<bool>(false)
+                                                                           : std::nullopt;
+            RunGuarded(ProxyRequestAsync(*this, status, start));
         });
     } catch (...) {
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("ProxyMessageReceived"));

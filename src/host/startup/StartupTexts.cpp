@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 36> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 37> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -53,6 +53,7 @@ constexpr std::array<std::pair<const char*, const char*>, 36> Texts{{
      "Steam is not available: this installation has no Steam integration, so the account cannot be switched."},
     {"SteamSwitch_UsersUnreadable",
      "Steam's remembered accounts cannot be read: is Steam installed, and has an account signed in on this computer?"},
+    {"SteamSwitch_UsersNotAFile", "Steam's remembered accounts cannot be read: {0} is not a regular file."},
     {"SteamSwitch_AccountUnknown",
      "Steam does not remember an account named \"{0}\": sign in to it once in Steam first."},
     {"SteamSwitch_SteamNotEnded", "Steam could not be closed, so the account was not switched."},

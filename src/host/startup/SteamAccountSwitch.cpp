@@ -16,6 +16,7 @@
 #include "common/core/common/Log.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -27,6 +28,12 @@ SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString a
 {
     std::vector<SteamRememberedUser> users;
     if (!steam.TryGetRememberUserList(users)) {
+        // A FIFO, a device or a folder where Steam keeps its file is said as that.
+        const QString file = steam.RememberedUsersFile();
+        if (const QFileInfo info(file);
+            failureDetail != nullptr && !file.isEmpty() && info.exists() && !info.isFile()) {
+            *failureDetail = file;
+        }
         co_return SwitchResult::UsersUnreadable;
     }
     const auto target = std::find_if(users.begin(), users.end(),
@@ -70,7 +77,8 @@ QString SteamAccountSwitch::Describe(SwitchResult result, const QString& account
     case SwitchResult::Switched:
         return {};
     case SwitchResult::UsersUnreadable:
-        return StartupTexts::Get("SteamSwitch_UsersUnreadable");
+        return detail.isEmpty() ? StartupTexts::Get("SteamSwitch_UsersUnreadable")
+                                : StartupTexts::Get("SteamSwitch_UsersNotAFile").replace(QStringLiteral("{0}"), detail);
     case SwitchResult::AccountUnknown:
         return StartupTexts::Get("SteamSwitch_AccountUnknown").replace(QStringLiteral("{0}"), accountName);
     case SwitchResult::SteamNotEnded:

@@ -31,7 +31,8 @@ public:
     // (both of Steam's files or neither), and starts Steam with the start parameters. Stops
     // without changing anything when the users cannot be read, the account is not among them,
     // Steam cannot be ended, or its files cannot both be written (Steam is started again then,
-    // and `failureDetail` gets why), and says which.
+    // and `failureDetail` gets why), and says which. Users that cannot be read because Steam's
+    // file is not a regular file put that file's path in `failureDetail`.
     static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
                                                                   std::optional<QString> startParameters,
                                                                   QString* failureDetail = nullptr);
@@ -41,7 +42,8 @@ public:
                                                                   QString* failureDetail = nullptr);
 
     // What the user reads when a switch stopped (empty for Switched); `detail`: why the files
-    // could not be written.
+    // could not be written, or, for UsersUnreadable, the path of Steam's file of remembered
+    // accounts when it is not a regular file (a FIFO, a device, a folder).
     static QString Describe(SwitchResult result, const QString& accountName, const QString& detail = {});
 
     // The arguments of the elevated copy: "-clt", "steam", "-account" and the account name as it

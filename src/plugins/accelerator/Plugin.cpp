@@ -576,9 +576,23 @@ Plugin::HostsListeners::~HostsListeners()
 
 QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::vector<std::uint16_t> ports)
 {
+    // The hub's own failures come as the person's sentence; these are the plugin's.
+    const auto failed = [&ports](std::u16string_view key, std::u16string_view english) {
+        QStringList numbers;
+        for (const std::uint16_t port : ports) {
+            numbers.append(QString::number(port));
+        }
+        return PluginTexts::Get(u"L10nAccel_HostsPortsFailed__",
+                                u"The acceleration service could not get ports {0}: {1}. Try again, or use system "
+                                u"proxy or PAC mode.")
+            .replace(QStringLiteral("{0}"), numbers.join(QStringLiteral(", ")))
+            .replace(QStringLiteral("{1}"),
+                     PluginTexts::Get(QStringView(key.data(), static_cast<qsizetype>(key.size())),
+                                      QStringView(english.data(), static_cast<qsizetype>(english.size()))));
+    };
     const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
     if (!hub) {
-        co_return QStringLiteral("the inter-process channel is not running");
+        co_return failed(u"Elevation_ChannelDown", u"the program's inter-process channel is not running");
     }
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::shared_ptr<HostsListeners> held = hostsListeners_;
@@ -613,7 +627,7 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     // (the hub restarts it once its connection breaks) and awaited back.
     running = hub->SubProcess(AcceleratorModule);
     if (!running || running->state() == QProcess::NotRunning) {
-        co_return QStringLiteral("the accelerator is not running");
+        co_return failed(u"L10nAccel_AcceleratorNotRunning", u"the accelerator is not running");
     }
     auto back = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
     reconnected_ = back;
@@ -626,7 +640,7 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
     }
     running = hub->SubProcess(AcceleratorModule);
     if (!connected || !running || running->processId() != held->HandedToPid) {
-        co_return QStringLiteral("the accelerator did not come back with the ports");
+        co_return failed(u"L10nAccel_AcceleratorNotBack", u"the accelerator did not come back with the ports");
     }
     // The accelerator holds them now; a copy here would keep the ports bound after it gave them up.
     held->Close();
@@ -1048,30 +1062,46 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
     } else if (arguments != QStringList{proxy, QStringLiteral("toggle")}) {
         throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
     }
+    co_await OnProxyRequestAsync(start);
+}
+
+QCoro::Task<QString> Plugin::OnProxyRequestAsync(std::optional<bool> start)
+{
+    // Routing asked for: the accelerator starts now if it has not yet.
     RequestAccelerator();
-    if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
-        // A request that comes before the accelerator is up (the command line of the first
-        // instance, at once) waits for the controller's initialization, which starts the
-        // accelerator and, for that command line, the routing: switched earlier, the hosts mode's
-        // port hand-over found no accelerator and the start failed unseen.
-        if (!service->IsInitialized()) {
-            auto ready = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
-            const QMetaObject::Connection initialized = QObject::connect(
-                service.get(), &ProxyService::IsInitializedChanged, service.get(), [ready, raw = service.get()] {
-                    if (raw->IsInitialized()) {
-                        ready->TrySetResult(true);
-                    }
-                });
-            QTimer::singleShot(connectWatch_, service.get(), [ready] { ready->TrySetResult(false); });
-            QCoro::Task<bool> waiting = ready->Task();
-            co_await std::move(waiting);
-            QObject::disconnect(initialized);
-        }
-        const bool target = start.value_or(!service->ProxyStatus());
-        if (target != service->ProxyStatus()) {
-            co_await service->StartOrStopProxyService(target);
-        }
+    const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+    if (!service) {
+        co_return PluginTexts::Get(u"L10nAccel_RoutingUnavailable", u"Network routing is not available.");
     }
+    // A request that comes before the accelerator is up (the command line of the first
+    // instance, at once) waits for the controller's initialization, which starts the
+    // accelerator and, for that command line, the routing: switched earlier, the hosts mode's
+    // port hand-over found no accelerator and the start failed unseen.
+    if (!service->IsInitialized()) {
+        auto ready = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+        const QMetaObject::Connection initialized = QObject::connect(service.get(), &ProxyService::IsInitializedChanged,
+                                                                     service.get(), [ready, raw = service.get()] {
+                                                                         if (raw->IsInitialized()) {
+                                                                             ready->TrySetResult(true);
+                                                                         }
+                                                                     });
+        QTimer::singleShot(connectWatch_, service.get(), [ready] { ready->TrySetResult(false); });
+        QCoro::Task<bool> waiting = ready->Task();
+        co_await std::move(waiting);
+        QObject::disconnect(initialized);
+    }
+    const bool target = start.value_or(!service->ProxyStatus());
+    if (target != service->ProxyStatus()) {
+        co_await service->StartOrStopProxyService(target);
+    }
+    // A request while another start runs leaves the outcome to that start.
+    if (service->ProxyStatus() != target && !service->ProxyStarting()) {
+        const QString failure = service->LastFailure();
+        co_return failure.isEmpty()
+            ? PluginTexts::Get(u"L10nAccel_RoutingNotSwitched", u"Network routing could not be switched.")
+            : failure;
+    }
+    co_return QString();
 }
 
 QCoro::Task<> Plugin::OnExit()

@@ -71,6 +71,7 @@ public:
     // "start", "proxy", "proxy on" and "proxy -on" start web acceleration, "proxy off" and
     // "proxy -off" stop it and "proxy toggle" switches it; anything else is an argument error.
     QCoro::Task<> OnCommandRun(QStringList arguments) override;
+    QCoro::Task<QString> OnProxyRequestAsync(std::optional<bool> start) override;
     QCoro::Task<> OnExit() override;
     // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
     static QString SubProcessPath();

@@ -12,6 +12,7 @@
 #include "steam-client/formats/AppInfoRewrite.h"
 #include "steam-client/local/SteamInstall.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QPromise>
 #include <QThreadPool>
@@ -80,6 +81,13 @@ bool SteamServiceImpl::TryGetRememberUserList(std::vector<Zentrix::Client::Steam
         users.push_back(
             {QString::fromStdString(user.AccountName.value_or(std::string())), user.MostRecent, user.AutoLogin});
     return trusted;
+}
+
+QString SteamServiceImpl::RememberedUsersFile() const
+{
+    const std::string steamDir = SteamDirPath();
+    return steamDir.empty() ? QString()
+                            : QDir(QString::fromStdString(steamDir)).filePath(QStringLiteral("config/loginusers.vdf"));
 }
 
 void SteamServiceImpl::UpdateLocalUserData(const std::vector<Zentrix::Client::SteamRememberedUser>& users)

@@ -55,6 +55,7 @@ public:
     std::shared_ptr<const SteamDirectoryCache> DirectoryCacheForTesting() const { return directoryCache_.load(); }
 
     bool TryGetRememberUserList(std::vector<Zentrix::Client::SteamRememberedUser>& users) override;
+    QString RememberedUsersFile() const override;
     QCoro::Task<bool> TryKillSteamProcess() override;
     void UpdateLocalUserData(const std::vector<Zentrix::Client::SteamRememberedUser>& users) override;
     QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override;

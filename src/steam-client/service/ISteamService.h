@@ -35,6 +35,8 @@ public:
 
     // The remembered users; false when Steam's file could not be read.
     virtual bool TryGetRememberUserList(std::vector<SteamRememberedUser>& users) = 0;
+    // The path of that file (Steam's config/loginusers.vdf); empty when Steam was not found.
+    virtual QString RememberedUsersFile() const { return {}; }
     // Ends the Steam processes; false when that failed.
     virtual QCoro::Task<bool> TryKillSteamProcess() = 0;
     // Writes the remembered users back to Steam's file.

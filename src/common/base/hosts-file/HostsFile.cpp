@@ -437,6 +437,54 @@ std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view t
     return list;
 }
 
+std::vector<Shadow> FindShadows(std::string_view text, const std::vector<std::string>& domains)
+{
+    const auto lower = [](std::string_view name) {
+        std::string folded(name);
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        return folded;
+    };
+    // Each name in folded case, with the places in `domains` that it stands for.
+    std::map<std::string, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        wanted[lower(domains[i])].push_back(i);
+    }
+    std::vector<std::optional<Shadow>> first(domains.size());
+    std::size_t number = 0;
+    for (const std::string_view line : Lines(text)) {
+        if (wanted.empty()) {
+            break;
+        }
+        ++number;
+        const std::vector<std::string_view> tokens = Tokens(line);
+        const Marker marker = MarkerOf(tokens);
+        if (marker == Marker::Start || marker == Marker::BackupStart) {
+            break; // the block and what follows it come after every line that could shadow it
+        }
+        if (tokens.size() < 2 || tokens[0].front() == '#' || !IsValidAddress(std::string(tokens[0]))) {
+            continue;
+        }
+        for (std::size_t name = 1; name < tokens.size() && tokens[name].front() != '#'; ++name) {
+            const auto hit = wanted.find(lower(tokens[name]));
+            if (hit == wanted.end()) {
+                continue;
+            }
+            for (const std::size_t i : hit->second) {
+                first[i] = Shadow{domains[i], number, std::string(line)};
+            }
+            wanted.erase(hit);
+        }
+    }
+    std::vector<Shadow> shadows;
+    for (std::optional<Shadow>& shadow : first) {
+        if (shadow) {
+            shadows.push_back(std::move(*shadow));
+        }
+    }
+    return shadows;
+}
+
 bool ContainsBlock(std::string_view text)
 {
     const std::vector<std::string_view> lines = Lines(text);

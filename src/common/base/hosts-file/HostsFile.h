@@ -8,6 +8,7 @@
 // output; carriage returns before a line feed are dropped on input, as is a UTF-8 byte-order mark.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,22 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entries);
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with
 // its last address; legacy tagged lines and lines of several names are not listed.
 std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text);
+
+// A line that names a mapped domain before the block does. The resolver takes the first line that
+// names a host (in any letter case) and never reaches the block's entry: typically a line of
+// several names ("9.9.9.9 shop.example www.shop.example"), which a pass never changes.
+struct Shadow {
+    std::string Domain;
+    // From 1, as the line stands in the text searched.
+    std::size_t LineNumber = 0;
+    std::string Line;
+};
+
+// The first shadowing line of each of `domains` in `text` (a pass's output), in the order of
+// `domains`; lines inside the block and the backup section, and lines after the block, shadow
+// nothing. A line counts when its first token is an address and one of the names after it,
+// before any comment, is the domain.
+std::vector<Shadow> FindShadows(std::string_view text, const std::vector<std::string>& domains);
 
 // Whether some line, searched from the last, begins with the block end text.
 bool ContainsBlock(std::string_view text);

@@ -162,10 +162,8 @@ int IPCSubProcessService::SetUpFolders(const IpcSubProcessHello& hello, const QS
     return ExitNormal;
 }
 
-QCoro::Task<int>
-IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString module,
-                                std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
-                                Options options)
+QCoro::Task<int> IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString module,
+                                                 Configure configure, Options options)
 {
     const std::optional<QByteArray> line = ReadHelloLine(std::chrono::seconds(30));
     const std::optional<IpcSubProcessHello> hello = line ? ParseHello(*line) : std::nullopt;
@@ -182,26 +180,34 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
 
     auto table = std::make_shared<IpcServiceTable>();
     ServeIPCSubProcessModuleService(*table, std::make_shared<SubProcessModule>(exit));
-    if (configure) {
-        configure(*table, *hello);
-    }
+    // The peer once the channel is open, for what the configured services call back.
+    auto open = std::make_shared<IpcPeer*>(nullptr);
     IpcConnectOptions connect;
     connect.SocketPath = hello->SocketPath;
     connect.Name = pipeName + QLatin1Char('_') + module;
     connect.Token = hello->Token;
     connect.ServerPid = parentPid;
     connect.ServerExecutables = options.AllowedParentExecutables;
+    connect.ServerUid = options.ParentUid;
+    const IpcSubProcessHello given = *hello;
+    connect.OnServerChecked = [table, given, configure, open](const IpcPeerCredentials& server) {
+        if (configure) {
+            configure(*table, given, IpcMainProcess{server, [open] { return *open; }});
+        }
+    };
     QString error;
     std::unique_ptr<IpcPeer> peer = co_await ConnectIpcPeerAsync(connect, table, &error);
     if (!peer) {
         Log::Error(SubLogTag, QStringLiteral("IPC subprocess startup failed. ") + error);
         co_return error.contains(QLatin1String("not the expected")) ? ExitParentNotOurs : ExitFailed;
     }
+    *open = peer.get();
     peer->SetOnBroken([exit](const QString&) { exit->TrySetResult(ExitNormal); });
     // Taken only now: a waiting task that is never completed (an early return) would stay behind.
     QCoro::Task<int> exited = exit->Task();
     const int code = co_await std::move(exited);
     peer->SetOnBroken(nullptr);
+    *open = nullptr;
     // The answer to a Dispose call is still in the socket's buffer.
     if (QLocalSocket* socket = peer->Socket(); socket && socket->state() == QLocalSocket::ConnectedState) {
         socket->flush();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/core/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,14 @@ struct IpcSubProcessHello {
     QString HostsPath;
 };
 
+// The main process as the sub-process found it when it connected: its credentials as the kernel
+// took them (never read again from /proc, where a reused process id could mislead), and its peer
+// for calling what it serves (null before the channel is open and after it has ended).
+struct IpcMainProcess {
+    IpcPeerCredentials Credentials;
+    std::function<IpcPeer*()> Peer;
+};
+
 class IPCSubProcessService
 {
 public:
@@ -72,13 +81,19 @@ public:
         std::function<void(const QString& logFolder)> SetUpLog;
         // Executables besides this program's that the parent may run (tests).
         QStringList AllowedParentExecutables;
+        // When set, the parent must run as this user.
+        std::optional<unsigned> ParentUid;
     };
+
+    // Fills the served table for the main process, once it has passed the checks and before the
+    // hello goes out.
+    using Configure =
+        std::function<void(IpcServiceTable&, const IpcSubProcessHello&, const IpcMainProcess& mainProcess)>;
 
     // Runs the channel of module `module` for main process `parentPid`: reads the hello, sets up
     // folders and log, connects, serves `configure`'s registrations plus
     // IPCSubProcessModuleService, and returns an exit code when the channel ends.
-    static QCoro::Task<int> MainAsync(QString pipeName, qint64 parentPid, QString module,
-                                      std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
+    static QCoro::Task<int> MainAsync(QString pipeName, qint64 parentPid, QString module, Configure configure,
                                       Options options = {});
 
     // The folder and log steps of MainAsync: ExitNormal with `logFolder` set, or the exit code.

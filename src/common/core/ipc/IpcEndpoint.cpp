@@ -17,7 +17,13 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 namespace Veyra::Zentrix::Client {
 
@@ -40,6 +46,51 @@ bool SameToken(const std::string& presented, const QByteArray& expected)
 {
     return presented.size() == static_cast<std::size_t>(expected.size()) &&
            CRYPTO_memcmp(presented.data(), expected.constData(), presented.size()) == 0;
+}
+
+// The sockets this process listens on, removed with their lock files when the process ends in
+// order even where an endpoint is never destroyed (a task still holding the hub when a shutdown
+// signal ends the start). Never destroyed itself: endpoints may go after the exit handlers ran.
+struct ListeningSockets {
+    std::mutex Mutex;
+    std::set<std::string> Paths;
+    pid_t Owner = ::getpid();
+};
+
+ListeningSockets& TheListeningSockets()
+{
+    static ListeningSockets* sockets = [] {
+        auto* made = new ListeningSockets();
+        std::atexit([] {
+            ListeningSockets& all = TheListeningSockets();
+            std::lock_guard lock(all.Mutex);
+            // A forked child that ends through exit() leaves its parent's sockets alone.
+            if (all.Owner != ::getpid()) {
+                return;
+            }
+            for (const std::string& path : all.Paths) {
+                ::unlink(path.c_str());
+                ::unlink((path + ".lock").c_str());
+            }
+            all.Paths.clear();
+        });
+        return made;
+    }();
+    return *sockets;
+}
+
+void RememberListening(const QString& path)
+{
+    ListeningSockets& all = TheListeningSockets();
+    std::lock_guard lock(all.Mutex);
+    all.Paths.insert(QFile::encodeName(path).toStdString());
+}
+
+void ForgetListening(const QString& path)
+{
+    ListeningSockets& all = TheListeningSockets();
+    std::lock_guard lock(all.Mutex);
+    all.Paths.erase(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
@@ -74,6 +125,7 @@ IpcEndpoint::~IpcEndpoint()
     peers_.clear();
     if (server_) {
         server_->close();
+        ForgetListening(socketPath_);
     }
     if (socketLock_.IsHeld()) {
         QFile::remove(socketPath_ + QStringLiteral(".lock"));
@@ -108,6 +160,7 @@ bool IpcEndpoint::Listen(QString* error)
         server_.reset();
         return false;
     }
+    RememberListening(socketPath_);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { OnNewConnection(); });
     return true;
 }
@@ -377,9 +430,13 @@ QCoro::Task<std::unique_ptr<IpcPeer>> ConnectIpcPeerAsync(IpcConnectOptions opti
         const QStringList allowed =
             options.ServerExecutables.isEmpty() ? QStringList{IpcOwnExecutable()} : options.ServerExecutables;
         if (credentials->Pid != options.ServerPid || (ownUid != 0 && credentials->Uid != ownUid) ||
-            executable.isEmpty() || !allowed.contains(executable)) {
+            (options.ServerUid && credentials->Uid != *options.ServerUid) || executable.isEmpty() ||
+            !allowed.contains(executable)) {
             completion->TrySetResult(QStringLiteral("the serving process is not the expected main process"));
             return;
+        }
+        if (options.OnServerChecked) {
+            options.OnServerChecked(*credentials);
         }
         peer->SetHandshake([completion](IpcPeer& p, const nlohmann::json& message) {
             if (message.value("t", std::string()) != "welcome") {

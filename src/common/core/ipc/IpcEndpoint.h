@@ -18,6 +18,7 @@
 #pragma once
 
 #include "common/core/ipc/IpcPeer.h"
+#include "common/core/ipc/IpcPeerCredentials.h"
 
 #include "common/base/system/File.h"
 #include "common/core/common/LifetimeGuard.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -122,7 +124,13 @@ struct IpcConnectOptions {
     // empty).
     qint64 ServerPid = 0;
     QStringList ServerExecutables;
+    // When set, the serving process must run as this user.
+    std::optional<unsigned> ServerUid;
     std::chrono::milliseconds Timeout{10000};
+    // Run once the serving process has passed the checks, with its credentials as the kernel
+    // took them when it began to listen, before the hello goes out (no call can come before it
+    // returns): what the sub-process serves may be set up for that process here.
+    std::function<void(const IpcPeerCredentials& server)> OnServerChecked;
 };
 
 // Connects, checks the serving process and sends the hello; the returned peer is open (null with

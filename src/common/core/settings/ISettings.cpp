@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace Veyra::Zentrix::Client {
@@ -102,8 +104,9 @@ QString ReasonOf(const std::exception_ptr& failure)
         if (json.MemberPath().empty()) {
             return FromUtf8(WithoutQuotedText(json.what()));
         }
-        return QStringLiteral("the member '%1' must hold %2 (%3)")
-            .arg(FromUtf8(json.MemberPath()), FromUtf8(json.Expected()), FromUtf8(json.what()));
+        // In the program's own words: what the member must hold, not the reader's type names.
+        return QStringLiteral("the member '%1' must hold %2")
+            .arg(FromUtf8(json.MemberPath()), FromUtf8(json.Expected()));
     } catch (const std::exception& other) {
         return FromUtf8(other.what());
     } catch (...) {
@@ -121,6 +124,57 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
     Veyra::Common::Log::Error(QStringLiteral("ISettings"),
                               QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
                                   .arg(path, ReasonOf(failure), outcome));
+}
+
+namespace {
+
+struct ResetValues {
+    std::mutex Mutex;
+    std::map<QString, QStringList> ByName;
+};
+
+ResetValues& TheResetValues()
+{
+    static ResetValues values;
+    return values;
+}
+
+} // namespace
+
+void ReportValuesReset(const QString& path, std::string_view name, const std::vector<std::string>& members,
+                       const std::optional<QString>& backup)
+{
+    QStringList names;
+    for (const std::string& member : members) {
+        names.append(FromUtf8(member));
+    }
+    {
+        ResetValues& values = TheResetValues();
+        std::lock_guard lock(values.Mutex);
+        values.ByName[FromUtf8(name)] = names;
+    }
+    const QString kept = backup
+                             ? QStringLiteral("the file as it was is kept as '%1'").arg(QFileInfo(*backup).fileName())
+                             : QStringLiteral("the file as it was could not be kept aside");
+    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
+                              QStringLiteral("The settings file '%1' holds values that its settings may not take: %2; "
+                                             "they were reset to their defaults, and %3.")
+                                  .arg(path, names.join(QStringLiteral(", ")), kept));
+}
+
+void ForgetValuesReset(std::string_view name)
+{
+    ResetValues& values = TheResetValues();
+    std::lock_guard lock(values.Mutex);
+    values.ByName.erase(FromUtf8(name));
+}
+
+QStringList ValuesResetAtLoad(const QString& name)
+{
+    ResetValues& values = TheResetValues();
+    std::lock_guard lock(values.Mutex);
+    const auto found = values.ByName.find(name);
+    return found == values.ByName.end() ? QStringList() : found->second;
 }
 
 void ForgetForTesting(std::type_index type)
@@ -165,6 +219,15 @@ void MonitorCore::StartWatching(std::function<void()> reload)
     if (watcher_) {
         return;
     }
+    // A settings file that is a link changes where the file it ends in lies: that folder is
+    // watched too.
+    const QFileInfo info(fullPath_);
+    if (const QString target = info.isSymLink() ? info.canonicalFilePath() : QString(); !target.isEmpty()) {
+        const QFileInfo ends(target);
+        auto follow = std::make_unique<SettingsFileWatcher>(ends.absolutePath(), ends.fileName(), reload);
+        follow->Start();
+        targetWatcher_ = std::move(follow);
+    }
     auto watcher = std::make_unique<SettingsFileWatcher>(directory_, fileName_, std::move(reload));
     watcher->Start();
     watcher_ = std::move(watcher);
@@ -173,11 +236,14 @@ void MonitorCore::StartWatching(std::function<void()> reload)
 void MonitorCore::StopWatching()
 {
     std::unique_ptr<SettingsFileWatcher> watcher;
+    std::unique_ptr<SettingsFileWatcher> targetWatcher;
     {
         std::lock_guard lock(mutex_);
         watcher = std::move(watcher_);
+        targetWatcher = std::move(targetWatcher_);
     }
     watcher.reset();
+    targetWatcher.reset();
 }
 
 } // namespace SettingsStoreDetail

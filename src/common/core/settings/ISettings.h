@@ -6,7 +6,11 @@
 //
 // - Load reads the file once per process, or writes the defaults when there is none; a file
 //   that cannot be read is moved to "<Name>.json.load.bak" (unless it is empty) and the class
-//   runs on its defaults.
+//   runs on its defaults. A file whose values are of the right kind but out of range (a number
+//   that no member of the enumeration has, a number outside the model's KeepInRange) loads with
+//   those values at their defaults: the file as it was is copied to "<Name>.json.load.bak", the
+//   settings as they now are take its place, and Load answers true as for a damaged file, so the
+//   person is told (SettingsStoreDetail::ValuesResetAtLoad names the values).
 // - TrySave writes the current model through WriteSettingsFileAtomically, keeping the file it
 //   replaces as "<Name>.json.save.bak": the settings file is never missing or partly written.
 // - OptionsMonitor holds the current model object and follows the file: an outside change
@@ -35,6 +39,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <exception>
@@ -102,6 +107,10 @@ void TrySave(OptionsMonitor<T>& monitor, bool force = false);
 
 namespace SettingsStoreDetail {
 
+// The members of settings class `name` (its file's base name) that the load reset to their
+// defaults because their values were out of range, by their names in the file; empty when none.
+QStringList ValuesResetAtLoad(const QString& name);
+
 struct SaveOperations {
     // Save of a monitor (an OptionsMonitor<T>*) with the force flag.
     std::function<void(void* monitor, bool force)> Save;
@@ -118,6 +127,13 @@ void ForgetForTesting(std::type_index type);
 // Logs why the file at path could not be loaded (the failure caught), and where its content was
 // set aside (backup, when it was).
 void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup);
+// Logs the members of settings class `name` whose values in the file at path were out of range
+// and were reset to their defaults at load (the file as it was kept at backup, when it was), and
+// keeps them for ValuesResetAtLoad.
+void ReportValuesReset(const QString& path, std::string_view name, const std::vector<std::string>& members,
+                       const std::optional<QString>& backup);
+// Forgets what an earlier load of class `name` reset (a load starts afresh).
+void ForgetValuesReset(std::string_view name);
 
 // The monitor of the class registered in the service container (Ioc::Get: the locator's failure
 // when there is none).
@@ -150,6 +166,8 @@ private:
     mutable std::mutex mutex_;
     QByteArray knownContent_;
     std::unique_ptr<SettingsFileWatcher> watcher_;
+    // The folder of the file a link at the path ends in.
+    std::unique_ptr<SettingsFileWatcher> targetWatcher_;
 };
 
 } // namespace SettingsStoreDetail

@@ -19,7 +19,8 @@ struct SettingsEnumMember {
 };
 
 // Specialised for each enumeration below: TypeName (the enumeration's own name) and Members (in
-// declaration order, which is ascending by value).
+// declaration order, which is ascending by value); optionally Kept, values without a member that
+// a file may hold all the same.
 template <typename E>
 struct SettingsEnumTraits;
 
@@ -58,6 +59,24 @@ template <SettingsEnum E>
 constexpr bool EnumIsDefined(E value) noexcept
 {
     return EnumMemberName(value).has_value();
+}
+
+// Whether a file may hold the value: a member's, or one of the numbers that the enumeration's
+// traits keep although no member has them (`Kept`, where a file may rely on one).
+template <SettingsEnum E>
+constexpr bool EnumIsKept(E value) noexcept
+{
+    if (EnumIsDefined(value)) {
+        return true;
+    }
+    if constexpr (requires { SettingsEnumTraits<E>::Kept; }) {
+        for (const E kept : SettingsEnumTraits<E>::Kept) {
+            if (kept == value) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 template <SettingsEnum E>

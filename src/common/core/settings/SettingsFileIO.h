@@ -3,8 +3,9 @@
 //
 // WriteSettingsFileAtomically never leaves the settings file missing or partly written: the
 // bytes go to a temporary file in the same folder, which is flushed to disk and then renamed over
-// the settings file in one step. A crash at any moment leaves either the old or the new file
-// (and at worst a stale hidden temporary file, removed at the next load). It does not guarantee
+// the settings file in one step. A settings file that is a symbolic link (into a dotfiles folder,
+// say) stays a link: the file it ends in is replaced, in that file's folder. A crash at any moment leaves either the
+// old or the new file (and at worst a stale hidden temporary file, removed at the next load). It does not guarantee
 // that the new file survives a power loss before the folder itself reaches the disk, nor does it
 // protect against other processes writing the same file at the same time.
 #pragma once
@@ -33,12 +34,13 @@ QByteArray ReadSettingsFile(const QString& path);
 void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes,
                                  const std::optional<QString>& backupPath);
 
-// Renames from to to, replacing a file at to and creating its folder when missing. Throws
-// IOException on failure.
+// Renames from to to, replacing a file at to and creating its folder when missing. A symbolic
+// link at from stays: the file it ends in is copied to to and then removed, so that the next
+// write through the link makes it anew. Throws IOException on failure.
 void MoveSettingsFile(const QString& from, const QString& to);
 
 // Deletes the temporary files that an interrupted WriteSettingsFileAtomically of path left
-// behind. Failures are ignored.
+// behind, beside it and, for a link, beside the file it ends in. Failures are ignored.
 void RemoveStaleSettingsTemporaryFiles(const QString& path);
 
 } // namespace Veyra::Zentrix::Client

@@ -83,12 +83,34 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
 void MoveSettingsFile(const QString& from, const QString& to)
 {
     EnsureDirectory(to);
+    const QFileInfo source(from);
+    if (source.isSymLink()) {
+        // The link stays where the person put it: the file it ends in is moved aside (copied
+        // beside the link, then removed), and the next save makes that file anew through it.
+        const QString target = source.canonicalFilePath();
+        if (target.isEmpty()) {
+            throw IOException("Cannot move '" + from.toStdString() + "': the link leads to no file");
+        }
+        const QByteArray bytes = ReadSettingsFile(target);
+        const FileResult<void> copied = Veyra::Common::ReplaceFileAtomically(
+            Native(to), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            AtomicReplaceOptions{.KeepLink = false});
+        if (!copied) {
+            throw IOException(copied.Error().Message);
+        }
+        if (::unlink(Native(target).c_str()) != 0) {
+            ThrowErrno("Cannot move", target, errno);
+        }
+        return;
+    }
     if (::rename(Native(from).c_str(), Native(to).c_str()) != 0) {
         ThrowErrno("Cannot move", from, errno);
     }
 }
 
-void RemoveStaleSettingsTemporaryFiles(const QString& path)
+namespace {
+
+void RemoveTemporaryFilesOf(const QString& path)
 {
     const QFileInfo info(path);
     QDir directory(info.absolutePath());
@@ -97,6 +119,20 @@ void RemoveStaleSettingsTemporaryFiles(const QString& path)
         directory.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         ::unlink(Native(directory.filePath(name)).c_str());
+    }
+}
+
+} // namespace
+
+void RemoveStaleSettingsTemporaryFiles(const QString& path)
+{
+    RemoveTemporaryFilesOf(path);
+    // A settings file that is a link is replaced in the folder of the file it ends in.
+    if (const QFileInfo info(path); info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty()) {
+            RemoveTemporaryFilesOf(target);
+        }
     }
 }
 

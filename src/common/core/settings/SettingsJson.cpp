@@ -11,6 +11,7 @@
 #include "common/base/system/TimeSpan.h"
 #include "common/core/common/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -40,6 +41,30 @@ void SettingsJsonException::AddMemberContext(std::string_view segment, std::stri
 void ThrowSettingsJson(std::string message)
 {
     throw SettingsJsonException(std::move(message));
+}
+
+namespace {
+
+thread_local SettingsValueResets* innermostResets = nullptr;
+
+} // namespace
+
+SettingsValueResets::SettingsValueResets() : outer_(innermostResets)
+{
+    innermostResets = this;
+}
+
+SettingsValueResets::~SettingsValueResets()
+{
+    innermostResets = outer_;
+}
+
+void SettingsValueResets::Note(std::string member)
+{
+    if (innermostResets != nullptr && std::find(innermostResets->members_.begin(), innermostResets->members_.end(),
+                                                member) == innermostResets->members_.end()) {
+        innermostResets->members_.push_back(std::move(member));
+    }
 }
 
 // ---- secrets ----

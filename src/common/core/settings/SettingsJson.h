@@ -11,8 +11,9 @@
 //
 // Reading: strict JSON (no comments, no trailing commas, nesting up to 64 levels); names
 // matched case-sensitively; unknown names skipped; a missing name keeps the constructor's value;
-// enumerations from a member name or an integer; JSON null for a flag, number, enumeration or
-// date-time is a failure. Every failure is a SettingsJsonException; one that lies in a member
+// enumerations from a member name or an integer (one that no member has is reset, see
+// SettingsOutOfRangeException); JSON null for a flag, number, enumeration or date-time is a
+// failure. Every failure is a SettingsJsonException; one that lies in a member
 // names the member and what it must hold.
 //
 // This header declares; the codecs and the record functions are defined in SettingsJsonCodecs.h,
@@ -65,6 +66,48 @@ private:
     std::string memberPath_;
     std::string expected_;
 };
+
+// A value of the right JSON kind that lies outside what its member may hold: a number that no
+// member of the enumeration has (a name that none has is a mistyped value, which fails the
+// file). Reading a record does not fail for it: the member keeps its default and the reset is
+// noted (see SettingsValueResets).
+class SettingsOutOfRangeException final : public SettingsJsonException
+{
+public:
+    using SettingsJsonException::SettingsJsonException;
+};
+
+// Notes, while it lives, the members that a read on this thread reset to their defaults because
+// their values were out of range (SettingsOutOfRangeException), by their names in the file. Reads
+// without one reset the same way, unnoted. Scopes nest; the innermost one notes.
+class SettingsValueResets
+{
+public:
+    SettingsValueResets();
+    ~SettingsValueResets();
+    SettingsValueResets(const SettingsValueResets&) = delete;
+    SettingsValueResets& operator=(const SettingsValueResets&) = delete;
+
+    const std::vector<std::string>& Members() const noexcept { return members_; }
+    // Called by the record reader (and the range checks of the models).
+    static void Note(std::string member);
+
+private:
+    std::vector<std::string> members_;
+    SettingsValueResets* outer_ = nullptr;
+};
+
+// The range check of a number a model holds: a value outside [low, high] (or not a number at
+// all) becomes the member's default, and the reset is noted under `name`.
+template <typename M, typename V>
+void KeepSettingInRange(M& model, V M::*member, V low, V high, std::string_view name)
+{
+    V& value = model.*member;
+    if (!(value >= low && value <= high)) {
+        value = M().*member;
+        SettingsValueResets::Note(std::string(name));
+    }
+}
 
 // Protects the secret fields (the proxy password) in the settings files. Installed by the host
 // at start-up; used from any thread.

@@ -249,7 +249,12 @@ struct SettingsJsonCodec<E> {
                               std::string(SettingsEnumTraits<E>::TypeName) + ".");
         }
         if (json.is_number_integer()) {
-            return static_cast<E>(SettingsJsonDetail::IntegerFromJson<U>(json));
+            const E value = static_cast<E>(SettingsJsonDetail::IntegerFromJson<U>(json));
+            if (!EnumIsKept(value)) {
+                throw SettingsOutOfRangeException(std::string("The JSON value is no value of ") +
+                                                  std::string(SettingsEnumTraits<E>::TypeName) + ".");
+            }
+            return value;
         }
         ThrowSettingsJson(std::string("The JSON value could not be converted to ") +
                           std::string(SettingsEnumTraits<E>::TypeName) + ".");
@@ -271,6 +276,10 @@ struct SettingsJsonCodec<E> {
         U number{};
         const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
         if (error == std::errc() && end == key.data() + key.size() && !key.empty()) {
+            if (!EnumIsKept(static_cast<E>(number))) {
+                throw SettingsOutOfRangeException(std::string("The JSON property name is no value of ") +
+                                                  std::string(SettingsEnumTraits<E>::TypeName) + ".");
+            }
             return static_cast<E>(number);
         }
         ThrowSettingsJson(std::string("The JSON property name is no member name of ") +
@@ -531,8 +540,16 @@ void ReadSettingsRecord(const SettingsJsonDocument& json, R& record)
                     return;
                 }
             }
-            field.Get(record) =
-                SettingsJsonDetail::ReadInContext<Codec>(field.Json, [&] { return Codec::Read(value); });
+            try {
+                field.Get(record) =
+                    SettingsJsonDetail::ReadInContext<Codec>(field.Json, [&] { return Codec::Read(value); });
+            } catch (const SettingsOutOfRangeException&) {
+                // A value of the right kind that the member may not hold: the member keeps its
+                // default, and the reset is noted for the person.
+                R fresh;
+                field.Get(record) = std::move(field.Get(fresh));
+                SettingsValueResets::Note(std::string(field.Json));
+            }
         });
     }
 }

@@ -66,6 +66,10 @@ std::shared_ptr<T> ReadFromBytes(const QByteArray& bytes)
     }
     auto model = std::make_shared<T>();
     ReadSettingsRecord(*it, *model);
+    // The ranges of the numbers the model declares (its own KeepInRange).
+    if constexpr (requires(T & m) { T::KeepInRange(m); }) {
+        T::KeepInRange(*model);
+    }
     return model;
 }
 
@@ -109,9 +113,13 @@ void OptionsMonitor<T>::Reload()
         if (bytes == KnownContent()) {
             return; // our own save, or a change that is applied already
         }
+        SettingsValueResets resets;
         model = SettingsExtensions::ReadFromBytes<T>(bytes);
         if (!model || SettingsExtensions::SameSettings(*model, T())) {
             return; // a file that holds no settings or only defaults is not applied
+        }
+        if (!resets.Members().empty()) {
+            return; // nor one with values out of range, as a mistyped one is not
         }
     } catch (...) {
         return;
@@ -144,6 +152,7 @@ bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
         return false;
     }
     const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, dataDirectory);
+    SettingsStoreDetail::ForgetValuesReset(T::Name);
     bool result = false;
     std::shared_ptr<T> model;
     QByteArray known;
@@ -156,9 +165,27 @@ bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
             known = bytes;
         } else {
             known = ReadSettingsFile(path);
+            SettingsValueResets resets;
             model = SettingsExtensions::ReadFromBytes<T>(known);
             if (!model) {
                 model = std::make_shared<T>();
+            }
+            if (!resets.Members().empty()) {
+                // Values of the right kind but out of range went back to their defaults: the
+                // file as it was is kept beside it, the settings as they now are take its place,
+                // and the person is told which values were reset.
+                result = true;
+                std::optional<QString> backup;
+                try {
+                    WriteSettingsFileAtomically(path + QStringLiteral(".load.bak"), known, std::nullopt);
+                    backup = path + QStringLiteral(".load.bak");
+                    const QByteArray corrected = SettingsExtensions::SaveToBytes(*model);
+                    WriteSettingsFileAtomically(path, corrected, std::nullopt);
+                    known = corrected;
+                } catch (...) {
+                    // The file stays as it is; the values stand at their defaults in this run.
+                }
+                SettingsStoreDetail::ReportValuesReset(path, T::Name, resets.Members(), backup);
             }
         }
     } catch (...) {

@@ -103,6 +103,45 @@ TEST_F(IpcChannelTest, CallsGoBothWaysAndReconnectionsAreTold)
     EXPECT_EQ(connected[1].first, QStringLiteral("ipc_test1_Administrator"));
 }
 
+// A sub-process acts for the main process as the kernel reported it when it connected, and what
+// it serves for that process is in place before the main process can call.
+TEST_F(IpcChannelTest, TheServingProcessIsTakenAsTheKernelReportedItAtConnect)
+{
+    auto served = std::make_shared<IpcServiceTable>();
+    std::vector<IpcPeerCredentials> checked;
+    IpcConnectOptions options;
+    options.SocketPath = endpoint_->SocketPath();
+    options.Name = endpoint_->PeerNameOf(QStringLiteral("Administrator"));
+    options.Token = endpoint_->Token();
+    options.ServerPid = QCoreApplication::applicationPid();
+    options.ServerUid = ::getuid();
+    options.OnServerChecked = [&](const IpcPeerCredentials& server) {
+        checked.push_back(server);
+        const unsigned uid = server.Uid;
+        served->Add(QStringLiteral("Sub.Owner"), [uid](json) -> QCoro::Task<json> { co_return uid; });
+    };
+    QString error;
+    std::unique_ptr<IpcPeer> client = Await(ConnectIpcPeerAsync(options, served, &error));
+    ASSERT_TRUE(client) << error.toStdString();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].Pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(checked[0].Uid, ::getuid());
+    IpcPeer* fromMain = Await(
+        endpoint_->WaitForPeerAsync(endpoint_->PeerNameOf(QStringLiteral("Administrator")), std::chrono::seconds(10)));
+    ASSERT_NE(fromMain, nullptr);
+    const auto owner = Await(fromMain->CallAsync(QStringLiteral("Sub.Owner"), json::array(), std::chrono::seconds(10)));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(*owner, ::getuid());
+
+    // A main process of another user than the one required is refused before anything is set up.
+    client.reset();
+    options.ServerUid = ::getuid() + 1;
+    checked.clear();
+    EXPECT_FALSE(Await(ConnectIpcPeerAsync(options, served, &error)));
+    EXPECT_TRUE(error.contains(QStringLiteral("not the expected main process"))) << error.toStdString();
+    EXPECT_TRUE(checked.empty());
+}
+
 TEST_F(IpcChannelTest, WrongTokenIsRefusedAndLogged)
 {
     QString error;
@@ -258,8 +297,14 @@ TEST_F(IpcChannelTest, SubProcessShowsOnlyTheMainProcessesFixedTexts)
     std::vector<Shown> shown;
     auto toasts = std::make_shared<IPCToastServiceImpl>(
         [](ToastText text) {
-            return text == ToastText::CommunityFix_DnsPollutionResponse ? QStringLiteral("The domain {0} may be hit.")
-                                                                        : QStringLiteral("Failed to start");
+            switch (text) {
+            case ToastText::CommunityFix_DnsPollutionResponse:
+                return QStringLiteral("The domain {0} may be hit.");
+            case ToastText::HostsWatchGivenUp:
+                return QStringLiteral("Another program keeps rewriting {0}.");
+            default:
+                return QStringLiteral("Failed to start");
+            }
         },
         [&](std::int32_t icon, const QString& text, std::optional<std::int32_t> duration) {
             shown.push_back({icon, text, duration});
@@ -276,7 +321,10 @@ TEST_F(IpcChannelTest, SubProcessShowsOnlyTheMainProcessesFixedTexts)
     proxy->Show(3, ToastText::CommunityFix_DnsPollutionResponse, 2000, {QStringLiteral("example.com")});
     proxy->ShowAppend(1, ToastText::CommunityFix_OnRunCatch, std::nullopt, QStringLiteral(": timeout"));
     proxy->Show(2, static_cast<ToastText>(0), std::nullopt, {});
-    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 3; }));
+    // The elevated helper's word that its hosts watcher gave up.
+    proxy->Show(3, ToastText::HostsWatchGivenUp, std::nullopt, {QStringLiteral("/etc/hosts")});
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 4; }));
+    EXPECT_EQ(shown[3].text, QStringLiteral("Another program keeps rewriting /etc/hosts."));
     EXPECT_EQ(shown[0].icon, 3);
     EXPECT_EQ(shown[0].text, QStringLiteral("The domain example.com may be hit."));
     EXPECT_EQ(shown[0].duration, 2000);

@@ -197,10 +197,79 @@ TEST_F(ElevatedServiceTest, HandsTheHostsModeSocketsOverBesideTheChannel)
         EXPECT_TRUE(client.waitForConnected(5000)) << ports[i];
         ::close(fds[i]);
     }
-    // A port outside the allow-list: the answer says so, and nothing arrives.
+    // A port outside the allow-list: nothing arrives; the log says why, the person is told which
+    // port, without the details.
     fds = Await(hub->BindHostsPortsAsync(QStringLiteral("127.0.0.1"), {22}, &error));
     EXPECT_TRUE(fds.empty());
-    EXPECT_TRUE(error.contains(QStringLiteral("not one of"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("22")) && !error.contains(QStringLiteral("not one of")))
+        << error.toStdString();
+    EXPECT_TRUE(LumoraTest::IpcLogged(QStringLiteral("not one of")));
+
+    // A port in use: the sentence names the program that holds it (here this test) and nothing
+    // about elevation.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(QHostAddress::LocalHost), ports[1]));
+    fds = Await(hub->BindHostsPortsAsync(QStringLiteral("127.0.0.1"), ports, &error));
+    EXPECT_TRUE(fds.empty());
+    EXPECT_TRUE(error.contains(QString::number(ports[1])) &&
+                error.contains(QString::number(QCoreApplication::applicationPid())))
+        << error.toStdString();
+    EXPECT_FALSE(
+        error.contains(IPCMainProcessServiceImpl::UnavailableText(IPCMainProcessServiceImpl::Unavailable::Refused)));
+}
+
+// What the person reads when the elevated process does not come: which of the failures it was,
+// in words, without exit codes, and in the hosts mode with only the advice that fits.
+TEST_F(ElevatedServiceTest, EachElevationFailureIsToldInWords)
+{
+    using U = IPCMainProcessServiceImpl::Unavailable;
+    const auto prompt = [this](const char* name, int exitCode) {
+        const QString path = Path("app") + QLatin1Char('/') + QLatin1String(name);
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit " + QByteArray::number(exitCode) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        QString program;
+        U expected;
+    };
+    const Case cases[] = {
+        {"no pkexec", QString(), U::NoElevationPrompt},
+        {"the question dismissed", prompt("dismissed", 126), U::Refused},
+        {"polkit refused", prompt("refused", 127), U::Refused},
+        {"the service failed", prompt("failed", 1), U::EndedEarly},
+    };
+    for (const Case& c : cases) {
+        auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+        hub->SetExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+        hub->SetElevationPromptForTesting(c.program);
+        QString error;
+        ASSERT_TRUE(hub->Run(&error)) << error.toStdString();
+        U reason = U::None;
+        EXPECT_EQ(Await(hub->AdministratorAsync(&error, &reason)), nullptr) << c.name;
+        EXPECT_EQ(reason, c.expected) << c.name;
+        EXPECT_EQ(error, IPCMainProcessServiceImpl::UnavailableText(c.expected)) << c.name;
+        EXPECT_FALSE(error.contains(QStringLiteral("exit"))) << c.name;
+
+        // The hosts mode's ports: the same failure, in its own sentence, with the ports.
+        std::vector<int> fds = Await(hub->BindHostsPortsAsync(QStringLiteral("127.0.0.1"), {443, 80}, &error));
+        EXPECT_TRUE(fds.empty()) << c.name;
+        EXPECT_TRUE(error.contains(QStringLiteral("443, 80"))) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("127"))) << c.name << ": " << error.toStdString();
+        if (c.expected == U::EndedEarly) {
+            EXPECT_TRUE(error.contains(IPCMainProcessServiceImpl::UnavailableText(c.expected))) << c.name;
+        }
+    }
+    const auto told = [](U reason) { return IPCMainProcessServiceImpl::UnavailableText(reason); };
+    for (const U a : {U::NoElevationPrompt, U::Refused, U::EndedEarly, U::NoAnswer}) {
+        for (const U b : {U::NoElevationPrompt, U::Refused, U::EndedEarly, U::NoAnswer}) {
+            EXPECT_EQ(a == b, told(a) == told(b));
+        }
+    }
 }
 
 TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)

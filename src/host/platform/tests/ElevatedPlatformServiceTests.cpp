@@ -177,8 +177,8 @@ TEST(HostsPortsTest, TheHelperHandsListeningLoopbackSocketsToItsCallerOnly)
     auto receiver = IpcSocketReceiver::Listen(&error);
     ASSERT_TRUE(receiver) << error.toStdString();
     HostsPortsRequest request{receiver->Name(), QStringLiteral("127.0.0.1"), ports};
-    const OperationResult answer = Await(service.BindHostsPortsAsync(request));
-    ASSERT_TRUE(answer.IsSuccess()) << answer.Message.toStdString();
+    const HostsPortsOutcome answer = Await(service.BindHostsPortsAsync(request));
+    ASSERT_TRUE(answer.IsDone()) << answer.Detail.toStdString();
     const std::vector<int> fds =
         receiver->Receive(QCoreApplication::applicationPid(), 2, std::chrono::milliseconds(2000), &error);
     ASSERT_EQ(fds.size(), 2u) << error.toStdString();
@@ -209,9 +209,9 @@ TEST(HostsPortsTest, TheHelperHandsListeningLoopbackSocketsToItsCallerOnly)
          "no hand-over"},
     };
     for (const Case& c : cases) {
-        const OperationResult refused = Await(service.BindHostsPortsAsync({c.HandOver, c.Address, c.Ports}));
-        EXPECT_FALSE(refused.IsSuccess()) << c.Name;
-        EXPECT_TRUE(refused.Message.contains(QLatin1String(c.Said))) << c.Name << ": " << refused.Message.toStdString();
+        const HostsPortsOutcome refused = Await(service.BindHostsPortsAsync({c.HandOver, c.Address, c.Ports}));
+        EXPECT_EQ(refused.Result, HostsPortsOutcome::Kind::Refused) << c.Name;
+        EXPECT_TRUE(refused.Detail.contains(QLatin1String(c.Said))) << c.Name << ": " << refused.Detail.toStdString();
         QTcpSocket client;
         client.connectToHost(QHostAddress(QHostAddress::LocalHost), ports[0]);
         EXPECT_FALSE(client.waitForConnected(2000)) << c.Name << ": nothing listens";
@@ -219,22 +219,22 @@ TEST(HostsPortsTest, TheHelperHandsListeningLoopbackSocketsToItsCallerOnly)
     EXPECT_TRUE(other->Receive(QCoreApplication::applicationPid(), 2, std::chrono::milliseconds(0), &error).empty());
 
     // A receiver that is not the main process gets nothing, and nothing stays open.
-    const OperationResult foreign =
+    const HostsPortsOutcome foreign =
         Await(ElevatedPlatformService(::getuid(), QCoreApplication::applicationPid() + 1)
                   .BindHostsPortsAsync({receiver->Name(), QStringLiteral("127.0.0.1"), ports}));
-    EXPECT_FALSE(foreign.IsSuccess());
-    EXPECT_TRUE(foreign.Message.contains(QLatin1String("another process"))) << foreign.Message.toStdString();
+    EXPECT_EQ(foreign.Result, HostsPortsOutcome::Kind::Refused);
+    EXPECT_TRUE(foreign.Detail.contains(QLatin1String("another process"))) << foreign.Detail.toStdString();
 
     // A port in use is named with the process that holds it.
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress(QHostAddress::LocalHost), ports[1]));
     auto third = IpcSocketReceiver::Listen(&error);
-    const OperationResult busy =
+    const HostsPortsOutcome busy =
         Await(service.BindHostsPortsAsync({third->Name(), QStringLiteral("127.0.0.1"), ports}));
-    EXPECT_FALSE(busy.IsSuccess());
-    EXPECT_TRUE(busy.Message.contains(QStringLiteral("in use by")) &&
-                busy.Message.contains(QStringLiteral("(%1)").arg(QCoreApplication::applicationPid())))
-        << busy.Message.toStdString();
+    EXPECT_EQ(busy.Result, HostsPortsOutcome::Kind::InUse);
+    EXPECT_EQ(busy.Port, ports[1]);
+    EXPECT_EQ(busy.HolderPid, QCoreApplication::applicationPid());
+    EXPECT_FALSE(busy.HolderName.isEmpty());
     QTcpSocket client;
     client.connectToHost(QHostAddress(QHostAddress::LocalHost), ports[0]);
     EXPECT_FALSE(client.waitForConnected(2000)) << "the port opened before is closed again";

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,47 @@ TEST(HostsFileTest, ListingAndEntryChecks)
     }
 }
 
+// The resolver takes the first line that names a host: a line above the block that names one of
+// ours, among other names or in another letter case, keeps our entry from taking effect.
+TEST(HostsFileTest, LinesAboveTheBlockThatNameADomainShadowIt)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t line; // 0: no shadow
+    };
+    const std::string block = "\n# Lumora Start\n5.6.7.8 shop.example\n# Lumora End\n";
+    const Case cases[] = {
+        {"several names", "127.0.0.1 localhost\n9.9.9.9 shop.example www.shop.example\n" + block, 2},
+        {"an alias after the canonical name", "9.9.9.9 www.shop.example\tshop.example\n" + block, 1},
+        {"another letter case", "1.2.3.4 SHOP.Example\n" + block, 1},
+        {"an IPv6 line", "::1 localhost shop.example\n" + block, 1},
+        {"the first of two", "1.1.1.1 a shop.example\n2.2.2.2 b shop.example\n" + block, 1},
+        {"only in a comment", "9.9.9.9 www.shop.example # shop.example\n" + block, 0},
+        {"a commented-out line", "# 9.9.9.9 shop.example www.shop.example\n" + block, 0},
+        {"no address first", "shop.example 9.9.9.9 x\n" + block, 0},
+        {"a longer name", "9.9.9.9 shop.example.net www.shop.example\n" + block, 0},
+        {"after the block and in the backup section",
+         block + "9.9.9.9 shop.example x\n\n# Lumora Backup Start\n#1 1.2.3.4 shop.example\n# Lumora Backup End\n", 0},
+    };
+    for (const Case& c : cases) {
+        const auto shadows = HostsFile::FindShadows(c.text, {"other.example", "shop.example"});
+        if (c.line == 0) {
+            EXPECT_TRUE(shadows.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shadows.size(), 1u) << c.name;
+        EXPECT_EQ(shadows[0].Domain, "shop.example") << c.name;
+        EXPECT_EQ(shadows[0].LineNumber, c.line) << c.name;
+    }
+    // Each domain once, in the order asked, with the line as it stands.
+    const auto both = HostsFile::FindShadows("9.9.9.9 b.example a.example\n", {"a.example", "b.example"});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].Domain, "a.example");
+    EXPECT_EQ(both[1].Domain, "b.example");
+    EXPECT_EQ(both[0].Line, "9.9.9.9 b.example a.example");
+}
+
 class HostsFileServiceTest : public ::testing::Test
 {
 protected:
@@ -248,7 +290,11 @@ TEST_F(HostsFileServiceTest, TheMainProcessAsksBeforeAResetAndSaysWhatWasDone)
     };
     dialogs.Report = [&](bool done, const QString& detail) { told.emplace_back(done, detail); };
     HostsFileServiceImpl main(
-        Path(), [elevated]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return elevated; }, dialogs);
+        Path(),
+        [elevated]() -> QCoro::Task<HostsFileServiceImpl::Elevated> {
+            co_return HostsFileServiceImpl::Elevated{elevated, QString()};
+        },
+        dialogs);
 
     // Cancelled: nothing happens, nothing is said.
     EXPECT_TRUE(Await(main.ResetFile()));
@@ -263,14 +309,20 @@ TEST_F(HostsFileServiceTest, TheMainProcessAsksBeforeAResetAndSaysWhatWasDone)
     EXPECT_EQ(told[0].second, Path() + QStringLiteral(".lmr.bak"));
     EXPECT_EQ(Read(Path() + QStringLiteral(".lmr.bak")), mine);
 
-    // Without the elevated side the failure is told too.
+    // Without the elevated side the failure is told too, with why there is none.
     HostsFileServiceImpl alone(
         Path(),
-        []() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return std::shared_ptr<IHostsFileService>(); },
+        []() -> QCoro::Task<HostsFileServiceImpl::Elevated> {
+            co_return HostsFileServiceImpl::Elevated{nullptr, QStringLiteral("no pkexec here")};
+        },
         dialogs);
     EXPECT_FALSE(Await(alone.ResetFile()));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_FALSE(told[1].first);
+    EXPECT_EQ(told[1].second, QStringLiteral("no pkexec here"));
+    const OperationResult update = Await(alone.UpdateHosts(Map({{"a.com", "127.0.0.1"}})));
+    EXPECT_EQ(update.ResultType, OperationResultType::Error);
+    EXPECT_EQ(update.Message, QStringLiteral("no pkexec here"));
 }
 
 TEST_F(HostsFileServiceTest, FileOverTheCapIsRefusedAndUntouched)
@@ -346,6 +398,8 @@ TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedF
     HostsFileServiceImpl service(Path());
     // Every re-application counts as in a row, whatever the machine's speed.
     service.SetWatcherTimingForTesting(10, 3600000);
+    std::vector<QString> givenUp;
+    service.SetOnWatchGivenUp([&givenUp](const QString& path) { givenUp.push_back(path); });
     ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}}))).IsSuccess());
     const auto rewrite = [this] {
         QFile replacement(dir_.path() + QStringLiteral("/hosts.new"));
@@ -361,6 +415,7 @@ TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedF
         ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= round; }, 10000)) << round;
     }
     EXPECT_TRUE(service.WatchGivenUpForTesting());
+    EXPECT_EQ(givenUp, std::vector<QString>{Path()}) << "the person is told, once";
     EXPECT_TRUE(Read(Path()).contains("127.0.0.1 a.com")) << "the last re-application stands";
 
     // The program's next update starts a new watch.
@@ -370,6 +425,84 @@ TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedF
     ASSERT_TRUE(WaitUntil(
         [&] { return service.WatcherReapplicationsForTesting() > HostsFileServiceImpl::MaxReapplicationsInARow; },
         10000));
+}
+
+TEST_F(HostsFileServiceTest, AnUpdateThatALineAboveShadowsSaysSoAndNamesTheLine)
+{
+    Write("127.0.0.1 localhost\n9.9.9.9 shop.example www.shop.example\n");
+    HostsFileServiceImpl service(Path());
+    const OperationResult shadowed =
+        Await(service.UpdateHosts(QStringLiteral("5.6.7.8"), QStringLiteral("shop.example")));
+    EXPECT_EQ(shadowed.ResultType, OperationResultType::Warning);
+    EXPECT_TRUE(shadowed.Message.contains(QStringLiteral("shop.example")) &&
+                shadowed.Message.contains(QLatin1Char('2')) &&
+                shadowed.Message.contains(QStringLiteral("9.9.9.9 shop.example www.shop.example")))
+        << shadowed.Message.toStdString();
+    // The line of several names stays as it is; the block is written for the names it can steer.
+    EXPECT_EQ(Read(Path()), QByteArray("127.0.0.1 localhost\n9.9.9.9 shop.example www.shop.example\n\n"
+                                       "# Lumora Start\n5.6.7.8 shop.example\n# Lumora End\n"));
+
+    // Forwarded from the main process, whose own read of the file says so too.
+    auto elevated = std::make_shared<HostsFileServiceImpl>(Path());
+    HostsFileServiceImpl main(Path(), [elevated]() -> QCoro::Task<HostsFileServiceImpl::Elevated> {
+        co_return HostsFileServiceImpl::Elevated{elevated, QString()};
+    });
+    const OperationResult forwarded =
+        Await(main.UpdateHosts(Map({{"shop.example", "5.6.7.8"}, {"free.example", "5.6.7.8"}})));
+    EXPECT_EQ(forwarded.ResultType, OperationResultType::Warning);
+    EXPECT_TRUE(forwarded.Message.contains(QStringLiteral("shop.example")));
+    EXPECT_FALSE(forwarded.Message.contains(QStringLiteral("free.example"))) << "that one takes effect";
+
+    // Once the person takes the name out of that line, the update goes through.
+    Write("127.0.0.1 localhost\n9.9.9.9 www.shop.example\n");
+    EXPECT_TRUE(Await(main.UpdateHosts(Map({{"shop.example", "5.6.7.8"}}))).IsSuccess());
+}
+
+TEST_F(HostsFileServiceTest, ASymbolicLinkAtTheHostsPathStaysAndItsTargetGetsTheBlock)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("dotfiles")));
+    const QString target = dir_.path() + QStringLiteral("/dotfiles/hosts");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1 localhost\n");
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/hosts"), Path()));
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com"))).IsSuccess());
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+    EXPECT_EQ(QFileInfo(Path()).symLinkTarget(), target);
+    EXPECT_EQ(Read(target), QByteArray("127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n"));
+
+    // An outside rewrite of the target is seen through the link and the block comes back.
+    {
+        QFile replacement(dir_.path() + QStringLiteral("/dotfiles/hosts.new"));
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write("10.0.0.1 router\n");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(dir_.path() + QStringLiteral("/dotfiles/hosts.new")).constData(),
+                       QFile::encodeName(target).constData()),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= 1; }, 10000));
+    EXPECT_TRUE(Read(target).contains("127.0.0.1 a.com"));
+    ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+    EXPECT_EQ(Read(target), QByteArray("10.0.0.1 router\n"));
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+
+    // Root never follows a link that another user could have planted: in a folder of theirs the
+    // link itself is replaced, and the file it pointed at stays as it was.
+    if (::geteuid() == 0) {
+        const QString theirs = dir_.path() + QStringLiteral("/theirs");
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        const QString planted = theirs + QStringLiteral("/hosts");
+        ASSERT_TRUE(QFile::link(target, planted));
+        HostsFileServiceImpl root(planted);
+        ASSERT_TRUE(Await(root.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("b.com"))).IsSuccess());
+        EXPECT_FALSE(QFileInfo(planted).isSymLink());
+        EXPECT_TRUE(Read(planted).contains("127.0.0.1 b.com"));
+        EXPECT_EQ(Read(target), QByteArray("10.0.0.1 router\n"));
+    }
 }
 
 TEST_F(HostsFileServiceTest, ExitRestoreRemovesTheBlockOnce)

@@ -130,9 +130,11 @@ void ExpectMemberNamed(const MemberCase& entry)
     EXPECT_EQ(entries[0].category, QStringLiteral("ISettings"));
     EXPECT_EQ(entries[0].level, Veyra::Common::LogLevel::Error);
     EXPECT_TRUE(line.contains(path)) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("the member '%1' must hold %2 (")
+    EXPECT_TRUE(line.contains(QStringLiteral("the member '%1' must hold %2;")
                                   .arg(QString::fromUtf8(entry.Member), QString::fromUtf8(entry.Expected))))
         << line.toStdString();
+    // In the program's words, not the reader's type names.
+    EXPECT_FALSE(line.contains(QStringLiteral("System."))) << line.toStdString();
     EXPECT_TRUE(line.contains(QString::fromLatin1(T::Name.data(), static_cast<qsizetype>(T::Name.size())) +
                               QStringLiteral(".json.load.bak")))
         << line.toStdString();
@@ -182,6 +184,60 @@ TEST(SettingsStoreTest, AMemberThatDoesNotFitIsNamedInTheLog)
     }
     ExpectMemberNamed<SteamSettings_>({R"({"SteamSettings":{"DownloadCompleteSystemEndMode":"Reboot"}})",
                                        "DownloadCompleteSystemEndMode", "a member name of OSExitMode or an integer"});
+}
+
+// A value of the right kind that its setting may not take (a number that no member of the
+// enumeration has, an opacity above 1, a port above 65535) goes back to its default alone: the
+// other values stay, the file as it was is kept as ".load.bak", the file is written as the
+// settings now are, and the load reports it as it does a damaged file, naming the values.
+TEST(SettingsStoreTest, AValueOutOfRangeGoesBackToItsDefaultAndIsReported)
+{
+    struct Case {
+        const char* content;
+        std::vector<QString> reset;
+        bool takes; // the other values kept (FontName "Noto Sans", TrayIcon false)
+    };
+    SettingsEnvironment env;
+    const LogRecorder log;
+    const QString ui = env.PathOf(UISettings_::Name);
+    const QByteArray before = R"({"UISettings":{"Theme":99,"FontName":"Noto Sans","WindowBackgroundOpacity":5,)"
+                              R"("MessageBoxDontPrompts":[3,42],"WindowBackgroundMaterial":4}})";
+    WriteAll(ui, before);
+    EXPECT_TRUE(env.Load<UISettings_>());
+    const std::shared_ptr<UISettings_> model = env.Monitor<UISettings_>()->CurrentValue();
+    EXPECT_EQ(model->Theme, UISettings_().Theme);
+    EXPECT_EQ(model->WindowBackgroundOpacity, UISettings_().WindowBackgroundOpacity);
+    EXPECT_EQ(model->MessageBoxDontPrompts, nullptr);
+    EXPECT_EQ(model->FontName, QStringLiteral("Noto Sans")) << "the other values stay";
+    EXPECT_EQ(EnumUnderlying(model->WindowBackgroundMaterial), 4) << "a number a file may hold stays";
+    EXPECT_EQ(SettingsStoreDetail::ValuesResetAtLoad(QStringLiteral("UISettings")),
+              (QStringList{QStringLiteral("Theme"), QStringLiteral("MessageBoxDontPrompts"),
+                           QStringLiteral("WindowBackgroundOpacity")}));
+    EXPECT_EQ(ReadAll(ui + QStringLiteral(".load.bak")), before);
+    const QByteArray now = ReadAll(ui);
+    EXPECT_TRUE(now.contains("\"Theme\": \"FollowingSystem\",") && now.contains("\"FontName\": \"Noto Sans\","))
+        << now.toStdString();
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, Veyra::Common::LogLevel::Error);
+    EXPECT_TRUE(entries[0].rendered.contains(ui) && entries[0].rendered.contains(QStringLiteral("Theme")) &&
+                entries[0].rendered.contains(QStringLiteral("UISettings.json.load.bak")))
+        << entries[0].rendered.toStdString();
+
+    // The next start finds nothing to reset.
+    const auto again = SettingsExtensions::ReadFromBytes<UISettings_>(now);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(SettingsExtensions::SameSettings(*again, *model));
+
+    const QString general = env.PathOf(GeneralSettings_::Name);
+    WriteAll(general, R"({"GeneralSettings":{"TrayIcon":false,"CustomWebProxyModePort":70000,"UpdateChannel":9}})");
+    EXPECT_TRUE(env.Load<GeneralSettings_>());
+    const std::shared_ptr<GeneralSettings_> settings = env.Monitor<GeneralSettings_>()->CurrentValue();
+    EXPECT_FALSE(settings->TrayIcon);
+    EXPECT_EQ(settings->CustomWebProxyModePort, 0);
+    EXPECT_EQ(settings->UpdateChannel, GeneralSettings_().UpdateChannel);
+    EXPECT_EQ(SettingsStoreDetail::ValuesResetAtLoad(QStringLiteral("GeneralSettings")),
+              (QStringList{QStringLiteral("UpdateChannel"), QStringLiteral("CustomWebProxyModePort")}));
 }
 
 // The proxy password never reaches the log: neither when another member fails, nor when the

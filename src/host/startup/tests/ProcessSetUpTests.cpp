@@ -143,6 +143,31 @@ TEST_F(ProcessSetUpTest, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
     EXPECT_TRUE(ProcessSetUp::InvalidSettingsMessage({}).isEmpty());
 }
 
+// A value of the right kind that its setting may not take is named on the first page with the
+// copy of the file as it was; the other values of the file stand.
+TEST_F(ProcessSetUpTest, AValueOutOfRangeIsNamedWithTheKeptCopy)
+{
+    ASSERT_TRUE(QDir().mkpath(AppData(QStringLiteral("Settings"))));
+    const QString uiSettings = AppData(QStringLiteral("Settings/UISettings.json"));
+    QFile file(uiSettings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"UISettings": {"Theme": 99, "FontName": "Noto Sans"}})");
+    file.close();
+
+    TestStartup startup;
+    startup.RunUIApplication(AppServicesLevel::Steam, {}, {});
+    EXPECT_TRUE(startup.FailedSettings.contains(QStringLiteral("UISettings")));
+    const QString message = ProcessSetUp::InvalidSettingsMessage(startup.FailedSettings, startup.SettingsSetAside);
+    const QString line = message.split(QStringLiteral("\r\n")).filter(QStringLiteral("UISettings.json")).value(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("Theme")) && line.contains(uiSettings + QStringLiteral(".load.bak")))
+        << message.toStdString();
+    const auto monitor = Veyra::Common::Ioc::Get_Nullable<
+        Veyra::Zentrix::Client::IOptionsMonitor<Veyra::Zentrix::Client::UISettings_>>();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->CurrentValue()->Theme, Veyra::Zentrix::Client::UISettings_().Theme);
+    EXPECT_EQ(monitor->CurrentValue()->FontName, QStringLiteral("Noto Sans"));
+}
+
 TEST_F(ProcessSetUpTest, SecretSettingsAreSealedForThisUserBeforeTheSettingsLoad)
 {
     using Veyra::Zentrix::Client::GetSettingsSecretProtector;

@@ -517,7 +517,10 @@ class MessageFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        program_.StartOrStopProxyService = [this](std::optional<bool> start) { proxyRequests_.push_back(start); };
+        program_.StartOrStopProxyService = [this](std::optional<bool> start) -> QCoro::Task<QString> {
+            proxyRequests_.push_back(start);
+            co_return QString(proxyFailure_);
+        };
         program_.SignInWithPayloadAsync = [this](QString payload) -> QCoro::Task<> {
             signIns_.push_back(payload);
             co_return;
@@ -541,6 +544,8 @@ protected:
     Program program_{QStringList{}};
     std::shared_ptr<FakeApplication> app_ = std::make_shared<FakeApplication>();
     std::vector<std::optional<bool>> proxyRequests_;
+    // What the routing plugin answers a proxy request (empty: done).
+    QString proxyFailure_;
     QStringList signIns_;
 };
 
@@ -582,6 +587,20 @@ TEST_F(MessageFixture, ProxyLinesSwitchByExactName)
     Settle();
     const std::vector<std::optional<bool>> expected = {true, false, std::nullopt, std::nullopt, false, true};
     EXPECT_EQ(proxyRequests_, expected);
+}
+
+// A proxy line brings the window up only to show what kept routing from the state asked for.
+TEST_F(MessageFixture, AProxyLineShowsTheWindowOnlyWhenTheSwitchFailed)
+{
+    Ready();
+    program_.OnMessageReceived(QStringLiteral("proxy On"));
+    Settle();
+    EXPECT_EQ(app_->restores.load(), 0) << "a windowless instance stays windowless";
+    proxyFailure_ = QStringLiteral("The acceleration service could not get ports 443, 80: no pkexec.");
+    program_.OnMessageReceived(QStringLiteral("proxy On"));
+    Settle();
+    EXPECT_EQ(app_->restores.load(), 1);
+    EXPECT_EQ(proxyRequests_.size(), 2u);
 }
 
 TEST_F(MessageFixture, SignInPayloadIsTakenOnlyWhileASignInIsPending)

@@ -17,10 +17,13 @@
 
 #include <QtTestSupport.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +51,8 @@ public:
         out = users;
         return readable;
     }
+    QString usersFile;
+    QString RememberedUsersFile() const override { return usersFile; }
     QCoro::Task<bool> TryKillSteamProcess() override
     {
         calls.push_back(QStringLiteral("kill"));
@@ -176,6 +181,39 @@ TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
         EXPECT_TRUE(steam.written.empty()) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(SteamAccountSwitch::Describe(result, c.account).contains(QString::fromUtf8(c.told))) << c.what;
+    }
+}
+
+// A FIFO (or a folder) where Steam keeps its remembered accounts is said as that, not as a
+// question whether Steam is installed; a regular file that cannot be read keeps the question.
+TEST_F(SteamCommandTest, AnAccountsFileThatIsNoRegularFileIsSaidAsSuch)
+{
+    using R = SteamAccountSwitch::SwitchResult;
+    const QString fifo = QDir(root.path()).filePath(QStringLiteral("loginusers.vdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString regular = QDir(root.path()).filePath(QStringLiteral("regular.vdf"));
+    QFile file(regular);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\"users\" {");
+    file.close();
+    for (const QString& path : {fifo, regular}) {
+        ScriptedSteam steam = TwoUsers();
+        steam.readable = false;
+        steam.usersFile = path;
+        QString detail;
+        const auto result = LumoraTest::RunTask(
+            SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), std::nullopt, &detail));
+        EXPECT_EQ(result, R::UsersUnreadable);
+        const QString told = SteamAccountSwitch::Describe(result, QStringLiteral("bob"), detail);
+        if (path == fifo) {
+            EXPECT_EQ(detail, fifo);
+            EXPECT_TRUE(told.contains(fifo) && told.contains(QStringLiteral("is not a regular file")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("is Steam installed"))) << told.toStdString();
+        } else {
+            EXPECT_TRUE(detail.isEmpty());
+            EXPECT_TRUE(told.contains(QStringLiteral("is Steam installed"))) << told.toStdString();
+        }
     }
 }
 

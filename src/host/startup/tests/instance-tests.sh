@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The built lumora started from a shell, as a user would: however many starts race there is one
 # instance and the others hand over; no start kills a process of another role, and only a hung
-# instance is taken over; idle connections
-# to the socket hold up no hand-over; SIGTERM, SIGINT and SIGHUP end a process in order (exit 0,
-# socket removed); a runtime folder of another user refuses the start and kills nothing.
+# instance is taken over; idle connections to the socket hold up no hand-over; SIGTERM, SIGINT
+# and SIGHUP end a process in order (exit 0, its socket and the channel's removed, also right
+# after the start); a runtime folder of another user refuses the start and kills nothing.
 #
 # Each case runs its own copy of the program (its own socket name) with private home, runtime,
 # data, cache, config and temporary folders. Nothing here sleeps to prove that nothing happened:
@@ -154,6 +154,18 @@ socket_path()
 }
 has_socket() { socket_path >/dev/null; }
 no_socket() { ! has_socket; }
+# The inter-process channel's socket ("ipc_…") and its lock file.
+has_channel_files() { compgen -G "$dir/run/ipc_*" >/dev/null; }
+no_channel_files() { ! has_channel_files; }
+# has_child NAME COMM: the process NAME has a child whose command name is COMM.
+has_child()
+{
+    local child
+    for child in $(cat "/proc/${pid[$1]}/task/${pid[$1]}/children" 2>/dev/null); do
+        [[ $(cat "/proc/$child/comm" 2>/dev/null) == "$2" ]] && return 0
+    done
+    return 1
+}
 says() { grep -q -- "$2" "$dir/$1.$3"; }
 restores() { grep -c RestoreMainWindow "$dir/$1.out"; }
 restored_more_than() { (($(restores "$1") > $2)); }
@@ -307,7 +319,21 @@ for signal in TERM INT HUP; do
     ended main 30
     check "SIG$signal ends it with 0 (got ${code[main]})" is "${code[main]}" 0
     check "SIG$signal removes the socket" no_socket
+    check "SIG$signal removes the channel's socket and lock" no_channel_files
 done
+
+# ---- SIGTERM while the channel's first helper is still connecting: its socket and lock go ----
+fresh early
+# This case's copy starts its accelerator helper: the build's modules beside it (linked, as the
+# program is, so that the helper finds this copy as its parent).
+cp -al "$(dirname "$lumora_source")/modules" "$dir/app/modules" 2>/dev/null ||
+    cp -a "$(dirname "$lumora_source")/modules" "$dir/app/modules"
+start main
+check "the instance starts its accelerator" wait_until 60 has_child main Lumora.Accelera
+kill -s TERM "${pid[main]}"
+ended main 30
+check "SIGTERM right after the start ends it with 0 (got ${code[main]})" is "${code[main]}" 0
+check "SIGTERM right after the start leaves no channel socket or lock" no_channel_files
 
 # ---- a runtime folder of another user: the start is refused, nothing is killed ----
 fresh foreign

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -180,6 +181,8 @@ TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
 
     WriteAll(path, SettingsExtensions::SaveToBytes(TestSettings_()));
     WriteAll(path, "{\"TestSettings\":{\"Number\":");
+    // A value of the right kind out of range is no more applied than a mistyped one.
+    WriteAll(path, "{\"TestSettings\":{\"Number\":8,\"Mode\":99}}");
     WriteAll(path, QByteArray());
     QFile::remove(path);
     EXPECT_EQ(monitor->CurrentValue(), current);
@@ -192,6 +195,39 @@ TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
     WriteAll(path, OutsideContent(9));
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 9; }, 30000));
     EXPECT_EQ(recorder.Count(), 1U);
+}
+
+// A settings file that is a symbolic link (into a dotfiles folder, say) stays one: a damaged file
+// is set aside and made anew through the link, saves write the file it ends in, what an
+// interrupted save left beside that file goes, and an outside edit of it reaches the listeners.
+TEST(SettingsStoreTest, ASettingsFileThatIsALinkStaysALink)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    QTemporaryDir dotfiles;
+    const QString target = dotfiles.filePath(QStringLiteral("TestSettings.json"));
+    const QByteArray damaged = "{\"TestSettings\":{\"Text\": \"mine\"";
+    WriteAll(target, damaged);
+    const QString stale = dotfiles.filePath(QStringLiteral(".TestSettings.json.tmp-abc123"));
+    WriteAll(stale, "half");
+    ASSERT_TRUE(QDir().mkpath(env.SettingsDirectory()));
+    ASSERT_TRUE(QFile::link(target, path));
+
+    EXPECT_TRUE(env.Load<TestSettings_>());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), damaged);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    const auto monitor = env.Monitor<TestSettings_>();
+    monitor->CurrentValue()->Number = 42;
+    SettingsExtensions::TrySave(*monitor);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+    EXPECT_TRUE(ReadAll(target).contains("\"Number\": 42,")) << ReadAll(target).toStdString();
+
+    ChangeRecorder recorder(*monitor);
+    WriteAll(target, OutsideContent(5));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 5; }, 30000));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 
 // The threads of this process that wait in poll() on two descriptors for up to a second: settings

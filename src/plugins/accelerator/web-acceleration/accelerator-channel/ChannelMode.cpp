@@ -141,7 +141,8 @@ int RunChannelMode(int argc, char** argv)
     Client::IPCSubProcessService::Options channel;
     channel.FolderName = QStringLiteral("Accelerator");
     channel.AllowedParentExecutables = ParentExecutables();
-    auto configure = [&](Client::IpcServiceTable& table, const Client::IpcSubProcessHello& hello) {
+    auto configure = [&](Client::IpcServiceTable& table, const Client::IpcSubProcessHello& hello,
+                         const Client::IpcMainProcess&) {
         serviceOptions.DataDir =
             QDir(hello.AppDataDirectory).filePath(QStringLiteral("Plugins/Accelerator/Certificate")).toStdString();
         // The user scripts' built files are in the plugin's cache folder.

@@ -684,6 +684,7 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
     }
     SetProxyStopping(!start);
     SetProxyStarting(true);
+    lastFailure_.clear();
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     std::exception_ptr failure;
     try {
@@ -693,11 +694,17 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
             if (!alive) {
                 co_return;
             }
+            if (!result.IsSuccess()) {
+                lastFailure_ = !IsBlank(result.Error) ? *result.Error : result.ExceptionText();
+            }
             status = co_await OnStartedShowToastReturnProxyStatus(std::move(result));
         } else {
             const OperateProxyServiceResult result = co_await StopProxyServiceAsync(false);
             if (!alive) {
                 co_return;
+            }
+            if (!IsBlank(result.Error) || result.Exception) {
+                lastFailure_ = !IsBlank(result.Error) ? *result.Error : result.ExceptionText();
             }
             if (!IsBlank(result.Error)) {
                 Toast(ToastIcon::Error, *result.Error);
@@ -992,12 +999,8 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
             }
             hostsPortsHandedOver_ = failed.isEmpty();
             if (!failed.isEmpty()) {
-                co_return OperateProxyServiceResult(
-                    Format(Localized(u"L10nAccel_HostsPortDenied",
-                                     u"The acceleration service could not get ports {0} and {1}: {2}. Allow the "
-                                     u"administrator service when asked, close the program that uses the port, or use "
-                                     u"system proxy or PAC mode."),
-                           {QString::number(deps_.HostsPort), QString::number(deps_.HostsPlainPort), failed}));
+                // Already the person's sentence: which failure it was, with the advice that fits.
+                co_return OperateProxyServiceResult(failed);
             }
             break;
         }
@@ -1230,7 +1233,11 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);
         }
         const Client::OperationResult updated = co_await deps_.Hosts->UpdateHosts(std::move(plan.DomainToAddress));
-        if (updated.ResultType != Client::OperationResultType::Success) {
+        if (updated.ResultType == Client::OperationResultType::Warning) {
+            // Written, but a line of the person's own shadows some names: routing runs for the
+            // others, and the person is told which line stands in the way.
+            Toast(ToastIcon::Warning, updated.Message);
+        } else if (updated.ResultType != Client::OperationResultType::Success) {
             co_await StopAcceleratorProxyAsync();
             if (!deps_.Hosts->ContainsHostsByTag()) {
                 JournalClear();

@@ -167,7 +167,8 @@ public:
         std::uint16_t HostsPlainPort = 80;
         // Hosts mode in a process without the right to open its ports: has the elevated helper
         // open them on `address` (the TLS port, then the plain one) and hand them to the
-        // accelerator. Empty text once the accelerator holds them, otherwise what failed. None:
+        // accelerator. Empty text once the accelerator holds them, otherwise a sentence for the
+        // person that says what failed and what to do about it. None:
         // the accelerator opens them itself (a process with the right).
         std::function<QCoro::Task<QString>(QString address, std::vector<std::uint16_t> ports)> ProvideHostsListeners;
         // The accelerator's proxy was told to stop, which closes the ports handed to it: the
@@ -248,6 +249,9 @@ public:
 
     // ---- start and stop ----
     QCoro::Task<> StartOrStopProxyService(bool start);
+    // What kept the last StartOrStopProxyService from switching, as the person was told it;
+    // empty when it switched (or has not run).
+    const QString& LastFailure() const noexcept { return lastFailure_; }
     QCoro::Task<OperateProxyServiceResult> StartProxyServiceAsync();
     QCoro::Task<OperateProxyServiceResult> StartProxyServiceCoreAsync();
     QCoro::Task<OperateProxyServiceResult> StopProxyServiceAsync(bool exit = false);
@@ -349,6 +353,7 @@ private:
     Dependencies deps_;
     SteeringJournal journal_;
     bool proxyStatus_ = false;
+    QString lastFailure_;
     bool proxyStarting_ = false;
     bool proxyStopping_ = false;
     bool isInitialized_ = false;

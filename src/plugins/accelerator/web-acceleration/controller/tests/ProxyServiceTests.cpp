@@ -143,13 +143,31 @@ TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileEx
     EXPECT_FALSE(service.Session().has_value());
 }
 
+// A line of the person's own that names a steered name among others comes first for the
+// resolver: routing runs for the other names and says which line stands in the way.
+TEST_F(ProxyServiceTest, AHostsLineThatShadowsASteeredNameIsToldAndRoutingRunsForTheRest)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    WriteFile(world_->Path("hosts"), QByteArray(HostsBefore) + "9.9.9.9 steamcommunity.com community.example\n");
+    ProxyService& service = Initialized();
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("9.9.9.9 steamcommunity.com community.example")));
+    EXPECT_FALSE(world_->HasToast(ToastIcon::Warning, QStringLiteral("www.steamcommunity.com"))) << "that one works";
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(world_->Path("hosts")))
+                    .contains(QStringLiteral("127.0.0.1 www.steamcommunity.com")));
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_EQ(ReadFile(world_->Path("hosts")),
+              QByteArray(HostsBefore) + "9.9.9.9 steamcommunity.com community.example\n");
+}
+
 // Without the right to open ports below 1024 the sockets come from the elevated helper, which
 // says what kept them; nothing else is touched then.
 TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
 {
     ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
     std::vector<std::pair<QString, std::vector<std::uint16_t>>> asked;
-    QString answer = QStringLiteral("port 443 on 127.0.0.1 is in use by nginx (4242)");
+    QString answer = QStringLiteral("The acceleration service could not get port 443: nginx (4242) uses it.");
     // Whether the accelerator's proxy was told to stop since the ports were handed over.
     bool held = false;
     int released = 0;
@@ -158,7 +176,8 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
         deps.ProvideHostsListeners = [&](QString address, std::vector<std::uint16_t> ports) -> QCoro::Task<QString> {
             asked.emplace_back(address, ports);
             held = answer.isEmpty();
-            co_return answer;
+            const QString copy = answer;
+            co_return copy;
         };
         deps.HostsListenersReleased = [&] {
             EXPECT_GT(world_->accelerator->Stops, 0);
@@ -172,20 +191,26 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(asked[0].second, (std::vector<std::uint16_t>{443, 80}));
-    EXPECT_TRUE(result.Error.value_or(QString()).contains(answer)) << result.ToString().toStdString();
+    EXPECT_EQ(result.Error.value_or(QString()), answer) << "shown as the hub says it, nothing added";
     EXPECT_FALSE(world_->accelerator->Received) << "the accelerator is not asked";
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+
+    // The switch keeps what kept it, for a request from the command line to tell.
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(service.LastFailure(), answer);
 
     answer.clear();
     Await(service.StartOrStopProxyService(true));
     EXPECT_TRUE(service.ProxyStatus());
     EXPECT_TRUE(held);
+    EXPECT_TRUE(service.LastFailure().isEmpty());
     EXPECT_TRUE(world_->accelerator->Received);
     // Switched off: the ports go with the proxy, and the next start asks for them again.
     Await(service.StartOrStopProxyService(false));
     EXPECT_FALSE(held);
     Await(service.StartOrStopProxyService(true));
-    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.size(), 4u);
     Await(service.StartOrStopProxyService(false));
     EXPECT_EQ(released, 2);
     // A start that fails after the hand-over (here: the person keeps our root out of their
@@ -193,7 +218,7 @@ TEST_F(ProxyServiceTest, HostsModeGetsItsPortsFromTheHelperAndShowsWhatKeptThem)
     world_->accelerator->RootTrusted = false;
     Await(service.StartOrStopProxyService(true));
     EXPECT_FALSE(service.ProxyStatus());
-    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked.size(), 5u);
     EXPECT_FALSE(held);
 }
 
