@@ -197,6 +197,9 @@ TEST(SteamTradePage, NeedAuthSignsOutAndASignInStoresTheSessionOnlyWhenKept)
     EXPECT_EQ(page->Confirmations().size(), 3U);
     EXPECT_FALSE(steam->SessionData);
     EXPECT_EQ(f.vault->saves, 1);
+    // Each list loads its trade's pictures in the background: kept to wait for them at the end,
+    // so that no request outlives the test.
+    const auto firstList = page->Confirmations();
 
     page->SetRememberLogin(true);
     Await(page->CompleteLoginAsync(state));
@@ -207,6 +210,11 @@ TEST(SteamTradePage, NeedAuthSignsOutAndASignInStoresTheSessionOnlyWhenKept)
     state->SteamId = SteamId + 1;
     EXPECT_THROW(Await(page->CompleteLoginAsync(state)), Veyra::Common::InvalidOperationException);
     EXPECT_EQ(f.vault->saves, 2);
+    for (const auto* list : {&firstList, &page->Confirmations()})
+        EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+            const auto& trade = list->at(0);
+            return !trade->SendItemImageUrls().isEmpty() || trade->HasDetailLoadError();
+        }));
 }
 
 TEST(SteamTradePage, NotASteamEntryAndModeIndex)
