@@ -328,7 +328,8 @@ fresh early
 # program is, so that the helper finds this copy as its parent).
 cp -al "$(dirname "$lumora_source")/modules" "$dir/app/modules" 2>/dev/null ||
     cp -a "$(dirname "$lumora_source")/modules" "$dir/app/modules"
-start main
+# The accelerator starts when routing is first asked for: here by the command line.
+start main -clt proxy -on
 check "the instance starts its accelerator" wait_until 60 has_child main Lumora.Accelera
 kill -s TERM "${pid[main]}"
 ended main 30

@@ -910,11 +910,15 @@ QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request,
         Toast(2, restoring ? Text(u"GameTools_Cpu_Restored", u"Scheduling defaults restored.")
                            : Text(u"GameTools_Cpu_Updated", u"Process scheduling updated."));
         break;
+    // The chosen process shows these on the page, under its name: no toast over the page's
+    // buttons says it again.
     case Scheduling::AccessDenied:
-        Toast(4, Text(u"GameTools_Cpu_AccessDenied", u"Access denied"));
+        if (selected_ != key)
+            Toast(4, Text(u"GameTools_Cpu_AccessDenied", u"Access denied"));
         break;
     case Scheduling::Refused:
-        Toast(4, Text(u"GameTools_Cpu_Protected", u"Protected · read-only"));
+        if (selected_ != key)
+            Toast(4, Text(u"GameTools_Cpu_Protected", u"Protected · read-only"));
         break;
     case Scheduling::OtherProcess:
         Toast(3, Text(u"GameTools_Cpu_ProcessChanged",

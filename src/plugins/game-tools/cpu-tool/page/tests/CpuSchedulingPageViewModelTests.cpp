@@ -204,16 +204,23 @@ TEST_F(CpuSchedulingPageTest, ApplySendsTheEditorsChoiceAndReportsTheOutcome)
     } outcomes[] = {
         {-2, "3The process has exited or restarted. Select its new process entry."},
         {-5, "4The change stopped part-way and not every setting could be put back. Reload the process settings."},
-        {5, "4Access denied"},
+        // Said under the chosen process's name on the page: no toast over its buttons.
+        {5, nullptr},
         // Any other errno is named as the system names it.
         {95, "4Could not change process scheduling: Operation not supported."},
         {3, "4Could not change process scheduling: No such process."},
     };
     for (const auto& o : outcomes) {
         result_ = o.code;
+        const auto shown = toasts_.size();
         Await(page->RestoreDefaultsAsync());
         EXPECT_TRUE(requests_.back().Reset);
-        EXPECT_EQ(toasts_.last(), QString::fromUtf8(o.toast)) << o.code;
+        if (o.toast) {
+            EXPECT_EQ(toasts_.last(), QString::fromUtf8(o.toast)) << o.code;
+        } else {
+            EXPECT_EQ(toasts_.size(), shown) << o.code;
+            EXPECT_EQ(page->ProcessStatus(), QStringLiteral("Access denied")) << o.code;
+        }
     }
 
     // A protected process is shown read-only and never sent.
