@@ -147,7 +147,11 @@ def test_the_manual_import_name_box_takes_at_most_32_characters(session):
     run = session.start()
     window = authenticator_page(run)
     open_manual_import(run, window)
-    field = run.item(window, objectName="authenticatorName", what="the name field")
+    # The form's cards run below the window's edge: the name field is scrolled to, in the import
+    # page's own scrolling part (the list's page lies under it, with one of its own).
+    run.item(window, objectName="secretCode", what="the import page")
+    scroller = run.find(window, objectName="pageScroller")[-1]
+    field = run.scroll_to(window, scroller, "the name field", objectName="authenticatorName")
     run.click(field)
     run.type("a" * 30 + "bcdefgh", window)
     wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")

@@ -294,6 +294,8 @@ def test_a_proxy_request_to_a_windowless_instance_shows_the_window_to_say_what_f
     with world.GameService(world.origin_catalogue(PROJECT, ports[0])) as service:
         session.use(service=service)
         session.run_as(USER)
+        # A start to the tray, on a desktop that has one: no window until there is something to say.
+        session.tray()
         first = session.start("-clt", "c", "-silence", name="logon")
         window = started(first)
         assert not window["visible"]
