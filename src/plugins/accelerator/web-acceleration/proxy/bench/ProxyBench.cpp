@@ -7,9 +7,17 @@
 // Run by hand: build/<dir>/benchmarks/proxy_benchmark [seconds per case, default 2] [text]
 // (with a text, only the cases whose name contains it run, for a profiler).
 // Direct and proxied runs of a case take turns. Prints requests (and MB) per second per case,
-// the ratio to direct, the CPU time the proxy spent per request (all its threads; unlike the
-// rates, this hardly moves with the machine's load), the proxy's peak RSS during the case, for
-// the tunnels the share that a bare relay reaches, and the proxy's peak RSS over all cases.
+// the ratio to direct, the CPU time the proxy spent per request (all its threads; steadier than
+// the rates, though it grows too when waking a core costs more), how often per request the
+// proxy's threads went to sleep, the proxy's peak RSS during the case, for the tunnels and one
+// kept-alive connection the share that a bare relay reaches, and the proxy's peak RSS over all
+// cases.
+//
+// A proxy that sleeps while it waits wakes up once per hop: at one connection a request meets
+// two more wake-ups than a direct one (the proxy's, for the request and for the answer), and
+// where waking a sleeping core is dear (a virtual machine whose idle cores halt) these, not the
+// proxy's work, set the share. The bare relay pays the same wake-ups without the TLS work: its
+// share is what any proxy that sleeps can reach there.
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 #include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
@@ -30,6 +38,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -368,6 +377,24 @@ Figures Run(Path path, bool big, bool newConnections, int concurrency, const Tar
     return {elapsed, errors.load(), requests.load()};
 }
 
+// How often the threads of a process have gone to sleep so far (their voluntary context
+// switches).
+std::uint64_t Sleeps(pid_t pid)
+{
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::stoull(line.substr(24));
+            }
+        }
+    }
+    return total;
+}
+
 // The CPU time a process has used so far, all its threads, in microseconds.
 double CpuMicroseconds(pid_t pid)
 {
@@ -497,20 +524,21 @@ int main(int argc, char** argv)
         int Concurrency;
         Path Compared;
         double Target; // the share of direct to reach
+        bool Bare; // the bare relay is timed beside it
     };
     const Case cases[] = {
-        {"1 KB keep-alive, c=1", false, false, 1, Path::Intercepted, 0.25},
-        {"1 KB keep-alive, c=16", false, false, 16, Path::Intercepted, 0.25},
-        {"1 KB new connections, c=16", false, true, 16, Path::Intercepted, 0.60},
-        {"1 MB keep-alive, c=16", true, false, 16, Path::Intercepted, 0.25},
-        {"1 KB tunnelled, c=1", false, false, 1, Path::Tunnelled, 0.80},
-        {"1 MB tunnelled, c=1", true, false, 1, Path::Tunnelled, 0.80},
+        {"1 KB keep-alive, c=1", false, false, 1, Path::Intercepted, 0.25, true},
+        {"1 KB keep-alive, c=16", false, false, 16, Path::Intercepted, 0.25, false},
+        {"1 KB new connections, c=16", false, true, 16, Path::Intercepted, 0.60, false},
+        {"1 MB keep-alive, c=16", true, false, 16, Path::Intercepted, 0.25, false},
+        {"1 KB tunnelled, c=1", false, false, 1, Path::Tunnelled, 0.80, true},
+        {"1 MB tunnelled, c=1", true, false, 1, Path::Tunnelled, 0.80, true},
     };
     constexpr int Turns = 4;
     std::uint64_t errors = 0;
     std::uint64_t total = 0;
-    std::printf("%-30s %12s %12s %10s %8s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "share", "target",
-                "peak MB");
+    std::printf("%-30s %12s %12s %10s %8s %8s %8s %8s\n", "case", "direct/s", "proxy/s", "proxy us", "sleeps", "share",
+                "target", "peak MB");
     long peak = 0;
     for (const Case& each : cases) {
         if (!only.empty() && std::string_view(each.Name).find(only) == std::string_view::npos) {
@@ -518,37 +546,41 @@ int main(int argc, char** argv)
         }
         // Direct and through the proxy take turns, so that a change in the machine's load
         // falls on both alike.
-        const bool tunnelled = each.Compared == Path::Tunnelled;
         Figures direct;
         Figures ours;
         Figures bare;
         double cpu = 0;
         double bareCpu = 0;
+        std::uint64_t sleeps = 0;
         peak = std::max(peak, PeakRssKilobytes(child));
         ResetPeakRss(child);
         for (int turn = 0; turn < Turns; ++turn) {
             direct += Run(Path::Direct, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
             const double cpuBefore = CpuMicroseconds(child);
+            const std::uint64_t sleepsBefore = Sleeps(child);
             ours += Run(each.Compared, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
             cpu += CpuMicroseconds(child) - cpuBefore;
-            if (tunnelled) {
+            sleeps += Sleeps(child) - sleepsBefore;
+            if (each.Bare) {
                 const double bareBefore = CpuMicroseconds(relayChild);
                 bare += Run(Path::BareRelay, each.Big, each.NewConnections, each.Concurrency, target, seconds / Turns);
                 bareCpu += CpuMicroseconds(relayChild) - bareBefore;
             }
         }
         const double cpuPerRequest = ours.Requests > 0 ? cpu / static_cast<double>(ours.Requests) : 0;
+        const double sleepsPerRequest =
+            ours.Requests > 0 ? static_cast<double>(sleeps) / static_cast<double>(ours.Requests) : 0;
         errors += direct.Errors + ours.Errors;
         total += direct.Requests + ours.Requests;
         const double share = direct.RequestsPerSecond() > 0 ? ours.RequestsPerSecond() / direct.RequestsPerSecond() : 0;
         const long casePeak = PeakRssKilobytes(child);
-        std::printf("%-30s %12.0f %12.0f %10.1f %7.0f%% %7.0f%% %8.1f %s", each.Name, direct.RequestsPerSecond(),
-                    ours.RequestsPerSecond(), cpuPerRequest, share * 100, each.Target * 100,
+        std::printf("%-30s %12.0f %12.0f %10.1f %8.2f %7.0f%% %7.0f%% %8.1f %s", each.Name, direct.RequestsPerSecond(),
+                    ours.RequestsPerSecond(), cpuPerRequest, sleepsPerRequest, share * 100, each.Target * 100,
                     static_cast<double>(casePeak) / 1024.0, share >= each.Target ? "met" : "MISSED");
         if (each.Big) {
             std::printf("  (%.0f vs %.0f MB/s)", direct.RequestsPerSecond(), ours.RequestsPerSecond());
         }
-        if (tunnelled && direct.RequestsPerSecond() > 0) {
+        if (each.Bare && direct.RequestsPerSecond() > 0) {
             errors += bare.Errors;
             total += bare.Requests;
             std::printf("  bare relay %.0f%% (%.1f us)", bare.RequestsPerSecond() / direct.RequestsPerSecond() * 100,
