@@ -342,10 +342,16 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::map<QString,
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(QString address, QString domain)
 {
+    // The map is made before the co_await: GCC 12 cannot keep an initializer list's array in a
+    // coroutine's frame.
+    std::map<QString, QString> one;
+    one.emplace(domain, address);
     if (forward_) {
-        co_return co_await UpdateForwarded({{std::move(domain), std::move(address)}});
+        co_return co_await UpdateForwarded(std::move(one));
     }
-    co_return UpdateLocal({{domain, address}});
+    std::vector<Entry> entries;
+    entries.push_back({domain, address});
+    co_return UpdateLocal(std::move(entries));
 }
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::vector<TextPair> pairs)
