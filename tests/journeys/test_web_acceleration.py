@@ -138,10 +138,12 @@ def test_hosts_mode_for_a_normal_user_loads_the_page_through_the_accelerator(ses
         wait_until(lambda: "origin.world.test" not in hosts.read_text(), STEP_TIMEOUT, "the hosts block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
         # The ports are given back: a connection is refused rather than left waiting, and another
-        # program may bind them while the program runs on.
+        # program may bind them while the program runs on. Like any server it binds with
+        # SO_REUSEADDR: the connections the accelerator closed at its stop linger in TIME_WAIT.
         for port in (https_port, http_port):
             wait_until(lambda: _refused(port), STEP_TIMEOUT, f"port {port} to be given back")
             with socket.socket() as other:
+                other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
                 other.bind(("127.0.0.1", port))
                 other.listen()
         assert run.running()
