@@ -74,13 +74,6 @@ void ThrowEndOfData()
     throw Common::EndOfStreamException("Unable to read beyond the end of the stream.");
 }
 
-void AppInfoCursor::Seek(std::size_t position)
-{
-    if (position > bytes_.size())
-        ThrowEndOfData();
-    position_ = position;
-}
-
 std::uint16_t AppInfoCursor::ReadU16()
 {
     Require(2);
@@ -160,27 +153,28 @@ namespace {
 constexpr std::string_view kSelectedKeys[] = {
     "appinfo", "common", "extended", "config",    "ufs",       "steam_edit", "name",  "name_localized", "sortas",
     "parent",  "type",   "oslist",   "developer", "publisher", "launch",     "quota", "maxnumfiles",    "savefiles"};
+static_assert(std::size(kSelectedKeys) == static_cast<std::size_t>(AppInfoKey::SaveFiles));
 
 } // namespace
+
+AppInfoKey AppInfoKeyOf(std::string_view key) noexcept
+{
+    // Most keys of a cache are none of these: their length or first letter tells (depot ids,
+    // languages, categories).
+    if (key.size() < 3 || key.size() > 14 || key[0] < 'a' || key[0] > 'u')
+        return AppInfoKey::Other;
+    for (std::size_t kind = 0; kind < std::size(kSelectedKeys); ++kind)
+        if (kSelectedKeys[kind] == key)
+            return static_cast<AppInfoKey>(kind + 1);
+    return AppInfoKey::Other;
+}
 
 AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string>& strings)
     : kinds_(strings.size()), parts_(Parts())
 {
-    for (std::size_t index = 0; index < strings.size(); ++index)
-        kinds_[index] = KindOf(strings[index]);
-}
-
-std::uint8_t AppInfoKeySelections::KindOf(std::string_view key) noexcept
-{
     static_assert(std::size(kSelectedKeys) + 1 == kKinds);
-    // Most keys of a cache are none of these: their length or first letter tells (depot ids,
-    // languages, categories).
-    if (key.size() < 3 || key.size() > 14 || key[0] < 'a' || key[0] > 'u')
-        return 0;
-    for (std::size_t kind = 0; kind < std::size(kSelectedKeys); ++kind)
-        if (kSelectedKeys[kind] == key)
-            return static_cast<std::uint8_t>(kind + 1);
-    return 0;
+    for (std::size_t index = 0; index < strings.size(); ++index)
+        kinds_[index] = static_cast<std::uint8_t>(AppInfoKeyOf(strings[index]));
 }
 
 const AppInfoKeySelections::PartTable& AppInfoKeySelections::Parts() noexcept
@@ -212,25 +206,14 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
     return std::string(ReadPropertyStringView(input, bound));
 }
 
-std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound)
+void ThrowMissingStringValue()
 {
-    const std::string_view bytes = input.Bytes();
-    const std::size_t start = input.Position();
-    std::size_t nul;
-    if (bound) {
-        const std::size_t end = std::min(*bound, bytes.size());
-        if (start >= end)
-            throw InvalidDataException(kMissingString);
-        nul = FindNul(bytes, start, end);
-        if (nul == std::string_view::npos)
-            throw InvalidDataException(kUnterminatedString);
-    } else {
-        nul = FindNul(bytes, start, bytes.size());
-        if (nul == std::string_view::npos)
-            ThrowEndOfData();
-    }
-    input.Seek(nul + 1);
-    return bytes.substr(start, nul - start);
+    throw InvalidDataException(kMissingString);
+}
+
+void ThrowUnterminatedStringValue()
+{
+    throw InvalidDataException(kUnterminatedString);
 }
 
 void ThrowPropertyTableTooDeep()
