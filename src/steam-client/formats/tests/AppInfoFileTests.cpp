@@ -290,6 +290,31 @@ TEST(AppInfoFile, NormalReadsShareEqualMetadataTexts)
     EXPECT_TRUE(ShareMetadataString(SharedText(), pool).empty());
 }
 
+// One instance per text, however many texts and however far apart they repeat.
+TEST(AppInfoFile, MetadataPoolKeepsOneInstancePerText)
+{
+    SharedTextPool pool;
+    const SharedText os[] = {pool.Share(std::string_view("windows")), pool.Share(std::string_view("windows,linux"))};
+    const auto studio = [](int i) { return "Studio " + std::to_string(i); };
+    std::vector<SharedText> first;
+    for (int i = 0; i < 20000; ++i) {
+        first.push_back(pool.Share(std::string_view(studio(i))));
+        // Texts that repeat all the time, and one from long ago.
+        ASSERT_TRUE(pool.Share(std::string_view(i % 2 ? "windows,linux" : "windows")).SharesInstanceWith(os[i % 2]));
+        ASSERT_TRUE(pool.Share(std::string_view(studio(i / 2))).SharesInstanceWith(first[i / 2])) << i;
+    }
+    EXPECT_EQ(pool.size(), 20002u);
+    for (int i = 0; i < 20000; i += 997) {
+        const SharedText again = pool.Share(SharedText(studio(i)));
+        EXPECT_TRUE(again.SharesInstanceWith(first[i]));
+        EXPECT_EQ(again, studio(i));
+    }
+    const SharedText fresh("A new one");
+    EXPECT_TRUE(pool.Share(fresh).SharesInstanceWith(fresh)); // taken into the pool as it is
+    EXPECT_TRUE(pool.Share(std::string_view("A new one")).SharesInstanceWith(fresh));
+    EXPECT_EQ(pool.size(), 20003u);
+}
+
 namespace {
 
 // Where each record of a legacy 0x07564428 file starts.
