@@ -50,11 +50,16 @@ std::size_t PrefixLength(std::uint32_t magic) noexcept
 class ReleaseTracker
 {
 public:
-    explicit ReleaseTracker(const AppInfoReadOptions& options, std::size_t start) : options_(options), from_(start) {}
+    // Nothing from `limit` on is ever given back.
+    ReleaseTracker(const AppInfoReadOptions& options, std::size_t start, std::size_t limit = SIZE_MAX)
+        : options_(options), from_(start), limit_(limit)
+    {
+    }
     // Whether what the read builds from here on is built on the calling thread (the default).
     void BuildsOnCallingThread(bool calling) noexcept { heapReuse_ = calling; }
     void Reached(std::size_t position)
     {
+        position = std::min(position, limit_);
         if (options_.Consumed && position > from_ && position - from_ >= (heapReuse_ ? kReleaseStep : kReturnStep)) {
             options_.Consumed(from_, position, heapReuse_);
             from_ = position;
@@ -64,6 +69,7 @@ public:
 private:
     const AppInfoReadOptions& options_;
     std::size_t from_;
+    std::size_t limit_;
     bool heapReuse_ = true;
 };
 
@@ -95,9 +101,9 @@ std::uint32_t AppInfoCrc32(std::string_view bytes, std::uint32_t crc)
     return crc;
 }
 
-std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count)
+std::vector<std::string_view> ReadShardStringTable(std::string_view bytes, std::uint32_t count)
 {
-    std::vector<std::string> strings;
+    std::vector<std::string_view> strings;
     strings.reserve(std::min<std::size_t>(count, bytes.size()));
     std::size_t pos = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -112,7 +118,7 @@ std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint3
     return strings;
 }
 
-std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset)
+std::vector<std::string_view> ReadLegacyStringTable(std::string_view file, std::size_t offset)
 {
     AppInfoCursor input(file);
     input.Seek(offset);
@@ -120,7 +126,7 @@ std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_
     // Every string but one at the very end takes at least its NUL byte.
     if (count > input.Remaining() + 1)
         throw InvalidDataException("Invalid Steam appinfo string table length.");
-    std::vector<std::string> strings;
+    std::vector<std::string_view> strings;
     strings.reserve(count);
     std::size_t pos = input.Position();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -142,7 +148,11 @@ struct LegacyHeader {
     std::uint32_t Magic = 0;
     std::uint32_t Universe = 0;
     std::size_t RecordsStart = 0;
-    std::vector<std::string> Strings;
+    // The string table's keys, as views into the file or into StringsCopy (when the table spans
+    // blocks of the file). Nothing from StringsStart on is given back while the read goes on.
+    std::vector<std::string_view> Strings;
+    std::unique_ptr<std::string> StringsCopy;
+    std::size_t StringsStart = SIZE_MAX;
     AppInfoKeySelections Selections;
     bool Indexed = false;
 };
@@ -161,7 +171,9 @@ LegacyHeader ReadLegacyHeaderForReading(const BlockBytes& file, std::string_view
         const std::int64_t offset = input.ReadI64();
         if (offset < 16 || static_cast<std::uint64_t>(offset) > file.size())
             ThrowEndOfData();
-        header.Strings = ReadLegacyStringTable(file.Range(static_cast<std::size_t>(offset), file.size(), scratch), 0);
+        header.StringsStart = static_cast<std::size_t>(offset);
+        header.StringsCopy = std::make_unique<std::string>();
+        header.Strings = ReadLegacyStringTable(file.Range(header.StringsStart, file.size(), *header.StringsCopy), 0);
         header.Selections = AppInfoKeySelections(header.Strings);
         header.Indexed = true;
     }
@@ -255,7 +267,7 @@ void ReadLegacyRecordInto(const BlockBytes& file, const LegacyHeader& header, st
     } else {
         SteamAppRecordReader fields;
         fields.Read(body, read);
-        fields.ApplyTo(app, options.Installed, metadata);
+        fields.ApplyTo(app, installed, metadata);
     }
 }
 
@@ -537,7 +549,7 @@ LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view 
     const LegacyHeader& header = legacy.Header;
     const std::size_t prefix = legacy.Prefix;
     LegacyFraming& records = legacy.Records;
-    ReleaseTracker release(options, 0);
+    ReleaseTracker release(options, 0, header.StringsStart);
     const auto read = [&](std::size_t i, LegacyOutcome& out, bool defer) {
         ReadLegacyRecord(file, header, prefix, records[i], options, out, defer);
     };
@@ -546,7 +558,8 @@ LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view 
         const LegacyRecord& record = records[i];
         if (!out.Failure && out.Pending) {
             try {
-                out.Pending->ApplyTo(out.App, options.Installed, options.Metadata);
+                out.Pending->ApplyTo(out.App, options.Installed && options.Installed->contains(out.App.AppId),
+                                     options.Metadata);
             } catch (...) {
                 out.Failure = std::current_exception();
             }
@@ -599,7 +612,7 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string
     const LegacyHeader& header = legacy.Header;
     const std::size_t prefix = legacy.Prefix;
     LegacyFraming& records = legacy.Records;
-    ReleaseTracker release(options, 0);
+    ReleaseTracker release(options, 0, header.StringsStart);
     // The apps are built where they stay, on whichever thread reads the run; with a metadata pool
     // (the calling thread's alone) their texts are shared as they are built on the calling thread,
     // and when the run is taken for those that other threads built.
@@ -763,7 +776,7 @@ void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const A
     std::string indexScratch;
     std::string stringsScratch;
     const ShardLayout layout = ReadShardLayout(file, fileName, indexScratch, stringsScratch);
-    const std::vector<std::string> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
+    const std::vector<std::string_view> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
     const AppInfoKeySelections selections(strings);
     // The index may name records in any order: after each record, the input up to the first
     // record a later entry names is given back (the entries are taken up to the first that is
@@ -810,7 +823,7 @@ void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const A
                 SteamAppRecordReader fields;
                 fields.Read(body, read);
                 checkLength();
-                fields.ApplyTo(app, options.Installed, options.Metadata);
+                fields.ApplyTo(app, read.KeepLaunchConfig, options.Metadata);
             }
         } catch (const Common::OperationCanceledException&) {
             throw;
@@ -859,7 +872,7 @@ void VisitRecordTable(AppInfoCursor& input, const PropertyReadOptions& options, 
     const std::size_t bound = bounded ? *options.Bound : bytes.size();
     // Where a skipped value must end: the bound, or the end of the bytes when it lies beyond them.
     const std::size_t end = std::min(bound, bytes.size());
-    const std::vector<std::string>* const strings = options.StringTable;
+    const std::vector<std::string_view>* const strings = options.StringTable;
     const AppInfoKeySelections* const kinds = strings ? options.Selections : nullptr;
     for (std::size_t position = input.Position();;) {
         if (bounded && position >= bound)
@@ -1133,7 +1146,7 @@ void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOpti
     });
 }
 
-void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata)
+void SteamAppRecordReader::ApplyTo(SteamApp& app, bool installed, SharedTextPool* metadata)
 {
     if (!appInfo_)
         return; // as for a table without "appinfo": nothing is taken

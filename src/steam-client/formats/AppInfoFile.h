@@ -92,12 +92,12 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string
 void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const AppInfoReadOptions& options,
                       const AppInfoPublish& publish);
 
-// `count` NUL-terminated strings that fill `bytes` exactly.
-std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count);
+// `count` NUL-terminated strings that fill `bytes` exactly, as views into it.
+std::vector<std::string_view> ReadShardStringTable(std::string_view bytes, std::uint32_t count);
 
 // The legacy file's string table at `offset`: a u32 count, then that many NUL-terminated strings
-// (the last may run to the end of the file).
-std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset);
+// (the last may run to the end of the file), as views into the file.
+std::vector<std::string_view> ReadLegacyStringTable(std::string_view file, std::size_t offset);
 
 // Reads a record's top table at the cursor with the checks and failures of ReadPropertyTable
 // under `options` with the "Root" selection, building no table: it keeps only what SteamApp takes
@@ -107,8 +107,8 @@ class SteamAppRecordReader
 {
 public:
     void Read(AppInfoCursor& input, const PropertyReadOptions& options);
-    // Fills the app from what Read kept; once per Read.
-    void ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata = nullptr);
+    // Fills the app from what Read kept; once per Read. `installed`: the app is in the installed set.
+    void ApplyTo(SteamApp& app, bool installed, SharedTextPool* metadata = nullptr);
 
 private:
     void AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);

@@ -39,7 +39,7 @@ std::size_t FindNul(std::string_view bytes, std::size_t from, std::size_t to) no
 }
 
 // Reads a key: a u32 index into the string table, or a NUL-terminated text.
-std::string_view ReadKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+std::string_view ReadKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable)
 {
     if (stringTable) {
         const std::uint32_t index = input.ReadU32();
@@ -169,7 +169,7 @@ AppInfoKey AppInfoKeyOf(std::string_view key) noexcept
     return AppInfoKey::Other;
 }
 
-AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string>& strings)
+AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string_view>& strings)
     : kinds_(strings.size()), parts_(Parts())
 {
     static_assert(std::size(kSelectedKeys) + 1 == kKinds);
@@ -231,7 +231,7 @@ void ThrowPropertyCrossesBoundary()
     throw InvalidDataException(kCrossesBoundary);
 }
 
-std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable)
 {
     return ReadKey(input, stringTable);
 }
@@ -478,10 +478,10 @@ std::uint32_t AppInfoKeyPool::IndexOf(std::string_view key)
     return index;
 }
 
-AppInfoKeyPool AppInfoKeyPool::From(const std::vector<std::string>& strings)
+AppInfoKeyPool AppInfoKeyPool::From(const std::vector<std::string_view>& strings)
 {
     AppInfoKeyPool pool;
-    pool.Strings = strings;
+    pool.Strings.assign(strings.begin(), strings.end());
     pool.Index.reserve(strings.size());
     for (std::size_t i = 0; i < strings.size(); ++i)
         pool.Index.emplace(strings[i], static_cast<std::uint32_t>(i)); // a repeated text keeps its first index

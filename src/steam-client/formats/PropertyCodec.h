@@ -139,7 +139,7 @@ class AppInfoKeySelections
 {
 public:
     AppInfoKeySelections() = default;
-    explicit AppInfoKeySelections(const std::vector<std::string>& strings);
+    explicit AppInfoKeySelections(const std::vector<std::string_view>& strings);
     // The part of key `index` (< the table's size) at `level`.
     AppInfoSelection Of(std::uint32_t index, AppInfoSelection level, bool keepLaunchConfig) const noexcept
     {
@@ -163,7 +163,7 @@ private:
 
 struct PropertyReadOptions {
     // Keys are u32 indices into this table when set, NUL-terminated texts otherwise.
-    const std::vector<std::string>* StringTable = nullptr;
+    const std::vector<std::string_view>* StringTable = nullptr;
     // Absolute position at which the record ends. Required when the selection skips anything.
     std::optional<std::size_t> Bound{};
     AppInfoSelection Selection = AppInfoSelection::All;
@@ -186,7 +186,7 @@ SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type,
 
 // A key at the cursor: a u32 index into `stringTable` when set, a NUL-terminated text otherwise.
 // The view points into the input or the table.
-std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable);
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable);
 
 // The bytes that end a table: 8, and the alternate end byte 11.
 constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
@@ -282,7 +282,7 @@ struct AppInfoKeyPool {
     // The index of key, appending it when new (a repeated existing string keeps its first index).
     std::uint32_t IndexOf(std::string_view key);
     // A pool holding `strings` in order.
-    static AppInfoKeyPool From(const std::vector<std::string>& strings);
+    static AppInfoKeyPool From(const std::vector<std::string_view>& strings);
 };
 
 // Writes a table with keys as u32 indices into `pool` (new keys appended depth-first, a

@@ -21,6 +21,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
         return false;
+    if (a == b)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
@@ -189,7 +191,8 @@ void SteamAppSaveFile::FormatPathGenerate(const SaveFileContext& context)
 SteamAppType ParseSteamAppType(std::string_view text) noexcept
 {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i)
-        if (kTypeNames[i].size() == text.size() && EqualsIgnoreCase(text, kTypeNames[i]))
+        if (kTypeNames[i].size() == text.size() && !text.empty() &&
+            LowerAscii(kTypeNames[i][0]) == LowerAscii(text[0]) && EqualsIgnoreCase(text, kTypeNames[i]))
             return static_cast<SteamAppType>(i);
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -253,7 +256,7 @@ void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const St
     fields.Launch = config ? config->Table("launch") : nullptr;
     fields.SaveFiles = ufs ? ufs->Table("savefiles") : nullptr;
     fields.SteamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
-    ExtractRecordFields(fields, installed);
+    ExtractRecordFields(fields, installed && installed->contains(AppId));
 }
 
 void SteamApp::ShareMetadata(SharedTextPool& pool)
@@ -308,8 +311,7 @@ std::string SteamApp::IconUrl(std::string_view cdnHost) const
     return address;
 }
 
-void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
-                                   SharedTextPool* metadata)
+void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, bool installed, SharedTextPool* metadata)
 {
     Name = fields.Name;
     LocalizedNames = fields.LocalizedNames ? std::move(*fields.LocalizedNames)
@@ -329,9 +331,8 @@ void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppI
         Type = ParseSteamAppType(*fields.TypeText);
     OSList = take(fields.OSList);
 
-    if (installed && installed->contains(AppId) &&
-        (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
-         Type == SteamAppType::Demo))
+    if (installed && (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
+                      Type == SteamAppType::Demo))
         StateFlags = 4;
     if (IsInstalled() && fields.Launch) {
         std::vector<SteamAppLaunchItem> items;
@@ -454,7 +455,8 @@ void SteamLocalizedNames::AssignIfNotBlank(std::vector<std::pair<std::string_vie
             continue;
         bool repeated = false;
         for (std::size_t j = 0; j < kept && !repeated; ++j)
-            if (pairs[j].first.size() == language.size() && EqualsIgnoreCase(pairs[j].first, language)) {
+            if (pairs[j].first.size() == language.size() && LowerAscii(pairs[j].first[0]) == LowerAscii(language[0]) &&
+                EqualsIgnoreCase(pairs[j].first, language)) {
                 bytes = bytes - pairs[j].second.size() + name.size();
                 pairs[j].second = name;
                 repeated = true;

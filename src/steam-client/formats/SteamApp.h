@@ -205,10 +205,9 @@ struct SteamApp {
 
     // Fills the model from a record's root table (null: nothing happens).
     void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
-    // Fills the model from gathered fields; with a pool, the developer, publisher and OS list are
-    // the pool's instances.
-    void ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
-                             SharedTextPool* metadata = nullptr);
+    // Fills the model from gathered fields (`installed`: the app is in the installed set); with a
+    // pool, the developer, publisher and OS list are the pool's instances.
+    void ExtractRecordFields(SteamAppRecordFields& fields, bool installed, SharedTextPool* metadata = nullptr);
     // Replaces the developer, publisher and OS list by the pool's instances of equal texts.
     void ShareMetadata(SharedTextPool& pool);
     static SteamLocalizedNames ExtractLocalizedNames(const SteamAppPropertyTable* common,

@@ -80,7 +80,7 @@ std::string Filled(const Fill& fill)
 
 // The record reader fills an app as reading the selected table and extracting from it does, and
 // fails where that fails, with the same failure; by key text and by key index alike.
-void FuzzRecordReader(std::string_view bytes, const std::vector<std::string>* strings)
+void FuzzRecordReader(std::string_view bytes, const std::vector<std::string_view>* strings)
 {
     const SteamAppIdSet installed{70};
     const AppInfoKeySelections selections = strings ? AppInfoKeySelections(*strings) : AppInfoKeySelections();
@@ -106,7 +106,7 @@ void FuzzRecordReader(std::string_view bytes, const std::vector<std::string>* st
                       AppInfoCursor input(bytes);
                       SteamAppRecordReader reader;
                       reader.Read(input, fields);
-                      reader.ApplyTo(app, set);
+                      reader.ApplyTo(app, keep);
                       return input.Position();
                   }) == expected);
         }
@@ -116,7 +116,7 @@ void FuzzRecordReader(std::string_view bytes, const std::vector<std::string>* st
 void FuzzTable(std::string_view bytes, bool indexed)
 {
     // The keys the record reader looks for after the first six (whose indices the seeds use).
-    const std::vector<std::string> strings = {
+    const std::vector<std::string_view> strings = {
         "appinfo",   "common",           "name",     "config",         "launch",    "k",       "extended",
         "ufs",       "steam_edit",       "sortas",   "name_localized", "parent",    "type",    "oslist",
         "developer", "publisher",        "quota",    "maxnumfiles",    "savefiles", "english", "executable",

@@ -187,7 +187,7 @@ TEST(AppInfoFile, ShardLayoutFaults)
         EXPECT_EQ(FailureOf(shard, true), "Unexpected bytes after the Steam appinfo index in appinfo_00.vdf.");
     }
     EXPECT_TRUE(ReadAll(AppInfoShardWriter().Finish(), true, false).empty());
-    EXPECT_EQ(ReadShardStringTable(std::string_view("a\0b\0", 4), 2), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadShardStringTable(std::string_view("a\0b\0", 4), 2), (std::vector<std::string_view>{"a", "b"}));
     try {
         ReadShardStringTable(std::string_view("a\0b", 3), 2);
         ADD_FAILURE();
@@ -317,11 +317,11 @@ TEST(AppInfoFile, MetadataPoolKeepsOneInstancePerText)
 
 namespace {
 
-// Where each record of a legacy 0x07564428 file starts.
-std::vector<std::size_t> RecordOffsets(const std::string& file)
+// Where each record of a legacy file starts (a 0x07564428 one by default).
+std::vector<std::size_t> RecordOffsets(const std::string& file, std::size_t first = 8)
 {
     std::vector<std::size_t> offsets;
-    for (std::size_t pos = 8; pos + 8 <= file.size();) {
+    for (std::size_t pos = first; pos + 8 <= file.size();) {
         std::uint32_t appId = 0, size = 0;
         std::memcpy(&appId, file.data() + pos, 4);
         if (appId == 0)
@@ -538,6 +538,26 @@ TEST(AppInfoFile, FileInBlocksReadsAsInOnePiece)
         EXPECT_EQ(whole.Events.size(), 40u);
         EXPECT_EQ(TraceRead(file, 1, true, 0, false, 4), whole) << std::hex << magic;
         EXPECT_EQ(TraceRead(file, 1, true, 0, true, 4), whole) << std::hex << magic;
+    }
+
+    // A header that places the string table among the records (a copy of it ends each record):
+    // the blocks its keys are read from are not given back while the read goes on.
+    {
+        const std::string one = Legacy(AppInfoMagic29, 1);
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, one.data() + 8, 8);
+        const std::string tail = one.substr(offset) + std::string(9000, 'x');
+        std::string file = Legacy(AppInfoMagic29, 1000, tail);
+        const std::vector<std::size_t> offsets = RecordOffsets(file, 16);
+        ASSERT_EQ(offsets.size(), 1000u);
+        const std::uint64_t inside = offsets[700] - tail.size();
+        std::memcpy(file.data() + 8, &inside, 8);
+        const ReadTrace whole = TraceRead(file, 1, true);
+        EXPECT_EQ(whole.Events.size(), 1000u);
+        EXPECT_EQ(whole.Events[999], "app 10000 App1000 Dev App1000 99");
+        EXPECT_LE(whole.Released, inside);
+        for (const unsigned shift : {8u, 12u}) // the table copied from several blocks, or read in one
+            EXPECT_EQ(TraceRead(file, 1, true, 0, false, shift), whole) << shift;
     }
 
     // A shard (larger than a step of what is given back) whose index names its records backwards,

@@ -58,7 +58,8 @@ std::string Describe(const SteamApp& app)
 // are looked up by text, or by index as the file readers do).
 struct Encoded {
     std::string bytes;
-    std::vector<std::string> strings;
+    std::shared_ptr<const std::vector<std::string>> keys; // what `strings` views
+    std::vector<std::string_view> strings;
     bool indexed = false;
     std::shared_ptr<const AppInfoKeySelections> byIndex;
     std::string Label() const { return indexed ? (byIndex ? "indexed keys by index" : "indexed keys") : "inline keys"; }
@@ -71,7 +72,8 @@ std::vector<Encoded> Encodings(const SteamAppPropertyTable& table)
     Encoded indexed;
     AppInfoKeyPool pool;
     WritePropertyTable_0x07564429(indexed.bytes, table, pool);
-    indexed.strings = pool.Strings;
+    indexed.keys = std::make_shared<const std::vector<std::string>>(pool.Strings);
+    indexed.strings = Views(*indexed.keys);
     indexed.indexed = true;
     Encoded byIndex = indexed;
     byIndex.byIndex = std::make_shared<AppInfoKeySelections>(byIndex.strings);
@@ -121,7 +123,7 @@ std::string ThroughRecordReader(std::string_view bytes, const PropertyReadOption
         reader.Read(input, read);
         SteamApp app;
         app.AppId = kAppId;
-        reader.ApplyTo(app, installed);
+        reader.ApplyTo(app, installed && installed->contains(kAppId));
         return Describe(app) + " at=" + std::to_string(input.Position());
     } catch (const std::exception& e) {
         return std::string(typeid(e).name()) + ": " + e.what();
