@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A whole file read into private memory whose parts can be given back once a sequential parser is
-// past them. Steam's cache files are read this way rather than mapped: Steam may shorten a file
-// while it is read, which would fault a mapping but only shortens a read. The file is opened
-// non-blocking and must be a regular file. Move-only; one thread at a time.
+// A whole file read into private memory (FileBuffer, in one piece) or into blocks of the heap
+// (FileBlocks). Steam's cache files are read, not mapped: Steam may shorten a file while it is
+// read, which would fault a mapping but only shortens a read. The file is opened non-blocking and
+// must be a regular file. Move-only; one thread at a time.
 #pragma once
 
 #include "common/base/system/File.h"
@@ -29,8 +29,6 @@ public:
     static Common::FileResult<FileBuffer> Read(const std::string& path, std::size_t maxSize = std::size_t{4} << 30);
 
     std::string_view Bytes() const noexcept { return {data_, size_}; }
-    // Gives the whole pages inside [from, to) back to the system; they read as zeros afterwards.
-    void Release(std::size_t from, std::size_t to) noexcept;
 
 private:
     char* data_ = nullptr;
@@ -38,12 +36,10 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// A whole file read into blocks of the heap, for a parser that goes through it once from the start
-// and gives back each block it is past: what the parse builds then takes the memory of the blocks
-// given back, instead of new pages from the system while the file's pages go back to it (on a
-// large file, those page faults cost more than the parse). The file is opened non-blocking and
-// must be a regular file; like FileBuffer, it is read, not mapped. Move-only; one thread at a time,
-// the one that reads it (a block goes back to the heap of the thread that frees it).
+// FileBlocks: for a parser that goes through the file once from the start and gives back each block
+// it is past: what the parse builds then takes the memory of the blocks given back, instead of new
+// pages from the system while the file's pages go back to it (on a large file, those page faults
+// cost more than the parse). One thread at a time.
 class FileBlocks
 {
 public:

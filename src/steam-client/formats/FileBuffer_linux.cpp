@@ -7,7 +7,6 @@
 #include <span>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace Veyra::SteamClient {
@@ -78,16 +77,6 @@ Common::FileResult<FileBuffer> FileBuffer::Read(const std::string& path, std::si
         return read.Error();
     buffer.size_ = read.Value();
     return buffer;
-}
-
-void FileBuffer::Release(std::size_t from, std::size_t to) noexcept
-{
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    to = std::min(to, size_);
-    const std::size_t start = (from + page - 1) / page * page;
-    const std::size_t end = to / page * page;
-    if (data_ && end > start)
-        ::madvise(data_ + start, end - start, MADV_DONTNEED);
 }
 
 FileBlocks::FileBlocks(FileBlocks&& other) noexcept

@@ -3,10 +3,11 @@
 //
 // Given an app-info cache file (legacy of any version, or a shard), reads it and reports: the
 // walk (framing and value tokens followed over the bytes in memory, nothing built), the full read
-// of every app into SteamApp records, and the peak resident memory. Given none, it first writes
-// synthetic caches with the project's writers (150,000 apps in 0x07564429 and 0x07564428 forms)
-// and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process of its
-// own (so that the writing does not count towards the peak), and removes the folder.
+// of every app into SteamApp records (from the file read into blocks, as the service reads it,
+// handing the file's memory back included), and the peak resident memory. Given none, it first
+// writes synthetic caches with the project's writers (150,000 apps in 0x07564429 and 0x07564428
+// forms) and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process
+// of its own (so that the writing does not count towards the peak), and removes the folder.
 // appinfo-bench --write <file> <28|29> writes one synthetic cache and stops;
 // appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one;
 // --cache-shared <file> reads as the service does: app by app, equal metadata texts shared.
