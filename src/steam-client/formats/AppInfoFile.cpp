@@ -221,23 +221,13 @@ constexpr std::size_t kRecordTail = 16;
 
 namespace {
 
-// What reading one legacy record gave: the app, or the failure of its table. With a metadata
-// pool the fields are applied by the consumer, the pool's only user.
-struct LegacyOutcome {
-    SteamApp App;
-    std::optional<SteamAppRecordReader> Pending;
-    std::exception_ptr Failure;
-    // The record's bytes when they span blocks of the file (what Pending points into).
-    std::string Scratch;
-};
-
-// Reads one record's body into `app`; throws what the table's reader throws. With `pending`
-// (a metadata pool in use) the fields are left there for the consumer to apply. Touches nothing
-// shared but the (const) file, header and options, so that records can be read on several threads
-// at once.
+// Reads one record's body into `app`; throws what the table's reader throws. `scratch` holds the
+// record's bytes when they span blocks of the file; with `metadata`, the app's texts are the pool's.
+// Touches nothing shared but the (const) file, header and options (and the pool), so that records
+// can be read on several threads at once.
 void ReadLegacyRecordInto(const BlockBytes& file, const LegacyHeader& header, std::size_t prefix,
                           const LegacyRecord& record, const AppInfoReadOptions& options, SteamApp& app,
-                          std::optional<SteamAppRecordReader>* pending, std::string& scratch, SharedTextPool* metadata)
+                          std::string& scratch, SharedTextPool* metadata)
 {
     app.AppId = record.AppId;
     const std::string_view bytes =
@@ -262,29 +252,10 @@ void ReadLegacyRecordInto(const BlockBytes& file, const LegacyHeader& header, st
         app.ExtractReaderProperty(&table, options.Installed);
         app.RawData = std::make_shared<const std::string>(bytes.substr(0, size));
         app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
-    } else if (pending) {
-        pending->emplace().Read(body, read);
     } else {
         SteamAppRecordReader fields;
         fields.Read(body, read);
         fields.ApplyTo(app, installed, metadata);
-    }
-}
-
-// Reads one record's body into `out`, keeping any failure. `defer`: a metadata pool is in use and
-// the read runs on another thread than the consumer, which applies the fields.
-void ReadLegacyRecord(const BlockBytes& file, const LegacyHeader& header, std::size_t prefix,
-                      const LegacyRecord& record, const AppInfoReadOptions& options, LegacyOutcome& out,
-                      bool defer) noexcept
-{
-    out.App = SteamApp{};
-    out.Pending.reset();
-    out.Failure = nullptr;
-    try {
-        ReadLegacyRecordInto(file, header, prefix, record, options, out.App, defer ? &out.Pending : nullptr,
-                             out.Scratch, defer ? nullptr : options.Metadata);
-    } catch (...) {
-        out.Failure = std::current_exception();
     }
 }
 
@@ -539,69 +510,6 @@ struct LegacyRead {
 
 } // namespace
 
-LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
-                                       const AppInfoReadOptions& options, const AppInfoPublish& publish)
-{
-    LegacyAppInfoResult result;
-    if (file.size() == 0)
-        return result;
-    LegacyRead legacy(file, fileName, result);
-    const LegacyHeader& header = legacy.Header;
-    const std::size_t prefix = legacy.Prefix;
-    LegacyFraming& records = legacy.Records;
-    ReleaseTracker release(options, 0, header.StringsStart);
-    const auto read = [&](std::size_t i, LegacyOutcome& out, bool defer) {
-        ReadLegacyRecord(file, header, prefix, records[i], options, out, defer);
-    };
-    const auto take = [&](std::size_t i, LegacyOutcome& out) {
-        CheckCancel(options);
-        const LegacyRecord& record = records[i];
-        if (!out.Failure && out.Pending) {
-            try {
-                out.Pending->ApplyTo(out.App, options.Installed && options.Installed->contains(out.App.AppId),
-                                     options.Metadata);
-            } catch (...) {
-                out.Failure = std::current_exception();
-            }
-        }
-        if (out.Failure) {
-            ReportRecordFailure(options, record.AppId, out.Failure, result);
-            return;
-        }
-        release.Reached(record.BodyEnd);
-        publish(std::move(out.App));
-    };
-    const unsigned threads = LegacyReadThreads(options, records);
-    // With a metadata pool, the apps of records read on other threads are filled in on this one.
-    release.BuildsOnCallingThread(threads <= 1 || options.Metadata);
-    if (threads <= 1) {
-        // Each record framed as it is read: its size and its bytes are read together.
-        LegacyOutcome outcome;
-        for (std::size_t i = 0;; ++i) {
-            records.FrameUpTo(i + 1);
-            if (i == records.Framed())
-                break;
-            read(i, outcome, false);
-            take(i, outcome);
-        }
-    } else {
-        using Outcomes = std::vector<LegacyOutcome>;
-        ReadRunsInFileOrder<Outcomes>(
-            records, threads,
-            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
-                outcomes.resize(kRunRecords);
-                for (std::size_t i = first; i < last; ++i)
-                    read(i, outcomes[i - first], options.Metadata != nullptr);
-            },
-            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
-                for (std::size_t i = first; i < last; ++i)
-                    take(i, outcomes[i - first]);
-            });
-    }
-    legacy.Finish(options);
-    return result;
-}
-
 LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string_view fileName,
                                              const AppInfoReadOptions& options, const AppInfoPublishBatch& publish)
 {
@@ -626,8 +534,7 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string
     const auto readRecord = [&](std::size_t i, LegacyBatch& batch) {
         SteamApp& app = batch.Apps.emplace_back();
         try {
-            ReadLegacyRecordInto(file, header, prefix, records[i], options, app, nullptr, batch.Scratch,
-                                 batch.Metadata);
+            ReadLegacyRecordInto(file, header, prefix, records[i], options, app, batch.Scratch, batch.Metadata);
         } catch (...) {
             batch.Apps.pop_back();
             batch.Failures.push_back({i, batch.Apps.size(), std::current_exception()});
@@ -700,6 +607,17 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string
     }
     legacy.Finish(options);
     return result;
+}
+
+LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish)
+{
+    return ReadLegacyAppInfoBatches(file, fileName, options, [&](std::vector<SteamApp>&& apps) {
+        for (SteamApp& app : apps) {
+            CheckCancel(options);
+            publish(std::move(app));
+        }
+    });
 }
 
 namespace {

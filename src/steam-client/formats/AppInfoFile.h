@@ -73,20 +73,21 @@ struct LegacyAppInfoResult {
     std::size_t FailedRecords = 0;
 };
 
-// Reads a legacy file (in one piece, or in blocks that options.Consumed may free as the read
-// passes them); an empty file yields no apps.
-LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
-                                       const AppInfoReadOptions& options, const AppInfoPublish& publish);
-
 // The apps of consecutive records, in file order; the receiver may keep the vector.
 using AppInfoPublishBatch = std::function<void(std::vector<SteamApp>&& apps)>;
 
-// ReadLegacyAppInfos handing the apps over in batches (of up to a few hundred) that are built
-// where they stay, on the reading threads: the calling thread only hands the batches on. The apps,
-// their order, the failures reported (each after the apps of the records before it), the input
-// released and the message that ends a read are those of ReadLegacyAppInfos.
+// Reads a legacy file (in one piece, or in blocks that options.Consumed may free as the read
+// passes them), handing the apps over in batches (of up to a few hundred) that are built where
+// they stay, on the reading threads. Each failure is reported after the apps of the records before
+// it; whatever the number of threads, the apps, their order, the failures, the input released and
+// the message that ends a read are those of a read on one thread. An empty file yields no apps.
 LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string_view fileName,
                                              const AppInfoReadOptions& options, const AppInfoPublishBatch& publish);
+
+// ReadLegacyAppInfoBatches handing the apps over one at a time (a cancellation is seen before
+// each).
+LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish);
 
 // Reads one shard file (in one piece, or in blocks as ReadLegacyAppInfos).
 void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const AppInfoReadOptions& options,

@@ -6,7 +6,6 @@
 // used by one thread at a time.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -82,9 +81,10 @@ private:
     // bytes and, on a hash match, the text.
     std::vector<std::shared_ptr<const std::string>> texts_;
     std::vector<Slot> slots_;
-    // The last text shared for each of 256 values of a few bits of the hash: a text that repeats
-    // soon (an OS list, the publisher of a game's downloadable content) is found without the table.
-    std::array<Slot, 256> recent_{};
+    // The last text shared for each of 4096 values of a few bits of the hash (32 KiB, made with the
+    // table): a text that comes back often or soon (an OS list, a publisher, the developer of a
+    // game's downloadable content) is found without the table and its misses of the cache.
+    std::vector<Slot> recent_;
 };
 
 // The pool's instance of an equal text (SharedTextPool::Share); an empty text is returned as it is.
