@@ -18,7 +18,10 @@ using Common::InvalidDataException;
 
 namespace {
 
-constexpr std::size_t kReleaseStep = 8u << 20;
+// Given back in steps of a few of FileBlocks' blocks, so that what the read builds reuses them
+// soon; in larger steps when their memory goes back to the system.
+constexpr std::size_t kReleaseStep = 256u << 10;
+constexpr std::size_t kReturnStep = 8u << 20;
 
 void CheckCancel(const AppInfoReadOptions& options)
 {
@@ -47,11 +50,18 @@ std::size_t PrefixLength(std::uint32_t magic) noexcept
 class ReleaseTracker
 {
 public:
-    explicit ReleaseTracker(const AppInfoReadOptions& options, std::size_t start) : options_(options), from_(start) {}
+    // Nothing from `limit` on is ever given back.
+    ReleaseTracker(const AppInfoReadOptions& options, std::size_t start, std::size_t limit = SIZE_MAX)
+        : options_(options), from_(start), limit_(limit)
+    {
+    }
+    // Whether what the read builds from here on is built on the calling thread (the default).
+    void BuildsOnCallingThread(bool calling) noexcept { heapReuse_ = calling; }
     void Reached(std::size_t position)
     {
-        if (options_.Consumed && position > from_ && position - from_ >= kReleaseStep) {
-            options_.Consumed(from_, position);
+        position = std::min(position, limit_);
+        if (options_.Consumed && position > from_ && position - from_ >= (heapReuse_ ? kReleaseStep : kReturnStep)) {
+            options_.Consumed(from_, position, heapReuse_);
             from_ = position;
         }
     }
@@ -59,6 +69,8 @@ public:
 private:
     const AppInfoReadOptions& options_;
     std::size_t from_;
+    std::size_t limit_;
+    bool heapReuse_ = true;
 };
 
 } // namespace
@@ -89,9 +101,9 @@ std::uint32_t AppInfoCrc32(std::string_view bytes, std::uint32_t crc)
     return crc;
 }
 
-std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count)
+std::vector<std::string_view> ReadShardStringTable(std::string_view bytes, std::uint32_t count)
 {
-    std::vector<std::string> strings;
+    std::vector<std::string_view> strings;
     strings.reserve(std::min<std::size_t>(count, bytes.size()));
     std::size_t pos = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -106,7 +118,7 @@ std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint3
     return strings;
 }
 
-std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset)
+std::vector<std::string_view> ReadLegacyStringTable(std::string_view file, std::size_t offset)
 {
     AppInfoCursor input(file);
     input.Seek(offset);
@@ -114,7 +126,7 @@ std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_
     // Every string but one at the very end takes at least its NUL byte.
     if (count > input.Remaining() + 1)
         throw InvalidDataException("Invalid Steam appinfo string table length.");
-    std::vector<std::string> strings;
+    std::vector<std::string_view> strings;
     strings.reserve(count);
     std::size_t pos = input.Position();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -136,14 +148,19 @@ struct LegacyHeader {
     std::uint32_t Magic = 0;
     std::uint32_t Universe = 0;
     std::size_t RecordsStart = 0;
-    std::vector<std::string> Strings;
+    // The string table's keys, as views into the file or into StringsCopy (when the table spans
+    // blocks of the file). Nothing from StringsStart on is given back while the read goes on.
+    std::vector<std::string_view> Strings;
+    std::unique_ptr<std::string> StringsCopy;
+    std::size_t StringsStart = SIZE_MAX;
     AppInfoKeySelections Selections;
     bool Indexed = false;
 };
 
-LegacyHeader ReadLegacyHeaderForReading(std::string_view file, std::string_view fileName)
+LegacyHeader ReadLegacyHeaderForReading(const BlockBytes& file, std::string_view fileName)
 {
-    AppInfoCursor input(file);
+    std::string scratch;
+    AppInfoCursor input(file.Range(0, std::min<std::size_t>(file.size(), 16), scratch));
     LegacyHeader header;
     header.Magic = input.ReadU32();
     if (header.Magic != AppInfoMagic27 && header.Magic != AppInfoMagic28 && header.Magic != AppInfoMagic29)
@@ -154,7 +171,9 @@ LegacyHeader ReadLegacyHeaderForReading(std::string_view file, std::string_view 
         const std::int64_t offset = input.ReadI64();
         if (offset < 16 || static_cast<std::uint64_t>(offset) > file.size())
             ThrowEndOfData();
-        header.Strings = ReadLegacyStringTable(file, static_cast<std::size_t>(offset));
+        header.StringsStart = static_cast<std::size_t>(offset);
+        header.StringsCopy = std::make_unique<std::string>();
+        header.Strings = ReadLegacyStringTable(file.Range(header.StringsStart, file.size(), *header.StringsCopy), 0);
         header.Selections = AppInfoKeySelections(header.Strings);
         header.Indexed = true;
     }
@@ -169,85 +188,74 @@ struct LegacyRecord {
     std::size_t BodyEnd = 0;
 };
 
-// Reads the next record's framing; AppId 0 at the end marker.
-LegacyRecord NextLegacyRecord(AppInfoCursor& input, std::size_t prefix)
+// Reads the framing of the record at `position` (<= the file's size) and moves past it; AppId 0 at
+// the end marker.
+LegacyRecord NextLegacyRecord(const BlockBytes& file, std::size_t& position, std::size_t prefix)
 {
     LegacyRecord record;
-    record.AppId = input.ReadU32();
+    if (file.size() - position < 4)
+        ThrowEndOfData();
+    record.AppId = file.U32At(position);
+    position += 4;
     if (record.AppId == 0)
         return record;
-    if (input.Remaining() < 4)
+    if (file.size() - position < 4)
         throw InvalidDataException("Missing Steam appinfo length for " + std::to_string(record.AppId) + ".");
-    const std::int32_t size = input.ReadI32();
-    if (size < 0 || static_cast<std::size_t>(size) < prefix || static_cast<std::size_t>(size) > input.Remaining())
+    const auto size = static_cast<std::int32_t>(file.U32At(position));
+    position += 4;
+    if (size < 0 || static_cast<std::size_t>(size) < prefix || static_cast<std::size_t>(size) > file.size() - position)
         throw InvalidDataException("Invalid Steam appinfo length for " + std::to_string(record.AppId) + ".");
-    record.BodyStart = input.Position();
+    record.BodyStart = position;
     record.BodyEnd = record.BodyStart + static_cast<std::size_t>(size);
+    position = record.BodyEnd;
     return record;
 }
+
+// A record's table is read from its bytes and the few that follow: reading a key index and a
+// 64-bit value can run 12 bytes past the record's end before the read fails on its bound, and
+// those bytes are what the failure depends on. (A key text or a wide text that runs further past
+// the end fails with the end-of-data error.)
+constexpr std::size_t kRecordTail = 16;
 
 } // namespace
 
 namespace {
 
-// What reading one legacy record gave: the app, or the failure of its table. With a metadata
-// pool the fields are applied by the consumer, the pool's only user.
-struct LegacyOutcome {
-    SteamApp App;
-    std::optional<SteamAppRecordReader> Pending;
-    std::exception_ptr Failure;
-};
-
-// Reads one record's body into `app`; throws what the table's reader throws. With `pending`
-// (a metadata pool in use) the fields are left there for the consumer to apply. Touches nothing
-// shared but the (const) file, header and options, so that records can be read on several threads
-// at once.
-void ReadLegacyRecordInto(std::string_view file, const LegacyHeader& header, std::size_t prefix,
+// Reads one record's body into `app`; throws what the table's reader throws. `scratch` holds the
+// record's bytes when they span blocks of the file; with `metadata`, the app's texts are the pool's.
+// Touches nothing shared but the (const) file, header and options (and the pool), so that records
+// can be read on several threads at once.
+void ReadLegacyRecordInto(const BlockBytes& file, const LegacyHeader& header, std::size_t prefix,
                           const LegacyRecord& record, const AppInfoReadOptions& options, SteamApp& app,
-                          std::optional<SteamAppRecordReader>* pending)
+                          std::string& scratch, SharedTextPool* metadata)
 {
     app.AppId = record.AppId;
-    AppInfoCursor body(file, record.BodyStart);
+    const std::string_view bytes =
+        file.Range(record.BodyStart, std::min(file.size(), record.BodyEnd + kRecordTail), scratch);
+    const std::size_t size = record.BodyEnd - record.BodyStart;
     if (options.Raw) {
         std::array<std::uint8_t, 16> opaque{};
-        std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
+        std::memcpy(opaque.data(), bytes.data(), 16);
         app.RawHeader = opaque;
     }
-    app.ChangeNumber = U32At(file, record.BodyStart + 36);
-    body.Seek(record.BodyStart + prefix);
+    app.ChangeNumber = U32At(bytes, 36);
+    AppInfoCursor body(bytes, prefix);
     PropertyReadOptions read;
     read.StringTable = header.Indexed ? &header.Strings : nullptr;
     read.Selections = header.Indexed ? &header.Selections : nullptr;
-    read.Bound = record.BodyEnd;
+    read.Bound = size;
     const bool installed = options.Installed && options.Installed->contains(app.AppId);
     read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
     read.KeepLaunchConfig = installed;
     if (options.Raw) {
         SteamAppPropertyTable table = ReadPropertyTable(body, read);
         app.ExtractReaderProperty(&table, options.Installed);
-        app.RawData =
-            std::make_shared<const std::string>(file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
+        app.RawData = std::make_shared<const std::string>(bytes.substr(0, size));
         app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
-    } else if (pending) {
-        pending->emplace().Read(body, read);
     } else {
         SteamAppRecordReader fields;
         fields.Read(body, read);
-        fields.ApplyTo(app, options.Installed);
-    }
-}
-
-// Reads one record's body into `out`, keeping any failure.
-void ReadLegacyRecord(std::string_view file, const LegacyHeader& header, std::size_t prefix, const LegacyRecord& record,
-                      const AppInfoReadOptions& options, LegacyOutcome& out) noexcept
-{
-    out.App = SteamApp{};
-    out.Pending.reset();
-    out.Failure = nullptr;
-    try {
-        ReadLegacyRecordInto(file, header, prefix, record, options, out.App, options.Metadata ? &out.Pending : nullptr);
-    } catch (...) {
-        out.Failure = std::current_exception();
+        fields.ApplyTo(app, installed, metadata);
     }
 }
 
@@ -263,8 +271,8 @@ constexpr std::size_t kRunsAhead = 8;
 class LegacyFraming
 {
 public:
-    LegacyFraming(std::string_view file, std::size_t start, std::size_t prefix)
-        : input_(file, start), prefix_(prefix),
+    LegacyFraming(const BlockBytes& file, std::size_t start, std::size_t prefix)
+        : file_(file), position_(std::min(start, file.size())), prefix_(prefix),
           // Every record takes at least its id, its size and the prefix: a bound on the runs.
           maxRuns_((file.size() - std::min(start, file.size())) / (8 + prefix) / kRunRecords + 1),
           runs_(std::make_unique<std::unique_ptr<LegacyRecord[]>[]>(maxRuns_))
@@ -279,7 +287,7 @@ public:
             return;
         try {
             while (count_ < count) {
-                const LegacyRecord record = NextLegacyRecord(input_, prefix_);
+                const LegacyRecord record = NextLegacyRecord(file_, position_, prefix_);
                 if (record.AppId == 0) {
                     ended_ = true;
                     break;
@@ -289,7 +297,6 @@ public:
                     run = std::make_unique<LegacyRecord[]>(kRunRecords);
                 run[count_ % kRunRecords] = record;
                 ++count_;
-                input_.Seek(record.BodyEnd);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -327,7 +334,8 @@ public:
     const std::exception_ptr& Failure() const noexcept { return failure_; }
 
 private:
-    AppInfoCursor input_;
+    const BlockBytes& file_;
+    std::size_t position_;
     std::size_t prefix_;
     std::size_t maxRuns_;
     // Blocks of kRunRecords records; a block is never moved once made, so that readers can use
@@ -351,9 +359,9 @@ unsigned LegacyReadThreads(const AppInfoReadOptions& options, LegacyFraming& fra
 }
 
 // Calls readRun(first, last, slot) for the runs [first, last) of kRunRecords records of the file,
-// on `threads` threads (the calling one among them), and takeRun(first, last, slot) on the calling
-// thread in file order. The calling thread frames the records a few runs ahead of the reading, so
-// that the workers start on the first runs at once. Workers claim runs in order and stay at most
+// on `threads` (two or more) threads (the calling one among them), and takeRun(first, last, slot)
+// on the calling thread in file order. The calling thread frames the records a few runs ahead of
+// the reading, so that the workers start on the first runs at once. Workers claim runs in order and stay at most
 // kRunsAhead runs ahead of takeRun; while the run it takes next is not read yet, the caller claims
 // and reads runs too, so that it never waits while there is work and the work gets done however
 // few workers run. readRun must not throw; an exception
@@ -361,17 +369,6 @@ unsigned LegacyReadThreads(const AppInfoReadOptions& options, LegacyFraming& fra
 template <class Slot, class ReadRun, class TakeRun>
 void ReadRunsInFileOrder(LegacyFraming& framing, unsigned threads, const ReadRun& readRun, const TakeRun& takeRun)
 {
-    if (threads <= 1) {
-        framing.FrameUpTo(SIZE_MAX);
-        const std::size_t count = framing.Framed();
-        Slot slot;
-        for (std::size_t first = 0; first < count; first += kRunRecords) {
-            const std::size_t last = std::min(count, first + kRunRecords);
-            readRun(first, last, slot);
-            takeRun(first, last, slot);
-        }
-        return;
-    }
     struct Run {
         std::atomic<int> Ready{0};
         Slot Outcomes;
@@ -484,12 +481,14 @@ struct LegacyBatch {
     std::vector<SteamApp> Apps;
     std::vector<Failure> Failures;
     std::exception_ptr Broken; // the run could not be read at all
+    std::string Scratch; // a record's bytes when they span blocks of the file
+    SharedTextPool* Metadata = nullptr; // the pool the apps' texts were shared with as they were built
 };
 
 // A legacy file's read: its header (checked, its words in the result) and the framing of its
 // records.
 struct LegacyRead {
-    LegacyRead(std::string_view file, std::string_view fileName, LegacyAppInfoResult& result)
+    LegacyRead(const BlockBytes& file, std::string_view fileName, LegacyAppInfoResult& result)
         : Header(ReadLegacyHeaderForReading(file, fileName)), Prefix(PrefixLength(Header.Magic)),
           Records(file, Header.RecordsStart, Prefix)
     {
@@ -511,91 +510,41 @@ struct LegacyRead {
 
 } // namespace
 
-LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
-                                       const AppInfoReadOptions& options, const AppInfoPublish& publish)
-{
-    LegacyAppInfoResult result;
-    if (file.empty())
-        return result;
-    LegacyRead legacy(file, fileName, result);
-    const LegacyHeader& header = legacy.Header;
-    const std::size_t prefix = legacy.Prefix;
-    LegacyFraming& records = legacy.Records;
-    ReleaseTracker release(options, 0);
-    const auto read = [&](std::size_t i, LegacyOutcome& out) {
-        ReadLegacyRecord(file, header, prefix, records[i], options, out);
-    };
-    const auto take = [&](std::size_t i, LegacyOutcome& out) {
-        CheckCancel(options);
-        const LegacyRecord& record = records[i];
-        if (!out.Failure && out.Pending) {
-            try {
-                out.Pending->ApplyTo(out.App, options.Installed, options.Metadata);
-            } catch (...) {
-                out.Failure = std::current_exception();
-            }
-        }
-        if (out.Failure) {
-            ReportRecordFailure(options, record.AppId, out.Failure, result);
-            return;
-        }
-        release.Reached(record.BodyEnd);
-        publish(std::move(out.App));
-    };
-    const unsigned threads = LegacyReadThreads(options, records);
-    if (threads <= 1) {
-        records.FrameUpTo(SIZE_MAX);
-        LegacyOutcome outcome;
-        for (std::size_t i = 0; i < records.Framed(); ++i) {
-            read(i, outcome);
-            take(i, outcome);
-        }
-    } else {
-        using Outcomes = std::vector<LegacyOutcome>;
-        ReadRunsInFileOrder<Outcomes>(
-            records, threads,
-            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
-                outcomes.resize(kRunRecords);
-                for (std::size_t i = first; i < last; ++i)
-                    read(i, outcomes[i - first]);
-            },
-            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
-                for (std::size_t i = first; i < last; ++i)
-                    take(i, outcomes[i - first]);
-            });
-    }
-    legacy.Finish(options);
-    return result;
-}
-
-LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_view fileName,
+LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string_view fileName,
                                              const AppInfoReadOptions& options, const AppInfoPublishBatch& publish)
 {
     LegacyAppInfoResult result;
-    if (file.empty())
+    if (file.size() == 0)
         return result;
     LegacyRead legacy(file, fileName, result);
     const LegacyHeader& header = legacy.Header;
     const std::size_t prefix = legacy.Prefix;
     LegacyFraming& records = legacy.Records;
-    ReleaseTracker release(options, 0);
+    ReleaseTracker release(options, 0, header.StringsStart);
     // The apps are built where they stay, on whichever thread reads the run; with a metadata pool
-    // (the calling thread's alone) their texts are shared when the run is taken.
-    const auto readRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+    // (the calling thread's alone) their texts are shared as they are built on the calling thread,
+    // and when the run is taken for those that other threads built.
+    const auto beginRun = [](LegacyBatch& batch, SharedTextPool* metadata) {
         batch.Apps.clear();
         batch.Failures.clear();
         batch.Broken = nullptr;
+        batch.Metadata = metadata;
+        batch.Apps.reserve(kRunRecords);
+    };
+    const auto readRecord = [&](std::size_t i, LegacyBatch& batch) {
+        SteamApp& app = batch.Apps.emplace_back();
         try {
-            batch.Apps.reserve(last - first);
-            for (std::size_t i = first; i < last; ++i) {
-                SteamApp& app = batch.Apps.emplace_back();
-                try {
-                    ReadLegacyRecordInto(file, header, prefix, records[i], options, app, nullptr);
-                } catch (...) {
-                    batch.Apps.pop_back();
-                    batch.Failures.push_back({i, batch.Apps.size(), std::current_exception()});
-                }
-            }
+            ReadLegacyRecordInto(file, header, prefix, records[i], options, app, batch.Scratch, batch.Metadata);
+        } catch (...) {
+            batch.Apps.pop_back();
+            batch.Failures.push_back({i, batch.Apps.size(), std::current_exception()});
+        }
+    };
+    const auto readRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+        try {
+            beginRun(batch, nullptr);
+            for (std::size_t i = first; i < last; ++i)
+                readRecord(i, batch);
         } catch (...) {
             batch.Broken = std::current_exception(); // out of memory outside a record's table
         }
@@ -603,7 +552,7 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_
     const auto takeRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
         if (batch.Broken)
             std::rethrow_exception(batch.Broken);
-        if (options.Metadata)
+        if (options.Metadata && batch.Metadata != options.Metadata)
             for (SteamApp& app : batch.Apps)
                 app.ShareMetadata(*options.Metadata);
         // The apps between two failures go out as one batch, so that each failure is reported
@@ -632,9 +581,43 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_
         }
         publishUpTo(batch.Apps.size(), last);
     };
-    ReadRunsInFileOrder<LegacyBatch>(records, LegacyReadThreads(options, records), readRun, takeRun);
+    const unsigned threads = LegacyReadThreads(options, records);
+    release.BuildsOnCallingThread(threads <= 1);
+    if (threads <= 1) {
+        // Each record framed as it is read: its size and its bytes are read together.
+        LegacyBatch batch;
+        for (std::size_t first = 0, last = 0;; first = last) {
+            try {
+                beginRun(batch, options.Metadata);
+                for (; last < first + kRunRecords; ++last) {
+                    records.FrameUpTo(last + 1);
+                    if (last == records.Framed())
+                        break;
+                    readRecord(last, batch);
+                }
+            } catch (...) {
+                batch.Broken = std::current_exception();
+            }
+            if (last == first && !batch.Broken)
+                break;
+            takeRun(first, last, batch);
+        }
+    } else {
+        ReadRunsInFileOrder<LegacyBatch>(records, threads, readRun, takeRun);
+    }
     legacy.Finish(options);
     return result;
+}
+
+LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish)
+{
+    return ReadLegacyAppInfoBatches(file, fileName, options, [&](std::vector<SteamApp>&& apps) {
+        for (SteamApp& app : apps) {
+            CheckCancel(options);
+            publish(std::move(app));
+        }
+    });
 }
 
 namespace {
@@ -648,26 +631,32 @@ struct ShardLayout {
     std::size_t RecordsLength = 0;
 };
 
-ShardLayout ReadShardLayout(std::string_view file, std::string_view fileName)
+// The index and the string table are views into the file, or copies in the scratch texts when they
+// span its blocks.
+ShardLayout ReadShardLayout(const BlockBytes& file, std::string_view fileName, std::string& indexScratch,
+                            std::string& stringsScratch)
 {
     if (file.size() < AppInfoShardHeaderSize)
         ThrowEndOfData();
-    const std::uint32_t magic = U32At(file, 0);
+    std::string scratch;
+    const std::string_view header = file.Range(0, AppInfoShardHeaderSize, scratch);
+    const std::uint32_t magic = U32At(header, 0);
     if (magic != AppInfoShardMagic)
         throw InvalidDataException("Unsupported Steam appinfo shard " + std::string(fileName) + ": 0x" +
                                    AppInfoHex(magic) + ".");
     ShardLayout layout;
-    layout.RecordCount = U32At(file, 16);
-    const std::uint64_t indexLength = U32At(file, 20);
-    layout.StringCount = U32At(file, 24);
-    const std::uint64_t stringLength = U32At(file, 28);
-    const std::uint64_t recordsLength = U32At(file, 32);
+    layout.RecordCount = U32At(header, 16);
+    const std::uint64_t indexLength = U32At(header, 20);
+    layout.StringCount = U32At(header, 24);
+    const std::uint64_t stringLength = U32At(header, 28);
+    const std::uint64_t recordsLength = U32At(header, 32);
     const std::uint64_t sum = indexLength + stringLength + recordsLength;
     if (sum > AppInfoMaxSection || file.size() != AppInfoShardHeaderSize + sum ||
         16ull * layout.RecordCount > indexLength || layout.StringCount > stringLength)
         throw InvalidDataException("Invalid Steam appinfo shard sections in " + std::string(fileName) + ".");
-    layout.Index = file.substr(AppInfoShardHeaderSize, indexLength);
-    layout.StringTable = file.substr(AppInfoShardHeaderSize + indexLength, stringLength);
+    layout.Index = file.Range(AppInfoShardHeaderSize, AppInfoShardHeaderSize + indexLength, indexScratch);
+    layout.StringTable = file.Range(AppInfoShardHeaderSize + indexLength,
+                                    AppInfoShardHeaderSize + indexLength + stringLength, stringsScratch);
     layout.RecordsStart = AppInfoShardHeaderSize + indexLength + stringLength;
     layout.RecordsLength = recordsLength;
     return layout;
@@ -698,30 +687,45 @@ ShardEntry NextShardEntry(const ShardLayout& layout, std::size_t& cursor, std::s
 
 } // namespace
 
-void ReadAppInfoShard(std::string_view file, std::string_view fileName, const AppInfoReadOptions& options,
+void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const AppInfoReadOptions& options,
                       const AppInfoPublish& publish)
 {
     CheckCancel(options);
-    const ShardLayout layout = ReadShardLayout(file, fileName);
-    const std::vector<std::string> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
+    std::string indexScratch;
+    std::string stringsScratch;
+    const ShardLayout layout = ReadShardLayout(file, fileName, indexScratch, stringsScratch);
+    const std::vector<std::string_view> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
     const AppInfoKeySelections selections(strings);
+    // The index may name records in any order: after each record, the input up to the first
+    // record a later entry names is given back (the entries are taken up to the first that is
+    // invalid, where the read ends).
+    std::vector<std::size_t> later(layout.RecordCount + 1, layout.RecordsLength);
+    try {
+        std::size_t cursor = 0;
+        for (std::uint32_t i = 0; i < layout.RecordCount; ++i)
+            later[i] = NextShardEntry(layout, cursor, fileName).Offset;
+    } catch (const InvalidDataException&) {
+    }
+    for (std::uint32_t i = layout.RecordCount; i-- > 0;)
+        later[i] = std::min(later[i], later[i + 1]);
     ReleaseTracker release(options, layout.RecordsStart);
-    std::size_t furthest = 0;
+    std::string scratch;
     std::size_t cursor = 0;
     for (std::uint32_t i = 0; i < layout.RecordCount; ++i) {
         CheckCancel(options);
         const ShardEntry entry = NextShardEntry(layout, cursor, fileName);
         const std::size_t start = layout.RecordsStart + entry.Offset;
-        const std::size_t end = start + entry.Length;
-        AppInfoCursor body(file, start + 20);
+        const std::string_view bytes =
+            file.Range(start, std::min(file.size(), start + entry.Length + kRecordTail), scratch);
+        AppInfoCursor body(bytes, 20);
         PropertyReadOptions read;
         read.StringTable = &strings;
         read.Selections = &selections;
-        read.Bound = end;
+        read.Bound = entry.Length;
         read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
         read.KeepLaunchConfig = options.Installed && options.Installed->contains(entry.AppId);
         const auto checkLength = [&] {
-            if (body.Position() != end)
+            if (body.Position() != entry.Length)
                 throw InvalidDataException("Invalid Steam appinfo record length for " + std::to_string(entry.AppId) +
                                            " in " + std::string(fileName) + ".");
         };
@@ -737,7 +741,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
                 SteamAppRecordReader fields;
                 fields.Read(body, read);
                 checkLength();
-                fields.ApplyTo(app, options.Installed, options.Metadata);
+                fields.ApplyTo(app, read.KeepLaunchConfig, options.Metadata);
             }
         } catch (const Common::OperationCanceledException&) {
             throw;
@@ -746,13 +750,10 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
             if (!options.RecordFailed)
                 throw;
             options.RecordFailed(entry.AppId, failure);
+            release.Reached(layout.RecordsStart + later[i + 1]);
             continue;
         }
-        // Records usually follow each other; only a forward run is given back.
-        if (entry.Offset >= furthest) {
-            furthest = entry.Offset + entry.Length;
-            release.Reached(start);
-        }
+        release.Reached(layout.RecordsStart + later[i + 1]);
         publish(std::move(app));
     }
     if (cursor != layout.Index.size())
@@ -772,26 +773,118 @@ bool FirstOf(Seen& seen, Seen bit) noexcept
     return first;
 }
 
-PropertyReadOptions NestedOptions(const PropertyReadOptions& options, AppInfoSelection level)
+// The entries of one of a record's tables, walked with the checks of VisitPropertyTable. Each is
+// handed to take(type, key, kind) (kind: which of the keys the reader looks for it is, Other when
+// Classify is false; key: its text, empty when Classify is true and the kind came from the key
+// selections), which either moves the cursor past its value and returns true, or returns false for
+// an entry that the level leaves out, which is then skipped as SkipPropertyValue skips it (a text
+// or number that ends before the bound is stepped over here).
+template <bool Classify, class Take>
+void VisitRecordTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth, Take&& take)
 {
-    PropertyReadOptions nested = options;
-    nested.Selection = level;
-    return nested;
+    if (depth >= MaxPropertyTableDepth)
+        ThrowPropertyTableTooDeep();
+    const std::string_view bytes = input.Bytes();
+    const char* const data = bytes.data();
+    const bool bounded = options.Bound.has_value();
+    const std::size_t bound = bounded ? *options.Bound : bytes.size();
+    // Where a skipped value must end: the bound, or the end of the bytes when it lies beyond them.
+    const std::size_t end = std::min(bound, bytes.size());
+    const std::vector<std::string_view>* const strings = options.StringTable;
+    const AppInfoKeySelections* const kinds = strings ? options.Selections : nullptr;
+    for (std::size_t position = input.Position();;) {
+        if (bounded && position >= bound)
+            ThrowUnterminatedPropertyTable();
+        if (position >= bytes.size())
+            ThrowEndOfData();
+        const auto type = static_cast<std::uint8_t>(data[position++]);
+        if (IsPropertyTableEnd(type)) {
+            input.Seek(position);
+            return;
+        }
+        std::string_view key;
+        AppInfoKey kind = AppInfoKey::Other;
+        if (strings) {
+            if (bytes.size() - position < 4)
+                ThrowEndOfData();
+            const auto* p = reinterpret_cast<const std::uint8_t*>(data + position);
+            const std::uint32_t index = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+                                        (std::uint32_t{p[3]} << 24);
+            position += 4;
+            if (index >= strings->size())
+                ThrowBadPropertyKeyIndex();
+            if constexpr (Classify) {
+                if (kinds) {
+                    kind = kinds->KeyAt(index);
+                } else {
+                    key = (*strings)[index];
+                    kind = AppInfoKeyOf(key);
+                }
+            } else {
+                key = (*strings)[index];
+            }
+        } else {
+            input.Seek(position);
+            key = ReadPropertyKey(input, nullptr);
+            position = input.Position();
+            if constexpr (Classify)
+                kind = AppInfoKeyOf(key);
+        }
+        input.Seek(position);
+        if (take(type, key, kind)) {
+            position = input.Position();
+            if (bounded && position > bound)
+                ThrowPropertyCrossesBoundary();
+            continue;
+        }
+        if (position < end) {
+            const std::size_t left = end - position;
+            if (type == 1) {
+                if (const void* nul = std::memchr(data + position, 0, left)) {
+                    position = static_cast<std::size_t>(static_cast<const char*>(nul) - data) + 1;
+                    continue;
+                }
+            } else if (type == 2 || type == 3 || type == 6) {
+                if (left >= 4) {
+                    position += 4;
+                    continue;
+                }
+            } else if (type == 7 || type == 10) {
+                if (left >= 8) {
+                    position += 8;
+                    continue;
+                }
+            }
+        }
+        SkipPropertyValue(input, type, strings != nullptr, end);
+        position = input.Position();
+    }
 }
 
-// A text entry's text (the lookups find only type-1 values as texts).
-void TakeText(std::uint8_t type, SteamAppPropertyValue value, std::string& out)
+// A text entry's value: its text when it is a text (the lookups find only type-1 values as
+// texts), else read and dropped. `first` says whether this entry is the one the lookups find.
+void TakeText(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options, std::size_t depth,
+              bool first, std::string_view& out)
 {
-    if (type == 1)
-        if (auto* text = std::get_if<std::string>(&value))
-            out = std::move(*text);
+    if (type != 1) {
+        ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+        return;
+    }
+    const std::string_view text = ReadPropertyStringView(input, options.Bound);
+    if (first)
+        out = text;
 }
 
-void TakeInt32(std::uint8_t type, const SteamAppPropertyValue& value, std::optional<std::int32_t>& out)
+void TakeInt32(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options, std::size_t depth,
+               bool first, std::optional<std::int32_t>& out)
 {
-    if (type == 2)
-        if (const auto* number = std::get_if<std::int32_t>(&value))
-            out = *number;
+    if (type != 2) {
+        ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+        return;
+    }
+    const std::int32_t number = input.ReadI32();
+    if (first)
+        out = number;
 }
 
 } // namespace
@@ -808,75 +901,95 @@ const SteamAppPropertyTable* SteamAppRecordReader::Keep(SteamAppPropertyValue va
 void SteamAppRecordReader::Read(AppInfoCursor& input, const PropertyReadOptions& options)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, 0, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        if (level == AppInfoSelection::AppInfo && type == 0 && FirstOf(seen, 1)) {
+    VisitRecordTable<true>(input, options, 0, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        if (key != AppInfoKey::AppInfo)
+            return false;
+        if (type == 0 && FirstOf(seen, 1)) {
             appInfo_ = true;
-            AppInfoLevel(input, NestedOptions(options, level), 1);
-            return;
-        }
-        if (KeyIs(key, "appinfo"))
+            AppInfoLevel(input, options, 1);
+        } else {
             seen |= 1;
-        ReadPropertyValue(input, type, options, level, 0);
+            ReadPropertyValue(input, type, options, AppInfoSelection::AppInfo, 0);
+        }
+        return true;
     });
 }
 
 void SteamAppRecordReader::AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        const auto nested = [&] { return NestedOptions(options, level); };
-        if (KeyIs(key, "common")) {
-            if (FirstOf(seen, 1) && type == 0) {
+    VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        // A nested table of the first entry of its name is walked by its level; any other value of
+        // a kept key is read as the selection reads it.
+        const auto walk = [&](Seen bit, AppInfoSelection level, auto member) {
+            if (FirstOf(seen, bit) && type == 0)
+                (this->*member)(input, options, depth + 1);
+            else
+                ReadPropertyValue(input, type, options, level, depth);
+            return true;
+        };
+        switch (key) {
+        case AppInfoKey::Common:
+            if ((seen & 1) == 0 && type == 0)
                 commonTable_ = true;
-                return CommonLevel(input, nested(), depth + 1);
-            }
-        } else if (KeyIs(key, "extended")) {
-            if (FirstOf(seen, 2) && type == 0)
-                return ExtendedLevel(input, nested(), depth + 1);
-        } else if (KeyIs(key, "config")) {
-            if (FirstOf(seen, 4) && type == 0)
-                return ConfigLevel(input, nested(), depth + 1);
-        } else if (KeyIs(key, "ufs")) {
-            if (FirstOf(seen, 8) && type == 0)
-                return UfsLevel(input, nested(), depth + 1);
-        } else if (KeyIs(key, "steam_edit") && FirstOf(seen, 16)) {
-            fields_.SteamEdit = Keep(ReadPropertyValue(input, type, options, level, depth));
-            return;
+            return walk(1, AppInfoSelection::Common, &SteamAppRecordReader::CommonLevel);
+        case AppInfoKey::Extended:
+            return walk(2, AppInfoSelection::Extended, &SteamAppRecordReader::ExtendedLevel);
+        case AppInfoKey::Config:
+            if (!options.KeepLaunchConfig)
+                return false;
+            return walk(4, AppInfoSelection::Config, &SteamAppRecordReader::ConfigLevel);
+        case AppInfoKey::Ufs:
+            return walk(8, AppInfoSelection::Ufs, &SteamAppRecordReader::UfsLevel);
+        case AppInfoKey::SteamEdit: {
+            SteamAppPropertyValue value = ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+            if (FirstOf(seen, 16))
+                fields_.SteamEdit = Keep(std::move(value));
+            return true;
         }
-        ReadPropertyValue(input, type, options, level, depth);
+        default:
+            return false;
+        }
     });
 }
 
 void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        if (KeyIs(key, "name_localized") && type == 0 && FirstOf(seen, 32)) {
-            fields_.LocalizedNames.emplace();
-            LocalizedNamesLevel(input, NestedOptions(options, level), depth + 1, *fields_.LocalizedNames);
-            return;
+    VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        switch (key) {
+        case AppInfoKey::Name:
+            TakeText(input, type, options, depth, FirstOf(seen, 1), fields_.Name);
+            return true;
+        case AppInfoKey::SortAs:
+            TakeText(input, type, options, depth, FirstOf(seen, 2), fields_.SortAs);
+            return true;
+        case AppInfoKey::OSList:
+            TakeText(input, type, options, depth, FirstOf(seen, 4), fields_.OSList);
+            return true;
+        case AppInfoKey::Type: {
+            std::string_view text;
+            const bool first = FirstOf(seen, 8);
+            TakeText(input, type, options, depth, first && type == 1, text);
+            if (first && type == 1)
+                fields_.TypeText = text;
+            return true;
         }
-        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (KeyIs(key, "name")) {
-            if (FirstOf(seen, 1))
-                TakeText(type, std::move(value), fields_.Name);
-        } else if (KeyIs(key, "sortas")) {
-            if (FirstOf(seen, 2))
-                TakeText(type, std::move(value), fields_.SortAs);
-        } else if (KeyIs(key, "oslist")) {
-            if (FirstOf(seen, 4))
-                TakeText(type, std::move(value), fields_.OSList);
-        } else if (KeyIs(key, "type")) {
-            if (FirstOf(seen, 8) && type == 1) {
-                fields_.TypeText.emplace();
-                TakeText(type, std::move(value), *fields_.TypeText);
+        case AppInfoKey::Parent:
+            TakeInt32(input, type, options, depth, FirstOf(seen, 16), fields_.Parent);
+            return true;
+        case AppInfoKey::NameLocalized:
+            if (type == 0 && FirstOf(seen, 32)) {
+                fields_.LocalizedNames.emplace();
+                LocalizedNamesLevel(input, options, depth + 1, *fields_.LocalizedNames);
+            } else {
+                // A later table, or a value that is no table: the lookups find no names in it.
+                ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+                seen |= 32;
             }
-        } else if (KeyIs(key, "parent")) {
-            if (FirstOf(seen, 16))
-                TakeInt32(type, value, fields_.Parent);
-        } else if (KeyIs(key, "name_localized")) {
-            if (FirstOf(seen, 32))
-                fields_.NameLocalized = Keep(std::move(value));
+            return true;
+        default:
+            return false;
         }
     });
 }
@@ -888,11 +1001,12 @@ void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const Prope
     // call) and then set in one go: one allocation per app instead of one per language.
     thread_local std::vector<std::pair<std::string_view, std::string_view>> pairs;
     pairs.clear();
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+    VisitRecordTable<false>(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoKey) {
         if (type == 1)
             pairs.emplace_back(key, ReadPropertyStringView(input, options.Bound));
         else
-            ReadPropertyValue(input, type, options, level, depth);
+            ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+        return true;
     });
     names.AssignIfNotBlank(pairs);
 }
@@ -900,43 +1014,57 @@ void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const Prope
 void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (KeyIs(key, "developer") && FirstOf(seen, 1))
-            TakeText(type, std::move(value), fields_.Developer);
-        else if (KeyIs(key, "publisher") && FirstOf(seen, 2))
-            TakeText(type, std::move(value), fields_.Publisher);
+    VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        switch (key) {
+        case AppInfoKey::Developer:
+            TakeText(input, type, options, depth, FirstOf(seen, 1), fields_.Developer);
+            return true;
+        case AppInfoKey::Publisher:
+            TakeText(input, type, options, depth, FirstOf(seen, 2), fields_.Publisher);
+            return true;
+        default:
+            return false;
+        }
     });
 }
 
 void SteamAppRecordReader::ConfigLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (KeyIs(key, "launch") && FirstOf(seen, 1))
+    VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        if (key != AppInfoKey::Launch)
+            return false;
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+        if (FirstOf(seen, 1))
             fields_.Launch = Keep(std::move(value));
+        return true;
     });
 }
 
 void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
     Seen seen = 0;
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        if (KeyIs(key, "quota")) {
-            if (FirstOf(seen, 1))
-                TakeInt32(type, value, fields_.CloudQuota);
-        } else if (KeyIs(key, "maxnumfiles")) {
-            if (FirstOf(seen, 2))
-                TakeInt32(type, value, fields_.CloudMaxnumFiles);
-        } else if (KeyIs(key, "savefiles") && FirstOf(seen, 4)) {
-            fields_.SaveFiles = Keep(std::move(value));
+    VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
+        switch (key) {
+        case AppInfoKey::Quota:
+            TakeInt32(input, type, options, depth, FirstOf(seen, 1), fields_.CloudQuota);
+            return true;
+        case AppInfoKey::MaxNumFiles:
+            TakeInt32(input, type, options, depth, FirstOf(seen, 2), fields_.CloudMaxnumFiles);
+            return true;
+        case AppInfoKey::SaveFiles: {
+            SteamAppPropertyValue value = ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
+            if (FirstOf(seen, 4))
+                fields_.SaveFiles = Keep(std::move(value));
+            return true;
+        }
+        default:
+            return false;
         }
     });
 }
 
-void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata)
+void SteamAppRecordReader::ApplyTo(SteamApp& app, bool installed, SharedTextPool* metadata)
 {
     if (!appInfo_)
         return; // as for a table without "appinfo": nothing is taken
@@ -947,7 +1075,7 @@ void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed
                                         std::make_unique<SteamAppPropertyTable>(*fields_.SteamEdit));
         if (commonTable_ && !fields_.Name.empty()) {
             auto common = std::make_unique<SteamAppPropertyTable>();
-            common->Properties.emplace_back("name", SteamAppPropertyType::String, fields_.Name);
+            common->Properties.emplace_back("name", SteamAppPropertyType::String, std::string(fields_.Name));
             appinfo.Properties.emplace_back("common", SteamAppPropertyType::Table, std::move(common));
         }
         fields_.Originals = SteamAppEditProperties::ReadOriginals(&appinfo);
@@ -962,7 +1090,9 @@ std::size_t WalkAppInfo(std::string_view file)
     std::size_t records = 0;
     const std::uint32_t magic = file.size() >= 4 ? U32At(file, 0) : 0;
     if (magic == AppInfoShardMagic) {
-        const ShardLayout layout = ReadShardLayout(file, "shard");
+        std::string indexScratch;
+        std::string stringsScratch;
+        const ShardLayout layout = ReadShardLayout(file, "shard", indexScratch, stringsScratch);
         std::size_t cursor = 0;
         for (std::uint32_t i = 0; i < layout.RecordCount; ++i) {
             const ShardEntry entry = NextShardEntry(layout, cursor, "shard");
@@ -979,13 +1109,13 @@ std::size_t WalkAppInfo(std::string_view file)
         throw InvalidDataException("\"appinfo.vdf\" magic code is not supported: 0x" + AppInfoHex(fileMagic));
     input.Skip(fileMagic == AppInfoMagic29 ? 12 : 4);
     const std::size_t prefix = PrefixLength(fileMagic);
-    for (;;) {
-        const LegacyRecord record = NextLegacyRecord(input, prefix);
+    const BlockBytes whole(file);
+    for (std::size_t position = input.Position();;) {
+        const LegacyRecord record = NextLegacyRecord(whole, position, prefix);
         if (record.AppId == 0)
             return records;
         AppInfoCursor body(file, record.BodyStart + prefix);
         SkipPropertyValue(body, 0, fileMagic == AppInfoMagic29, record.BodyEnd);
-        input.Seek(record.BodyEnd);
         ++records;
     }
 }

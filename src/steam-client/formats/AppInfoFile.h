@@ -5,12 +5,14 @@
 // value tokens, and writers that produce valid files (for the program's tests and benchmark, and
 // for synthetic caches).
 //
-// Inputs are whole files held in memory (read or mapped). Every size, offset and count is checked
+// Inputs are whole files held in memory, in one piece or in blocks (FileBlocks); each record is read
+// from its own bytes and the 16 after it. Every size, offset and count is checked
 // against the bytes before use; malformed data raises InvalidDataException with a fixed English
 // message, early end EndOfStreamException, cancellation OperationCanceledException. Nothing is
 // shared between calls; any thread.
 #pragma once
 
+#include "steam-client/formats/BlockBytes.h"
 #include "steam-client/formats/PropertyCodec.h"
 #include "steam-client/formats/SteamApp.h"
 
@@ -42,9 +44,12 @@ struct AppInfoReadOptions {
     // Keep each app's whole table and, for legacy records, the record bytes.
     bool Raw = false;
     const std::atomic<bool>* Cancel = nullptr;
-    // Told the range [from, to) of the input that the read no longer needs, so that a mapped
-    // file can give its pages back. Optional.
-    std::function<void(std::size_t from, std::size_t to)> Consumed{};
+    // Told the range [from, to) of the input that the read no longer needs, so that its memory can
+    // be given back (FileBlocks::Release, FileBuffer::Release). heapReuse: what the read builds
+    // from here on is built on the calling thread, whose heap is where blocks of the heap are best
+    // freed to; when other threads build, their pages are better handed back to the system.
+    // Optional.
+    std::function<void(std::size_t from, std::size_t to, bool heapReuse)> Consumed{};
     // A record whose table cannot be read (legacy or shard): the record is left out and the read
     // goes on. Without a handler the failure ends the read.
     std::function<void(std::uint32_t appId, const std::exception& failure)> RecordFailed{};
@@ -53,8 +58,9 @@ struct AppInfoReadOptions {
     SharedTextPool* Metadata = nullptr;
     // Legacy files: how many threads read records (the calling thread among them; 0 picks a few
     // when the file holds enough records, 1 reads on the calling thread only). Whatever the
-    // number, the apps are published, failures reported and ranges released on the calling
-    // thread in file order, exactly as a read on one thread does them.
+    // number, the apps are published, failures reported and the input released on the calling
+    // thread in file order, as a read on one thread does them (the input released in larger steps
+    // when other threads build the apps).
     unsigned Threads = 0;
 };
 
@@ -67,40 +73,43 @@ struct LegacyAppInfoResult {
     std::size_t FailedRecords = 0;
 };
 
-// Reads a legacy file; an empty file yields no apps.
-LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
-                                       const AppInfoReadOptions& options, const AppInfoPublish& publish);
-
 // The apps of consecutive records, in file order; the receiver may keep the vector.
 using AppInfoPublishBatch = std::function<void(std::vector<SteamApp>&& apps)>;
 
-// ReadLegacyAppInfos handing the apps over in batches (of up to a few hundred) that are built
-// where they stay, on the reading threads: the calling thread only hands the batches on. The apps,
-// their order, the failures reported (each after the apps of the records before it), the ranges
-// released and the message that ends a read are those of ReadLegacyAppInfos.
-LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_view fileName,
+// Reads a legacy file (in one piece, or in blocks that options.Consumed may free as the read
+// passes them), handing the apps over in batches (of up to a few hundred) that are built where
+// they stay, on the reading threads. Each failure is reported after the apps of the records before
+// it; whatever the number of threads, the apps, their order, the failures, the input released and
+// the message that ends a read are those of a read on one thread. An empty file yields no apps.
+LegacyAppInfoResult ReadLegacyAppInfoBatches(const BlockBytes& file, std::string_view fileName,
                                              const AppInfoReadOptions& options, const AppInfoPublishBatch& publish);
 
-// Reads one shard file.
-void ReadAppInfoShard(std::string_view file, std::string_view fileName, const AppInfoReadOptions& options,
+// ReadLegacyAppInfoBatches handing the apps over one at a time (a cancellation is seen before
+// each).
+LegacyAppInfoResult ReadLegacyAppInfos(const BlockBytes& file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish);
+
+// Reads one shard file (in one piece, or in blocks as ReadLegacyAppInfos).
+void ReadAppInfoShard(const BlockBytes& file, std::string_view fileName, const AppInfoReadOptions& options,
                       const AppInfoPublish& publish);
 
-// `count` NUL-terminated strings that fill `bytes` exactly.
-std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count);
+// `count` NUL-terminated strings that fill `bytes` exactly, as views into it.
+std::vector<std::string_view> ReadShardStringTable(std::string_view bytes, std::uint32_t count);
 
 // The legacy file's string table at `offset`: a u32 count, then that many NUL-terminated strings
-// (the last may run to the end of the file).
-std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset);
+// (the last may run to the end of the file), as views into the file.
+std::vector<std::string_view> ReadLegacyStringTable(std::string_view file, std::size_t offset);
 
 // Reads a record's top table at the cursor with the checks and failures of ReadPropertyTable
-// under `options` (normally the "Root" selection), building no table: it keeps only what
-// SteamApp takes from it (the few nested tables the model reads whole are built).
+// under `options` with the "Root" selection, building no table: it keeps only what SteamApp takes
+// from it, as views into the input (the few nested tables the model reads whole are built). The
+// input and the string table must outlive ApplyTo.
 class SteamAppRecordReader
 {
 public:
     void Read(AppInfoCursor& input, const PropertyReadOptions& options);
-    // Fills the app from what Read kept; once per Read.
-    void ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata = nullptr);
+    // Fills the app from what Read kept; once per Read. `installed`: the app is in the installed set.
+    void ApplyTo(SteamApp& app, bool installed, SharedTextPool* metadata = nullptr);
 
 private:
     void AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);

@@ -140,6 +140,8 @@ struct KeyUse {
 struct WritePool {
     std::string_view ExistingBytes;
     std::size_t ExistingCount = 0;
+    // The existing strings, as views into ExistingBytes: the keys the file's records are read with.
+    std::vector<std::string_view> Existing;
     AppInfoKeyPool Keys;
 
     // How many strings the written table keeps for these records.
@@ -264,13 +266,14 @@ WritePool ReadLegacyWritePool(std::string_view file, std::size_t offset)
     WritePool pool;
     pool.ExistingBytes = file.substr(offset + 4);
     pool.ExistingCount = count;
-    pool.Keys = AppInfoKeyPool::From(ReadShardStringTable(pool.ExistingBytes, count));
+    pool.Existing = ReadShardStringTable(pool.ExistingBytes, count);
+    pool.Keys = AppInfoKeyPool::From(pool.Existing);
     return pool;
 }
 
 // Parses a table from `start` up to `end`; the position after its end byte.
 std::pair<SteamAppPropertyTable, std::size_t> ParseAt(std::string_view bytes, std::size_t start, std::size_t end,
-                                                      const std::vector<std::string>* strings)
+                                                      const std::vector<std::string_view>* strings)
 {
     AppInfoCursor cursor(bytes.substr(0, end), start);
     PropertyReadOptions options;
@@ -303,7 +306,7 @@ void ValidateLegacyStage(std::string_view stage, std::set<std::size_t> rewritten
             break;
         if (rewritten.erase(entry.Start)) {
             const auto [table, end] =
-                ParseAt(stage, entry.BodyStart + header.Prefix, entry.Next, pool ? &pool->Keys.Strings : nullptr);
+                ParseAt(stage, entry.BodyStart + header.Prefix, entry.Next, pool ? &pool->Existing : nullptr);
             if (header.Prefix == 60)
                 ValidateSha1(stage.substr(entry.BodyStart + 40, 20),
                              stage.substr(entry.BodyStart + 60, end - (entry.BodyStart + 60)));
@@ -383,7 +386,7 @@ void ValidateShardStage(std::string_view stage, std::map<std::size_t, std::strin
     const ShardWriteIndex index = ReadShardWriteIndex(stage);
     const std::string_view strings = stage.substr(AppInfoShardHeaderSize + index.Index.size(), index.StringLength);
     ValidateShardCrc(index.Header, index.Index, strings);
-    const std::vector<std::string> table = ReadShardStringTable(strings, index.StringCount);
+    const std::vector<std::string_view> table = ReadShardStringTable(strings, index.StringCount);
     const std::size_t recordsStart = AppInfoShardHeaderSize + index.Index.size() + index.StringLength;
     std::size_t cursor = 0;
     for (std::uint32_t i = 0; i < index.RecordCount; ++i) {
@@ -538,7 +541,7 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
                 keys.Note(file, tableStart, entry.Next);
             continue;
         }
-        auto [table, tableEnd] = ParseAt(file, tableStart, entry.Next, pool ? &pool->Keys.Strings : nullptr);
+        auto [table, tableEnd] = ParseAt(file, tableStart, entry.Next, pool ? &pool->Existing : nullptr);
         std::string bytes;
         if (SteamAppEditProperties::Apply(table, edit->second))
             bytes = Serialize(table, pool ? &*pool : nullptr);
@@ -620,7 +623,8 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     WritePool pool;
     pool.ExistingBytes = strings;
     pool.ExistingCount = index.StringCount;
-    pool.Keys = AppInfoKeyPool::From(ReadShardStringTable(strings, index.StringCount));
+    pool.Existing = ReadShardStringTable(strings, index.StringCount);
+    pool.Keys = AppInfoKeyPool::From(pool.Existing);
     const std::size_t recordsStart = AppInfoShardHeaderSize + index.Index.size() + index.StringLength;
 
     std::map<std::size_t, std::string> rewritten;
@@ -633,7 +637,7 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
             keys.Note(file, start + 20, end);
             continue;
         }
-        auto [table, tableEnd] = ParseAt(file, start + 20, end, &pool.Keys.Strings);
+        auto [table, tableEnd] = ParseAt(file, start + 20, end, &pool.Existing);
         if (tableEnd != end)
             throw InvalidDataException("Invalid Steam appinfo shard property length for " +
                                        std::to_string(entry.AppId) + ".");

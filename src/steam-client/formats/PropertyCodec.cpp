@@ -39,7 +39,7 @@ std::size_t FindNul(std::string_view bytes, std::size_t from, std::size_t to) no
 }
 
 // Reads a key: a u32 index into the string table, or a NUL-terminated text.
-std::string_view ReadKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+std::string_view ReadKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable)
 {
     if (stringTable) {
         const std::uint32_t index = input.ReadU32();
@@ -72,13 +72,6 @@ std::u16string ReadWide(AppInfoCursor& input)
 void ThrowEndOfData()
 {
     throw Common::EndOfStreamException("Unable to read beyond the end of the stream.");
-}
-
-void AppInfoCursor::Seek(std::size_t position)
-{
-    if (position > bytes_.size())
-        ThrowEndOfData();
-    position_ = position;
 }
 
 std::uint16_t AppInfoCursor::ReadU16()
@@ -160,27 +153,28 @@ namespace {
 constexpr std::string_view kSelectedKeys[] = {
     "appinfo", "common", "extended", "config",    "ufs",       "steam_edit", "name",  "name_localized", "sortas",
     "parent",  "type",   "oslist",   "developer", "publisher", "launch",     "quota", "maxnumfiles",    "savefiles"};
+static_assert(std::size(kSelectedKeys) == static_cast<std::size_t>(AppInfoKey::SaveFiles));
 
 } // namespace
 
-AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string>& strings)
-    : kinds_(strings.size()), parts_(Parts())
+AppInfoKey AppInfoKeyOf(std::string_view key) noexcept
 {
-    for (std::size_t index = 0; index < strings.size(); ++index)
-        kinds_[index] = KindOf(strings[index]);
-}
-
-std::uint8_t AppInfoKeySelections::KindOf(std::string_view key) noexcept
-{
-    static_assert(std::size(kSelectedKeys) + 1 == kKinds);
     // Most keys of a cache are none of these: their length or first letter tells (depot ids,
     // languages, categories).
     if (key.size() < 3 || key.size() > 14 || key[0] < 'a' || key[0] > 'u')
-        return 0;
+        return AppInfoKey::Other;
     for (std::size_t kind = 0; kind < std::size(kSelectedKeys); ++kind)
         if (kSelectedKeys[kind] == key)
-            return static_cast<std::uint8_t>(kind + 1);
-    return 0;
+            return static_cast<AppInfoKey>(kind + 1);
+    return AppInfoKey::Other;
+}
+
+AppInfoKeySelections::AppInfoKeySelections(const std::vector<std::string_view>& strings)
+    : kinds_(strings.size()), parts_(Parts())
+{
+    static_assert(std::size(kSelectedKeys) + 1 == kKinds);
+    for (std::size_t index = 0; index < strings.size(); ++index)
+        kinds_[index] = static_cast<std::uint8_t>(AppInfoKeyOf(strings[index]));
 }
 
 const AppInfoKeySelections::PartTable& AppInfoKeySelections::Parts() noexcept
@@ -212,25 +206,14 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
     return std::string(ReadPropertyStringView(input, bound));
 }
 
-std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound)
+void ThrowMissingStringValue()
 {
-    const std::string_view bytes = input.Bytes();
-    const std::size_t start = input.Position();
-    std::size_t nul;
-    if (bound) {
-        const std::size_t end = std::min(*bound, bytes.size());
-        if (start >= end)
-            throw InvalidDataException(kMissingString);
-        nul = FindNul(bytes, start, end);
-        if (nul == std::string_view::npos)
-            throw InvalidDataException(kUnterminatedString);
-    } else {
-        nul = FindNul(bytes, start, bytes.size());
-        if (nul == std::string_view::npos)
-            ThrowEndOfData();
-    }
-    input.Seek(nul + 1);
-    return bytes.substr(start, nul - start);
+    throw InvalidDataException(kMissingString);
+}
+
+void ThrowUnterminatedStringValue()
+{
+    throw InvalidDataException(kUnterminatedString);
 }
 
 void ThrowPropertyTableTooDeep()
@@ -248,7 +231,7 @@ void ThrowPropertyCrossesBoundary()
     throw InvalidDataException(kCrossesBoundary);
 }
 
-std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable)
 {
     return ReadKey(input, stringTable);
 }
@@ -495,10 +478,10 @@ std::uint32_t AppInfoKeyPool::IndexOf(std::string_view key)
     return index;
 }
 
-AppInfoKeyPool AppInfoKeyPool::From(const std::vector<std::string>& strings)
+AppInfoKeyPool AppInfoKeyPool::From(const std::vector<std::string_view>& strings)
 {
     AppInfoKeyPool pool;
-    pool.Strings = strings;
+    pool.Strings.assign(strings.begin(), strings.end());
     pool.Index.reserve(strings.size());
     for (std::size_t i = 0; i < strings.size(); ++i)
         pool.Index.emplace(strings[i], static_cast<std::uint32_t>(i)); // a repeated text keeps its first index

@@ -11,9 +11,11 @@
 
 #include "steam-client/formats/PropertyTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,7 +51,12 @@ public:
 
     std::string_view Bytes() const noexcept { return bytes_; }
     std::size_t Position() const noexcept { return position_; }
-    void Seek(std::size_t position);
+    void Seek(std::size_t position)
+    {
+        if (position > bytes_.size()) [[unlikely]]
+            ThrowEndOfData();
+        position_ = position;
+    }
     std::size_t Remaining() const noexcept { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
 
     // Inline: a record's keys and types are read one at a time in the hot loop of every read.
@@ -99,6 +106,32 @@ enum class AppInfoSelection : std::uint8_t {
 
 AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key, bool keepLaunchConfig) noexcept;
 
+// The keys SelectAppInfoPart tells apart (Other: any key it does not look for).
+enum class AppInfoKey : std::uint8_t {
+    Other = 0,
+    AppInfo,
+    Common,
+    Extended,
+    Config,
+    Ufs,
+    SteamEdit,
+    Name,
+    NameLocalized,
+    SortAs,
+    Parent,
+    Type,
+    OSList,
+    Developer,
+    Publisher,
+    Launch,
+    Quota,
+    MaxNumFiles,
+    SaveFiles,
+};
+
+// The key a text is ("appinfo" is AppInfo, and so on; exact comparison).
+AppInfoKey AppInfoKeyOf(std::string_view key) noexcept;
+
 // SelectAppInfoPart of every key of a string table at every level, worked out once per file, so
 // that a read with indexed keys looks each key's part up by its index instead of comparing texts.
 // Each key is classed once as one of the few keys the reader looks for, or another.
@@ -106,7 +139,7 @@ class AppInfoKeySelections
 {
 public:
     AppInfoKeySelections() = default;
-    explicit AppInfoKeySelections(const std::vector<std::string>& strings);
+    explicit AppInfoKeySelections(const std::vector<std::string_view>& strings);
     // The part of key `index` (< the table's size) at `level`.
     AppInfoSelection Of(std::uint32_t index, AppInfoSelection level, bool keepLaunchConfig) const noexcept
     {
@@ -114,6 +147,8 @@ public:
         return part == kConfigIfKept ? (keepLaunchConfig ? AppInfoSelection::Config : AppInfoSelection::Skip)
                                      : static_cast<AppInfoSelection>(part);
     }
+    // Which key index `index` (< the table's size) is.
+    AppInfoKey KeyAt(std::uint32_t index) const noexcept { return static_cast<AppInfoKey>(kinds_[index]); }
 
 private:
     static constexpr std::size_t kLevels = 8;
@@ -122,14 +157,13 @@ private:
     static constexpr std::uint8_t kConfigIfKept = 0xFF;
     using PartTable = std::array<std::array<std::uint8_t, kLevels>, kKinds>;
     static const PartTable& Parts() noexcept;
-    static std::uint8_t KindOf(std::string_view key) noexcept;
     std::vector<std::uint8_t> kinds_;
     PartTable parts_{}; // a copy of Parts(), so that a lookup touches nothing shared
 };
 
 struct PropertyReadOptions {
     // Keys are u32 indices into this table when set, NUL-terminated texts otherwise.
-    const std::vector<std::string>* StringTable = nullptr;
+    const std::vector<std::string_view>* StringTable = nullptr;
     // Absolute position at which the record ends. Required when the selection skips anything.
     std::optional<std::size_t> Bound{};
     AppInfoSelection Selection = AppInfoSelection::All;
@@ -152,7 +186,7 @@ SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type,
 
 // A key at the cursor: a u32 index into `stringTable` when set, a NUL-terminated text otherwise.
 // The view points into the input or the table.
-std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable);
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string_view>* stringTable);
 
 // The bytes that end a table: 8, and the alternate end byte 11.
 constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
@@ -165,10 +199,30 @@ constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
 [[noreturn]] void ThrowUnterminatedPropertyTable();
 [[noreturn]] void ThrowPropertyCrossesBoundary();
 
+[[noreturn]] void ThrowMissingStringValue();
+[[noreturn]] void ThrowUnterminatedStringValue();
+
 // A type-1 value at the cursor.
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound);
-// The same, as a view into the input.
-std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound);
+
+// The same, as a view into the input. Inline: every text a read keeps goes through it.
+inline std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound)
+{
+    const std::string_view bytes = input.Bytes();
+    const std::size_t start = input.Position();
+    const std::size_t end = bound ? std::min(*bound, bytes.size()) : bytes.size();
+    if (bound && start >= end)
+        ThrowMissingStringValue();
+    const void* nul = start < end ? std::memchr(bytes.data() + start, 0, end - start) : nullptr;
+    if (!nul) {
+        if (bound)
+            ThrowUnterminatedStringValue();
+        ThrowEndOfData();
+    }
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) - start;
+    input.Seek(start + length + 1);
+    return bytes.substr(start, length);
+}
 
 // Moves past the value of one entry of type `type` whose key has been read. Iterative: any
 // nesting is skipped without recursion. With indexed keys and `highestKey` set, the highest key
@@ -228,7 +282,7 @@ struct AppInfoKeyPool {
     // The index of key, appending it when new (a repeated existing string keeps its first index).
     std::uint32_t IndexOf(std::string_view key);
     // A pool holding `strings` in order.
-    static AppInfoKeyPool From(const std::vector<std::string>& strings);
+    static AppInfoKeyPool From(const std::vector<std::string_view>& strings);
 };
 
 // Writes a table with keys as u32 indices into `pool` (new keys appended depth-first, a

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -62,21 +63,28 @@ public:
     // (it is then added).
     SharedText Share(const SharedText& text);
     SharedText Share(std::string_view text);
-    std::size_t size() const noexcept { return count_; }
+    std::size_t size() const noexcept { return texts_.size(); }
 
 private:
-    // Open addressing with linear probing over a power-of-two table, at most half full: a lookup
-    // touches one slot and, on a hash match, the text (which shares its allocation with the
-    // count that a copy increments).
+    // A slot of the table: a text's hash and its place in texts_ plus one (0: an empty slot).
     struct Slot {
-        std::size_t Hash = 0;
-        std::shared_ptr<const std::string> Text;
+        std::uint32_t Hash = 0;
+        std::uint32_t Text = 0;
     };
-    Slot* FindSlot(std::string_view text, std::size_t hash) noexcept;
+    // The slot of a text equal to `text`, or the empty slot where it goes.
+    Slot* Find(std::string_view text, std::uint32_t hash) noexcept;
+    void Add(Slot* slot, std::uint32_t hash, std::shared_ptr<const std::string> text);
     void Grow();
 
+    // The texts in the order they came; the table (open addressing with linear probing over a
+    // power-of-two number of slots, at most 70 % full) finds them. A lookup touches one slot of 8
+    // bytes and, on a hash match, the text.
+    std::vector<std::shared_ptr<const std::string>> texts_;
     std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    // The last text shared for each of 4096 values of a few bits of the hash (32 KiB, made with the
+    // table): a text that comes back often or soon (an OS list, a publisher, the developer of a
+    // game's downloadable content) is found without the table and its misses of the cache.
+    std::vector<Slot> recent_;
 };
 
 // The pool's instance of an equal text (SharedTextPool::Share); an empty text is returned as it is.

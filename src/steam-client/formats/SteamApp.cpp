@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 
 namespace Veyra::SteamClient {
@@ -20,6 +21,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
         return false;
+    if (a == b)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
@@ -63,20 +66,13 @@ std::optional<std::string> OptionalText(const SteamAppPropertyTable* table, std:
     return std::nullopt;
 }
 
-// The text under key; moved out of the table when `steal` is set (the table is then dropped by
-// the caller, see ExtractReaderPropertyConsuming).
-std::string Text(const SteamAppPropertyTable* table, std::string_view key, bool steal = false)
+// The text under key, when it is a text.
+std::string_view Text(const SteamAppPropertyTable* table, std::string_view key)
 {
-    if (!table)
-        return {};
-    const SteamAppProperty* p = table->Item(key);
+    const SteamAppProperty* p = table ? table->Item(key) : nullptr;
     if (!p || p->Type != SteamAppPropertyType::String)
         return {};
-    if (steal)
-        if (auto* text = std::get_if<std::string>(&const_cast<SteamAppProperty*>(p)->MutableValue()))
-            return std::move(*text);
-    const auto text = p->AsString();
-    return text ? std::string(*text) : std::string();
+    return p->AsString().value_or(std::string_view());
 }
 
 std::optional<std::int32_t> Int32Of(const SteamAppPropertyTable* table, std::string_view key)
@@ -195,7 +191,8 @@ void SteamAppSaveFile::FormatPathGenerate(const SaveFileContext& context)
 SteamAppType ParseSteamAppType(std::string_view text) noexcept
 {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i)
-        if (EqualsIgnoreCase(text, kTypeNames[i]))
+        if (kTypeNames[i].size() == text.size() && !text.empty() &&
+            LowerAscii(kTypeNames[i][0]) == LowerAscii(text[0]) && EqualsIgnoreCase(text, kTypeNames[i]))
             return static_cast<SteamAppType>(i);
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -235,16 +232,6 @@ SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable*
 
 void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed)
 {
-    Extract(root, installed, false);
-}
-
-void SteamApp::ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed)
-{
-    Extract(root, installed, true);
-}
-
-void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* installed, bool steal)
-{
     if (!root)
         return;
     const SteamAppPropertyTable* appinfo = root->Table("appinfo");
@@ -254,24 +241,22 @@ void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* i
     const SteamAppPropertyTable* config = appinfo ? appinfo->Table("config") : nullptr;
 
     SteamAppRecordFields fields;
-    // Before the texts are moved out: the originals fall back on the current name.
     fields.Originals = SteamAppEditProperties::ReadOriginals(appinfo);
-    fields.Name = Text(common, "name", steal);
-    fields.SortAs = Text(common, "sortas", steal);
+    fields.Name = Text(common, "name");
+    fields.SortAs = Text(common, "sortas");
     fields.Parent = Int32Of(common, "parent");
     if (common)
-        if (const auto type = common->String("type"))
-            fields.TypeText = std::string(*type);
-    fields.OSList = Text(common, "oslist", steal);
-    fields.Developer = Text(extended, "developer", steal);
-    fields.Publisher = Text(extended, "publisher", steal);
+        fields.TypeText = common->String("type");
+    fields.OSList = Text(common, "oslist");
+    fields.Developer = Text(extended, "developer");
+    fields.Publisher = Text(extended, "publisher");
     fields.CloudQuota = Int32Of(ufs, "quota");
     fields.CloudMaxnumFiles = Int32Of(ufs, "maxnumfiles");
     fields.NameLocalized = common ? common->Table("name_localized") : nullptr;
     fields.Launch = config ? config->Table("launch") : nullptr;
     fields.SaveFiles = ufs ? ufs->Table("savefiles") : nullptr;
     fields.SteamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
-    ExtractRecordFields(fields, installed);
+    ExtractRecordFields(fields, installed && installed->contains(AppId));
 }
 
 void SteamApp::ShareMetadata(SharedTextPool& pool)
@@ -326,19 +311,19 @@ std::string SteamApp::IconUrl(std::string_view cdnHost) const
     return address;
 }
 
-void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
-                                   SharedTextPool* metadata)
+void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, bool installed, SharedTextPool* metadata)
 {
-    Name = std::move(fields.Name);
+    Name = fields.Name;
     LocalizedNames = fields.LocalizedNames ? std::move(*fields.LocalizedNames)
                                            : LocalizedNamesOf(fields.NameLocalized, fields.SteamEdit);
-    SortAs = std::move(fields.SortAs);
-    if (SortAs.empty() || SortAs == Name)
+    if (fields.SortAs.empty() || fields.SortAs == fields.Name)
         SortAs = Name;
+    else
+        SortAs = fields.SortAs;
     if (fields.Parent)
         ParentId = static_cast<std::uint32_t>(*fields.Parent);
-    const auto take = [metadata](std::string& text) {
-        return metadata ? metadata->Share(std::string_view(text)) : SharedText(std::move(text));
+    const auto take = [metadata](std::string_view text) {
+        return metadata ? metadata->Share(text) : SharedText(std::string(text));
     };
     Developer = take(fields.Developer);
     Publisher = take(fields.Publisher);
@@ -346,9 +331,8 @@ void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppI
         Type = ParseSteamAppType(*fields.TypeText);
     OSList = take(fields.OSList);
 
-    if (installed && installed->contains(AppId) &&
-        (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
-         Type == SteamAppType::Demo))
+    if (installed && (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
+                      Type == SteamAppType::Demo))
         StateFlags = 4;
     if (IsInstalled() && fields.Launch) {
         std::vector<SteamAppLaunchItem> items;
@@ -471,7 +455,8 @@ void SteamLocalizedNames::AssignIfNotBlank(std::vector<std::pair<std::string_vie
             continue;
         bool repeated = false;
         for (std::size_t j = 0; j < kept && !repeated; ++j)
-            if (EqualsIgnoreCase(pairs[j].first, language)) {
+            if (pairs[j].first.size() == language.size() && LowerAscii(pairs[j].first[0]) == LowerAscii(language[0]) &&
+                EqualsIgnoreCase(pairs[j].first, language)) {
                 bytes = bytes - pairs[j].second.size() + name.size();
                 pairs[j].second = name;
                 repeated = true;
@@ -481,11 +466,13 @@ void SteamLocalizedNames::AssignIfNotBlank(std::vector<std::pair<std::string_vie
             bytes += language.size() + name.size() + 2;
         }
     }
-    blob_.clear();
-    blob_.reserve(bytes);
+    blob_.assign(bytes, '\0');
+    char* out = blob_.data();
     for (std::size_t i = 0; i < kept; ++i) {
-        blob_.append(pairs[i].first).push_back('\0');
-        blob_.append(pairs[i].second).push_back('\0');
+        for (const std::string_view text : {pairs[i].first, pairs[i].second}) {
+            std::memcpy(out, text.data(), text.size());
+            out += text.size() + 1; // past the NUL that assign wrote
+        }
     }
 }
 

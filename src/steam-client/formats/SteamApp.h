@@ -122,17 +122,17 @@ private:
 };
 
 // What the model takes from a record's table: for each name, the first entry of that name in its
-// table (as the table lookups find it) when it has the type the model reads. Texts are empty and
-// numbers unset when missing; the tables point into storage the filler keeps alive until the
-// fields are applied.
+// table (as the table lookups find it) when it has the type the model reads. Texts are views into
+// the record's bytes or table, and the tables point into storage, that the filler keeps alive
+// until the fields are applied; texts are empty and numbers unset when missing.
 struct SteamAppRecordFields {
-    std::string Name;
-    std::string SortAs;
-    std::optional<std::string> TypeText;
+    std::string_view Name;
+    std::string_view SortAs;
+    std::optional<std::string_view> TypeText;
     std::optional<std::int32_t> Parent;
-    std::string OSList;
-    std::string Developer;
-    std::string Publisher;
+    std::string_view OSList;
+    std::string_view Developer;
+    std::string_view Publisher;
     std::optional<std::int32_t> CloudQuota;
     std::optional<std::int32_t> CloudMaxnumFiles;
     const SteamAppPropertyTable* NameLocalized = nullptr; // common/name_localized
@@ -141,7 +141,7 @@ struct SteamAppRecordFields {
     const SteamAppPropertyTable* Launch = nullptr; // config/launch
     const SteamAppPropertyTable* SaveFiles = nullptr; // ufs/savefiles
     const SteamAppPropertyTable* SteamEdit = nullptr; // steam_edit
-    // This program's originals under steam_edit, read before any text was moved out.
+    // This program's originals under steam_edit.
     std::optional<SteamAppEdit> Originals;
 };
 
@@ -205,12 +205,9 @@ struct SteamApp {
 
     // Fills the model from a record's root table (null: nothing happens).
     void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
-    // The same for a table that is dropped afterwards: its texts are moved into the model.
-    void ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed);
-    // Fills the model from gathered fields (their texts are moved out); with a pool, the
-    // developer, publisher and OS list are the pool's instances.
-    void ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
-                             SharedTextPool* metadata = nullptr);
+    // Fills the model from gathered fields (`installed`: the app is in the installed set); with a
+    // pool, the developer, publisher and OS list are the pool's instances.
+    void ExtractRecordFields(SteamAppRecordFields& fields, bool installed, SharedTextPool* metadata = nullptr);
     // Replaces the developer, publisher and OS list by the pool's instances of equal texts.
     void ShareMetadata(SharedTextPool& pool);
     static SteamLocalizedNames ExtractLocalizedNames(const SteamAppPropertyTable* common,
@@ -228,9 +225,6 @@ struct SteamApp {
 
     // Puts back the previous edit's originals, then applies `edit`.
     void ApplyAppInfoEdit(const SteamAppEdit& edit);
-
-private:
-    void Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* installed, bool steal);
 };
 
 // The edit holding the app's current values.

@@ -764,21 +764,23 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
     };
     const auto readOne = [&](const std::string& path, bool shard) {
         current = path;
-        auto buffer = FileBuffer::Read(path);
-        if (!buffer)
-            throw Common::IOException(buffer.Error().Message);
-        FileBuffer& file = buffer.Value();
-        options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
+        // In blocks that the read gives back as it goes: the apps it builds take their memory.
+        auto blocks = FileBlocks::Read(path);
+        if (!blocks)
+            throw Common::IOException(blocks.Error().Message);
+        FileBlocks& file = blocks.Value();
+        options.Consumed = [&file](std::size_t from, std::size_t to, bool heapReuse) {
+            file.Release(from, to, heapReuse);
+        };
         const std::string name = fs::path(path).filename().string();
         if (shard) {
             ReadAppInfoShard(file.Bytes(), name, options, deliver);
             return;
         }
-        const std::string_view bytes = file.Bytes();
+        const BlockBytes bytes = file.Bytes();
         bool knownMagic = bytes.size() < 4;
         if (!knownMagic) {
-            std::uint32_t magic = 0;
-            std::memcpy(&magic, bytes.data(), 4); // little-endian, as the file
+            const std::uint32_t magic = bytes.U32At(0);
             knownMagic = magic == AppInfoMagic27 || magic == AppInfoMagic28 || magic == AppInfoMagic29;
         }
         try {

@@ -3,13 +3,14 @@
 //
 // Given an app-info cache file (legacy of any version, or a shard), reads it and reports: the
 // walk (framing and value tokens followed over the bytes in memory, nothing built), the full read
-// of every app into SteamApp records, and the peak resident memory. Given none, it first writes
-// synthetic caches with the project's writers (150,000 apps in 0x07564429 and 0x07564428 forms)
-// and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process of its
-// own (so that the writing does not count towards the peak), and removes the folder.
+// of every app into SteamApp records (from the file read into blocks, as the service reads it,
+// handing the file's memory back included), and the peak resident memory. Given none, it first
+// writes synthetic caches with the project's writers (150,000 apps in 0x07564429 and 0x07564428
+// forms) and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process
+// of its own (so that the writing does not count towards the peak), and removes the folder.
 // appinfo-bench --write <file> <28|29> writes one synthetic cache and stops;
 // appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one;
-// --cache-shared <file> reads as the service does, with equal metadata texts shared.
+// --cache-shared <file> reads as the service does: app by app, equal metadata texts shared.
 // APPINFO_BENCH_THREADS=<n> in the environment sets the threads of the legacy read.
 // The last line reads "walk=<ms> read=<ms> apps=<count> rss=<MB>" (for the 0x07564429 cache
 // when synthetic).
@@ -27,6 +28,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -255,22 +257,40 @@ int MeasureText(const std::string& path)
     return 0;
 }
 
-// shared: as the service reads, equal developer, publisher and OS list texts share one instance.
+// shared: as the service reads, app by app, with equal developer, publisher and OS list texts
+// sharing one instance; else in the batches the read builds.
+// The walk runs over the file in one piece; the read, as the service reads, over the file in
+// blocks that it gives back as it goes, and its time includes handing the file's memory back.
 int MeasureCache(const std::string& path, bool shared)
 {
-    auto buffer = FileBuffer::Read(path);
-    if (!buffer) {
-        std::fprintf(stderr, "%s\n", buffer.Error().Message.c_str());
+    std::size_t walked = 0;
+    double walkMs = 0;
+    double fileMb = 0;
+    bool shard = false;
+    {
+        auto buffer = FileBuffer::Read(path);
+        if (!buffer) {
+            std::fprintf(stderr, "%s\n", buffer.Error().Message.c_str());
+            return 1;
+        }
+        const std::string_view bytes = buffer.Value().Bytes();
+        fileMb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+        shard = bytes.size() >= 4 && static_cast<std::uint8_t>(bytes[0]) == 0x2A;
+        try {
+            const auto walkStart = Clock::now();
+            walked = WalkAppInfo(bytes);
+            walkMs = MillisecondsSince(walkStart);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+            return 1;
+        }
+    }
+    auto blocks = FileBlocks::Read(path);
+    if (!blocks) {
+        std::fprintf(stderr, "%s\n", blocks.Error().Message.c_str());
         return 1;
     }
-    FileBuffer& file = buffer.Value();
-    const std::string_view bytes = file.Bytes();
-    const bool shard = bytes.size() >= 4 && static_cast<std::uint8_t>(bytes[0]) == 0x2A;
     try {
-        const auto walkStart = Clock::now();
-        const std::size_t walked = WalkAppInfo(bytes);
-        const double walkMs = MillisecondsSince(walkStart);
-
         // The apps stay in the batches the read builds them in, as the service keeps them.
         std::vector<std::vector<SteamApp>> batches;
         batches.reserve(walked / 64 + 1);
@@ -286,23 +306,37 @@ int MeasureCache(const std::string& path, bool shared)
         // APPINFO_BENCH_THREADS=<n> sets the reading threads (1: the calling thread only).
         if (const char* threads = std::getenv("APPINFO_BENCH_THREADS"))
             options.Threads = static_cast<unsigned>(std::strtoul(threads, nullptr, 10));
-        options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
         const auto readStart = Clock::now();
-        if (shard) {
-            batches.emplace_back();
-            ReadAppInfoShard(bytes, std::filesystem::path(path).filename().string(), options,
-                             [&](SteamApp&& app) { batches.back().push_back(std::move(app)); });
-            appCount = batches.back().size();
-        } else {
-            ReadLegacyAppInfoBatches(bytes, std::filesystem::path(path).filename().string(), options,
-                                     [&](std::vector<SteamApp>&& apps) {
-                                         appCount += apps.size();
-                                         batches.push_back(std::move(apps));
-                                     });
+        {
+            FileBlocks file = std::move(blocks.Value());
+            options.Consumed = [&file](std::size_t from, std::size_t to, bool heapReuse) {
+                file.Release(from, to, heapReuse);
+            };
+            const std::string name = std::filesystem::path(path).filename().string();
+            // As the service collects them: app by app, in batches of 128.
+            std::vector<SteamApp> batch;
+            const auto collect = [&](SteamApp&& app) {
+                if (batch.capacity() == 0)
+                    batch.reserve(128);
+                batch.push_back(std::move(app));
+                ++appCount;
+                if (batch.size() == 128)
+                    batches.push_back(std::exchange(batch, {}));
+            };
+            if (shard)
+                ReadAppInfoShard(file.Bytes(), name, options, collect);
+            else if (shared)
+                ReadLegacyAppInfos(file.Bytes(), name, options, collect);
+            else
+                ReadLegacyAppInfoBatches(file.Bytes(), name, options, [&](std::vector<SteamApp>&& apps) {
+                    appCount += apps.size();
+                    batches.push_back(std::move(apps));
+                });
+            if (!batch.empty())
+                batches.push_back(std::move(batch));
         }
         const double readMs = MillisecondsSince(readStart);
         const double rss = PeakRssMegabytes();
-        const double fileMb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
         std::printf("%s: %.1f MB, %zu apps; read/walk %.2fx, peak rss/file %.2fx, rss after read %.0f MB\n",
                     path.c_str(), fileMb, appCount, readMs / std::max(walkMs, 0.001), rss / fileMb,
                     CurrentRssMegabytes());

@@ -2,8 +2,9 @@
 // Fuzzes the app-info readers: a property table with inline or indexed keys (whatever reads must
 // write back to exactly the bytes it was read from, and read again to an equal table; the
 // selective read and the skipper must agree with the full read), and whole legacy and shard files
-// (any input reads or fails cleanly, the walk agrees with the reader on the record count, and a
-// legacy file read in batches gives what the read app by app gives), the legacy edits file (reads
+// (any input reads or fails cleanly, the walk agrees with the reader on the record count, a file
+// held in blocks reads as in one piece, and a legacy file read in batches gives what the read app
+// by app gives), the legacy edits file (reads
 // or fails cleanly), and the lent-device and legacy edit records in both binary forms (whatever
 // decodes survives a round trip).
 #include "common/base/serialization/CompactSerializer.h"
@@ -22,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 using namespace Veyra::SteamClient;
@@ -47,9 +49,79 @@ std::int64_t HighestIndex(const SteamAppPropertyTable& table, AppInfoKeyPool& po
     return highest;
 }
 
+// Every field a normal read fills, or the failure ("<type>: <message>").
+template <class Fill>
+std::string Filled(const Fill& fill)
+{
+    try {
+        SteamApp app;
+        app.AppId = 70;
+        const std::size_t at = fill(app);
+        std::string out = app.Name + "|" + app.SortAs + "|" + app.BaseName + "|" +
+                          std::to_string(static_cast<int>(app.Type)) + "|" + std::to_string(app.ParentId) + "|" +
+                          app.Developer.str() + "|" + app.Publisher.str() + "|" + app.OSList.str() + "|" +
+                          std::to_string(app.CloudQuota) + "|" + std::to_string(app.CloudMaxnumFiles) + "|" +
+                          std::to_string(app.StateFlags) + "|" + std::to_string(app.IsEdited) + "|";
+        app.LocalizedNames.ForEach(
+            [&out](std::string_view l, std::string_view n) { out.append(l).append(":").append(n).append(";"); });
+        if (app.LaunchItems)
+            for (const SteamAppLaunchItem& item : *app.LaunchItems)
+                out += item.Executable.value_or("-") + item.Arguments.value_or("-") + item.Label.value_or("-") + ";";
+        if (app.SaveFiles)
+            for (const SteamAppSaveFile& rule : *app.SaveFiles)
+                out += rule.Root.value_or("-") + rule.Path.value_or("-") + rule.Pattern.value_or("-") + ";";
+        if (app.OriginalEdit)
+            out += "edit:" + app.OriginalEdit->Name.value_or("-") + app.OriginalEdit->SortAs.value_or("-");
+        return out + " at " + std::to_string(at);
+    } catch (const std::exception& e) {
+        return std::string(typeid(e).name()) + ": " + e.what();
+    }
+}
+
+// The record reader fills an app as reading the selected table and extracting from it does, and
+// fails where that fails, with the same failure; by key text and by key index alike.
+void FuzzRecordReader(std::string_view bytes, const std::vector<std::string_view>* strings)
+{
+    const SteamAppIdSet installed{70};
+    const AppInfoKeySelections selections = strings ? AppInfoKeySelections(*strings) : AppInfoKeySelections();
+    for (const bool keep : {true, false}) {
+        PropertyReadOptions read;
+        read.StringTable = strings;
+        read.Bound = bytes.size();
+        read.Selection = AppInfoSelection::Root;
+        read.KeepLaunchConfig = keep;
+        const SteamAppIdSet* set = keep ? &installed : nullptr;
+        const std::string expected = Filled([&](SteamApp& app) {
+            AppInfoCursor input(bytes);
+            const SteamAppPropertyTable table = ReadPropertyTable(input, read);
+            app.ExtractReaderProperty(&table, set);
+            return input.Position();
+        });
+        for (const bool byIndex : {false, true}) {
+            if (byIndex && !strings)
+                continue;
+            PropertyReadOptions fields = read;
+            fields.Selections = byIndex ? &selections : nullptr;
+            Check(Filled([&](SteamApp& app) {
+                      AppInfoCursor input(bytes);
+                      SteamAppRecordReader reader;
+                      reader.Read(input, fields);
+                      reader.ApplyTo(app, keep);
+                      return input.Position();
+                  }) == expected);
+        }
+    }
+}
+
 void FuzzTable(std::string_view bytes, bool indexed)
 {
-    const std::vector<std::string> strings = {"appinfo", "common", "name", "config", "launch", "k"};
+    // The keys the record reader looks for after the first six (whose indices the seeds use).
+    const std::vector<std::string_view> strings = {
+        "appinfo",   "common",           "name",     "config",         "launch",    "k",       "extended",
+        "ufs",       "steam_edit",       "sortas",   "name_localized", "parent",    "type",    "oslist",
+        "developer", "publisher",        "quota",    "maxnumfiles",    "savefiles", "english", "executable",
+        "root",      "zentrix_original", "base_name"};
+    FuzzRecordReader(bytes, indexed ? &strings : nullptr);
     PropertyReadOptions options;
     options.StringTable = indexed ? &strings : nullptr;
     options.Bound = bytes.size();
@@ -107,8 +179,50 @@ void FuzzTable(std::string_view bytes, bool indexed)
     table.ToString();
 }
 
+// The input in blocks of 16 bytes, as a file read into blocks (FileBlocks) holds it.
+class InBlocks
+{
+public:
+    explicit InBlocks(std::string_view bytes) : size_(bytes.size())
+    {
+        for (std::size_t at = 0; at < bytes.size(); at += 16)
+            storage_.emplace_back(bytes.substr(at, 16));
+        for (std::string& block : storage_)
+            pointers_.push_back(block.data());
+    }
+    BlockBytes View() const { return {pointers_, 4, size_}; }
+
+private:
+    std::vector<std::string> storage_;
+    std::vector<char*> pointers_;
+    std::size_t size_;
+};
+
+// A raw read's apps (their ids, record sizes and tables) and the message that ended it.
+std::string RawRead(const BlockBytes& bytes, bool shard)
+{
+    std::string trace;
+    AppInfoReadOptions options;
+    options.Raw = true;
+    const auto publish = [&trace](SteamApp&& app) {
+        trace += std::to_string(app.AppId) + ":" + std::to_string(app.RawData ? app.RawData->size() : 0) + ":" +
+                 (app.RawTable ? app.RawTable->ToString() : std::string()) + ";";
+    };
+    try {
+        if (shard)
+            ReadAppInfoShard(bytes, "appinfo_00.vdf", options, publish);
+        else
+            ReadLegacyAppInfos(bytes, "appinfo.vdf", options, publish);
+    } catch (const std::exception& e) {
+        trace += std::string("end: ") + e.what();
+    }
+    return trace;
+}
+
 void FuzzFile(std::string_view bytes, bool shard)
 {
+    // Held in blocks, the file reads as in one piece.
+    Check(RawRead(InBlocks(bytes).View(), shard) == RawRead(bytes, shard));
     std::size_t apps = 0;
     AppInfoReadOptions options;
     options.Raw = true;
@@ -158,6 +272,17 @@ void FuzzBatches(std::string_view bytes)
         batchedEnd = e.what();
     }
     Check(events == one && batchedEnd == end);
+    // Held in blocks, the file gives the same apps and failures.
+    events.clear();
+    std::string blocksEnd;
+    try {
+        const InBlocks blocks(bytes);
+        ReadLegacyAppInfos(blocks.View(), "appinfo.vdf", options,
+                           [&events](SteamApp&& app) { events.push_back(app.AppId); });
+    } catch (const std::exception& e) {
+        blocksEnd = e.what();
+    }
+    Check(events == one && blocksEnd == end);
 }
 
 void FuzzEdits(std::string_view bytes)

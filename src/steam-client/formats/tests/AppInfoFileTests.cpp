@@ -3,14 +3,19 @@
 // malformed layout gives its message.
 #include "TableBuilder.h"
 
+#include "TempFolder.h"
+
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
 #include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/FileBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 using namespace Veyra::SteamClient;
 using namespace Veyra::SteamClient::Testing;
@@ -182,7 +187,7 @@ TEST(AppInfoFile, ShardLayoutFaults)
         EXPECT_EQ(FailureOf(shard, true), "Unexpected bytes after the Steam appinfo index in appinfo_00.vdf.");
     }
     EXPECT_TRUE(ReadAll(AppInfoShardWriter().Finish(), true, false).empty());
-    EXPECT_EQ(ReadShardStringTable(std::string_view("a\0b\0", 4), 2), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadShardStringTable(std::string_view("a\0b\0", 4), 2), (std::vector<std::string_view>{"a", "b"}));
     try {
         ReadShardStringTable(std::string_view("a\0b", 3), 2);
         ADD_FAILURE();
@@ -285,13 +290,38 @@ TEST(AppInfoFile, NormalReadsShareEqualMetadataTexts)
     EXPECT_TRUE(ShareMetadataString(SharedText(), pool).empty());
 }
 
+// One instance per text, however many texts and however far apart they repeat.
+TEST(AppInfoFile, MetadataPoolKeepsOneInstancePerText)
+{
+    SharedTextPool pool;
+    const SharedText os[] = {pool.Share(std::string_view("windows")), pool.Share(std::string_view("windows,linux"))};
+    const auto studio = [](int i) { return "Studio " + std::to_string(i); };
+    std::vector<SharedText> first;
+    for (int i = 0; i < 20000; ++i) {
+        first.push_back(pool.Share(std::string_view(studio(i))));
+        // Texts that repeat all the time, and one from long ago.
+        ASSERT_TRUE(pool.Share(std::string_view(i % 2 ? "windows,linux" : "windows")).SharesInstanceWith(os[i % 2]));
+        ASSERT_TRUE(pool.Share(std::string_view(studio(i / 2))).SharesInstanceWith(first[i / 2])) << i;
+    }
+    EXPECT_EQ(pool.size(), 20002u);
+    for (int i = 0; i < 20000; i += 997) {
+        const SharedText again = pool.Share(SharedText(studio(i)));
+        EXPECT_TRUE(again.SharesInstanceWith(first[i]));
+        EXPECT_EQ(again, studio(i));
+    }
+    const SharedText fresh("A new one");
+    EXPECT_TRUE(pool.Share(fresh).SharesInstanceWith(fresh)); // taken into the pool as it is
+    EXPECT_TRUE(pool.Share(std::string_view("A new one")).SharesInstanceWith(fresh));
+    EXPECT_EQ(pool.size(), 20003u);
+}
+
 namespace {
 
-// Where each record of a legacy 0x07564428 file starts.
-std::vector<std::size_t> RecordOffsets(const std::string& file)
+// Where each record of a legacy file starts (a 0x07564428 one by default).
+std::vector<std::size_t> RecordOffsets(const std::string& file, std::size_t first = 8)
 {
     std::vector<std::size_t> offsets;
-    for (std::size_t pos = 8; pos + 8 <= file.size();) {
+    for (std::size_t pos = first; pos + 8 <= file.size();) {
         std::uint32_t appId = 0, size = 0;
         std::memcpy(&appId, file.data() + pos, 4);
         if (appId == 0)
@@ -306,17 +336,46 @@ std::vector<std::size_t> RecordOffsets(const std::string& file)
 // Everything a read on `threads` threads hands out, in the order it was handed out.
 struct ReadTrace {
     std::vector<std::string> Events; // "app <id> <name> <developer> <launch items>", "failed <id> <message>"
-    std::vector<std::pair<std::size_t, std::size_t>> Released;
+    // How far the input was released, in ranges that follow each other; its steps depend on the
+    // threads, so that this is left out of the comparison.
+    std::size_t Released = 0;
+    bool ReleasedInOrder = true;
     std::size_t FailedRecords = 0;
     std::string Failure; // the message that ended the read, if any
 
-    friend bool operator==(const ReadTrace&, const ReadTrace&) = default;
+    friend bool operator==(const ReadTrace& a, const ReadTrace& b)
+    {
+        return a.Events == b.Events && a.ReleasedInOrder == b.ReleasedInOrder && a.FailedRecords == b.FailedRecords &&
+               a.Failure == b.Failure;
+    }
 };
 
-// batches: through ReadLegacyAppInfoBatches, each batch's apps traced in order.
+// The bytes of a file written to a temporary folder and read back in blocks of 2^blockShift bytes,
+// each freed once a read is past it: reading a block after that is a use after free, which the
+// sanitizer reports.
+struct BlockFile {
+    BlockFile(const std::string& bytes, unsigned blockShift)
+    {
+        const std::string path = folder / "appinfo.vdf";
+        EXPECT_TRUE(Veyra::Common::ReplaceFileAtomically(path, bytes).Ok());
+        auto read = FileBlocks::Read(path, std::size_t{1} << 30, blockShift);
+        EXPECT_TRUE(read.Ok());
+        if (read.Ok())
+            blocks = std::move(read.Value());
+    }
+    LumoraTest::TempFolder folder;
+    FileBlocks blocks;
+};
+
+// batches: through ReadLegacyAppInfoBatches, each batch's apps traced in order. blockShift: the
+// file read in blocks (BlockFile), 0 for in one piece.
 ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailures, std::size_t cancelAfter = 0,
-                    bool batches = false)
+                    bool batches = false, unsigned blockShift = 0)
 {
+    std::optional<BlockFile> held;
+    if (blockShift != 0)
+        held.emplace(file, blockShift);
+    const BlockBytes bytes = held ? held->blocks.Bytes() : BlockBytes(file);
     ReadTrace trace;
     SteamAppIdSet installed{30, 7000, 15000};
     std::atomic<bool> cancel = false;
@@ -324,7 +383,12 @@ ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailur
     options.Threads = threads;
     options.Installed = &installed;
     options.Cancel = &cancel;
-    options.Consumed = [&trace](std::size_t from, std::size_t to) { trace.Released.emplace_back(from, to); };
+    options.Consumed = [&trace, &held](std::size_t from, std::size_t to, bool heapReuse) {
+        trace.ReleasedInOrder = trace.ReleasedInOrder && from == trace.Released && to > from;
+        trace.Released = to;
+        if (held)
+            held->blocks.Release(from, to, heapReuse);
+    };
     if (handleFailures)
         options.RecordFailed = [&trace](std::uint32_t appId, const std::exception& failure) {
             trace.Events.push_back("failed " + std::to_string(appId) + " " + failure.what());
@@ -337,13 +401,13 @@ ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailur
             cancel = true;
     };
     try {
-        const LegacyAppInfoResult result = batches ? ReadLegacyAppInfoBatches(file, "appinfo.vdf", options,
+        const LegacyAppInfoResult result = batches ? ReadLegacyAppInfoBatches(bytes, "appinfo.vdf", options,
                                                                               [&](std::vector<SteamApp>&& apps) {
                                                                                   EXPECT_FALSE(apps.empty());
                                                                                   for (const SteamApp& app : apps)
                                                                                       traceApp(app);
                                                                               })
-                                                   : ReadLegacyAppInfos(file, "appinfo.vdf", options, traceApp);
+                                                   : ReadLegacyAppInfos(bytes, "appinfo.vdf", options, traceApp);
         trace.FailedRecords = result.FailedRecords;
     } catch (const std::exception& e) {
         trace.Failure = e.what();
@@ -397,7 +461,9 @@ TEST(AppInfoFile, ReadsOnSeveralThreadsAsOnOne)
     EXPECT_EQ(all.Events[0], "failed 10 Unsupported Steam appinfo property type: 4.");
     EXPECT_EQ(all.Events[1], "app 20 App2 Dev App2 99");
     EXPECT_EQ(all.Events[2], "app 30 App3 Dev App3 2"); // installed: its launch items are read
-    EXPECT_FALSE(all.Released.empty());
+    EXPECT_TRUE(all.ReleasedInOrder);
+    for (const unsigned threads : {1u, 4u}) // behind the read by less than a step of 8 MiB
+        EXPECT_GT(TraceRead(good, threads, true).Released, good.size() - (8u << 20)) << threads;
     EXPECT_TRUE(all.Failure.empty());
     const ReadTrace unhandled = TraceRead(broken, 4, false);
     EXPECT_TRUE(unhandled.Events.empty());
@@ -450,4 +516,119 @@ TEST(AppInfoFile, BatchReadGivesWhatTheAppReadGives)
     EXPECT_TRUE(apps[1999].OSList.SharesInstanceWith(apps[0].OSList));
     EXPECT_EQ(apps[1999].Developer, "Dev App2000");
     EXPECT_EQ(pool.size(), 2001u); // the OS list and each developer
+}
+
+// A file held in blocks that are freed as the read passes them reads as the file in one piece:
+// records, string tables and indexes that span blocks, on one thread and on several, app by app
+// and in batches, and a shard whose index names its records in any order.
+TEST(AppInfoFile, FileInBlocksReadsAsInOnePiece)
+{
+    std::string good, broken, framing;
+    ThreadTestFiles(good, broken, framing);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const std::string* file : std::initializer_list<const std::string*>{&good, &broken, &framing})
+        for (const unsigned threads : {1u, 4u})
+            for (const bool batches : {false, true})
+                EXPECT_EQ(TraceRead(*file, threads, true, 0, batches, 10), TraceRead(*file, threads, true, 0, batches))
+                    << threads << " threads" << (batches ? ", in batches" : "");
+    // Blocks of 16 bytes: every field of the header and the framing spans blocks somewhere.
+    for (const std::uint32_t magic : {AppInfoMagic27, AppInfoMagic28, AppInfoMagic29}) {
+        const std::string file = Legacy(magic, 40, "tail");
+        const ReadTrace whole = TraceRead(file, 1, true);
+        EXPECT_EQ(whole.Events.size(), 40u);
+        EXPECT_EQ(TraceRead(file, 1, true, 0, false, 4), whole) << std::hex << magic;
+        EXPECT_EQ(TraceRead(file, 1, true, 0, true, 4), whole) << std::hex << magic;
+    }
+
+    // A header that places the string table among the records (a copy of it ends each record):
+    // the blocks its keys are read from are not given back while the read goes on.
+    {
+        const std::string one = Legacy(AppInfoMagic29, 1);
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, one.data() + 8, 8);
+        const std::string tail = one.substr(offset) + std::string(9000, 'x');
+        std::string file = Legacy(AppInfoMagic29, 1000, tail);
+        const std::vector<std::size_t> offsets = RecordOffsets(file, 16);
+        ASSERT_EQ(offsets.size(), 1000u);
+        const std::uint64_t inside = offsets[700] - tail.size();
+        std::memcpy(file.data() + 8, &inside, 8);
+        const ReadTrace whole = TraceRead(file, 1, true);
+        EXPECT_EQ(whole.Events.size(), 1000u);
+        EXPECT_EQ(whole.Events[999], "app 10000 App1000 Dev App1000 99");
+        EXPECT_LE(whole.Released, inside);
+        for (const unsigned shift : {8u, 12u}) // the table copied from several blocks, or read in one
+            EXPECT_EQ(TraceRead(file, 1, true, 0, false, shift), whole) << shift;
+    }
+
+    // A shard (larger than a step of what is given back) whose index names its records backwards,
+    // then the first one again.
+    std::string shard = Shard(2000);
+    const std::size_t count = GetU32(shard, 16);
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < count; ++i)
+        entries.push_back(shard.substr(44 + 16 * i, 16));
+    std::reverse(entries.begin(), entries.end());
+    entries.back() = entries.front();
+    for (std::size_t i = 0; i < count; ++i)
+        shard.replace(44 + 16 * i, 16, entries[i]);
+    const auto readShard = [](const BlockBytes& bytes, FileBlocks* blocks) {
+        std::vector<std::string> events;
+        AppInfoReadOptions options;
+        options.Consumed = [blocks](std::size_t from, std::size_t to, bool heapReuse) {
+            if (blocks)
+                blocks->Release(from, to, heapReuse);
+        };
+        ReadAppInfoShard(bytes, "appinfo_00.vdf", options, [&events](SteamApp&& app) {
+            events.push_back(std::to_string(app.AppId) + " " + app.Name + " " + app.Developer.str());
+        });
+        return events;
+    };
+    const std::vector<std::string> whole = readShard(shard, nullptr);
+    ASSERT_EQ(whole.size(), 2000u);
+    EXPECT_EQ(whole.front(), "20000 App2000 Dev App2000");
+    EXPECT_EQ(whole.back(), "20000 App2000 Dev App2000");
+    for (const unsigned shift : {6u, 12u}) {
+        BlockFile held(shard, shift);
+        EXPECT_EQ(readShard(held.blocks.Bytes(), &held.blocks), whole) << shift;
+    }
+}
+
+TEST(AppInfoFile, FileBlocksHoldTheFileOrSayWhyNot)
+{
+    LumoraTest::TempFolder folder;
+    const std::string path = folder / "appinfo.vdf";
+    constexpr std::size_t kBlock = 1 << 14;
+    std::string bytes(5 * kBlock + 5, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, bytes).Ok());
+    auto read = FileBlocks::Read(path, std::size_t{1} << 20, 14);
+    ASSERT_TRUE(read.Ok()) << read.Error().Message;
+    FileBlocks& file = read.Value();
+    const BlockBytes view = file.Bytes();
+    ASSERT_EQ(view.size(), bytes.size());
+    std::string scratch;
+    EXPECT_EQ(view.Range(0, view.size(), scratch), bytes);
+    EXPECT_EQ(view.Range(kBlock - 6, kBlock + 4, scratch), bytes.substr(kBlock - 6, 10));
+    EXPECT_EQ(view.Range(kBlock, kBlock + 4, scratch).data(), view.Range(kBlock, kBlock + 1, scratch).data());
+    EXPECT_EQ(view.U32At(kBlock - 2), GetU32(bytes, kBlock - 2));
+    // Only whole blocks inside the range are freed, into the heap or with their pages handed back:
+    // the bytes around them stay as they were.
+    file.Release(100, 3 * kBlock);
+    file.Release(3 * kBlock, 5 * kBlock - 1, false);
+    EXPECT_EQ(view.Range(0, kBlock, scratch), bytes.substr(0, kBlock));
+    EXPECT_EQ(view.Range(4 * kBlock, bytes.size(), scratch), bytes.substr(4 * kBlock));
+    file.Release(0, bytes.size(), false);
+
+    auto empty = FileBlocks::Read(folder / "none", std::size_t{1} << 20);
+    EXPECT_FALSE(empty.Ok());
+    EXPECT_NE(empty.Error().Message.find(folder / "none"), std::string::npos) << empty.Error().Message;
+    EXPECT_FALSE(FileBlocks::Read(folder.Path(), std::size_t{1} << 20).Ok()); // a folder
+    EXPECT_FALSE(FileBlocks::Read(path, 100).Ok()); // too large
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, "").Ok());
+    auto nothing = FileBlocks::Read(path);
+    ASSERT_TRUE(nothing.Ok());
+    EXPECT_EQ(nothing.Value().Bytes().size(), 0u);
+    EXPECT_TRUE(
+        ReadLegacyAppInfos(nothing.Value().Bytes(), "appinfo.vdf", {}, [](SteamApp&&) { ADD_FAILURE(); }).Magic == 0);
 }

@@ -82,7 +82,8 @@ TEST(PropertyCodec, BothWritersReadBackEveryType)
               (std::vector<std::string>{"after", "after", "appinfo", "name", "n", "f", "w", "c", "u", "empty"}));
     EXPECT_EQ(pool.Index.at("after"), 0u);
     PropertyReadOptions options;
-    options.StringTable = &pool.Strings;
+    const std::vector<std::string_view> keys = Views(pool.Strings);
+    options.StringTable = &keys;
     options.Bound = indexed.size();
     EXPECT_EQ(ReadInline(indexed, options), table);
 }
@@ -122,10 +123,10 @@ TEST(PropertyCodec, Int64AndAlternateEndRoundTrip)
     struct Case {
         const char* name;
         std::string bytes;
-        const std::vector<std::string>* strings;
+        const std::vector<std::string_view>* strings;
     };
     // The same tree with keys as indices.
-    const std::vector<std::string> strings = {"appinfo", "common", "name", "depots", "731", "size", "download"};
+    const std::vector<std::string_view> strings = {"appinfo", "common", "name", "depots", "731", "size", "download"};
     const auto idx = [](std::uint32_t i) {
         std::string out;
         AppendU32(out, i);
@@ -196,7 +197,7 @@ TEST(PropertyCodec, DepthLimit)
 
 TEST(PropertyCodec, MalformedInputMessages)
 {
-    const std::vector<std::string> strings = {"k"};
+    const std::vector<std::string_view> strings = {"k"};
     PropertyReadOptions indexedBounded;
     indexedBounded.StringTable = &strings;
     const auto bounded = [&](std::size_t bound) {
@@ -271,9 +272,10 @@ TEST(PropertyCodec, RootSelectionKeepsOnlyWhatTheModelReads)
     AppInfoKeyPool pool;
     std::string bytes;
     WritePropertyTable_0x07564429(bytes, record, pool);
+    const std::vector<std::string_view> keys = Views(pool.Strings);
     for (const bool keepLaunch : {true, false}) {
         PropertyReadOptions options;
-        options.StringTable = &pool.Strings;
+        options.StringTable = &keys;
         options.Bound = bytes.size();
         options.Selection = AppInfoSelection::Root;
         options.KeepLaunchConfig = keepLaunch;

@@ -54,11 +54,15 @@ std::string Describe(const SteamApp& app)
     return out.str();
 }
 
-// A record's table in both key forms: inline texts, and indices into a string table.
+// A record's table in both key forms: inline texts, and indices into a string table (whose keys
+// are looked up by text, or by index as the file readers do).
 struct Encoded {
     std::string bytes;
-    std::vector<std::string> strings;
+    std::shared_ptr<const std::vector<std::string>> keys; // what `strings` views
+    std::vector<std::string_view> strings;
     bool indexed = false;
+    std::shared_ptr<const AppInfoKeySelections> byIndex;
+    std::string Label() const { return indexed ? (byIndex ? "indexed keys by index" : "indexed keys") : "inline keys"; }
 };
 
 std::vector<Encoded> Encodings(const SteamAppPropertyTable& table)
@@ -68,34 +72,43 @@ std::vector<Encoded> Encodings(const SteamAppPropertyTable& table)
     Encoded indexed;
     AppInfoKeyPool pool;
     WritePropertyTable_0x07564429(indexed.bytes, table, pool);
-    indexed.strings = pool.Strings;
+    indexed.keys = std::make_shared<const std::vector<std::string>>(pool.Strings);
+    indexed.strings = Views(*indexed.keys);
     indexed.indexed = true;
-    return {inlineKeys, indexed};
+    Encoded byIndex = indexed;
+    byIndex.byIndex = std::make_shared<AppInfoKeySelections>(byIndex.strings);
+    return {inlineKeys, indexed, byIndex};
 }
 
 PropertyReadOptions RootRead(const Encoded& encoded, bool installed, std::size_t bound)
 {
     PropertyReadOptions read;
     read.StringTable = encoded.indexed ? &encoded.strings : nullptr;
+    read.Selections = encoded.byIndex.get();
     read.Bound = bound;
     read.Selection = AppInfoSelection::Root;
     read.KeepLaunchConfig = installed;
     return read;
 }
 
+std::string ThroughTable(std::string_view bytes, const PropertyReadOptions& read, const SteamAppIdSet* installed);
+
+// The table read looks keys up by text, as the definition of what is kept.
+std::string ExpectedThroughTable(std::string_view bytes, PropertyReadOptions read, const SteamAppIdSet* installed)
+{
+    read.Selections = nullptr;
+    return ThroughTable(bytes, read, installed);
+}
+
 // The app, or the failure as "<type>: <message>".
-std::string ThroughTable(std::string_view bytes, const PropertyReadOptions& read, const SteamAppIdSet* installed,
-                         bool consuming)
+std::string ThroughTable(std::string_view bytes, const PropertyReadOptions& read, const SteamAppIdSet* installed)
 {
     try {
         AppInfoCursor input(bytes);
         SteamAppPropertyTable table = ReadPropertyTable(input, read);
         SteamApp app;
         app.AppId = kAppId;
-        if (consuming)
-            app.ExtractReaderPropertyConsuming(&table, installed);
-        else
-            app.ExtractReaderProperty(&table, installed);
+        app.ExtractReaderProperty(&table, installed);
         return Describe(app) + " at=" + std::to_string(input.Position());
     } catch (const std::exception& e) {
         return std::string(typeid(e).name()) + ": " + e.what();
@@ -110,7 +123,7 @@ std::string ThroughRecordReader(std::string_view bytes, const PropertyReadOption
         reader.Read(input, read);
         SteamApp app;
         app.AppId = kAppId;
-        reader.ApplyTo(app, installed);
+        reader.ApplyTo(app, installed && installed->contains(kAppId));
         return Describe(app) + " at=" + std::to_string(input.Position());
     } catch (const std::exception& e) {
         return std::string(typeid(e).name()) + ": " + e.what();
@@ -126,6 +139,12 @@ SteamAppPropertyTable FullApp()
                    {"sortas", "Name, Long"},
                    {"parent", 60},
                    {"icon", "abcdef"},
+                   {"metacritic_score", 80},
+                   {"ratio", SteamAppPropertyType::Float, 0.5f},
+                   {"tint", SteamAppPropertyType::Color, SteamAppColor{255, 1, 2, 3}},
+                   {"size", SteamAppPropertyType::Uint64, std::uint64_t{1} << 40},
+                   {"bytes", SteamAppPropertyType::Int64, std::int64_t{-5}},
+                   {"wide", SteamAppPropertyType::WString, std::u16string(u"ab")},
                    {"name_localized", {{"english", "English name"}, {"german", "  "}, {"french", "Nom"}, {"n", 3}}},
                    {"associations", {{"0", {{"type", "developer"}}}}}});
     const Entry extended("extended", {{"developer", "Dev"}, {"publisher", "Pub"}, {"description", "text"}});
@@ -184,13 +203,10 @@ TEST(AppInfoRecordReader, GivesTheAppsTheTableReadGives)
         for (const Encoded& encoded : Encodings(table)) {
             for (const SteamAppIdSet* set :
                  {static_cast<const SteamAppIdSet*>(nullptr), static_cast<const SteamAppIdSet*>(&installed)}) {
-                SCOPED_TRACE(std::string(label) + (encoded.indexed ? " (indexed keys)" : " (inline keys)") +
-                             (set ? " installed" : ""));
+                SCOPED_TRACE(std::string(label) + " (" + encoded.Label() + ")" + (set ? " installed" : ""));
                 const PropertyReadOptions read = RootRead(encoded, set != nullptr, encoded.bytes.size());
-                const std::string expected = ThroughTable(encoded.bytes, read, set, false);
-                EXPECT_EQ(expected, ThroughRecordReader(encoded.bytes, read, set));
-                // Moving the texts out of the table must not change what is taken from it.
-                EXPECT_EQ(expected, ThroughTable(encoded.bytes, read, set, true));
+                EXPECT_EQ(ExpectedThroughTable(encoded.bytes, read, set),
+                          ThroughRecordReader(encoded.bytes, read, set));
             }
         }
     }
@@ -216,9 +232,9 @@ TEST(AppInfoRecordReader, DamagedRecordsFailAsTheTableReadFails)
         for (const std::string& bytes : damaged) {
             // The bound is the record's end as the framing gives it.
             const PropertyReadOptions read = RootRead(encoded, true, bytes.size());
-            const std::string expected = ThroughTable(bytes, read, &installed, false);
+            const std::string expected = ExpectedThroughTable(bytes, read, &installed);
             ASSERT_EQ(expected, ThroughRecordReader(bytes, read, &installed))
-                << (encoded.indexed ? "indexed" : "inline") << " record of " << bytes.size() << " bytes";
+                << encoded.Label() << ", record of " << bytes.size() << " bytes";
             failures += expected.find("Exception") != std::string::npos;
         }
         // Both outcomes were compared: damage that fails, and damage that still reads.

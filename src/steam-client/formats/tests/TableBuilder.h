@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Veyra::SteamClient::Testing {
 
@@ -26,6 +28,12 @@ struct Entry {
     }
     Entry(std::string key, std::initializer_list<Entry> children);
 };
+
+// A string table's keys as a read takes them.
+inline std::vector<std::string_view> Views(const std::vector<std::string>& strings)
+{
+    return {strings.begin(), strings.end()};
+}
 
 inline SteamAppPropertyTable Table(std::initializer_list<Entry> entries)
 {
