@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -457,9 +458,22 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
         return Failure(QStringLiteral("unknown button \"%1\"").arg(buttonName));
     }
     const QPoint at = point.toPoint();
-    Later<QQuickWindow>(window, [at, button](QQuickWindow* target) {
-        QTest::mouseMove(target, at);
-        QTest::mouseClick(target, button, Qt::NoModifier, at);
+    // The item is looked up again when the click is given: a layout that settles in between (a
+    // text that changed just before the request, say) may have moved it, and a person clicks
+    // where it is. Gone or hidden by then, the click goes where it was.
+    QPointer<QQuickItem> target;
+    if (request.contains(QStringLiteral("item"))) {
+        target = qobject_cast<QQuickItem*>(ObjectOf(request.value(QStringLiteral("item"))));
+    }
+    Later<QQuickWindow>(window, [at, button, target](QQuickWindow* shown) {
+        QPoint where = at;
+        if (target != nullptr && target->window() == shown) {
+            if (const QRectF area = ShownArea(target); !area.isEmpty()) {
+                where = area.center().toPoint();
+            }
+        }
+        QTest::mouseMove(shown, where);
+        QTest::mouseClick(shown, button, Qt::NoModifier, where);
     });
     return Success({{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}});
 }
