@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file primitives on Linux: open(2) with O_CLOEXEC everywhere, fstat checks, fsync, rename(2)
-// and flock(2).
+// and flock(2); a file kept aside with renameat2(2) and RENAME_NOREPLACE, else link(2) and
+// unlink(2).
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 
 #include "common/base/system/RandomText.h"
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -350,6 +353,39 @@ FileError ErrnoFailure(const char* what, std::string_view path, int error)
     message += ": ";
     message += std::strerror(error);
     return FileError{error, std::move(message)};
+}
+
+FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::string_view stem)
+{
+    for (int number = 1; number < 1000; ++number) {
+        const std::string aside =
+            path + std::string(stem) + (number == 1 ? std::string() : "." + std::to_string(number)) + ".bak";
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(FolderOf(path));
+            return aside;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return ErrnoFailure("Cannot keep aside", path, errno);
+        }
+        // No RENAME_NOREPLACE here: a second name, which link(2) never gives over an existing one.
+        if (::link(path.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return ErrnoFailure("Cannot keep aside", path, errno);
+        }
+        if (::unlink(path.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(aside.c_str());
+            return ErrnoFailure("Cannot keep aside", path, error);
+        }
+        SyncFolder(FolderOf(path));
+        return aside;
+    }
+    return ErrnoFailure("Cannot keep aside", path, EEXIST);
 }
 
 } // namespace Veyra::Common
