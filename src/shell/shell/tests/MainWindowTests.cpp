@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window's views, loaded as the UI loop loads them, under the offscreen platform.
+#include "QuickHost.h"
 #include "TrayTestEntries.h"
 #include "shell/shell/App.h"
 #include "shell/shell/MainWindowViewModel.h"
@@ -35,24 +36,12 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
-// Walks the visual tree (repeated delegates are visual children only).
-QQuickItem* FindIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindIn(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using Testing::FindNamedItem;
 
 QQuickItem* FindItem(QWindow* window, const QString& name)
 {
     auto* quick = qobject_cast<QQuickWindow*>(window);
-    return quick ? FindIn(quick->contentItem(), name) : nullptr;
+    return quick ? FindNamedItem(quick->contentItem(), name) : nullptr;
 }
 
 TEST(MainWindowTest, SplashThenTheMainViewWithTabsAndNavigation)

@@ -2,6 +2,7 @@
 // The real tray panel under the offscreen platform: where it opens, how it ends (Escape with the
 // focus back to the tray, "open the main panel", quit) and its action menus (the
 // authenticator's codes, the plugins' further actions).
+#include "QuickHost.h"
 #include "TrayTestEntries.h"
 #include "shell/shell/TrayPanelWindow.h"
 #include "ui-kit/controls/ControlTexts.h"
@@ -21,18 +22,7 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
-QQuickItem* FindPanelItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindPanelItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using Testing::FindNamedItem;
 
 struct PanelFixture {
     QQmlEngine Engine;
@@ -58,7 +48,7 @@ struct PanelFixture {
 
     void Click(TrayPanelWindow& panel, const QString& name)
     {
-        QQuickItem* item = FindPanelItem(panel.Window()->contentItem(), name);
+        QQuickItem* item = FindNamedItem(panel.Window()->contentItem(), name);
         ASSERT_NE(item, nullptr) << name.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return item->width() > 0 && item->isVisible(); }));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -162,7 +152,7 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     ASSERT_NE(panel->Window(), nullptr);
     QQuickItem* root = panel->Window()->contentItem();
     const auto shown = [&](const char* name) {
-        QQuickItem* item = FindPanelItem(root, QString::fromLatin1(name));
+        QQuickItem* item = FindNamedItem(root, QString::fromLatin1(name));
         return item != nullptr && item->isVisible();
     };
 
@@ -188,7 +178,7 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     TrayAccountItem row{QStringLiteral("gabe"), {}, QStringLiteral("https://avatars.example/gabe.jpg"), {}};
     (*feed)(TrayAccountsSnapshot{TrayAccountsStatus::Loaded, {row}});
     QQuickItem* avatar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (avatar = FindPanelItem(root, QStringLiteral("accountAvatar"))); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (avatar = FindNamedItem(root, QStringLiteral("accountAvatar"))); }));
     EXPECT_TRUE(avatar->property("source").toString().startsWith(QStringLiteral("image://bitmapasset/")));
 }
 
@@ -213,7 +203,7 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     ASSERT_NE(panel->Window(), nullptr);
     QQuickItem* root = panel->Window()->contentItem();
     const auto shown = [&](const char* name) {
-        QQuickItem* item = FindPanelItem(root, QString::fromLatin1(name));
+        QQuickItem* item = FindNamedItem(root, QString::fromLatin1(name));
         return item != nullptr && item->isVisible();
     };
     // No entries, or only entries that would do nothing: no buttons, no separator.
@@ -243,11 +233,11 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
                {Action("alice", run("copy alice")), Action("bob", run("copy bob")), Action("skipped", nullptr)}),
         {{QStringLiteral("Tools"), Action("Tools", nullptr, {Action("Clean cache", run("clean"))})}});
     ASSERT_TRUE(shown("localTokensButton"));
-    EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("trailing").toString(),
+    EXPECT_EQ(FindNamedItem(root, QStringLiteral("localTokensButton"))->property("trailing").toString(),
               QStringLiteral("2"));
-    EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("text").toString(),
+    EXPECT_EQ(FindNamedItem(root, QStringLiteral("localTokensButton"))->property("text").toString(),
               ControlTexts::text(QStringLiteral("LocalAuth")));
-    EXPECT_EQ(FindPanelItem(root, QStringLiteral("pluginActionsButton"))->property("text").toString(),
+    EXPECT_EQ(FindNamedItem(root, QStringLiteral("pluginActionsButton"))->property("text").toString(),
               ControlTexts::text(QStringLiteral("More")));
 
     // A sub-menu's parent keeps the panel open; its leaf runs and ends it.
@@ -277,7 +267,7 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     EXPECT_TRUE(bob->property("tokenLook").toBool());
     // Above its button, right edges aligned. The button has only just become visible, so its place
     // is read again until the panel's layout has put it there.
-    QQuickItem* tokens = FindPanelItem(root, QStringLiteral("localTokensButton"));
+    QQuickItem* tokens = FindNamedItem(root, QStringLiteral("localTokensButton"));
     const auto button = [&] { return tokens->mapRectToScene(QRectF(0, 0, tokens->width(), tokens->height())); };
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QRectF menuItem = bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height()));

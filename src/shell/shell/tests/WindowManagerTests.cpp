@@ -2,6 +2,7 @@
 // Task dialogs hosted in the real main window (offscreen): the message box's "No more
 // reminders", the text input's validation, Escape, and a window in the tray brought back first,
 // by the UI loop's manager and by the container's.
+#include "QuickHost.h"
 #include "shell/shell/App.h"
 #include "shell/shell/DesktopWindowManager.h"
 #include "shell/shell/NavigationService.h"
@@ -27,18 +28,7 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
-QQuickItem* FindNamed(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using Testing::FindNamedItem;
 
 struct DialogFixture {
     NavigationService Navigation;
@@ -57,7 +47,7 @@ struct DialogFixture {
     }
     ~DialogFixture() { Application.Detach(); }
 
-    QQuickItem* Item(const QString& name) const { return FindNamed(Window->contentItem(), name); }
+    QQuickItem* Item(const QString& name) const { return FindNamedItem(Window->contentItem(), name); }
 
     // Lets the window lay out and draw what changed (layouts settle on their polish, before the
     // next frame).
@@ -268,7 +258,7 @@ TEST(WindowManagerTest, AContentWindowShowsItsPageOnceAndTheOpenOneComesForward)
     EXPECT_EQ(window->title(), QStringLiteral("Sample"));
     EXPECT_EQ(window->size(), QSize(520, 380));
     EXPECT_TRUE(fixture.Manager->IsVisibleWindow(*first));
-    QQuickItem* content = FindNamed(window->contentItem(), QStringLiteral("ViewContent"));
+    QQuickItem* content = FindNamedItem(window->contentItem(), QStringLiteral("ViewContent"));
     ASSERT_NE(content, nullptr);
     EXPECT_NE(content->property("item").value<QObject*>(), nullptr);
 
