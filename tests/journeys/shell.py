@@ -20,6 +20,16 @@ def started(run):
     return next(w for w in run.windows() if w["id"] == window["id"])
 
 
+def started_in_the_tray(session):
+    """Starts the program as the start-at-logon entry does, on a desktop with a tray: to the tray,
+    its main window made but not shown; the run."""
+    session.tray()
+    run = session.start("-clt", "c", "-silence", name="logon")
+    window = started(run)
+    assert not window["visible"], "the start to the tray shows the main window"
+    return run
+
+
 def shell(run, window, name):
     """A property of the main window's shell (the page shown, its title, ...)."""
     return run.call("property", window=window["id"], name=f"shell.{name}")["value"]

@@ -15,7 +15,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, steady
+from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, started_in_the_tray, steady
 from test_web_acceleration import _free_ports
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
@@ -265,10 +265,7 @@ def test_a_proxy_request_to_a_windowless_instance_leaves_it_windowless_when_it_w
         hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
         hosts_mode(session, hosts, ports, dns)
         new_nss_database(session.profile)
-        session.tray()
-        first = session.start("-clt", "c", "-silence", name="logon")
-        window = started(first)
-        assert not window["visible"]
+        first = started_in_the_tray(session)
         # The first routing of the run asks about our root, in the window; then it is hidden again.
         on = session.start("-clt", "proxy", "-on", automation=False, name="on")
         assert on.wait() == 0, on.stderr()
@@ -295,10 +292,7 @@ def test_a_proxy_request_to_a_windowless_instance_shows_the_window_to_say_what_f
         session.use(service=service)
         session.run_as(USER)
         # A start to the tray, on a desktop that has one: no window until there is something to say.
-        session.tray()
-        first = session.start("-clt", "c", "-silence", name="logon")
-        window = started(first)
-        assert not window["visible"]
+        first = started_in_the_tray(session)
         request = session.start("-clt", "proxy", "-on", automation=False, name="on")
         assert request.wait() == 0, request.stderr()
         expected = ENGLISH["L10nAccel_HostsPortsNoPkexec_"].replace("{0}", f"{ports[0]}, {ports[1]}")

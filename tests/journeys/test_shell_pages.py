@@ -6,7 +6,7 @@ page says."""
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import NAMES, click_tab, english_words, host_page_texts, open_page, shell, started
+from shell import NAMES, click_tab, english_words, host_page_texts, open_page, shell, started, started_in_the_tray
 
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 
@@ -272,11 +272,8 @@ def test_an_update_found_while_in_the_tray_is_offered_when_the_window_opens(sess
     with world.GameService(scenario) as service:
         session.use(service=service)
         session.settings("GeneralSettings", AutoCheckAppUpdate=True)
-        session.tray()
         # Started at logon, to the tray: the update check finds the version with no window to ask in.
-        first = session.start("-clt", "c", "-silence", name="logon")
-        window = started(first)
-        assert not window["visible"]
+        first = started_in_the_tray(session)
         wait_until(lambda: any(r.route.startswith("/basic/versions/") for r in service.requests()),
                    what="the update check")
         # The person opens the window: the new version is offered there.

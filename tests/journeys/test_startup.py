@@ -8,7 +8,7 @@ from pathlib import Path
 import pytest
 
 from harness import PRODUCT, group_members, wait_until
-from shell import started
+from shell import started, started_in_the_tray
 
 
 def product_icon(session):
@@ -46,10 +46,7 @@ def test_a_runtime_folder_too_deep_for_a_socket_keeps_one_instance(session):
     assert len(str(deep)) == 150
     deep.mkdir(mode=0o700, parents=True)
     session.profile.runtime = deep
-    session.tray()
-    first = session.start("-clt", "c", "-silence", name="logon")
-    window = started(first)
-    assert not window["visible"]
+    first = started_in_the_tray(session)
 
     # A second start hands over to the first, which shows its window, and ends.
     second = session.start(automation=False, name="second")
