@@ -45,7 +45,7 @@ struct AppInfoReadOptions {
     bool Raw = false;
     const std::atomic<bool>* Cancel = nullptr;
     // Told the range [from, to) of the input that the read no longer needs, so that its memory can
-    // be given back (FileBlocks::Release, FileBuffer::Release). heapReuse: what the read builds
+    // be given back (FileBlocks::Release). heapReuse: what the read builds
     // from here on is built on the calling thread, whose heap is where blocks of the heap are best
     // freed to; when other threads build, their pages are better handed back to the system.
     // Optional.
