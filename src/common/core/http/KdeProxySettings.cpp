@@ -86,6 +86,21 @@ QString Escaped(const QString& value)
     return out;
 }
 
+// The ASCII white space at both ends removed, as KDE's own reader trims a line and its parts:
+// other white space (a no-break space, U+0085) belongs to the value, and what is written back
+// reads back as written.
+QStringView TrimmedAsKde(QStringView text)
+{
+    const auto space = [](QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0d); };
+    while (!text.isEmpty() && space(text.front())) {
+        text = text.mid(1);
+    }
+    while (!text.isEmpty() && space(text.back())) {
+        text.chop(1);
+    }
+    return text;
+}
+
 // One line of the file as far as the group is concerned.
 struct Line {
     QStringView Text;
@@ -102,7 +117,7 @@ bool IsGroupHeader(QStringView header, bool* locked)
     if (!header.startsWith(name)) {
         return false;
     }
-    const QStringView rest = header.mid(name.size()).trimmed();
+    const QStringView rest = TrimmedAsKde(header.mid(name.size()));
     *locked = rest == QLatin1String("[$i]");
     return rest.isEmpty() || *locked;
 }
@@ -116,7 +131,7 @@ std::vector<Line> Lines(QStringView text, bool* locked)
     for (QStringView raw : text.split(QLatin1Char('\n'))) {
         Line line;
         line.Text = raw;
-        const QStringView trimmed = raw.trimmed();
+        const QStringView trimmed = TrimmedAsKde(raw);
         if (trimmed.startsWith(QLatin1Char('['))) {
             line.Header = true;
             bool groupLocked = false;
@@ -130,14 +145,14 @@ std::vector<Line> Lines(QStringView text, bool* locked)
             line.InGroup = true;
             const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
             if (equals > 0) {
-                QStringView key = trimmed.left(equals).trimmed();
+                QStringView key = TrimmedAsKde(trimmed.left(equals));
                 // "key[$e]" carries a flag; "key[de]" is a translation, not the key itself.
                 if (key.endsWith(QLatin1String("[$e]"))) {
                     key.chop(4);
                 }
                 if (!key.contains(QLatin1Char('['))) {
                     line.Key = key.toString();
-                    line.Value = trimmed.mid(equals + 1).trimmed();
+                    line.Value = TrimmedAsKde(trimmed.mid(equals + 1));
                 }
             }
         } else {
@@ -225,9 +240,9 @@ QString WithValues(QStringView text, const Values& values)
     // After the last line that belongs to the group, the keys it does not hold yet.
     std::optional<std::size_t> groupEnd;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].InGroup && !lines[i].Text.trimmed().isEmpty()) {
+        if (lines[i].InGroup && !TrimmedAsKde(lines[i].Text).isEmpty()) {
             groupEnd = i;
-        } else if (lines[i].Header && IsGroupHeader(lines[i].Text.trimmed(), &locked)) {
+        } else if (lines[i].Header && IsGroupHeader(TrimmedAsKde(lines[i].Text), &locked)) {
             groupEnd = i;
         }
     }

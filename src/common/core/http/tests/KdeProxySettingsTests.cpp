@@ -59,6 +59,10 @@ TEST(KdeProxySettingsTest, WritingChangesOnlyTheKeysGiven)
          QStringLiteral("[Proxy Settings]\nsocksProxy=s 1\n"),
          {{QStringLiteral("socksProxy"), QString()}},
          QStringLiteral("[Proxy Settings]\nsocksProxy=\n")},
+        {"white space other than ASCII's stays in the value",
+         QStringLiteral("[Proxy Settings]\n"),
+         {{QStringLiteral("httpProxy"), QStringLiteral("\u0085p 1\u00a0")}},
+         QStringLiteral("[Proxy Settings]\nhttpProxy=\u0085p 1\u00a0\n")},
         {"a key given twice keeps one line",
          QStringLiteral("[Proxy Settings]\nA=1\n[Proxy Settings]\nA=2\n"),
          {{QStringLiteral("A"), QStringLiteral("3")}},
@@ -67,6 +71,13 @@ TEST(KdeProxySettingsTest, WritingChangesOnlyTheKeysGiven)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.Label);
         EXPECT_EQ(KdeProxy::WithValues(each.Before, each.Values), each.After);
+        // What is written reads back as written.
+        const std::map<QString, QString> read = KdeProxy::ParseGroup(each.After);
+        for (const auto& [key, value] : each.Values) {
+            if (value) {
+                EXPECT_EQ(read.contains(key) ? read.at(key) : QStringLiteral("(none)"), *value) << key.toStdString();
+            }
+        }
     }
 }
 
