@@ -38,7 +38,6 @@ struct FamilyShareEntry {
 class SteamFamilyShareViewModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString title READ Title CONSTANT)
     // Each: {nickname, lastUsed (local "yyyy-MM-dd HH:mm:ss"), enabled, avatar, profileUrl}.
     Q_PROPERTY(QVariantList entries READ Entries NOTIFY entriesChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY entriesChanged)
@@ -60,7 +59,6 @@ public:
 
     explicit SteamFamilyShareViewModel(Options options, QObject* parent = nullptr);
 
-    QString Title() const { return tr("Home Shared Library Management"); }
     QVariantList Entries() const;
     bool IsEmpty() const { return entries_.empty(); }
     bool AskRestart() const { return askRestart_; }

@@ -34,7 +34,7 @@ Rectangle {
             Text {
                 objectName: "familySharingTitle"
                 Layout.fillWidth: true
-                text: dialog.model ? dialog.model.title : ""
+                text: Texts.text("AccountChange_Title", "Home Shared Library Management")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.subtitleSize
                 font.weight: Font.DemiBold
