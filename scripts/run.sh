@@ -6,6 +6,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 build="$root/build/release"
+# One job a core, but no more than one per 2 GB of memory: a larger unit takes that much, and a
+# build with a job a core on a machine with many cores and less memory is ended by the kernel.
+jobs="$(nproc)"
+memory_jobs="$(( $(awk '/^MemTotal:/ { print $2 }' /proc/meminfo) / 2097152 ))"
+if [ "$memory_jobs" -lt 1 ]; then memory_jobs=1; fi
+if [ "$memory_jobs" -lt "$jobs" ]; then jobs="$memory_jobs"; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target lumora
+# The lumora target builds every program it starts (the accelerator process among them).
+cmake --build "$build" --target lumora -j "$jobs"
 exec "$build/bin/lumora" "$@"
