@@ -381,6 +381,8 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     frame.Reinitialize = [this]() -> QCoro::Task<> { co_await OnInitializeAsync(); };
     frame.LogError = [](const QString& message) { Log::Error(QStringLiteral("MainFramePage"), message); };
     frame.ViewLogs = [openFolder, logDirectory] { openFolder(logDirectory); };
+    // A missing or unrunnable accelerator program is said at once, not after the wait.
+    frame.Obstacle = [this] { return SubProcessMissingText().value_or(QString()); };
     auto frameModel = std::make_unique<AcceleratorFrameViewModel>(std::move(frame));
     if (service) {
         AcceleratorFrameViewModel* raw = frameModel.get();
@@ -665,7 +667,8 @@ QString Plugin::AcceleratorPath() const
 bool Plugin::SubProcessExists() const
 {
     const QString path = AcceleratorPath();
-    return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+    const QFileInfo file(path);
+    return !path.trimmed().isEmpty() && file.isFile() && file.isExecutable();
 }
 
 std::optional<QString> Plugin::SubProcessMissingText() const
@@ -673,8 +676,13 @@ std::optional<QString> Plugin::SubProcessMissingText() const
     if (SubProcessExists()) {
         return std::nullopt;
     }
-    return PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
-                            u"The network acceleration subprocess file does not exist");
+    const QString path = AcceleratorPath();
+    const QString reason = QFileInfo(path).isFile()
+                               ? PluginTexts::Get(u"CommunityFix_SubProcessFileNotExecutable",
+                                                  u"The network acceleration subprocess file is not executable")
+                               : PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
+                                                  u"The network acceleration subprocess file does not exist");
+    return reason + QStringLiteral(": ") + QDir::toNativeSeparators(path);
 }
 
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
@@ -887,7 +895,8 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     const QString path = AcceleratorPath();
     if (const std::optional<QString> missing = SubProcessMissingText();
         missing || !hub->Endpoint()->AdmitPeerExecutable(path)) {
-        Veyra::Common::Log::Error(QStringLiteral("Plugin"), missing.value_or(QString()) + QStringLiteral(": ") + path);
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"),
+                                  missing.value_or(QStringLiteral("The accelerator's program is refused: ") + path));
         availability_->OnNext(false);
         co_return;
     }

@@ -70,12 +70,28 @@ TEST(AcceleratorPluginTest, TheAcceleratorExecutableIsLookedForBesideTheProgram)
     // cannot start.
     std::optional<QString> error;
     EXPECT_TRUE(plugin.HasValue(error));
-    if (plugin.SubProcessExists()) {
-        EXPECT_FALSE(plugin.SubProcessMissingText());
-    } else {
-        EXPECT_EQ(plugin.SubProcessMissingText(),
-                  std::optional<QString>(QStringLiteral("The network acceleration subprocess file does not exist")));
-    }
+    EXPECT_EQ(plugin.SubProcessExists(), !plugin.SubProcessMissingText().has_value());
+}
+
+TEST(AcceleratorPluginTest, AMissingOrUnrunnableAcceleratorIsNamedWithItsFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("Lumora.Accelerator"));
+    Plugin plugin;
+    plugin.SetSubProcessPathForTesting(missing);
+    EXPECT_EQ(
+        plugin.SubProcessMissingText(),
+        std::optional<QString>(QStringLiteral("The network acceleration subprocess file does not exist: ") + missing));
+    QFile file(missing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(plugin.SubProcessMissingText(),
+              std::optional<QString>(QStringLiteral("The network acceleration subprocess file is not executable: ") +
+                                     missing));
+    ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    EXPECT_FALSE(plugin.SubProcessMissingText());
 }
 
 // The plugin's start with a real channel hub in the container and a private runtime folder.

@@ -2,6 +2,7 @@
 #include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
 
 #include "common/base/system/Ascii.h"
+#include "common/base/system/ProcessStat.h"
 #include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
 #include "plugins/accelerator/web-acceleration/proxy/ClientHello.h"
 #include "plugins/accelerator/web-acceleration/proxy/HttpHead.h"
@@ -28,7 +29,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -93,18 +93,6 @@ bool MakeAddress(const std::string& host, std::uint16_t port, sockaddr_storage& 
         return true;
     }
     return false;
-}
-
-// The cores this process may run on (fewer than the machine's under taskset or in a
-// container given a set of cores).
-std::size_t UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    }
-    return std::thread::hardware_concurrency();
 }
 
 bool IsIpLiteral(const std::string& host)
@@ -2149,7 +2137,7 @@ void ProxyServer::Run()
     // thread its share, so one per core this process may run on, up to sixteen.
     std::size_t count = impl_->config.Limits.Workers;
     if (count == 0) {
-        count = std::clamp<std::size_t>(UsableCores(), 1, 16);
+        count = std::clamp<std::size_t>(Veyra::Common::UsableProcessorCount(), 1, 16);
     }
     {
         std::lock_guard lock(workersMutex_);

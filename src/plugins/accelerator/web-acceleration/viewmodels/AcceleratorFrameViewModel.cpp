@@ -31,9 +31,26 @@ QString AcceleratorFrameViewModel::text(const QString& key, const QString& engli
 
 void AcceleratorFrameViewModel::SetFace(Face face)
 {
-    if (Veyra::Common::SetProperty(face_, face)) {
+    const bool changed = Veyra::Common::SetProperty(face_, face);
+    // The reason goes with the error face it was shown with.
+    const bool reasonChanged = face != Face::Failed && Veyra::Common::SetProperty(failureText_, QString());
+    if (changed || reasonChanged) {
         emit FaceChanged();
     }
+}
+
+bool AcceleratorFrameViewModel::ShowObstacle()
+{
+    const QString obstacle = deps_.Obstacle ? deps_.Obstacle() : QString();
+    if (obstacle.isEmpty()) {
+        return false;
+    }
+    Fail(obstacle);
+    const bool changed = Veyra::Common::SetProperty(failureText_, obstacle);
+    if (Veyra::Common::SetProperty(face_, Face::Failed) || changed) {
+        emit FaceChanged();
+    }
+    return true;
 }
 
 void AcceleratorFrameViewModel::Fail(const QString& message)
@@ -81,6 +98,9 @@ void AcceleratorFrameViewModel::ShowSelectedPage()
         ShowPage();
         return;
     }
+    if (ShowObstacle()) {
+        return;
+    }
     if (state == ServicesState::Failed) {
         Fail(QStringLiteral("Accelerator services could not be initialized."));
         SetFace(Face::Failed);
@@ -110,7 +130,7 @@ void AcceleratorFrameViewModel::ServicesStateChanged()
     pending_ = 0;
     if (state == ServicesState::Ready) {
         ShowPage();
-    } else {
+    } else if (!ShowObstacle()) {
         Fail(QStringLiteral("Accelerator services could not be initialized."));
         SetFace(Face::Failed);
     }
@@ -154,7 +174,7 @@ QCoro::Task<> AcceleratorFrameViewModel::RetryAsync()
     } else {
         Fail(QStringLiteral("Accelerator service restart failed."));
         const ServicesState state = deps_.State ? deps_.State() : ServicesState::Ready;
-        if (loaded_ && state != ServicesState::Ready) {
+        if (loaded_ && state != ServicesState::Ready && !ShowObstacle()) {
             SetFace(Face::Failed);
         }
     }

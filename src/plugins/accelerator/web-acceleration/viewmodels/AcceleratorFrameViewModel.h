@@ -3,7 +3,9 @@
 // page of the selected tab, shown only once the accelerator's services are ready. While they
 // start it shows a waiting face; after 15 s, or when they failed, an error face with "Retry
 // connection" and "View logs" - and it still shows the page by itself as soon as the services
-// become ready after a timeout. A retry starts the accelerator again and decides afresh.
+// become ready after a timeout. A retry starts the accelerator again and decides afresh. What keeps
+// the services from coming up at all (the accelerator's program file missing, say) shows the
+// error face at once, with that reason in place of the general advice.
 //
 // The owner reports the services' state (SetServicesState) whenever it changes; the timeout is
 // scheduled through the injected Schedule so that tests drive it.
@@ -32,6 +34,8 @@ class AcceleratorFrameViewModel final : public QObject
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE selectTab NOTIFY SelectedTabChanged)
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool retrying READ Retrying NOTIFY RetryingChanged)
+    // Why the services cannot come up ("" where nothing known stands in the way).
+    Q_PROPERTY(QString failureText READ FailureText NOTIFY FaceChanged)
 
 public:
     enum class Face { Waiting = 0, Failed = 1, Showing = 2 };
@@ -48,6 +52,8 @@ public:
         std::function<void(const QString& message)> LogError;
         // Opens the accelerator's log folder.
         std::function<void()> ViewLogs;
+        // What keeps the services from coming up, in the person's words ("" where nothing does).
+        std::function<QString()> Obstacle;
     };
 
     explicit AcceleratorFrameViewModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -59,6 +65,7 @@ public:
     // The page shown under the tabs ("" while none).
     const QString& CurrentPage() const { return currentPage_; }
     bool Retrying() const { return retrying_; }
+    const QString& FailureText() const { return failureText_; }
     bool WaitPending() const { return pending_ != 0; }
 
     Q_INVOKABLE void loaded();
@@ -82,11 +89,14 @@ private:
     void ShowPage();
     void SetFace(Face face);
     void Fail(const QString& message);
+    // Shows the error face at once when something keeps the services from coming up.
+    bool ShowObstacle();
 
     Dependencies deps_;
     Face face_ = Face::Waiting;
     int selectedTab_ = -1;
     QString currentPage_;
+    QString failureText_;
     bool loaded_ = false;
     bool retrying_ = false;
     // The running wait (0: none); a timeout or an outcome of an older wait is dropped.

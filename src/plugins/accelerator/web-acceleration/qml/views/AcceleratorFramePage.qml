@@ -110,7 +110,10 @@ PageBase {
             objectName: "ServiceErrorText"
             Layout.fillWidth: true
             visible: root.frame && root.frame.face === 1
-            text: root.t("L10nAccel_068", "Cannot connect to the acceleration service. Check that the acceleration component is running, grant administrator permissions, and try again.")
+            // What keeps the service from coming up where it is known, else the general advice.
+            text: root.frame && root.frame.failureText !== "" ? root.frame.failureText
+                  : root.t("L10nAccel_068", "Cannot connect to the acceleration service. Check that the acceleration component is running, grant administrator permissions, and try again.")
+            textFormat: Text.PlainText
             color: Theme.textPrimary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -537,6 +537,7 @@ protected:
             timeouts_.push_back(std::move(action));
         };
         deps.LogError = [this](const QString& message) { logged_.push_back(message); };
+        deps.Obstacle = [this] { return obstacle_; };
         return std::make_unique<AcceleratorFrameViewModel>(std::move(deps));
     }
 
@@ -547,6 +548,7 @@ protected:
     bool restartFails_ = false;
     std::vector<std::function<void()>> timeouts_;
     QStringList logged_;
+    QString obstacle_;
 };
 
 TEST_F(FrameTest, ReadyServicesShowTheSelectedPageAtOnce)
@@ -618,6 +620,27 @@ TEST_F(FrameTest, RetryDuringATimedOutWaitOrLeavingThePageEndsTheOldWaitQuietly)
     timeouts_[1]();
     EXPECT_EQ(frame->CurrentFace(), Face::Waiting);
     EXPECT_TRUE(logged_.isEmpty());
+}
+
+// A missing accelerator program is said at once, with its reason in place of the general advice,
+// and a retry once it is back waits for the services again.
+TEST_F(FrameTest, AnObstacleShowsTheErrorFaceAtOnceWithItsReason)
+{
+    obstacle_ = QStringLiteral("The network acceleration subprocess file does not exist: /x/Lumora.Accelerator");
+    auto frame = Make();
+    frame->loaded();
+    EXPECT_EQ(frame->CurrentFace(), Face::Failed);
+    EXPECT_EQ(frame->FailureText(), obstacle_);
+    EXPECT_TRUE(timeouts_.empty());
+    EXPECT_EQ(logged_, QStringList{obstacle_});
+
+    obstacle_.clear();
+    Await(frame->RetryAsync());
+    EXPECT_EQ(frame->CurrentFace(), Face::Waiting);
+    EXPECT_TRUE(frame->FailureText().isEmpty());
+    timeouts_.at(0)();
+    EXPECT_EQ(frame->CurrentFace(), Face::Failed);
+    EXPECT_TRUE(frame->FailureText().isEmpty());
 }
 
 } // namespace
