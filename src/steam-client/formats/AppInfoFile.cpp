@@ -2,6 +2,7 @@
 #include "steam-client/formats/AppInfoFile.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <openssl/sha.h>
 #include <zlib.h>
@@ -355,7 +356,7 @@ unsigned LegacyReadThreads(const AppInfoReadOptions& options, LegacyFraming& fra
         return 1;
     if (options.Threads != 0)
         return options.Threads;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+    return std::clamp(Veyra::Common::UsableProcessorCount(), 1u, 6u);
 }
 
 // Calls readRun(first, last, slot) for the runs [first, last) of kRunRecords records of the file,

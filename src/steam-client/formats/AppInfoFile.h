@@ -56,8 +56,9 @@ struct AppInfoReadOptions {
     // Normal reads: equal developer, publisher and OS list texts of the apps share the pool's
     // instances. The pool must outlive the read and is used on the reading thread only.
     SharedTextPool* Metadata = nullptr;
-    // Legacy files: how many threads read records (the calling thread among them; 0 picks a few
-    // when the file holds enough records, 1 reads on the calling thread only). Whatever the
+    // Legacy files: how many threads read records (the calling thread among them; 0 picks up to
+    // six, never more than the processors this thread may run on, when the file holds enough
+    // records; 1 reads on the calling thread only). Whatever the
     // number, the apps are published, failures reported and the input released on the calling
     // thread in file order, as a read on one thread does them (the input released in larger steps
     // when other threads build the apps).

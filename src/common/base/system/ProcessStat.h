@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start time of a process from /proc/<pid>/stat (field 22, clock ticks since boot): with the
 // pid it tells a process from a younger one that reuses its id. Also its processor time and the
-// memory it holds.
+// memory it holds, and the processors the calling thread may run on.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,10 @@ std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId);
 std::optional<std::uint64_t> ParseProcessResidentPages(std::string_view statLine) noexcept;
 // The resident set of a process in bytes, or none when it is gone or its stat cannot be read.
 std::optional<std::uint64_t> ReadProcessResidentBytes(std::int64_t processId);
+
+// The processors the calling thread may run on (its affinity mask: fewer than the machine's under
+// taskset, a container's CPU set or a cgroup's cpuset), at least 1. A pool sized for the work at
+// hand takes its default from here, never from the machine's processor count.
+unsigned UsableProcessorCount() noexcept;
 
 } // namespace Veyra::Common

@@ -4,7 +4,9 @@
 #include "common/base/system/File.h"
 
 #include <charconv>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace Veyra::Common {
@@ -86,6 +88,19 @@ std::optional<std::uint64_t> ReadProcessResidentBytes(std::int64_t processId)
     if (!pages || pageSize <= 0)
         return std::nullopt;
     return *pages * static_cast<std::uint64_t>(pageSize);
+}
+
+unsigned UsableProcessorCount() noexcept
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int usable = CPU_COUNT(&set);
+        return usable > 0 ? static_cast<unsigned>(usable) : 1u;
+    }
+    // A mask wider than cpu_set_t (over 1024 processors): the machine's count is near enough.
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine > 0 ? machine : 1u;
 }
 
 } // namespace Veyra::Common

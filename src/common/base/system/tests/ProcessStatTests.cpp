@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <unistd.h>
 
 using Veyra::Common::ParseProcessStartTicks;
@@ -56,4 +58,25 @@ TEST(ProcessStat, ReadsThisProcessAndNothingForNoProcess)
     EXPECT_EQ(ReadProcessStartTicks(::getpid()), ReadProcessStartTicks(::getpid()));
     EXPECT_FALSE(ReadProcessStartTicks(0).has_value());
     EXPECT_FALSE(ReadProcessStartTicks(-1).has_value());
+}
+
+// Under taskset (or a container's CPU set) a pool is sized for the processors given, not for the
+// machine's.
+TEST(ProcessStat, UsableProcessorsFollowTheAffinityMask)
+{
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(Veyra::Common::UsableProcessorCount(), static_cast<unsigned>(CPU_COUNT(&original)));
+    int first = 0;
+    while (!CPU_ISSET(first, &original)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned restricted = Veyra::Common::UsableProcessorCount();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(restricted, 1u);
 }
