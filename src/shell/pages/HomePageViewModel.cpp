@@ -22,6 +22,9 @@ QString FromText(const WebService::Text& text)
 
 HomePageViewModel::HomePageViewModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
+    if (!options_.Order && !options_.Advertisements) {
+        serviceMessage_ = Strings::Format(u"Home_ServiceNotConfigured", options_.ServiceSettingsFile);
+    }
 }
 
 QString HomePageViewModel::Name() const
@@ -76,14 +79,16 @@ QString FailureText(QStringView key, WebService::ApiRspCode code, const std::opt
 QCoro::Task<> HomePageViewModel::LoadArticles()
 {
     articlesMessage_.clear();
+    articlesRetryable_ = false;
     try {
         if (!options_.Order) {
-            articlesMessage_ = Strings::GetString(u"Home_ServiceNotConfigured").value_or(QString());
+            // The page's own message says it.
             emit ArticlesChanged();
         } else {
             const auto rsp = co_await options_.Order();
             if (!rsp.IsSuccess()) {
                 articlesMessage_ = FailureText(u"Home_ArticlesUnavailable", rsp.Code, rsp.InternalMessage);
+                articlesRetryable_ = true;
                 emit ArticlesChanged();
             } else if (!rsp.Content || rsp.Content->DataSource.empty()) {
                 articles_.clear();
@@ -111,6 +116,7 @@ QCoro::Task<> HomePageViewModel::LoadArticles()
         Common::Log::Error(QStringLiteral("LoadArticles"), std::current_exception(),
                            QStringLiteral("The articles cannot be loaded."));
         articlesMessage_ = FailureText(u"Home_ArticlesUnavailable", WebService::ApiRspCode::ClientException, {});
+        articlesRetryable_ = true;
         emit ArticlesChanged();
         if (options_.Toast) {
             options_.Toast->Show(Common::ToastIcon::Error, Strings::Error());
@@ -124,7 +130,6 @@ QCoro::Task<> HomePageViewModel::LoadBanners()
     bannersMessage_.clear();
     try {
         if (!options_.Advertisements) {
-            bannersMessage_ = Strings::GetString(u"Home_ServiceNotConfigured").value_or(QString());
             emit NavigationBannersChanged();
         } else {
             const auto rsp = co_await options_.Advertisements(WebService::AdvertisementType::DeskTopHomeBanner);

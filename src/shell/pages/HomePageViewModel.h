@@ -2,7 +2,9 @@
 // The home page ("Welcome"): the newest three articles of the maker's web service, the row of
 // navigation banners (advertisements of the desktop home banner type) and shortcuts to the
 // feature pages. Each list has its own loading flag; a list whose request fails keeps what it
-// showed, and the failure is shown as an error toast.
+// showed, and the failure is shown as an error toast. Without a configured service the page says
+// so once, naming the settings file where the address is set, and offers no retry: nothing would
+// change until the address is set.
 //
 // Thread: the UI thread; the requests come in through Options so that tests can stand in for
 // the web service.
@@ -38,10 +40,15 @@ class HomePageViewModel : public QObject, public MenuItemViewModel
     Q_PROPERTY(bool isShopsLoading READ IsShopsLoading NOTIFY IsShopsLoadingChanged)
     Q_PROPERTY(bool isBannersLoading READ IsBannersLoading NOTIFY IsBannersLoadingChanged)
     // What the articles card says instead of articles once loading ended: that there are none,
-    // that the service cannot be reached (with its reason), or that no service is configured;
-    // empty while loading and when articles are shown. The same for the banner row.
+    // or that the service cannot be reached (with its reason); empty while loading and when
+    // articles are shown. The same for the banner row.
     Q_PROPERTY(QString articlesMessage READ ArticlesMessage NOTIFY ArticlesChanged)
     Q_PROPERTY(QString bannersMessage READ BannersMessage NOTIFY NavigationBannersChanged)
+    // True where loading the articles failed, so that a retry may help.
+    Q_PROPERTY(bool articlesRetryable READ ArticlesRetryable NOTIFY ArticlesChanged)
+    // The page's one message when no service address is configured (what needs one and where it
+    // is set); empty where a service is configured.
+    Q_PROPERTY(QString serviceMessage READ ServiceMessage CONSTANT)
 
 public:
     struct Options {
@@ -58,6 +65,8 @@ public:
         QString ServiceBase;
         // The maker's site, for the article links.
         QString WebsiteBase;
+        // The settings file in which the service's address is set.
+        QString ServiceSettingsFile;
     };
 
     explicit HomePageViewModel(Options options, QObject* parent = nullptr);
@@ -66,6 +75,8 @@ public:
     QVariantList Articles() const { return articles_; }
     const QString& ArticlesMessage() const noexcept { return articlesMessage_; }
     const QString& BannersMessage() const noexcept { return bannersMessage_; }
+    bool ArticlesRetryable() const noexcept { return articlesRetryable_; }
+    const QString& ServiceMessage() const noexcept { return serviceMessage_; }
     QVariantList NavigationBanners() const { return banners_; }
     bool IsArticlesLoading() const { return isArticlesLoading_; }
     bool IsShopsLoading() const { return isShopsLoading_; }
@@ -99,6 +110,8 @@ private:
     QVariantList banners_;
     QString articlesMessage_;
     QString bannersMessage_;
+    QString serviceMessage_;
+    bool articlesRetryable_ = false;
 };
 
 } // namespace Veyra::Zentrix::Client::Pages

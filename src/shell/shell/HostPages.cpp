@@ -17,6 +17,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/QStringExtensions.h"
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/settings/ISettings.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker.h"
 #include "host/platform/DesktopNotificationService.h"
@@ -36,6 +37,7 @@
 #include "web-service/client/WebServiceSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QObject>
 
@@ -156,6 +158,8 @@ QObject* HostPages::Home()
         }
         options.ServiceBase = WebServiceSettings::ApiBaseUrl().Value().value_or(QString());
         options.WebsiteBase = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());
+        options.ServiceSettingsFile = QDir::toNativeSeparators(
+            SettingsStoreDetail::FileLocation(typeid(WebServiceSettings_), WebServiceSettings_::Name, std::nullopt));
         auto model = std::make_unique<Pages::HomePageViewModel>(std::move(options));
         model->getServerContent();
         home_ = std::move(model);

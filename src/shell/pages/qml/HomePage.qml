@@ -17,6 +17,18 @@ PageBase {
         width: parent.width
         spacing: 16
 
+        // No service is configured: said once, with where its address is set.
+        Text {
+            objectName: "serviceMessage"
+            visible: !!page.viewModel && page.viewModel.serviceMessage.length > 0
+            text: page.viewModel ? page.viewModel.serviceMessage : ""
+            textFormat: Text.PlainText
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            Layout.fillWidth: true
+        }
         Text {
             objectName: "bannersMessage"
             visible: !!page.viewModel && !page.viewModel.isBannersLoading && page.viewModel.bannersMessage.length > 0
@@ -31,7 +43,8 @@ PageBase {
         // Banners: one card each, in the service's order.
         RowLayout {
             objectName: "banners"
-            visible: !page.viewModel || page.viewModel.isBannersLoading || page.viewModel.navigationBanners.length > 0
+            visible: !page.viewModel || (page.viewModel.serviceMessage.length === 0 && (page.viewModel.isBannersLoading
+                     || page.viewModel.navigationBanners.length > 0))
             Layout.fillWidth: true
             spacing: 12
             Repeater {
@@ -57,6 +70,7 @@ PageBase {
 
         PageCard {
             objectName: "articles"
+            visible: !page.viewModel || page.viewModel.serviceMessage.length === 0
             header: Texts.text("Home_Articles")
             // No articles, or the service cannot be reached: says so instead of an empty card.
             Text {
@@ -70,9 +84,10 @@ PageBase {
                 font.pixelSize: Theme.bodySize
                 Layout.fillWidth: true
             }
+            // Only a failure may pass with a retry; "no articles yet" does not.
             Button {
                 objectName: "articlesRetry"
-                visible: articlesMessage.visible
+                visible: articlesMessage.visible && page.viewModel.articlesRetryable
                 text: Texts.text("Retry")
                 onClicked: page.viewModel.getServerContent()
             }

@@ -107,6 +107,40 @@ TEST(HomePage, TakesTheFirstThreeArticlesAndTheDesktopHomeBanners)
     EXPECT_EQ(toast->shown[0].first, ToastIcon::Error);
 }
 
+// Without a service the page says so once, naming the file where the address is set, and offers
+// no retry; a failed request offers one, an empty list does not.
+TEST(HomePage, SaysOnceWhereTheServiceIsSetAndOffersARetryOnlyAfterAFailure)
+{
+    HomePageViewModel::Options none;
+    none.ServiceSettingsFile = QStringLiteral("/home/p/.local/share/Lumora/Settings/WebServiceSettings.json");
+    HomePageViewModel unconfigured(none);
+    Await(unconfigured.GetServerContent());
+    EXPECT_TRUE(unconfigured.ServiceMessage().contains(none.ServiceSettingsFile))
+        << unconfigured.ServiceMessage().toStdString();
+    EXPECT_TRUE(unconfigured.ServiceMessage().contains(QStringLiteral("ApiBaseUrl")));
+    EXPECT_TRUE(unconfigured.ArticlesMessage().isEmpty());
+    EXPECT_TRUE(unconfigured.BannersMessage().isEmpty());
+    EXPECT_FALSE(unconfigured.ArticlesRetryable());
+
+    bool fail = true;
+    HomePageViewModel::Options options;
+    options.Order = [&]() -> QCoro::Task<ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>> {
+        if (fail) {
+            co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(ApiRspCode::InternalServerError);
+        }
+        co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(Veyra::Common::PagedModel<ArticleItemDTO>{});
+    };
+    HomePageViewModel configured(options);
+    EXPECT_TRUE(configured.ServiceMessage().isEmpty());
+    Await(configured.GetServerContent());
+    EXPECT_TRUE(configured.ArticlesRetryable());
+    EXPECT_FALSE(configured.ArticlesMessage().isEmpty());
+    fail = false;
+    Await(configured.GetServerContent());
+    EXPECT_EQ(configured.ArticlesMessage(), Strings::GetString(u"Home_NoArticles").value_or(QString()));
+    EXPECT_FALSE(configured.ArticlesRetryable());
+}
+
 // ---- settings ----
 
 class SettingsPageTest : public ::testing::Test
