@@ -4,6 +4,7 @@
 #include "common/core/window-tools/WindowToolsAudio.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 
 #include <xcb/xcb.h>
 
@@ -1028,11 +1029,16 @@ void WindowToolsController::Recover()
     }
     auto decoded = DecodeJournal(text.Value());
     if (!decoded.Value) {
-        // Kept aside, not lost: the user can still see what was there.
-        const std::string aside = config_.JournalPath + ".unreadable";
-        ::rename(config_.JournalPath.c_str(), aside.c_str());
+        // Kept aside, not lost: the user can still see what was there, and each damaged journal
+        // gets a name of its own (an earlier copy may name the windows of an earlier session).
+        const auto aside = Veyra::Common::MoveAsideWithoutReplacing(config_.JournalPath, ".unreadable");
+        if (!aside) {
+            recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(aside.Error().Message),
+                                         QString::fromStdString(decoded.Error)});
+            return;
+        }
         recoveryFailures_.push_back(
-            {Kind::JournalDamaged, QString::fromStdString(aside), QString::fromStdString(decoded.Error)});
+            {Kind::JournalDamaged, QString::fromStdString(aside.Value()), QString::fromStdString(decoded.Error)});
         return;
     }
     std::lock_guard lock(lock_);

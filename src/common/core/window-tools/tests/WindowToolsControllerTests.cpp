@@ -31,6 +31,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 
@@ -634,13 +635,56 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
     }
 }
 
-TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
+// Each damaged journal is kept under a name of its own: the first copy may still name the windows
+// and values of an earlier session, so a second damaged journal never replaces it.
+TEST_F(WindowToolsX11, EachUnreadableJournalIsKeptAsideAndReported)
 {
     const std::string journal = folder_ + "/journal.json";
-    Testing::RunToEnd({"/bin/sh", "-c", "printf '{\"version\":1,' > \"$0\"", journal});
-    WindowToolsController engine(Config());
-    ASSERT_EQ(engine.RecoveryFailures().size(), 1u);
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(journal + ".unreadable")));
+    const std::vector<std::string> damage{"{\"version\":1,", "{\"version\":1,\"windows\":7"};
+    std::vector<QString> kept;
+    for (const auto& text : damage) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(journal, text));
+        WindowToolsController engine(Config());
+        const auto failures = engine.RecoveryFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::JournalDamaged);
+        kept.push_back(failures[0].Subject);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal)));
+    }
+    ASSERT_EQ(kept.size(), damage.size());
+    EXPECT_NE(kept[0], kept[1]);
+    for (std::size_t i = 0; i < damage.size(); ++i) {
+        const auto copy = Veyra::Common::ReadRegularFile(kept[i].toStdString());
+        ASSERT_TRUE(copy) << kept[i].toStdString();
+        EXPECT_EQ(copy.Value(), damage[i]) << "the copy the person was told of holds that session's journal";
+    }
+}
+
+// A damaged journal that cannot be kept aside (a folder this user may not write) is said so, and
+// stays where it was.
+TEST_F(WindowToolsX11, AJournalThatCannotBeKeptAsideIsReportedAndLeftInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const std::string folder = folder_ + "/locked";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string journal = folder + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(journal, "{\"version\":1,"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    auto config = Config();
+    config.JournalPath = journal;
+    {
+        WindowToolsController engine(config);
+        const auto failures = engine.RecoveryFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::JournalUnreadable);
+        EXPECT_TRUE(failures[0].Subject.contains(QStringLiteral("journal.json"))) << failures[0].Subject.toStdString();
+    }
+    ::chmod(folder.c_str(), 0700);
+    const auto left = Veyra::Common::ReadRegularFile(journal);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left.Value(), "{\"version\":1,");
 }
 
 int NiceOf(pid_t pid)
