@@ -26,6 +26,15 @@ def save_rules(session, *rules):
     world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": list(rules)}, plugin="GameTools")
 
 
+def start_with_mute_rule(session, sound):
+    """lumora started with "Mute in background" saved for the stand-in game, on the private sound
+    server; the run and the environment of the desktop's programs that play there."""
+    save_rules(session, rule(GAME, MuteInBackground=True))
+    run = session.start(env={"PULSE_SERVER": sound.server})
+    started(run)
+    return run, {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+
+
 def window_property(session, window, name):
     """An X property of a window as xprop prints it ("" when the window has none)."""
     out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True, timeout=STEP_TIMEOUT,
@@ -35,10 +44,7 @@ def window_property(session, window, name):
 
 def test_a_game_muted_in_the_background_plays_again_after_it_ends(session):
     with world.SoundServer(session.sockets / "sound") as sound:
-        save_rules(session, rule(GAME, MuteInBackground=True))
-        run = session.start(env={"PULSE_SERVER": sound.server})
-        started(run)
-        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        run, desktop = start_with_mute_rule(session, sound)
 
         # The game has the focus and plays; a window of another program takes the focus and
         # the game goes quiet.
@@ -59,21 +65,19 @@ def test_a_game_muted_in_the_background_plays_again_after_it_ends(session):
                 stream = wait_until(lambda: sound.stream_of(again.pid), what="the next launch's sound")
                 return stream["muted"] is False
         wait_until(plays, what="the next launch to play unmuted")
+        assert run.terminate() == 0
 
 
 def test_a_stream_opened_in_the_background_plays_once_the_game_has_the_focus(session):
     with world.SoundServer(session.sockets / "sound") as sound:
-        save_rules(session, rule(GAME, MuteInBackground=True))
-        run = session.start(env={"PULSE_SERVER": sound.server})
-        started(run)
-        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        run, desktop = start_with_mute_rule(session, sound)
         with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
             wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False, what="the game's sound")
             with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
                 wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is True,
                            what="the game to be muted in the background")
                 # A new sound of the game while it is in the background: a stream of its own,
-                # which the sound server starts muted as it remembers the game's mute.
+                # which lumora mutes as it starts.
                 game.open_stream()
                 wait_until(lambda: [s["muted"] for s in sound.streams_of(game.pid)] == [True, True],
                            what="the new stream, muted in the background")
@@ -81,6 +85,7 @@ def test_a_stream_opened_in_the_background_plays_once_the_game_has_the_focus(ses
             session.desktop.activate(game.windows[0])
             wait_until(lambda: [s["muted"] for s in sound.streams_of(game.pid)] == [False, False],
                        what="both of the game's streams to play")
+            assert run.terminate() == 0
 
 
 def _nice_values(pid):

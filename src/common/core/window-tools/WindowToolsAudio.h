@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -29,14 +31,30 @@ public:
     // to its state before the first mute: the first recorded state stays; an unmute that works
     // removes the entry. False when the sound server could not be reached, a change failed, or
     // the process's streams could not be told apart from another program's. A stream is the
-    // process's when its client is the process or one of its children. Unmuting also puts back
-    // the sound server's memory of streams that ended while muted (so the program's next
-    // stream does not start muted); process id 0 does only that, for a process that has ended.
+    // process's when its client is the process or one of its children. The sound server's
+    // memory of each stream name's mute (which it gives every new stream of that name) is left
+    // as the call found it, so that our mute reaches no other program of that name and a stream
+    // that starts muted is the person's. Unmuting forgets streams that ended while muted;
+    // process id 0 does only that, for a process that has ended.
     virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates);
     // After a crash between the journal's note and the mute's record: every stream of the
     // process that is muted is unmuted, with the sound server's memory of its name. The
     // person's own mute of such a stream cannot be told apart there.
     virtual bool UnmuteEveryStream(std::uint32_t processId);
+    // After a crash between a mute and putting the server's memory back: the memory of each
+    // name in the journal's mute states goes back to what the person had (muted only where every
+    // stream of that name was muted before us). True when there was nothing to put back.
+    virtual bool PutBackRemembered(const std::map<std::string, bool>& muteStates);
+
+    // Calls onNewStream, on a thread of its own, each time a playback stream starts on the sound
+    // server, until the watch is destroyed (which waits for a call under way). Null when the
+    // server cannot be reached; a server that goes away ends the watch.
+    class StreamWatch
+    {
+    public:
+        virtual ~StreamWatch() = default;
+    };
+    virtual std::unique_ptr<StreamWatch> WatchNewStreams(std::function<void()> onNewStream);
 
 private:
     std::string serverAddress_;

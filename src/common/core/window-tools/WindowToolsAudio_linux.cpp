@@ -201,6 +201,21 @@ public:
         return clients;
     }
 
+    // What the server remembers of each name's mute (module-stream-restore); empty without that
+    // memory.
+    std::map<std::string, bool> RememberedMutes()
+    {
+        std::map<std::string, bool> remembered;
+        Wait(pa_ext_stream_restore_read(
+            context_,
+            [](pa_context*, const pa_ext_stream_restore_info* info, int eol, void* data) {
+                if (!eol && info && info->name)
+                    (*static_cast<std::map<std::string, bool>*>(data))[info->name] = info->mute != 0;
+            },
+            &remembered));
+        return remembered;
+    }
+
     // Puts the remembered mute of each named stream back to the given state, keeping what else
     // the server remembers of it. Names it has no memory of need nothing.
     bool RestoreRemembered(const std::map<std::string, bool>& wanted)
@@ -391,6 +406,87 @@ std::size_t ConnectionsToServer(std::uint32_t processId, const std::string& serv
     return count;
 }
 
+class PulseStreamWatch final : public WindowToolsAudio::StreamWatch
+{
+public:
+    PulseStreamWatch(const std::string& server, std::function<void()> onNewStream)
+        : onNewStream_(std::move(onNewStream))
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_)
+            return;
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "lumora window tool");
+        if (!context_)
+            return;
+        pa_context_set_state_callback(context_, &PulseStreamWatch::StateChanged, this);
+        pa_context_set_subscribe_callback(context_, &PulseStreamWatch::Event, this);
+        if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) <
+            0)
+            return;
+        pa_threaded_mainloop_lock(loop_);
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            pa_threaded_mainloop_unlock(loop_);
+            return;
+        }
+        running_ = true;
+        // Up once the subscription is made; a server that refuses gives no watch.
+        while (state_ == State::Connecting)
+            pa_threaded_mainloop_wait(loop_);
+        pa_threaded_mainloop_unlock(loop_);
+    }
+    ~PulseStreamWatch() override
+    {
+        if (running_)
+            pa_threaded_mainloop_stop(loop_);
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        if (loop_)
+            pa_threaded_mainloop_free(loop_);
+    }
+    bool Watching() const { return running_ && state_ == State::Watching; }
+
+private:
+    enum class State { Connecting, Watching, Failed };
+
+    static void StateChanged(pa_context* context, void* data)
+    {
+        auto* self = static_cast<PulseStreamWatch*>(data);
+        const auto state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
+            pa_operation* subscribing = pa_context_subscribe(
+                context, PA_SUBSCRIPTION_MASK_SINK_INPUT,
+                [](pa_context*, int ok, void* d) {
+                    auto* watch = static_cast<PulseStreamWatch*>(d);
+                    watch->state_ = ok ? State::Watching : State::Failed;
+                    pa_threaded_mainloop_signal(watch->loop_, 0);
+                },
+                self);
+            if (subscribing)
+                pa_operation_unref(subscribing);
+            else
+                self->state_ = State::Failed;
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            self->state_ = State::Failed;
+        }
+        pa_threaded_mainloop_signal(self->loop_, 0);
+    }
+
+    static void Event(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* data)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT &&
+            (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW)
+            static_cast<PulseStreamWatch*>(data)->onNewStream_();
+    }
+
+    std::function<void()> onNewStream_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool running_ = false;
+    State state_ = State::Connecting; // changed on the loop's thread, under its lock
+};
+
 } // namespace
 
 WindowToolsAudio::WindowToolsAudio(std::string serverAddress) : serverAddress_(std::move(serverAddress)) {}
@@ -429,20 +525,13 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
         }
         return held->second;
     };
-    // The restore names this mute stands behind: the server remembers our mute under them, and
-    // starts each new stream of that name muted. Their mute is ours, not the person's.
-    std::set<std::string> ourNames;
-    for (const auto& [key, wasMuted] : muteStates) {
-        if (auto name = RestoreIdOfKey(key); !name.empty())
-            ourNames.insert(name);
-    }
-    // What the server should remember of each name once the process is unmuted: unmuted, unless
-    // every stream of that name was muted by the person before us.
-    std::map<std::string, bool> remembered;
-    for (const auto& [key, wasMuted] : muteStates) {
-        if (auto name = RestoreIdOfKey(key); !name.empty())
-            remembered[name] = remembered.count(name) ? remembered[name] && wasMuted : wasMuted;
-    }
+    // The sound server remembers the last mute set on a stream under the stream's name and starts
+    // every new stream of that name so: our mute would reach every program of the game's name
+    // ("SDL Application", a second copy, a launcher) and outlive us. What it remembered before
+    // this call is put back once the streams are changed, so that only the person's own mute is
+    // ever remembered; a stream that starts muted is therefore the person's.
+    const auto rememberedBefore = connection.RememberedMutes();
+    std::set<std::string> changedNames;
     std::set<std::string> live;
     for (const auto& stream : connection.Streams()) {
         const std::string key = KeyOf(stream);
@@ -450,52 +539,72 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
         if (!owned(stream))
             continue;
         if (mute) {
-            // A stream opened while muted that starts muted under one of our names was muted by
-            // the server's memory of our mute: unmuting must give it sound.
-            const bool mutedByUs = !stream.RestoreId.empty() && ourNames.count(stream.RestoreId) > 0;
-            if (connection.SetMute(stream.Index, true))
-                muteStates.emplace(key, stream.Muted && !mutedByUs);
-            else
+            if (!stream.Muted && !connection.SetMute(stream.Index, true)) {
                 ok = false;
+                continue;
+            }
+            if (!stream.Muted)
+                changedNames.insert(stream.RestoreId);
+            muteStates.emplace(key, stream.Muted);
         } else if (const auto found = muteStates.find(key); found != muteStates.end()) {
-            if (connection.SetMute(stream.Index, found->second))
-                muteStates.erase(found);
-            else
+            if (stream.Muted != found->second && !connection.SetMute(stream.Index, found->second)) {
                 ok = false;
-        } else if (stream.Muted && !stream.RestoreId.empty() && ourNames.count(stream.RestoreId) &&
-                   !remembered[stream.RestoreId]) {
-            // Opened since the last mute and started muted by the server's memory of ours.
-            if (!connection.SetMute(stream.Index, false))
-                ok = false;
+                continue;
+            }
+            if (stream.Muted != found->second)
+                changedNames.insert(stream.RestoreId);
+            muteStates.erase(found);
         }
     }
-    if (!mute) {
-        // The server's memory of every name we muted goes back too, whether its streams ended
-        // or still play: else the program's next stream starts muted.
-        std::vector<std::string> ended;
-        for (const auto& [key, wasMuted] : muteStates) {
-            if (!live.count(key))
-                ended.push_back(key);
-        }
-        if (remembered.empty() || connection.RestoreRemembered(remembered))
-            for (const auto& key : ended)
-                muteStates.erase(key);
-        else
-            ok = false;
+    std::map<std::string, bool> putBack;
+    for (const auto& name : changedNames) {
+        if (name.empty())
+            continue;
+        const auto before = rememberedBefore.find(name);
+        putBack[name] = before != rememberedBefore.end() && before->second;
     }
+    if (!putBack.empty() && !connection.RestoreRemembered(putBack))
+        ok = false;
+    else if (!mute) // streams that ended while muted took their mute with them
+        for (auto it = muteStates.begin(); it != muteStates.end();)
+            it = live.count(it->first) ? std::next(it) : muteStates.erase(it);
     return ok;
 }
 
 bool WindowToolsAudio::UnmuteEveryStream(std::uint32_t processId)
 {
     // Every stream of the process, as it is now (muted), recorded as if it had been unmuted
-    // before; putting that record back unmutes each and the server's memory of its name.
+    // before; putting that record back unmutes each.
     std::map<std::string, bool> states;
     if (!SetProcessMute(processId, true, states))
         return false;
     for (auto& [key, wasMuted] : states)
         wasMuted = false;
-    return SetProcessMute(processId, false, states);
+    const auto unmuted = states;
+    return SetProcessMute(processId, false, states) && PutBackRemembered(unmuted);
+}
+
+bool WindowToolsAudio::PutBackRemembered(const std::map<std::string, bool>& muteStates)
+{
+    // Each name goes back to what the person had: muted only where every one of its streams was
+    // muted before us.
+    std::map<std::string, bool> wanted;
+    for (const auto& [key, wasMuted] : muteStates) {
+        if (auto name = RestoreIdOfKey(key); !name.empty())
+            wanted[name] = wanted.count(name) ? wanted[name] && wasMuted : wasMuted;
+    }
+    if (wanted.empty())
+        return true;
+    Connection connection(serverAddress_);
+    return connection.Ready() && connection.RestoreRemembered(wanted);
+}
+
+std::unique_ptr<WindowToolsAudio::StreamWatch> WindowToolsAudio::WatchNewStreams(std::function<void()> onNewStream)
+{
+    auto watch = std::make_unique<PulseStreamWatch>(serverAddress_, std::move(onNewStream));
+    if (!watch->Watching())
+        return nullptr;
+    return watch;
 }
 
 } // namespace Veyra::Zentrix::Client::WindowTools

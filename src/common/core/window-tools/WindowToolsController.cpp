@@ -4,6 +4,7 @@
 #include "common/core/window-tools/WindowToolsAudio.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 
 #include <xcb/xcb.h>
 
@@ -129,14 +130,25 @@ WindowToolsController::WindowToolsController(Config config) : config_(std::move(
         return;
     Recover();
     watcherStopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (config_.Audio) {
+        soundFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (soundFd_ >= 0)
+            soundWatch_ = config_.Audio->WatchNewStreams([fd = soundFd_] {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
+            });
+    }
     watcher_ = std::thread([this] { WatcherLoop(); });
 }
 
 WindowToolsController::~WindowToolsController()
 {
     ShutDown();
+    soundWatch_.reset(); // before the descriptor it writes to is closed
     if (watcherStopFd_ >= 0)
         ::close(watcherStopFd_);
+    if (soundFd_ >= 0)
+        ::close(soundFd_);
 }
 
 bool WindowToolsController::IsSupported() const
@@ -632,6 +644,7 @@ void WindowToolsController::ShutDown()
         [[maybe_unused]] auto ignored = ::write(watcherStopFd_, &one, sizeof one);
         watcher_.join();
     }
+    soundWatch_.reset();
     CancelPick();
     std::lock_guard lock(lock_);
     ReleaseCursor();
@@ -1028,11 +1041,16 @@ void WindowToolsController::Recover()
     }
     auto decoded = DecodeJournal(text.Value());
     if (!decoded.Value) {
-        // Kept aside, not lost: the user can still see what was there.
-        const std::string aside = config_.JournalPath + ".unreadable";
-        ::rename(config_.JournalPath.c_str(), aside.c_str());
+        // Kept aside, not lost: the user can still see what was there, and each damaged journal
+        // gets a name of its own (an earlier copy may name the windows of an earlier session).
+        const auto aside = Veyra::Common::MoveAsideWithoutReplacing(config_.JournalPath, ".unreadable");
+        if (!aside) {
+            recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(aside.Error().Message),
+                                         QString::fromStdString(decoded.Error)});
+            return;
+        }
         recoveryFailures_.push_back(
-            {Kind::JournalDamaged, QString::fromStdString(aside), QString::fromStdString(decoded.Error)});
+            {Kind::JournalDamaged, QString::fromStdString(aside.Value()), QString::fromStdString(decoded.Error)});
         return;
     }
     std::lock_guard lock(lock_);
@@ -1041,6 +1059,11 @@ void WindowToolsController::Recover()
         recoveryDetails_.clear();
         const std::uint32_t pid = process.ProcessId;
         const std::uint64_t start = process.StartTime;
+        // A run ended between a mute and putting the sound server's memory back left our mute
+        // there, where every new stream of the game's name would start with it.
+        if (config_.Audio && !process.MuteStates.empty() && !config_.Audio->PutBackRemembered(process.MuteStates))
+            recoveryDetails_.push_back(
+                QStringLiteral("Could not put back the sound server's memory of process %1's mute").arg(pid));
         if (PutBackOrKeep(std::move(process)))
             continue;
         // Never dropped without a word: it stays in the journal, and the person is told.
@@ -1146,10 +1169,24 @@ void WindowToolsController::WatcherLoop()
             lock.unlock();
             recordFocus(active);
         }
-        pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {watcherStopFd_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 2000);
+        pollfd fds[3] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {watcherStopFd_, POLLIN, 0}, {soundFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, 2000);
         if (ready < 0 && errno != EINTR)
             return;
+        if (ready > 0 && (fds[2].revents & POLLIN)) {
+            std::uint64_t value = 0;
+            [[maybe_unused]] auto ignored = ::read(soundFd_, &value, sizeof value);
+            // A stream that a program muted in the background opens now is muted now, not at
+            // the next focus change.
+            std::lock_guard lock(lock_);
+            if (shutDown_)
+                return;
+            const bool muting = std::any_of(effects_.begin(), effects_.end(), [](const auto& entry) {
+                return !entry.second.MuteStates.empty() || entry.second.MutePending;
+            });
+            if (muting)
+                UpdateFocusBehaviors();
+        }
         if (fds[1].revents & POLLIN) {
             std::uint64_t value = 0;
             [[maybe_unused]] auto ignored = ::read(watcherStopFd_, &value, sizeof value);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/core/window-tools/NativeWindowRecords.h"
+#include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsJournal.h"
 #include "common/core/window-tools/WindowToolsNative.h"
 
@@ -29,8 +30,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Client::WindowTools {
-
-class WindowToolsAudio;
 
 // How MoveToMonitor places the window; any other value centres.
 enum class NativeWindowMonitorAction : std::int32_t { Center = 0, KeepPosition = 1, Fit = 2 };
@@ -167,6 +166,10 @@ private:
 
     std::thread watcher_;
     int watcherStopFd_ = -1;
+    // A new stream on the sound server wakes the watcher (soundFd_), which mutes it at once when
+    // its program is muted in the background.
+    std::unique_ptr<WindowToolsAudio::StreamWatch> soundWatch_;
+    int soundFd_ = -1;
     std::unique_ptr<WindowToolsNative> picker_;
     std::mutex pickerMutex_;
 

@@ -31,6 +31,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 
@@ -227,6 +228,16 @@ protected:
         Activate(game.Windows[0]);
         ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
         ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    }
+
+    // Gives `game` "Mute in background" in the foreground, then the focus to `other`.
+    void MuteInTheBackground(WindowToolsController& engine, Game& game, std::uint32_t other)
+    {
+        NativeWindowToolOptions options;
+        options.MuteInBackground = true;
+        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, game, options));
+        Activate(other);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
     }
 
     std::string folder_;
@@ -634,13 +645,56 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
     }
 }
 
-TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
+// Each damaged journal is kept under a name of its own: the first copy may still name the windows
+// and values of an earlier session, so a second damaged journal never replaces it.
+TEST_F(WindowToolsX11, EachUnreadableJournalIsKeptAsideAndReported)
 {
     const std::string journal = folder_ + "/journal.json";
-    Testing::RunToEnd({"/bin/sh", "-c", "printf '{\"version\":1,' > \"$0\"", journal});
-    WindowToolsController engine(Config());
-    ASSERT_EQ(engine.RecoveryFailures().size(), 1u);
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(journal + ".unreadable")));
+    const std::vector<std::string> damage{"{\"version\":1,", "{\"version\":1,\"windows\":7"};
+    std::vector<QString> kept;
+    for (const auto& text : damage) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(journal, text));
+        WindowToolsController engine(Config());
+        const auto failures = engine.RecoveryFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::JournalDamaged);
+        kept.push_back(failures[0].Subject);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal)));
+    }
+    ASSERT_EQ(kept.size(), damage.size());
+    EXPECT_NE(kept[0], kept[1]);
+    for (std::size_t i = 0; i < damage.size(); ++i) {
+        const auto copy = Veyra::Common::ReadRegularFile(kept[i].toStdString());
+        ASSERT_TRUE(copy) << kept[i].toStdString();
+        EXPECT_EQ(copy.Value(), damage[i]) << "the copy the person was told of holds that session's journal";
+    }
+}
+
+// A damaged journal that cannot be kept aside (a folder this user may not write) is said so, and
+// stays where it was.
+TEST_F(WindowToolsX11, AJournalThatCannotBeKeptAsideIsReportedAndLeftInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const std::string folder = folder_ + "/locked";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string journal = folder + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(journal, "{\"version\":1,"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    auto config = Config();
+    config.JournalPath = journal;
+    {
+        WindowToolsController engine(config);
+        const auto failures = engine.RecoveryFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::JournalUnreadable);
+        EXPECT_TRUE(failures[0].Subject.contains(QStringLiteral("journal.json"))) << failures[0].Subject.toStdString();
+    }
+    ::chmod(folder.c_str(), 0700);
+    const auto left = Veyra::Common::ReadRegularFile(journal);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left.Value(), "{\"version\":1,");
 }
 
 int NiceOf(pid_t pid)
@@ -873,6 +927,26 @@ std::optional<bool> RememberedMute(const std::string& server, const std::string&
     return query.Muted;
 }
 
+// Mutes or unmutes one stream as the person does in a mixer (the server remembers it by name).
+void SetStreamMute(const std::string& server, std::uint32_t index, bool mute)
+{
+    QueryPulse(server, [&](pa_context* context) {
+        return pa_context_set_sink_input_mute(context, index, mute ? 1 : 0, nullptr, nullptr);
+    });
+}
+
+// What a run that ended between muting and putting the server's memory back leaves: the name
+// remembered muted.
+void Remember(const std::string& server, const std::string& name, bool muted)
+{
+    QueryPulse(server, [&](pa_context* context) {
+        pa_ext_stream_restore_info entry{};
+        entry.name = name.c_str();
+        entry.mute = muted ? 1 : 0;
+        return pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &entry, 1, 0, nullptr, nullptr);
+    });
+}
+
 TEST_F(WindowToolsX11, MuteFollowsTheFocusByTheStreamsOwnProcess)
 {
     if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
@@ -975,35 +1049,28 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
     const std::uint32_t other = OwnWindow();
     {
         WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
-        NativeWindowToolOptions options;
-        options.MuteInBackground = true;
-        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, game, options));
-        Activate(other);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        ASSERT_NO_FATAL_FAILURE(MuteInTheBackground(engine, game, other));
         EXPECT_EQ(streamsClaiming(game.Process.Pid(), true), 1u) << "the game's stream, not the stranger's";
         EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
-        ASSERT_TRUE(waitFor([&] { return RememberedMute(server, name) == true; }));
+        EXPECT_NE(RememberedMute(server, name), true) << "our mute is not the server's memory of the name";
 
         game.Process.Stop(); // ends in the background, muted
-        EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }))
-            << "the sound server still remembers the game muted";
+        EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")); }))
+            << "the ended game is put back";
+        EXPECT_NE(RememberedMute(server, name), true) << "the sound server still remembers the game muted";
     }
 
-    // A stream the game opens while it is muted in the background starts muted (the server
-    // remembers our mute by the program's name); once the game has the focus it plays again.
+    // A stream the game opens while it is muted in the background is muted as it starts; once
+    // the game has the focus it plays again.
     {
         Game playing = StartGame({{100, 100, 300, 200}}, true, pulse);
         ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), false) == 1; }));
         WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
-        NativeWindowToolOptions options;
-        options.MuteInBackground = true;
-        ASSERT_NO_FATAL_FAILURE(FocusAndSet(engine, playing, options));
-        Activate(other);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        ASSERT_NO_FATAL_FAILURE(MuteInTheBackground(engine, playing, other));
         ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 1; }));
         ASSERT_TRUE(playing.Process.Write("s"));
         ASSERT_TRUE(waitFor([&] { return streamsClaiming(playing.Process.Pid(), true) == 2; }))
-            << "the new stream starts muted by the server's memory";
+            << "the new stream is muted in the background";
         // Another look while in the background (the engine looks again on every focus change):
         // the new stream's mute is ours, not the person's.
         const std::uint32_t third = OwnWindow();
@@ -1026,7 +1093,8 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
     record.ProcessId = static_cast<std::uint32_t>(again.Process.Pid());
     record.StartTime = again.Model().Process->StartTime();
     ASSERT_TRUE(audio.SetProcessMute(record.ProcessId, true, record.MuteStates));
-    ASSERT_TRUE(waitFor([&] { return RememberedMute(server, name) == true; }));
+    Remember(server, name, true); // killed before the server's memory was put back
+    ASSERT_EQ(RememberedMute(server, name), true);
     again.Process.Stop();
     Journal journal;
     journal.Processes.push_back(record);
@@ -1034,6 +1102,121 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
     WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
     EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
     EXPECT_TRUE(engine.RecoveryFailures().empty());
+}
+
+// The sound server remembers a stream's mute under its program's name and starts every new
+// stream of that name so. Our mute of the game must reach no other program of that name (SDL's
+// default "SDL Application", a second copy, a launcher), and the person's own mute of the game
+// must stay theirs.
+class SharedSoundName : public WindowToolsX11
+{
+protected:
+    void SetUp() override
+    {
+        WindowToolsX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (::access("/usr/bin/pulseaudio", X_OK) != 0)
+            GTEST_SKIP() << "pulseaudio is not installed";
+        server_ = StartSoundServer(sound_, folder_, true);
+        ASSERT_FALSE(server_.empty());
+        pulse_ = {{"PULSE_SERVER", server_}, {"HOME", folder_}};
+    }
+
+    template <typename Predicate>
+    bool SoundUntil(Predicate predicate)
+    {
+        for (int attempt = 0; attempt < 750; ++attempt) {
+            if (predicate())
+                return true;
+            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
+        }
+        return false;
+    }
+
+    std::vector<bool> MutesOf(const Game& game)
+    {
+        std::vector<bool> mutes;
+        for (const auto& s : ListStreams(server_))
+            if (s.ClaimedPid == std::to_string(game.Process.Pid()))
+                mutes.push_back(s.Muted);
+        return mutes;
+    }
+
+    const std::string name_ = "sink-input-by-application-name:window-tool-test";
+    Child sound_;
+    std::string server_;
+    std::map<std::string, std::string> pulse_;
+};
+
+TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
+{
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse_);
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(game) == std::vector<bool>{false}; }));
+    const std::uint32_t other = OwnWindow();
+    {
+        WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server_)));
+        ASSERT_NO_FATAL_FAILURE(MuteInTheBackground(engine, game, other));
+        ASSERT_EQ(MutesOf(game), std::vector<bool>{true});
+
+        // Another program of the same sound name starts, and then the game opens a stream: once
+        // the game's new stream is muted, the engine has looked at both.
+        Game namesake = StartGame({{500, 100, 300, 200}}, true, pulse_);
+        ASSERT_TRUE(SoundUntil([&] { return MutesOf(namesake).size() == 1; }));
+        ASSERT_TRUE(game.Process.Write("s"));
+        ASSERT_TRUE(SoundUntil([&] {
+            return MutesOf(game) == std::vector<bool>{true, true};
+        })) << "the game's new stream is muted in the background";
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << "our mute reached another program";
+        EXPECT_NE(RememberedMute(server_, name_), true);
+
+        // The namesake in the foreground, then the game: neither is left muted.
+        Activate(namesake.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(namesake.Windows[0], 15s));
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+        Activate(game.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+        EXPECT_EQ(MutesOf(game), (std::vector<bool>{false, false}));
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+        Activate(other);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+    }
+    // After the engine ends, a new program of that name starts with sound.
+    Game later = StartGame({{500, 100, 300, 200}}, true, pulse_);
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(later).size() == 1; }));
+    EXPECT_EQ(MutesOf(later), std::vector<bool>{false});
+    EXPECT_NE(RememberedMute(server_, name_), true);
+}
+
+TEST_F(SharedSoundName, ThePersonsOwnMuteOfTheGameStaysAfterANewStreamInTheBackground)
+{
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse_);
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(game).size() == 1; }));
+    // The person mutes the game in the mixer: the server remembers it under the game's name.
+    const auto first = ListStreams(server_);
+    for (const auto& s : first)
+        if (s.ClaimedPid == std::to_string(game.Process.Pid()))
+            SetStreamMute(server_, s.Index, true);
+    ASSERT_TRUE(SoundUntil([&] { return RememberedMute(server_, name_) == true; }));
+
+    const std::uint32_t other = OwnWindow();
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server_)));
+    ASSERT_NO_FATAL_FAILURE(MuteInTheBackground(engine, game, other));
+    // A new sound of the game in the background: it starts muted, by the person's mute.
+    ASSERT_TRUE(game.Process.Write("s"));
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(game) == std::vector<bool>{true, true}; }));
+    // Another look in the background, then the game has the focus again.
+    const std::uint32_t third = OwnWindow();
+    Activate(third);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(third, 15s));
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    EXPECT_EQ(MutesOf(game), (std::vector<bool>{true, true})) << "the person's mute was undone";
+    EXPECT_EQ(RememberedMute(server_, name_), true);
+    engine.ShutDown();
+    EXPECT_EQ(MutesOf(game), (std::vector<bool>{true, true}));
+    EXPECT_EQ(RememberedMute(server_, name_), true);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+""""Mute in background" on a desktop whose sound server remembers each program's mute by its
+sound name: another program of the game's name (a launcher, a second copy, SDL's default name)
+started while the game is muted plays, in the foreground and after lumora ends; a game the person
+muted in the mixer stays muted after a new sound in the background and the focus coming back; and
+each damaged journal of the window tool is kept under a name of its own."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import world
+from harness import wait_until
+from shell import started
+from test_game_tools import open_tool
+from test_game_windows import GAME, _journal_processes, rule, save_rules, start_with_mute_rule
+from world._process import built
+
+
+def journal_of(session):
+    return session.profile.app_data / "Plugins" / "GameTools" / "WindowToolsJournal.json"
+
+
+class Namesake(world.Game):
+    """The stand-in game run from a copy named `name` in `folder`: a program without a rule whose
+    sound goes by the game's name (the stand-in's client name, "window-tool-test")."""
+
+    def __init__(self, env, windows, folder, name):
+        copy = Path(folder) / name
+        if not copy.exists():
+            shutil.copy2(built(Path("tests") / "window_tool_test_app"), copy)
+        arguments = []
+        for title, x, y, width, height in windows:
+            arguments += ["window", title, str(x), str(y), str(width), str(height)]
+        self.process = subprocess.Popen([str(copy), *arguments, "stream"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        env={**os.environ, **env}, start_new_session=True)
+        self.pid = self.process.pid
+        line = self._line()
+        if not line.startswith("ready "):
+            self.close()
+            raise RuntimeError(f"the namesake said {line!r}")
+        self.windows = [int(w) for w in line.split()[1:]]
+
+
+def mutes(sound, program):
+    return [s["muted"] for s in sound.streams_of(program.pid)]
+
+
+def test_another_program_of_the_games_sound_name_plays_while_the_game_is_muted(session):
+    with world.SoundServer(session.sockets / "sound") as sound:
+        run, desktop = start_with_mute_rule(session, sound)
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            wait_until(lambda: mutes(sound, game) == [False], what="the game's sound")
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(lambda: mutes(sound, game) == [True], what="the game muted in the background")
+                # The game's launcher, another program under the same sound name, opens in front.
+                with Namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
+                              "quest-launcher") as launcher:
+                    wait_until(lambda: len(mutes(sound, launcher)) == 1, what="the launcher's sound")
+                    # A new sound of the game: once it is muted, lumora has seen the launcher's.
+                    game.open_stream()
+                    wait_until(lambda: mutes(sound, game) == [True, True],
+                               what="the game's new sound, muted in the background")
+                    assert mutes(sound, launcher) == [False], "the launcher in the foreground plays"
+
+                    # The person clicks the game: both play.
+                    session.desktop.activate(game.windows[0])
+                    wait_until(lambda: mutes(sound, game) == [False, False], what="the game's sound back")
+                    assert mutes(sound, launcher) == [False]
+
+                    # lumora ends; the launcher still plays, and its next start plays at once.
+                    assert run.terminate() == 0
+                    assert mutes(sound, launcher) == [False]
+                with Namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
+                              "quest-launcher") as again:
+                    stream = wait_until(lambda: sound.stream_of(again.pid), what="the launcher's next sound")
+                    assert stream["muted"] is False, "the sound server remembers our mute"
+
+
+def test_a_game_the_person_muted_stays_muted_after_a_new_sound_in_the_background(session):
+    journal = journal_of(session)
+    with world.SoundServer(session.sockets / "sound") as sound:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            stream = wait_until(lambda: sound.stream_of(game.pid), what="the game's sound")
+            # The person mutes the game in the mixer.
+            subprocess.run(["pactl", "--server", sound.server, "set-sink-input-mute", str(stream["index"]), "1"],
+                           check=True, timeout=20)
+            wait_until(lambda: mutes(sound, game) == [True], what="the person's mute")
+
+            run = session.start(env={"PULSE_SERVER": sound.server})
+            started(run)
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(lambda: _journal_processes(journal), what="the game muted in the background")
+                # A new sound of the game in the background starts muted, as the person left it.
+                game.open_stream()
+                wait_until(lambda: mutes(sound, game) == [True, True], what="the game's new sound")
+                # Another window takes the focus: lumora looks at the game's sound again.
+                with world.Game(desktop, [("Mail", 520, 320, 300, 200)]):
+                    wait_until(lambda: _journal_processes(journal) and any(
+                        len(p["mute"]) == 2 for p in _journal_processes(journal)),
+                        what="both of the game's streams in the journal")
+            # The person clicks the game again: lumora puts back what it found, the person's mute.
+            session.desktop.activate(game.windows[0])
+            wait_until(lambda: not _journal_processes(journal), what="the game put back in the foreground")
+            assert mutes(sound, game) == [True, True], "the person's mute was undone"
+            assert run.terminate() == 0
+            assert mutes(sound, game) == [True, True]
+
+
+def test_two_damaged_window_journals_in_a_row_leave_two_kept_copies(session):
+    journal = journal_of(session)
+    journal.parent.mkdir(parents=True, exist_ok=True)
+    damage = [b'{"version": 1, "windows": [{"handle": 4194305, "pid": 4242, ',
+              b'{"version": 1, "windows": [], "processes": [{"pid": 77, "start": "soon"}]}']
+    kept = []
+    for attempt, text in enumerate(damage):
+        journal.write_bytes(text)
+        run = session.start(name=f"run{attempt}")
+        window = started(run)
+        open_tool(run, window, "toolEntry0", "BorderlessGamePage")
+        run.item(window, objectName="recoveryProblem", what="the notice of the damaged journal")
+        message = next((t for t in run.texts(window) if "was damaged and was kept as" in t), None)
+        assert message, run.texts(window)
+        copy = Path(message.split("was kept as ", 1)[1].split(";", 1)[0])
+        assert copy.parent == journal.parent and copy not in kept, (copy, kept)
+        kept.append(copy)
+        run.picture(window, f"journal-kept-{attempt + 1}")
+        assert run.terminate() == 0
+    assert [copy.read_bytes() for copy in kept] == damage, "each session's damaged journal is kept"
+    assert not journal.exists()
