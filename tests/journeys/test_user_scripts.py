@@ -556,6 +556,51 @@ def test_a_script_too_large_for_pages_is_refused_when_added(session):
         site.close()
 
 
+def test_scripts_beyond_what_pages_take_together_are_named_at_routing_start(session):
+    # Five of 3.5 MiB: each fits alone, the fifth takes them together over 16 MiB.
+    parts = {f"/part{n}.user.js": SCRIPT.replace("World Greeter", f"World Part {n}").replace("/greeter", f"/part{n}") +
+             "// " +
+             "y" * (7 * 512 * 1024) + "\n" for n in range(1, 6)}
+    site = ScriptSite(parts)
+    origin = world.HttpsOrigin(names=(ORIGIN,))
+    service = None
+    proxy_port = free_port()
+    try:
+        origin.start()
+        service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
+        new_nss_database(session.profile)
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        for n in range(1, 6):
+            run.click(add_from_address(run, window, f"{site.url}/part{n}.user.js", f"World Part {n}"))
+            run.gone(window, objectName="inspectName", what="the question to close", timeout=60)
+            run.item(window, text=f"World Part {n}", what=f"part {n} in the list")
+        assert len([r for r in run.find(window, objectName="scriptRow")]) == 5
+
+        frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
+        run.click(frame_tab)
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+        agree_to_trust_our_root(run)
+        toast_saying(run, window, "World Part 5 was left out: the enabled userscripts together are larger than 16 MiB",
+                     what="the word which script was left out and why")
+        run.picture(window, "left-out-at-start")
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        head, body = fetch_through(proxy_port, next(p for p in (session.profile.app_data / "Plugins" / "Accelerator")
+                                                    .rglob("*.pem") if "Root" in p.name))
+        assert head.startswith("HTTP/1.1 200"), head
+        assert body.count(b"data-lumora-script") == 4, body.count(b"data-lumora-script")
+        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
+        assert run.terminate() == 0, run.stderr()
+    finally:
+        site.close()
+        if service:
+            service.stop()
+        origin.stop()
+
+
 def core_script_world(session, site):
     """Starts the world's service naming the core script at `site`'s /core.user.js; the service."""
     scenario = dict(default_scenario(), core={"Id": CORE_ID, "Name": "World core", "AuthorName": "World",
