@@ -491,6 +491,34 @@ TAGS_PAGE = ("<html><head><title>World origin</title></head><body><h1 id=\"own\"
              "<script>document.body.setAttribute(\"data-own-script\", \"ran\");</script></body></html>")
 
 
+def scripts_page_for_routing(session, origin, proxy_port):
+    """Starts `origin`, the world's service and the program set up for PAC routing with scripts
+    on, and opens the user scripts page; the service, the run and its window."""
+    origin.start()
+    service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
+    new_nss_database(session.profile)
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "Network routing")
+    run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+    return service, run, window
+
+
+def start_routing(run, window):
+    """Presses the routing page's start button and agrees to trust our root."""
+    frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
+    run.click(frame_tab)
+    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+    agree_to_trust_our_root(run)
+
+
+def stop_routing_and_end(run, window):
+    """Stops routing, waits for the page to say so, and ends the program cleanly."""
+    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+    wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
+    assert run.terminate() == 0, run.stderr()
+
+
 def test_a_script_holding_comment_and_script_tags_runs_and_the_page_shows(session):
     if not world.chromium_path():
         pytest.skip("chromium is not installed: the page is checked in a browser")
@@ -499,13 +527,7 @@ def test_a_script_holding_comment_and_script_tags_runs_and_the_page_shows(sessio
     service = None
     proxy_port = free_port()
     try:
-        origin.start()
-        service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
-        new_nss_database(session.profile)
-        run = session.start()
-        window = started(run)
-        click_tab(run, window, "Network routing")
-        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        service, run, window = scripts_page_for_routing(session, origin, proxy_port)
         run.click(add_from_address(run, window, f"{site.url}/tags.user.js", "Tags </script> <!--"))
         run.gone(window, objectName="inspectName", what="the question to close")
         run.item(window, text="Tags </script> <!--", what="the script in the list")
@@ -514,10 +536,7 @@ def test_a_script_holding_comment_and_script_tags_runs_and_the_page_shows(sessio
                                     if p.is_file()], what="the built copy")
         assert 'var opener = "<!--", tag = "<script>"' in built[0].read_text()
 
-        frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
-        run.click(frame_tab)
-        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
-        agree_to_trust_our_root(run)
+        start_routing(run, window)
         wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
         shown = world.dump_dom(f"https://{ORIGIN}/", session.profile.home,
                                extra=[f"--proxy-server=http://127.0.0.1:{proxy_port}"])
@@ -526,9 +545,7 @@ def test_a_script_holding_comment_and_script_tags_runs_and_the_page_shows(sessio
         assert '<h1 id="own">World origin</h1>' in shown, shown
         assert 'data-own-script="ran"' in shown, shown
         assert 'data-user-script="kept as-written"' in shown, shown
-        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
-        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
-        assert run.terminate() == 0, run.stderr()
+        stop_routing_and_end(run, window)
     finally:
         site.close()
         if service:
@@ -566,23 +583,14 @@ def test_scripts_beyond_what_pages_take_together_are_named_at_routing_start(sess
     service = None
     proxy_port = free_port()
     try:
-        origin.start()
-        service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
-        new_nss_database(session.profile)
-        run = session.start()
-        window = started(run)
-        click_tab(run, window, "Network routing")
-        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        service, run, window = scripts_page_for_routing(session, origin, proxy_port)
         for n in range(1, 6):
             run.click(add_from_address(run, window, f"{site.url}/part{n}.user.js", f"World Part {n}"))
             run.gone(window, objectName="inspectName", what="the question to close", timeout=60)
             run.item(window, text=f"World Part {n}", what=f"part {n} in the list")
         assert len([r for r in run.find(window, objectName="scriptRow")]) == 5
 
-        frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
-        run.click(frame_tab)
-        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
-        agree_to_trust_our_root(run)
+        start_routing(run, window)
         toast_saying(run, window, "World Part 5 was left out: the enabled userscripts together are larger than 16 MiB",
                      what="the word which script was left out and why")
         run.picture(window, "left-out-at-start")
@@ -591,9 +599,7 @@ def test_scripts_beyond_what_pages_take_together_are_named_at_routing_start(sess
                                                     .rglob("*.pem") if "Root" in p.name))
         assert head.startswith("HTTP/1.1 200"), head
         assert body.count(b"data-lumora-script") == 4, body.count(b"data-lumora-script")
-        run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
-        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
-        assert run.terminate() == 0, run.stderr()
+        stop_routing_and_end(run, window)
     finally:
         site.close()
         if service:
