@@ -471,8 +471,9 @@ def add_from_address(run, window, address, name):
 
 
 # A script whose text holds what the HTML parser reacts to inside a script element: "<!--" then
-# "<script" (which, left as it is, keeps the element open past its end and swallows the page),
-# "</script" and "-->", in its header's name as in its code. It marks the page with what it saw.
+# "<script" (which, left as it is, keeps the element open past its end and swallows the page:
+# no "-->" follows to close the escape) and "</script", in its header's name as in its code. It
+# marks the page with what it saw.
 TAGS_SCRIPT = """// ==UserScript==
 // @name         Tags </script> <!--
 // @version      1.0
@@ -480,8 +481,8 @@ TAGS_SCRIPT = """// ==UserScript==
 // @grant        GM_addStyle
 // @run-at       document-end
 // ==/UserScript==
-var opener = "<!--", tag = "<script>", close = "</script>", ends = "-->";
-var seen = opener + tag + close + ends === "<!--<" + "script></" + "script>-->" ? "kept" : "changed";
+var opener = "<!--", tag = "<script>", close = "</script>";
+var seen = opener + tag + close === "<!--<" + "script></" + "script>" ? "kept" : "changed";
 var named = GM_info.script.name === "Tags </" + "script> <!--" ? "as-written" : "changed";
 document.documentElement.setAttribute("data-user-script", seen + " " + named);
 """
