@@ -31,14 +31,15 @@ import world
 from harness import wait_until
 from world._process import write_settings
 from world.service import default_scenario
-from shell import agree_to_trust_our_root, click_tab, new_nss_database, sign_in_by_phone, started, steady
+from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, sign_in_by_phone, started, steady
 
 ORIGIN = "origin.world.test"
 PROJECT_ID = "7a3d0c1e-0000-4000-8000-0000000000a1"
 
 # Runs the scripts the accelerator put into a page as a browser's parser does: each inline
-# script element in order while the document is still loading, then the end of parsing
-# (readyState "interactive", DOMContentLoaded). Prints the title after each step.
+# script element in order while the document is still loading (a script element it inserts runs
+# at once), then the end of parsing (readyState "interactive", DOMContentLoaded). Prints the title
+# after each step.
 DOCUMENT = r"""
 const fs = require("fs");
 const html = fs.readFileSync(process.argv[2], "utf8");
@@ -46,6 +47,8 @@ const listeners = [];
 const document = {
   readyState: "loading", title: "World origin",
   addEventListener(type, listener) { if (type === "DOMContentLoaded") listeners.push(listener); },
+  createElement(tag) { return { tag, textContent: "", remove() {} }; },
+  head: { appendChild(e) { if (e.tag === "script") new Function("document", "window", e.textContent)(document, {}); } },
 };
 const scripts = [...html.matchAll(/<script\b[^>]*data-lumora-script[^>]*>([\s\S]*?)<\/script>/gi)].map(m => m[1]);
 for (const source of scripts) new Function("document", "window", source)(document, {});
@@ -193,7 +196,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         run.item(window, objectName="inspectName", text="World Greeter", what="the script's name")
         texts = run.texts(window)
         for expected in ("1.2.0", "New Install", "Says hello on the world's origin", f"https://{ORIGIN}/*",
-                         "Run At\uFF1Adocument-end", "Author\uFF1AWorld", "Enable immediately after adding"):
+                         "Run At\uFF1Adocument-end", "Author: World", "Enable immediately after adding"):
             assert expected in texts, (expected, texts)
         assert site.requests == ["/greeter.user.js"]
         # The summary's pills and the cards' counts: one match rule, one exclusion, no requires.
@@ -269,7 +272,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         head, body = fetch_through(proxy_port, roots[0])
         assert head.startswith("HTTP/1.1 200"), head
         page = body.decode("utf-8", "replace")
-        assert "World origin" in page and 'document.title = "greeted "' in page, page
+        assert "World origin" in page and "data-lumora-script" in page, page
         assert page.index("data-lumora-script") < page.index("</head>"), page
         assert [r.read["host"] for r in origin.requests()] == [ORIGIN]
 
@@ -343,7 +346,7 @@ def confirm_new_install(run, window, name, author):
     """The install question of `name`, above whatever asked it: a new install by `author`; confirmed."""
     run.item(window, objectName="inspectName", text=name, what=f"the question about {name}")
     assert run.item(window, objectName="inspectBadge", what="the install badge")["text"] == "New Install"
-    assert f"Author\uFF1A{author}" in run.texts(window), run.texts(window)
+    assert f"Author: {author}" in run.texts(window), run.texts(window)
     confirm = steady(run, "the confirm button", window=window, objectName="confirmInstall")
     assert confirm["text"] == "Confirm Add Script"
     run.click(confirm)
@@ -400,7 +403,7 @@ def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_pa
         run.click(steady(run, "the workshop's close button", window=window, text="Close"))
         run.gone(window, objectName="storeDialog", what="the workshop to close")
         run.item(window, text="World Workshop Greeter", what="the workshop script in the list")
-        run.item(window, text="Author\uFF1AWorld Studio", what="its author in the list")
+        run.item(window, text="Author: World Studio", what="its author in the list")
         data = session.profile.app_data
         assert len([p for p in data.rglob("Scripts/*") if p.is_file()]) == 2
 
@@ -447,3 +450,303 @@ def test_the_workshop_and_the_core_script_install_update_and_run(session, tmp_pa
         origin.stop()
     if not world.chromium_path():
         pytest.skip("chromium is not installed: the scripts were not run in a browser")
+
+
+def toast_saying(run, window, part, what):
+    """The snackbar message holding `part`, once it shows."""
+    return wait_until(lambda: next((i for i in run.find(window, objectName="snackbarMessage")
+                                    if part in i.get("text", "")), None), what=what)
+
+
+def add_from_address(run, window, address, name):
+    """Opens "Add Script", fetches `address` and shows its question (named `name`); the confirm button."""
+    run.click(run.item(window, objectName="addScript", what="the Add Script button"))
+    run.click(run.item(window, objectName="inspectUrl", what="the address box"))
+    run.type(address, window)
+    wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
+               what="the address to be typed")
+    run.key("Return", window)
+    run.item(window, objectName="inspectName", text=name, what=f"the question about {name}", timeout=60)
+    return steady(run, "the confirm button", window=window, objectName="confirmInstall")
+
+
+# A script whose text holds what the HTML parser reacts to inside a script element: "<!--" then
+# "<script" (which, left as it is, keeps the element open past its end and swallows the page:
+# no "-->" follows to close the escape) and "</script", in its header's name as in its code. It
+# marks the page with what it saw.
+TAGS_SCRIPT = """// ==UserScript==
+// @name         Tags </script> <!--
+// @version      1.0
+// @match        https://origin.world.test/*
+// @grant        GM_addStyle
+// @run-at       document-end
+// ==/UserScript==
+var opener = "<!--", tag = "<script>", close = "</script>";
+var seen = opener + tag + close === "<!--<" + "script></" + "script>" ? "kept" : "changed";
+var named = GM_info.script.name === "Tags </" + "script> <!--" ? "as-written" : "changed";
+document.documentElement.setAttribute("data-user-script", seen + " " + named);
+"""
+
+# The page's own content and script, which must show and run with the user script beside them.
+TAGS_PAGE = ("<html><head><title>World origin</title></head><body><h1 id=\"own\">World origin</h1>"
+             "<script>document.body.setAttribute(\"data-own-script\", \"ran\");</script></body></html>")
+
+
+def scripts_page_for_routing(session, origin, proxy_port):
+    """Starts `origin`, the world's service and the program set up for PAC routing with scripts
+    on, and opens the user scripts page; the service, the run and its window."""
+    origin.start()
+    service = routed_with_scripts(session, origin, dict(default_scenario()), proxy_port)
+    new_nss_database(session.profile)
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "Network routing")
+    run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+    return service, run, window
+
+
+def start_routing(run, window):
+    """Presses the routing page's start button and agrees to trust our root."""
+    frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
+    run.click(frame_tab)
+    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+    agree_to_trust_our_root(run)
+
+
+def stop_routing_and_end(run, window):
+    """Stops routing, waits for the page to say so, and ends the program cleanly."""
+    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+    wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing to stop")
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_a_script_holding_comment_and_script_tags_runs_and_the_page_shows(session):
+    if not world.chromium_path():
+        pytest.skip("chromium is not installed: the page is checked in a browser")
+    site = ScriptSite({"/tags.user.js": TAGS_SCRIPT})
+    origin = world.HttpsOrigin(names=(ORIGIN,), routes={"/": {"status": 200, "type": "text/html", "body": TAGS_PAGE}})
+    service = None
+    proxy_port = free_port()
+    try:
+        service, run, window = scripts_page_for_routing(session, origin, proxy_port)
+        run.click(add_from_address(run, window, f"{site.url}/tags.user.js", "Tags </script> <!--"))
+        run.gone(window, objectName="inspectName", what="the question to close")
+        run.item(window, text="Tags </script> <!--", what="the script in the list")
+        # Its built copy holds the text as written.
+        built = wait_until(lambda: [p for p in (session.profile.cache / "Lumora").rglob("BuildScripts/*")
+                                    if p.is_file()], what="the built copy")
+        assert 'var opener = "<!--", tag = "<script>"' in built[0].read_text()
+
+        start_routing(run, window)
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        shown = world.dump_dom(f"https://{ORIGIN}/", session.profile.home,
+                               extra=[f"--proxy-server=http://127.0.0.1:{proxy_port}"])
+        # The page's own heading is an element and its own script ran; the user script ran and
+        # saw its text, and its name, as written.
+        assert '<h1 id="own">World origin</h1>' in shown, shown
+        assert 'data-own-script="ran"' in shown, shown
+        assert 'data-user-script="kept as-written"' in shown, shown
+        stop_routing_and_end(run, window)
+    finally:
+        site.close()
+        if service:
+            service.stop()
+        origin.stop()
+
+
+def test_a_script_too_large_for_pages_is_refused_when_added(session):
+    big = SCRIPT.replace("World Greeter", "World Giant") + "// " + "x" * (5 * 1024 * 1024) + "\n"
+    site = ScriptSite({"/giant.user.js": big})
+    try:
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        run.click(add_from_address(run, window, f"{site.url}/giant.user.js", "World Giant"))
+        toast_saying(run, window, "World Giant is larger than 4 MiB",
+                     what="the word that the script is too large for pages")
+        run.picture(window, "too-large-refused")
+        # Not listed, nothing kept on disk.
+        run.item(window, objectName="emptyCard", what="the list, still empty")
+        assert not [p for p in session.profile.app_data.rglob("Scripts/*") if p.is_file()]
+        assert run.terminate() == 0, run.stderr()
+    finally:
+        site.close()
+
+
+def test_scripts_beyond_what_pages_take_together_are_named_at_routing_start(session):
+    # Five of 3.5 MiB: each fits alone, the fifth takes them together over 16 MiB.
+    parts = {f"/part{n}.user.js": SCRIPT.replace("World Greeter", f"World Part {n}").replace("/greeter", f"/part{n}") +
+             "// " +
+             "y" * (7 * 512 * 1024) + "\n" for n in range(1, 6)}
+    site = ScriptSite(parts)
+    origin = world.HttpsOrigin(names=(ORIGIN,))
+    service = None
+    proxy_port = free_port()
+    try:
+        service, run, window = scripts_page_for_routing(session, origin, proxy_port)
+        for n in range(1, 6):
+            run.click(add_from_address(run, window, f"{site.url}/part{n}.user.js", f"World Part {n}"))
+            run.gone(window, objectName="inspectName", what="the question to close", timeout=60)
+            run.item(window, text=f"World Part {n}", what=f"part {n} in the list")
+        assert len([r for r in run.find(window, objectName="scriptRow")]) == 5
+
+        start_routing(run, window)
+        toast_saying(run, window, "World Part 5 was left out: the enabled userscripts together are larger than 16 MiB",
+                     what="the word which script was left out and why")
+        run.picture(window, "left-out-at-start")
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        head, body = fetch_through(proxy_port, next(p for p in (session.profile.app_data / "Plugins" / "Accelerator")
+                                                    .rglob("*.pem") if "Root" in p.name))
+        assert head.startswith("HTTP/1.1 200"), head
+        assert body.count(b"data-lumora-script") == 4, body.count(b"data-lumora-script")
+        stop_routing_and_end(run, window)
+    finally:
+        site.close()
+        if service:
+            service.stop()
+        origin.stop()
+
+
+def core_script_world(session, site):
+    """Starts the world's service naming the core script at `site`'s /core.user.js; the service."""
+    scenario = dict(default_scenario(), core={"Id": CORE_ID, "Name": "World core", "AuthorName": "World",
+                                              "Version": "1.0", "DownloadLink": f"{site.url}/core.user.js"})
+    service = world.GameService(scenario)
+    service.start()
+    session.use(service=service)
+    write_settings(session.profile, "ProxySettings", {"IsAutoCheckScriptUpdate": False}, plugin="Accelerator")
+    return service
+
+
+def ask_for_the_core_script(session):
+    """Starts the program and asks for the core script from the user scripts page's menu."""
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "Network routing")
+    run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+    run.click(run.item(window, objectName="scriptMore", what="the page's menu"))
+    run.click(steady(run, "the core script's entry", window=window, objectName="installCoreScript"))
+    return run, window
+
+
+def test_install_core_script_says_why_it_failed(session):
+    site = ScriptSite({})
+    service = None
+    try:
+        service = core_script_world(session, site)
+        # The workshop's link answers 404: said, as "Get" says it.
+        run, window = ask_for_the_core_script(session)
+        toast_saying(run, window, "Failed to fetch script", what="the word why the core script was not installed")
+        run.picture(window, "core-script-404")
+        assert site.requests == ["/core.user.js"]
+        assert not run.find(window, text="World core")
+        assert run.terminate() == 0, run.stderr()
+    finally:
+        site.close()
+        if service:
+            service.stop()
+
+
+def test_a_lost_core_script_comes_back_at_the_next_start(session):
+    site = ScriptSite({"/core.user.js": core_script("1.0")})
+    service = None
+    try:
+        service = core_script_world(session, site)
+        run, window = ask_for_the_core_script(session)
+        confirm_new_install(run, window, "World core", "World")
+        run.item(window, text="World core", what="the core script in the list")
+        assert run.terminate() == 0, run.stderr()
+
+        # Its files are lost while the program is closed.
+        data = session.profile.app_data
+        cache = session.profile.cache / "Lumora"
+        lost = [p for p in list(data.rglob("Scripts/*")) + list(cache.rglob("BuildScripts/*")) if p.is_file()]
+        assert len(lost) == 2, lost
+        for path in lost:
+            path.unlink()
+        asked_before = len([r for r in service.requests() if r.route == "/accelerator/scripts/gm"])
+
+        again = session.start(name="again")
+        window = started(again)
+        click_tab(again, window, "Network routing")
+        again.click(again.item(window, text="Userscripts", what="the user scripts tab"))
+        # Put back without a question: the person installed it before.
+        again.item(window, text="World core", what="the core script put back", timeout=60)
+        assert not again.find(window, objectName="inspectName")
+        assert len([r for r in service.requests() if r.route == "/accelerator/scripts/gm"]) == asked_before + 1
+        assert [p for p in data.rglob("Scripts/*") if p.is_file()]
+        assert again.terminate() == 0, again.stderr()
+    finally:
+        site.close()
+        if service:
+            service.stop()
+
+
+SMALLEST = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
+
+
+def whole_inside(item, area):
+    """The item is drawn whole (not clipped) and lies inside `area`."""
+    return "shown" not in item and (area["x"] - 0.5 <= item["x"] and item["x"] + item["width"] <= area["x"] +
+                                    area["width"] + 0.5 and area["y"] - 0.5 <= item["y"] and
+                                    item["y"] + item["height"] <= area["y"] + area["height"] + 0.5)
+
+
+def test_at_the_smallest_window_in_chinese_the_workshop_and_its_question_fit(session):
+    site = ScriptSite({"/workshop.user.js": WORKSHOP_SCRIPT})
+    service = None
+    try:
+        scenario = dict(default_scenario(),
+                        scripts=[{"Id": WORKSHOP_ID, "Name": "World Workshop Greeter", "AuthorName": "World Studio",
+                                  "Version": "2.0", "Describe": "Greets on the world's origin",
+                                  "MatchDomainNames": "https://origin.world.test/*",
+                                  "DownloadLink": f"{site.url}/workshop.user.js", "Order": 1}])
+        service = world.GameService(scenario)
+        service.start()
+        session.use(service=service)
+        session.settings("UISettings", Language="zh-Hans", WindowSizePositions={"MainWindow": SMALLEST})
+        write_settings(session.profile, "ProxySettings", {"IsAutoCheckScriptUpdate": False}, plugin="Accelerator")
+        run = session.start()
+        window = started(run)
+        assert (window["width"], window["height"]) == (528, 508), window
+        sign_in_by_phone(run, window, service)
+        # The word of the sign-in goes before the pictures (it sits over the dialogs' feet).
+        run.gone(window, objectName="snackbarMessage", what="the sign-in's word to go", timeout=60)
+        click_tab(run, window, chinese("CommunityFix"))
+        run.click(run.item(window, text=chinese("ScriptConfig"), what="the user scripts tab"))
+        run.click(run.item(window, objectName="scriptMore", what="the page's menu"))
+        run.click(steady(run, "the workshop's entry", window=window, text=chinese("ScriptStore")))
+        page = run.item(window, objectName="storeDialog", what="the workshop")
+        run.item(window, text="World Workshop Greeter", what="the workshop's entry")
+        frame = steady(run, "the workshop's frame", window=window, objectName="storeDialogFrame")
+        assert whole_inside(frame, page), (frame, page)
+        close = steady(run, "the workshop's close button", window=window, objectName="storeClose")
+        assert close["text"] == chinese("Close")
+        assert whole_inside(close, frame) and whole_inside(close, window), (close, frame)
+        run.picture(window, "workshop-smallest-chinese")
+
+        # "Get" asks above the workshop: its title under the page's header, its buttons whole.
+        run.click(run.item(window, objectName="storeGet", what="the entry's Get button"))
+        run.item(window, objectName="inspectName", text="World Workshop Greeter", what="the install question")
+        smoke = run.item(window, objectName="inspectDialog", what="the question's backdrop")
+        question = steady(run, "the question's frame", window=window, objectName="inspectDialogFrame")
+        assert whole_inside(question, smoke) and whole_inside(question, window), (question, smoke)
+        title = steady(run, "the question's title", window=window, objectName="inspectDialogTitle")
+        assert whole_inside(title, question), (title, question)
+        confirm = steady(run, "the confirm button", window=window, objectName="confirmInstall")
+        cancel = steady(run, "the cancel button", window=window, objectName="cancelInstall")
+        for button in (confirm, cancel):
+            assert button["height"] >= 30 and whole_inside(button, question), (button, question)
+        # What does not fit scrolls.
+        scroller = run.item(window, objectName="inspectScroller", what="the question's scrolling body")
+        assert whole_inside(scroller, question), (scroller, question)
+        run.picture(window, "install-question-smallest-chinese")
+        run.click(confirm)
+        run.gone(window, objectName="inspectName", what="the question to close")
+        run.item(window, text=chinese("Download_ScriptOk"), what="the word that it was installed")
+        assert run.terminate() == 0, run.stderr()
+    finally:
+        site.close()
+        if service:
+            service.stop()

@@ -257,6 +257,8 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
     services.AddSingleton<ScriptListService>([](IServiceProvider& provider) {
         ScriptListOptions options;
         options.IsAutoCheckScriptUpdate = [] { return ProxySettings::IsAutoCheckScriptUpdate().Value(); };
+        options.CoreScriptConsent = [] { return ProxySettings::CoreScriptConsent().Value(); };
+        options.RecordCoreScriptConsent = [] { ProxySettings::CoreScriptConsent().SetValue(true); };
         options.MigrateScriptScope = [] { ProxySettings::MigrateScriptScope(); };
         return std::make_shared<ScriptListService>(
             provider.GetRequiredService<ScriptManager>(), provider.GetService<IToast>(),

@@ -107,10 +107,29 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
 {
     rows_ = MakeScriptRows(
         viewModel_.get(),
-        {"name", "authorName", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
-         "newVersionBadge", "updateStatusText", "isBusy", "iconUrl", "hasDescription", "isExternalMarketSource",
-         "matchTooltip", "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink", "updateButtonTooltip"},
+        {"name",
+         "authorName",
+         "describe",
+         "versionDisplay",
+         "sourceLabel",
+         "matchSummary",
+         "isEnabled",
+         "isUpdate",
+         "newVersionBadge",
+         "updateStatusText",
+         "isBusy",
+         "iconUrl",
+         "hasDescription",
+         "isExternalMarketSource",
+         "matchTooltip",
+         "hasUpdateStatusText",
+         "hasRemoteUpdateLink",
+         "hasCopyableLink",
+         "updateButtonTooltip",
+         "authorLine"},
         [](const auto& item, const QByteArray& role) -> QVariant {
+            if (role == "authorLine")
+                return AdapterText(item.AuthorLine());
             if (role == "sourceLabel")
                 return AdapterText(item.SourceLabel());
             if (role == "isEnabled")
@@ -618,6 +637,10 @@ QString ScriptInspectorAdapter::ScriptVersion() const
 QString ScriptInspectorAdapter::ScriptAuthor() const
 {
     return AdapterText(viewModel_->ScriptAuthor());
+}
+QString ScriptInspectorAdapter::ScriptAuthorLine() const
+{
+    return AdapterText(viewModel_->ScriptAuthorLine());
 }
 bool ScriptInspectorAdapter::HasDescription() const
 {

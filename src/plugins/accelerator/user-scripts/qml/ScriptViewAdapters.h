@@ -299,6 +299,7 @@ class ScriptInspectorAdapter final : public QObject
     Q_PROPERTY(QString scriptName READ ScriptName NOTIFY changed)
     Q_PROPERTY(QString scriptVersion READ ScriptVersion NOTIFY changed)
     Q_PROPERTY(QString scriptAuthor READ ScriptAuthor NOTIFY changed)
+    Q_PROPERTY(QString scriptAuthorLine READ ScriptAuthorLine NOTIFY changed)
     Q_PROPERTY(bool hasDescription READ HasDescription NOTIFY changed)
     Q_PROPERTY(QString scriptDescription READ ScriptDescription NOTIFY changed)
     Q_PROPERTY(QString sourceOriginLabel READ SourceOriginLabel NOTIFY changed)
@@ -354,6 +355,7 @@ public:
     QString ScriptName() const;
     QString ScriptVersion() const;
     QString ScriptAuthor() const;
+    QString ScriptAuthorLine() const;
     bool HasDescription() const;
     QString ScriptDescription() const;
     QString SourceOriginLabel() const;

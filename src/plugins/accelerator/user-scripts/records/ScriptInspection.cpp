@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptInspection.h"
 
-#include "plugins/accelerator/user-scripts/records/UnicodeText.h"
-
 #include "common/base/system/Ascii.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -20,11 +18,6 @@ std::string Join(const std::vector<std::string>& values)
 }
 
 } // namespace
-
-std::string EscapeScriptEndTag(std::string_view content)
-{
-    return Text::ReplaceIgnoreCase(content, "</script>", "<\\/script>");
-}
 
 std::optional<std::string> ScriptInspectionResult::ExistingVersion() const
 {
@@ -57,7 +50,7 @@ WebService::ScriptDTO ScriptInspectionResult::ToScriptDto(bool enable, bool isCo
     dto.Disable = !enable;
     dto.IsCompile = isCompile;
     dto.FilePath = SourceFilePath.value_or(std::string());
-    dto.Content = EscapeScriptEndTag(RawContent);
+    dto.Content = RawContent;
     return dto;
 }
 

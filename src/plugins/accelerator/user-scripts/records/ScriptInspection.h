@@ -10,6 +10,7 @@
 
 #include "web-service/models/CatalogueRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,11 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 using ScriptRecord = std::shared_ptr<WebService::ScriptDTO>;
+
+// What the accelerator puts into pages at most: each script's built copy, and the enabled
+// scripts' built copies together (a start leaves out the scripts beyond, in injection order).
+inline constexpr std::size_t MaxInjectedScriptBytes = 4u * 1024 * 1024;
+inline constexpr std::size_t MaxInjectedScriptsBytes = 16u * 1024 * 1024;
 
 enum class ScriptRuleWarningSeverity : std::uint8_t { Info = 0, Warning = 1, Critical = 2 };
 
@@ -96,9 +102,5 @@ struct ScriptBatchUpdateCheckResult {
 
     bool operator==(const ScriptBatchUpdateCheckResult&) const = default;
 };
-
-// "</script>" in any letter case escaped as "<\/script>", so that injected text cannot close the
-// page's script element.
-std::string EscapeScriptEndTag(std::string_view content);
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -119,21 +119,4 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept
            Common::Ascii::EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::string ReplaceIgnoreCase(std::string_view text, std::string_view what, std::string_view with)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!what.empty() && i + what.size() <= text.size() &&
-            Common::Ascii::EqualsIgnoreCase(text.substr(i, what.size()), what)) {
-            out.append(with);
-            i += what.size();
-        } else {
-            out.push_back(text[i++]);
-        }
-    }
-    return out;
-}
-
 } // namespace Veyra::Zentrix::Plugins::Accelerator::Text

@@ -28,7 +28,5 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Ordinal, ASCII letter case ignored.
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept;
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept;
-// Every occurrence of `what` (ASCII case ignored) replaced by `with`.
-std::string ReplaceIgnoreCase(std::string_view text, std::string_view what, std::string_view with);
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator::Text

@@ -271,20 +271,35 @@ QCoro::Task<> ScriptListService::BasicsInfoAsync()
     co_await std::move(update);
 }
 
-QCoro::Task<bool> ScriptListService::InstallCoreScriptAsync(ConfirmInstall confirm, CancellationToken cancellation)
+QCoro::Task<ScriptListService::CoreScriptInstall>
+ScriptListService::InstallCoreScriptAsync(ConfirmInstall confirm, CancellationToken cancellation)
 {
-    if (!workshop_)
-        co_return false;
+    CoreScriptInstall outcome;
+    if (!workshop_) {
+        outcome.Failure = ScriptStrings::Get("Script_UpdateError");
+        co_return outcome;
+    }
     auto request = workshop_->GMAsync(ScriptStrings::Get("Script_UpdateError"));
     const auto response = co_await std::move(request);
-    if (!response.IsSuccess() || !response.Content)
-        co_return false;
+    if (!response.IsSuccess() || !response.Content) {
+        outcome.Failure = response.InternalMessage && !Text::IsBlank(*response.InternalMessage)
+                              ? *response.InternalMessage
+                              : ScriptStrings::Get("Script_UpdateError");
+        co_return outcome;
+    }
     auto record = std::make_shared<ScriptDTO>(*response.Content);
     record->Id = ScriptExternalLinks::BasicsScriptId();
-    if (FindInstalledScript(record))
-        co_return false; // one copy is kept
-    auto update = UpdateScriptAsync(record, cancellation, std::move(confirm));
-    co_return co_await std::move(update);
+    if (FindInstalledScript(record)) {
+        outcome.Failure = ScriptStrings::Get("Script_CoreScriptInstalled"); // one copy is kept
+        co_return outcome;
+    }
+    auto update = UpdateScriptAsync(record, cancellation, std::move(confirm), &outcome.Failure);
+    outcome.Installed = co_await std::move(update);
+    if (outcome.Installed) {
+        outcome.Failure.clear();
+        options_.RecordCoreScriptConsent();
+    }
+    co_return outcome;
 }
 
 void ScriptListService::SetLoading(const ScriptRecord& record, const ScriptRecord& installed, bool loading)
@@ -305,8 +320,12 @@ bool ScriptListService::ChangesPermissions(const ScriptInspectionResult& incomin
 }
 
 QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, CancellationToken cancellation,
-                                                       ConfirmInstall confirm)
+                                                       ConfirmInstall confirm, std::string* why)
 {
+    const auto failed = [why](const std::optional<std::string>& message) {
+        if (why)
+            *why = message && !Text::IsBlank(*message) ? *message : ScriptStrings::Get("Script_UpdateStatus_Failed");
+    };
     auto lockTask = lock_->LockAsync(cancellation);
     auto guard = co_await std::move(lockTask);
     const ScriptRecord installed = FindInstalledScript(script);
@@ -346,8 +365,11 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
                     continue;
                 auto inspect = manager_->InspectScriptFromUrlAsync(candidate, {}, cancellation);
                 auto response = co_await std::move(inspect);
-                if (!response.IsSuccess() || !response.Content || !response.Content->HasUserScriptHeader)
+                if (!response.IsSuccess() || !response.Content || !response.Content->HasUserScriptHeader) {
+                    failed(response.IsSuccess() ? ScriptStrings::Get("Script_Inspect_Warn_NoHeaderDetail")
+                                                : response.InternalMessage);
                     continue;
+                }
                 ScriptInspectionResult inspection = std::move(*response.Content);
                 if (installed && !installed->Id &&
                     ScriptVersionComparer::Compare(std::optional(inspection.Version), installed->Version) <= 0)
@@ -392,8 +414,11 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
                         auto ask = confirm(inspection, installedInspection);
                         agreed = co_await std::move(ask);
                     }
-                    if (!agreed)
+                    if (!agreed) {
+                        if (why)
+                            why->clear();
                         break;
+                    }
                 }
                 const bool isCompile =
                     target->Id && *target->Id == ScriptExternalLinks::BasicsScriptId() ? false : target->IsCompile;
@@ -410,6 +435,8 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
                     script->IsUpdate = false;
                     script->IsExist = true;
                     result = true;
+                } else {
+                    failed(saved.InternalMessage);
                 }
                 break;
             }
@@ -423,6 +450,7 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
         RethrowIfCancelledBy(failure, cancellation);
         if (logger_)
             logger_->Log(Common::LogLevel::Error, {}, failure, QStringLiteral("Unable to update script."), {});
+        failed(std::nullopt);
         co_return false;
     }
     co_return result;
@@ -539,7 +567,21 @@ QCoro::Task<std::vector<ScriptListService::ProxyStartScript>> ScriptListService:
     auto load = manager_->LoadingScriptContentAsync(enabled);
     co_await std::move(load);
     std::vector<ProxyStartScript> records;
+    std::size_t total = 0;
     for (const auto& script : enabled) {
+        // What the accelerator would leave out is left out here, and the user told which and why.
+        const std::size_t size = script->Content ? script->Content->size() : 0;
+        const std::string name = script->Name.value_or(std::string());
+        if (size > MaxInjectedScriptBytes || total + size > MaxInjectedScriptsBytes) {
+            const std::string message = ScriptStrings::Format(
+                size > MaxInjectedScriptBytes ? "Script_LeftOutTooLarge_" : "Script_LeftOutTogether_", name);
+            if (logger_)
+                logger_->LogWarning(QStringLiteral("{Message}"), message);
+            if (toast_)
+                toast_->Show(Common::ToastIcon::Warning, QString::fromStdString(message));
+            continue;
+        }
+        total += size;
         ProxyStartScript entry;
         entry.Ipc.LocalId = script->LocalId;
         entry.Ipc.CachePath = script->CachePath;

@@ -35,7 +35,9 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 struct ScriptListOptions {
     // The settings the service reads (the accelerator's proxy settings).
     std::function<bool()> IsAutoCheckScriptUpdate = [] { return true; };
+    // Whether the user once installed the core script themselves, and the record of it.
     std::function<bool()> CoreScriptConsent = [] { return false; };
+    std::function<void()> RecordCoreScriptConsent = [] {};
     std::function<void()> MigrateScriptScope = [] {};
 };
 
@@ -78,10 +80,19 @@ public:
     QCoro::Task<> InitializeScriptAsync();
     QCoro::Task<> BasicsInfoAsync();
     // The user asked for the core script: it is fetched from the workshop and installed after
-    // its rules were confirmed. True when it was installed.
-    QCoro::Task<bool> InstallCoreScriptAsync(ConfirmInstall confirm, Common::CancellationToken cancellation);
+    // its rules were confirmed, which records the user's consent to it (from then on a lost copy
+    // is put back at start-up).
+    struct CoreScriptInstall {
+        bool Installed = false;
+        // Why it was not installed, for the user; empty when it was, or when the user declined.
+        std::string Failure;
+    };
+    QCoro::Task<CoreScriptInstall> InstallCoreScriptAsync(ConfirmInstall confirm,
+                                                          Common::CancellationToken cancellation);
+    // `why`, when given, receives the reason of a failure (the last address's, or the save's);
+    // it stays empty when the user declined or there was nothing newer.
     QCoro::Task<bool> UpdateScriptAsync(ScriptRecord script, Common::CancellationToken cancellation,
-                                        ConfirmInstall confirm);
+                                        ConfirmInstall confirm, std::string* why = nullptr);
     QCoro::Task<ScriptBatchUpdateCheckResult> CheckScriptUpdatesAsync(bool showToast,
                                                                       Common::CancellationToken cancellation);
     QCoro::Task<ScriptUpdateCheckResult> CheckSingleScriptUpdateAsync(ScriptRecord script,

@@ -410,7 +410,7 @@ QCoro::Task<bool> ScriptManager::BuildScriptAsync(ScriptDTO& script, QString tar
                     co_return false;
                 }
                 pins[address] = digest;
-                built += EscapeScriptEndTag(required);
+                built += required;
                 built += "\r\n";
             }
             built += "try{var jq2 = $.noConflict(true);}catch{};(($, jQuery) => {\r\n";
@@ -552,6 +552,9 @@ QCoro::Task<ScriptResponse<ScriptRecord>> ScriptManager::SaveLockedAsync(SaveArg
     auto build = BuildScriptAsync(script, *state.TempBuild, a.IsBuild, pins, cancellation);
     if (!co_await std::move(build))
         co_return R::Fail(ScriptStrings::Format("Script_BuildError_", a.FilePath.toStdString()));
+    // A copy the accelerator would not put into pages is refused here rather than listed as on.
+    if (TextOr(script.Content).size() > MaxInjectedScriptBytes)
+        co_return R::Fail(ScriptStrings::Format("Script_TooLarge_", TextOr(script.Name)));
 
     const std::string builtMd5 = Hex(QCryptographicHash::Md5, TextOr(script.Content));
     const std::string sourceName = md5 + ".js";
@@ -764,7 +767,7 @@ QCoro::Task<ScriptRecord> ScriptManager::TryReadFileAsync(ScriptRecord script)
             ShowToast(ToastIcon::Error, ScriptStrings::Format("Script_NoFileDeleteError_", TextOr(script->Name)));
         co_return script;
     }
-    script->Content = EscapeScriptEndTag(ReadTextFile(*source));
+    script->Content = ReadTextFile(*source);
     if (!built) {
         ShowToast(ToastIcon::Error, ScriptStrings::Format("Script_ReadFileError_", TextOr(script->Name)));
         co_return script;

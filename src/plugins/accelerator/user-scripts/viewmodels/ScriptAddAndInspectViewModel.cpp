@@ -2,6 +2,7 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
@@ -119,6 +120,10 @@ std::string ScriptAddAndInspectViewModel::ScriptVersion() const
 std::string ScriptAddAndInspectViewModel::ScriptAuthor() const
 {
     return NoneWhenBlank(result_ ? result_->Author : std::string());
+}
+std::string ScriptAddAndInspectViewModel::ScriptAuthorLine() const
+{
+    return Accelerator::ScriptAuthorLine(result_ ? result_->Author : std::string());
 }
 std::string ScriptAddAndInspectViewModel::RunAt() const
 {

@@ -55,6 +55,7 @@ public:
     std::string ScriptName() const;
     std::string ScriptVersion() const;
     std::string ScriptAuthor() const;
+    std::string ScriptAuthorLine() const;
     std::string RunAt() const;
     std::string ScriptDescription() const;
     std::string SourceOriginLabel() const;

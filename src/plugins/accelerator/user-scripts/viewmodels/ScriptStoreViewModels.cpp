@@ -307,16 +307,18 @@ QCoro::Task<> ScriptStorePageViewModel::DownloadScriptItemAsync(ScriptStoreItem 
     item->SetLoading(true);
     std::exception_ptr failure;
     bool ok = false;
+    std::string why;
     try {
-        auto update = service_->UpdateScriptAsync(item->Model(), lifetime_.Token(), ConfirmInstall);
+        auto update = service_->UpdateScriptAsync(item->Model(), lifetime_.Token(), ConfirmInstall, &why);
         ok = co_await std::move(update);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!disposed_ && !lifetime_.IsCancellationRequested() && toast_)
         toast_->Show(ok ? Common::ToastIcon::Success : Common::ToastIcon::Error,
-                     QString::fromStdString(ok ? ScriptStrings::Get("Download_ScriptOk")
-                                               : ScriptStrings::Get("Script_UpdateStatus_Failed")));
+                     QString::fromStdString(ok            ? ScriptStrings::Get("Download_ScriptOk")
+                                            : why.empty() ? ScriptStrings::Get("Script_UpdateStatus_Failed")
+                                                          : why));
     item->SetLoading(false);
     SynchronizeInstalledState();
     (void)failure;

@@ -54,6 +54,12 @@ double ScriptStoreDialogContentHeight(double hostHeight)
     return hostHeight > 0 ? std::clamp(hostHeight - 200, 360.0, 500.0) : 480;
 }
 
+std::string ScriptAuthorLine(const std::string& author)
+{
+    return ScriptStrings::Format("Plugin_Author",
+                                 Text::IsBlank(author) ? ScriptStrings::Get("Script_Inspect_None") : author);
+}
+
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
 {
     const auto rules = script.MatchDomainNamesArray();
@@ -680,8 +686,11 @@ QCoro::Task<> ScriptPageViewModel::InstallCoreScriptAsync()
     std::exception_ptr failure;
     try {
         auto install = service_->InstallCoreScriptAsync(ConfirmUpdate(), lifetime_.Token());
-        if (co_await std::move(install))
+        const ScriptListService::CoreScriptInstall outcome = co_await std::move(install);
+        if (outcome.Installed)
             Toast(Common::ToastIcon::Success, ScriptStrings::Get("Download_ScriptOk"));
+        else if (!outcome.Failure.empty() && !disposed_)
+            Toast(Common::ToastIcon::Error, outcome.Failure);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -64,6 +64,9 @@ class ScriptStorePageViewModel;
 double ScriptInspectDialogContentHeight(double hostHeight);
 double ScriptStoreDialogContentHeight(double hostHeight);
 
+// The author line of a script: "Author: {0}" of the tables, "None" for a script that names none.
+std::string ScriptAuthorLine(const std::string& author);
+
 // "No match rules", or "{n} match rules"; the tooltip lists the rules one per line.
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script);
 std::string ScriptMatchTooltip(const WebService::ScriptDTO& script);
@@ -85,6 +88,7 @@ public:
     std::string Name() const;
     std::optional<std::string> IconUrl() const;
     std::string AuthorName() const;
+    std::string AuthorLine() const { return ScriptAuthorLine(AuthorName()); }
     std::string Describe() const;
     bool HasDescription() const;
     std::string VersionDisplay() const;

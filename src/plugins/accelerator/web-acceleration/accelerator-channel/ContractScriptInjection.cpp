@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "plugins/accelerator/user-scripts/records/ScriptInspection.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUserAgentMatcher.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <utility>
 
 namespace Veyra::Zentrix::Accelerator {
+
+// The script manager refuses and the start leaves out what this side would not read.
+static_assert(ContractScriptInjection::MaxScriptBytes == Plugins::Accelerator::MaxInjectedScriptBytes);
+static_assert(ContractScriptInjection::MaxTotalBytes == Plugins::Accelerator::MaxInjectedScriptsBytes);
+
 namespace {
 
 // "*" any run, "?" one character, ASCII letters in any case. Linear in practice: the last "*"
@@ -119,36 +125,36 @@ bool IsApiName(std::string_view name)
     });
 }
 
+// The script element of one script. The page's parser never sees the script's own text: the
+// element's body holds it as a string literal with every "<", ">" and "&" written as an escape,
+// so nothing in it ("</script", "<!--", "<script" and the like) can change how the page around
+// it parses. The body hands the text to a script element of its own, made through the DOM,
+// which runs it at once where it is inserted.
 std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt,
                           const std::string& prelude, const std::string& call)
 {
-    std::string element = "<script type=\"text/javascript\" data-lumora-script=\"" + std::to_string(localId) + "\">";
-    element.reserve(element.size() + prelude.size() + source.size() + call.size() + 200);
+    std::string text;
+    text.reserve(prelude.size() + source.size() + call.size() + 200);
     // Run once the document is parsed (and, for idle, once the task that parsed it is done).
     using RunAt = ContractScriptInjection::RunAt;
     if (runAt != RunAt::DocumentStart) {
-        element += runAt == RunAt::DocumentEnd ? "(function(){var lumoraRun=function(){\n"
-                                               : "(function(){var lumoraRun=function(){setTimeout(function(){\n";
+        text += runAt == RunAt::DocumentEnd ? "(function(){var lumoraRun=function(){\n"
+                                            : "(function(){var lumoraRun=function(){setTimeout(function(){\n";
     }
-    element += prelude;
-    static constexpr std::string_view End = "</script";
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '<' && i + End.size() <= source.size() &&
-            std::equal(End.begin(), End.end(), source.begin() + static_cast<std::ptrdiff_t>(i), [](char a, char b) {
-                return Veyra::Common::Ascii::ToLower(a) == Veyra::Common::Ascii::ToLower(b);
-            })) {
-            element += "<\\";
-            continue;
-        }
-        element += source[i];
-    }
-    element += call;
+    text += prelude;
+    text += source;
+    text += call;
     if (runAt != RunAt::DocumentStart) {
-        element += runAt == RunAt::DocumentEnd ? "\n};" : "\n},0);};";
-        element += "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',lumoraRun,"
-                   "{once:true});}else{lumoraRun();}})();";
+        text += runAt == RunAt::DocumentEnd ? "\n};" : "\n},0);};";
+        text += "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',lumoraRun,"
+                "{once:true});}else{lumoraRun();}})();";
     }
-    element += "\n</script>";
+    std::string element = "<script type=\"text/javascript\" data-lumora-script=\"" + std::to_string(localId) +
+                          "\">(function(){var t=" + JsString(text) +
+                          ";try{if(window.trustedTypes&&trustedTypes.createPolicy){t=trustedTypes.createPolicy("
+                          "\"lumora-script\",{createScript:function(s){return s;}}).createScript(t);}}catch(e){}"
+                          "var s=document.createElement(\"script\");s.textContent=t;"
+                          "(document.head||document.documentElement).appendChild(s);s.remove();})();\n</script>";
     return element;
 }
 
@@ -370,7 +376,9 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
         std::size_t total = 0;
         for (const WebService::ScriptIPCDTO& dto : *settings.Scripts) {
             const std::string name = dto.CachePath.value_or(std::string());
-            const std::string label = "Script " + std::to_string(dto.LocalId) + " ('" + name + "')";
+            std::string shown = name;
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            const std::string label = "Script " + std::to_string(dto.LocalId) + " ('" + shown + "')";
             const std::string path = PathInside(cacheFolder_, name);
             if (path.empty()) {
                 report.Problems.push_back(label + " is left out: its file is not inside the script cache");

@@ -28,8 +28,9 @@
 // Safety: built files are named relative to the cache folder (no absolute path, no "..", no
 // NUL), must be regular files opened without blocking, at most MaxScriptBytes each and
 // MaxTotalBytes together; a script that breaks a rule is left out and reported, never read from
-// elsewhere. "</script" inside a script is written as "<\/script" so that it cannot end its
-// element early.
+// elsewhere. A script's text never reaches the page's parser as it is: its element carries it
+// as a string literal without "<", ">" or "&" and inserts it through the DOM, so no text in it
+// can end its element early or swallow the page after it.
 //
 // Threads: Configure from any thread; MarkupFor from any thread, concurrently with Configure
 // (each call sees one whole configuration).

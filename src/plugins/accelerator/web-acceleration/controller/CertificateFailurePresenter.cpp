@@ -30,6 +30,18 @@ std::optional<CertificateFailureMessage> CertificateFailurePresenter::MessageFor
         return CertificateFailureMessage{
             content, PluginTexts::Get(u"L10nAccel_089", u"Certificate service unavailable"), WarningIcon};
     }
+    case StartProxyResultCode::GenerateCertificateFail:
+        // The root on disk cannot be read or made (a key and a certificate that no longer belong
+        // together, as a kill between their writes leaves): the way out is named.
+        return CertificateFailureMessage{
+            PluginTexts::Get(u"L10nAccel_CertificateUnusable_",
+                             u"Cannot load or make the acceleration certificate: its files may be damaged or no "
+                             u"longer belong together. Click \"{0}\" on the routing page, then start routing "
+                             u"again: a new certificate is made and you are asked again to trust it. Details have "
+                             u"been recorded in the acceleration service log.")
+                .replace(QStringLiteral("{0}"),
+                         PluginTexts::Get(u"CommunityFix_DeleteCertificate", u"Remove certificate")),
+            title, ErrorIcon};
     case StartProxyResultCode::TrustRootCertificateFail:
         return CertificateFailureMessage{
             PluginTexts::Get(u"L10nAccel_090", u"The acceleration certificate could not be installed or trusted. "

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings class of web acceleration, stored as "Settings/ProxySettings.json": 31 typed
+// The settings class of web acceleration, stored as "Settings/ProxySettings.json": typed
 // settings properties in the order of the file (the same keys, defaults and file forms as the
-// accelerator's ProxySettings_ model), the proxy modes offered here, the effective mode and the
-// two one-time migrations of older settings.
+// accelerator's ProxySettings_ model, then this program's own: the unverified projects allowed
+// and whether the user once installed the core script from the menu), the proxy modes offered
+// here, the effective mode and the two one-time migrations of older settings.
 //
 // File forms: row 9 under "EnableHttpProxyToHttps2"; enumerations by member name (flag sets as
 // "SteamBrowser, Chrome"), names or numbers read; the upstream proxy password stored protected
@@ -73,7 +74,8 @@ QString DefaultDohList();
     X(ScriptCustomUserAgents, std::optional<QString>, std::nullopt)                                                   \
     X(ScriptScopeMigrated, bool, false)                                                                               \
     X(UnverifiedProjectsAllowed, std::shared_ptr<ProxySettingsDetail::TextSet>,                                       \
-      std::make_shared<ProxySettingsDetail::TextSet>())
+      std::make_shared<ProxySettingsDetail::TextSet>())                                                               \
+    X(CoreScriptConsent, bool, false)
 // clang-format on
 
 struct ProxySettingsFile_ {

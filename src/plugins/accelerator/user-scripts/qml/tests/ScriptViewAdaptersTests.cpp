@@ -170,8 +170,8 @@ TEST_F(ScriptDialogHostTest, RowsAndWarningsCarryTheNamesTheirDelegatesBind)
                        "matchSummary",    "matchTooltip",   "updateButtonTooltip"};
 
     EXPECT_EQ(missing(roleNames(adapter->Rows()),
-                      with(shared, {"updateStatusText", "isEnabled", "isBusy", "isExternalMarketSource", "sourceLabel",
-                                    "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink"})),
+                      with(shared, {"authorLine", "updateStatusText", "isEnabled", "isBusy", "isExternalMarketSource",
+                                    "sourceLabel", "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink"})),
               QStringList());
 
     ScriptStoreAdapter store(std::make_shared<ScriptStorePageViewModel>(service, workshop, toast));

@@ -439,12 +439,12 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         spacing: 12
                                         Repeater {
-                                            model: [[root.inspector.text("Script_Inspect_LabelAuthor"), root.inspector.scriptAuthor],
-                                                    [root.inspector.text("Script_Inspect_LabelRunAt"), root.inspector.runAt],
-                                                    [root.inspector.text("Script_Inspect_LabelSize"), root.inspector.sizeDisplay]]
+                                            model: [root.inspector.scriptAuthorLine,
+                                                    root.inspector.text("Script_Inspect_LabelRunAt") + "\uFF1A" + root.inspector.runAt,
+                                                    root.inspector.text("Script_Inspect_LabelSize") + "\uFF1A" + root.inspector.sizeDisplay]
                                             Label {
                                                 required property var modelData
-                                                text: modelData[0] + "\uFF1A" + modelData[1]
+                                                text: modelData
                                                 color: Theme.textSecondary
                                                 font.pixelSize: Theme.captionSize
                                             }

@@ -334,9 +334,12 @@ ScriptPalette {
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
         Rectangle {
+            objectName: "inspectDialogFrame"
             anchors.centerIn: parent
             width: Math.min(760, parent.width - 24)
-            height: Math.min(620, dialogColumn.implicitHeight + 2)
+            // Within the page whatever its height: the content gives way (it scrolls), the title
+            // and the buttons stay whole.
+            height: Math.min(620, parent.height - 24, dialogColumn.implicitHeight + 2)
             radius: Theme.overlayCornerRadius
             color: Theme.dialogBackground
             border.width: 1
@@ -347,9 +350,13 @@ ScriptPalette {
                 anchors.margins: 1
                 spacing: 0
                 Label {
+                    objectName: "inspectDialogTitle"
                     Layout.fillWidth: true
                     Layout.margins: 20
                     Layout.bottomMargin: 8
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
                     text: root.page.inspector ? root.page.inspector.dialogTitle : ""
                     color: Theme.textPrimary
                     font.pixelSize: Theme.subtitleSize
@@ -357,6 +364,9 @@ ScriptPalette {
                 }
                 Loader {
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 0
+                    clip: true
                     Layout.preferredHeight: root.page.inspectDialogHeight(root.height)
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
@@ -365,6 +375,7 @@ ScriptPalette {
                 }
                 Rectangle {
                     Layout.fillWidth: true
+                    Layout.minimumHeight: 64
                     implicitHeight: 64
                     color: Theme.dialogFooterBackground
                     radius: Theme.overlayCornerRadius
@@ -382,6 +393,7 @@ ScriptPalette {
                             onClicked: root.page.closeInspector(1)
                         }
                         ScriptButton {
+                            objectName: "cancelInstall"
                             text: root.page.inspectorIsAddMode ? root.page.text("Cancel") : root.page.text("Close")
                             onClicked: root.page.closeInspector(0)
                         }
@@ -400,9 +412,10 @@ ScriptPalette {
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
         Rectangle {
+            objectName: "storeDialogFrame"
             anchors.centerIn: parent
             width: Math.min(760, parent.width - 24)
-            height: Math.min(620, storeColumn.implicitHeight + 2)
+            height: Math.min(620, parent.height - 24, storeColumn.implicitHeight + 2)
             radius: Theme.overlayCornerRadius
             color: Theme.dialogBackground
             border.width: 1
@@ -414,16 +427,21 @@ ScriptPalette {
                 spacing: 0
                 Loader {
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 0
+                    clip: true
                     Layout.preferredHeight: root.page.storeDialogHeight(root.height)
                     active: root.page.store !== null
                     sourceComponent: ScriptStorePage { store: root.page.store; background: null }
                 }
                 Rectangle {
                     Layout.fillWidth: true
+                    Layout.minimumHeight: 64
                     implicitHeight: 64
                     color: Theme.dialogFooterBackground
                     radius: Theme.overlayCornerRadius
                     ScriptButton {
+                        objectName: "storeClose"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.rightMargin: 16

@@ -15,6 +15,7 @@ ScriptCard {
     required property int index
     required property string name
     required property string authorName
+    required property string authorLine
     required property string describe
     required property string versionDisplay
     required property string sourceLabel
@@ -118,7 +119,8 @@ ScriptCard {
                 Layout.fillWidth: true
                 spacing: 10
                 Label {
-                    text: row.page.text("Script_Inspect_LabelAuthor") + "\uFF1A" + row.authorName
+                    objectName: "scriptRowAuthor"
+                    text: row.authorLine
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                 }

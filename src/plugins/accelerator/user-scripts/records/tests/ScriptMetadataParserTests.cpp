@@ -189,8 +189,8 @@ TEST(ScriptInspectionResult, ConvertsToTheScriptRecord)
     EXPECT_FALSE(dto.DependentGreasyForkFunction);
     EXPECT_TRUE(dto.Disable);
     EXPECT_TRUE(dto.IsCompile);
-    EXPECT_NE(dto.Content->find("x('<\\/script>', '<\\/script>');"), std::string::npos);
-    EXPECT_EQ(dto.Content->find("</"), std::string::npos);
+    // The text as written: the accelerator, not the record, keeps it from the page's parser.
+    EXPECT_EQ(dto.Content, text);
 
     const auto bare = ParseText("// ==UserScript==\n// @grant GM_info\n// ==/UserScript==\n").ToScriptDto(true, false);
     EXPECT_TRUE(bare.DependentGreasyForkFunction);

@@ -136,19 +136,32 @@ TEST_F(ScriptListServiceTest, InstallsTheCoreScriptOnlyWithConsentAndKeepsOneCop
 
 TEST_F(ScriptListServiceTest, InstallsTheCoreScriptWhenTheUserAsksAndConfirms)
 {
-    Serve("/core.user.js", Header("Core", "1.0", "// @match *://*/*\n// @grant GM_xmlhttpRequest\n"));
+    bool consentRecorded = false;
+    options.RecordCoreScriptConsent = [&] { consentRecorded = true; };
+    service = std::make_shared<ScriptListService>(manager, toast, nullptr, workshop, options);
     WebService::ScriptDTO core;
     core.Id = ScriptExternalLinks::BasicsScriptId();
     core.Version = "1.0";
     core.DownloadLink = Url("/core.user.js");
     workshop->core = core;
 
-    EXPECT_FALSE(Await(service->InstallCoreScriptAsync(Confirm(false), {})));
+    // The workshop's link answers 404: said, nothing installed, no consent.
+    auto outcome = Await(service->InstallCoreScriptAsync(Confirm(true), {}));
+    EXPECT_FALSE(outcome.Installed);
+    EXPECT_NE(outcome.Failure.find("Failed to fetch script"), std::string::npos) << outcome.Failure;
+    EXPECT_FALSE(consentRecorded);
+
+    Serve("/core.user.js", Header("Core", "1.0", "// @match *://*/*\n// @grant GM_xmlhttpRequest\n"));
+    outcome = Await(service->InstallCoreScriptAsync(Confirm(false), {}));
+    EXPECT_FALSE(outcome.Installed);
+    EXPECT_EQ(outcome.Failure, ""); // declined: nothing to say
+    EXPECT_FALSE(consentRecorded);
     EXPECT_TRUE(service->ProxyScripts().empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Grants, (std::vector<std::string>{"GM_xmlhttpRequest"}));
 
-    EXPECT_TRUE(Await(service->InstallCoreScriptAsync(Confirm(true), {})));
+    EXPECT_TRUE(Await(service->InstallCoreScriptAsync(Confirm(true), {})).Installed);
+    EXPECT_TRUE(consentRecorded);
     ASSERT_EQ(service->ProxyScripts().size(), 1u);
     const ScriptRecord installed = service->ProxyScripts().front();
     EXPECT_TRUE(installed->IsBasics);
@@ -156,7 +169,52 @@ TEST_F(ScriptListServiceTest, InstallsTheCoreScriptWhenTheUserAsksAndConfirms)
     installed->Disable = true;
     Await(service->SaveEnabledStateAsync(installed));
     EXPECT_TRUE(Await(manager->GetAllScriptAsync()).front()->Disable);
-    EXPECT_FALSE(Await(service->InstallCoreScriptAsync(Confirm(true), {}))); // one copy only
+    outcome = Await(service->InstallCoreScriptAsync(Confirm(true), {})); // one copy only
+    EXPECT_FALSE(outcome.Installed);
+    EXPECT_EQ(outcome.Failure, "The core script is already installed.");
+
+    // Without the workshop's record: the service's reason.
+    workshop->core.reset();
+    Await(service->DeleteScriptAsync(installed));
+    outcome = Await(service->InstallCoreScriptAsync(Confirm(true), {}));
+    EXPECT_FALSE(outcome.Installed);
+    EXPECT_FALSE(outcome.Failure.empty());
+}
+
+TEST_F(ScriptListServiceTest, AScriptTooLargeForPagesIsRefusedAndTheStartLeavesOutWhatDoesNotFit)
+{
+    // Over 4 MiB on its own: refused when it is added, with its name.
+    const std::string filler = "// " + std::string(MaxInjectedScriptBytes, 'x') + "\n";
+    Serve("/big.user.js", Header("Big", "1.0", "// @match *://*/*\n") + filler);
+    const auto inspected = Await(manager->InspectScriptFromUrlAsync(Url("/big.user.js"), {}, {}));
+    ASSERT_TRUE(inspected.IsSuccess());
+    const auto saved = Await(service->InstallInspectedScriptAsync(*inspected.Content, true, false, {}));
+    EXPECT_FALSE(saved.IsSuccess());
+    EXPECT_NE(saved.InternalMessage.value_or("").find("Big is larger than 4 MiB"), std::string::npos)
+        << saved.InternalMessage.value_or("");
+    EXPECT_TRUE(service->ProxyScripts().empty());
+    EXPECT_TRUE(Await(manager->GetAllScriptAsync()).empty());
+
+    // Five of 3.5 MiB: the fifth would take the scripts together over 16 MiB and is left out
+    // at the start, said with its name; a later small one still fits.
+    const std::string part = "// " + std::string(MaxInjectedScriptBytes / 8 * 7, 'y') + "\n";
+    std::vector<ScriptRecord> installed;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string name = "Part" + std::to_string(i);
+        installed.push_back(Install("/" + name + ".user.js", Header(name, "1.0", "// @match *://*/*\n") + part));
+    }
+    Install("/small.user.js", Header("Small", "1.0", "// @match *://*/*\n"));
+    toast->shown.clear();
+    const auto start = Await(service->PrepareProxyStartAsync());
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : start)
+        ids.push_back(entry.Ipc.LocalId);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), installed[4]->LocalId), 0);
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].first, Common::ToastIcon::Warning);
+    EXPECT_EQ(toast->shown[0].second,
+              "The userscript Part5 was left out: the enabled userscripts together are larger than 16 MiB.");
 }
 
 TEST_F(ScriptListServiceTest, ReplacingTheListKeepsUnchangedInstancesAndTheirResults)

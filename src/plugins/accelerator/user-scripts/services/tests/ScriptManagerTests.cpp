@@ -35,7 +35,7 @@ TEST_F(ScriptManagerTest, InstallsFromALinkWithItsRequireBuiltInAndPinned)
     const std::string built = ReadFile(*manager->CachePath(script->CachePath));
     EXPECT_EQ(built, "(function () {\r\nwindow.lib = 1;\r\n"
                      "try{var jq2 = $.noConflict(true);}catch{};(($, jQuery) => {\r\n" +
-                         EscapeScriptEndTag(inspection.RawContent) + "\r\n})(jq2, jq2)})()\r\n");
+                         inspection.RawContent + "\r\n})(jq2, jq2)})()\r\n");
     EXPECT_EQ(ReadFile(*manager->DataPath(script->FilePath)), inspection.RawContent); // the source as installed
 
     const auto row = Await(repository->FindByIdAsync(script->LocalId));

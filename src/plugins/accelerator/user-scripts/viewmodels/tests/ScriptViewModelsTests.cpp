@@ -127,6 +127,13 @@ TEST_F(ScriptPageViewModelTest, RowsDeriveTheirTexts)
     EXPECT_TRUE(ScriptItemViewModel(workshopRecord, service).HasRemoteUpdateLink());
 }
 
+TEST(ScriptAuthorLines, OneTextOfTheTablesWithNoneForAScriptWithoutAuthor)
+{
+    EXPECT_EQ(ScriptAuthorLine("World"), "Author: World");
+    EXPECT_EQ(ScriptAuthorLine(""), "Author: None");
+    EXPECT_EQ(ScriptAuthorLine("  "), "Author: None");
+}
+
 TEST(ScriptDialogSizes, FollowTheHostWindowWithinTheirLimits)
 {
     struct Case {

@@ -178,7 +178,7 @@ TEST_F(ContractScriptInjectionTest, ThePageSchemeDecidesAddressRules)
 
 TEST_F(ContractScriptInjectionTest, PagesGetTheirScriptsInOrderAndExcludedPagesNone)
 {
-    Write("cache/Build/a.js", "window.a = 1; document.write('</SCRIPT>');");
+    Write("cache/Build/a.js", "window.a = 1;");
     Write("cache/Build/b.js", "window.b = 2;");
     Wire::ReverseProxySettings settings;
     settings.IsEnableScript = true;
@@ -195,9 +195,6 @@ TEST_F(ContractScriptInjectionTest, PagesGetTheirScriptsInOrderAndExcludedPagesN
     ASSERT_NE(a, std::string::npos) << store;
     ASSERT_NE(b, std::string::npos) << store;
     EXPECT_LT(b, a); // order 5 before order 20
-    // A closing tag inside a script cannot end its element early.
-    EXPECT_NE(store.find("<\\/SCRIPT>"), std::string::npos) << store;
-    EXPECT_EQ(store.find("</SCRIPT>"), std::string::npos);
     EXPECT_EQ(store.find("<script"), 0u);
     EXPECT_LT(store.find("data-lumora-script=\"2\""), store.find("data-lumora-script=\"1\""));
 
@@ -245,7 +242,8 @@ TEST_F(ContractScriptInjectionTest, FilesOutsideTheCacheOrNotRegularAreNeverRead
     const auto report = injection.Configure(settings);
     EXPECT_EQ(report.Loaded, 0);
     ASSERT_EQ(report.Problems.size(), 8u);
-    EXPECT_NE(report.Problems[0].find("Script 1 ('..\\secret.js') is left out"), std::string::npos)
+    // Named as the file system names it, whatever separator the record holds.
+    EXPECT_NE(report.Problems[0].find("Script 1 ('../secret.js') is left out"), std::string::npos)
         << report.Problems[0];
     EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}), "");
 }
@@ -262,9 +260,14 @@ std::string RunInNode(const fs::path& folder, const std::string& markup)
     std::ofstream(folder / "run.js", std::ios::binary) << R"(
 const html = require("fs").readFileSync(process.argv[2], "utf8");
 globalThis.window = globalThis;
-const head = { children: [], appendChild(e) { this.children.push(e); } };
+// As a browser does: an inline script element runs at once when it is inserted.
+const head = { children: [], appendChild(e) {
+  this.children.push(e);
+  if (e.tag === "script") (0, eval)(e.textContent);
+} };
 globalThis.document = { readyState: "complete", head, documentElement: head,
-  createElement(tag) { return { tag }; }, addEventListener() {} };
+  createElement(tag) { return { tag, remove() { head.children.splice(head.children.indexOf(this), 1); } }; },
+  addEventListener() {} };
 window.seen = {};
 for (const m of html.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/gi)) (0, eval)(m[1]);
 window.seen.styles = head.children.map(e => e.textContent);
@@ -315,6 +318,54 @@ TEST_F(ContractScriptInjectionTest, AScriptGetsTheApisItsGrantsNameAndNoOthers)
                     R"("GM_xmlhttpRequest"],"connects":["api.example"]},"page":true,"other":"undefined","failed":)"
                     R"("GM_xmlhttpRequest is not available to scripts the accelerator injects"},"plain":"undefined",)"
                     R"("styles":["b{}"],"leaked":"undefined"})");
+}
+
+// The body of each script element of `markup`, as the HTML parser reads it: from the end of the
+// start tag to the first "</script".
+std::vector<std::string> ElementBodies(const std::string& markup)
+{
+    std::vector<std::string> bodies;
+    for (std::size_t at = markup.find("<script"); at != std::string::npos; at = markup.find("<script", at)) {
+        const std::size_t begin = markup.find('>', at) + 1;
+        const std::size_t end = markup.find("</script", begin);
+        bodies.push_back(markup.substr(begin, end - begin));
+        at = end;
+    }
+    return bodies;
+}
+
+TEST_F(ContractScriptInjectionTest, AScriptsTextNeverChangesHowThePageAroundItParses)
+{
+    // "<!--" then "<script" would put the parser into the double-escaped state, where the
+    // element's own "</script>" no longer ends it and the page after it is swallowed; "</script"
+    // ends it early. Each in any letter case, in the header (name, connections) and the code.
+    Write("cache/Build/tags.js",
+          "// ==UserScript==\n// @name Tags </script> <!--\n// @run-at document-start\n// ==/UserScript==\n"
+          "var opener = \"<!--\", tag = \"<SCRIPT>\", close = \"</Script >\", ends = \"-->\";\n"
+          "window.seen.text = opener + tag + close + ends + \"&amp;\";\n"
+          "window.seen.name = GM_info.script.name;\nwindow.seen.connects = GM_info.script.connects;\n");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    ScriptIPCDTO tags = Script(1, "Build/tags.js", {"*"});
+    tags.Grants = std::vector<Veyra::Zentrix::WebService::Text>{std::string("GM_info")};
+    tags.Connects = std::vector<Veyra::Zentrix::WebService::Text>{std::string("a.example</script>")};
+    settings.Scripts = std::vector{tags};
+    ContractScriptInjection injection = Injection();
+    ASSERT_EQ(injection.Configure(settings).Loaded, 1);
+    const std::string markup = injection.MarkupFor({"example.com", "/", Chrome, "https"});
+    // Nothing in the element's body that the parser reacts to: no "<" at all.
+    const std::vector<std::string> bodies = ElementBodies(markup);
+    ASSERT_EQ(bodies.size(), 1u) << markup;
+    EXPECT_EQ(bodies[0].find('<'), std::string::npos) << bodies[0];
+    EXPECT_TRUE(markup.ends_with("</script>")) << markup;
+
+    const std::string seen = RunInNode(root_, markup);
+    if (seen.empty()) {
+        GTEST_SKIP() << "Node.js is not installed";
+    }
+    // The values as written.
+    EXPECT_EQ(seen, R"({"text":"<!--<SCRIPT></Script >-->&amp;","name":"Tags </script> <!--",)"
+                    R"("connects":["a.example</script>"],"styles":[],"leaked":"undefined"})");
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // The controller with the real accelerator process: a started acceleration in hosts mode writes
 // the catalogue's name into the hosts file, and the accelerator serves that name from an HTTPS
 // upstream on 127.0.0.1; the stop puts the hosts file back. In System mode the accelerator goes
-// out through the person's own proxy.
+// out through the person's own proxy. A root whose key no longer matches it says the way out.
 #include "ControllerFixture.h"
+
+#include "plugins/accelerator/web-acceleration/controller/CertificateFailurePresenter.h"
 
 #include "StubDnsServer.h"
 #include "TestPeers.h"
@@ -200,6 +202,40 @@ TEST_F(RealAcceleratorTest, InSystemModeTrafficLeavesThroughThePersonsProxy)
     EXPECT_TRUE(heads[1].starts_with("GET " + plainUrl + " HTTP/1.1\r\n")) << heads[1];
 
     Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(service.ProxyStatus());
+    StopAndExit();
+}
+
+// What a kill between the writes of the root's key and of its certificate leaves: a pair that
+// does not belong together. The start fails, and its message names the way out.
+TEST_F(RealAcceleratorTest, ARootWhoseKeyNoLongerMatchesSaysHowToMakeANewOne)
+{
+    const QString folder = world_->Path("appdata/Plugins/Accelerator/Certificate");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto openssl = [&](const char* arguments) {
+        QProcess run;
+        run.setWorkingDirectory(folder);
+        run.start(QStringLiteral("openssl"), QString::fromUtf8(arguments).split(QLatin1Char(' ')));
+        return run.waitForFinished(30000) && run.exitCode() == 0;
+    };
+    ASSERT_TRUE(openssl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout old.key -out "
+                        "Lumora.Accelerator.Root.pem -days 2 -subj /CN=Old-root"));
+    ASSERT_TRUE(openssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out Lumora.Accelerator.Root.key"));
+    ASSERT_TRUE(QFile::setPermissions(folder + QStringLiteral("/Lumora.Accelerator.Root.key"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ASSERT_NO_FATAL_FAILURE(StartAccelerator());
+    ProxyService& service = world_->Make();
+    Await(service.InitializeAsync());
+    const auto result = Await(service.StartProxyServiceAsync());
+    ASSERT_EQ(result.CertificateError, std::optional(StartProxyResultCode::GenerateCertificateFail))
+        << result.ToString().toStdString();
+    const auto message = CertificateFailurePresenter::MessageFor(*result.CertificateError);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->Content.contains(QStringLiteral("Click \"Remove certificate\" on the routing page, then "
+                                                         "start routing again")))
+        << message->Content.toStdString();
     EXPECT_FALSE(service.ProxyStatus());
     StopAndExit();
 }
