@@ -237,6 +237,8 @@ void StartCacheWatch()
         return;
     // A write into Steam's cache that a kill cut off is cleared before anything reads the cache.
     steam->RecoverAppInfoCache();
+    // So are the temporaries of an edits save that a kill cut off.
+    steam->RemoveEditsStoreLeftovers();
     SteamCacheWatch::Dependencies deps;
     deps.SteamDirectory = [steam] { return steam->SteamDirPath(); };
     deps.IsSteamRunning = [steam] { return SteamClient::GetSteamProcessPid(steam->SteamDirPath()) != 0; };

@@ -12,6 +12,7 @@
 #include "ui-kit/steam-login/SteamLoginViewModel.h"
 #include "ui-kit/steam-login/SteamSavedAccountProvider.h"
 
+#include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/repositories/ISecureStorage.h"
 #include "common/core/toast/IToast.h"
@@ -133,9 +134,15 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
         Veyra::Common::Browser::Open(url);
     };
     s.TrackEvent = [](const char* name) { Veyra::Telemetry::Analytics::TrackEvent(name); };
-    s.LogAndShow = [](const char* operation, const std::exception&) {
-        Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("IdleCard"),
-                                         QString::fromLatin1(operation));
+    s.LogAndShow = [](const char* operation, const std::exception&, const QString& title) {
+        if (title.isEmpty()) {
+            Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("IdleCard"),
+                                             QString::fromLatin1(operation));
+            return;
+        }
+        Veyra::Common::ExceptionExtensions::LogAndShowCore(
+            std::current_exception(), &Veyra::Common::Toast::ShowLongError, QStringLiteral("IdleCard"), nullptr,
+            Veyra::Common::LogLevel::Error, QString::fromLatin1(operation), title, std::nullopt);
     };
     return s;
 }

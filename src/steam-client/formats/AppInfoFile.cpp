@@ -876,14 +876,29 @@ void TakeText(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions
         out = text;
 }
 
-void TakeInt32(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options, std::size_t depth,
-               bool first, std::optional<std::int32_t>& out)
+// A number entry's value in any of the forms Steam stores numbers in (SteamAppNumber); any other
+// value is read and dropped.
+void TakeNumber(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options, std::size_t depth,
+                bool first, SteamAppNumber& out)
 {
-    if (type != 2) {
+    SteamAppNumber number;
+    switch (type) {
+    case 2:
+        number = SteamAppNumber::Signed(input.ReadI32());
+        break;
+    case 10:
+        number = SteamAppNumber::Signed(input.ReadI64());
+        break;
+    case 7:
+        number = SteamAppNumber::Unsigned(input.ReadU64());
+        break;
+    case 1:
+        number = SteamAppNumber::Text(ReadPropertyStringView(input, options.Bound));
+        break;
+    default:
         ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);
         return;
     }
-    const std::int32_t number = input.ReadI32();
     if (first)
         out = number;
 }
@@ -977,7 +992,7 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
             return true;
         }
         case AppInfoKey::Parent:
-            TakeInt32(input, type, options, depth, FirstOf(seen, 16), fields_.Parent);
+            TakeNumber(input, type, options, depth, FirstOf(seen, 16), fields_.Parent);
             return true;
         case AppInfoKey::NameLocalized:
             if (type == 0 && FirstOf(seen, 32)) {
@@ -1048,10 +1063,10 @@ void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOpti
     VisitRecordTable<true>(input, options, depth, [&](std::uint8_t type, std::string_view, AppInfoKey key) {
         switch (key) {
         case AppInfoKey::Quota:
-            TakeInt32(input, type, options, depth, FirstOf(seen, 1), fields_.CloudQuota);
+            TakeNumber(input, type, options, depth, FirstOf(seen, 1), fields_.CloudQuota);
             return true;
         case AppInfoKey::MaxNumFiles:
-            TakeInt32(input, type, options, depth, FirstOf(seen, 2), fields_.CloudMaxnumFiles);
+            TakeNumber(input, type, options, depth, FirstOf(seen, 2), fields_.CloudMaxnumFiles);
             return true;
         case AppInfoKey::SaveFiles: {
             SteamAppPropertyValue value = ReadPropertyValue(input, type, options, AppInfoSelection::All, depth);

@@ -135,11 +135,15 @@ struct KeyUse {
 };
 
 // The string table of a file while it is rewritten: the existing bytes stay as they are and new
-// keys are appended after them. Strings at the end of the table that no record uses (keys an
-// edit added and an undo took away again) are dropped, so that an undone cache is Steam's own.
+// keys are appended after them. Strings at the end of the table that no record uses and that this
+// program added (keys an edit added and an undo took away again) are dropped, so that an undone
+// cache is Steam's own; Steam's own strings stay, used or not.
 struct WritePool {
     std::string_view ExistingBytes;
     std::size_t ExistingCount = 0;
+    // The count of Steam's own table before this program's first write (as the edited records
+    // keep it, else the existing count): strings below it are Steam's and are never dropped.
+    std::size_t SteamCount = 0;
     // The existing strings, as views into ExistingBytes: the keys the file's records are read with.
     std::vector<std::string_view> Existing;
     AppInfoKeyPool Keys;
@@ -150,7 +154,7 @@ struct WritePool {
         const std::size_t all = Keys.Strings.size();
         if (!use.Known || use.Highest + 1 >= static_cast<std::int64_t>(all))
             return all;
-        const auto needed = static_cast<std::size_t>(use.Highest + 1);
+        const auto needed = std::max(static_cast<std::size_t>(use.Highest + 1), std::min(SteamCount, ExistingCount));
         // Steam's own strings are cut only where its bytes hold nothing but those strings.
         if (needed < ExistingCount && !ExistingPrefix(ExistingCount))
             return std::max(needed, ExistingCount);
@@ -268,7 +272,47 @@ WritePool ReadLegacyWritePool(std::string_view file, std::size_t offset)
     pool.ExistingCount = count;
     pool.Existing = ReadShardStringTable(pool.ExistingBytes, count);
     pool.Keys = AppInfoKeyPool::From(pool.Existing);
+    pool.SteamCount = count;
     return pool;
+}
+
+// Each edited record keeps the count of Steam's own string table from before this program's
+// first write into the file (an Int32 under "steam_edit"), so that a later undo can tell Steam's
+// unused strings from the ones this program added.
+constexpr std::string_view kSteamStringCount = "zentrix_string_count";
+
+// Takes the kept count out of a record's table (the edit is applied without it); none when the
+// record keeps none.
+std::optional<std::size_t> TakeSteamStringCount(SteamAppPropertyTable& root)
+{
+    SteamAppPropertyTable* appinfo = root.Table("appinfo");
+    SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    const SteamAppProperty* kept = steamEdit ? steamEdit->Item(kSteamStringCount) : nullptr;
+    if (!kept)
+        return std::nullopt;
+    const std::optional<std::int32_t> count = kept->AsInt32();
+    steamEdit->RemoveProperty(kSteamStringCount);
+    if (!count || *count < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(*count);
+}
+
+// Keeps the pool's Steam count in a record that still carries an edit.
+void PutSteamStringCount(SteamAppPropertyTable& root, const WritePool& pool)
+{
+    SteamAppPropertyTable* appinfo = root.Table("appinfo");
+    SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    if (steamEdit && pool.SteamCount <= 0x7FFFFFFF)
+        steamEdit->SetPropertyValue(kSteamStringCount, SteamAppPropertyType::Int32,
+                                    static_cast<std::int32_t>(pool.SteamCount));
+}
+
+// The Steam count of a file: the lowest that its edited records keep, else the existing count.
+void NoteSteamStringCount(WritePool& pool, std::optional<std::size_t>& lowest, std::optional<std::size_t> kept)
+{
+    if (kept)
+        lowest = std::min(lowest.value_or(*kept), *kept);
+    pool.SteamCount = std::min(lowest.value_or(pool.ExistingCount), pool.ExistingCount);
 }
 
 // Parses a table from `start` up to `end`; the position after its end byte.
@@ -524,8 +568,21 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     std::optional<StageFile> out;
     std::set<std::size_t> rewritten;
     std::optional<WritePool> pool;
-    if (header.HasStringTable)
+    if (header.HasStringTable) {
         pool = ReadLegacyWritePool(file, header.RecordsEnd);
+        // The edited records say how far Steam's own strings go, before any is serialised again.
+        std::optional<std::size_t> lowest;
+        for (std::size_t at = header.RecordsStart;;) {
+            const LegacyWriteEntry entry = ReadLegacyWriteEntry(file, at, header);
+            if (entry.AppId == 0)
+                break;
+            at = entry.Next;
+            if (!edits.contains(entry.AppId))
+                continue;
+            auto parsed = ParseAt(file, entry.BodyStart + header.Prefix, entry.Next, &pool->Existing);
+            NoteSteamStringCount(*pool, lowest, TakeSteamStringCount(parsed.first));
+        }
+    }
     KeyUse keys;
     std::size_t mark = 0;
     std::size_t position = header.RecordsStart;
@@ -542,9 +599,14 @@ bool StageLegacyAppInfo(AppInfoWriteStage& stage, const SteamAppEdits& edits)
             continue;
         }
         auto [table, tableEnd] = ParseAt(file, tableStart, entry.Next, pool ? &pool->Existing : nullptr);
+        if (pool)
+            TakeSteamStringCount(table);
         std::string bytes;
-        if (SteamAppEditProperties::Apply(table, edit->second))
+        if (SteamAppEditProperties::Apply(table, edit->second)) {
+            if (pool)
+                PutSteamStringCount(table, *pool);
             bytes = Serialize(table, pool ? &*pool : nullptr);
+        }
         if (bytes.empty() || bytes == file.substr(tableStart, tableEnd - tableStart)) {
             if (pool)
                 keys.Note(file, tableStart, entry.Next);
@@ -625,7 +687,25 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
     pool.ExistingCount = index.StringCount;
     pool.Existing = ReadShardStringTable(strings, index.StringCount);
     pool.Keys = AppInfoKeyPool::From(pool.Existing);
+    pool.SteamCount = pool.ExistingCount;
     const std::size_t recordsStart = AppInfoShardHeaderSize + index.Index.size() + index.StringLength;
+
+    // The edited records' tables, read first: they say how far Steam's own strings go before any
+    // is serialised again.
+    std::map<std::size_t, SteamAppPropertyTable> tables;
+    std::optional<std::size_t> lowest;
+    for (const ShardWriteEntry& entry : entries) {
+        if (!edits.contains(entry.AppId))
+            continue;
+        const std::size_t start = recordsStart + entry.Offset;
+        const std::size_t end = start + entry.Length;
+        auto [table, tableEnd] = ParseAt(file, start + 20, end, &pool.Existing);
+        if (tableEnd != end)
+            throw InvalidDataException("Invalid Steam appinfo shard property length for " +
+                                       std::to_string(entry.AppId) + ".");
+        NoteSteamStringCount(pool, lowest, TakeSteamStringCount(table));
+        tables.emplace(entry.Position, std::move(table));
+    }
 
     std::map<std::size_t, std::string> rewritten;
     KeyUse keys;
@@ -637,13 +717,12 @@ bool StageAppInfoShard(AppInfoWriteStage& stage, const SteamAppEdits& edits)
             keys.Note(file, start + 20, end);
             continue;
         }
-        auto [table, tableEnd] = ParseAt(file, start + 20, end, &pool.Existing);
-        if (tableEnd != end)
-            throw InvalidDataException("Invalid Steam appinfo shard property length for " +
-                                       std::to_string(entry.AppId) + ".");
+        SteamAppPropertyTable& table = tables.at(entry.Position);
         std::string bytes;
-        if (SteamAppEditProperties::Apply(table, edit->second))
+        if (SteamAppEditProperties::Apply(table, edit->second)) {
+            PutSteamStringCount(table, pool);
             bytes = Serialize(table, &pool);
+        }
         if (bytes.empty() || bytes == file.substr(start + 20, entry.Length - 20)) {
             keys.Note(file, start + 20, end);
             continue;
@@ -757,9 +836,10 @@ AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steam
     struct Backup {
         fs::path Path;
         fs::path Source;
+        bool Replaced = false; // the cache file is missing, or is no longer the backed-up file
     };
     std::vector<Backup> backups;
-    bool stageLeft = false;
+    std::vector<fs::path> stages;
     for (const fs::path& folder : folders) {
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             const std::string name = it->path().filename().string();
@@ -770,20 +850,38 @@ AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steam
                 backups.push_back({it->path(), folder / work->Source});
                 continue;
             }
-            // A stage (or the copy of a backup) that a stopped write left behind.
-            stageLeft = stageLeft || work->Kind == WorkFileKind::Stage;
+            if (work->Kind == WorkFileKind::Stage) {
+                stages.push_back(it->path());
+                continue;
+            }
+            // The copy of a backup that a stopped write left behind: never whole, never needed.
             if (::unlink(it->path().c_str()) == 0)
                 ++result.RemovedWorkFiles;
         }
         error.clear();
     }
-    for (const Backup& backup : backups) {
+    bool anyReplaced = false;
+    for (Backup& backup : backups) {
         struct stat source = {};
         struct stat kept = {};
         const bool sourceThere = ::stat(backup.Source.c_str(), &source) == 0;
         const bool sameFile = sourceThere && ::stat(backup.Path.c_str(), &kept) == 0 && source.st_dev == kept.st_dev &&
                               source.st_ino == kept.st_ino;
-        if (sameFile || (sourceThere && !stageLeft)) {
+        backup.Replaced = !sameFile;
+        anyReplaced = anyReplaced || backup.Replaced;
+    }
+    // Stages beside a replaced file: a change of several files stopped midway. Its stages are what
+    // tells it from a whole change, so while Steam runs (and nothing may be put back) the whole
+    // set stays for a later start.
+    const bool cutMidway = !stages.empty() && anyReplaced;
+    if (cutMidway && steamRunning)
+        return result;
+    for (const fs::path& stage : stages)
+        if (::unlink(stage.c_str()) == 0)
+            ++result.RemovedWorkFiles;
+    for (const Backup& backup : backups) {
+        const bool sourceThere = ::access(backup.Source.c_str(), F_OK) == 0;
+        if (!backup.Replaced || (sourceThere && !cutMidway)) {
             // Never replaced, or replaced and the change was whole: the backup is not needed.
             if (::unlink(backup.Path.c_str()) == 0)
                 ++result.RemovedWorkFiles;

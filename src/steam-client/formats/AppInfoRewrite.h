@@ -6,7 +6,9 @@
 // are the stages swapped in: the old file first gets a second name "<file>.<hex>.bak" (a hard
 // link, else a whole copy), then the stage is renamed over it in one step, so the cache file is
 // never missing; a failure on the way puts every replaced file back from its backup. Strings of a
-// key table that no record uses any more (keys an edit added, then undone) are dropped.
+// key table that no record uses any more and that this program added (keys an edit added, then
+// undone) are dropped; Steam's own strings stay, used or not: each edited record keeps the count
+// of Steam's table from before the first write ("steam_edit/zentrix_string_count").
 //
 // Guarantees: a failure before the swap leaves every cache file untouched and removes the stage
 // files; a failure during the swap restores the files already replaced (byte for byte); backups
@@ -67,8 +69,9 @@ struct AppInfoRecovery {
 // (and where a linked "appinfo.vdf" ends): its stage files and partial backup copies are removed;
 // a backup whose cache file is missing is put back; a backup of a replaced file is put back too
 // when stage files show that a change of several files stopped midway (so the cache is as before
-// that change), else removed. While Steam runs nothing is put back. Only this program's work
-// file names are touched.
+// that change), else removed. While Steam runs nothing is put back, and a change of several files
+// stopped midway is left as it is (its stages and backups) for a start with Steam closed. Only
+// this program's work file names are touched.
 AppInfoRecovery RecoverAppInfoWorkFiles(const std::string& steamPath, bool steamRunning);
 
 // The shard files of a Steam folder ("appcache/appinfo/appinfo_XX.vdf", XX hexadecimal), in

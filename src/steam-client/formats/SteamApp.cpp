@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -75,10 +76,21 @@ std::string_view Text(const SteamAppPropertyTable* table, std::string_view key)
     return p->AsString().value_or(std::string_view());
 }
 
-std::optional<std::int32_t> Int32Of(const SteamAppPropertyTable* table, std::string_view key)
+SteamAppNumber NumberOf(const SteamAppPropertyTable* table, std::string_view key)
 {
     const SteamAppProperty* p = table ? table->Item(key) : nullptr;
-    return p ? p->AsInt32() : std::nullopt;
+    return p ? SteamAppNumber::Of(*p) : SteamAppNumber{};
+}
+
+// The number in the range [low, high], else unset with `bit` added to `unfit`.
+std::optional<std::int64_t> InRange(const SteamAppNumber& number, std::int64_t low, std::int64_t high, std::uint8_t bit,
+                                    std::uint8_t& unfit) noexcept
+{
+    if (number.Value && *number.Value >= low && *number.Value <= high)
+        return number.Value;
+    if (number.Present())
+        unfit |= bit;
+    return std::nullopt;
 }
 
 // Table-valued entries in the order of their names (ordinal, ignoring case; ties keep order).
@@ -188,6 +200,44 @@ void SteamAppSaveFile::FormatPathGenerate(const SaveFileContext& context)
     FormatFilePath = (std::filesystem::path(dir) / *Pattern).string();
 }
 
+SteamAppNumber SteamAppNumber::Unsigned(std::uint64_t value) noexcept
+{
+    if (value > static_cast<std::uint64_t>(INT64_MAX))
+        return {std::nullopt, true};
+    return {static_cast<std::int64_t>(value), false};
+}
+
+SteamAppNumber SteamAppNumber::Text(std::string_view text) noexcept
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return {};
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return {std::nullopt, true};
+    return {value, false};
+}
+
+SteamAppNumber SteamAppNumber::Of(const SteamAppProperty& property) noexcept
+{
+    if (const auto i = property.AsInt32())
+        return Signed(*i);
+    if (const auto i = property.AsInt64())
+        return Signed(*i);
+    if (const auto u = property.AsUint64())
+        return Unsigned(*u);
+    if (const auto text = property.AsString())
+        return Text(*text);
+    return {};
+}
+
 SteamAppType ParseSteamAppType(std::string_view text) noexcept
 {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i)
@@ -244,14 +294,14 @@ void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const St
     fields.Originals = SteamAppEditProperties::ReadOriginals(appinfo);
     fields.Name = Text(common, "name");
     fields.SortAs = Text(common, "sortas");
-    fields.Parent = Int32Of(common, "parent");
+    fields.Parent = NumberOf(common, "parent");
     if (common)
         fields.TypeText = common->String("type");
     fields.OSList = Text(common, "oslist");
     fields.Developer = Text(extended, "developer");
     fields.Publisher = Text(extended, "publisher");
-    fields.CloudQuota = Int32Of(ufs, "quota");
-    fields.CloudMaxnumFiles = Int32Of(ufs, "maxnumfiles");
+    fields.CloudQuota = NumberOf(ufs, "quota");
+    fields.CloudMaxnumFiles = NumberOf(ufs, "maxnumfiles");
     fields.NameLocalized = common ? common->Table("name_localized") : nullptr;
     fields.Launch = config ? config->Table("launch") : nullptr;
     fields.SaveFiles = ufs ? ufs->Table("savefiles") : nullptr;
@@ -320,8 +370,9 @@ void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, bool installed,
         SortAs = Name;
     else
         SortAs = fields.SortAs;
-    if (fields.Parent)
-        ParentId = static_cast<std::uint32_t>(*fields.Parent);
+    // An id stored as a negative 32-bit number is taken as the unsigned id of its bits.
+    if (const auto parent = InRange(fields.Parent, INT32_MIN, UINT32_MAX, UnfitParent, UnfitNumbers))
+        ParentId = static_cast<std::uint32_t>(*parent);
     const auto take = [metadata](std::string_view text) {
         return metadata ? metadata->Share(text) : SharedText(std::string(text));
     };
@@ -340,10 +391,10 @@ void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, bool installed,
             items.push_back(LaunchItemOf(*entry->AsTable()));
         LaunchItems = std::move(items);
     }
-    if (fields.CloudQuota)
-        CloudQuota = *fields.CloudQuota;
-    if (fields.CloudMaxnumFiles)
-        CloudMaxnumFiles = *fields.CloudMaxnumFiles;
+    if (const auto quota = InRange(fields.CloudQuota, INT64_MIN, INT64_MAX, UnfitCloudQuota, UnfitNumbers))
+        CloudQuota = *quota;
+    if (const auto files = InRange(fields.CloudMaxnumFiles, INT32_MIN, INT32_MAX, UnfitCloudMaxnumFiles, UnfitNumbers))
+        CloudMaxnumFiles = static_cast<std::int32_t>(*files);
     if (fields.SaveFiles) {
         std::vector<SteamAppSaveFile> rules;
         for (const SteamAppProperty* entry : SortedTableEntries(*fields.SaveFiles)) {

@@ -121,20 +121,44 @@ private:
     std::string blob_;
 };
 
+// A record's number in whatever form Steam stores it: a 32- or 64-bit integer of either sign, or
+// decimal text (white space around it and a sign allowed). Text that is empty or only white space
+// is no value; a 64-bit unsigned value above the signed range, or text that is no decimal number
+// of that range, is a value that fits no field (Unfit).
+struct SteamAppNumber {
+    std::optional<std::int64_t> Value;
+    bool Unfit = false;
+
+    static SteamAppNumber Signed(std::int64_t value) noexcept { return {value, false}; }
+    static SteamAppNumber Unsigned(std::uint64_t value) noexcept;
+    static SteamAppNumber Text(std::string_view text) noexcept;
+    // The property's value when it is an integer or a text; no value for any other type.
+    static SteamAppNumber Of(const SteamAppProperty& property) noexcept;
+    bool Present() const noexcept { return Value || Unfit; }
+};
+
+// The bits of SteamApp::UnfitNumbers: the number fields whose value in the record does not fit.
+enum SteamAppUnfitNumber : std::uint8_t {
+    UnfitParent = 1,
+    UnfitCloudQuota = 2,
+    UnfitCloudMaxnumFiles = 4,
+};
+
 // What the model takes from a record's table: for each name, the first entry of that name in its
 // table (as the table lookups find it) when it has the type the model reads. Texts are views into
 // the record's bytes or table, and the tables point into storage, that the filler keeps alive
-// until the fields are applied; texts are empty and numbers unset when missing.
+// until the fields are applied; texts are empty and numbers unset when missing. Numbers are taken
+// from the first entry of their name whatever its form (SteamAppNumber).
 struct SteamAppRecordFields {
     std::string_view Name;
     std::string_view SortAs;
     std::optional<std::string_view> TypeText;
-    std::optional<std::int32_t> Parent;
+    SteamAppNumber Parent;
     std::string_view OSList;
     std::string_view Developer;
     std::string_view Publisher;
-    std::optional<std::int32_t> CloudQuota;
-    std::optional<std::int32_t> CloudMaxnumFiles;
+    SteamAppNumber CloudQuota;
+    SteamAppNumber CloudMaxnumFiles;
     const SteamAppPropertyTable* NameLocalized = nullptr; // common/name_localized
     // In place of NameLocalized: the names already taken from that table.
     std::optional<SteamLocalizedNames> LocalizedNames;
@@ -169,6 +193,9 @@ struct SteamApp {
     // The values from before this program's edits; null when the app is not edited.
     std::shared_ptr<const SteamAppEdit> OriginalEdit;
     bool IsEdited = false;
+    // SteamAppUnfitNumber bits: number fields left unset because the record's value does not fit
+    // them (for the reader to say so).
+    std::uint8_t UnfitNumbers = 0;
 
     // From the manifest.
     std::int32_t StateFlags = 0;

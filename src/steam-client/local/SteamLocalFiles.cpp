@@ -726,6 +726,29 @@ std::optional<std::string> GetAppLibCacheFilePath(const std::string& steamDir, s
     return path;
 }
 
+namespace {
+
+// The records whose unfit numbers are logged one by one; the rest are counted.
+constexpr std::size_t kUnfitNumbersLogged = 20;
+
+// "the parent does", "the parent and the cloud quota do".
+std::string UnfitNumberNames(std::uint8_t unfit)
+{
+    std::vector<std::string> names;
+    if (unfit & UnfitParent)
+        names.emplace_back("the parent");
+    if (unfit & UnfitCloudQuota)
+        names.emplace_back("the cloud quota");
+    if (unfit & UnfitCloudMaxnumFiles)
+        names.emplace_back("the cloud file count");
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text + (names.size() == 1 ? " does" : " do");
+}
+
+} // namespace
+
 AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
                                const std::map<std::uint32_t, std::string>& hidden, const std::atomic<bool>* cancel,
                                const std::function<void(SteamApp&&)>& publish)
@@ -759,6 +782,10 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
     const auto deliver = [&](SteamApp&& app) {
         if (app.AppId == 0 || (!raw && hidden.contains(app.AppId)))
             return;
+        if (app.UnfitNumbers != 0 && result.UnfitNumberApps++ < kUnfitNumbersLogged)
+            Common::Log::Warn(kTag, QStringLiteral("Steam appinfo record %1: %2 not fit for its field, left unset.")
+                                        .arg(app.AppId)
+                                        .arg(QString::fromStdString(UnfitNumberNames(app.UnfitNumbers))));
         ++result.AppsRead;
         publish(std::move(app));
     };
@@ -806,6 +833,9 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
         result.Error = failure.what();
         result.File = current;
     }
+    if (result.UnfitNumberApps > kUnfitNumbersLogged)
+        Common::Log::Warn(kTag, QStringLiteral("Steam appinfo: %1 more records hold numbers that do not fit.")
+                                    .arg(result.UnfitNumberApps - kUnfitNumbersLogged));
     if (result.FailedRecords > 0)
         result.Complete = false;
     return result;

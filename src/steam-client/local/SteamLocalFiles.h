@@ -172,6 +172,9 @@ struct AppInfoReadResult {
     std::size_t FailedRecords = 0;
     // The app of the first record left out; 0 when none was.
     std::uint32_t FirstFailedApp = 0;
+    // The apps delivered with a number field left unset because the record's value does not fit
+    // it (SteamApp::UnfitNumbers; logged, the first few by app).
+    std::size_t UnfitNumberApps = 0;
 };
 
 // What a read of the cache gave: the apps, and whether the list is whole (else which file failed,

@@ -5,6 +5,7 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ThreadPoolWork.h"
@@ -23,8 +24,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace Veyra::SteamClient {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -319,21 +323,51 @@ SteamAppEdits SteamServiceImpl::ReadEditsSettingAside()
     } catch (const std::exception& failure) {
         Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
                            QStringLiteral("Unable to read Steam app edits."));
-        const std::string aside = path + ".load.bak";
-        if (::rename(path.c_str(), aside.c_str()) != 0) {
+        // An earlier kept copy holds earlier edits: this one takes the next free name.
+        Common::FileResult<std::string> kept = Common::MoveAsideWithoutReplacing(path, ".load");
+        if (!kept) {
             // No store yet: the legacy file beside it is what failed; it stays as it is, and the
             // first save makes the store that is read from then on.
-            if (errno == ENOENT)
+            if (kept.Errno() == ENOENT)
                 return {};
             throw Common::IOException("The damaged Steam app edits '" + path +
-                                      "' could not be kept aside: " + std::strerror(errno));
+                                      "' could not be kept aside: " + std::strerror(kept.Errno()));
         }
+        const std::string aside = kept.Value();
         editsSetAside_ = aside;
         Common::Log::Warn(
             QStringLiteral("SteamS"),
             QStringLiteral("The damaged Steam app edits were kept as %1").arg(QString::fromStdString(aside)));
         return {};
     }
+}
+
+void SteamServiceImpl::RemoveEditsStoreLeftovers()
+{
+    std::lock_guard lock(editsLock_);
+    const std::string path = EditsPath();
+    std::error_code error;
+    std::set<fs::path> stores{fs::path(path)};
+    // A store that is a link is replaced where the link ends: its temporaries are there.
+    if (const fs::path target = fs::canonical(path, error); !error)
+        stores.insert(target);
+    std::size_t removed = 0;
+    for (const fs::path& store : stores) {
+        const std::string prefix = Common::DefaultTemporaryPrefix(store.string());
+        error.clear();
+        for (fs::directory_iterator it(store.parent_path(), error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            // "<prefix>" and the six random letters and digits of an atomic replacement.
+            if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !it->is_regular_file(error) ||
+                it->is_symlink(error))
+                continue;
+            if (::unlink(it->path().c_str()) == 0)
+                ++removed;
+        }
+    }
+    if (removed > 0)
+        Common::Log::Info(QStringLiteral("SteamS"),
+                          QStringLiteral("Removed %1 temporary files of an unfinished app edits save.").arg(removed));
 }
 
 SteamAppEdits SteamServiceImpl::GetAppInfoEdits()

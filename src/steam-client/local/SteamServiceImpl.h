@@ -73,13 +73,17 @@ public:
     QString RecoverInterruptedAccountSwitch();
 
     // The stored edits; an empty map (logged "Unable to read Steam app edits.") when unreadable.
-    // A store that cannot be read is moved aside to "steam-app-edits.json.load.bak" (replacing an
-    // older one), so that editing goes on in a new store and the damaged one is kept.
+    // A store that cannot be read is moved aside to "steam-app-edits.json.load.bak" (or the next
+    // free "….load.2.bak", "….load.3.bak": an older kept copy is never replaced), so that editing
+    // goes on in a new store and the damaged one is kept.
     SteamAppEdits GetAppInfoEdits();
     // Puts the given edits into the store (replacing each app's previous one); a damaged store is
     // moved aside first, as above. Throws on failure, and when a damaged store cannot be moved
     // aside (it is never overwritten).
     void SaveLocalAppInfoEdits(const SteamAppEdits& edits);
+    // Removes the hidden temporary files (".steam-app-edits.json.tmp-XXXXXX") that saves cut off
+    // by a kill left beside the store (or where a linked store ends); logged. Call once at start.
+    void RemoveEditsStoreLeftovers();
     // Where a damaged store was moved aside in this run; empty when none was.
     std::string EditsSetAsidePath() const;
     // The same on a worker thread; its failure reaches the awaiting caller.

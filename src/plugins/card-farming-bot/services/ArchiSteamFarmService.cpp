@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
 
+#include <QCryptographicHash>
+
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/BotTexts.h"
 #include "plugins/card-farming-bot/services/SharedInfo.h"
@@ -9,6 +11,7 @@
 #include "common/base/system/File.h"
 #include "common/core/repositories/ISecureStorage.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -239,7 +242,7 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::PrepareIPCPasswordAsync()
     }
     askedPassword_ = false;
     if (password.isEmpty() || format == EHashingMethod::PlainText) {
-        api_->SetIPCPassword(password);
+        UsePassword(password);
         co_return;
     }
     // What the file holds is a hash: sending it would only count as a wrong password. The plain
@@ -263,7 +266,25 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::PrepareIPCPasswordAsync()
         throw BotStartRefused(why.toStdString());
     }
     askedPassword_ = true;
-    api_->SetIPCPassword(*plain);
+    UsePassword(*plain);
+}
+
+void ArchiSteamFarmServiceImpl::UsePassword(const QString& password)
+{
+    currentPassword_ = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+    if (currentPassword_ != refusedPassword_)
+        SetStartRefusal(QString());
+    api_->SetIPCPassword(password);
+}
+
+void ArchiSteamFarmServiceImpl::SetStartRefusal(QString text)
+{
+    if (text == startRefusal_)
+        return;
+    startRefusal_ = std::move(text);
+    if (startRefusal_.isEmpty())
+        refusedPassword_.clear();
+    emit StartRefusalChanged();
 }
 
 QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
@@ -380,6 +401,7 @@ QCoro::Task<bool> ArchiSteamFarmServiceImpl::WaitForReadinessAsync(QPointer<QPro
         try {
             const ApiRsp<VUZResponse> reply = co_await api_->Get();
             if (reply.IsSuccess() && reply.Content) {
+                SetStartRefusal(QString());
                 co_return true;
             }
         } catch (const std::exception&) {
@@ -389,6 +411,9 @@ QCoro::Task<bool> ArchiSteamFarmServiceImpl::WaitForReadinessAsync(QPointer<QPro
             // Asking again would only count as more wrong passwords, up to the bot's ban. The
             // refusal was shown; a password the person gave is asked for again next time.
             reasonShown_ = true;
+            // The page keeps saying why once the toast is gone.
+            SetStartRefusal(api_->RefusedMessage());
+            refusedPassword_ = currentPassword_;
             if (askedPassword_ && api_->RefusedCode() == 401 && storage_) {
                 co_await storage_->SetAsync(QString::fromLatin1(IPCPasswordStorageKey), std::optional<QByteArray>());
             }

@@ -86,6 +86,10 @@ public:
     std::optional<qint64> VUZProcessId() const { return processId_; }
     bool IsIPCReady() const { return ipcReady_; }
     bool IsAwaitingInput() const { return awaitingInput_; }
+    // Why the last start was turned away by the bot (a wrong IPC password, or this computer
+    // banned), for the page to keep saying after the toast: it stays until a start brings a
+    // different password, or the bot answers. Empty when none.
+    QString StartRefusal() const { return startRefusal_; }
 
     QCoro::Task<> ShellMessageInput(QString text);
     QCoro::Task<std::optional<QString>> ExecuteCommandAsync(QString command);
@@ -126,6 +130,7 @@ signals:
     void SilenceWhileReady();
     // The bot process ended (by itself or by a stop).
     void ProcessEnded();
+    void StartRefusalChanged();
 
 private:
     QCoro::Task<std::pair<QString, bool>> StartProcessAsync();
@@ -155,6 +160,14 @@ private:
     bool askedPassword_ = false;
     // The reason a start failed was shown already (the interface client's refusal).
     bool reasonShown_ = false;
+    // Hands the password to the interface client; a password other than the refused one lifts
+    // StartRefusal.
+    void UsePassword(const QString& password);
+    void SetStartRefusal(QString text);
+    QString startRefusal_;
+    // SHA-256 of the password the bot refused (never the password itself).
+    QByteArray refusedPassword_;
+    QByteArray currentPassword_;
     std::optional<QString> cryptKey_;
     bool keyUnread_ = true;
     bool awaitingInput_ = false;

@@ -66,6 +66,8 @@ public:
     bool IsRefused() const { return refused_.has_value(); }
     // The refusal's code: 401 for a wrong password, 403 for a banned address; 0 when none.
     int RefusedCode() const { return refused_ ? refused_->first : 0; }
+    // What the refusal says (the UI's language); empty when none.
+    QString RefusedMessage() const { return refused_ ? QString::fromStdString(refused_->second) : QString(); }
 
     QCoro::Task<ApiRsp<ArchiSteamFarm::VUZResponse>> Get(Common::CancellationToken token = {});
     QCoro::Task<ApiRsp<>> Post(ArchiSteamFarm::VUZRequest request, Common::CancellationToken token = {});

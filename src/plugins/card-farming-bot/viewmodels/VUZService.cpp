@@ -31,6 +31,7 @@ VUZService::VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks
 {
     connect(&control_, &ArchiSteamFarmServiceImpl::OnConsoleWirteLine, this, &VUZService::AppendConsole);
     connect(&control_, &ArchiSteamFarmServiceImpl::SilenceWhileReady, this, &VUZService::refreshBots);
+    connect(&control_, &ArchiSteamFarmServiceImpl::StartRefusalChanged, this, &VUZService::StartRefusalChanged);
     connect(&control_, &ArchiSteamFarmServiceImpl::ProcessEnded, this, [this] {
         bots_.Clear();
         emit IsVUZRuningChanged();

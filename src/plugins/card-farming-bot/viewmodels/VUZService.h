@@ -70,6 +70,8 @@ class VUZService : public QObject
     Q_PROPERTY(bool isVUZRunOrStoping READ IsVUZRunOrStoping NOTIFY IsVUZRunOrStopingChanged)
     Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
     Q_PROPERTY(QString ipcUrl READ IPCUrl NOTIFY IPCUrlChanged)
+    // Why the bot turned the last start away (see ArchiSteamFarmServiceImpl::StartRefusal).
+    Q_PROPERTY(QString startRefusal READ StartRefusal NOTIFY StartRefusalChanged)
     Q_PROPERTY(QObject* bots READ BotsObject CONSTANT)
     Q_PROPERTY(QString exePath READ ExePath NOTIFY ExePathChanged)
     // -1 while no download runs, else the last percentage reported.
@@ -102,6 +104,10 @@ public:
     QString IPCUrl() const
     {
         return ipcUrl_;
+    }
+    QString StartRefusal() const
+    {
+        return control_.StartRefusal();
     }
     UI::ViewModels::BotListModel& Bots()
     {
@@ -186,6 +192,7 @@ signals:
     void IsVUZRunOrStopingChanged();
     void ConsoleTextChanged();
     void IPCUrlChanged();
+    void StartRefusalChanged();
     void GlobalConfigChanged();
     void ExePathChanged();
     void DownloadProgressChanged();

@@ -129,6 +129,7 @@ PageBase {
             }
             Button {
                 id: typeButton
+                objectName: "typeFilter"
                 text: viewModel ? viewModel.typeFilterString : ""
                 width: Math.min(220, filters.width)
                 contentItem: Text {

@@ -117,8 +117,12 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
     --loading_;
     if (generation == generation_ && !failed) {
         SetReadFailure(read.Read);
+        const QString editsNoticeBefore = editsStoreNotice_;
         ReplaceApps(std::move(read.Apps), manifests);
-        if (showToast && read.Read.Complete && deps_.ShowSuccess)
+        // Damaged edits met by this refresh are said by their notice alone: the library is not
+        // as the person left it, so no green "refreshed" beside it.
+        const bool editsDamaged = !editsStoreNotice_.isEmpty() && editsStoreNotice_ != editsNoticeBefore;
+        if (showToast && read.Read.Complete && !editsDamaged && deps_.ShowSuccess)
             deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
     }
     if (loading_ == 0)

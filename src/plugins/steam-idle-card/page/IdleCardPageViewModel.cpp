@@ -526,10 +526,10 @@ QString IdleCardPageViewModel::TotalCardsAvgPriceText() const
     return QStringLiteral("￥") + QString::fromStdString(totalCardsAvgPrice_.ToString());
 }
 
-void IdleCardPageViewModel::Report(const char* operation, const std::exception& failure)
+void IdleCardPageViewModel::Report(const char* operation, const std::exception& failure, const QString& title)
 {
     if (services_.LogAndShow) {
-        services_.LogAndShow(operation, failure);
+        services_.LogAndShow(operation, failure, title);
     }
 }
 
@@ -728,7 +728,13 @@ QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
         co_return false;
     } catch (const std::exception& failure) {
         if (alive) {
-            Report("LoadBadges", failure);
+            badgesFailure_ = PluginTexts::Get(u"IdleCard_BadgesNotRead",
+                                              u"The badges could not be read ({0}): the cards left and their value "
+                                              u"are not known. Reload the badges to try again.")
+                                 .replace(QStringLiteral("{0}"), QString::fromUtf8(failure.what()));
+            emit Changed();
+            Report("LoadBadges", failure,
+                   PluginTexts::Get(u"IdleCard_BadgesNotReadTitle", u"The badges could not be read"));
         }
         co_return false;
     }
@@ -789,6 +795,7 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
             throw Veyra::Common::Exception(text.toStdString());
         }
         badges_ = result.Badges.value_or(std::vector<SteamBadge>());
+        badgesFailure_.clear();
         totalCardsRemaining_ = 0;
         PriceSum value;
         for (const SteamBadge& badge : badges_) {
@@ -895,6 +902,7 @@ bool IdleCardPageViewModel::SteamAppsSort()
 void IdleCardPageViewModel::ResetLoginState()
 {
     loginState_ = std::make_shared<SteamLoginState>();
+    badgesFailure_.clear();
 }
 
 QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()

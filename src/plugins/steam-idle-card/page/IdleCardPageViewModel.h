@@ -87,6 +87,8 @@ class IdleCardPageViewModel : public QObject, public Veyra::Zentrix::Client::Tab
     Q_PROPERTY(QStringList orderNames READ OrderNames CONSTANT)
     // The family-view PIN question the page shows inline; empty when none is asked.
     Q_PROPERTY(QString pinPrompt READ PinPrompt NOTIFY Changed)
+    // Said while the last badge read failed (the cards left and their value are not known then).
+    Q_PROPERTY(QString badgesFailure READ BadgesFailure NOTIFY Changed)
     // The header: "Author: {0}" with the plugin's author (empty without one), and the plugin's icon
     // as an image address (empty without one).
     Q_PROPERTY(QString pluginSubtitle READ PluginSubtitle CONSTANT)
@@ -168,6 +170,7 @@ public:
     Q_INVOKABLE void reloadBadges();
     Q_INVOKABLE void toggleBlacklist(int appId) { ToggleBlacklistIdleGame(static_cast<std::uint32_t>(appId)); }
     const QString& PinPrompt() const { return pinPrompt_; }
+    const QString& BadgesFailure() const { return badgesFailure_; }
     QString PluginSubtitle() const;
     QString PluginIconUrl() const;
 
@@ -205,7 +208,7 @@ private:
     QCoro::Task<> RefreshAccessTokenAsync(std::string accessToken);
     QCoro::Task<> OnLoginCompleted();
     void ResetLoginState();
-    void Report(const char* operation, const std::exception& failure);
+    void Report(const char* operation, const std::exception& failure, const QString& title = {});
 
     IdleRunner& runner_;
     IIdleAppHost& host_;
@@ -230,6 +233,7 @@ private:
     int excludedBlacklistGameCount_ = 0;
     QString privateGameExcludeTip_;
     QString pinPrompt_;
+    QString badgesFailure_;
     Veyra::Common::LifetimeGuard alive_;
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> settingListeners_;
 };

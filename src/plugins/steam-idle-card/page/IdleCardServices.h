@@ -68,8 +68,9 @@ struct IdleCardServices {
     std::function<void(const QString& url)> OpenUrl;
     // Records a usage event ("IdleCardRun" when a run starts); nothing when telemetry is off.
     std::function<void(const char* name)> TrackEvent;
-    // Logs a failure of the named operation and tells the user.
-    std::function<void(const char* operation, const std::exception& failure)> LogAndShow;
+    // Logs a failure of the named operation and tells the user; `title` (when not empty) is what
+    // the person reads above the failure's own message.
+    std::function<void(const char* operation, const std::exception& failure, const QString& title)> LogAndShow;
     // The plugin's author text and icon image (PNG or another format Qt reads) for the page header.
     QString PluginAuthor;
     QByteArray PluginIcon;

@@ -61,7 +61,8 @@ std::string Filled(const Fill& fill)
                           std::to_string(static_cast<int>(app.Type)) + "|" + std::to_string(app.ParentId) + "|" +
                           app.Developer.str() + "|" + app.Publisher.str() + "|" + app.OSList.str() + "|" +
                           std::to_string(app.CloudQuota) + "|" + std::to_string(app.CloudMaxnumFiles) + "|" +
-                          std::to_string(app.StateFlags) + "|" + std::to_string(app.IsEdited) + "|";
+                          std::to_string(app.StateFlags) + "|" + std::to_string(app.IsEdited) + "|" +
+                          std::to_string(app.UnfitNumbers) + "|";
         app.LocalizedNames.ForEach(
             [&out](std::string_view l, std::string_view n) { out.append(l).append(":").append(n).append(";"); });
         if (app.LaunchItems)

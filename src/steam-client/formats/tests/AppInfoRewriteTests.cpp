@@ -146,6 +146,33 @@ TEST_F(AppInfoRewrite, LegacyEditSurvivesSteamRewritingTheCache)
     }
 }
 
+// Steam's key table may end in strings no record uses: an edit and its undo keep them, and drop
+// only the strings the edit added, so that the undone cache is Steam's to the byte - also when the
+// undo comes after more edits of other apps.
+TEST_F(AppInfoRewrite, AnUndoKeepsSteamsOwnUnusedKeyStrings)
+{
+    std::string original = LegacyFile(AppInfoMagic29);
+    std::uint64_t tableAt = 0;
+    std::memcpy(&tableAt, original.data() + 8, 8);
+    std::uint32_t count = 0;
+    std::memcpy(&count, original.data() + tableAt, 4);
+    ++count;
+    std::memcpy(original.data() + tableAt, &count, 4);
+    original += std::string("steam_unused_key") + '\0';
+    Write(Legacy(), original);
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), NameEdit(20, "Mine"), [] { return true; }));
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(),
+                                    {{20, NameEdit(20, "Mine").at(20)}, {30, NameEdit(30, "Thirty").at(30)}},
+                                    [] { return true; }));
+    EXPECT_EQ(Apps(Legacy(), false)[2].Name, "Thirty");
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, {}}}, [] { return true; }));
+    EXPECT_EQ(Apps(Legacy(), false)[1].Name, "App20");
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, {}}, {30, {}}}, [] { return true; }));
+    const std::string undone = Read(Legacy());
+    EXPECT_EQ(undone.size(), original.size());
+    EXPECT_EQ(undone, original);
+}
+
 // Steam's records hold 64-bit signed sizes and tables closed by the alternate end byte: such an
 // app can be edited, and undoing the edit gives Steam's bytes back.
 TEST_F(AppInfoRewrite, AnAppWithInt64ValuesAndTheAlternateEndByteIsEdited)
@@ -264,17 +291,28 @@ TEST_F(AppInfoRewrite, AWriteCutOffByAKillIsClearedAtStart)
     ExpectNoWorkFiles();
 
     // Killed between two shards: the replaced one goes back, so no half of the change remains.
-    reset();
-    const std::string shard0 = ShardFile({10, 20});
-    Write(ShardPath(0), ShardFile({10, 20, 30}));
-    Write(work(ShardPath(0), ".bak"), shard0);
-    Write(ShardPath(1), ShardFile({40}));
-    Write(work(ShardPath(1), ".tmp"), ShardFile({40, 50}));
-    recovery = RecoverAppInfoWorkFiles(steam_.string(), false);
-    EXPECT_EQ(recovery.Restored, std::vector<std::string>{ShardPath(0)});
-    EXPECT_EQ(Read(ShardPath(0)), shard0);
-    EXPECT_EQ(Read(ShardPath(1)), ShardFile({40}));
-    ExpectNoWorkFiles();
+    // Met first while Steam runs, the whole set stays as it is (however many starts), so that the
+    // first start with Steam closed can still tell the cut change and undo it.
+    for (const int startsWithSteamRunning : {0, 1, 2}) {
+        reset();
+        const std::string shard0 = ShardFile({10, 20});
+        Write(ShardPath(0), ShardFile({10, 20, 30}));
+        Write(work(ShardPath(0), ".bak"), shard0);
+        Write(ShardPath(1), ShardFile({40}));
+        Write(work(ShardPath(1), ".tmp"), ShardFile({40, 50}));
+        for (int start = 0; start < startsWithSteamRunning; ++start) {
+            recovery = RecoverAppInfoWorkFiles(steam_.string(), true);
+            EXPECT_TRUE(recovery.Restored.empty());
+            EXPECT_EQ(recovery.RemovedWorkFiles, 0u);
+            EXPECT_EQ(Read(work(ShardPath(0), ".bak")), shard0);
+            EXPECT_EQ(Read(work(ShardPath(1), ".tmp")), ShardFile({40, 50}));
+        }
+        recovery = RecoverAppInfoWorkFiles(steam_.string(), false);
+        EXPECT_EQ(recovery.Restored, std::vector<std::string>{ShardPath(0)}) << startsWithSteamRunning;
+        EXPECT_EQ(Read(ShardPath(0)), shard0);
+        EXPECT_EQ(Read(ShardPath(1)), ShardFile({40}));
+        ExpectNoWorkFiles();
+    }
 
     // Names that are not this program's work files are never touched.
     reset();

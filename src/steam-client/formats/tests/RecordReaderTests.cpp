@@ -29,7 +29,8 @@ std::string Describe(const SteamApp& app)
     out << "name=" << app.Name << " sortas=" << app.SortAs << " base=" << app.BaseName
         << " type=" << static_cast<int>(app.Type) << " parent=" << app.ParentId << " dev=" << app.Developer
         << " pub=" << app.Publisher << " os=" << app.OSList << " quota=" << app.CloudQuota
-        << " files=" << app.CloudMaxnumFiles << " state=" << app.StateFlags << " edited=" << app.IsEdited;
+        << " files=" << app.CloudMaxnumFiles << " unfit=" << int(app.UnfitNumbers) << " state=" << app.StateFlags
+        << " edited=" << app.IsEdited;
     out << " names=[";
     app.LocalizedNames.ForEach([&](std::string_view l, std::string_view n) { out << l << ':' << n << ';'; });
     out << "]";
@@ -208,6 +209,52 @@ TEST(AppInfoRecordReader, GivesTheAppsTheTableReadGives)
                 EXPECT_EQ(ExpectedThroughTable(encoded.bytes, read, set),
                           ThroughRecordReader(encoded.bytes, read, set));
             }
+        }
+    }
+}
+
+// A DLC's parent and the cloud figures are read from any integer type Steam stores them as, and
+// from decimal text; a value that does not fit its field leaves it unset and is marked, never
+// taken cut down. Both readers agree on every form.
+TEST(AppInfoRecordReader, NumbersAreReadInTheFormsSteamStoresThem)
+{
+    using T = SteamAppPropertyType;
+    const auto app = [](Entry parent, Entry quota, Entry files) {
+        return Table({{"appinfo", {{"common", {{"name", "DLC"}, {"type", "DLC"}, parent}}, {"ufs", {quota, files}}}}});
+    };
+    struct Case {
+        const char* label;
+        SteamAppPropertyTable table;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"32-bit integers", app({"parent", 440}, {"quota", 1000}, {"maxnumfiles", 7}),
+         "parent=440 dev= pub= os= quota=1000 files=7 unfit=0"},
+        {"decimal text", app({"parent", "440"}, {"quota", " +1048576 "}, {"maxnumfiles", "-3"}),
+         "parent=440 dev= pub= os= quota=1048576 files=-3 unfit=0"},
+        {"64-bit values",
+         app({"parent", T::Uint64, std::uint64_t{440}}, {"quota", T::Int64, std::int64_t{5} << 32},
+             {"maxnumfiles", T::Int64, std::int64_t{9}}),
+         "parent=440 dev= pub= os= quota=21474836480 files=9 unfit=0"},
+        {"a 32-bit parent with its top bit set is the unsigned id",
+         app({"parent", -2}, {"quota", 0}, {"maxnumfiles", 0}),
+         "parent=4294967294 dev= pub= os= quota=0 files=0 unfit=0"},
+        {"values beyond their fields",
+         app({"parent", T::Int64, std::int64_t{1} << 32}, {"quota", T::Uint64, ~std::uint64_t{0}},
+             {"maxnumfiles", "3000000000"}),
+         "parent=0 dev= pub= os= quota=0 files=0 unfit=7"},
+        {"text that is no number", app({"parent", "12abc"}, {"quota", "-"}, {"maxnumfiles", "   "}),
+         "parent=0 dev= pub= os= quota=0 files=0 unfit=3"},
+        {"no number at all", app({"parent", T::Float, 1.5f}, {"quota", {{"nested", 1}}}, {"other", 1}),
+         "parent=0 dev= pub= os= quota=0 files=0 unfit=0"},
+    };
+    for (const Case& c : cases) {
+        for (const Encoded& encoded : Encodings(c.table)) {
+            SCOPED_TRACE(std::string(c.label) + " (" + encoded.Label() + ")");
+            const PropertyReadOptions read = RootRead(encoded, false, encoded.bytes.size());
+            const std::string viaTable = ExpectedThroughTable(encoded.bytes, read, nullptr);
+            EXPECT_NE(viaTable.find(c.expected), std::string::npos) << viaTable;
+            EXPECT_EQ(viaTable, ThroughRecordReader(encoded.bytes, read, nullptr));
         }
     }
 }

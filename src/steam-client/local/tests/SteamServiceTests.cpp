@@ -303,28 +303,60 @@ TEST_F(SteamService, EditsAreMergedIntoTheStoreOnAWorkerThread)
 }
 
 // A damaged store is kept aside whole, and editing goes on in a new one, whether the damage is
-// met by a read or by a save.
+// met by a read or by a save. A second damaged store never replaces the first kept copy: each
+// takes the next free name, and the service names the copy it made.
 TEST_F(SteamService, ADamagedEditsStoreIsKeptAsideAndEditingGoesOn)
 {
     const fs::path store = root_ / "data" / "steam-app-edits.json";
-    const std::string aside = store.string() + ".load.bak";
+    const std::vector<std::string> asides = {store.string() + ".load.bak", store.string() + ".load.2.bak"};
     SteamAppEdits ten;
     ten[10].Name = "Ten";
     for (const bool readFirst : {true, false}) {
         SteamServiceImpl service(settings_);
-        fs::remove(aside);
-        Write(store, "{\"10\": {\"Name\": broken");
+        const std::string damaged = std::string("{\"10\": {\"Name\": broken ") + (readFirst ? "one" : "two");
+        Write(store, damaged);
         if (readFirst)
             EXPECT_TRUE(service.GetAppInfoEdits().empty());
         LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(ten));
+        const std::string& aside = asides[readFirst ? 0 : 1];
         EXPECT_EQ(service.EditsSetAsidePath(), aside);
         auto kept = Veyra::Common::ReadRegularFile(aside);
         ASSERT_TRUE(kept);
-        EXPECT_EQ(kept.Value(), "{\"10\": {\"Name\": broken");
+        EXPECT_EQ(kept.Value(), damaged);
         const SteamAppEdits stored = service.GetAppInfoEdits();
         ASSERT_EQ(stored.size(), 1u) << readFirst;
         EXPECT_EQ(stored.at(10).Name, "Ten");
     }
+    auto first = Veyra::Common::ReadRegularFile(asides[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.Value(), "{\"10\": {\"Name\": broken one");
+}
+
+// A save cut off by a kill leaves its hidden temporary file beside the store (or where a linked
+// store ends); the start removes those, and nothing else.
+TEST_F(SteamService, AStartRemovesTheTemporariesOfACutEditsSave)
+{
+    const fs::path data = root_ / "data";
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(data);
+    Write(elsewhere / "steam-app-edits.json", "{}");
+    fs::create_symlink(elsewhere / "steam-app-edits.json", data / "steam-app-edits.json");
+    const std::vector<fs::path> ours = {data / ".steam-app-edits.json.tmp-a1B2c3",
+                                        elsewhere / ".steam-app-edits.json.tmp-Zz9Yy8"};
+    const std::vector<fs::path> others = {data / ".steam-app-edits.json.tmp-longer1", data / ".other.json.tmp-a1B2c3",
+                                          data / "steam-app-edits.json.load.bak"};
+    for (const fs::path& path : ours)
+        Write(path, std::string(1000, 'x'));
+    for (const fs::path& path : others)
+        Write(path, "keep");
+    SteamServiceImpl service(settings_);
+    service.RemoveEditsStoreLeftovers();
+    for (const fs::path& path : ours)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : others)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(data / "steam-app-edits.json"));
 }
 
 TEST(SteamAppEditBackup, StreamsCarryTheJsonForm)

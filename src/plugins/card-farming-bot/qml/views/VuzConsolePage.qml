@@ -53,6 +53,18 @@ PageBase {
         anchors.fill: parent
         spacing: 12
 
+        // Why the bot turned the last start away: kept here once its toast is gone, until a
+        // start brings another password.
+        Text {
+            objectName: "startRefusal"
+            Layout.fillWidth: true
+            visible: !!page.service && page.service.startRefusal.length > 0
+            text: page.service ? page.service.startRefusal : ""
+            color: Theme.critical
+            font.pixelSize: Theme.bodySize
+            wrapMode: Text.Wrap
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 8

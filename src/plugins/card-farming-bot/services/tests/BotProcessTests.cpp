@@ -378,10 +378,19 @@ TEST_F(BotProcess, AHashedIPCPasswordIsAskedForAndAWrongOneStopsAtOnce)
     EXPECT_TRUE(errorToasts.isEmpty()) << errorToasts.join(u'|').toStdString();
     EXPECT_FALSE(storage->values.contains(QString::fromLatin1(ArchiSteamFarmServiceImpl::IPCPasswordStorageKey)));
     EXPECT_EQ(service->VUZProcess(), nullptr);
+    // The page keeps saying why once the toast is gone, however long the bot stays stopped.
+    EXPECT_TRUE(service->StartRefusal().contains(u"wrong IPC password"_qs)) << service->StartRefusal().toStdString();
 
+    // The same wrong one again: still said. Another password lifts it, and the bot answering too.
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    EXPECT_TRUE(service->StartRefusal().contains(u"wrong IPC password"_qs));
+    int refusalChanges = 0;
+    QObject::connect(service.get(), &ArchiSteamFarmServiceImpl::StartRefusalChanged, [&] { ++refusalChanges; });
     // The right one: connected, and kept (sealed) for the next start, which asks nothing.
     passwordAnswer = u"secret"_qs;
     ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_TRUE(service->StartRefusal().isEmpty());
+    EXPECT_EQ(refusalChanges, 1);
     EXPECT_EQ(storage->values.at(QString::fromLatin1(ArchiSteamFarmServiceImpl::IPCPasswordStorageKey)), "secret");
     Await(service->StopAsync());
     passwordQuestions.clear();

@@ -506,7 +506,13 @@ TEST_F(GameListPage, ADamagedEditsStoreIsSaidOnThePage)
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
     EXPECT_TRUE(vm.EditsStoreText().isEmpty());
     editsSetAside = "/home/u/.local/share/Lumora/steam-app-edits.json.load.bak";
-    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    // Met by a refresh the person asked for: the notice alone says it, no "Library refreshed".
+    LumoraTest::Await(library->RefreshGamesListAsync(true));
     EXPECT_TRUE(vm.EditsStoreText().contains(QString::fromStdString(editsSetAside)))
         << vm.EditsStoreText().toStdString();
+    EXPECT_TRUE(toasts.empty()) << toasts.front().second.toStdString();
+    // A later refresh, nothing new met: it says so as usual, the notice stays.
+    LumoraTest::Await(library->RefreshGamesListAsync(true));
+    EXPECT_EQ(LastToast(), QStringLiteral("Library refreshed"));
+    EXPECT_FALSE(vm.EditsStoreText().isEmpty());
 }

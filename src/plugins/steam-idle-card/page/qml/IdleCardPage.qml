@@ -88,11 +88,15 @@ PageBase {
             radius: Theme.overlayCornerRadius
             color: Theme.cardBackground
             border.color: Theme.cardBorder
-            RowLayout {
+            // Wraps to a second row where the page is too narrow for every figure.
+            Flow {
                 id: stats
-                anchors.fill: parent
+                objectName: "stats"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 anchors.margins: 12
-                spacing: 32
+                spacing: 24
                 component Stat: ColumnLayout {
                     property string label
                     property string value
@@ -104,11 +108,27 @@ PageBase {
                 Stat { label: Texts.text("IdleCard_IdleTime"); value: viewModel ? viewModel.idleTimeText : "" }
                 Stat { label: Texts.text("IdleCard_GamesIdling"); value: viewModel ? viewModel.runningCount : 0 }
                 Stat { label: Texts.text("IdleCard_CardsDropped"); value: viewModel ? viewModel.droppedCards : 0 }
-                Stat { label: Texts.text("IdleCard_CardsLeft"); value: viewModel ? viewModel.cardsRemaining : 0 }
-                Stat { label: Texts.text("IdleCard_ValueOfTheDrops"); value: viewModel ? viewModel.totalCardsAvgPriceText : "" }
+                // Not known while the badges could not be read.
+                Stat {
+                    label: Texts.text("IdleCard_CardsLeft")
+                    value: !viewModel ? 0 : (viewModel.badgesFailure.length > 0 ? "–" : viewModel.cardsRemaining)
+                }
+                Stat {
+                    label: Texts.text("IdleCard_ValueOfTheDrops")
+                    value: !viewModel ? "" : (viewModel.badgesFailure.length > 0 ? "–" : viewModel.totalCardsAvgPriceText)
+                }
                 Stat { label: Texts.text("IdleCard_Rule"); value: viewModel ? viewModel.ruleName : "" }
-                Item { Layout.fillWidth: true }
             }
+        }
+
+        Text {
+            objectName: "badgesFailure"
+            Layout.fillWidth: true
+            visible: !!viewModel && viewModel.badgesFailure.length > 0
+            text: viewModel ? viewModel.badgesFailure : ""
+            color: Theme.critical
+            font.pixelSize: Theme.bodySize
+            wrapMode: Text.Wrap
         }
 
         GridLayout {

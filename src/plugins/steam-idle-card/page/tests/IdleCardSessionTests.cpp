@@ -70,6 +70,7 @@ struct Web {
     std::vector<std::shared_ptr<SteamSession>> saved;
     std::optional<std::uint64_t> clientUser;
     std::vector<QString> successes, warnings, infos;
+    QStringList titles; // of the failures reported
     std::vector<std::string> events;
     bool steamRunning = true;
     std::vector<std::uint32_t> privateGames;
@@ -139,8 +140,9 @@ struct Web {
         s.SteamRunning = [this] { return steamRunning; };
         s.SteamConnected = [] { return true; };
         s.TrackEvent = [this](const char* name) { events.emplace_back(name); };
-        s.LogAndShow = [this](const char* operation, const std::exception& failure) {
+        s.LogAndShow = [this](const char* operation, const std::exception& failure, const QString& title) {
             reports.push_back(std::string(operation) + ": " + failure.what());
+            titles.push_back(title);
         };
         return s;
     }
@@ -339,6 +341,8 @@ TEST_F(IdleCardSession, WithoutAPinDialogThePageAsksInline)
     EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7}));
 }
 
+// A failed badge read is told under a title a person reads, and the page keeps saying that the
+// badges were not read (the cards left and their value unknown) until a read succeeds.
 TEST_F(IdleCardSession, AFailedBadgeLoadIsReportedWithItsStatus)
 {
     web.stored = StoredSession();
@@ -347,7 +351,13 @@ TEST_F(IdleCardSession, AFailedBadgeLoadIsReportedWithItsStatus)
     Await(model->CheckLoginAndLoadAsync());
     EXPECT_EQ(web.reports,
               (std::vector<std::string>{"LoadBadges: Failed to obtain badge information status code: 500"}));
+    EXPECT_EQ(web.titles, QStringList{u"The badges could not be read"_qs});
     EXPECT_FALSE(model->IsPageLoading());
+    EXPECT_TRUE(model->BadgesFailure().contains(u"status code: 500"_qs)) << model->BadgesFailure().toStdString();
+
+    web.answers = {Answer({Row(7, 3)})};
+    EXPECT_TRUE(Await(model->LoadBadges()));
+    EXPECT_TRUE(model->BadgesFailure().isEmpty());
 }
 
 TEST_F(IdleCardSession, AnotherSteamClientAccountIsToldButTheSessionStays)

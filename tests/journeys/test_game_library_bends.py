@@ -1,0 +1,161 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The game library where a person's path bends: two damaged edits stores in a row leave two kept
+copies, each named on the page; a change of two cache shards cut midway and first met while Steam
+runs stays whole until a start with Steam closed rolls it back; the temporary file of an edits
+save cut off by a kill is gone after the restart; a DLC whose parent Steam stores as text shows
+under its game."""
+
+import json
+import shutil
+import subprocess
+from contextlib import contextmanager
+
+import world
+from harness import wait_until
+from shell import started, steady
+from test_game_library import STRIKE, open_library
+from test_page_template import open_tab
+
+HEX_A = "0123456789abcdef0123456789abcdef"
+HEX_B = "fedcba9876543210fedcba9876543210"
+
+
+def edits_store(session):
+    store = session.profile.app_data / "steam-app-edits.json"
+    store.parent.mkdir(parents=True, exist_ok=True)
+    return store
+
+
+def edits_notice(run, window):
+    """The notice of the damaged edits store, read once the page laid it out."""
+    return steady(run, "the notice of the damaged edits", objectName="editsStoreNotice")["text"]
+
+
+@contextmanager
+def steam_running(steam):
+    """A Steam program of the Steam folder runs (any program named "steam" that lives there)."""
+    fake = steam.path / "ubuntu12_32" / "steam"
+    fake.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy("/bin/sleep", fake)
+    running = subprocess.Popen([str(fake), "600"])
+    try:
+        yield running
+    finally:
+        running.terminate()
+        running.wait()
+
+
+def shard_bytes(steam, apps):
+    """A shard file of these apps, as lumora_world_steam writes it."""
+    description = {"format": "shard", "universe": 1,
+                   "apps": [{"appid": a.appid, "changeNumber": 1, "table": a.appinfo_table()} for a in apps]}
+    return steam.write_appinfo(description).read_bytes()
+
+
+def test_two_damaged_edits_stores_in_a_row_leave_two_kept_copies(session):
+    steam = world.SteamFolder()
+    store = edits_store(session)
+    first = b'{"10": {"Name": "World Strike Remas'
+    store.write_bytes(first)
+    run, window = open_library(session, steam)
+    kept = store.with_name(store.name + ".load.bak")
+    assert str(kept) in edits_notice(run, window)
+    assert kept.read_bytes() == first
+    assert run.terminate() == 0
+
+    # The next store is damaged too: kept beside the first, which stays as it was.
+    second = b'{"20": {"Name": "World Fortress Gold'
+    store.write_bytes(second)
+    run, window = open_library(session, steam)
+    again = store.with_name(store.name + ".load.2.bak")
+    notice = edits_notice(run, window)
+    assert str(again) in notice, notice
+    assert kept.read_bytes() == first, "the first kept copy was overwritten"
+    assert again.read_bytes() == second
+    assert not store.exists()
+    # One notice says what happened: no green "Library refreshed" beside it.
+    assert not run.find(text="Library refreshed")
+    run.picture(window, "second-damaged-store")
+    assert run.terminate() == 0
+
+
+def test_a_two_shard_change_cut_midway_is_rolled_back_once_steam_is_closed(session):
+    racer = world.App(50, "World Racer", installed=False)
+    apps = world.steam.default_apps()
+    steam = world.SteamFolder(apps=apps, appinfo_format="shard")
+    session.use(steam=steam)
+    # Steam's two shards, and the change of both that a kill cut between them: the first shard
+    # already replaced (its backup beside it), the second still Steam's with its stage.
+    folder = steam.path / "appcache/appinfo"
+    first, second = folder / "appinfo_00.vdf", folder / "appinfo_01.vdf"
+    steams_second = shard_bytes(steam, [racer])
+    second.write_bytes(steams_second)
+    ours_second = shard_bytes(steam, [world.App(50, "World Racer Turbo", installed=False)])
+    remastered = [world.App(a.appid, a.name + " Remastered", installed=a.installed, library=a.library)
+                  for a in apps]
+    ours_first = shard_bytes(steam, remastered)
+    steams_first = shard_bytes(steam, apps)
+    first.write_bytes(ours_first)
+    backup = folder / f"appinfo_00.vdf.{HEX_A}.bak"
+    stage = folder / f"appinfo_01.vdf.{HEX_B}.tmp"
+    backup.write_bytes(steams_first)
+    stage.write_bytes(ours_second)
+
+    # Met first while Steam runs: nothing may be put back, and the whole set stays for later.
+    with steam_running(steam):
+        run = session.start()
+        window = started(run)
+        open_tab(run, window, "tab:GameList-")
+        run.item(window, text="World Strike Remastered", what="the library read from the shards")
+        assert backup.read_bytes() == steams_first, "the backup of the replaced shard is gone"
+        assert stage.read_bytes() == ours_second, "the stage that tells the change was cut is gone"
+        assert run.terminate() == 0
+
+    # The first start with Steam closed rolls the change back: both shards are Steam's again.
+    run = session.start()
+    window = started(run)
+    open_tab(run, window, "tab:GameList-")
+    run.item(window, text="World Strike", what="World Strike as Steam wrote it")
+    assert first.read_bytes() == steams_first, "the first shard stays at the cut change"
+    assert second.read_bytes() == steams_second
+    assert sorted(p.name for p in folder.iterdir()) == ["appinfo_00.vdf", "appinfo_01.vdf"]
+    assert not run.find(window, text="World Strike Remastered")
+    run.picture(window, "shards-rolled-back")
+    assert run.terminate() == 0
+
+
+def test_the_temporary_file_of_an_edits_save_cut_by_a_kill_is_gone_after_the_restart(session):
+    steam = world.SteamFolder()
+    store = edits_store(session)
+    store.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    run, window = open_library(session, steam, "World Strike Remastered")
+    # What a kill -9 in the middle of a save of a large store leaves: the hidden temporary file
+    # of its atomic replacement, written in part.
+    leftover = store.with_name(f".{store.name}.tmp-Ab3dE9")
+    leftover.write_bytes(b'{"10": {"Name": "' + b"x" * 2_000_000)
+    run.process.kill()
+    run.process.wait()
+
+    run, window = open_library(session, steam, "World Strike Remastered")
+    wait_until(lambda: not leftover.exists(), what="the temporary file to be removed")
+    assert sorted(p.name for p in store.parent.iterdir() if p.name.startswith(f".{store.name}")) == []
+    assert json.loads(store.read_text()) == {str(STRIKE): {"Name": "World Strike Remastered"}}
+    assert run.terminate() == 0
+
+
+def test_a_dlc_whose_parent_is_text_shows_under_its_game(session):
+    soundtrack = world.App(11, "World Strike Soundtrack", type="DLC", installed=False,
+                           extra_common={"parent": str(STRIKE)})
+    steam = world.SteamFolder(apps=world.steam.default_apps() + [soundtrack])
+    run, window = open_library(session, steam)
+    run.click(run.item(window, objectName="typeFilter", what="the type filter"))
+    run.click(run.item(window, text="DLC  (1)", what="the DLC type in the filter"))
+    run.key("Escape")
+    run.click(run.item(window, text="World Strike Soundtrack", what="the DLC in the library"))
+    # Down the details to the parent's row.
+    label = run.scroll_to(window, run.item(window, objectName="basicInfoCard"), what="the DLC's parent in its details",
+                          text="Parent App ID")
+    row = [t for t in run.find(window) if abs(t["y"] - label["y"]) < 8 and t is not label]
+    assert any(t.get("text") == str(STRIKE) for t in row), [t.get("text") for t in row]
+    run.picture(window, "dlc-under-its-game")
+    assert run.terminate() == 0
