@@ -228,6 +228,12 @@ bool SystemProxyService::IsKdeSession()
 bool SystemProxyService::KdeWrite(const KdeProxy::Values& values)
 {
     QString error;
+    if (const std::optional<QString> locked = KdeProxy::LockedBySystem()) {
+        Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: the administrator's %1 "
+                                               "locks them ([$i]), and KDE's programs keep its values.")
+                                    .arg(*locked));
+        return false;
+    }
     if (!KdeProxy::WriteValues(KdeProxy::FilePath(), values, &error)) {
         Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: ") + error);
         return false;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace Veyra::Common::KdeProxy {
 
@@ -32,9 +33,37 @@ bool IsSession();
 // $XDG_CONFIG_HOME/kioslaverc (~/.config/kioslaverc).
 QString FilePath();
 
+// The administrator's files, as KDE's configuration library finds them: kioslaverc in each folder
+// of $XDG_CONFIG_DIRS (else /etc/xdg), the most important first.
+QStringList SystemFilePaths();
+
+// The group as KDE's programs see it: the system files read from the least important to the most
+// important, then `userPath`, each later file's keys over the earlier ones, except where an
+// earlier file locks them ("[$i]" after the group's header or at the file's start, or "key[$i]"
+// for one key): then a later file's values for them are ignored.
+struct Cascade {
+    std::map<QString, QString> Group;
+    // The file whose lock keeps the whole group (a later file's values for it are ignored).
+    std::optional<QString> LockedIn;
+};
+// None (with the reason in `error`) when one of the files exists but cannot be read or is no
+// regular file; missing files count as empty.
+std::optional<Cascade> ReadCascade(const QStringList& systemPaths, const QString& userPath, QString* error = nullptr);
+
+// The settings of the cascade of SystemFilePaths() and FilePath() (ToProxySettings).
+std::optional<ProxySettings> ReadSessionSettings(const std::function<QString(const char*)>& getenv,
+                                                 QString* error = nullptr);
+
+// The system file that locks the group for the person's own file, if any: a change of FilePath()
+// then has no effect on KDE's programs.
+std::optional<QString> LockedBySystem();
+
 // The group's keys and their values as the file gives them (a key given twice: the later one);
 // the file's other groups and localised keys ("key[de]") are left out.
 std::map<QString, QString> ParseGroup(QStringView text);
+
+// ParseGroup, with the keys that the file locks one by one ("key[$i]=...").
+std::map<QString, QString> ParseGroup(QStringView text, std::set<QString>* lockedKeys);
 
 // True when the group (or the whole file) is marked immutable ("[$i]"), which KDE's programs
 // honour by ignoring any change.
