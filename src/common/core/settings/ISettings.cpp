@@ -118,25 +118,28 @@ QString ReasonOf(const std::exception_ptr& failure)
 
 namespace {
 
-struct FileFailures {
+// What the loads of the classes found, by class name: the values they reset, and the refusals of
+// their files or folders.
+struct ResetValues {
     std::mutex Mutex;
-    std::map<QString, QString> ByName;
+    std::map<QString, QStringList> ByName;
+    std::map<QString, QString> FileFailures;
 };
 
-FileFailures& TheFileFailures()
+ResetValues& TheResetValues()
 {
-    static FileFailures failures;
-    return failures;
+    static ResetValues values;
+    return values;
 }
 
 } // namespace
 
 std::optional<QString> FileFailureAtLoad(const QString& name)
 {
-    FileFailures& failures = TheFileFailures();
-    std::lock_guard lock(failures.Mutex);
-    const auto found = failures.ByName.find(name);
-    return found == failures.ByName.end() ? std::nullopt : std::optional<QString>(found->second);
+    ResetValues& values = TheResetValues();
+    std::lock_guard lock(values.Mutex);
+    const auto found = values.FileFailures.find(name);
+    return found == values.FileFailures.end() ? std::nullopt : std::optional<QString>(found->second);
 }
 
 void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup)
@@ -147,9 +150,9 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
         std::rethrow_exception(failure);
     } catch (const SettingsJsonException&) {
     } catch (const Veyra::Common::IOException& io) {
-        FileFailures& failures = TheFileFailures();
-        std::lock_guard lock(failures.Mutex);
-        failures.ByName[QFileInfo(path).completeBaseName()] = FromUtf8(io.Message());
+        ResetValues& values = TheResetValues();
+        std::lock_guard lock(values.Mutex);
+        values.FileFailures[QFileInfo(path).completeBaseName()] = FromUtf8(io.Message());
     } catch (...) {
     }
     const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
@@ -159,21 +162,6 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
                               QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
                                   .arg(path, ReasonOf(failure), outcome));
 }
-
-namespace {
-
-struct ResetValues {
-    std::mutex Mutex;
-    std::map<QString, QStringList> ByName;
-};
-
-ResetValues& TheResetValues()
-{
-    static ResetValues values;
-    return values;
-}
-
-} // namespace
 
 void ReportValuesReset(const QString& path, std::string_view name, const std::vector<std::string>& members,
                        const std::optional<QString>& backup)
@@ -249,14 +237,10 @@ void ReportSaveFailure(const QString& path, const std::exception_ptr& failure)
 
 void ForgetValuesReset(std::string_view name)
 {
-    {
-        FileFailures& failures = TheFileFailures();
-        std::lock_guard lock(failures.Mutex);
-        failures.ByName.erase(FromUtf8(name));
-    }
     ResetValues& values = TheResetValues();
     std::lock_guard lock(values.Mutex);
     values.ByName.erase(FromUtf8(name));
+    values.FileFailures.erase(FromUtf8(name));
 }
 
 QStringList ValuesResetAtLoad(const QString& name)
