@@ -462,16 +462,6 @@ std::optional<std::map<QString, QString>> ReadGroup(const QString& path, QString
     return ParseGroup(*text);
 }
 
-std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
-                                          QString* error)
-{
-    const std::optional<std::map<QString, QString>> group = ReadGroup(path, error);
-    if (!group) {
-        return std::nullopt;
-    }
-    return ToProxySettings(*group, getenv);
-}
-
 bool WriteValues(const QString& path, const Values& values, QString* error)
 {
     // A link (a dotfile manager's, say) keeps pointing at the file it names.

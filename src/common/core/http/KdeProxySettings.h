@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// KDE's proxy settings: the "Proxy Settings" group of kioslaverc in the user's configuration
-// folder, which KDE's programs obey. ProxyType 0 is no proxy, 1 a manual proxy (httpProxy,
-// httpsProxy, socksProxy, each "scheme://host port" or "scheme://host:port", and the NoProxyFor
-// list, "," separated, which ReversedException "true" turns into the list of hosts that do use
-// the proxy), 2 a configuration script ("Proxy Config Script"), 3 automatic detection, 4 the
-// environment (the three proxy keys and NoProxyFor then name environment variables).
+// KDE's proxy settings: the "Proxy Settings" group of kioslaverc, which KDE's programs obey, read
+// as KDE's configuration library reads it (the administrator's files, then the user's own over
+// them unless locked; see ReadCascade) and written in the user's own file. ProxyType 0 is no
+// proxy, 1 a manual proxy (httpProxy, httpsProxy, socksProxy, each "scheme://host port" or
+// "scheme://host:port", and the NoProxyFor list, "," separated, which ReversedException "true"
+// turns into the list of hosts that do use the proxy), 2 a configuration script ("Proxy Config
+// Script"), 3 automatic detection, 4 the environment (the three proxy keys and NoProxyFor then
+// name environment variables).
 //
 // The file is read non-blocking and must be a regular file; it is written by replacing it in one
 // step, every line outside the keys written kept as it was. Values are read and written with
@@ -85,11 +87,6 @@ QString WithValues(QStringView text, const Values& values);
 // A group without a manual proxy, script or detection gives no proxy.
 ProxySettings ToProxySettings(const std::map<QString, QString>& group,
                               const std::function<QString(const char*)>& getenv);
-
-// The settings of the file at `path` (ToProxySettings); no proxy when there is no file; none
-// (with the reason in `error`) when it cannot be read or is no regular file.
-std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
-                                          QString* error = nullptr);
 
 // The group as the file at `path` holds it now; empty when there is no file; none (with the
 // reason in `error`) when it cannot be read or is no regular file.
