@@ -5,6 +5,7 @@
 // A longer text is cut at a character boundary and ends with "…". Any thread.
 #pragma once
 
+#include "common/base/serialization/CodecTraits.h"
 #include "common/base/serialization/Record.h"
 
 #include <cstddef>
@@ -24,17 +25,6 @@ inline constexpr std::size_t MaxDisplayTextBytes = 16 * 1024;
 void BoundDisplayText(std::string& text, std::size_t maxBytes = MaxDisplayTextBytes);
 void BoundDisplayText(std::optional<std::string>& text, std::size_t maxBytes = MaxDisplayTextBytes);
 
-namespace Detail {
-template <class T>
-inline constexpr bool IsOptional = false;
-template <class T>
-inline constexpr bool IsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool IsVector = false;
-template <class T>
-inline constexpr bool IsVector<std::vector<T>> = true;
-} // namespace Detail
-
 // BoundDisplayText on every text of a record the views show: its text members, those of the
 // records, lists and optional values it holds, however deep. Other members stay as they are.
 template <class T>
@@ -42,11 +32,11 @@ void BoundRecordTexts(T& value, std::size_t maxBytes = MaxDisplayTextBytes)
 {
     if constexpr (std::is_same_v<T, std::string>) {
         BoundDisplayText(value, maxBytes);
-    } else if constexpr (Detail::IsOptional<T>) {
+    } else if constexpr (Common::Detail::IsOptional<T>) {
         if (value) {
             BoundRecordTexts(*value, maxBytes);
         }
-    } else if constexpr (Detail::IsVector<T>) {
+    } else if constexpr (Common::Detail::IsVector<T>) {
         for (auto& element : value) {
             BoundRecordTexts(element, maxBytes);
         }
