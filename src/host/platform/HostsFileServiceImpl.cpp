@@ -4,6 +4,7 @@
 #include "common/base/hosts-file/HostsFile.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/RandomText.h"
 #include "common/core/common/Log.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -12,12 +13,17 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
-#include <filesystem>
+#include <cstring>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -66,46 +72,246 @@ std::optional<std::string> ReadHosts(const QString& path, QString* error, bool* 
     return std::move(bytes).Value();
 }
 
-// Whether a folder may hold a link that root follows: one that only root may change.
-bool OnlyRootChanges(const std::filesystem::path& folder)
+// Whether root may trust a folder on the way to the hosts file: root's own, and changed by no one
+// else. A sticky folder (/tmp) counts: there no other user may rename or remove root's entries.
+// Empty when trusted, else why not.
+QString UntrustedBecause(const struct stat& info, const std::string& path)
 {
-    struct stat info = {};
-    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const QString shown = QString::fromStdString(path.empty() ? std::string("/") : path);
+    if (info.st_uid != 0) {
+        return QStringLiteral("the folder '%1' belongs to another user (uid %2)").arg(shown).arg(info.st_uid);
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
+        return QStringLiteral("the folder '%1' may be changed by other users").arg(shown);
+    }
+    return {};
 }
 
-// Whether a rewrite of `path` keeps a symbolic link there and writes the file it ends in. Always
-// for a writer that is not root. Root follows a chain of links only where every link of it and
-// the file it ends in lie in folders that only root may change: a link that another user could
-// plant or turn would send root's write anywhere, so there the link itself is replaced.
-bool KeepsLink(const std::string& path)
+std::vector<std::string> PathParts(const std::string& path)
 {
-    if (::geteuid() != 0) {
-        return true;
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        if (end > begin) {
+            parts.push_back(path.substr(begin, end - begin));
+        }
+        begin = end + 1;
     }
-    std::filesystem::path current = std::filesystem::absolute(path);
-    for (int hop = 0; hop < 40; ++hop) {
-        if (!OnlyRootChanges(current.parent_path())) {
-            return false;
+    return parts;
+}
+
+// The folder that root writes the hosts file in, opened, and the file's name there.
+struct CheckedPlace {
+    Veyra::Common::FileDescriptor Folder;
+    std::string Name;
+    std::string Path;
+};
+
+// For root: walks to the file that `path` ends in one name at a time, from "/", never letting the
+// system follow a link: each folder is opened with O_NOFOLLOW and checked once open (root's and
+// changed by no one else), and a link (at the end or on the way) is read in the folder already
+// checked and its text walked the same way. Another user can then neither plant a link on the way
+// nor swap a folder for one: the write goes through the descriptor of the folder that was
+// checked. None, with the reason in `why`, when a folder on the way is not to be trusted.
+std::optional<CheckedPlace> CheckedPlaceOf(const std::string& path, QString* why)
+{
+    using Veyra::Common::FileDescriptor;
+    const auto openRoot = [why]() -> std::optional<std::vector<std::pair<FileDescriptor, std::string>>> {
+        FileDescriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info = {};
+        if (!root || ::fstat(root.Get(), &info) != 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        if (const QString untrusted = UntrustedBecause(info, "/"); !untrusted.isEmpty()) {
+            *why = untrusted;
+            return std::nullopt;
+        }
+        std::vector<std::pair<FileDescriptor, std::string>> stack;
+        stack.emplace_back(std::move(root), std::string());
+        return stack;
+    };
+    if (path.empty() || path.front() != '/') {
+        *why = QStringLiteral("the hosts path is not absolute");
+        return std::nullopt;
+    }
+    auto stack = openRoot();
+    if (!stack) {
+        return std::nullopt;
+    }
+    std::deque<std::string> rest;
+    for (std::string& part : PathParts(path)) {
+        rest.push_back(std::move(part));
+    }
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (stack->size() > 1) {
+                stack->pop_back();
+            }
+            continue;
+        }
+        const int folder = stack->back().first.Get();
+        const std::string here = stack->back().second + "/" + part;
+        struct stat info = {};
+        if (::fstatat(folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && rest.empty()) {
+                return CheckedPlace{std::move(stack->back().first), part, here}; // made anew
+            }
+            *why = QStringLiteral("'%1': %2")
+                       .arg(QString::fromStdString(here), QString::fromLocal8Bit(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > 40) {
+                *why = QStringLiteral("'%1': %2")
+                           .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(ELOOP)));
+                return std::nullopt;
+            }
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(folder, part.c_str(), target.data(), target.size());
+            if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+                *why = QStringLiteral("the link '%1' cannot be read").arg(QString::fromStdString(here));
+                return std::nullopt;
+            }
+            target.resize(static_cast<std::size_t>(length));
+            std::vector<std::string> parts = PathParts(target);
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            if (target.front() == '/') {
+                stack = openRoot();
+                if (!stack) {
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        if (rest.empty()) {
+            if (!S_ISREG(info.st_mode)) {
+                *why = QStringLiteral("'%1' is not a regular file").arg(QString::fromStdString(here));
+                return std::nullopt;
+            }
+            return CheckedPlace{std::move(stack->back().first), part, here};
+        }
+        FileDescriptor next(::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next || ::fstat(next.Get(), &info) != 0) {
+            *why = QStringLiteral("'%1': %2")
+                       .arg(QString::fromStdString(here), QString::fromLocal8Bit(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (const QString untrusted = UntrustedBecause(info, here); !untrusted.isEmpty()) {
+            *why = untrusted;
+            return std::nullopt;
+        }
+        stack->emplace_back(std::move(next), here);
+    }
+    *why = QStringLiteral("the hosts path names no file");
+    return std::nullopt;
+}
+
+// Removes the temporary files that an interrupted write of `name` left in the folder: ours only
+// (the writer's own uid, regular files of the writer's naming), never through a link.
+void RemoveStaleTemporaryFiles(int folder, const std::string& name)
+{
+    const std::string prefix = Veyra::Common::DefaultTemporaryPrefix(name);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return;
+    }
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix)) {
+            continue;
         }
         struct stat info = {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return true;
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            stale.emplace_back(entryName);
         }
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
-        if (error) {
-            return false;
-        }
-        current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    return false;
+    ::closedir(entries);
+    for (const std::string& each : stale) {
+        ::unlinkat(folder, each.c_str(), 0);
+    }
+}
+
+// Replaces `name` in the open folder: a new file made there (O_EXCL, O_NOFOLLOW), written, flushed
+// and renamed over the old one in the same folder, so the file is always whole.
+bool ReplaceInFolder(const CheckedPlace& place, std::string_view bytes, QString* error)
+{
+    const int folder = place.Folder.Get();
+    RemoveStaleTemporaryFiles(folder, place.Name);
+    struct stat existing = {};
+    const mode_t mode =
+        ::fstatat(folder, place.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ? (existing.st_mode & 07777) : 0644;
+    const std::string prefix = Veyra::Common::DefaultTemporaryPrefix(place.Name);
+    std::string temporary;
+    Veyra::Common::FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        temporary =
+            prefix + Veyra::Common::RandomText::GenerateRandomString(6, Veyra::Common::RandomText::Alphanumeric);
+        fd = Veyra::Common::FileDescriptor(
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd && errno != EEXIST) {
+            break;
+        }
+    }
+    const auto failed = [&](const char* what) {
+        *error = QStringLiteral("%1 '%2': %3")
+                     .arg(QLatin1String(what), QString::fromStdString(place.Path),
+                          QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
+    };
+    if (!fd) {
+        return failed("Cannot create a temporary file beside");
+    }
+    if (::fchmod(fd.Get(), mode) != 0) {
+        return failed("Cannot set the mode of the new");
+    }
+    if (const auto written = Veyra::Common::WriteAll(fd.Get(), bytes, place.Path); !written) {
+        errno = written.Errno();
+        return failed("Cannot write");
+    }
+    if (::fsync(fd.Get()) != 0) {
+        return failed("Cannot flush");
+    }
+    if (const auto closed = fd.Close(); !closed) {
+        errno = closed.Errno();
+        return failed("Cannot close");
+    }
+    if (::renameat(folder, temporary.c_str(), folder, place.Name.c_str()) != 0) {
+        return failed("Cannot replace");
+    }
+    ::fsync(folder);
+    return true;
 }
 
 bool WriteHosts(const QString& path, std::string_view bytes, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
+    if (::geteuid() == 0) {
+        // Root writes only where no other user can steer the write (see CheckedPlaceOf).
+        QString why;
+        const std::optional<CheckedPlace> place = CheckedPlaceOf(native.toStdString(), &why);
+        if (!place) {
+            *error = QStringLiteral("The hosts file %1 was not changed: %2.").arg(path, why);
+            return false;
+        }
+        return ReplaceInFolder(*place, bytes, error);
+    }
     Veyra::Common::AtomicReplaceOptions options;
-    options.KeepLink = KeepsLink(native.toStdString());
     struct stat info = {};
     options.Mode = ::stat(native.constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
     const auto written = Veyra::Common::ReplaceFileAtomically(native.toStdString(), bytes, options);

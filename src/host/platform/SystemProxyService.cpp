@@ -243,6 +243,14 @@ bool SystemProxyService::KdeWrite(const KdeProxy::Values& values)
 
 bool SystemProxyService::KdeSave()
 {
+    // Ours would be written in vain where the administrator's file locks the group: KDE's
+    // programs keep its values. (Putting the person's values back is never refused.)
+    if (const std::optional<QString> locked = KdeProxy::LockedBySystem()) {
+        Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: the administrator's %1 "
+                                               "locks them ([$i]), and KDE's programs keep its values.")
+                                    .arg(*locked));
+        return false;
+    }
     if (kdeSaved_) {
         return true;
     }

@@ -522,6 +522,7 @@ void ProcessSetUp::InitSettingSubscribe(Startup& startup)
         },
         true));
     GeneralSettings::SetRestartNoticeHandler(&ProcessSetUp::ShowRestartNotice);
+    SettingsStoreDetail::SetSaveFailureHandler(&ProcessSetUp::ShowSaveFailure);
     const std::optional<QString> steamPath = SteamSettings::SteamProgramPath().Value();
     if (!steamPath || steamPath->trimmed().isEmpty()) {
         if (const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>()) {
@@ -552,7 +553,11 @@ QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names, const s
         const auto kept = setAside.find(name);
         // Values out of range went back to their defaults, the rest of the file stands.
         const QStringList reset = SettingsStoreDetail::ValuesResetAtLoad(name);
-        if (kept == setAside.end()) {
+        if (const std::optional<QString> refused = SettingsStoreDetail::FileFailureAtLoad(name)) {
+            // Not a damaged file: the system refused it or its folder, and the log's reason is
+            // what the person needs to mend it.
+            message += Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_FileRefused__", file, *refused);
+        } else if (kept == setAside.end()) {
             message += file;
         } else if (!reset.isEmpty()) {
             message += Veyra::Zentrix::Client::Resources::Strings::Format(
@@ -582,6 +587,18 @@ void ProcessSetUp::ShowRestartNotice()
     toast->Show(Veyra::Common::ToastIcon::Info, text);
 }
 
+void ProcessSetUp::ShowSaveFailure(const QString& path, const QString& reason)
+{
+    // Every settings class, the host's and each plugin's, saves through the same store: one word
+    // for all of them, with the file the person can look at.
+    const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+    if (!toast) {
+        return;
+    }
+    toast->Show(Veyra::Common::ToastIcon::Error,
+                Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_SaveFailed__", path, reason));
+}
+
 void ProcessSetUp::ResetStartupForTesting()
 {
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions;
@@ -596,6 +613,7 @@ void ProcessSetUp::ResetStartupForTesting()
         subscription->Dispose();
     }
     GeneralSettings::SetRestartNoticeHandler(nullptr);
+    SettingsStoreDetail::SetSaveFailureHandler(nullptr);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -125,6 +125,9 @@ public:
     // Steam service's detected program path the default of a blank SteamProgramPath. Needs the
     // container (the settings properties read their monitors from it).
     static void InitSettingSubscribe(Startup& startup);
+    // Tells the person that a settings file could not be saved (the changed value holds in this
+    // run): a toast naming the file and the reason. Any thread.
+    static void ShowSaveFailure(const QString& path, const QString& reason);
 
     // The toast "SettingsModifiedRestartThisSoft" (icon 1) through the container's IToast; nothing
     // while the start is not over or without a toast service.

@@ -744,6 +744,7 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
             }
             written->Length = receipt->Length;
             written->DigestHex = receipt->DigestHex.toStdString();
+            written->KeptToContinue = receipt->KeptToContinue;
             co_return rsp;
         };
         options.ServiceAddress = client->BaseAddress();

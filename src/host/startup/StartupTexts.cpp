@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 37> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 38> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -54,6 +54,8 @@ constexpr std::array<std::pair<const char*, const char*>, 37> Texts{{
     {"SteamSwitch_UsersUnreadable",
      "Steam's remembered accounts cannot be read: is Steam installed, and has an account signed in on this computer?"},
     {"SteamSwitch_UsersNotAFile", "Steam's remembered accounts cannot be read: {0} is not a regular file."},
+    {"SteamSwitch_UsersDamaged_",
+     "Steam's remembered accounts cannot be read: {0} cannot be read as Steam's KeyValues file (it is damaged)."},
     {"SteamSwitch_AccountUnknown",
      "Steam does not remember an account named \"{0}\": sign in to it once in Steam first."},
     {"SteamSwitch_SteamNotEnded", "Steam could not be closed, so the account was not switched."},

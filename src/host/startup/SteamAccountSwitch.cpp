@@ -30,9 +30,17 @@ SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString a
     if (!steam.TryGetRememberUserList(users)) {
         // A FIFO, a device or a folder where Steam keeps its file is said as that.
         const QString file = steam.RememberedUsersFile();
-        if (const QFileInfo info(file);
-            failureDetail != nullptr && !file.isEmpty() && info.exists() && !info.isFile()) {
+        const QFileInfo info(file);
+        if (failureDetail != nullptr && !file.isEmpty() && info.exists()) {
             *failureDetail = file;
+        }
+        // A file of Steam's that is there and readable but not in its format is damaged: said as
+        // that, with its name, not as a question whether Steam is installed.
+        if (!file.isEmpty() && info.isFile() && info.isReadable() && info.size() > 0) {
+            co_return SwitchResult::UsersDamaged;
+        }
+        if (failureDetail != nullptr && info.isFile()) {
+            failureDetail->clear();
         }
         co_return SwitchResult::UsersUnreadable;
     }
@@ -79,6 +87,8 @@ QString SteamAccountSwitch::Describe(SwitchResult result, const QString& account
     case SwitchResult::UsersUnreadable:
         return detail.isEmpty() ? StartupTexts::Get("SteamSwitch_UsersUnreadable")
                                 : StartupTexts::Get("SteamSwitch_UsersNotAFile").replace(QStringLiteral("{0}"), detail);
+    case SwitchResult::UsersDamaged:
+        return StartupTexts::Get("SteamSwitch_UsersDamaged_").replace(QStringLiteral("{0}"), detail);
     case SwitchResult::AccountUnknown:
         return StartupTexts::Get("SteamSwitch_AccountUnknown").replace(QStringLiteral("{0}"), accountName);
     case SwitchResult::SteamNotEnded:

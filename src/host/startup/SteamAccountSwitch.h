@@ -24,7 +24,7 @@ public:
     static constexpr const char* LockFileName = "steam-account-switch.lock";
 
     // How a switch ended.
-    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded, FilesNotWritten };
+    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded, FilesNotWritten, UsersDamaged };
 
     // Reads the remembered users, and when one has exactly the account name: ends Steam, makes
     // that user alone the most recent and auto-login one and Steam's auto-login user in one step
@@ -43,7 +43,8 @@ public:
 
     // What the user reads when a switch stopped (empty for Switched); `detail`: why the files
     // could not be written, or, for UsersUnreadable, the path of Steam's file of remembered
-    // accounts when it is not a regular file (a FIFO, a device, a folder).
+    // accounts when it is not a regular file (a FIFO, a device, a folder), and for UsersDamaged
+    // the path of that file, which is one but cannot be read as Steam's format (cut, too deep).
     static QString Describe(SwitchResult result, const QString& accountName, const QString& detail = {});
 
     // The arguments of the elevated copy: "-clt", "steam", "-account" and the account name as it

@@ -383,9 +383,16 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
     const WebService::ApiRsp<> rsp = co_await std::move(download);
     reportDownloading(100);
     const bool moved = rsp.IsSuccess() && QFile::rename(temporary, packagePath);
-    Common::IOPath::FileTryDelete(recordPath);
+    // A download broken off by the network keeps its bytes and their record: the next attempt
+    // (this run's or a later one's) continues after them.
+    const bool continuable = !rsp.IsSuccess() && written->KeptToContinue;
+    if (!continuable) {
+        Common::IOPath::FileTryDelete(recordPath);
+    }
     if (!moved) {
-        Common::IOPath::FileTryDelete(temporary);
+        if (!continuable) {
+            Common::IOPath::FileTryDelete(temporary);
+        }
         // One message: that the download failed and, where it is known in words, why.
         Fail(ApplicationUpdateFailCode::DownloadUpdateFail,
              rsp.IsSuccess() ? QString() : QString::fromStdString(rsp.InternalMessage.value_or(std::string())));

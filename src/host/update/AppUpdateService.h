@@ -67,6 +67,9 @@ struct DownloadTarget {
 struct DownloadedFile {
     std::int64_t Length = 0;
     std::string DigestHex;
+    // A failed download left its bytes in DownloadTarget::File for the next attempt to continue
+    // (see DownloadTarget::Resumable).
+    bool KeptToContinue = false;
 };
 
 // Plain http only from this machine; https from anywhere.

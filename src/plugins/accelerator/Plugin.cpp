@@ -716,8 +716,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
             if (Veyra::Common::KdeProxy::IsSession()) {
                 QString error;
-                const auto kde =
-                    Veyra::Common::KdeProxy::ReadSettings(Veyra::Common::KdeProxy::FilePath(), environment, &error);
+                const auto kde = Veyra::Common::KdeProxy::ReadSessionSettings(environment, &error);
                 if (!kde) {
                     Veyra::Common::Log::Warn(QStringLiteral("ProxyService"), error);
                 } else if (names(*kde)) {
@@ -729,6 +728,12 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 return gnome;
             }
             return Veyra::Common::ProxySettings::FromEnvironment(environment);
+        };
+        deps.DesktopProxyLockedIn = []() -> std::optional<QString> {
+            if (!Veyra::Common::KdeProxy::IsSession()) {
+                return std::nullopt;
+            }
+            return Veyra::Common::KdeProxy::LockedBySystem();
         };
         deps.DataDirectory = AppDataDirectory();
         deps.HostsPort = HostsHttpsPort;

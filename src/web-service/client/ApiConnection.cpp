@@ -116,6 +116,11 @@ std::chrono::milliseconds ApiConnection::RetryDelay(int retryNumber) noexcept
     return std::chrono::milliseconds(1LL << (retryNumber % 10)) + std::chrono::seconds(retryNumber / 10);
 }
 
+std::chrono::milliseconds ApiConnection::DownloadRetryDelay(int retryNumber) noexcept
+{
+    return retryNumber <= 4 ? std::chrono::milliseconds(1000LL << (retryNumber - 1)) : std::chrono::seconds(15);
+}
+
 ApiConnection::ApiConnection(std::shared_ptr<Common::ILogger> logger, IApiConnectionPlatformHelper& platform,
                              std::shared_ptr<Common::IHttpPlatformHelperService> httpPlatform,
                              std::shared_ptr<Common::IModelValidator> validator)
@@ -541,21 +546,28 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
         rsp = ApiRsp<>(ApiRspCode::OK);
     } else {
         rsp = co_await DownloadOnceAsync(cancellation, address, state);
-        for (int attempt = 1; retry && attempt <= MaxRetries && IsTransportFailure(rsp); ++attempt) {
+        for (int attempt = 1; retry && attempt <= MaxDownloadRetries && IsTransportFailure(rsp); ++attempt) {
             if (cancellation.IsCancellationRequested()) {
                 break;
             }
-            co_await delay_(RetryDelay(attempt));
+            co_await delay_(DownloadRetryDelay(attempt));
             rsp = co_await DownloadOnceAsync(cancellation, address, state);
         }
     }
     if (state->File.isOpen()) {
         state->File.close();
     }
+    // What arrived of a file that the server can hand out in ranges stays for the next call.
+    const bool keep = !rsp.IsSuccess() && !refused && IsTransportFailure(rsp) && state->Written > 0 &&
+                      state->RangesAllowed && !state->Validator.isEmpty() && state->Resumable;
     if (rsp.IsSuccess()) {
         if (receipt) {
             receipt->Length = state->Written;
             receipt->DigestHex = state->Hash.result().toHex();
+        }
+    } else if (keep) {
+        if (receipt) {
+            receipt->KeptToContinue = true;
         }
     } else if (!refused) {
         QFile::remove(cacheFilePath);

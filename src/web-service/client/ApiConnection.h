@@ -135,6 +135,11 @@ struct DownloadReceipt {
     std::int64_t Length = 0;
     // Lower-case hexadecimal.
     QByteArray DigestHex;
+    // A failed download whose bytes stay at the path for a later call to continue (with
+    // ResumeValidator set to the validator that Resumable was told): the transfer broke off and
+    // the server allows ranges of a file it names by a validator. Otherwise a failure leaves no
+    // file behind.
+    bool KeptToContinue = false;
 };
 
 class ApiConnection
@@ -148,6 +153,11 @@ public:
     static std::optional<std::string> PersonFacingFailure(const ApiRsp<>& rsp);
     static std::chrono::milliseconds RetryDelay(int retryNumber) noexcept;
     static constexpr int MaxRetries = 10;
+    // A download's retries wait longer, so that one spans a network drop of many seconds (a
+    // router restarting, a Wi-Fi hand-over): 1, 2, 4 and 8 s, then 15 s each, about 75 s in all,
+    // the bytes that arrived kept and continued wherever the server allows ranges.
+    static std::chrono::milliseconds DownloadRetryDelay(int retryNumber) noexcept;
+    static constexpr int MaxDownloadRetries = 8;
 
     ApiConnection(std::shared_ptr<Common::ILogger> logger, IApiConnectionPlatformHelper& platform,
                   std::shared_ptr<Common::IHttpPlatformHelperService> httpPlatform,

@@ -5,9 +5,15 @@
 // A longer text is cut at a character boundary and ends with "…". Any thread.
 #pragma once
 
+#include "common/base/serialization/CodecTraits.h"
+#include "common/base/serialization/Record.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -18,5 +24,36 @@ inline constexpr std::size_t MaxDisplayTextBytes = 16 * 1024;
 // stays as it is.
 void BoundDisplayText(std::string& text, std::size_t maxBytes = MaxDisplayTextBytes);
 void BoundDisplayText(std::optional<std::string>& text, std::size_t maxBytes = MaxDisplayTextBytes);
+
+// BoundDisplayText on every text of a record the views show: its text members, those of the
+// records, lists and optional values it holds, however deep. Other members stay as they are.
+template <class T>
+void BoundRecordTexts(T& value, std::size_t maxBytes = MaxDisplayTextBytes)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        BoundDisplayText(value, maxBytes);
+    } else if constexpr (Common::Detail::IsOptional<T>) {
+        if (value) {
+            BoundRecordTexts(*value, maxBytes);
+        }
+    } else if constexpr (Common::Detail::IsVector<T>) {
+        for (auto& element : value) {
+            BoundRecordTexts(element, maxBytes);
+        }
+    } else if constexpr (Common::Record<T>) {
+        std::apply([&](const auto&... field) { (BoundRecordTexts(value.*(field.Pointer), maxBytes), ...); }, T::Fields);
+    }
+}
+
+// The content and the service's own message of an answer for a view, bounded alike.
+template <class Rsp>
+Rsp BoundAnswerTexts(Rsp rsp)
+{
+    BoundDisplayText(rsp.InternalMessage);
+    if constexpr (requires { rsp.Content; }) {
+        BoundRecordTexts(rsp.Content);
+    }
+    return rsp;
+}
 
 } // namespace Veyra::Zentrix::WebService

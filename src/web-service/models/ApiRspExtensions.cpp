@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The English user texts of the envelope's codes, taken from the localised response tables so
-// that each text is written once.
+// The user texts of the envelope's codes in the person's language (the process's UI culture),
+// taken from the localised response tables so that each text is written once.
 #include "web-service/models/ApiRspExtensions.h"
 
 #include "web-service/models/ResponseStrings.h"
 #include "web-service/models/WebServiceRecord.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -21,11 +23,14 @@ namespace {
 using ResponseTexts = MicroServices::Primitives::R::Strings;
 using PrimitiveTexts = R::Strings;
 
-// The English text of a key of the localised tables (the neutral text where English has none).
-std::string_view EnglishText(const Common::Texts::TextFamily& family, std::string_view key)
+// The text of a key of the localised tables in the UI culture (the neutral text where that culture
+// has none). Before the host has chosen a language (a command-line tool, a test) the texts are
+// English, as they always were there.
+std::string_view PersonText(const Common::Texts::TextFamily& family, std::string_view key)
 {
-    static const std::string english[] = {"en"};
-    return family.Lookup(key, english).value_or(std::string_view());
+    static const std::vector<std::string> english{"en"};
+    const std::vector<std::string> chain = Common::Texts::UICulture::Chain();
+    return family.Lookup(key, chain.empty() ? english : chain).value_or(std::string_view());
 }
 
 // The text of a key in the neutral culture of the service.
@@ -44,7 +49,7 @@ std::optional<std::string_view> FixedText(ApiRspCode code)
     if (fixed->Family == nullptr)
         return std::string_view();
     return code == ApiRspCode::BadGateway ? NeutralText(*fixed->Family, fixed->Key)
-                                          : EnglishText(*fixed->Family, fixed->Key);
+                                          : PersonText(*fixed->Family, fixed->Key);
 }
 
 // "{0}" and "{1}" replaced; other braces stay as they are.
@@ -100,9 +105,9 @@ std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view error
     if (IsBlankText(format)) {
         const auto& response = ResponseTexts::ResourceManager();
         if (code == ApiRspCode::ClientException)
-            format = EnglishText(response, append ? "ClientError__" : "ClientError_");
+            format = PersonText(response, append ? "ClientError__" : "ClientError_");
         else
-            format = EnglishText(response, append ? "ServerError__" : "ServerError_");
+            format = PersonText(response, append ? "ServerError__" : "ServerError_");
     }
     return Format(format, std::to_string(static_cast<std::int32_t>(code)), append ? errorAppendText : "");
 }

@@ -18,8 +18,10 @@ namespace Veyra::Common {
 // "<temporary folder>/lumora-runtime-<effective uid>", the temporary folder being TMPDIR when it
 // is absolute (in its lexically cleaned form: no doubled or trailing slash, no "." or "..") and
 // /tmp otherwise: created 0700 when missing, its group and other bits cleared when set, and then
-// held to the same test. Fails (EACCES) when that folder is a link, not a folder, or another
-// user's; other failures carry their errno.
+// held to the same test. When that folder is a link, not a folder, or another user's (anyone may
+// make names in the temporary folder, and another local user may have made it first), the
+// person's "$HOME/.lumora-runtime" instead, made and held alike. Fails (EACCES) when neither can
+// be had; other failures carry their errno.
 FileResult<std::string> PrivateRuntimeFolder();
 
 // The folder for the Unix socket `name` (and the files that go with it): PrivateRuntimeFolder()

@@ -136,6 +136,24 @@ FileResult<std::string> OurPrivateFolder(const std::string& folder)
     return folder;
 }
 
+// OurPrivateFolder(folder), or, when that folder is taken (another local user made it first, or put
+// a link or a file there: anyone may create names in the temporary folder), the person's own
+// "<home>/.lumora-runtime", which no one else can take: every process of the user comes to the
+// same folder.
+FileResult<std::string> OurPrivateFolderOrHome(const std::string& folder)
+{
+    FileResult<std::string> made = OurPrivateFolder(folder);
+    if (made || made.Errno() != EACCES) {
+        return made;
+    }
+    const std::string home = AbsoluteEnvironmentFolder("HOME");
+    if (home.empty() || home == "/") {
+        return made;
+    }
+    FileResult<std::string> own = OurPrivateFolder(home + "/.lumora-runtime");
+    return own ? own : made;
+}
+
 // Whether "<folder>/<name>" fits a Unix socket address with its terminating zero.
 bool FitsSocketAddress(const std::string& folder, std::string_view name)
 {
@@ -154,7 +172,7 @@ FileResult<std::string> PrivateRuntimeFolder()
     if (temporary.empty()) {
         temporary = "/tmp";
     }
-    return OurPrivateFolder(OurFolderIn(temporary));
+    return OurPrivateFolderOrHome(OurFolderIn(temporary));
 }
 
 FileResult<std::string> PrivateSocketFolder(std::string_view name)
@@ -167,7 +185,12 @@ FileResult<std::string> PrivateSocketFolder(std::string_view name)
     if (!FitsSocketAddress(shorter, name)) {
         return FileError{ENAMETOOLONG, "The socket name '" + std::string(name) + "' is too long"};
     }
-    return OurPrivateFolder(shorter);
+    FileResult<std::string> made = OurPrivateFolderOrHome(shorter);
+    if (made && !FitsSocketAddress(made.Value(), name)) {
+        return FileError{ENAMETOOLONG,
+                         "The socket name '" + std::string(name) + "' is too long for '" + made.Value() + "'"};
+    }
+    return made;
 }
 
 FileResult<std::string> LockPathFor(const std::string& target)

@@ -108,6 +108,7 @@ struct Line {
     bool InGroup = false; // a line inside the group (after its header)
     QString Key; // for "key=value" lines inside the group; empty otherwise
     QStringView Value;
+    bool KeyLocked = false; // "key[$i]=value"
 };
 
 // "[Proxy Settings]" or "[Proxy Settings][$i]": the group, and whether it is locked.
@@ -146,9 +147,17 @@ std::vector<Line> Lines(QStringView text, bool* locked)
             const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
             if (equals > 0) {
                 QStringView key = TrimmedAsKde(trimmed.left(equals));
-                // "key[$e]" carries a flag; "key[de]" is a translation, not the key itself.
-                if (key.endsWith(QLatin1String("[$e]"))) {
-                    key.chop(4);
+                // "key[$e]" and "key[$i]" carry flags (several may follow each other, "[$e][$i]",
+                // or share one bracket, "[$ei]"); "key[de]" is a translation, not the key itself.
+                while (key.endsWith(QLatin1Char(']'))) {
+                    const qsizetype open = key.lastIndexOf(QLatin1String("[$"));
+                    if (open < 0) {
+                        break;
+                    }
+                    if (key.mid(open + 2).contains(QLatin1Char('i'))) {
+                        line.KeyLocked = true;
+                    }
+                    key = TrimmedAsKde(key.left(open));
                 }
                 if (!key.contains(QLatin1Char('['))) {
                     line.Key = key.toString();
@@ -216,14 +225,41 @@ QString FilePath()
 
 std::map<QString, QString> ParseGroup(QStringView text)
 {
+    return ParseGroup(text, nullptr);
+}
+
+std::map<QString, QString> ParseGroup(QStringView text, std::set<QString>* lockedKeys)
+{
     bool locked = false;
     std::map<QString, QString> group;
     for (const Line& line : Lines(text, &locked)) {
         if (!line.Key.isEmpty()) {
             group[line.Key] = Unescaped(line.Value);
+            if (line.KeyLocked && lockedKeys) {
+                lockedKeys->insert(line.Key);
+            }
         }
     }
     return group;
+}
+
+QStringList SystemFilePaths()
+{
+    QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (folders.isEmpty()) {
+        folders.append(QStringLiteral("/etc/xdg"));
+    }
+    QStringList paths;
+    for (const QString& folder : folders) {
+        // Relative entries are not folders of the system (the XDG rules ignore them).
+        if (folder.startsWith(QLatin1Char('/'))) {
+            const QString path = QDir::cleanPath(folder) + QStringLiteral("/kioslaverc");
+            if (!paths.contains(path)) {
+                paths.append(path);
+            }
+        }
+    }
+    return paths;
 }
 
 bool IsLocked(QStringView text)
@@ -370,6 +406,53 @@ std::optional<QString> ReadText(const QString& path, QString* error)
 
 } // namespace
 
+std::optional<Cascade> ReadCascade(const QStringList& systemPaths, const QString& userPath, QString* error)
+{
+    QStringList order(systemPaths.rbegin(), systemPaths.rend());
+    order.removeAll(userPath);
+    order.append(userPath);
+    Cascade cascade;
+    std::set<QString> lockedKeys;
+    for (const QString& path : order) {
+        if (cascade.LockedIn) {
+            break;
+        }
+        const std::optional<QString> text = ReadText(path, error);
+        if (!text) {
+            return std::nullopt;
+        }
+        std::set<QString> locksHere;
+        for (auto& [key, value] : ParseGroup(*text, &locksHere)) {
+            if (!lockedKeys.contains(key)) {
+                cascade.Group[key] = std::move(value);
+            }
+        }
+        lockedKeys.insert(locksHere.begin(), locksHere.end());
+        if (IsLocked(*text)) {
+            cascade.LockedIn = path;
+        }
+    }
+    if (cascade.LockedIn == userPath) {
+        cascade.LockedIn.reset(); // the person's own lock keeps nothing of theirs out
+    }
+    return cascade;
+}
+
+std::optional<ProxySettings> ReadSessionSettings(const std::function<QString(const char*)>& getenv, QString* error)
+{
+    const std::optional<Cascade> cascade = ReadCascade(SystemFilePaths(), FilePath(), error);
+    if (!cascade) {
+        return std::nullopt;
+    }
+    return ToProxySettings(cascade->Group, getenv);
+}
+
+std::optional<QString> LockedBySystem()
+{
+    const std::optional<Cascade> cascade = ReadCascade(SystemFilePaths(), FilePath());
+    return cascade ? cascade->LockedIn : std::nullopt;
+}
+
 std::optional<std::map<QString, QString>> ReadGroup(const QString& path, QString* error)
 {
     const std::optional<QString> text = ReadText(path, error);
@@ -377,16 +460,6 @@ std::optional<std::map<QString, QString>> ReadGroup(const QString& path, QString
         return std::nullopt;
     }
     return ParseGroup(*text);
-}
-
-std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
-                                          QString* error)
-{
-    const std::optional<std::map<QString, QString>> group = ReadGroup(path, error);
-    if (!group) {
-        return std::nullopt;
-    }
-    return ToProxySettings(*group, getenv);
 }
 
 bool WriteValues(const QString& path, const Values& values, QString* error)

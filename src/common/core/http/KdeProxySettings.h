@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// KDE's proxy settings: the "Proxy Settings" group of kioslaverc in the user's configuration
-// folder, which KDE's programs obey. ProxyType 0 is no proxy, 1 a manual proxy (httpProxy,
-// httpsProxy, socksProxy, each "scheme://host port" or "scheme://host:port", and the NoProxyFor
-// list, "," separated, which ReversedException "true" turns into the list of hosts that do use
-// the proxy), 2 a configuration script ("Proxy Config Script"), 3 automatic detection, 4 the
-// environment (the three proxy keys and NoProxyFor then name environment variables).
+// KDE's proxy settings: the "Proxy Settings" group of kioslaverc, which KDE's programs obey, read
+// as KDE's configuration library reads it (the administrator's files, then the user's own over
+// them unless locked; see ReadCascade) and written in the user's own file. ProxyType 0 is no
+// proxy, 1 a manual proxy (httpProxy, httpsProxy, socksProxy, each "scheme://host port" or
+// "scheme://host:port", and the NoProxyFor list, "," separated, which ReversedException "true"
+// turns into the list of hosts that do use the proxy), 2 a configuration script ("Proxy Config
+// Script"), 3 automatic detection, 4 the environment (the three proxy keys and NoProxyFor then
+// name environment variables).
 //
 // The file is read non-blocking and must be a regular file; it is written by replacing it in one
 // step, every line outside the keys written kept as it was. Values are read and written with
@@ -20,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace Veyra::Common::KdeProxy {
 
@@ -32,9 +35,37 @@ bool IsSession();
 // $XDG_CONFIG_HOME/kioslaverc (~/.config/kioslaverc).
 QString FilePath();
 
+// The administrator's files, as KDE's configuration library finds them: kioslaverc in each folder
+// of $XDG_CONFIG_DIRS (else /etc/xdg), the most important first.
+QStringList SystemFilePaths();
+
+// The group as KDE's programs see it: the system files read from the least important to the most
+// important, then `userPath`, each later file's keys over the earlier ones, except where an
+// earlier file locks them ("[$i]" after the group's header or at the file's start, or "key[$i]"
+// for one key): then a later file's values for them are ignored.
+struct Cascade {
+    std::map<QString, QString> Group;
+    // The file whose lock keeps the whole group (a later file's values for it are ignored).
+    std::optional<QString> LockedIn;
+};
+// None (with the reason in `error`) when one of the files exists but cannot be read or is no
+// regular file; missing files count as empty.
+std::optional<Cascade> ReadCascade(const QStringList& systemPaths, const QString& userPath, QString* error = nullptr);
+
+// The settings of the cascade of SystemFilePaths() and FilePath() (ToProxySettings).
+std::optional<ProxySettings> ReadSessionSettings(const std::function<QString(const char*)>& getenv,
+                                                 QString* error = nullptr);
+
+// The system file that locks the group for the person's own file, if any: a change of FilePath()
+// then has no effect on KDE's programs.
+std::optional<QString> LockedBySystem();
+
 // The group's keys and their values as the file gives them (a key given twice: the later one);
 // the file's other groups and localised keys ("key[de]") are left out.
 std::map<QString, QString> ParseGroup(QStringView text);
+
+// ParseGroup, with the keys that the file locks one by one ("key[$i]=...").
+std::map<QString, QString> ParseGroup(QStringView text, std::set<QString>* lockedKeys);
 
 // True when the group (or the whole file) is marked immutable ("[$i]"), which KDE's programs
 // honour by ignoring any change.
@@ -56,11 +87,6 @@ QString WithValues(QStringView text, const Values& values);
 // A group without a manual proxy, script or detection gives no proxy.
 ProxySettings ToProxySettings(const std::map<QString, QString>& group,
                               const std::function<QString(const char*)>& getenv);
-
-// The settings of the file at `path` (ToProxySettings); no proxy when there is no file; none
-// (with the reason in `error`) when it cannot be read or is no regular file.
-std::optional<ProxySettings> ReadSettings(const QString& path, const std::function<QString(const char*)>& getenv,
-                                          QString* error = nullptr);
 
 // The group as the file at `path` holds it now; empty when there is no file; none (with the
 // reason in `error`) when it cannot be read or is no regular file.

@@ -561,7 +561,7 @@ ProxySettings ProxySettings::ReadSystem()
     }
     if (KdeProxy::IsSession()) {
         QString error;
-        if (std::optional<ProxySettings> fromKde = KdeProxy::ReadSettings(KdeProxy::FilePath(), environment, &error)) {
+        if (std::optional<ProxySettings> fromKde = KdeProxy::ReadSessionSettings(environment, &error)) {
             if (fromKde->UseProxy) {
                 return *std::move(fromKde);
             }
@@ -967,6 +967,8 @@ QStringList DynamicSystemProxy::SystemWatchedPaths()
         paths.append(dconf);
     }
     if (KdeProxy::IsSession()) {
+        // The administrator's files as well: the person's file is read over them.
+        paths.append(KdeProxy::SystemFilePaths());
         paths.append(KdeProxy::FilePath());
     }
     if (qEnvironmentVariable("GSETTINGS_BACKEND") == QLatin1String("keyfile")) {

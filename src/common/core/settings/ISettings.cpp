@@ -116,21 +116,14 @@ QString ReasonOf(const std::exception_ptr& failure)
 
 } // namespace
 
-void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup)
-{
-    const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
-                                   : QStringLiteral("nothing was moved");
-    // At the level the log keeps by default: the person's settings were just reset.
-    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
-                              QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
-                                  .arg(path, ReasonOf(failure), outcome));
-}
-
 namespace {
 
+// What the loads of the classes found, by class name: the values they reset, and the refusals of
+// their files or folders.
 struct ResetValues {
     std::mutex Mutex;
     std::map<QString, QStringList> ByName;
+    std::map<QString, QString> FileFailures;
 };
 
 ResetValues& TheResetValues()
@@ -140,6 +133,35 @@ ResetValues& TheResetValues()
 }
 
 } // namespace
+
+std::optional<QString> FileFailureAtLoad(const QString& name)
+{
+    ResetValues& values = TheResetValues();
+    std::lock_guard lock(values.Mutex);
+    const auto found = values.FileFailures.find(name);
+    return found == values.FileFailures.end() ? std::nullopt : std::optional<QString>(found->second);
+}
+
+void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup)
+{
+    // A file or folder that the system refused (a folder left root-owned by a run with sudo, a
+    // file of another user's) is kept apart from a file whose content does not fit.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsJsonException&) {
+    } catch (const Veyra::Common::IOException& io) {
+        ResetValues& values = TheResetValues();
+        std::lock_guard lock(values.Mutex);
+        values.FileFailures[QFileInfo(path).completeBaseName()] = FromUtf8(io.Message());
+    } catch (...) {
+    }
+    const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
+                                   : QStringLiteral("nothing was moved");
+    // At the level the log keeps by default: the person's settings were just reset.
+    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
+                              QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
+                                  .arg(path, ReasonOf(failure), outcome));
+}
 
 void ReportValuesReset(const QString& path, std::string_view name, const std::vector<std::string>& members,
                        const std::optional<QString>& backup)
@@ -162,11 +184,63 @@ void ReportValuesReset(const QString& path, std::string_view name, const std::ve
                                   .arg(path, names.join(QStringLiteral(", ")), kept));
 }
 
+namespace {
+
+struct SaveFailureSink {
+    std::mutex Mutex;
+    SaveFailureHandler Handler;
+};
+
+SaveFailureSink& TheSaveFailureSink()
+{
+    static SaveFailureSink sink;
+    return sink;
+}
+
+} // namespace
+
+void SetSaveFailureHandler(SaveFailureHandler handler)
+{
+    SaveFailureSink& sink = TheSaveFailureSink();
+    std::lock_guard lock(sink.Mutex);
+    sink.Handler = std::move(handler);
+}
+
+void ReportSaveFailure(const QString& path, const std::exception_ptr& failure)
+{
+    QString reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsFileWriteException& write) {
+        reason = FromUtf8(write.Reason());
+    } catch (...) {
+        reason = ReasonOf(failure);
+    }
+    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
+                              QStringLiteral("The settings file '%1' could not be saved: %2; the changed value "
+                                             "holds until the program ends.")
+                                  .arg(path, ReasonOf(failure)));
+    SaveFailureHandler handler;
+    {
+        SaveFailureSink& sink = TheSaveFailureSink();
+        std::lock_guard lock(sink.Mutex);
+        handler = sink.Handler;
+    }
+    if (handler) {
+        try {
+            handler(path, reason);
+        } catch (...) {
+            // Telling the person must not undo the change either.
+        }
+    }
+}
+
 void ForgetValuesReset(std::string_view name)
 {
     ResetValues& values = TheResetValues();
     std::lock_guard lock(values.Mutex);
     values.ByName.erase(FromUtf8(name));
+    values.FileFailures.erase(FromUtf8(name));
 }
 
 QStringList ValuesResetAtLoad(const QString& name)

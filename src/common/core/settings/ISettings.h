@@ -132,8 +132,22 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
 // keeps them for ValuesResetAtLoad.
 void ReportValuesReset(const QString& path, std::string_view name, const std::vector<std::string>& members,
                        const std::optional<QString>& backup);
-// Forgets what an earlier load of class `name` reset (a load starts afresh).
+// Forgets what an earlier load of class `name` reset or failed on (a load starts afresh).
 void ForgetValuesReset(std::string_view name);
+// Why the load of class `name` could not use its file when the system refused the file or its
+// folder (not made, not readable: the failure's message, which names the path); none when the
+// file loaded, or when its content did not fit.
+std::optional<QString> FileFailureAtLoad(const QString& name);
+
+// Where a property's save that could not be written is told: the settings file's path and the
+// reason in the system's words ("Permission denied", "No space left on device"). Called on the
+// thread that changed the value, under the class's synchronisation root: a handler must not
+// touch the settings itself (a toast posts itself to the UI thread). One handler per process;
+// setting another replaces it, an empty one removes it.
+using SaveFailureHandler = std::function<void(const QString& path, const QString& reason)>;
+void SetSaveFailureHandler(SaveFailureHandler handler);
+// Logs the failed save of the file at path and hands it to the handler, if any.
+void ReportSaveFailure(const QString& path, const std::exception_ptr& failure);
 
 // The monitor of the class registered in the service container (Ioc::Get: the locator's failure
 // when there is none).
@@ -287,7 +301,9 @@ public:
                      const std::optional<QString>& dataDirectory = std::nullopt);
 
     // The save a settings property makes after a change: the registered save of its class with
-    // force set. Throws KeyNotFoundException when the class was never loaded.
+    // force set. A save that cannot be written is reported (SettingsStoreDetail::ReportSaveFailure)
+    // and not thrown: the value holds in this run. Throws KeyNotFoundException when the class was
+    // never loaded.
     template <SettingsModel T>
     static void SaveFromProperty(OptionsMonitor<T>& monitor)
     {
@@ -296,7 +312,11 @@ public:
             throw Veyra::Common::KeyNotFoundException("The given key '" + std::string(Veyra::Common::TypeName<T>()) +
                                                       "' was not present in the dictionary.");
         }
-        operations->Save(&monitor, true);
+        try {
+            operations->Save(&monitor, true);
+        } catch (...) {
+            SettingsStoreDetail::ReportSaveFailure(monitor.FullPath(), std::current_exception());
+        }
     }
 
     // Tests only: forgets the class's registration and cached path, so that Load runs again.

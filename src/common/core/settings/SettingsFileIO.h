@@ -10,13 +10,31 @@
 // protect against other processes writing the same file at the same time.
 #pragma once
 
+#include "common/base/system/Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace Veyra::Zentrix::Client {
+
+// A settings file that could not be written: Message() names the operation and the path, Reason()
+// is the system's own words for the failure alone ("Permission denied").
+class SettingsFileWriteException : public Veyra::Common::IOException
+{
+public:
+    SettingsFileWriteException(std::string message, std::string reason)
+        : IOException(std::move(message)), reason_(std::move(reason))
+    {
+    }
+    const std::string& Reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 // Settings files larger than this are not read (they count as unreadable).
 inline constexpr std::size_t MaxSettingsFileSize = 16 * 1024 * 1024;
@@ -29,8 +47,8 @@ QByteArray ReadSettingsFile(const QString& path);
 // Replaces the file at path by bytes as described above, creating its folder when missing. When
 // backupPath is given and a file exists at path, that file is kept under backupPath (replacing an
 // older backup) before the new one takes its place; a failure to keep the backup is ignored.
-// The new file takes the permissions of the file it replaces, else 0600. Throws IOException when
-// the file could not be replaced; the old file is then untouched.
+// The new file takes the permissions of the file it replaces, else 0600. Throws
+// SettingsFileWriteException when the file could not be replaced; the old file is then untouched.
 void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes,
                                  const std::optional<QString>& backupPath);
 

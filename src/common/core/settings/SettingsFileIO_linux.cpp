@@ -43,8 +43,12 @@ QString TemporaryPrefix(const QString& path)
 void EnsureDirectory(const QString& path)
 {
     const QString directory = QFileInfo(path).absolutePath();
+    errno = 0;
     if (!QDir().mkpath(directory)) {
-        throw IOException("Cannot create the folder '" + directory.toStdString() + "'");
+        const int error = errno;
+        const std::string reason = error != 0 ? std::strerror(error) : "the folder cannot be made";
+        throw SettingsFileWriteException("Cannot create the folder '" + directory.toStdString() + "': " + reason,
+                                         reason);
     }
 }
 
@@ -76,7 +80,7 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
         Native(info.absoluteFilePath()), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
         options);
     if (!replaced) {
-        throw IOException(replaced.Error().Message);
+        throw SettingsFileWriteException(replaced.Error().Message, std::strerror(replaced.Errno()));
     }
 }
 

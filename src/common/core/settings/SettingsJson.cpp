@@ -361,12 +361,36 @@ DateTimeOffset ParseSettingsDateTimeOffset(std::string_view text)
 
 // ---- parsing ----
 
+namespace {
+
+// The JSON library's failure in the program's words: where the text stops being JSON, without the
+// library's error id or the text it read last (which may be part of a secret).
+std::string ParseFailureText(const std::string& message)
+{
+    const std::size_t line = message.find("line ");
+    const std::size_t column = message.find(", column ", line == std::string::npos ? 0 : line);
+    if (line != std::string::npos && column != std::string::npos) {
+        const std::size_t end = message.find_first_not_of("0123456789", column + 9);
+        return "The settings file is not valid JSON at " +
+               message.substr(line, (end == std::string::npos ? message.size() : end) - line) + ".";
+    }
+    if (message.starts_with("[json.exception")) {
+        return "The settings file is not valid JSON.";
+    }
+    return message;
+}
+
+} // namespace
+
 SettingsJsonDocument ParseSettingsJson(std::string_view utf8)
 {
+    if (utf8.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        ThrowSettingsJson("The settings file is empty.");
+    }
     try {
         return Veyra::Common::JsonSerializer::Parse(utf8);
     } catch (const Veyra::Common::JsonException& failure) {
-        ThrowSettingsJson(failure.Message());
+        ThrowSettingsJson(ParseFailureText(failure.Message()));
     }
 }
 

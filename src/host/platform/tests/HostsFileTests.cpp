@@ -488,21 +488,64 @@ TEST_F(HostsFileServiceTest, ASymbolicLinkAtTheHostsPathStaysAndItsTargetGetsThe
     ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
     EXPECT_EQ(Read(target), QByteArray("10.0.0.1 router\n"));
     EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+}
 
-    // Root never follows a link that another user could have planted: in a folder of theirs the
-    // link itself is replaced, and the file it pointed at stays as it was.
-    if (::geteuid() == 0) {
-        const QString theirs = dir_.path() + QStringLiteral("/theirs");
-        ASSERT_TRUE(QDir().mkpath(theirs));
-        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
-        const QString planted = theirs + QStringLiteral("/hosts");
-        ASSERT_TRUE(QFile::link(target, planted));
-        HostsFileServiceImpl root(planted);
-        ASSERT_TRUE(Await(root.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("b.com"))).IsSuccess());
-        EXPECT_FALSE(QFileInfo(planted).isSymLink());
-        EXPECT_TRUE(Read(planted).contains("127.0.0.1 b.com"));
-        EXPECT_EQ(Read(target), QByteArray("10.0.0.1 router\n"));
+// Root writes the hosts file only where no other user can steer the write: a link in a folder of
+// theirs, or a folder of root's below one of theirs (which they may swap for a link to any folder
+// of root's), is refused with the folder named, and nothing is written anywhere.
+TEST_F(HostsFileServiceTest, RootRefusesAPathThatAnotherUserCouldSteer)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root checks the folders on the way";
     }
+    const QString theirs = dir_.path() + QStringLiteral("/theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/d")));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    const QString rootOnly = dir_.path() + QStringLiteral("/root-only");
+    ASSERT_TRUE(QDir().mkpath(rootOnly));
+    {
+        QFile file(theirs + QStringLiteral("/d/hosts"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1 localhost\n");
+    }
+    ASSERT_TRUE(QFile::link(theirs + QStringLiteral("/d/hosts"), Path()));
+
+    HostsFileServiceImpl service(Path());
+    OperationResult result = Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    EXPECT_FALSE(result.IsSuccess());
+    EXPECT_TRUE(result.Message.contains(theirs + QStringLiteral("' belongs to another user")))
+        << result.Message.toStdString();
+    EXPECT_EQ(Read(theirs + QStringLiteral("/d/hosts")), QByteArray("127.0.0.1 localhost\n"));
+
+    // The user swaps d for a link to a folder of root's: still refused, and no file is made there.
+    ASSERT_TRUE(QDir(theirs + QStringLiteral("/d")).removeRecursively());
+    ASSERT_TRUE(QFile::link(rootOnly, theirs + QStringLiteral("/d")));
+    result = Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    EXPECT_FALSE(result.IsSuccess());
+    EXPECT_TRUE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+
+    // A link of root's own folder to a file in a folder of root's, with ".." on the way, is
+    // followed; our own temporary file that a killed write left there goes.
+    ASSERT_TRUE(QFile::remove(Path()));
+    {
+        QFile file(rootOnly + QStringLiteral("/hosts"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1 localhost\n");
+        QFile stale(rootOnly + QStringLiteral("/.hosts.tmp-Ab12Cd"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("theirs/../root-only/hosts"), Path()));
+    result = Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    EXPECT_FALSE(result.IsSuccess()) << "theirs is still on the way";
+    ASSERT_TRUE(QFile::remove(Path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("./root-only/../root-only/hosts"), Path()));
+    result = Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    ASSERT_TRUE(result.IsSuccess()) << result.Message.toStdString();
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+    EXPECT_TRUE(Read(rootOnly + QStringLiteral("/hosts")).contains("127.0.0.1 a.com"));
+    EXPECT_EQ(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("hosts")});
 }
 
 TEST_F(HostsFileServiceTest, ExitRestoreRemovesTheBlockOnce)

@@ -403,13 +403,17 @@ TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
     }
 }
 
-TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNothing)
+// The runtime folder and its fallback in the temporary folder taken by another user (who made
+// the fallback first): the start goes to the person's own folder in their home and runs there,
+// touching nothing of theirs; without a home to go to, it is a problem that says so.
+TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsLeftAloneForOneInTheHome)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a folder to another user";
     }
     QTemporaryDir temp;
     const QByteArray previousTemp = qgetenv("TMPDIR");
+    const QByteArray previousHome = qgetenv("HOME");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     const QByteArray fallback = QFile::encodeName(temp.path()) + "/lumora-runtime-" + QByteArray::number(::geteuid());
     ASSERT_EQ(::mkdir(fallback.constData(), 0700), 0);
@@ -417,6 +421,7 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNoth
     ASSERT_EQ(::chown(fallback.constData(), 65534, 65534), 0);
     Child otherRole;
     ASSERT_TRUE(otherRole.Ok());
+    qunsetenv("HOME");
     {
         SingleInstancePipeline start;
         EXPECT_FALSE(start.IsFirstInstance());
@@ -425,9 +430,19 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNoth
         EXPECT_FALSE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
         EXPECT_FALSE(start.TryKillCurrentAllProcess());
     }
+    const QString home = temp.path() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    {
+        SingleInstancePipeline start;
+        EXPECT_TRUE(start.IsFirstInstance()) << start.Problem().toStdString();
+        EXPECT_TRUE(SocketPath().startsWith(home + QStringLiteral("/.lumora-runtime/"))) << SocketPath().toStdString();
+    }
     EXPECT_TRUE(otherRole.Running());
+    EXPECT_TRUE(QDir(QFile::decodeName(fallback)).isEmpty()) << "the other user's folder is not touched";
     ::chown(QFile::encodeName(runtime_.path()).constData(), ::geteuid(), ::getegid());
     qputenv("TMPDIR", previousTemp);
+    qputenv("HOME", previousHome);
 }
 
 TEST(ShutdownSignals, ReachTheHandlerOnTheEventLoop)

@@ -184,8 +184,8 @@ TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
     }
 }
 
-// A FIFO (or a folder) where Steam keeps its remembered accounts is said as that, not as a
-// question whether Steam is installed; a regular file that cannot be read keeps the question.
+// A FIFO (or a folder) where Steam keeps its remembered accounts is said as that, and a damaged
+// file is named as one, not as a question whether Steam is installed; no file keeps the question.
 TEST_F(SteamCommandTest, AnAccountsFileThatIsNoRegularFileIsSaidAsSuch)
 {
     using R = SteamAccountSwitch::SwitchResult;
@@ -203,18 +203,30 @@ TEST_F(SteamCommandTest, AnAccountsFileThatIsNoRegularFileIsSaidAsSuch)
         QString detail;
         const auto result = LumoraTest::RunTask(
             SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), std::nullopt, &detail));
-        EXPECT_EQ(result, R::UsersUnreadable);
         const QString told = SteamAccountSwitch::Describe(result, QStringLiteral("bob"), detail);
+        EXPECT_EQ(detail, path);
+        EXPECT_FALSE(told.contains(QStringLiteral("is Steam installed"))) << told.toStdString();
         if (path == fifo) {
-            EXPECT_EQ(detail, fifo);
+            EXPECT_EQ(result, R::UsersUnreadable);
             EXPECT_TRUE(told.contains(fifo) && told.contains(QStringLiteral("is not a regular file")))
                 << told.toStdString();
-            EXPECT_FALSE(told.contains(QStringLiteral("is Steam installed"))) << told.toStdString();
         } else {
-            EXPECT_TRUE(detail.isEmpty());
-            EXPECT_TRUE(told.contains(QStringLiteral("is Steam installed"))) << told.toStdString();
+            // Cut (or nested too deep): named, and said to be no file of Steam's format.
+            EXPECT_EQ(result, R::UsersDamaged);
+            EXPECT_TRUE(told.contains(regular) && told.contains(QStringLiteral("cannot be read as Steam's")))
+                << told.toStdString();
         }
     }
+    // No file at all keeps the question.
+    ScriptedSteam steam = TwoUsers();
+    steam.readable = false;
+    steam.usersFile = QDir(root.path()).filePath(QStringLiteral("missing.vdf"));
+    QString detail;
+    const auto result = LumoraTest::RunTask(
+        SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), std::nullopt, &detail));
+    EXPECT_EQ(result, R::UsersUnreadable);
+    EXPECT_TRUE(SteamAccountSwitch::Describe(result, QStringLiteral("bob"), detail)
+                    .contains(QStringLiteral("is Steam installed")));
 }
 
 TEST_F(SteamCommandTest, TheSwitchSpeaksTheLanguageTheUserChose)

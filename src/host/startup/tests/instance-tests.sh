@@ -4,7 +4,8 @@
 # instance and the others hand over; no start kills a process of another role, and only a hung
 # instance is taken over; idle connections to the socket hold up no hand-over; SIGTERM, SIGINT
 # and SIGHUP end a process in order (exit 0, its socket and the channel's removed, also right
-# after the start); a runtime folder of another user refuses the start and kills nothing.
+# after the start); a runtime folder of another user is left alone for one in the home (refused
+# without a home) and kills nothing.
 #
 # Each case runs its own copy of the program (its own socket name) with private home, runtime,
 # data, cache, config and temporary folders. Nothing here sleeps to prove that nothing happened:
@@ -336,20 +337,40 @@ ended main 30
 check "SIGTERM right after the start ends it with 0 (got ${code[main]})" is "${code[main]}" 0
 check "SIGTERM right after the start leaves no channel socket or lock" no_channel_files
 
-# ---- a runtime folder of another user: the start is refused, nothing is killed ----
+# ---- a runtime folder of another user: the start goes to the home, nothing is killed ----
 fresh foreign
 if [[ $(id -u) -eq 0 ]]; then
     start_show child
-    # Both the runtime folder and the fallback in the temporary folder belong to someone else.
+    # Both the runtime folder and the fallback in the temporary folder belong to someone else
+    # (who made the fallback first): without a home to go to, the start is refused and says why.
     mkdir -p "$dir/tmp/lumora-runtime-0"
     chmod 700 "$dir/tmp/lumora-runtime-0"
     chown 65534 "$dir/run" "$dir/tmp/lumora-runtime-0"
+    home=$HOME
+    unset HOME
     for command in main shutdown; do
         if [[ $command == main ]]; then run "$command" 30; else run "$command" 30 -clt shutdown; fi
-        check "$command ends with 1 (got ${code[$command]})" is "${code[$command]}" 1
-        check "$command says why on standard error" says "$command" "belongs to another user" err
+        check "$command without a home ends with 1 (got ${code[$command]})" is "${code[$command]}" 1
+        check "$command without a home says why on standard error" says "$command" "belongs to another user" err
     done
-    check "the -clt show child is still alive after both" alive child
+    # With one, the instance runs from the person's own folder there and ends in order.
+    export HOME=$home
+    start main
+    home_socket()
+    {
+        local f
+        for f in "$HOME"/.lumora-runtime/*; do
+            [[ -S $f ]] && return 0
+        done
+        return 1
+    }
+    check "the instance keeps its sockets in the home" wait_until 30 home_socket
+    run shutdown 30 -clt shutdown
+    check "-clt shutdown ends with 0 (got ${code[shutdown]})" is "${code[shutdown]}" 0
+    ended main 30
+    check "main ends with 0 on shutdown (got ${code[main]})" is "${code[main]}" 0
+    check "the other user's folder is not touched" is "$(ls -A "$dir/tmp/lumora-runtime-0")" ""
+    check "the -clt show child is still alive after all of them" alive child
     end_show child
 else
     echo "skip $case: needs root to give the runtime folder to another user"

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 using namespace Veyra::Common;
 using namespace Veyra::Zentrix::WebService;
@@ -871,7 +872,7 @@ TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
     EXPECT_EQ(platform.toasts.size(), 1u);
     EXPECT_FALSE(QFile::exists(target));
 
-    // A connection that breaks every time is retried ten times, then shown once.
+    // A connection that breaks every time is retried over more than a minute, then shown once.
     server.On("/files/package", [&](const HttpTestRequest&) {
         HttpTestReply reply = Reply(200, "application/octet-stream", payload.left(10));
         reply.declaredLength = payload.size();
@@ -879,8 +880,9 @@ TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
     });
     rsp = download(true);
     EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
-    EXPECT_EQ(server.Hits("/files/package"), 2 + 1 + ApiConnection::MaxRetries);
-    EXPECT_EQ(waits.size(), static_cast<std::size_t>(ApiConnection::MaxRetries));
+    EXPECT_EQ(server.Hits("/files/package"), 2 + 1 + ApiConnection::MaxDownloadRetries);
+    EXPECT_EQ(waits.size(), static_cast<std::size_t>(ApiConnection::MaxDownloadRetries));
+    EXPECT_GE(std::accumulate(waits.begin(), waits.end(), std::chrono::milliseconds(0)), std::chrono::seconds(60));
     EXPECT_EQ(platform.toasts.size(), 2u);
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -954,6 +956,80 @@ TEST_F(ApiConnectionTest, ADownloadStreamsPastTheClientsBufferResumesAndIsCapped
     EXPECT_EQ(plain.Code, ApiRspCode::ClientException);
     EXPECT_THROW(std::rethrow_exception(plain.ClientException), NotSupportedException);
     EXPECT_TRUE(waits.empty());
+}
+
+// The network drops in the middle of a download: the bytes that arrived stay, each retry asks for
+// the rest (Range with If-Range); a drop longer than every retry leaves them at the path, said in
+// the receipt, and the next call continues after them.
+TEST_F(ApiConnectionTest, ADownloadKeepsItsBytesAcrossANetworkDrop)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("pkg.download_cache"));
+    QByteArray payload(300'000, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>(i * 13 + (i >> 7));
+    }
+    const qsizetype third = payload.size() / 3;
+    int down = 0; // answers still lost to the drop
+    std::vector<QByteArray> asked;
+    server.On("/files/pkg", [&](const HttpTestRequest& request) {
+        asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        HttpTestReply reply = LumoraTest::RangedReply(request, payload, "\"v1\"");
+        if (request.Header("Range").isEmpty()) {
+            reply.body = payload.left(third); // the drop begins
+            reply.declaredLength = payload.size();
+            down = 3;
+        } else if (down > 0) {
+            --down;
+            reply.declaredLength = reply.body.size();
+            reply.body.clear();
+        }
+        return reply;
+    });
+    std::vector<QByteArray> validators;
+    const auto download = [&](const QByteArray& resume, std::shared_ptr<DownloadReceipt> receipt) {
+        DownloadExpectation expectation;
+        expectation.Length = payload.size();
+        expectation.ResumeValidator = resume;
+        expectation.Resumable = [&](const QByteArray& validator) { validators.push_back(validator); };
+        return LumoraTest::Await(connection.DownloadAsync({}, QString::fromLatin1(server.Base() + "/files/pkg"), target,
+                                                          {}, false, std::nullopt, true, expectation,
+                                                          std::move(receipt)));
+    };
+    const QByteArray rest = "bytes=" + QByteArray::number(third) + "-|\"v1\"";
+
+    auto receipt = std::make_shared<DownloadReceipt>();
+    ASSERT_EQ(download({}, receipt).Code, ApiRspCode::OK);
+    EXPECT_TRUE(asked == (std::vector<QByteArray>{"|", rest, rest, rest, rest}));
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                             std::chrono::seconds(4), std::chrono::seconds(8)}));
+    EXPECT_EQ(receipt->DigestHex, QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(validators, std::vector<QByteArray>{"\"v1\""});
+
+    // Longer than every retry: the bytes stay for the next call, which continues after them.
+    server.On("/files/pkg", [&](const HttpTestRequest& request) {
+        asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        HttpTestReply reply = LumoraTest::RangedReply(request, payload, "\"v1\"");
+        reply.declaredLength = payload.size();
+        reply.body = request.Header("Range").isEmpty() ? payload.left(third) : QByteArray();
+        return reply;
+    });
+    asked.clear();
+    receipt = std::make_shared<DownloadReceipt>();
+    EXPECT_EQ(download({}, receipt).Code, ApiRspCode::ClientException);
+    EXPECT_TRUE(receipt->KeptToContinue);
+    EXPECT_EQ(asked.size(), 1u + ApiConnection::MaxDownloadRetries);
+    EXPECT_EQ(QFileInfo(target).size(), third);
+    server.On("/files/pkg", [&](const HttpTestRequest& request) {
+        asked.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        return LumoraTest::RangedReply(request, payload, "\"v1\"");
+    });
+    asked.clear();
+    receipt = std::make_shared<DownloadReceipt>();
+    ASSERT_EQ(download("\"v1\"", receipt).Code, ApiRspCode::OK);
+    EXPECT_TRUE(asked == std::vector<QByteArray>{rest});
+    QFile file(target);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == payload);
 }
 
 // Bytes an earlier run left at the path are taken up only when they are a regular file no longer

@@ -2,6 +2,7 @@
 // The client object against a stand-in web service on 127.0.0.1 that holds the test key pair:
 // every endpoint's method, path and body bytes, its switches as they show on the wire, the SMS
 // throttle, the address probe, and a client without configuration.
+#include "web-service/client/DisplayText.h"
 #include "web-service/client/MicroServiceClient.h"
 #include "web-service/client/WebServiceSettings.h"
 
@@ -377,6 +378,60 @@ TEST_F(MicroServiceClientTest, EveryEndpointSendsItsMethodPathBodyAndSwitches)
             c.check(first.body);
         }
     }
+}
+
+// An answer may unpack to tens of MiB of one text: what the views get from the content endpoints
+// holds every text to the display bound, nested records and lists included; the rest stays.
+TEST_F(MicroServiceClientTest, TheTextsOfTheContentAnswersReachTheViewsBounded)
+{
+    const std::string huge(1024 * 1024, 'x');
+    const auto bounded = [](const Text& text) {
+        return text && text->size() <= MaxDisplayTextBytes && text->size() > MaxDisplayTextBytes - 8 &&
+               text->ends_with("\xE2\x80\xA6");
+    };
+
+    PagedModel<ArticleItemDTO> page;
+    page.DataSource.emplace_back();
+    page.DataSource[0].Title = huge;
+    page.DataSource[0].Introduction = "short";
+    page.DataSource[0].Category.emplace().Name = huge;
+    page.Total = 7;
+    Record("/basic/article/order/1/1/10", CompactOf(std::optional(ApiRsp<PagedModel<ArticleItemDTO>>(page))));
+    const auto articles = LumoraTest::Await(client->Order(std::nullopt, 1, 1, 10));
+    ASSERT_TRUE(articles.IsSuccess());
+    ASSERT_TRUE(articles.Content && articles.Content->DataSource.size() == 1);
+    EXPECT_TRUE(bounded(articles.Content->DataSource[0].Title));
+    EXPECT_TRUE(bounded(articles.Content->DataSource[0].Category->Name));
+    EXPECT_EQ(articles.Content->DataSource[0].Introduction, Text("short"));
+    EXPECT_EQ(articles.Content->Total, 7);
+
+    AdvertisementDTO banner;
+    banner.Name = huge;
+    Record("/accelerator/projectgroups",
+           CompactOf(std::optional(ApiRsp<std::vector<AdvertisementDTO>>(std::vector{banner}))));
+    const auto banners = LumoraTest::Await(client->All(AdvertisementType::DeskTopHomeBanner));
+    ASSERT_TRUE(banners.IsSuccess() && banners.Content && banners.Content->size() == 1);
+    EXPECT_TRUE(bounded((*banners.Content)[0].Name));
+
+    AppVersionDTO version;
+    version.Version = "9.9.9.9";
+    version.ReleaseNote = std::string(1024 * 1024, ';');
+    Record("/basic/versions/4/" + QByteArray::number(static_cast<int>(DeviceIdiom::Desktop)) + "/1/10/0/19045/0",
+           CompactOf(std::optional(ApiRsp<AppVersionDTO>(version))));
+    const auto update =
+        LumoraTest::Await(client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
+    ASSERT_TRUE(update.Content);
+    EXPECT_TRUE(bounded(update.Content->ReleaseNote));
+    EXPECT_EQ(update.Content->Version, Text("9.9.9.9"));
+
+    // The service's own message of a failure as well.
+    ApiRsp<AppVersionDTO> failed(ApiRspCode::InternalServerError, huge);
+    Record("/basic/versions/4/" + QByteArray::number(static_cast<int>(DeviceIdiom::Desktop)) + "/1/10/0/19045/0",
+           CompactOf(std::optional(failed)));
+    const auto refused =
+        LumoraTest::Await(client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
+    EXPECT_FALSE(refused.IsSuccess());
+    EXPECT_TRUE(bounded(refused.InternalMessage));
 }
 
 TEST_F(MicroServiceClientTest, EmptyIdListAndNoAddressFamilyMakeNoRequest)

@@ -288,29 +288,39 @@ TEST(EnvelopeMessages, TextsOfCodesAndEnvelopes)
     EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<bool>(failure)), "Client Error 1006");
 }
 
-// The envelope's texts stay English whatever language the user interface speaks, while the
-// localised messages of the same codes follow it.
-TEST(EnvelopeMessages, TextsAreEnglishInEveryUICulture)
+// The envelope's texts speak the person's language (the UI culture); the maintenance notice of
+// 502 is the service's own text in every language, and before a language is chosen (a
+// command-line tool) the texts are English.
+TEST(EnvelopeMessages, TextsFollowTheUICulture)
 {
-    Texts::UICulture::SetChain({"ja-JP", "ja"});
     struct Case {
+        std::vector<std::string> Chain;
         ApiRspCode Code;
+        const char* Append;
         const char* Expected;
     };
     for (const auto& c : std::vector<Case>{
-             {ApiRspCode::UserIsBan, "The account has been blocked"},
-             {ApiRspCode::NetworkConnectionInterruption, "Network connectivity is interrupted"},
-             {ApiRspCode::IsNotOfficialChannelPackage, "The currently running program is not from an official channel"},
-             {ApiRspCode::AppObsolete, "The client is obsolete, please upgrade to the new version"},
-             {ApiRspCode::CertificateNotYetValid,
-              "The current system time is incorrect or the server-side SSL certificate is invalid"},
-             {ApiRspCode::Unauthorized, "The login credentials are invalid, please log in again"},
-             {ApiRspCode::BadGateway, "服务器正在维护中，请稍后重试"},
+             {{"zh-Hans", "zh"}, ApiRspCode::NotFound, "", "服务端错误 404"},
+             {{"zh-Hans", "zh"}, ApiRspCode::InternalServerError, "", "服务端错误 500"},
+             {{"zh-Hans", "zh"}, ApiRspCode::ClientException, "", "客户端错误 1006"},
+             {{"zh-Hans", "zh"}, ApiRspCode::UserIsBan, "", "账号已被封禁"},
+             {{"zh-Hans", "zh"}, ApiRspCode::BadGateway, "", "服务器正在维护中，请稍后重试"},
+             {{"ja-JP", "ja"}, ApiRspCode::NotFound, "", "サーバー エラー 404"},
+             {{"ja-JP", "ja"},
+              ApiRspCode::Unauthorized,
+              "x",
+              "ログイン資格情報が無効です。もう一度ログインしてください"},
+             {{"ja-JP", "ja"}, ApiRspCode::UserIsBan, "", "アカウントは停止されています"},
+             {{"ja-JP", "ja"}, ApiRspCode::BadGateway, "", "服务器正在维护中，请稍后重试"},
+             {{"en-GB", "en"}, ApiRspCode::NotFound, "", "Server-side error 404"},
+             {{}, ApiRspCode::NotFound, "", "Server-side error 404"},
          }) {
-        EXPECT_EQ(ApiRspExtensions::GetMessage(c.Code), c.Expected) << static_cast<int>(c.Code);
+        Texts::UICulture::SetChain(c.Chain);
+        EXPECT_EQ(ApiRspExtensions::GetMessage(c.Code, c.Append), c.Expected)
+            << static_cast<int>(c.Code) << " in " << (c.Chain.empty() ? "no culture" : c.Chain.front());
     }
-    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRspCode::ClientException, "x"), "Client Error 1006 - x");
-    EXPECT_NE(GetResponseMessage(ApiRspCode::Unauthorized, ""), ApiRspExtensions::GetMessage(ApiRspCode::Unauthorized));
+    Texts::UICulture::SetChain({"zh-Hans", "zh"});
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(ApiRspCode::NotFound, "  ")), "服务端错误 404");
     Texts::UICulture::SetChain({});
 }
 

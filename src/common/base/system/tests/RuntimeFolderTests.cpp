@@ -107,13 +107,31 @@ TEST_F(RuntimeFolderTest, OurFolderIsMadePrivateAndRefusedWhenNotOurs)
     ASSERT_TRUE(folder) << folder.Error().Message;
     EXPECT_EQ(ModeOf(Fallback()), 0700u);
 
-    // Planted as a link (to a private folder of ours, even) or as a file: refused.
+    // Planted as a link (to a private folder of ours, even), as a file, or made first by another
+    // user: never used; the person's own folder in their home takes its place, the same one for
+    // every process of theirs. Without a home to go to, refused.
+    const std::string home = Path("home") + "/.lumora-runtime";
+    ASSERT_EQ(::mkdir(Path("home").c_str(), 0755), 0);
     ASSERT_EQ(::rmdir(Fallback().c_str()), 0);
     ASSERT_EQ(::symlink(Path("run").c_str(), Fallback().c_str()), 0);
-    EXPECT_EQ(PrivateRuntimeFolder().Errno(), EACCES);
+    {
+        const ScopedEnv noHome("HOME", std::nullopt);
+        EXPECT_EQ(PrivateRuntimeFolder().Errno(), EACCES);
+    }
+    const ScopedEnv homeEnv("HOME", Path("home"));
+    EXPECT_EQ(PrivateRuntimeFolder().Value(), home);
+    EXPECT_EQ(ModeOf(home), 0700u);
+    EXPECT_TRUE(fs::is_symlink(Fallback())) << "the planted link is left alone";
     ASSERT_EQ(::unlink(Fallback().c_str()), 0);
     ASSERT_TRUE(std::ofstream(Fallback()).good());
-    EXPECT_EQ(PrivateRuntimeFolder().Errno(), EACCES);
+    EXPECT_EQ(PrivateRuntimeFolder().Value(), home);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::unlink(Fallback().c_str()), 0);
+        ASSERT_EQ(::mkdir(Fallback().c_str(), 0700), 0);
+        ASSERT_EQ(::chown(Fallback().c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PrivateRuntimeFolder().Value(), home);
+        EXPECT_EQ(PrivateSocketFolder("lumora_0123abcd").Value(), home);
+    }
 }
 
 TEST_F(RuntimeFolderTest, SocketsOfADeepRuntimeFolderGoToAShortPrivateFolder)

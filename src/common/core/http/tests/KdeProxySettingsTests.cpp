@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/http/KdeProxySettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace Veyra::Common {
@@ -150,6 +153,80 @@ TEST(KdeProxySettingsTest, TheSettingsAsTheProgramsProxyReaderTakesThem)
         EXPECT_EQ(settings.BypassReversed, each.Reversed);
         EXPECT_EQ(settings.AutoDetect, each.AutoDetect);
     }
+}
+
+// The administrator's files under $XDG_CONFIG_DIRS and the person's own, read as KDE's own
+// configuration library reads them.
+TEST(KdeProxySettingsTest, TheSystemFilesComeFirstAndTheirLocksHold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char* name, const char* text) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString important = file("important", "[Proxy Settings]\nhttpProxy=http://site 3128\n");
+    const QString less = file("less", "[Proxy Settings]\nProxyType=1\nhttpProxy=http://lesser 1\n"
+                                      "NoProxyFor=corp.test\n");
+    const QString mine = file("mine", "[Proxy Settings]\nNoProxyFor=mine.test\n");
+    const QString missing = dir.path() + QStringLiteral("/missing");
+    using Map = std::map<QString, QString>;
+
+    // The most important system file over the less important one, the person's file over both.
+    auto cascade = KdeProxy::ReadCascade({important, missing, less}, mine);
+    ASSERT_TRUE(cascade);
+    EXPECT_EQ(cascade->Group, (Map{{QStringLiteral("ProxyType"), QStringLiteral("1")},
+                                   {QStringLiteral("httpProxy"), QStringLiteral("http://site 3128")},
+                                   {QStringLiteral("NoProxyFor"), QStringLiteral("mine.test")}}));
+    EXPECT_FALSE(cascade->LockedIn);
+
+    // Without a file of the person's own, the administrator's settings are the settings.
+    cascade = KdeProxy::ReadCascade({important, less}, missing);
+    ASSERT_TRUE(cascade);
+    const ProxySettings settings = KdeProxy::ToProxySettings(cascade->Group, [](const char*) { return QString(); });
+    EXPECT_EQ(settings.Proxy, QStringLiteral("http=site:3128"));
+    EXPECT_EQ(settings.ProxyBypass, QStringLiteral("corp.test"));
+
+    // A locked group keeps the person's values out and says where the lock is; a locked key keeps
+    // only that key; the person's own lock keeps nothing out.
+    const QString locked = file("locked", "[Proxy Settings][$i]\nProxyType=1\nhttpProxy=http://locked 8080\n");
+    const QString wholeFile = file("whole", "[$i]\n[Proxy Settings]\nProxyType=2\n");
+    const QString key = file("key", "[Proxy Settings]\nhttpProxy[$i]=http://key 1\nProxyType=1\n");
+    const QString mineAll = file("mine-all", "[Proxy Settings]\nProxyType=0\nhttpProxy=http://mine 2\n");
+    const QString mineLocked = file("mine-locked", "[Proxy Settings][$i]\nProxyType=0\n");
+    cascade = KdeProxy::ReadCascade({locked}, mineAll);
+    ASSERT_TRUE(cascade);
+    EXPECT_EQ(cascade->Group, (Map{{QStringLiteral("ProxyType"), QStringLiteral("1")},
+                                   {QStringLiteral("httpProxy"), QStringLiteral("http://locked 8080")}}));
+    EXPECT_EQ(cascade->LockedIn, locked);
+    cascade = KdeProxy::ReadCascade({wholeFile}, mineAll);
+    ASSERT_TRUE(cascade);
+    EXPECT_EQ(cascade->Group, (Map{{QStringLiteral("ProxyType"), QStringLiteral("2")}}));
+    EXPECT_EQ(cascade->LockedIn, wholeFile);
+    cascade = KdeProxy::ReadCascade({key}, mineAll);
+    ASSERT_TRUE(cascade);
+    EXPECT_EQ(cascade->Group, (Map{{QStringLiteral("ProxyType"), QStringLiteral("0")},
+                                   {QStringLiteral("httpProxy"), QStringLiteral("http://key 1")}}));
+    EXPECT_FALSE(cascade->LockedIn);
+    cascade = KdeProxy::ReadCascade({less}, mineLocked);
+    ASSERT_TRUE(cascade);
+    EXPECT_EQ(cascade->Group.at(QStringLiteral("ProxyType")), QStringLiteral("0"));
+    EXPECT_FALSE(cascade->LockedIn);
+
+    // A system file that cannot be read is said, not skipped.
+    QString error;
+    EXPECT_FALSE(KdeProxy::ReadCascade({dir.path()}, mine, &error));
+    EXPECT_TRUE(error.startsWith(dir.path())) << error.toStdString();
+
+    // $XDG_CONFIG_DIRS in its order, relative entries left out; /etc/xdg without it.
+    qputenv("XDG_CONFIG_DIRS", "/opt/a/:relative:/etc/b");
+    EXPECT_EQ(KdeProxy::SystemFilePaths(),
+              (QStringList{QStringLiteral("/opt/a/kioslaverc"), QStringLiteral("/etc/b/kioslaverc")}));
+    qunsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(KdeProxy::SystemFilePaths(), QStringList{QStringLiteral("/etc/xdg/kioslaverc")});
 }
 
 } // namespace

@@ -291,6 +291,37 @@ TEST_F(SettingsPropertyTest, AClassThatWasNeverLoadedFailsToSaveAfterTheChange)
     EXPECT_TRUE(Model()->Flag);
 }
 
+// A settings file linked to where nothing can be written (a read-only checkout, a full disk; here
+// a folder that is a plain file, which stops root too): the change holds in this run, the save's
+// failure reaches the handler with the file and the system's reason, and nothing is thrown.
+TEST_F(SettingsPropertyTest, ASaveThatCannotBeWrittenIsReportedAndTheValueHolds)
+{
+    const QString blocker = QFileInfo(path_).absolutePath() + QStringLiteral("/blocker");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::remove(path_));
+    ASSERT_TRUE(QFile::link(blocker + QStringLiteral("/TestSettings.json"), path_));
+    std::vector<std::pair<QString, QString>> reported;
+    SettingsStoreDetail::SetSaveFailureHandler(
+        [&reported](const QString& file, const QString& reason) { reported.emplace_back(file, reason); });
+    Plain<std::int32_t> number(7, true, QStringLiteral("Number"));
+    Plain<bool> flag(false, true, QStringLiteral("Flag"));
+
+    EXPECT_NO_THROW(number.SetValue(12));
+    EXPECT_NO_THROW(flag.SetValue(true));
+    SettingsStoreDetail::SetSaveFailureHandler(nullptr);
+
+    EXPECT_EQ(number.Value(), 12);
+    EXPECT_TRUE(flag.Value());
+    EXPECT_EQ(Model()->Number, 12);
+    ASSERT_EQ(reported.size(), 2U);
+    EXPECT_EQ(reported[0].first, path_);
+    EXPECT_EQ(reported[0].second, QStringLiteral("Not a directory"));
+    EXPECT_TRUE(QFileInfo(path_).isSymLink()) << "the link stays";
+}
+
 TEST_F(SettingsPropertyTest, CollectionOperationsWorkOnACopyOfTheDefault)
 {
     const auto defaults =

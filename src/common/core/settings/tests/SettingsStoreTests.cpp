@@ -57,6 +57,51 @@ TEST(SettingsStoreTest, SavingSkipsAnUnchangedFileAndKeepsTheOldOneAsSaveBak)
     EXPECT_EQ(ReadAll(backup), second) << "a forced save always writes and backs up";
 }
 
+// What the log says of a file that is not JSON is in the program's words: where it stops being
+// JSON, never the JSON library's error id or the text it read last.
+TEST(SettingsStoreTest, AFileThatIsNoJsonIsSaidInOurWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "The settings file is empty."},
+        {" \r\n\t", "The settings file is empty."},
+        {"{\"TestSettings\": {\"Secret\": \"abc", "The settings file is not valid JSON at line 1, column "},
+        {"{\n\n  nope", "The settings file is not valid JSON at line 3, column "},
+    };
+    for (const auto& [text, said] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            SettingsExtensions::ReadFromBytes<TestSettings_>(QByteArray(text));
+            ADD_FAILURE() << "read";
+        } catch (const SettingsJsonException& failure) {
+            const std::string message = failure.what();
+            EXPECT_NE(message.find(said), std::string::npos) << message;
+            EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+            EXPECT_EQ(message.find("abc"), std::string::npos) << message;
+        }
+    }
+}
+
+// A folder the system will not make (here a file stands in its place; a folder left root-owned
+// by a run with sudo is alike): the class runs on its defaults, and what the person is told is
+// that refusal, not a damaged file.
+TEST(SettingsStoreTest, ASettingsFolderThatCannotBeMadeIsToldAsSuch)
+{
+    SettingsEnvironment env;
+    {
+        QFile blocker(env.SettingsDirectory());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(env.Load<TestSettings_>(false));
+    const std::optional<QString> refused = SettingsStoreDetail::FileFailureAtLoad(QStringLiteral("TestSettings"));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("Cannot create the folder '") + env.SettingsDirectory() +
+                                    QStringLiteral("': ")))
+        << refused->toStdString();
+    QFile::remove(env.SettingsDirectory());
+    EXPECT_FALSE(env.Load<TestSettings_>(false));
+    EXPECT_FALSE(SettingsStoreDetail::FileFailureAtLoad(QStringLiteral("TestSettings")));
+}
+
 TEST(SettingsStoreTest, AFailedSaveLeavesTheOldFileInPlace)
 {
     SettingsEnvironment env;

@@ -1254,6 +1254,16 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(QStringLiteral("The proxy settings cannot be changed here."));
         }
+        if (const std::optional<QString> locked =
+                deps_.DesktopProxyLockedIn ? deps_.DesktopProxyLockedIn() : std::nullopt) {
+            // Written or not, the desktop's programs would keep the administrator's values.
+            co_await StopAcceleratorProxyAsync();
+            co_return OperateProxyServiceResult(
+                Format(Localized(u"L10nAccel_SystemProxyLocked_",
+                                 u"The administrator has locked the system proxy settings in {0}: they stay as set "
+                                 u"there, and this mode cannot route through the program. Use Hosts mode instead."),
+                       {*locked}));
+        }
         const std::optional<std::map<QString, QString>> captured = deps_.SystemProxy->CaptureSettings();
         record.ProxyCaptured = captured.has_value();
         if (captured) {

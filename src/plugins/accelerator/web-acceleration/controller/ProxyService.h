@@ -160,6 +160,9 @@ public:
         // The person's proxy settings as the desktop has them, read before System mode puts ours
         // in their place: the accelerator goes out through the proxy they name. None: direct.
         std::function<Common::ProxySettings()> ReadDesktopProxy;
+        // The administrator's file that locks the desktop's proxy settings, if any (KDE's
+        // "[$i]"): System and PAC mode could not put ours in their place. None when unset.
+        std::function<std::optional<QString>()> DesktopProxyLockedIn;
         // The monotonic clock (tests set their own).
         std::function<std::chrono::steady_clock::time_point()> Now;
         // The TLS and plain ports that hosts mode needs on the proxy's address.

@@ -325,6 +325,33 @@ TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
     }
 }
 
+// An administrator's lock on the desktop's proxy settings (KDE's "[$i]") keeps their values
+// whatever we write: System and PAC modes do not start, say which file holds the lock, and leave
+// the desktop's settings and the hosts file as they were.
+TEST_F(ProxyServiceTest, ALockedDesktopProxyStopsSystemAndPacModesAndSaysWhere)
+{
+    const QString before =
+        GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")});
+    ProxyService& service = world_->Make([](ProxyService::Dependencies& deps) {
+        deps.DesktopProxyLockedIn = [] { return std::optional<QString>(QStringLiteral("/etc/xdg/kioslaverc")); };
+    });
+    Await(service.InitializeAsync());
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+    for (const ProxyMode mode : {ProxyMode::System, ProxyMode::PAC}) {
+        SCOPED_TRACE(ToString(mode));
+        ProxySettings::ProxyMode().SetValue(mode);
+        const auto result = Await(service.StartProxyServiceAsync());
+        ASSERT_TRUE(result.Error) << result.ToString().toStdString();
+        EXPECT_TRUE(result.Error->contains(QStringLiteral("locked the system proxy settings in /etc/xdg/kioslaverc")))
+            << result.Error->toStdString();
+        EXPECT_FALSE(service.ProxyStatus());
+        EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")}),
+                  before);
+        EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+        EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+    }
+}
+
 // System and PAC modes take the person's proxy away from the desktop: the accelerator goes out
 // through it instead, with the hosts they reach directly, unless they chose an upstream proxy
 // here.
