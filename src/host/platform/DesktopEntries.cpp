@@ -264,21 +264,26 @@ QString TrimmedEntryBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-} // namespace
-
-QString ExecProgram(const QString& desktopEntry)
+// The Exec value of the entry's main group as it is written (escapes and quotes kept).
+QString RawExec(const QString& desktopEntry)
 {
-    QString exec;
     bool inEntry = false;
     for (const QString& raw : desktopEntry.split(QLatin1Char('\n'))) {
         const QString line = TrimmedEntryBlanks(raw);
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
         } else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
-            exec = TrimmedEntryBlanks(line.mid(5));
-            break;
+            return TrimmedEntryBlanks(line.mid(5));
         }
     }
+    return QString();
+}
+
+} // namespace
+
+QString ExecProgram(const QString& desktopEntry)
+{
+    const QString exec = RawExec(desktopEntry);
     // The value's own escapes first ("\\" is one backslash), then the argument's quoting.
     QString value;
     for (qsizetype i = 0; i < exec.size(); ++i) {
@@ -436,21 +441,6 @@ bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
 }
 
 namespace {
-
-// The Exec value of the entry's main group as it is written (escapes and quotes kept).
-QString RawExec(const QString& desktopEntry)
-{
-    bool inEntry = false;
-    for (const QString& raw : desktopEntry.split(QLatin1Char('\n'))) {
-        const QString line = TrimmedEntryBlanks(raw);
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        } else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
-            return TrimmedEntryBlanks(line.mid(5));
-        }
-    }
-    return QString();
-}
 
 // The program a launcher starts: its Exec's program, or, where that is env(1) (as in
 // "env QT_SCALE_FACTOR=1.25 /opt/lumora/lumora"), the program env runs after its options and
