@@ -630,10 +630,9 @@ PageBase {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
-                Button {
+                AccentButton {
                     objectName: "colorPickerOk"
                     text: page.label("OK")
-                    highlighted: true
                     onClicked: {
                         page.viewModel.selectAccent(colorPicker.hex(colorPicker.chosen))
                         colorPicker.close()

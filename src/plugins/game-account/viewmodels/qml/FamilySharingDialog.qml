@@ -203,10 +203,9 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button {
+                AccentButton {
                     objectName: "familySharingSave"
                     text: Texts.text("Save")
-                    highlighted: true
                     onClicked: dialog.model.save()
                 }
                 Button {
@@ -246,7 +245,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
-                    Button { text: Texts.text("OK"); highlighted: true; onClicked: question.answered(true) }
+                    AccentButton { text: Texts.text("OK"); onClicked: question.answered(true) }
                     Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
                 }
             }

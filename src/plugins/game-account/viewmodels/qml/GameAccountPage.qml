@@ -216,9 +216,8 @@ PageBase {
                     visible: sheet.okCancel
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
-                    Button {
+                    AccentButton {
                         text: Texts.text("OK")
-                        highlighted: true
                         onClicked: { sheet.close(); sheet.accepted() }
                     }
                     Button {
@@ -357,7 +356,7 @@ PageBase {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
+                AccentButton { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); onClicked: page.viewModel.confirmPlatformSettings() }
                 Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
             }
         }
