@@ -63,9 +63,9 @@ public:
         }
         // Read wraps the value in one variant more than ReadOne, as the portal does.
         const QVariant value = QVariant::fromValue(Scheme);
-        connection.send(message.createReply(member == u"Read"
-                                                ? QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))
-                                                : QVariant::fromValue(QDBusVariant(value))));
+        connection.send(message.createReply(
+            member == u"Read" ? QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))
+                              : QVariant::fromValue(QDBusVariant(value))));
         return true;
     }
 };
