@@ -638,7 +638,8 @@ PageBase {
                         colorPicker.close()
                     }
                 }
-                Button {
+                AccentButton {
+                    accented: false
                     text: page.label("Cancel")
                     onClicked: colorPicker.close()
                 }

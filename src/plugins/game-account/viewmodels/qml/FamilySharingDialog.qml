@@ -208,7 +208,8 @@ Rectangle {
                     text: Texts.text("Save")
                     onClicked: dialog.model.save()
                 }
-                Button {
+                AccentButton {
+                    accented: false
                     text: Texts.text("GameList_Saves_Cancel")
                     onClicked: dialog.closed()
                 }
@@ -246,7 +247,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
                     AccentButton { text: Texts.text("OK"); onClicked: question.answered(true) }
-                    Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
+                    AccentButton { accented: false; text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
                 }
             }
         }

@@ -220,7 +220,8 @@ PageBase {
                         text: Texts.text("OK")
                         onClicked: { sheet.close(); sheet.accepted() }
                     }
-                    Button {
+                    AccentButton {
+                        accented: false
                         text: Texts.text("GameList_Saves_Cancel")
                         onClicked: { sheet.close(); sheet.rejected() }
                     }
@@ -357,7 +358,7 @@ PageBase {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 AccentButton { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); onClicked: page.viewModel.confirmPlatformSettings() }
-                Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
+                AccentButton { accented: false; text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
             }
         }
     }
