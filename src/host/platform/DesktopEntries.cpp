@@ -264,21 +264,26 @@ QString TrimmedEntryBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-} // namespace
-
-QString ExecProgram(const QString& desktopEntry)
+// The Exec value of the entry's main group as it is written (escapes and quotes kept).
+QString RawExec(const QString& desktopEntry)
 {
-    QString exec;
     bool inEntry = false;
     for (const QString& raw : desktopEntry.split(QLatin1Char('\n'))) {
         const QString line = TrimmedEntryBlanks(raw);
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
         } else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
-            exec = TrimmedEntryBlanks(line.mid(5));
-            break;
+            return TrimmedEntryBlanks(line.mid(5));
         }
     }
+    return QString();
+}
+
+} // namespace
+
+QString ExecProgram(const QString& desktopEntry)
+{
+    const QString exec = RawExec(desktopEntry);
     // The value's own escapes first ("\\" is one backslash), then the argument's quoting.
     QString value;
     for (qsizetype i = 0; i < exec.size(); ++i) {
@@ -435,21 +440,56 @@ bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
                      BuildWithActions(launcher, actions));
 }
 
+namespace {
+
+// The program a launcher starts: its Exec's program, or, where that is env(1) (as in
+// "env QT_SCALE_FACTOR=1.25 /opt/lumora/lumora"), the program env runs after its options and
+// assignments.
+QString LaunchedProgram(const QString& desktopEntry)
+{
+    const QString program = ExecProgram(desktopEntry);
+    if (QFileInfo(program).fileName() != QLatin1String("env")) {
+        return program;
+    }
+    QStringList words = RawExec(desktopEntry).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty()) {
+        words.removeFirst();
+    }
+    while (!words.isEmpty() && !words.front().startsWith(QLatin1Char('"')) &&
+           (words.front().startsWith(QLatin1Char('-')) || words.front().contains(QLatin1Char('=')))) {
+        // "-u NAME" and "--unset NAME" take the next word as well.
+        const bool takesName = words.front() == QLatin1String("-u") || words.front() == QLatin1String("--unset");
+        words.removeFirst();
+        if (takesName && !words.isEmpty()) {
+            words.removeFirst();
+        }
+    }
+    return words.isEmpty() ? program
+                           : ExecProgram(QStringLiteral("[Desktop Entry]\nExec=") + words.join(QLatin1Char(' ')));
+}
+
+bool ProgramExists(const QString& program)
+{
+    if (program.isEmpty()) {
+        return false;
+    }
+    if (!QDir::isAbsolutePath(program)) {
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    }
+    const QFileInfo file(program);
+    return file.isFile() && file.isExecutable();
+}
+
+} // namespace
+
 bool EnsureLauncher(const QString& executable)
 {
     const QString path = DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile);
-    if (QFileInfo(path).isFile()) {
-        Veyra::Common::RegularFileOptions read;
-        read.MaxSize = 1024 * 1024;
-        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
-        if (existing) {
-            const QString text = QString::fromStdString(existing.Value());
-            const QString icon = IconFile();
-            if (ExecProgram(text) == executable && text.contains(QStringLiteral("\nCategories=")) &&
-                (icon.isEmpty() || text.contains(QStringLiteral("\nIcon=") + EscapeValue(icon) + QLatin1Char('\n')))) {
-                return true;
-            }
-        }
+    // A launcher the person edited (its Exec through env, an option, another icon) is theirs
+    // while the program it starts is there; only a missing one or one whose program is gone is
+    // written anew.
+    if (QFileInfo(path).exists() && ProgramExists(LaunchedProgram(ReadSmallText(path)))) {
+        return true;
     }
     Entry entry;
     entry.Program = executable;

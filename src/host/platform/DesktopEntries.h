@@ -81,8 +81,8 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
 // in place of the installed one. Its display name, icon and categories are always the program's.
 inline constexpr const char* LauncherFile = "lumora.desktop";
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions);
-// The application menu's launcher of `executable`: written when it is missing or names another
-// program (a launcher that carries actions for this program is kept as it is).
+// The application menu's launcher of `executable`: written when it is missing or the program it
+// starts (through env(1) too) no longer exists; any other launcher is kept as it is.
 bool EnsureLauncher(const QString& executable);
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

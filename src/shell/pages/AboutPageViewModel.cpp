@@ -77,8 +77,8 @@ QString AboutPageViewModel::VersionDisplay() const
     } else if (architecture == u"i386") {
         architecture = QStringLiteral("x86");
     }
-    const QString version = QStringLiteral(LUMORA_VERSION " for Linux (") + architecture + QLatin1Char(')');
-    return Strings::Format(u"About_Version_", version);
+    return Strings::Format(u"About_Version_",
+                           Strings::Format(u"About_PlatformVersion__", QStringLiteral(LUMORA_VERSION), architecture));
 }
 
 QString AboutPageViewModel::UiToolkitVersion() const

@@ -28,6 +28,11 @@ QStringList SortedInCulture(QStringList names)
 
 } // namespace
 
+QString DebugPageViewModel::UnknownCommandText()
+{
+    return Resources::Strings::GetString(u"Debug_UnknownCommand").value_or(QStringLiteral("Unknown command"));
+}
+
 DebugPageViewModel::DebugPageViewModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
 }

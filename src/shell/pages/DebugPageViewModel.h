@@ -56,8 +56,8 @@ public:
         bool DeveloperBuild = IsDeveloperBuild();
     };
 
-    // The text of an unknown command.
-    static QString UnknownCommandText() { return QString::fromUtf8("未知命令"); }
+    // The text of an unknown command, in the UI language.
+    static QString UnknownCommandText();
 
     explicit DebugPageViewModel(Options options, QObject* parent = nullptr);
 

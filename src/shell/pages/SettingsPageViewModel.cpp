@@ -592,6 +592,41 @@ void SettingsPageViewModel::switchEnablePlugin(const QString& id, bool enabled)
     }
 }
 
+namespace {
+
+// Opened without blocking and only as a regular file: a named pipe or a device never holds the
+// program up (an image reader would wait in open() for a writer that never comes).
+bool IsPictureFile(const QString& path)
+{
+    auto file = Common::OpenRegularFileForReading(QFile::encodeName(path).toStdString());
+    if (!file) {
+        return false;
+    }
+    std::array<char, 64> head{};
+    const auto read = Common::ReadInto(file.Value().Get(), head);
+    return read && Common::FileFormat::IsImage(std::as_bytes(std::span(head.data(), read.Value()))).has_value();
+}
+
+} // namespace
+
+BackgroundImageSource ResolveBackgroundImage(const QString& stored)
+{
+    if (stored.isEmpty()) {
+        return {};
+    }
+    // A resource that the program does not carry shows nothing rather than a broken picture.
+    if (stored.startsWith(u"qrc:") || stored.startsWith(u':')) {
+        const QString resource = stored.startsWith(u':') ? stored : stored.mid(3);
+        return QFile::exists(resource) ? BackgroundImageSource{QStringLiteral("qrc") + resource}
+                                       : BackgroundImageSource{};
+    }
+    const QString path = stored.startsWith(u"file:") ? QUrl(stored).toLocalFile() : stored;
+    if (path.isEmpty() || !IsPictureFile(path)) {
+        return {QString(), true};
+    }
+    return {QUrl::fromLocalFile(path).toString()};
+}
+
 void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>& path)
 {
     if (!path || path->trimmed().isEmpty()) {
@@ -601,16 +636,7 @@ void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>&
         }
         return;
     }
-    // Opened without blocking and only as a regular file: a named pipe or a device never holds
-    // the page up.
-    auto file = Common::OpenRegularFileForReading(QFile::encodeName(*path).toStdString());
-    bool image = false;
-    if (file) {
-        std::array<char, 64> head{};
-        const auto read = Common::ReadInto(file.Value().Get(), head);
-        image = read && Common::FileFormat::IsImage(std::as_bytes(std::span(head.data(), read.Value()))).has_value();
-    }
-    if (!image) {
+    if (!IsPictureFile(*path)) {
         ShowToast(Common::ToastIcon::Error,
                   Strings::GetString(u"Settings_UI_CustomBackgroundImage_Error").value_or(QString()));
         return;
@@ -623,15 +649,7 @@ void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>&
 
 QString SettingsPageViewModel::BackgroundImage() const
 {
-    const QString path = options_.GetBackgroundImage ? options_.GetBackgroundImage() : QString();
-    // A resource that the program does not carry shows nothing rather than a broken picture.
-    if (path.startsWith(u"qrc:")) {
-        return QFile::exists(path.mid(3)) ? path : QString();
-    }
-    if (path.isEmpty() || path.startsWith(u"file:")) {
-        return path;
-    }
-    return path.startsWith(u':') ? QStringLiteral("qrc") + path : QUrl::fromLocalFile(path).toString();
+    return ResolveBackgroundImage(options_.GetBackgroundImage ? options_.GetBackgroundImage() : QString()).Url;
 }
 
 QCoro::Task<> SettingsPageViewModel::SelectBackgroundImageAsync()

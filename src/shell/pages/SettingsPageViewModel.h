@@ -31,6 +31,16 @@
 
 namespace Veyra::Zentrix::Client::Pages {
 
+// The image source a stored window background path shows: a resource the program carries
+// ("qrc:/…" or ":/…"), or a file ("file:" address or path) that opens without waiting as a
+// regular file and holds a picture. A named pipe, a device, a folder or a file that is no picture
+// gives no source and `Unreadable`, so that no image view ever opens it.
+struct BackgroundImageSource {
+    QString Url;
+    bool Unreadable = false;
+};
+BackgroundImageSource ResolveBackgroundImage(const QString& stored);
+
 class SettingsPageViewModel : public QObject, public MenuItemViewModel
 {
     Q_OBJECT

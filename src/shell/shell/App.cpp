@@ -8,6 +8,7 @@
 #include "shell/shell/HostPages.h"
 #include "shell/shell/NativeDialogs.h"
 
+#include "shell/pages/SettingsPageViewModel.h"
 #include "shell/shell/MainWindowOpening.h"
 #include "shell/shell/MainWindowViewModel.h"
 #include "shell/shell/NavigationService.h"
@@ -27,6 +28,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
 #include "host/platform/DesktopOperations.h"
 #include "host/platform/PlatformServiceImpl.h"
@@ -390,7 +392,9 @@ std::optional<bool> App::IsLightOrDarkTheme() const
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return std::nullopt;
     }
-    switch (DesktopOperations::IsLightOrDarkTheme()) {
+    // What the desktop said (its portal, or GNOME's key); until it answers, Qt's own palette. The
+    // watcher's answer, when it comes, sets the look.
+    switch (watcher_ ? watcher_->Current() : LightOrDark::Unknown) {
     case LightOrDark::Light:
         return true;
     case LightOrDark::Dark:
@@ -491,17 +495,19 @@ void App::ApplyBackground()
     }
     QString image;
     if (UISettings::WindowBackgroundCustomImage().Value()) {
+        // The built-in picture is a resource; a person's own picture a regular file that holds
+        // one: a named pipe there would hold the image reader, and the quit with it, for good.
         const QString path = UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
-        // The built-in picture is a resource; a person's own picture a file.
-        if (path.startsWith(u"qrc:")) {
-            // The built-in picture only where the program carries it.
-            image = QFile::exists(path.mid(3)) ? path : QString();
-        } else if (path.startsWith(u"file:")) {
-            image = path;
-        } else if (path.startsWith(u':')) {
-            image = QStringLiteral("qrc") + path;
-        } else if (!path.isEmpty()) {
-            image = QUrl::fromLocalFile(path).toString();
+        const Pages::BackgroundImageSource source = Pages::ResolveBackgroundImage(path);
+        image = source.Url;
+        if (source.Unreadable && path != unreadableBackground_) {
+            unreadableBackground_ = path; // said once for each path, not at every setting change
+            Veyra::Common::Log::Warn(QStringLiteral("App"),
+                                     QStringLiteral("The window background picture cannot be read: ") + path);
+            if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
+                toast->Show(Veyra::Common::ToastIcon::Warning,
+                            Resources::Strings::Format(u"Settings_UI_CustomBackgroundImage_Unreadable", path));
+            }
         }
     }
     controller_->SetBackground(

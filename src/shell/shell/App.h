@@ -175,6 +175,8 @@ private:
     QPointer<QWindow> window_;
     QPointer<ShellController> controller_;
     std::unique_ptr<ColorSchemeWatcher> watcher_;
+    // The background picture last said to be unreadable.
+    QString unreadableBackground_;
     QPointer<QQmlEngine> engine_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};

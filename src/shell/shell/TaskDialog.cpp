@@ -79,8 +79,12 @@ QVariantList TaskDialog::Buttons() const
                               TaskDialogResult::Retry));
     }
     if (options_.ShowConfirm) {
-        buttons.append(Button(options_.ConfirmText.isEmpty() ? TableText("Confirm", "Yes") : options_.ConfirmText,
-                              TaskDialogResult::OK));
+        // A lone button acknowledges ("OK"); beside Cancel or Retry it confirms ("Yes").
+        const bool alone = !options_.ShowCancel && !options_.ShowRetry;
+        const QString text = options_.ConfirmText.isEmpty()
+                                 ? (alone ? TableText("OK", "OK") : TableText("Confirm", "Yes"))
+                                 : options_.ConfirmText;
+        buttons.append(Button(text, TaskDialogResult::OK));
     }
     if (options_.ShowCancel) {
         buttons.append(Button(TableText("Cancel", "Cancel"), TaskDialogResult::Cancel));

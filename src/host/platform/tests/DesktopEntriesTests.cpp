@@ -130,21 +130,52 @@ TEST_F(DesktopEntriesTest, EveryEntryShowsTheProgramsNameAndIconAndTheMenuHasIts
     EXPECT_TRUE(menu.contains(QStringLiteral("\nCategories=Game;Utility;\n")));
     EXPECT_FALSE(menu.contains(QStringLiteral("NoDisplay")));
 
-    // A launcher that carries the accounts' actions for this program stays; one of another
-    // program is written anew.
+    // A launcher whose program is there stays as it is: one with the accounts' actions, one the
+    // person edited to start the program through env; one whose program is gone is written anew.
+    const auto program = [this](const char* name) {
+        const QString path = dir_.path() + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        EXPECT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        return path;
+    };
+    const QString installed = program("lumora");
     D::Entry own;
     own.Name = QStringLiteral("Lumora");
-    own.Program = QStringLiteral("/opt/lumora/lumora");
+    own.Program = installed;
     ASSERT_TRUE(D::WriteLauncher(own, {{QStringLiteral("quick-start-1"),
                                         QStringLiteral("Alice"),
                                         {QStringLiteral("-clt"), QStringLiteral("steam")},
                                         QString()}}));
     EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("\nName=Zentra Dadodev\n")));
-    ASSERT_TRUE(D::EnsureLauncher(QStringLiteral("/opt/lumora/lumora")));
+    ASSERT_TRUE(D::EnsureLauncher(installed));
     EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("[Desktop Action quick-start-1]")));
-    ASSERT_TRUE(D::EnsureLauncher(QStringLiteral("/srv/other/lumora")));
-    EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("\nExec=/srv/other/lumora\n")));
-    EXPECT_FALSE(ReadText(launcher).contains(QStringLiteral("[Desktop Action")));
+
+    const auto write = [&launcher](const QString& text) {
+        QFile file(launcher);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    const QString edited =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Lumora\nExec=env QT_SCALE_FACTOR=1.25 ") + installed +
+        QStringLiteral("\n");
+    write(edited);
+    ASSERT_TRUE(D::EnsureLauncher(installed));
+    EXPECT_EQ(ReadText(launcher), edited);
+
+    const QString moved = dir_.path() + QStringLiteral("/gone/lumora");
+    const QStringList staleLaunchers{QStringLiteral("[Desktop Entry]\nExec=") + moved + QStringLiteral(" -clt c\n"),
+                                     QStringLiteral("[Desktop Entry]\nExec=env -u X A=1 ") + moved +
+                                         QStringLiteral("\n")};
+    for (const QString& stale : staleLaunchers) {
+        SCOPED_TRACE(stale.toStdString());
+        write(stale);
+        ASSERT_TRUE(D::EnsureLauncher(installed));
+        EXPECT_TRUE(ReadText(launcher).contains(QStringLiteral("\nExec=") + installed + QLatin1Char('\n')));
+        EXPECT_FALSE(ReadText(launcher).contains(QStringLiteral("[Desktop Action")));
+    }
 }
 
 TEST(DesktopEntryTextTest, TheDefaultHandlerAndItsProgramAreRead)

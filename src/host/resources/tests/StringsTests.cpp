@@ -47,7 +47,7 @@ TEST_F(StringsTest, EnglishTextsAreTheProgramsOwn)
                              "confirmation button."));
 
     // Placeholders filled in the lookup culture, format strings included.
-    EXPECT_EQ(Strings::Format(u"About_FormerName__", "Lumora", "Old"), QString::fromUtf8("Lumora（formerly Old）"));
+    EXPECT_EQ(Strings::Format(u"About_FormerName__", "Lumora", "Old"), QStringLiteral("Lumora (formerly Old)"));
     EXPECT_EQ(Strings::Format(u"Achievement_EditSucces", 3, 4),
               QStringLiteral("Modified 3 achievements and 4 statistics"));
     EXPECT_EQ(Strings::Format(u"LogConsole_LineCount", 12345), QStringLiteral("Showing 12,345 lines"));
@@ -133,7 +133,7 @@ TEST_F(StringsTest, ATextThatCannotTakeItsArgumentsFallsBackAndIsLoggedOnce)
     EXPECT_EQ(Strings::Format(u"About_FormerName__", "only"), QStringLiteral("About_FormerName__"));
     // An unknown key gives the key; the right number of arguments still works afterwards.
     EXPECT_EQ(Strings::Format(u"No_Such_Key", 1), QStringLiteral("No_Such_Key"));
-    EXPECT_EQ(Strings::Format(u"About_FormerName__", "a", "b"), QString::fromUtf8("a（formerly b）"));
+    EXPECT_EQ(Strings::Format(u"About_FormerName__", "a", "b"), QStringLiteral("a (formerly b)"));
     if (recording) {
         int reports = 0;
         for (const auto& entry : logs->Entries()) {

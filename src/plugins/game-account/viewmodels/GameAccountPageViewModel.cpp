@@ -2,6 +2,7 @@
 #include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 
 #include "steam-client/formats/SteamIdConvert.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -15,6 +16,17 @@ namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
 
 constexpr auto SteamName = "Steam";
+
+// A text of the tables in the UI language, its placeholders filled.
+QString Text(QStringView key)
+{
+    return ::Veyra::Zentrix::Client::Resources::Strings::GetString(key).value_or(key.toString());
+}
+template <typename... A>
+QString Text(QStringView key, const A&... args)
+{
+    return ::Veyra::Zentrix::Client::Resources::Strings::Format(key, args...);
+}
 
 QString Initials(const GameAccountEntry& entry)
 {
@@ -147,7 +159,7 @@ void GameAccountPageViewModel::addPlatform(const QString& fullName)
 void GameAccountPageViewModel::removePlatform(const QString& fullName)
 {
     if (fullName == QLatin1String(SteamName)) {
-        Show(Veyra::Common::ToastIcon::Warning, tr("Deletion of %1 platform is not allowed").arg(fullName));
+        Show(Veyra::Common::ToastIcon::Warning, Text(u"Warning_PlatformDeletionNotAllowed_", fullName));
         return;
     }
     const auto at = shown_.indexOf(fullName);
@@ -211,7 +223,7 @@ void GameAccountPageViewModel::openUserDataFolder(const QString& accountId)
         return;
     }
     if (!options_.OpenFolder || !options_.OpenFolder(folder.Message)) {
-        Show(Veyra::Common::ToastIcon::Error, tr("Could not open the folder."));
+        Show(Veyra::Common::ToastIcon::Error, Text(u"GameAccount_OpenFolderFailed"));
     }
 }
 
@@ -221,7 +233,7 @@ void GameAccountPageViewModel::saveCurrentThenSwitch(const QString& accountName)
         return;
     }
     if (accountName.trimmed().isEmpty()) {
-        Show(Veyra::Common::ToastIcon::Warning, tr("Please enter your account name"));
+        Show(Veyra::Common::ToastIcon::Warning, Text(u"Warning_PleaseInputAccountName"));
         return;
     }
     const QString target = pendingAccountId_;
@@ -248,16 +260,14 @@ void GameAccountPageViewModel::cancelPendingSwitch()
 void GameAccountPageViewModel::saveCurrent(const QString& accountName)
 {
     if (accountName.trimmed().isEmpty()) {
-        Show(Veyra::Common::ToastIcon::Warning, tr("Please enter your account name"));
+        Show(Veyra::Common::ToastIcon::Warning, Text(u"Warning_PleaseInputAccountName"));
         return;
     }
     if (IsSelectedSteam()) {
         return; // Steam remembers its accounts itself
     }
     if (!options_.Backend->HasLauncher(SelectedPlatform())) {
-        Show(Veyra::Common::ToastIcon::Error, tr("The path is not selected correctly, the %1 platform account "
-                                                 "switching function cannot be used")
-                                                  .arg(SelectedPlatform()));
+        Show(Veyra::Common::ToastIcon::Error, Text(u"Error_PathFailedUnableSwitchAccount_", SelectedPlatform()));
         return;
     }
     if (Begin()) {
@@ -268,9 +278,7 @@ void GameAccountPageViewModel::saveCurrent(const QString& accountName)
 void GameAccountPageViewModel::loginNew()
 {
     if (!options_.Backend->HasLauncher(SelectedPlatform())) {
-        Show(Veyra::Common::ToastIcon::Error, tr("The path is not selected correctly, the %1 platform account "
-                                                 "switching function cannot be used")
-                                                  .arg(SelectedPlatform()));
+        Show(Veyra::Common::ToastIcon::Error, Text(u"Error_PathFailedUnableSwitchAccount_", SelectedPlatform()));
         return;
     }
     if (Begin()) {
@@ -307,7 +315,7 @@ void GameAccountPageViewModel::setRemark(const QString& accountId, const QString
 void GameAccountPageViewModel::createShortcut(const QString& accountId)
 {
     const auto result = options_.Backend->CreateShortcut(SelectedPlatform(), accountId);
-    Report(result, tr("Shortcut created: %1").arg(result.Message));
+    Report(result, Text(u"GameAccount_ShortcutCreated_", result.Message));
 }
 
 QString GameAccountPageViewModel::PlatformPath() const
@@ -411,7 +419,7 @@ QCoro::Task<> GameAccountPageViewModel::PickAvatar(QString platform, QString acc
 {
     QPointer<GameAccountPageViewModel> self(this);
     QCoro::Task<QString> pick =
-        options_.PickFile(tr("Change avatar image"), tr("Images"),
+        options_.PickFile(Text(u"L10nGames_ChangeAvatar"), Text(u"GameAccount_ImageFiles"),
                           {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
                            QStringLiteral("*.gif"), QStringLiteral("*.bmp")});
     const QString path = co_await std::move(pick);
@@ -484,8 +492,8 @@ QCoro::Task<> GameAccountPageViewModel::PickPlatformPath(QString platform)
 {
     QPointer<GameAccountPageViewModel> self(this);
     const QString fileName = options_.Backend->LauncherFileName(platform);
-    QCoro::Task<QString> pick =
-        options_.PickFile(tr("%1 path").arg(platform), platform, {fileName.isEmpty() ? QStringLiteral("*") : fileName});
+    QCoro::Task<QString> pick = options_.PickFile(Text(u"GameAccount_PlatformPathTitle_", platform), platform,
+                                                  {fileName.isEmpty() ? QStringLiteral("*") : fileName});
     const QString path = co_await std::move(pick);
     if (!self || path.isEmpty()) {
         co_return; // cancelled: nothing changes
@@ -500,8 +508,7 @@ bool GameAccountPageViewModel::confirmPlatformSettings()
         return true;
     }
     if (!options_.Backend->HasLauncher(SelectedPlatform())) {
-        Show(Veyra::Common::ToastIcon::Error,
-             tr("%1 The platform path is not selected correctly").arg(SelectedPlatform()));
+        Show(Veyra::Common::ToastIcon::Error, Text(u"Error_IncorrectPlatformPathSelection_", SelectedPlatform()));
         return false;
     }
     SetPlatformSettings(false, false);
@@ -516,9 +523,7 @@ void GameAccountPageViewModel::cancelPlatformSettings()
     const bool firstUse = settingsFirstUse_;
     SetPlatformSettings(false, false);
     if (firstUse && !options_.Backend->HasLauncher(SelectedPlatform())) {
-        Show(Veyra::Common::ToastIcon::Error, tr("The path is not selected correctly, the %1 platform account "
-                                                 "switching function cannot be used")
-                                                  .arg(SelectedPlatform()));
+        Show(Veyra::Common::ToastIcon::Error, Text(u"Error_PathFailedUnableSwitchAccount_", SelectedPlatform()));
     }
 }
 
@@ -646,7 +651,7 @@ QCoro::Task<> GameAccountPageViewModel::Load(QString platform)
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
         if (error.isEmpty()) {
-            error = tr("The accounts could not be read");
+            error = Text(u"GameAccount_AccountsUnreadable");
         }
     }
     // A later load (another tab) wins over this one.
@@ -724,7 +729,7 @@ void GameAccountPageViewModel::Switched(const QString& platform, const QString& 
     const QString displayName = entry == nullptr               ? accountId
                                 : entry->DisplayName.isEmpty() ? entry->AccountName
                                                                : entry->DisplayName;
-    Report(result, tr("%1 has switched to account %2").arg(platform, displayName));
+    Report(result, Text(u"Success_SwitchAccount__", platform, displayName));
     if (result.Outcome == GameAccountOutcome::Done && platform == SelectedPlatform()) {
         Start(Load(platform));
     }
@@ -764,7 +769,7 @@ QCoro::Task<> GameAccountPageViewModel::Save(QString platform, QString accountNa
         co_return;
     }
     End();
-    Report(result, tr("Saved successfully %1").arg(accountName));
+    Report(result, Text(u"Success_SavedSuccessfully_", accountName));
     if (result.Outcome != GameAccountOutcome::Failed && platform == SelectedPlatform()) {
         Start(Load(platform));
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -96,8 +97,11 @@ void SteamFamilyShareViewModel::save()
     }
     if (!options_.Save(entries_) && options_.Toast) {
         // The switched-off entries are kept; Steam's own list stays as it was.
-        options_.Toast->Show(Veyra::Common::ToastIcon::Warning, tr("Steam's config.vdf could not be written"),
-                             std::nullopt);
+        options_.Toast->Show(
+            Veyra::Common::ToastIcon::Warning,
+            ::Veyra::Zentrix::Client::Resources::Strings::GetString(u"GameAccount_FamilySharingWriteFailed")
+                .value_or(QString()),
+            std::nullopt);
     }
     askRestart_ = true;
     emit askRestartChanged();

@@ -185,7 +185,7 @@ Item {
                         onEdited: value => viewModel.draftName = value
                     }
                     Field {
-                        label: t("SortAs", "Sort the headings")
+                        label: t("SortAs", "Sort as")
                         text: viewModel ? viewModel.draftSortAs : ""
                         onEdited: value => viewModel.draftSortAs = value
                     }

@@ -120,36 +120,16 @@ Item {
         wrapMode: TextEdit.Wrap
     }
 
-    // The theme's transparent button: an icon, and a caption text when `label` is set.
-    component TransparentButton: Button {
-        id: plain
-        property string iconKey: "copy"
-        property int iconSize: 14
-        property string label
+    // The copy buttons: the shared transparent button with the copy icon, its tip under the pointer.
+    component CopyButton: TransparentButton {
+        id: copy
         property string tip
-        hoverEnabled: true
-        ToolTip.visible: hovered && tip.length > 0
-        ToolTip.text: tip
-        ToolTip.delay: 500
-        contentItem: Row {
-            spacing: plain.label.length > 0 ? 4 : 0
-            Icon {
-                key: plain.iconKey
-                width: plain.iconSize
-                height: plain.iconSize
-                color: Theme.textPrimary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Caption {
-                visible: plain.label.length > 0
-                text: plain.label
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-        background: Rectangle {
-            radius: Theme.controlCornerRadius
-            color: plain.down ? Theme.subtleFillPressed : (plain.hovered ? Theme.subtleFillHover : "transparent")
-            border.color: Theme.subtleOutline
+        glyph: "copy"
+        glyphSize: 13
+        Accessible.name: text.length > 0 ? text : tip
+        TextToolTip {
+            visible: copy.hovered && copy.tip.length > 0
+            text: copy.tip
         }
     }
 
@@ -306,12 +286,8 @@ Item {
                                 font.weight: Font.DemiBold
                                 Layout.fillWidth: true
                             }
-                            TransparentButton {
+                            CopyButton {
                                 objectName: "copyNameButton"
-                                leftPadding: 6
-                                rightPadding: 6
-                                topPadding: 4
-                                bottomPadding: 4
                                 Layout.alignment: Qt.AlignTop
                                 tip: detail.t("GameList_CopyName", "Copy name")
                                 onClicked: viewModel.copyText(viewModel.displayName)
@@ -446,13 +422,9 @@ Item {
                             wrapMode: TextEdit.NoWrap
                             Layout.alignment: Qt.AlignVCenter
                         }
-                        TransparentButton {
+                        CopyButton {
                             objectName: "copyAppIdButton"
-                            iconSize: 13
-                            leftPadding: 6
-                            rightPadding: 6
-                            topPadding: 2
-                            bottomPadding: 2
+                            glyphSize: 13
                             tip: detail.t("GameList_CopyAppId", "Copy App ID")
                             onClicked: viewModel.copyAppId()
                         }
@@ -469,7 +441,7 @@ Item {
                 }
                 InfoRow {
                     visible: !!viewModel && viewModel.hasSortAs
-                    label: detail.t("SortAs", "Sort the headings")
+                    label: detail.t("SortAs", "Sort as")
                     InfoValue { text: viewModel ? viewModel.sortAs : "" }
                 }
                 InfoRow {
@@ -510,16 +482,11 @@ Item {
                         Layout.alignment: Qt.AlignVCenter
                         Layout.bottomMargin: 0
                     }
-                    TransparentButton {
+                    CopyButton {
                         objectName: "copyAllNamesButton"
-                        iconSize: 12
-                        leftPadding: 8
-                        rightPadding: 8
-                        topPadding: 3
-                        bottomPadding: 3
+                        glyphSize: 12
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-                        label: detail.t("GameList_CopyAllLocalizedNames", "Copy all")
-                        tip: label
+                        text: detail.t("GameList_CopyAllLocalizedNames", "Copy all")
                         onClicked: viewModel.copyAllLocalizedNames()
                     }
                 }
@@ -545,13 +512,9 @@ Item {
                                     Layout.fillWidth: true
                                     Layout.alignment: Qt.AlignVCenter
                                 }
-                                TransparentButton {
+                                CopyButton {
                                     objectName: "copyLocalizedName"
-                                    iconSize: 13
-                                    leftPadding: 6
-                                    rightPadding: 6
-                                    topPadding: 2
-                                    bottomPadding: 2
+                                    glyphSize: 13
                                     Layout.alignment: Qt.AlignVCenter
                                     tip: detail.t("GameList_CopyName", "Copy name")
                                     onClicked: detail.viewModel.copyText(nameRow.modelData.name)

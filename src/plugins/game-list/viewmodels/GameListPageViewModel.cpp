@@ -216,7 +216,7 @@ QString GameListPageViewModel::TypeFilterString() const
     QStringList names;
     for (SteamAppType type : enabledTypes_)
         names.append(GameAppListModel::TypeName(type));
-    return names.join(QLatin1Char(','));
+    return names.join(QStringLiteral(", "));
 }
 
 void GameListPageViewModel::setTypeEnabled(int typeValue, bool enabled)

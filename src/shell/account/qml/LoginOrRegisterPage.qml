@@ -48,16 +48,16 @@ Item {
         font.pixelSize: Theme.captionSize
         wrapMode: Text.Wrap
     }
-    component LinkButton: Text {
-        signal activated()
-        color: Theme.accent
-        font.family: Theme.fontFamily
+    // The page's links: the shared link button (Tab reaches it, Space and Enter press it), in the
+    // caption size and close to the texts beside it.
+    component LinkButton: HyperlinkButton {
         font.pixelSize: Theme.captionSize
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.activated()
-        }
+        leftPadding: 4
+        rightPadding: 4
+        topPadding: 2
+        bottomPadding: 2
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
     }
     component Field: TextField {
         Layout.fillWidth: true
@@ -272,7 +272,7 @@ Item {
                         objectName: "manualLogin"
                         text: page.text("Login_ManualLogin")
                         Layout.margins: 5
-                        onActivated: page.viewModel.manualLogin()
+                        onClicked: page.viewModel.manualLogin()
                     }
                 }
                 BusyIndicator {
@@ -314,13 +314,13 @@ Item {
             LinkButton {
                 objectName: "agreement"
                 text: page.text("User_Agreement")
-                onActivated: page.viewModel.openHyperlink("Agreement")
+                onClicked: page.viewModel.openHyperlink("Agreement")
             }
             Caption { text: page.text("And") }
             LinkButton {
                 objectName: "privacy"
                 text: page.text("User_Privacy")
-                onActivated: page.viewModel.openHyperlink("Privacy")
+                onClicked: page.viewModel.openHyperlink("Privacy")
             }
         }
         // The screen switch, on every screen.
@@ -332,7 +332,7 @@ Item {
                 objectName: "fastLogin"
                 text: page.text("User_FastLogin")
                 font.pixelSize: Theme.bodySize
-                onActivated: page.viewModel.changeState(0)
+                onClicked: page.viewModel.changeState(0)
             }
             Rectangle {
                 width: 1
@@ -343,7 +343,7 @@ Item {
                 objectName: "phoneLogin"
                 text: page.text("User_PhoneLogin")
                 font.pixelSize: Theme.bodySize
-                onActivated: page.viewModel.changeState(1)
+                onClicked: page.viewModel.changeState(1)
             }
         }
     }

@@ -630,16 +630,16 @@ PageBase {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
-                Button {
+                AccentButton {
                     objectName: "colorPickerOk"
                     text: page.label("OK")
-                    highlighted: true
                     onClicked: {
                         page.viewModel.selectAccent(colorPicker.hex(colorPicker.chosen))
                         colorPicker.close()
                     }
                 }
-                Button {
+                AccentButton {
+                    accented: false
                     text: page.label("Cancel")
                     onClicked: colorPicker.close()
                 }

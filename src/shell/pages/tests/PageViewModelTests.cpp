@@ -21,8 +21,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -524,6 +527,33 @@ TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)
     EXPECT_EQ(images[0], png);
     EXPECT_EQ(images[1], std::nullopt);
     EXPECT_EQ(toast->shown.size(), 3u);
+
+    // What the settings file holds reaches the preview only as a picture that opens without
+    // waiting: a named pipe there (a sync tool's leftover) gives no source and is said to be
+    // unreadable, as a folder and a text are; the built-in picture stays a resource.
+    const QString pipe = QDir(root).filePath(QStringLiteral("wallpaper.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        QString Stored;
+        QString Url;
+        bool Unreadable;
+    };
+    const Case cases[] = {{png, QUrl::fromLocalFile(png).toString(), false},
+                          {QUrl::fromLocalFile(png).toString(), QUrl::fromLocalFile(png).toString(), false},
+                          {pipe, QString(), true},
+                          {QUrl::fromLocalFile(pipe).toString(), QString(), true},
+                          {fake, QString(), true},
+                          {root, QString(), true},
+                          {QStringLiteral(":/no/such/resource.png"), QString(), false},
+                          {QString(), QString(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored.toStdString());
+        const BackgroundImageSource source = ResolveBackgroundImage(c.Stored);
+        EXPECT_EQ(source.Url, c.Url);
+        EXPECT_EQ(source.Unreadable, c.Unreadable);
+    }
+    options.GetBackgroundImage = [&pipe] { return pipe; };
+    EXPECT_EQ(SettingsPageViewModel(options).BackgroundImage(), QString());
 }
 
 // ---- about ----
@@ -570,8 +600,14 @@ TEST(AboutPage, SixteenLinksInOrderAndTheRealLibraries)
     options.OpenUrl = [&opened](const QString& url) { opened.append(url); };
     options.CheckUpdate = [&checks] { ++checks; };
     AboutPageViewModel model(options);
-    EXPECT_TRUE(model.VersionDisplay().contains(QStringLiteral(LUMORA_VERSION " for Linux (")))
+    // One language for the whole line: "Version 3.4.0 for Linux (x64)", "版本 3.4.0 Linux 版（x64）".
+    Strings::SetCulture(QLocale(QStringLiteral("en")));
+    EXPECT_TRUE(model.VersionDisplay().startsWith(QStringLiteral("Version " LUMORA_VERSION " for Linux (")))
         << model.VersionDisplay().toStdString();
+    Strings::SetCulture(QLocale(QStringLiteral("zh-CN")));
+    EXPECT_FALSE(model.VersionDisplay().contains(u"for Linux")) << model.VersionDisplay().toStdString();
+    EXPECT_TRUE(model.VersionDisplay().contains(QStringLiteral(LUMORA_VERSION)));
+    Strings::SetCulture(std::nullopt);
     EXPECT_FALSE(model.VersionDisplay().contains(u"x86_64"));
     const std::vector<HyperlinkItem> links = model.GetHyperlinks();
     ASSERT_EQ(links.size(), 16u);
@@ -688,6 +724,12 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     EXPECT_TRUE(std::any_of(objects.begin(), objects.end(),
                             [](const QString& name) { return name.contains(u"libQt6Core.so"); }));
     EXPECT_EQ(QSet<QString>(objects.begin(), objects.end()).size(), objects.size());
+
+    // In the English UI the console answers in English.
+    Strings::SetCulture(QLocale(QStringLiteral("en")));
+    Await(model.Debug(QStringLiteral("nosuchcommand")));
+    EXPECT_TRUE(model.ConsoleText().endsWith(QStringLiteral("Unknown command\r\n")));
+    Strings::SetCulture(std::nullopt);
 }
 
 // "dialog" shows the text input dialog and prints its result; an argument with a 1 shows the

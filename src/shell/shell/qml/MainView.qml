@@ -40,7 +40,8 @@ Item {
         // view is, and an arrow at the cut edge tells that more tabs lie there (a click on it
         // scrolls by one tab). The arrows have their own strips above and below the tabs while
         // the tabs overflow, so that they never cover a tab's caption.
-        readonly property int tabsTop: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
+        // The back button lives in the title bar: the tabs start right below it on every page.
+        readonly property int tabsTop: Theme.titleBarHeight
         readonly property int hintHeight: 18
         // From the pane's own geometry, never from the scroller's height, which depends on it.
         readonly property bool tabsOverflow: tabColumn.height > footerTabs.y - 4 - tabsTop

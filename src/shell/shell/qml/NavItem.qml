@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An item of the navigation pane: the icon above a small label, a selection bar at the left;
-// selected items show the icon in the accent colour without the label. A cut label and a selected
+// selected items show the icon in the accent colour without the label. Space and Enter open it. A cut label and a selected
 // item show the whole name as a tooltip.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -15,7 +15,14 @@ ItemDelegate {
     height: Theme.navItemMinHeight
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    // The label takes the whole tab but for the selection's margins: "Game Acceleration" and
+    // "Steam Authenticator" read whole on two lines, in a pane wide enough for "Authenticator".
+    leftPadding: 4
+    rightPadding: 4
     Accessible.name: text
+    // Enter opens the focused item as Space does.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
 
     background: Rectangle {
         anchors.fill: parent
@@ -47,6 +54,7 @@ ItemDelegate {
         }
         Text {
             id: label
+            objectName: "navLabel"
             visible: !root.selected
             // A line breaks between words, never inside one: the characters of a Han word are
             // joined ("Steam 令牌" breaks after "Steam"), and a word wider than the tab still

@@ -13,6 +13,7 @@
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
 #include "ui-kit/view-models/AppCommands.h"
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/core/utils/Browser.h"
@@ -130,7 +131,7 @@ TEST(AppSettingsTest, StartAtLogonFollowsItsSettingNowAndOnEveryChange)
     UISettings::ResetForTesting();
 }
 
-TEST(ColorSchemeWatcherTest, ThePortalsSettingChangedSignalReportsEachChange)
+TEST(ColorSchemeWatcherTest, ThePortalsValueReadsAsLightOrDark)
 {
     const QString appearance = QStringLiteral("org.freedesktop.appearance");
     const QString scheme = QStringLiteral("color-scheme");
@@ -144,28 +145,91 @@ TEST(ColorSchemeWatcherTest, ThePortalsSettingChangedSignalReportsEachChange)
               LightOrDark::Unknown);
     EXPECT_EQ(ColorSchemeWatcher::ParseSetting(QStringLiteral("org.gnome.desktop.interface"), scheme, QVariant(1u)),
               LightOrDark::Unknown);
+    // Read's answer comes wrapped twice.
+    EXPECT_EQ(ColorSchemeWatcher::ParseSetting(
+                  appearance, scheme, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))),
+              LightOrDark::Dark);
+}
 
-    // The desktop's portal on a bus of the test's own: its signals, a foreign one among them.
+// A stand-in of the desktop's portal on a bus of the test's own: the preference it holds at the
+// start is read (the answer a variant in a variant, as the portal gives it), each change it
+// signals is followed, and stray signals (another namespace or key, a value of another type,
+// another path) change nothing.
+TEST(ColorSchemeWatcherTest, ThePortalsPreferenceIsReadAtStartAndFollowed)
+{
     LumoraTest::PrivateBus bus;
     ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject settings(QStringLiteral("org.freedesktop.portal.Settings"));
+    uint scheme = 1; // prefer dark
+    settings.reply = [&scheme](const QDBusMessage& call) {
+        return call.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)))));
+    };
+    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.portal.Desktop"),
+                          QStringLiteral("/org/freedesktop/portal/desktop"), &settings));
+
     ColorSchemeWatcher watcher(bus.Connect(QStringLiteral("program")));
     std::vector<bool> changes;
     QObject::connect(&watcher, &ColorSchemeWatcher::Changed, [&changes](bool light) { changes.push_back(light); });
     watcher.Start();
-    ASSERT_TRUE(watcher.IsRunning());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !changes.empty(); }));
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    EXPECT_EQ(watcher.Current(), LightOrDark::Dark);
+    ASSERT_EQ(settings.received.size(), 1u);
+    EXPECT_EQ(settings.received[0].member, QStringLiteral("Read"));
+    EXPECT_EQ(settings.received[0].arguments,
+              (QVariantList{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}));
+
     QDBusConnection portal = bus.Connect(QStringLiteral("portal"));
-    const auto changed = [&portal](const QString& nameSpace, const QString& key, const QVariant& value) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+    const auto changed = [&portal](const QString& path, const QString& nameSpace, const QString& key,
+                                   const QVariant& value) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Settings"),
                                                          QStringLiteral("SettingChanged"));
         signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
         ASSERT_TRUE(portal.send(signal));
     };
-    changed(appearance, scheme, QVariant(1u));
-    changed(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"), QVariant(QStringLiteral("x")));
-    changed(appearance, scheme, QVariant(2u));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 2; }));
-    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    const QString desktop = QStringLiteral("/org/freedesktop/portal/desktop");
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    changed(desktop, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"),
+            QVariant(QStringLiteral("x")));
+    changed(desktop, appearance, QStringLiteral("accent-color"), QVariant(2u));
+    changed(desktop, appearance, QStringLiteral("color-scheme"), QVariant(QStringLiteral("light")));
+    changed(QStringLiteral("/elsewhere"), appearance, QStringLiteral("color-scheme"), QVariant(2u));
+    changed(desktop, appearance, QStringLiteral("color-scheme"), QVariant(2u));
+    changed(desktop, appearance, QStringLiteral("color-scheme"), QVariant(1u));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 3; }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(watcher.Current(), LightOrDark::Dark);
+
+    // Started again, it reads again: the portal now prefers light.
+    watcher.Stop();
+    scheme = 2;
+    watcher.Start();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 4; }));
+    EXPECT_EQ(changes.back(), true);
+}
+
+// Where no portal answers, GNOME's own key tells (read off the UI thread).
+TEST(ColorSchemeWatcherTest, WithoutAPortalGnomesKeyTells)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    QTemporaryDir config;
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QProcess set;
+    set.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("color-scheme"), QStringLiteral("'prefer-dark'")});
+    ASSERT_TRUE(set.waitForFinished(10000));
+    ASSERT_EQ(set.exitCode(), 0);
+
+    ColorSchemeWatcher watcher(bus.Connect(QStringLiteral("program")));
+    std::vector<bool> changes;
+    QObject::connect(&watcher, &ColorSchemeWatcher::Changed, [&changes](bool light) { changes.push_back(light); });
+    watcher.Start();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !changes.empty(); }, 20000));
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    qunsetenv("GSETTINGS_BACKEND");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)

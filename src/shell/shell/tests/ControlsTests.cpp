@@ -403,6 +403,27 @@ TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNa
     EXPECT_TRUE(back->isEnabled());
     QQuickItem* add = FindControlItem(host.Item.get(), QStringLiteral("addTab"));
     EXPECT_LE(SceneRect(add).right(), 200);
+
+    // The buttons reach the real ends: forward until it switches off shows the whole last tab,
+    // back until it switches off the whole first one.
+    host.Item->setWidth(240);
+    const auto pressUntilOff = [&](QQuickItem* button) {
+        for (int press = 0; press < 20 && button->isEnabled(); ++press) {
+            host.Click(button);
+            QTest::qWaitFor([&] { return !button->isEnabled(); }, 400);
+        }
+        return !button->isEnabled();
+    };
+    ASSERT_TRUE(pressUntilOff(forward));
+    const QRectF shown = SceneRect(strip);
+    QQuickItem* last = FindControlItem(host.Item.get(), QStringLiteral("documentTab2"));
+    EXPECT_LE(SceneRect(last).right(), shown.right() + 0.5);
+    EXPECT_GE(SceneRect(last).left(), shown.left() - 0.5);
+    EXPECT_TRUE(back->isEnabled());
+    ASSERT_TRUE(pressUntilOff(back));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->property("contentX").toDouble() == 0; }));
+    EXPECT_GE(SceneRect(FindControlItem(host.Item.get(), QStringLiteral("documentTab0"))).left(), shown.left() - 0.5);
+    EXPECT_TRUE(forward->isEnabled());
 }
 
 TEST(ControlsTest, AnEntryDraggedPastItsNeighboursAsksToMoveThereAndTheyMakeRoom)

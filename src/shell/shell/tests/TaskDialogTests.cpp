@@ -4,6 +4,8 @@
 // closing check and the view model may refuse; the view model closing its own dialog.
 #include "shell/shell/TaskDialog.h"
 
+#include "ui-kit/texts/Strings.h"
+
 #include <gtest/gtest.h>
 
 namespace Veyra::Zentrix::Client {
@@ -41,6 +43,35 @@ TEST(TaskDialogTest, OptionsShapeHeaderButtonsAndFooter)
     EXPECT_EQ(some.Header(), QStringLiteral("Header"));
     EXPECT_EQ(ResultsOf(some), QList<int>({1}));
     EXPECT_FALSE(some.ShowRememberChoice());
+}
+
+// A lone button acknowledges a notice: "OK" (确定), never the confirmation's "Yes"; beside
+// Cancel it stays "Yes", and the caller's own text wins.
+TEST(TaskDialogTest, ALoneButtonReadsOkAndAConfirmationYes)
+{
+    using Resources::Strings;
+    struct Case {
+        const char* Culture;
+        bool Cancel;
+        const char* ConfirmText;
+        const char* Expected;
+    };
+    const Case cases[] = {{"en", false, "", "OK"},
+                          {"en", true, "", "Yes"},
+                          {"en", false, "Install", "Install"},
+                          {"zh-CN", false, "", "\xe7\xa1\xae\xe5\xae\x9a"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Culture) + (c.Cancel ? " with Cancel" : " alone"));
+        Strings::SetCulture(QLocale(QString::fromLatin1(c.Culture)));
+        TaskDialogOptions options;
+        options.ShowConfirm = true;
+        options.ShowCancel = c.Cancel;
+        options.ConfirmText = QString::fromUtf8(c.ConfirmText);
+        TaskDialog dialog(options, nullptr);
+        EXPECT_EQ(dialog.Buttons().at(0).toMap().value(QStringLiteral("text")).toString(),
+                  QString::fromUtf8(c.Expected));
+    }
+    Strings::SetCulture(std::nullopt);
 }
 
 TEST(TaskDialogTest, TheFooterShowsNeverAlwaysOrBehindMoreDetails)

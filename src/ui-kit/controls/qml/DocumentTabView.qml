@@ -28,7 +28,7 @@ Item {
 
     onCurrentIndexChanged: Qt.callLater(() => {
         if (currentIndex >= 0 && currentIndex < strip.count)
-            strip.positionViewAtIndex(currentIndex, ListView.Contain)
+            strip.reveal(currentIndex)
     })
 
     component ScrollButton: AbstractButton {
@@ -39,7 +39,7 @@ Item {
         autoRepeatInterval: 150
         hoverEnabled: true
         focusPolicy: Qt.NoFocus
-        enabled: forward ? !strip.atXEnd : !strip.atXBeginning
+        enabled: forward ? !strip.atEnd : !strip.atStart
         implicitWidth: 24
         Layout.fillHeight: true
         Accessible.name: forward ? Texts.text("TabView_ScrollForward") : Texts.text("TabView_ScrollBack")
@@ -69,91 +69,119 @@ Item {
             forward: false
             visible: view.scrolls
         }
-        ListView {
+        // The tabs in a row that scrolls sideways: every tab is made, so the row's width and both
+        // of its ends are exact and the scroll buttons reach them.
+        Flickable {
             id: strip
             objectName: "documentTabs"
+            readonly property int count: tabRepeater.count
+            readonly property real endX: Math.max(0, contentWidth - width)
+            readonly property bool atStart: contentX <= 0.5
+            readonly property bool atEnd: contentX >= endX - 0.5
             Layout.fillWidth: true
             Layout.fillHeight: true
             // As wide as its tabs where there is room, narrower (scrolling) where there is not.
             Layout.preferredWidth: Math.ceil(contentWidth)
             Layout.maximumWidth: Math.ceil(contentWidth)
-            orientation: ListView.Horizontal
+            contentWidth: tabRow.width
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
             clip: true
-            spacing: 4
             boundsBehavior: Flickable.StopAtBounds
-            model: view.tabs
+            onEndXChanged: if (contentX > endX) contentX = endX
+            function scrollTo(target) {
+                scrollAnimation.to = Math.max(0, Math.min(endX, target))
+                scrollAnimation.restart()
+            }
             // By about one tab, eased.
             function scrollBy(direction) {
-                const target = Math.max(0, Math.min(contentWidth - width, contentX + direction * Math.max(80, width / 3)))
-                scrollAnimation.to = target
-                scrollAnimation.restart()
+                scrollTo((scrollAnimation.running ? scrollAnimation.to : contentX) + direction * Math.max(80, width / 3))
+            }
+            // The whole tab in sight, scrolled no further than needed.
+            function reveal(index) {
+                const tab = tabRepeater.itemAt(index)
+                if (!tab)
+                    return
+                if (tab.x < contentX)
+                    scrollTo(tab.x)
+                else if (tab.x + tab.width > contentX + width)
+                    scrollTo(tab.x + tab.width - width)
             }
             NumberAnimation { id: scrollAnimation; target: strip; property: "contentX"; duration: 150; easing.type: Easing.OutCubic }
 
-            delegate: AbstractButton {
-                id: tab
-                required property var modelData
-                required property int index
-                readonly property bool current: index === view.currentIndex
-                readonly property bool closable: modelData.closable === true
-                objectName: "documentTab" + index
-                height: ListView.view.height
-                hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
-                leftPadding: 12
-                rightPadding: closable ? 4 : 12
-                implicitWidth: Math.ceil(implicitContentWidth + leftPadding + rightPadding)
-                text: modelData.text
-                Accessible.role: Accessible.PageTab
-                Accessible.name: text
-                Accessible.selected: current
-                onClicked: view.tabClicked(index)
-                background: Rectangle {
-                    radius: Theme.controlCornerRadius
-                    color: tab.current ? Theme.cardBackground
-                                       : (tab.down ? Theme.subtleFillTertiary : (tab.hovered ? Theme.subtleFillSecondary : "transparent"))
-                    border.width: tab.visualFocus ? 2 : 1
-                    border.color: tab.visualFocus ? Theme.focusStroke : (tab.current ? Theme.cardBorder : "transparent")
-                    Rectangle {
-                        visible: tab.current
-                        anchors.bottom: parent.bottom
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: Math.max(0, parent.width - 16)
-                        height: 3
-                        radius: 1.5
-                        color: Theme.accent
-                    }
-                }
-                contentItem: RowLayout {
-                    spacing: 6
-                    Icon {
-                        objectName: "documentTabIcon" + tab.index
-                        visible: !!tab.modelData.icon
-                        key: tab.modelData.icon || "page"
-                        color: Theme.textPrimary
-                        implicitWidth: 16
-                        implicitHeight: 16
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                    Text {
-                        text: tab.text
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.bodySize
-                        font.weight: tab.current ? Font.DemiBold : Font.Normal
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                    TransparentButton {
-                        objectName: "closeTab" + tab.index
-                        visible: tab.closable
-                        glyph: "cancel"
-                        glyphSize: 10
-                        focusPolicy: Qt.NoFocus
-                        implicitWidth: 24
-                        implicitHeight: 24
-                        Accessible.name: Texts.text("Close")
-                        Layout.alignment: Qt.AlignVCenter
-                        onClicked: view.closeRequested(tab.index)
+            Row {
+                id: tabRow
+                height: strip.height
+                spacing: 4
+                Repeater {
+                    id: tabRepeater
+                    model: view.tabs
+                    delegate: AbstractButton {
+                        id: tab
+                        required property var modelData
+                        required property int index
+                        readonly property bool current: index === view.currentIndex
+                        readonly property bool closable: modelData.closable === true
+                        objectName: "documentTab" + index
+                        height: strip.height
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        leftPadding: 12
+                        rightPadding: closable ? 4 : 12
+                        implicitWidth: Math.ceil(implicitContentWidth + leftPadding + rightPadding)
+                        text: modelData.text
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: text
+                        Accessible.selected: current
+                        onClicked: view.tabClicked(index)
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: tab.current ? Theme.cardBackground
+                                               : (tab.down ? Theme.subtleFillTertiary : (tab.hovered ? Theme.subtleFillSecondary : "transparent"))
+                            border.width: tab.visualFocus ? 2 : 1
+                            border.color: tab.visualFocus ? Theme.focusStroke : (tab.current ? Theme.cardBorder : "transparent")
+                            Rectangle {
+                                visible: tab.current
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: Math.max(0, parent.width - 16)
+                                height: 3
+                                radius: 1.5
+                                color: Theme.accent
+                            }
+                        }
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Icon {
+                                objectName: "documentTabIcon" + tab.index
+                                visible: !!tab.modelData.icon
+                                key: tab.modelData.icon || "page"
+                                color: Theme.textPrimary
+                                implicitWidth: 16
+                                implicitHeight: 16
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            Text {
+                                text: tab.text
+                                color: Theme.textPrimary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.bodySize
+                                font.weight: tab.current ? Font.DemiBold : Font.Normal
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            TransparentButton {
+                                objectName: "closeTab" + tab.index
+                                visible: tab.closable
+                                glyph: "cancel"
+                                glyphSize: 10
+                                focusPolicy: Qt.NoFocus
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                Accessible.name: Texts.text("Close")
+                                Layout.alignment: Qt.AlignVCenter
+                                onClicked: view.closeRequested(tab.index)
+                            }
+                        }
                     }
                 }
             }

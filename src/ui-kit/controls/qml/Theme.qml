@@ -121,7 +121,7 @@ QtObject {
     readonly property int controlCornerRadius: 4
     readonly property int overlayCornerRadius: 8
     readonly property int titleBarHeight: 48
-    readonly property int navPaneWidth: 72
+    readonly property int navPaneWidth: 80
     readonly property int navItemMinHeight: 75
     readonly property int navIconSize: 28
     readonly property int pageMargin: 24

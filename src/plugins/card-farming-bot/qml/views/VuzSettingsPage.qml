@@ -89,11 +89,11 @@ PageBase {
         }
         SettingCard {
             title: Texts.text("Vuz_StartVUZWhenTheConsoleOpens")
-            Switch { checked: !!viewModel && viewModel.autoRun; onToggled: viewModel.autoRun = checked }
+            ToggleSwitch { styleClass: "OnlySwitch"; checked: !!viewModel && viewModel.autoRun; onToggleRequested: viewModel.autoRun = !checked }
         }
         SettingCard {
             title: Texts.text("Vuz_CheckTheExecutableAgainstItsRelease")
-            Switch { checked: !!viewModel && viewModel.checkExe; onToggled: viewModel.checkExe = checked }
+            ToggleSwitch { styleClass: "OnlySwitch"; checked: !!viewModel && viewModel.checkExe; onToggleRequested: viewModel.checkExe = !checked }
         }
         SettingCard {
             title: Texts.text("Vuz_PortOfTheLocalInterface")
@@ -106,7 +106,7 @@ PageBase {
         }
         SettingCard {
             title: Texts.text("Vuz_TakeAFreePortWhenThis")
-            Switch { checked: !!viewModel && viewModel.portRandom; onToggled: viewModel.portRandom = checked }
+            ToggleSwitch { styleClass: "OnlySwitch"; checked: !!viewModel && viewModel.portRandom; onToggleRequested: viewModel.portRandom = !checked }
         }
         SettingCard {
             title: Texts.text("Vuz_ConsoleLinesKept")

@@ -203,13 +203,13 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button {
+                AccentButton {
                     objectName: "familySharingSave"
                     text: Texts.text("Save")
-                    highlighted: true
                     onClicked: dialog.model.save()
                 }
-                Button {
+                AccentButton {
+                    accented: false
                     text: Texts.text("GameList_Saves_Cancel")
                     onClicked: dialog.closed()
                 }
@@ -246,8 +246,8 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
-                    Button { text: Texts.text("OK"); highlighted: true; onClicked: question.answered(true) }
-                    Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
+                    AccentButton { text: Texts.text("OK"); onClicked: question.answered(true) }
+                    AccentButton { accented: false; text: Texts.text("GameList_Saves_Cancel"); onClicked: question.answered(false) }
                 }
             }
         }

@@ -216,12 +216,12 @@ PageBase {
                     visible: sheet.okCancel
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
-                    Button {
+                    AccentButton {
                         text: Texts.text("OK")
-                        highlighted: true
                         onClicked: { sheet.close(); sheet.accepted() }
                     }
-                    Button {
+                    AccentButton {
+                        accented: false
                         text: Texts.text("GameList_Saves_Cancel")
                         onClicked: { sheet.close(); sheet.rejected() }
                     }
@@ -357,8 +357,8 @@ PageBase {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
-                Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
+                AccentButton { objectName: "confirmPlatformSettings"; text: Texts.text("OK"); onClicked: page.viewModel.confirmPlatformSettings() }
+                AccentButton { accented: false; text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
             }
         }
     }

@@ -6,11 +6,13 @@
 
 #include "AwaitTask.h"
 #include "FakeGameAccountBackend.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <gtest/gtest.h>
 
 using namespace GameAccountPageTest;
 using Veyra::Common::ToastIcon;
+using Veyra::Zentrix::Client::Resources::Strings;
 
 namespace {
 
@@ -188,6 +190,7 @@ TEST(GameAccountPage, FailuresAreShownAsFailures)
 
 TEST(GameAccountPage, AMissingLauncherAsksForItsPathUntilOneIsThere)
 {
+    Strings::SetCulture(QLocale(S("en")));
     Page page({QStringLiteral("BattleNet"), QStringLiteral("Ubisoft")});
     page.Backend->Launcher = false;
     page.Model->SetSelectedIndex(2);
@@ -227,6 +230,7 @@ TEST(GameAccountPage, AMissingLauncherAsksForItsPathUntilOneIsThere)
     page.Model->SetSelectedIndex(0);
     page.Model->openPlatformSettings();
     EXPECT_FALSE(page.Model->PlatformSettingsOpen());
+    Strings::SetCulture(std::nullopt);
 }
 
 TEST(GameAccountPage, CopyAndOpenLinkGiveTheAccountsIdsAndPages)
@@ -311,6 +315,7 @@ TEST(GameAccountPage, SteamPicturesArriveFromTheWebAndAvatarsAreCopiedForOtherPl
 
 TEST(GameAccountPage, SteamAccountsSignInOfflineOrWithAStatusAndOpenTheirUserdataFolder)
 {
+    Strings::SetCulture(QLocale(S("en")));
     Page page({QStringLiteral("BattleNet")});
     page.Backend->Accounts[S("Steam")] = {{S("76561197960287930"), S("dave"), S("Dave")},
                                           {S("76561197960287931"), S("erin"), S("Erin")}};
@@ -331,6 +336,14 @@ TEST(GameAccountPage, SteamAccountsSignInOfflineOrWithAStatusAndOpenTheirUserdat
                  "switch Steam 76561197960287931 as 0"}))
         << page.Backend->Calls.join(S(" | ")).toStdString();
     EXPECT_EQ(page.Toast->Shown.back(), std::pair(ToastIcon::Success, S("Steam has switched to account Erin")));
+    // The toasts come from the text tables: in Chinese in the Chinese UI.
+    Strings::SetCulture(QLocale(S("zh-CN")));
+    page.Model->signInAs(S("76561197960287931"), 0);
+    page.Settle();
+    EXPECT_EQ(page.Toast->Shown.back(),
+              std::pair(ToastIcon::Success, QString::fromUtf8("Steam \xe5\xb7\xb2\xe5\x88\x87\xe6\x8d\xa2\xe5"
+                                                              "\x88\xb0\xe8\xb4\xa6\xe5\x8f\xb7 Erin")));
+    Strings::SetCulture(QLocale(S("en")));
 
     // The folder opens when there is one; otherwise the backend's reason is shown and nothing opens.
     page.Model->openUserDataFolder(S("76561197960287930"));
@@ -347,6 +360,7 @@ TEST(GameAccountPage, SteamAccountsSignInOfflineOrWithAStatusAndOpenTheirUserdat
     page.Model->startOffline(S("a@x"));
     page.Model->openUserDataFolder(S("a@x"));
     page.Settle();
-    EXPECT_EQ(page.Backend->Calls.filter(S("switch")).size(), 3);
+    EXPECT_EQ(page.Backend->Calls.filter(S("switch")).size(), 4);
     EXPECT_EQ(page.Folders.size(), 2);
+    Strings::SetCulture(std::nullopt);
 }

@@ -6,9 +6,11 @@
 // the CPU page shows this user's processes with the first one named by LUMORA_SCREENSHOT_PROCESS
 // chosen, and two rules in a temporary rules file; "cpu-picker" the same page with its process
 // dialog open, "cpu-rules" on its rules tab.
+#include "plugin-api/PluginTexts.h"
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/window-tools/WindowToolsController.h"
 #include "host/platform/CpuScheduling.h"
@@ -57,6 +59,9 @@ void FakeCaches(const QString& home)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 3) {
         std::fprintf(stderr, "usage: game_tools_page_screenshot <landing|cpu|cleaner> <out.png> [theme]\n");
         return 2;

@@ -344,28 +344,31 @@ PageBase {
                     title: Texts.text("GameTools_Win_Advanced", "Window controls")
                     SettingRow {
                         label: Texts.text("GameTools_Win_Topmost", "Always on top")
-                        Switch {
+                        ToggleSwitch {
+                            styleClass: "OnlySwitch"
                             enabled: page.controls ? !page.controls.wallpaperAttached : false
                             checked: page.controls ? page.controls.topmost : false
-                            onToggled: page.controls.topmost = checked
+                            onToggleRequested: page.controls.topmost = !checked
                         }
                     }
                     SettingRow {
                         label: Texts.text("GameTools_Win_ClickThrough", "Click through")
-                        Switch {
+                        ToggleSwitch {
+                            styleClass: "OnlySwitch"
                             enabled: page.hasWindow
                             checked: page.controls ? page.controls.clickThrough : false
-                            onToggled: page.controls.clickThrough = checked
+                            onToggleRequested: page.controls.clickThrough = !checked
                         }
                     }
                     SettingRow {
                         label: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
-                        Switch {
+                        ToggleSwitch {
+                            styleClass: "OnlySwitch"
                             objectName: "confineCursor"
                             Accessible.name: Texts.text("GameTools_Win_ConfineCursor", "Confine cursor while focused")
                             enabled: page.controls ? !page.controls.wallpaperAttached : false
                             checked: page.controls ? page.controls.confineCursor : false
-                            onToggled: page.controls.confineCursor = checked
+                            onToggleRequested: page.controls.confineCursor = !checked
                         }
                     }
                     SettingRow {
@@ -392,10 +395,11 @@ PageBase {
                     }
                     SettingRow {
                         label: Texts.text("GameTools_Win_MuteInBackground", "Mute process when unfocused")
-                        Switch {
+                        ToggleSwitch {
+                            styleClass: "OnlySwitch"
                             enabled: page.hasWindow
                             checked: page.controls ? page.controls.muteInBackground : false
-                            onToggled: page.controls.muteInBackground = checked
+                            onToggleRequested: page.controls.muteInBackground = !checked
                         }
                     }
                     // The label above its choice, which takes the section's width: its choices'
@@ -468,10 +472,11 @@ PageBase {
                     title: Texts.text("GameTools_Win_Rules", "Process rules")
                     SettingRow {
                         label: Texts.text("GameTools_Win_AutoApply", "Auto-apply when the process window appears")
-                        Switch {
+                        ToggleSwitch {
+                            styleClass: "OnlySwitch"
                             enabled: page.hasWindow
                             checked: page.controls ? page.controls.autoApply : false
-                            onToggled: page.controls.autoApply = checked
+                            onToggleRequested: page.controls.autoApply = !checked
                         }
                     }
                     Button {

@@ -11,7 +11,9 @@
 
 #include "plugins/accelerator/game-acceleration/fake-partner/FakePartnerControl.h"
 
+#include "plugin-api/PluginTexts.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
@@ -111,6 +113,9 @@ std::string Pictures(const QString& folder, int id, QColor color, const QString&
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_accelerator_screenshot <out.png> [light|dark] [scenario] [width] [height]\n");
         return 2;

@@ -7,7 +7,9 @@
 
 #include "ControllerFixture.h"
 
+#include "plugin-api/PluginTexts.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
@@ -82,6 +84,9 @@ ProxyLogUpdate LogChunk(std::int64_t end, const QString& text)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: web_acceleration_screenshot <out.png> [light|dark] [scenario]\n");
         return 2;

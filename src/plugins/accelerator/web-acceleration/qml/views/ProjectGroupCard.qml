@@ -69,16 +69,19 @@ WebCard {
         Rectangle {
             objectName: "unverifiedMark"
             visible: project.unverified === true && project.threeStateEnable !== 0
-            implicitWidth: unverified.implicitWidth + 10
-            implicitHeight: unverified.implicitHeight + 2
+            implicitWidth: unverified.implicitWidth + 12
+            implicitHeight: unverified.implicitHeight + 4
             radius: 5
             color: "#D9822B"
+            // Dark text on the orange: white there is too faint to read at this size.
             Text {
                 id: unverified
                 anchors.centerIn: parent
                 text: project.unverifiedText || ""
-                color: "white"
-                font.pixelSize: 10
+                color: "#1F1300"
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                font.weight: Font.DemiBold
             }
         }
         Item { Layout.fillWidth: true }
