@@ -284,7 +284,7 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
         answer_password_dialog(run, "token protection password", vault_password)
         notice = run.item(text="arrived while the vault was locked", contains=True,
                           what="the notice of the confirmation that came while locked")
-        assert notice["text"].startswith("1 confirmations for alice"), notice["text"]
+        assert notice["text"].startswith("1 confirmation for alice"), notice["text"]
         run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "held-back-notice")
         # A whole round of the resumed poller after the notice: it still accepts nothing.
         listed = lists()
