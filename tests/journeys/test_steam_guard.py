@@ -100,6 +100,28 @@ def sign_in_as_the_app(run, window):
     run.click(run.item(window, objectName="signIn"))
 
 
+def read_qr_request(run, window):
+    """From the card's menu: the QR approval page, the link used and its request read; the
+    "Confirm Steam login" button once it is offered."""
+    card_menu(run, window, ACCOUNT)
+    run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+    type_into(run, window, "qrLink", "https://s.team/q/1/777")
+    run.click(run.item(window, objectName="useLink"))
+    # The request is read on "Read the request", once; the page may also read it itself, before
+    # the button is clicked or between the look at it and the click.
+    clicked = set()
+
+    def offered():
+        review = next((b for b in run.find(window, objectName="reviewRequest")
+                       if b.get("enabled") and b["id"] not in clicked), None)
+        if review:
+            clicked.add(review["id"])
+            run.click(review)
+        return next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")), None)
+
+    return wait_until(offered, what="the request to be read and Confirm Steam login offered")
+
+
 def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_card(session):
     scenario = world.steamweb.default_scenario()
     scenario["guard"] = "none"
@@ -129,23 +151,7 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
 
         # The QR approval, from the same card, with the remembered app session.
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
-        type_into(run, window, "qrLink", "https://s.team/q/1/777")
-        run.click(run.item(window, objectName="useLink"))
-        # The request is read on "Read the request", once; the page may also read it itself, before
-        # the button is clicked or between the look at it and the click.
-        clicked = set()
-
-        def offered():
-            review = next((b for b in run.find(window, objectName="reviewRequest")
-                           if b.get("enabled") and b["id"] not in clicked), None)
-            if review:
-                clicked.add(review["id"])
-                run.click(review)
-            return next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")), None)
-
-        approve = wait_until(offered, what="the request to be read and Confirm Steam login offered")
+        approve = read_qr_request(run, window)
         run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
         run.picture(window, "qr-approval")
         run.click(approve)

@@ -132,19 +132,42 @@ Rectangle {
             Layout.preferredWidth: row.narrow ? -1 : 150
             columnSpacing: 6
             rowSpacing: 6
+            // Steam names the buttons: their labels are plain text too.
             Button {
+                id: acceptButton
                 objectName: "accept"
                 Layout.fillWidth: true
                 text: row.item && row.item.accept.length > 0 ? row.item.accept : Texts.text("LocalAuth_Accept")
                 enabled: row.canChange
                 onClicked: row.page.confirmTrade(row.item)
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: acceptButton.text
+                    font: acceptButton.font
+                    color: acceptButton.palette.buttonText
+                    opacity: acceptButton.enabled ? 1 : 0.4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
             Button {
+                id: rejectButton
                 objectName: "reject"
                 Layout.fillWidth: true
                 text: row.item && row.item.cancel.length > 0 ? row.item.cancel : Texts.text("LocalAuth_Reject")
                 enabled: row.canChange
                 onClicked: row.page.cancelTrade(row.item)
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: rejectButton.text
+                    font: rejectButton.font
+                    color: rejectButton.palette.buttonText
+                    opacity: rejectButton.enabled ? 1 : 0.4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
         }
     }
