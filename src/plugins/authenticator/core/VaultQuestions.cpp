@@ -39,8 +39,7 @@ void Post(Waiting waiting)
 
 } // namespace
 
-VaultQuestions::Open::Open(std::function<void()> answerNo, bool nested)
-    : id_(Questions().NextId++), nested_(nested)
+VaultQuestions::Open::Open(std::function<void()> answerNo, bool nested) : id_(Questions().NextId++), nested_(nested)
 {
     Questions().Open.emplace(id_, std::move(answerNo));
     if (nested_)

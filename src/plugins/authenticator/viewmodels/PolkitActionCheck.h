@@ -44,8 +44,8 @@ QCoro::Task<std::optional<bool>> IsPolkitActionRegisteredAsync(QDBusConnection b
 class RegisteredActionVerification final : public Veyra::Zentrix::Client::IUserVerification
 {
 public:
-    RegisteredActionVerification(std::shared_ptr<Veyra::Zentrix::Client::IUserVerification> inner,
-                                 QDBusConnection bus, QString actionId);
+    RegisteredActionVerification(std::shared_ptr<Veyra::Zentrix::Client::IUserVerification> inner, QDBusConnection bus,
+                                 QString actionId);
     QCoro::Task<Veyra::Zentrix::Client::UserVerificationProblem> CheckAsync() override;
     QCoro::Task<Veyra::Zentrix::Client::UserVerificationProblem> VerifyAsync() override;
 

@@ -36,8 +36,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PolkitActionDescr
 {
     argument.beginStructure();
     argument >> action.ActionId >> action.Description >> action.Message >> action.VendorName >> action.VendorUrl >>
-        action.IconName >> action.ImplicitAny >> action.ImplicitInactive >> action.ImplicitActive >>
-        action.Annotations;
+        action.IconName >> action.ImplicitAny >> action.ImplicitInactive >> action.ImplicitActive >> action.Annotations;
     argument.endStructure();
     return argument;
 }

@@ -48,7 +48,8 @@ TEST(SystemVerification, IsOfferedOnlyWherePolkitKnowsTheAction)
     LumoraTest::PrivateBus bus;
     ASSERT_TRUE(bus.IsRunning());
     auto inner = std::make_shared<InnerVerification>();
-    RegisteredActionVerification verification(inner, bus.Connect(QStringLiteral("client")), QString::fromLatin1(Action));
+    RegisteredActionVerification verification(inner, bus.Connect(QStringLiteral("client")),
+                                              QString::fromLatin1(Action));
 
     // No authority to ask: the host's own check (and pkcheck) decide.
     EXPECT_EQ(Await(IsPolkitActionRegisteredAsync(bus.Connect(QStringLiteral("client")), QString::fromLatin1(Action))),
@@ -58,8 +59,8 @@ TEST(SystemVerification, IsOfferedOnlyWherePolkitKnowsTheAction)
     LumoraTest::ScriptedBusObject authority(QStringLiteral("org.freedesktop.PolicyKit1.Authority"));
     QList<PolkitActionDescription> known = {Described("org.freedesktop.login1.reboot")};
     authority.reply = [&known](const QDBusMessage& call) { return call.createReply(QVariant::fromValue(known)); };
-    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.PolicyKit1"), QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-                          &authority));
+    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.PolicyKit1"),
+                          QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority));
 
     EXPECT_EQ(Await(verification.CheckAsync()), Problem::NoAction);
     EXPECT_EQ(Await(verification.VerifyAsync()), Problem::NoAction);
@@ -67,7 +68,8 @@ TEST(SystemVerification, IsOfferedOnlyWherePolkitKnowsTheAction)
     ASSERT_FALSE(authority.received.empty());
     EXPECT_EQ(authority.received.back().member, QStringLiteral("EnumerateActions"));
     const QString told = AuthenticatorHelper::VerificationProblemText(Problem::NoAction);
-    EXPECT_TRUE(told.contains(QString::fromLatin1(Action)) && told.contains(QStringLiteral("/usr/share/polkit-1/actions")))
+    EXPECT_TRUE(told.contains(QString::fromLatin1(Action)) &&
+                told.contains(QStringLiteral("/usr/share/polkit-1/actions")))
         << told.toStdString();
 
     known.push_back(Described(Action));
