@@ -20,7 +20,8 @@ from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
 from test_steam_account_switch import auto_login_user, signs_in
 from test_steam_guard import (ACCOUNT, GUARD_FILE, authenticator_page, card_menu, import_from_the_mobile_app,
-                              menu_entry, read_qr_request, sign_in_on_confirmations, type_into)
+                              menu_entry, read_qr_request, set_vault_password, sign_in_on_confirmations,
+                              type_into)
 
 SETTINGS = ("Plugins", "Authenticator", "Settings", "AuthenticatorSettings.json")
 
@@ -29,15 +30,6 @@ def plugin_settings(session, **values):
     path = session.profile.app_data.joinpath(*SETTINGS)
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps({"AuthenticatorSettings": values}))
-
-
-def set_vault_password(run, window, password):
-    run.click(steady(run, window, "the token settings button", text="Token settings"))
-    run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
-    answer_password_dialog(run, "Set a new token password", password)
-    answer_password_dialog(run, "again", password)
-    wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
-               what="the vault to be open under its password")
 
 
 class PictureHost:

@@ -100,6 +100,18 @@ def sign_in_as_the_app(run, window):
     run.click(run.item(window, objectName="signIn"))
 
 
+def set_vault_password(run, window, password):
+    """Token settings -> a custom password, typed twice; the vault open under it."""
+    from test_authenticator_idle_lock import answer_password_dialog, steady
+
+    run.click(steady(run, window, "the token settings button", text="Token settings"))
+    run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
+    answer_password_dialog(run, "Set a new token password", password)
+    answer_password_dialog(run, "again", password)
+    wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
+               what="the vault to be open under its password")
+
+
 def read_qr_request(run, window):
     """From the card's menu: the QR approval page, the link used and its request read; the
     "Confirm Steam login" button once it is offered."""
@@ -253,13 +265,7 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
         run = session.start()
         window = authenticator_page(run)
         import_from_the_mobile_app(run, window, ACCOUNT)
-        # A password, so that the vault can lock.
-        run.click(steady(run, window, "the token settings button", text="Token settings"))
-        run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
-        answer_password_dialog(run, "Set a new token password", vault_password)
-        answer_password_dialog(run, "again", vault_password)
-        wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
-                   what="the vault to be open under its password")
+        set_vault_password(run, window, vault_password)  # so that the vault can lock
 
         sign_in_on_confirmations(run, window)
         # The remembered sign-in is stored in the vault, which asks for its password.
