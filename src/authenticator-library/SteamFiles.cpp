@@ -3,6 +3,7 @@
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/JsonText.h"
+#include "authenticator-library/SecretMemory.h"
 
 #include "common/base/system/Base64Extensions.h"
 #include "common/base/system/Exceptions.h"
@@ -158,14 +159,29 @@ std::string SdaFileModel::ToJson() const
 
 std::optional<SteamGuardModel> SteamGuardModel::Parse(std::string_view text)
 {
-    const auto json = ParseObject(text);
+    // The pasted data carries every secret of the authenticator (identity secret, revocation
+    // code): read in wiping memory, so that none of its members outlives the parse.
+    const auto json = VovOzoz::SecretJson::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded())
+        throw FormatException("The text is not valid JSON.");
     if (json.is_null())
         return std::nullopt;
+    if (!json.is_object())
+        throw FormatException("The JSON text is not an object.");
+    const auto read = [&json](const char* name) -> std::optional<std::string> {
+        const auto it = json.find(name);
+        if (it == json.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_string())
+            throw FormatException(std::string("The JSON value of \"") + name + "\" is not a string.");
+        const auto& value = it->get_ref<const VovOzoz::WipingText&>();
+        return std::string(value.data(), value.size());
+    };
     SteamGuardModel model;
-    if (const auto it = json.find("shared_secret"); it != json.end())
-        model.SharedSecret = ReadString(*it, "shared_secret");
-    if (const auto it = json.find("serial_number"); it != json.end())
-        model.SerialNumber = ReadString(*it, "serial_number");
+    if (json.contains("shared_secret"))
+        model.SharedSecret = read("shared_secret");
+    if (json.contains("serial_number"))
+        model.SerialNumber = read("serial_number");
     return model;
 }
 

@@ -21,6 +21,7 @@ enum class UserVerificationProblem : std::int32_t {
     Cancelled, // the person dismissed the prompt (or the check was cancelled)
     Refused, // the system did not verify the person
     Failed, // the check could not run
+    NoAction, // the program's polkit action is not installed
 };
 
 class IUserVerification

@@ -100,6 +100,40 @@ def sign_in_as_the_app(run, window):
     run.click(run.item(window, objectName="signIn"))
 
 
+def set_vault_password(run, window, password):
+    """Token settings -> a custom password, typed twice; the vault open under it."""
+    from test_authenticator_idle_lock import answer_password_dialog, steady
+
+    run.click(steady(run, window, "the token settings button", text="Token settings"))
+    run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
+    answer_password_dialog(run, "Set a new token password", password)
+    answer_password_dialog(run, "again", password)
+    wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
+               what="the vault to be open under its password")
+
+
+def read_qr_request(run, window):
+    """From the card's menu: the QR approval page, the link used and its request read; the
+    "Confirm Steam login" button once it is offered."""
+    card_menu(run, window, ACCOUNT)
+    run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+    type_into(run, window, "qrLink", "https://s.team/q/1/777")
+    run.click(run.item(window, objectName="useLink"))
+    # The request is read on "Read the request", once; the page may also read it itself, before
+    # the button is clicked or between the look at it and the click.
+    clicked = set()
+
+    def offered():
+        review = next((b for b in run.find(window, objectName="reviewRequest")
+                       if b.get("enabled") and b["id"] not in clicked), None)
+        if review:
+            clicked.add(review["id"])
+            run.click(review)
+        return next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")), None)
+
+    return wait_until(offered, what="the request to be read and Confirm Steam login offered")
+
+
 def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_card(session):
     scenario = world.steamweb.default_scenario()
     scenario["guard"] = "none"
@@ -129,23 +163,7 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
 
         # The QR approval, from the same card, with the remembered app session.
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
-        type_into(run, window, "qrLink", "https://s.team/q/1/777")
-        run.click(run.item(window, objectName="useLink"))
-        # The request is read on "Read the request", once; the page may also read it itself, before
-        # the button is clicked or between the look at it and the click.
-        clicked = set()
-
-        def offered():
-            review = next((b for b in run.find(window, objectName="reviewRequest")
-                           if b.get("enabled") and b["id"] not in clicked), None)
-            if review:
-                clicked.add(review["id"])
-                run.click(review)
-            return next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")), None)
-
-        approve = wait_until(offered, what="the request to be read and Confirm Steam login offered")
+        approve = read_qr_request(run, window)
         run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
         run.picture(window, "qr-approval")
         run.click(approve)
@@ -247,13 +265,7 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
         run = session.start()
         window = authenticator_page(run)
         import_from_the_mobile_app(run, window, ACCOUNT)
-        # A password, so that the vault can lock.
-        run.click(steady(run, window, "the token settings button", text="Token settings"))
-        run.click(menu_entry(run, "passwordProtection", "the password entry of the token settings"))
-        answer_password_dialog(run, "Set a new token password", vault_password)
-        answer_password_dialog(run, "again", vault_password)
-        wait_until(lambda: any(b.get("visible", True) for b in run.find(window, objectName="lockButton")),
-                   what="the vault to be open under its password")
+        set_vault_password(run, window, vault_password)  # so that the vault can lock
 
         sign_in_on_confirmations(run, window)
         # The remembered sign-in is stored in the vault, which asks for its password.
@@ -284,7 +296,7 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
         answer_password_dialog(run, "token protection password", vault_password)
         notice = run.item(text="arrived while the vault was locked", contains=True,
                           what="the notice of the confirmation that came while locked")
-        assert notice["text"].startswith("1 confirmations for alice"), notice["text"]
+        assert notice["text"].startswith("1 confirmation for alice"), notice["text"]
         run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "held-back-notice")
         # A whole round of the resumed poller after the notice: it still accepts nothing.
         listed = lists()

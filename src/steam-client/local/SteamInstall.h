@@ -94,6 +94,12 @@ bool StartSteam(const std::string& program, const QStringList& arguments);
 // the key exists there. False when a value could not be written.
 bool SetSteamCurrentUser(const QString& accountName);
 
+// The registry.vdf of the Steam in `steamDir`: a Flatpak Steam (its folder inside
+// "~/.var/app/com.valvesoftware.Steam") keeps it in that sandbox's own home,
+// "~/.var/app/com.valvesoftware.Steam/.steam/registry.vdf"; any other is the registry store's
+// (Common::Registry::SteamRegistryFile, "~/.steam/registry.vdf" by default).
+QString SteamRegistryFileOf(const std::string& steamDir);
+
 // Makes the remembered account the one Steam signs in with at its next start, in one step: in
 // "<steam>/config/loginusers.vdf" it becomes the only most recent and auto-login account; in
 // Steam's registry.vdf (`registryVdf`) the auto-login user, with its password remembered. Both

@@ -599,6 +599,23 @@ void SetBetweenSwitchWritesForTesting(std::function<void()> hook)
     betweenWrites = std::move(hook);
 }
 
+QString SteamRegistryFileOf(const std::string& steamDir)
+{
+    if (!steamDir.empty()) {
+        std::error_code error;
+        const fs::path sandbox = fs::path(QDir::homePath().toStdString()) / ".var/app/com.valvesoftware.Steam";
+        const fs::path folder = fs::weakly_canonical(steamDir, error);
+        const fs::path root = error ? fs::path() : fs::weakly_canonical(sandbox, error);
+        if (!error && !root.empty()) {
+            const auto [end, inside] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
+            static_cast<void>(inside);
+            if (end == root.end())
+                return QString::fromStdString((sandbox / ".steam" / "registry.vdf").string());
+        }
+    }
+    return Common::Registry::SteamRegistryFile();
+}
+
 QString RecoverSteamAccountSwitch(const std::string& steamDir, const QString& registryVdf, const std::string& journal)
 {
     if (journal.empty()) {

@@ -143,7 +143,8 @@ QCoro::Task<> SteamServiceImpl::SetSteamCurrentUserAsync(QString accountName)
 QCoro::Task<QString> SteamServiceImpl::SwitchCurrentAccountAsync(QString accountName,
                                                                  Zentrix::Client::SteamSignInChoice choice)
 {
-    co_return SwitchSteamAccountFiles(SteamDirPath(), Common::Registry::SteamRegistryFile(), accountName,
+    const std::string steamDir = SteamDirPath();
+    co_return SwitchSteamAccountFiles(steamDir, SteamRegistryFileOf(steamDir), accountName,
                                       SteamSignInFlags{choice.WantsOfflineMode, choice.SkipOfflineModeWarning},
                                       SwitchJournalPath());
 }
@@ -159,7 +160,7 @@ std::string SteamServiceImpl::SwitchJournalPath() const
 QString SteamServiceImpl::RecoverInterruptedAccountSwitch()
 {
     const QString failure =
-        RecoverSteamAccountSwitch(SteamDirPath(), Common::Registry::SteamRegistryFile(), SwitchJournalPath());
+        RecoverSteamAccountSwitch(SteamDirPath(), SteamRegistryFileOf(SteamDirPath()), SwitchJournalPath());
     if (!failure.isEmpty())
         Common::Log::Error(QStringLiteral("SteamS"), failure);
     return failure;

@@ -142,6 +142,12 @@ QString AuthenticatorHelper::VerificationProblemText(UserVerificationProblem pro
         return Text(u"Auth_VerifyCancelled", u"The system verification was cancelled.");
     case UserVerificationProblem::Refused:
         return Text(u"Auth_VerifyRefused", u"The system's polkit check did not verify your identity.");
+    case UserVerificationProblem::NoAction:
+        return Text(u"Auth_VerifyNoAction",
+                    u"System verification is not installed: polkit does not know the program's action "
+                    u"org.lumora.authenticator.verify. As root, copy org.lumora.authenticator.policy (from the "
+                    u"program's share/polkit-1/actions folder) to /usr/share/polkit-1/actions; the program's "
+                    u"package installs it.");
     case UserVerificationProblem::Failed:
         break;
     }

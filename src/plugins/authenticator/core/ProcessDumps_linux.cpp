@@ -15,11 +15,15 @@ namespace {
 
 // Only what this made undumpable is made dumpable again (a process started undumpable stays so).
 std::atomic<bool> madeUndumpable{false};
+std::atomic<unsigned> holders{0};
 
 } // namespace
 
-void SetVaultSecretsInMemory(bool held) noexcept
+void SetSecretsHeld(SecretHolder holder, bool held) noexcept
 {
+    const auto bit = static_cast<unsigned>(holder);
+    const unsigned before = held ? holders.fetch_or(bit) : holders.fetch_and(~bit);
+    held = (held ? (before | bit) : (before & ~bit)) != 0;
     if (held ? ::prctl(PR_GET_DUMPABLE) == 0 : !madeUndumpable.load())
         return;
     if (::prctl(PR_SET_DUMPABLE, held ? 0 : 1) == 0) {

@@ -63,6 +63,7 @@ PageBase {
                     onToggled: root.viewModel.hasLocalProtection = checked
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     color: Theme.textSecondary

@@ -49,7 +49,7 @@ PageBase {
         contentItem: RowLayout {
             spacing: 6
             Icon { key: iconKey; color: Theme.textPrimary; implicitWidth: 16; implicitHeight: 16; visible: iconKey !== "" }
-            Text { text: parent.parent.text; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+            Text { textFormat: Text.PlainText; text: parent.parent.text; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
         }
     }
 
@@ -117,6 +117,13 @@ PageBase {
             onTriggered: page.viewModel.toggleWindowsHello()
         }
         MenuItem {
+            objectName: "systemVerificationMissing"
+            text: Texts.text("Auth_VerifyNotInstalledEntry", "System verification is not installed")
+            visible: !!page.viewModel && page.viewModel.verifierNotInstalled
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.explainVerifier()
+        }
+        MenuItem {
             text: Texts.text("Auth_VaultUpgrade")
             visible: !!page.viewModel && page.viewModel.protectionUpgradeAvailable
             height: visible ? implicitHeight : 0
@@ -167,6 +174,7 @@ PageBase {
                     height: 32
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: Texts.text("LocalAuth_LockAfterMinutes")
                         color: Theme.textPrimary
                         font.pixelSize: Theme.bodySize
@@ -189,6 +197,7 @@ PageBase {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "protectionSummary"
                 Layout.fillWidth: true
                 text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
@@ -212,6 +221,7 @@ PageBase {
                     spacing: 10
                     Icon { key: "AuthenticatorHOTP"; color: Theme.accent; Layout.alignment: Qt.AlignHCenter; implicitWidth: 40; implicitHeight: 40 }
                     Text {
+                        textFormat: Text.PlainText
                         text: page.viewModel ? page.viewModel.vaultLockedMessage : ""
                         color: Theme.textPrimary
                         wrapMode: Text.WordWrap
@@ -219,6 +229,7 @@ PageBase {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "readError"
                         visible: text !== ""
                         text: page.viewModel ? page.viewModel.vaultReadError : ""
@@ -238,6 +249,7 @@ PageBase {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "emptyText"
                 visible: page.open && page.viewModel.authCount === 0
                 text: page.viewModel && page.viewModel.searchText !== "" ? Texts.text("LocalAuth_NoSearchMatch")

@@ -41,12 +41,14 @@ PageBase {
                     Layout.leftMargin: 16
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.name
                         color: Theme.textPrimary
                         font.pixelSize: Theme.bodySize
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.description
                         color: Theme.textSecondary
                         font.pixelSize: Theme.captionSize

@@ -61,6 +61,7 @@ Rectangle {
                 implicitHeight: 18
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "authName"
                 Layout.fillWidth: true
                 text: card.model ? card.model.authName : ""
@@ -83,6 +84,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: card.model ? card.model.kindText + (card.model.hasAccountName ? " · " + card.model.accountName : "") : ""
             color: Theme.textSecondary
             font.pixelSize: 11

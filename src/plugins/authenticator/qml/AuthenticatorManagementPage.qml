@@ -17,12 +17,12 @@ PageBase {
         GridLayout {
             columns: 2
             columnSpacing: 16
-            Text { text: Texts.text("Name"); color: Theme.textSecondary }
-            Text { text: root.viewModel ? root.viewModel.authName : ""; color: Theme.textPrimary }
-            Text { text: Texts.text("LocalAuth_Platform"); color: Theme.textSecondary }
-            Text { text: root.viewModel ? root.viewModel.platform : ""; color: Theme.textPrimary }
-            Text { text: Texts.text("LocalAuth_SteamAccount"); color: Theme.textSecondary; visible: !!root.viewModel && root.viewModel.hasAccountName }
-            Text { text: root.viewModel ? root.viewModel.accountName : ""; color: Theme.textPrimary; visible: !!root.viewModel && root.viewModel.hasAccountName }
+            Text { textFormat: Text.PlainText; text: Texts.text("Name"); color: Theme.textSecondary }
+            Text { textFormat: Text.PlainText; text: root.viewModel ? root.viewModel.authName : ""; color: Theme.textPrimary }
+            Text { textFormat: Text.PlainText; text: Texts.text("LocalAuth_Platform"); color: Theme.textSecondary }
+            Text { textFormat: Text.PlainText; text: root.viewModel ? root.viewModel.platform : ""; color: Theme.textPrimary }
+            Text { textFormat: Text.PlainText; text: Texts.text("LocalAuth_SteamAccount"); color: Theme.textSecondary; visible: !!root.viewModel && root.viewModel.hasAccountName }
+            Text { textFormat: Text.PlainText; text: root.viewModel ? root.viewModel.accountName : ""; color: Theme.textPrimary; visible: !!root.viewModel && root.viewModel.hasAccountName }
         }
         Flow {
             Layout.fillWidth: true

@@ -2,11 +2,13 @@
 #include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 
 #include "plugins/authenticator/viewmodels/InputActivityFilter.h"
+#include "plugins/authenticator/viewmodels/PolkitActionCheck.h"
 #include "plugins/authenticator/viewmodels/SecretClipboard.h"
 #include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
 #include "plugins/authenticator/core/AuthenticatorSettings.h"
 #include "plugins/authenticator/core/SteamClient.h"
+#include "plugins/authenticator/core/VaultQuestions.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
@@ -35,6 +37,29 @@ using Veyra::Zentrix::Client::TextBoxWindowViewModel;
 
 // ---- prompts ----
 
+namespace {
+
+// Closes the dialog that shows `question` with "no" (the dialog sets its Close while open).
+std::function<void()> AnswerNo(Veyra::Zentrix::Client::WindowViewModel& question)
+{
+    return [&question] {
+        if (question.Close)
+            question.Close(false);
+    };
+}
+
+// The system's verification, offered only where polkit knows the program's action.
+std::shared_ptr<Veyra::Zentrix::Client::IUserVerification>
+WithRegisteredAction(std::shared_ptr<Veyra::Zentrix::Client::IUserVerification> inner)
+{
+    if (!inner)
+        return inner;
+    return std::make_shared<RegisteredActionVerification>(std::move(inner), QDBusConnection::systemBus(),
+                                                          QStringLiteral("org.lumora.authenticator.verify"));
+}
+
+} // namespace
+
 ShellVaultPrompts::ShellVaultPrompts(std::shared_ptr<Veyra::Zentrix::Client::IWindowManager> windows,
                                      std::shared_ptr<Veyra::Zentrix::Client::IDialogPresenter> presenter,
                                      std::shared_ptr<Veyra::Common::IToast> toast)
@@ -50,6 +75,7 @@ QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestPasswordAsync(QStr
     input.Description = description;
     input.InputType = 1;
     input.MaxLength = newPassword ? 256 : 0;
+    const VaultQuestions::Open question(AnswerNo(input), true);
     co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
 }
 
@@ -61,6 +87,7 @@ QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestTextAsync(QString 
     input.Description = subHeader;
     if (!initialText.isEmpty())
         input.Value = initialText;
+    const VaultQuestions::Open question(AnswerNo(input), true);
     co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
 }
 
@@ -74,6 +101,7 @@ QCoro::Task<bool> ShellVaultPrompts::ConfirmAsync(QString title, QString content
     options.ShowConfirm = true;
     options.ShowCancel = true;
     options.ConfirmText = AuthText(u"Confirm", u"Yes");
+    const VaultQuestions::Open question(AnswerNo(*message), false);
     co_return co_await windows_->ShowTaskDialogAsync(message, std::move(options));
 }
 
@@ -255,10 +283,10 @@ std::shared_ptr<AuthenticatorHelper> AuthenticatorPageHost::MakeHelper(Veyra::Co
     std::shared_ptr<MicroServiceAuthenticatorCloud> cloud;
     if (auto client = provider.GetService<Veyra::Zentrix::WebService::MicroServiceClient>())
         cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
-    return std::make_shared<AuthenticatorHelper>(provider.GetRequiredService<AccountPlatformAuthenticatorRepository>(),
-                                                 std::move(prompts),
-                                                 provider.GetService<Veyra::Zentrix::Client::IUserVerification>(),
-                                                 std::make_shared<AuthenticatorSettingsAccess>(), std::move(cloud));
+    return std::make_shared<AuthenticatorHelper>(
+        provider.GetRequiredService<AccountPlatformAuthenticatorRepository>(), std::move(prompts),
+        WithRegisteredAction(provider.GetService<Veyra::Zentrix::Client::IUserVerification>()),
+        std::make_shared<AuthenticatorSettingsAccess>(), std::move(cloud));
 }
 
 void AuthenticatorPageHost::SetSteamPages(decltype(AuthenticatorPageContext::SteamPages) pages)
@@ -294,7 +322,8 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         auto helper = Ioc::Get_Nullable<AuthenticatorHelper>();
         if (!helper)
             helper = std::make_shared<AuthenticatorHelper>(
-                repository, prompts, Ioc::Get_Nullable<Veyra::Zentrix::Client::IUserVerification>(), settings, cloud);
+                repository, prompts,
+                WithRegisteredAction(Ioc::Get_Nullable<Veyra::Zentrix::Client::IUserVerification>()), settings, cloud);
         held.Clipboard = std::make_unique<SecretClipboard>(QGuiApplication::clipboard());
         AuthenticatorPageContext context;
         context.Repository = repository;

@@ -18,6 +18,7 @@ PageBase {
         spacing: 10
         BusyIndicator { running: !!root.viewModel && root.viewModel.isLoading; visible: running }
         Text {
+            textFormat: Text.PlainText
             visible: !!root.viewModel && !root.viewModel.isLoading && root.viewModel.deleteBackups.length === 0
             text: Texts.text("LocalAuth_RecoverEmpty")
             color: Theme.textSecondary

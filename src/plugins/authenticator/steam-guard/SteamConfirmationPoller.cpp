@@ -73,9 +73,12 @@ QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std:
                                             [&seenBefore](const std::string& id) { return !seenBefore->contains(id); });
             if (held > 0)
                 Toast(Veyra::Common::ToastIcon::Info,
-                      FillText(GuardText(u"SteamGuard_PollerHeldBack",
-                                         u"{0} confirmations for {1} arrived while the vault was locked. Nothing was "
-                                         u"accepted: review them on the confirmations page."),
+                      FillText(held == 1 ? GuardText(u"SteamGuard_PollerHeldBack_One",
+                                                     u"{0} confirmation for {1} arrived while the vault was locked. "
+                                                     u"Nothing was accepted: review it on the confirmations page.")
+                                         : GuardText(u"SteamGuard_PollerHeldBack",
+                                                     u"{0} confirmations for {1} arrived while the vault was locked. "
+                                                     u"Nothing was accepted: review them on the confirmations page."),
                                {QString::number(held), accountName_}));
         }
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {

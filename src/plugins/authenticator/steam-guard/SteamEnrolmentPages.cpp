@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
 
+#include "plugins/authenticator/core/ProcessDumps.h"
+#include "plugins/authenticator/core/SecretText.h"
+
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/SecretMemory.h"
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
@@ -11,6 +15,8 @@
 #include "common/core/http/HttpClient.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -1068,15 +1074,37 @@ void SteamGuardImportPageViewModel::SetPhoneImportUuid(std::optional<QString> va
         else
             value = QStringLiteral("android:") + *value;
     }
+    WipeText(uuid_);
     uuid_ = std::move(value);
+    NoteInput();
     emit Changed();
 }
 
 void SteamGuardImportPageViewModel::SetPhoneImportSteamGuard(std::optional<QString> value)
 {
-    if (Veyra::Common::SetProperty(guard_, std::move(value))) {
-        emit Changed();
-    }
+    if (value == guard_)
+        return;
+    WipeText(guard_);
+    guard_ = std::move(value);
+    NoteInput();
+    emit Changed();
+}
+
+void SteamGuardImportPageViewModel::NoteInput()
+{
+    if ((uuid_ && !uuid_->isEmpty()) || (guard_ && !guard_->isEmpty()))
+        SetSecretsHeld(SecretHolder::ImportInput, true);
+}
+
+void SteamGuardImportPageViewModel::WipeInput()
+{
+    WipeText(uuid_);
+    WipeText(guard_);
+    uuid_.reset();
+    guard_.reset();
+    name_.reset();
+    emit Changed();
+    SetSecretsHeld(SecretHolder::ImportInput, false);
 }
 
 void SteamGuardImportPageViewModel::SetImportAuthNewName(std::optional<QString> value)
@@ -1124,25 +1152,47 @@ QCoro::Task<> SteamGuardImportPageViewModel::Import()
                                                 QRegularExpression::CaseInsensitiveOption);
         if (!pattern.match(deviceId).hasMatch())
             co_return;
-        const std::string pasted = guard_->toStdString();
-        const auto model = Veyra::Zentrix::Models::SteamGuardModel::Parse(pasted);
+        // Every copy of the pasted data made here is wiped on the way out, whatever happens.
+        std::string pasted;
+        std::optional<Veyra::Zentrix::Models::SteamGuardModel> model;
+        QByteArray encoded, decoded;
+        std::shared_ptr<SteamAuthenticator> authenticator;
+        const auto wipe = qScopeGuard([&] {
+            VovOzoz::WipeString(pasted);
+            if (model) {
+                VovOzoz::WipeString(model->SharedSecret);
+                VovOzoz::WipeString(model->SerialNumber);
+            }
+            for (QByteArray* bytes : {&encoded, &decoded})
+                if (!bytes->isEmpty() && bytes->isDetached())
+                    std::fill(bytes->data(), bytes->data() + bytes->size(), '\0');
+            // The vault keeps what it saved in its own form: a value no one else holds is wiped.
+            if (authenticator && authenticator.use_count() == 1)
+                authenticator->WipeSecrets();
+        });
+        // Straight into the wiped text: toStdString would leave a UTF-8 copy behind in freed memory.
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        pasted.resize(static_cast<std::size_t>(utf8.requiredSpace(guard_->size())));
+        pasted.resize(static_cast<std::size_t>(utf8.appendToBuffer(pasted.data(), *guard_) - pasted.data()));
+        model = Veyra::Zentrix::Models::SteamGuardModel::Parse(pasted);
         if (!model)
             co_return;
         if (!model->SharedSecret || model->SharedSecret->empty())
             throw Veyra::Common::ApplicationException("no shared_secret");
-        const auto secret = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*model->SharedSecret),
-                                                           QByteArray::AbortOnBase64DecodingErrors);
+        encoded = QByteArray::fromStdString(*model->SharedSecret);
+        auto secret = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+        decoded = std::move(secret.decoded);
         if (!secret)
             throw Veyra::Common::FormatException("The shared_secret is not valid Base64.");
         if (!model->SerialNumber || model->SerialNumber->empty())
             throw Veyra::Common::ApplicationException("no serial_number");
-        auto authenticator = std::make_shared<SteamAuthenticator>();
-        authenticator->SetSecretKey(std::vector<std::uint8_t>(secret.decoded.begin(), secret.decoded.end()));
+        authenticator = std::make_shared<SteamAuthenticator>();
+        authenticator->SetSecretKey(std::vector<std::uint8_t>(decoded.begin(), decoded.end()));
         authenticator->Serial = model->SerialNumber;
         authenticator->SteamData = pasted;
         authenticator->DeviceId = deviceId.toStdString();
         Entry entry = NewEntry("(Steam)" + name_->toStdString(), authenticator);
-        co_await services_->Vault->SaveAuthenticatorAsync(entry);
+        co_await services_->Vault->SaveAuthenticatorAsync(std::move(entry));
     } catch (...) {
         services_->LogAndShow(std::current_exception(), QStringLiteral("Import"));
     }

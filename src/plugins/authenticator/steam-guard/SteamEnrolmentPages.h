@@ -275,6 +275,11 @@ public:
 
     QCoro::Task<> Import();
     Q_INVOKABLE void import() { StartGuardTask(Import()); }
+    // Overwrites and empties the fields (the pasted data holds every secret of the
+    // authenticator); the list page calls it when the page closes and when the vault locks. The
+    // process stays undumpable from the first pasted text until this.
+    void WipeInput();
+    Q_INVOKABLE void wipeInput() { WipeInput(); }
 
     // The uuidKey of a pasted "steam_uuid.xml"; empty when it has none; FormatException for text
     // that is no XML.
@@ -284,6 +289,8 @@ signals:
     void Changed();
 
 private:
+    void NoteInput();
+
     std::shared_ptr<SteamGuardServices> services_;
     std::optional<QString> uuid_, guard_, name_;
 };

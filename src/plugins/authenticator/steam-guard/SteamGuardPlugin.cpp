@@ -2,6 +2,7 @@
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
 #include "plugins/authenticator/core/AuthenticatorSettings.h"
+#include "plugins/authenticator/core/VaultQuestions.h"
 #include "plugins/authenticator/steam-guard/SteamConfirmationPoller.h"
 
 #include "common/base/system/Exceptions.h"
@@ -79,6 +80,13 @@ QCoro::Task<bool> PresenterSteamGuardPrompts::ConfirmAsync(QString title, QStrin
     Veyra::Zentrix::Client::MessageBoxWindowViewModel box;
     box.Content = content;
     box.IsCancelcBtn = true;
+    // A lock answers it "no" (see VaultQuestions).
+    const VaultQuestions::Open question(
+        [&box] {
+            if (box.Close)
+                box.Close(false);
+        },
+        true);
     co_return presenter->ShowTaskDialog(box, title, content, true);
 }
 
@@ -87,6 +95,12 @@ QCoro::Task<> PresenterSteamGuardPrompts::ShowMessageAsync(QString title, QStrin
     if (auto* presenter = presenter_ ? presenter_() : nullptr) {
         Veyra::Zentrix::Client::MessageBoxWindowViewModel box;
         box.Content = content;
+        const VaultQuestions::Open question(
+            [&box] {
+                if (box.Close)
+                    box.Close(false);
+            },
+            true);
         presenter->ShowTaskDialog(box, title, content, false);
     }
     co_return;

@@ -2,6 +2,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
 #include "plugins/authenticator/core/ProcessDumps.h"
+#include "plugins/authenticator/core/VaultQuestions.h"
 
 #include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
@@ -310,8 +311,7 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
         context_.VaultLocked();
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
-        if (subPageOwned_)
-            subPage_->deleteLater();
+        ReleaseSubPage();
         subPage_ = nullptr;
         subPageOwned_ = true;
         subPageView_.clear();
@@ -349,6 +349,19 @@ void AuthenticatorHomePageViewModel::ReLock()
 {
     if (disposed_)
         return;
+    // Every open question is answered "no" first. A question on a nested event loop still has the
+    // asking page's handler below it on the stack: the pages go once it has returned.
+    VaultQuestions::AnswerAllNo();
+    if (VaultQuestions::NestedOpen() > 0) {
+        if (!lockAfterQuestions_) {
+            lockAfterQuestions_ = true;
+            VaultQuestions::AfterNestedQuestions(this, [this] {
+                lockAfterQuestions_ = false;
+                ReLock();
+            });
+        }
+        return;
+    }
     ClearVaultSession();
 }
 
@@ -763,10 +776,23 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::CheckVerifierAsync()
     if (!alive || disposed_)
         co_return;
     const bool available = problem == Veyra::Zentrix::Client::UserVerificationProblem::None;
-    if (available != verifierAvailable_) {
+    const bool notInstalled = problem == Veyra::Zentrix::Client::UserVerificationProblem::NoAction;
+    if (available != verifierAvailable_ || notInstalled != verifierNotInstalled_) {
         verifierAvailable_ = available;
+        verifierNotInstalled_ = notInstalled;
         emit ProtectionChanged();
     }
+}
+
+bool AuthenticatorHomePageViewModel::VerifierNotInstalled() const
+{
+    return !helloEnabled_ && verifierNotInstalled_;
+}
+
+void AuthenticatorHomePageViewModel::explainVerifier()
+{
+    context_.Prompts->ShowWarning(
+        AuthenticatorHelper::VerificationProblemText(Veyra::Zentrix::Client::UserVerificationProblem::NoAction));
 }
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
@@ -796,9 +822,15 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
             if (disposed_)
                 co_return;
             if (problem != UserVerificationProblem::None) {
-                if (verifierAvailable_) {
+                const bool notInstalled = problem == UserVerificationProblem::NoAction;
+                if (verifierAvailable_ || notInstalled != verifierNotInstalled_) {
                     verifierAvailable_ = false;
+                    verifierNotInstalled_ = notInstalled;
                     emit ProtectionChanged();
+                }
+                if (notInstalled) {
+                    prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(problem));
+                    co_return;
                 }
                 prompts.ShowWarning(AuthenticatorHelper::VerificationProblemText(problem) + QLatin1Char(' ') +
                                     AuthText(u"Auth_VerifyInstallOrPassword",
@@ -1317,8 +1349,7 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
     // Closing an import (also one of Steam) reloads the list: it may hold a new entry.
     const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual") ||
                         (subPageKind_ == QStringLiteral("steam") && !subPageOwned_);
-    if (subPage_ && subPageOwned_)
-        subPage_->deleteLater();
+    ReleaseSubPage();
     subPage_ = page;
     subPageOwned_ = owned;
     subPageKind_ = std::move(kind);
@@ -1328,6 +1359,18 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
         emit SubPageChanged();
     if (reload && !page && !disposed_)
         LoadVaultAsync(false, false);
+}
+
+void AuthenticatorHomePageViewModel::ReleaseSubPage()
+{
+    if (!subPage_)
+        return;
+    // A page that keeps what the person typed or pasted (the container's pages outlive their
+    // dialog) forgets it now.
+    if (subPage_->metaObject()->indexOfMethod("wipeInput()") >= 0)
+        QMetaObject::invokeMethod(subPage_, "wipeInput", Qt::DirectConnection);
+    if (subPageOwned_)
+        subPage_->deleteLater();
 }
 
 void AuthenticatorHomePageViewModel::closeSubPage()

@@ -101,6 +101,9 @@ class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentr
     Q_PROPERTY(bool protectionUpgradeAvailable READ ProtectionUpgradeAvailable NOTIFY ProtectionChanged)
     Q_PROPERTY(bool windowsHelloEnabled READ WindowsHelloEnabled NOTIFY ProtectionChanged)
     Q_PROPERTY(bool showWindowsHello READ ShowWindowsHello NOTIFY ProtectionChanged)
+    // Polkit answers but does not know the program's action: system verification is not offered,
+    // and explainVerifier() says how the action is installed.
+    Q_PROPERTY(bool verifierNotInstalled READ VerifierNotInstalled NOTIFY ProtectionChanged)
     Q_PROPERTY(bool canLockVault READ CanLockVault NOTIFY ProtectionChanged)
     Q_PROPERTY(QString unlockVaultText READ UnlockVaultText NOTIFY ProtectionChanged)
     Q_PROPERTY(QString vaultLockedMessage READ VaultLockedMessage NOTIFY ProtectionChanged)
@@ -147,6 +150,8 @@ public:
     // The user-verification gate (polkit): offered when it is on, or when the system answered,
     // at the vault's last opening, that it can verify the person.
     bool ShowWindowsHello() const;
+    bool VerifierNotInstalled() const;
+    Q_INVOKABLE void explainVerifier();
     bool CanLockVault() const noexcept { return helloEnabled_ || hasPassword_; }
     QString UnlockVaultText() const;
     QString VaultLockedMessage() const;
@@ -291,6 +296,7 @@ private:
     // accordingly.
     QCoro::Task<void> CheckVerifierAsync();
     void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
+    void ReleaseSubPage();
     void ShowSteamPage(const QString& action, const Entry* entry);
 
     AuthenticatorPageContext context_;
@@ -307,6 +313,7 @@ private:
     bool upgradeAvailable_ = false;
     bool helloEnabled_ = false;
     bool verifierAvailable_ = false;
+    bool verifierNotInstalled_ = false;
     VaultUnlockMethod unlockMethod_ = VaultUnlockMethod::None;
     AccountPlatformAuthenticatorRepository::SessionKeys keys_;
     std::optional<QString> legacyPassword_;
@@ -320,6 +327,7 @@ private:
     QString subPageTitle_;
     QUrl subPageView_;
     bool subPageOwned_ = true;
+    bool lockAfterQuestions_ = false; // a lock waits for a nested question to return
     bool disposed_ = false;
     Veyra::Common::LifetimeGuard alive_;
 };

@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
@@ -119,14 +121,32 @@ OtpAuthFile ParseOtpAuthFile(std::string_view text)
 {
     auto list = Veyra::Zentrix::Models::ParseOtpAuthUrlList(text);
     OtpAuthFile file;
-    for (const auto& problem : list.Problems)
-        file.Refused.push_back(AuthText(u"Auth_OtpAuthLine__", u"line {0}: {1}")
-                                   .replace(QStringLiteral("{0}"), QString::number(problem.Line))
-                                   .replace(QStringLiteral("{1}"), OtpAuthProblemText(problem.Problem)));
-    if (file.Refused.isEmpty())
+    file.RefusedCount = list.Problems.size();
+    for (auto& problem : list.Problems) {
+        if (file.Refused.size() == OtpAuthFile::ShownRefused)
+            break;
+        file.Refused.push_back(std::move(problem));
+    }
+    if (file.RefusedCount == 0)
         for (const auto& record : list.Records)
             file.Entries.push_back(OtpAuthEntry(record));
+    for (auto& record : list.Records)
+        if (record.SecretKey)
+            std::fill(record.SecretKey->begin(), record.SecretKey->end(), std::uint8_t{0});
     return file;
+}
+
+QString RefusedLinesText(const OtpAuthFile& file)
+{
+    QStringList lines;
+    for (const auto& problem : file.Refused)
+        lines.push_back(AuthText(u"Auth_OtpAuthLine__", u"line {0}: {1}")
+                            .replace(QStringLiteral("{0}"), QString::number(problem.Line))
+                            .replace(QStringLiteral("{1}"), OtpAuthProblemText(problem.Problem)));
+    if (file.RefusedCount > file.Refused.size())
+        lines.push_back(AuthText(u"Auth_OtpAuthMoreLines_", u"and {0} more")
+                            .replace(QStringLiteral("{0}"), QString::number(file.RefusedCount - file.Refused.size())));
+    return lines.join(QStringLiteral("; "));
 }
 
 namespace {

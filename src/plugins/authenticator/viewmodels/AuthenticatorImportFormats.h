@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +30,19 @@ QString OtpAuthProblemText(Veyra::Zentrix::Models::OtpAuthProblem problem);
 Veyra::Zentrix::Models::AuthenticatorDTO OtpAuthEntry(const Veyra::Zentrix::Models::AuthenticatorExportDTO& record);
 
 // An otpauth text file (".txt") read whole with the strict reader the manual import uses: the
-// entries of its links, or, when any line is refused, what is wrong with each refused line
-// ("line 3: …", in the UI language) and no entry at all.
+// entries of its links, or, when any line is refused, the first few refused lines with what is
+// wrong with each, how many were refused in all, and no entry at all. Any thread (no text of the
+// tables is looked up).
 struct OtpAuthFile {
+    static constexpr std::size_t ShownRefused = 5;
     std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> Entries;
-    QStringList Refused;
+    std::vector<Veyra::Zentrix::Models::OtpAuthLineProblem> Refused; // at most ShownRefused
+    std::size_t RefusedCount = 0;
 };
 OtpAuthFile ParseOtpAuthFile(std::string_view text);
+// The refused lines for the person, bounded however many there are: "line 3: …; line 7: …" and,
+// past the first few, "and N more" (in the UI language). UI thread.
+QString RefusedLinesText(const OtpAuthFile& file);
 
 // The entries of a version-1 backup. Elements that are not authenticators are skipped. A secret
 // protected by the older program's password opens with `password`; without one such entries are

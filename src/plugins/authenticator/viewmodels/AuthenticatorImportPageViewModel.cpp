@@ -10,6 +10,9 @@
 #include "common/base/system/File.h"
 
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -345,13 +348,25 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
-        auto file = ParseOtpAuthFile(*text);
+        // Read on a worker: a long or hostile list leaves the window answering.
+        auto reading = QtConcurrent::run(
+            [](std::string bytes) {
+                auto file = ParseOtpAuthFile(bytes);
+                std::fill(bytes.begin(), bytes.end(), '\0');
+                return file;
+            },
+            std::move(*text));
         std::fill(text->begin(), text->end(), '\0');
-        if (!file.Refused.isEmpty()) {
+        auto file = co_await std::move(reading);
+        if (!alive) {
+            AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(file.Entries);
+            co_return;
+        }
+        if (file.RefusedCount > 0) {
             services_.Prompts->ShowError(AuthText(u"Auth_OtpAuthListRefused_",
                                                   u"Nothing was imported. Correct these lines and import the file "
                                                   u"again: {0}")
-                                             .replace(QStringLiteral("{0}"), file.Refused.join(QStringLiteral("; "))));
+                                             .replace(QStringLiteral("{0}"), RefusedLinesText(file)));
             co_return;
         }
         if (file.Entries.empty()) {

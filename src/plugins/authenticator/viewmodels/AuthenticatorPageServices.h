@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/SecretText.h"
 
 #include <QString>
 
@@ -53,10 +54,5 @@ class IAuthenticatorCloudBackup;
 
 // A text of the plugin's table by key, with its English text.
 QString AuthText(const char16_t* key, const char16_t* english);
-
-// Overwrites the characters of a text before it is dropped when no other text shares its buffer;
-// empties it in any case.
-void WipeText(QString& text) noexcept;
-void WipeText(std::optional<QString>& text) noexcept;
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -809,6 +809,33 @@ TEST_F(FakeSteam, TheAccountSwitchKeepsLinksAndWritesTheFilesTheyEndIn)
     EXPECT_TRUE(Others(home_ / "data", {"SteamAccountSwitch.json.lock"}).empty());
 }
 
+// Steam from Flathub: its folder and its registry.vdf lie in the sandbox's own home, and
+// "~/.steam" does not exist at all. The switch finds and writes that registry.vdf.
+TEST_F(FakeSteam, AFlatpakSteamSwitchesItsOwnRegistryVdf)
+{
+    qputenv("HOME", QByteArray::fromStdString(home_.string()));
+    const fs::path sandbox = home_ / ".var/app/com.valvesoftware.Steam";
+    const fs::path steam = sandbox / ".local/share/Steam";
+    const fs::path registry = sandbox / ".steam/registry.vdf";
+    Write(steam / "config" / "loginusers.vdf", kLoginUsers);
+    Write(registry, kRegistry);
+    ASSERT_FALSE(fs::exists(home_ / ".steam"));
+
+    EXPECT_EQ(SteamRegistryFileOf(steam.string()), QString::fromStdString(registry.string()));
+    EXPECT_EQ(SteamRegistryFileOf(steam_), QString::fromStdString((home_ / ".steam" / "registry.vdf").string()))
+        << "Steam for Linux keeps the registry store's file";
+    EXPECT_EQ(SteamRegistryFileOf((home_ / ".var/app/com.valvesoftware.SteamLink").string()),
+              QString::fromStdString((home_ / ".steam" / "registry.vdf").string()))
+        << "only a folder inside the sandbox is the sandbox's";
+
+    const std::string journal = (home_ / "data" / "SteamAccountSwitch.json").string();
+    ASSERT_EQ(SwitchSteamAccountFiles(steam.string(), SteamRegistryFileOf(steam.string()), QStringLiteral("bob"), {},
+                                      journal),
+              QString());
+    EXPECT_NE(Read(registry).find("\"AutoLoginUser\"\t\t\"bob\""), std::string::npos) << Read(registry);
+    EXPECT_FALSE(fs::exists(home_ / ".steam")) << "nothing is made where Steam does not look";
+}
+
 // Run by FakeSteam.ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart: switches to bob and
 // dies once the first file is replaced.
 TEST(SteamSwitchCrashChild, DiesBetweenTheTwoWrites)

@@ -16,6 +16,7 @@ Rectangle {
     border.width: 1
     Text {
         id: header
+        textFormat: Text.PlainText
         visible: card.title.length > 0
         x: 16
         y: 14

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Lumora.Controls
 
 Text {
+    textFormat: Text.PlainText
     property bool secondary: false
     Layout.fillWidth: true
     wrapMode: Text.Wrap

@@ -27,7 +27,8 @@ PageBase {
             objectName: "signInCard"
             visible: !page.logged
             title: Texts.text("SteamLoginImport_SignIn")
-            RowLayout {
+            Flow {
+                Layout.fillWidth: true
                 spacing: 12
                 RadioButton {
                     text: Texts.text("SteamTradeWebLogin")
@@ -56,12 +57,14 @@ PageBase {
             color: Theme.dark ? "#FF99A4" : "#C42B1C"
         }
 
-        RowLayout {
+        // Wraps where the window is narrow: every action stays reachable without scrolling sideways.
+        Flow {
             objectName: "toolbar"
             visible: page.logged
             Layout.fillWidth: true
             spacing: 8
             CheckBox {
+                id: selectAll
                 objectName: "selectAll"
                 text: Texts.text("SelectAll")
                 tristate: true
@@ -71,11 +74,13 @@ PageBase {
                 nextCheckState: function() { viewModel.selectAll(); return checkState }
             }
             Text {
+                textFormat: Text.PlainText
+                height: selectAll.height
+                verticalAlignment: Text.AlignVCenter
                 text: viewModel ? Texts.format("LocalAuth_PendingCount", [viewModel.confirmationCount]) : ""
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
-            Item { Layout.fillWidth: true }
             Button {
                 text: Texts.text("Refresh")
                 enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
@@ -101,7 +106,7 @@ PageBase {
         }
         // The poller: how often the signed-in account's confirmations are looked at, and what
         // is done with new ones. A period kept in the settings that the list lacks is offered too.
-        RowLayout {
+        Flow {
             objectName: "pollerRow"
             visible: page.logged
             Layout.fillWidth: true
@@ -119,6 +124,9 @@ PageBase {
                 return Texts.format("SteamGuard_PollerSeconds", [seconds], "Every {0} s")
             }
             Text {
+                textFormat: Text.PlainText
+                height: pollPeriod.height
+                verticalAlignment: Text.AlignVCenter
                 text: Texts.text("SteamGuard_PollerLabel", "Check for new confirmations")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.bodySize
@@ -142,7 +150,6 @@ PageBase {
                 onActivated: index => viewModel.setPoller(viewModel.pollSeconds, index)
                 implicitContentWidthPolicy: ComboBox.WidestText
             }
-            Item { Layout.fillWidth: true }
         }
         // What accepting covers, beside the choice that accepts.
         GuardText {

@@ -7,13 +7,18 @@
 #include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
 #include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
 
+#include "authenticator-library/SecretMemory.h"
+
 #include "AwaitTask.h"
+#include "ProcessMemory.h"
 #include "QtTestSupport.h"
 #include "SteamGuardFixture.h"
 
 #include "web/SteamAuthentication.pb.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
 
 using namespace SteamGuardTest;
 using LumoraTest::Answer;
@@ -418,6 +423,76 @@ TEST(SteamGuardImport, MobileAppFilesBecomeAVaultEntry)
     Await(page.Import());
     EXPECT_EQ(f.vault->entries.size(), 1U);
     EXPECT_EQ(f.toast->shown.size(), toasts);
+}
+
+// The Steam Guard data pasted into the import page holds every secret of the authenticator. Once
+// the vault has it in its own form and the page is wiped (closed, or the vault locked), this
+// process's memory holds none of its secrets, and the process may be dumped again.
+TEST(SteamGuardImport, APastedImportLeavesNoSecretBehindOnceThePageIsWiped)
+{
+    // The secrets are made at run time in one buffer each (no literal, no temporary holds them),
+    // and the test's own copies are wiped.
+    const auto make = [](char prefix, char first, int size, char suffix) {
+        std::string text;
+        text.reserve(64);
+        text.push_back(prefix);
+        for (int i = 0; i < size; ++i)
+            text.push_back(static_cast<char>(first + (i * 7) % 23));
+        text.push_back(suffix);
+        return text;
+    };
+    std::string identity = make('Q', 'A', 26, '=');
+    std::string revocation = make('R', 'a', 18, 'z');
+    // The vault keeps what it saves in its own form (encrypted): the objects it is given go.
+    struct SealingVault final : ISteamGuardVault {
+        int saved = 0;
+        QCoro::Task<std::vector<AccountPlatformAuthenticator>> GetAllSourceAsync() override { co_return {}; }
+        QCoro::Task<OpenedEntries> ReadAuthorizedVaultAsync(std::vector<AccountPlatformAuthenticator>) override
+        {
+            co_return OpenedEntries{};
+        }
+        QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorAsync(Entry entry) override
+        {
+            ++saved;
+            entry.Value->WipeSecrets();
+            co_return std::uint16_t{1};
+        }
+    };
+    GuardFixture f;
+    auto vault = std::make_shared<SealingVault>();
+    f.services->Vault = vault;
+    {
+        SteamGuardImportPageViewModel page(f.services);
+        page.SetPhoneImportUuid(QStringLiteral("android:ee-99"));
+        page.SetImportAuthNewName(QStringLiteral("alice"));
+        {
+            QString guard = QStringLiteral(R"({"shared_secret":"%1","serial_number":"5521","revocation_code":"%2",)"
+                                           R"("account_name":"alice","identity_secret":"%3"})")
+                                .arg(QString::fromLatin1(SharedSecret), QString::fromStdString(revocation),
+                                     QString::fromStdString(identity));
+            page.SetPhoneImportSteamGuard(guard);
+            std::fill(guard.begin(), guard.end(), QChar()); // detaches: the page keeps its own
+        }
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "not dumpable while the page holds pasted secrets";
+        Await(page.Import());
+        ASSERT_EQ(vault->saved, 1);
+
+        page.WipeInput();
+        EXPECT_EQ(page.PhoneImportSteamGuardText(), QString());
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1) << "dumpable again once nothing pasted is left";
+    }
+    // As UTF-8, the form the import and the vault work in.
+    for (const auto& [what, needle] :
+         {std::pair{"the identity secret", &identity}, std::pair{"the revocation code", &revocation}}) {
+        const auto hits = LumoraTest::FindInProcessMemory(needle->data(), needle->size(), needle->data(),
+                                                          needle->data() + needle->size());
+        std::string places;
+        for (const auto& hit : hits)
+            places += " " + std::to_string(hit.Address) + " (" + hit.Mapping + ")";
+        EXPECT_TRUE(hits.empty()) << what << " is still in memory at" << places;
+    }
+    VovOzoz::WipeString(identity);
+    VovOzoz::WipeString(revocation);
 }
 
 TEST(SteamAuthenticatorIdentity, AccountChecksAndTheRecordedSteamId)

@@ -213,8 +213,8 @@ TEST(SteamConfirmationPollers, TheLockStopsThemAndTheUnlockResumesWithoutActingO
     auto* resumed = pollers.Find(opened.get());
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(f.Toasts(ToastIcon::Info),
-              (std::vector<QString>{QStringLiteral("1 confirmations for alice arrived while the vault was locked. "
-                                                   "Nothing was accepted: review them on the confirmations page.")}));
+              (std::vector<QString>{QStringLiteral("1 confirmation for alice arrived while the vault was locked. "
+                                                   "Nothing was accepted: review it on the confirmations page.")}));
     EXPECT_TRUE(Await(resumed->PollOnceAsync()));
     EXPECT_TRUE(f.Accepted().empty()) << "what came while locked waits for the person";
 

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (selector) {
         case 0: {
             const auto file = ParseOtpAuthFile(text);
-            Check(file.Refused.isEmpty() || file.Entries.empty());
+            Check(file.RefusedCount == 0 || file.Entries.empty());
+            Check(file.Refused.size() <= OtpAuthFile::ShownRefused && file.Refused.size() <= file.RefusedCount);
             for (const auto& entry : file.Entries)
                 Check(entry.Value && entry.Value->SecretKey && !entry.Value->SecretKey->empty() && !entry.Name.empty());
             break;

@@ -9,6 +9,7 @@
 #include "common/base/system/Base64Extensions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
@@ -112,6 +113,47 @@ TEST(AuthenticatorImport, OtpAuthListWithABadLineIsRefusedWholeWithEachReason)
     EXPECT_EQ(github.Period, 60);
     EXPECT_EQ(github.HMACType, Veyra::Zentrix::Models::HMACTypes::SHA256);
     EXPECT_EQ(dynamic_cast<const VovOzoz::HOTPAuthenticator&>(*stored[2].Value).Counter, 0);
+}
+
+// A hostile list (200,000 refused lines, or bytes that are no text at all) gets one short notice
+// that names its first few refused lines and how many more there are.
+TEST(AuthenticatorImport, AHostileListGetsANoticeOfItsFirstFewRefusedLines)
+{
+    std::string many;
+    for (int i = 0; i < 200000; ++i)
+        many += "otpauth://hotp/x?secret=MFRGGZDFMZTWQ2LK\n";
+    std::string binary(3 * 1024 * 1024, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : binary) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        QString start;
+    };
+    const std::vector<Case> cases = {
+        {"200,000 links without a counter", many,
+         QStringLiteral("Nothing was imported. Correct these lines and import the file again: line 1: an HOTP link "
+                        "needs a counter; line 2: ")},
+        {"3 MB of random bytes", binary,
+         QStringLiteral("Nothing was imported. Correct these lines and import the file again: line 1: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportFixture f;
+        f.files->next = {f.Write(QStringLiteral("list.txt"), QByteArray::fromStdString(c.bytes))};
+        Await(f.page.ImportFromOtpAuthFileAsync());
+        EXPECT_TRUE(f.StoredNames().empty());
+        ASSERT_EQ(f.prompts->errors.size(), 1U);
+        const QString& notice = f.prompts->errors.front();
+        EXPECT_TRUE(notice.startsWith(c.start)) << notice.left(300).toStdString();
+        EXPECT_LT(notice.size(), 600) << notice.left(300).toStdString();
+        EXPECT_EQ(notice.count(QStringLiteral("line ")), 5) << notice.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("; and [0-9]+ more$")).match(notice).hasMatch())
+            << notice.toStdString();
+    }
 }
 
 TEST(AuthenticatorImport, OtpAuthEntriesAreNamedAndKindedByTheirLink)

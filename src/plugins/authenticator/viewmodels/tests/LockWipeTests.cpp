@@ -5,11 +5,16 @@
 #include "PageFixture.h"
 #include "ProcessMemory.h"
 
+#include "plugins/authenticator/core/VaultQuestions.h"
+
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -209,6 +214,57 @@ TEST(AuthenticatorLock, TellsWhoUsesTheSecretsThenLeavesNoneInTheProcess)
             places += " " + std::to_string(hit.Address) + " (" + hit.Mapping + ")";
         EXPECT_TRUE(places.empty()) << needle.What << " is still in memory at" << places;
     }
+}
+
+// The idle lock fires while a page's question is open on a nested event loop (as the trade page's
+// "Accept" asks, from the button's handler): the lock answers it "no", and the page that asked
+// goes only once the question has returned to that handler.
+TEST(AuthenticatorLock, AnswersAnOpenQuestionNoBeforeThePageThatAskedGoes)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    PageFixture f;
+    f.Store({SteamEntry()}, password);
+    f.idleMinutes = 1;
+    auto context = f.Context();
+    QPointer<QObject> made;
+    context.SteamPages = [&](const QString&, const AuthenticatorDTO*,
+                             std::function<QCoro::Task<bool>()>) -> std::optional<AuthenticatorPageContext::SteamPage> {
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/trade.qml"));
+        page.ViewModel = new QObject;
+        made = page.ViewModel;
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+    ASSERT_EQ(page.AuthCount(), 1);
+    page.openSteamPage(page.Auths().front(), QStringLiteral("trade"));
+    ASSERT_EQ(page.SubPage(), made.data());
+    ASSERT_FALSE(f.scheduler.pending.empty()) << "the idle lock is armed";
+
+    // The question as the window manager shows it: its own event loop until an answer (3 is the
+    // bound of a test that would otherwise wait for ever).
+    int answer = -1;
+    bool askerAliveAtAnswer = false;
+    {
+        QEventLoop loop;
+        const VaultQuestions::Open question([&loop] { loop.exit(0); }, true);
+        QTimer::singleShot(0, &loop, [&f] { f.scheduler.RunAll(); });
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(3); });
+        answer = loop.exec();
+        // Whatever the lock released inside the question's loop is gone by now.
+        askerAliveAtAnswer = !made.isNull();
+    }
+    EXPECT_EQ(answer, 0) << "the lock answers the open question \"no\"";
+    EXPECT_TRUE(askerAliveAtAnswer) << "the page that asked is still there when its question returns";
+
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page.IsVerificationPass()) << "the lock follows once the question has returned";
+    EXPECT_TRUE(made.isNull());
+    EXPECT_EQ(page.SubPage(), nullptr);
 }
 
 } // namespace

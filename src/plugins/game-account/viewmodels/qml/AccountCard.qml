@@ -56,6 +56,7 @@ Rectangle {
             color: Theme.accent
             clip: true
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: picture.status !== Image.Ready
                 text: card.account.initials
@@ -87,6 +88,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "accountDisplayName"
                 Layout.fillWidth: true
                 text: card.account.aliasName !== "" ? card.account.aliasName : card.account.displayName
@@ -96,6 +98,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: card.account.aliasName !== "" && card.account.aliasName !== card.account.displayName
                 text: card.account.displayName
@@ -104,6 +107,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: card.showAccountName && card.account.accountName !== "" && card.account.accountName !== card.account.displayName
                 text: card.account.accountName
@@ -126,6 +130,7 @@ Rectangle {
                         implicitHeight: badge.implicitHeight + 4
                         Text {
                             id: badge
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: parent.modelData
                             color: Theme.textPrimary
@@ -135,6 +140,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.topMargin: 2
                 visible: card.account.lastLoginTime !== ""
                 text: card.account.lastLoginTime

@@ -32,6 +32,7 @@ Rectangle {
             spacing: 12
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "familySharingTitle"
                 Layout.fillWidth: true
                 text: Texts.text("AccountChange_Title", "Home Shared Library Management")
@@ -41,6 +42,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "familySharingEmpty"
                 Layout.fillWidth: true
                 visible: dialog.model !== null && dialog.model.isEmpty
@@ -133,6 +135,7 @@ Rectangle {
                                 color: Theme.accent
                                 clip: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     visible: avatar.status !== Image.Ready
                                     text: row.modelData.nickname !== "" ? row.modelData.nickname.charAt(0).toUpperCase() : "?"
@@ -153,6 +156,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: row.modelData.nickname !== "" ? row.modelData.nickname : Texts.text("GameAccount_UnknownAccount")
                                     color: Theme.textPrimary
@@ -161,6 +165,7 @@ Rectangle {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: row.modelData.lastUsed
                                     color: Theme.textSecondary
                                     font.pixelSize: Theme.captionSize
@@ -192,6 +197,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.maximumWidth: 520
                 text: Texts.text("GameAccount_SharedLibrariesAreUsedFromTop")
@@ -239,6 +245,7 @@ Rectangle {
                 width: parent.width - 40
                 spacing: 12
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: question.text

@@ -154,6 +154,7 @@ PageBase {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "emptyText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 40
@@ -200,6 +201,7 @@ PageBase {
                 width: parent.width - 40
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.title
                     color: Theme.textPrimary
@@ -238,6 +240,7 @@ PageBase {
         ColumnLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: page.ready ? Texts.format("Title_PleaseInputCurrentAccountName_", [page.viewModel.selectedPlatform]) : ""
@@ -251,6 +254,7 @@ PageBase {
         title: page.ready ? Texts.format("Title_LoginAccount_", [page.viewModel.selectedPlatform]) : ""
         onAccepted: page.viewModel.loginNew()
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: Texts.text("ModelContent_LoginNewUser")
@@ -282,6 +286,7 @@ PageBase {
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: deleteDialog.steam ? Texts.text("UserChange_DeleteUserTip")
@@ -297,6 +302,7 @@ PageBase {
         onAccepted: page.viewModel.deleteAccount(accountId, true)
         onRejected: page.viewModel.deleteAccount(accountId, false)
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: Texts.text("UserChange_DeleteUserDataTip")
@@ -314,6 +320,7 @@ PageBase {
             Layout.fillWidth: true
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 visible: page.ready && page.viewModel.platformSettingsFirstUse
@@ -334,11 +341,13 @@ PageBase {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             text: page.ready ? Texts.format("L10nGames_PlatformPathFormat", [page.viewModel.selectedPlatform]) : ""
                             color: Theme.textPrimary
                             font.pixelSize: Theme.bodySize
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "platformPath"
                             Layout.fillWidth: true
                             text: page.ready && page.viewModel.platformPath !== "" ? page.viewModel.platformPath : Texts.text("Vuz_NotSet")
@@ -387,6 +396,7 @@ PageBase {
             Layout.fillWidth: true
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: page.ready ? Texts.format("GameAccount_SwitchingTo0SignsTheCurrent", [page.viewModel.pendingAccountName]) : ""

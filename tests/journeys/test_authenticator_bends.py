@@ -1,0 +1,313 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The authenticator and the switcher where a person's path bends: the idle lock while a trade's
+question is open, markup in what Steam relays from other people, a Steam installed from Flathub,
+the smallest window in Chinese, a hostile otpauth list, and a core dump after a pasted import and
+a lock."""
+
+import http.server
+import json
+import re
+import subprocess
+import threading
+import time
+
+import pytest
+
+import world
+from harness import wait_until
+from shell import chinese, started
+from test_authenticator_idle_lock import answer_password_dialog, steady
+from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
+from test_steam_account_switch import auto_login_user, signs_in
+from test_steam_guard import (ACCOUNT, GUARD_FILE, authenticator_page, card_menu, import_from_the_mobile_app,
+                              menu_entry, read_qr_request, set_vault_password, sign_in_on_confirmations,
+                              type_into)
+
+SETTINGS = ("Plugins", "Authenticator", "Settings", "AuthenticatorSettings.json")
+
+
+def plugin_settings(session, **values):
+    path = session.profile.app_data.joinpath(*SETTINGS)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps({"AuthenticatorSettings": values}))
+
+
+class PictureHost:
+    """An HTTP server on 127.0.0.1 that markup would fetch its pictures from: it keeps the paths
+    asked for."""
+
+    def __init__(self):
+        asked = self.asked = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                self.send_response(404)
+                self.end_headers()
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+@pytest.mark.long
+def test_the_idle_lock_answers_an_open_trade_question_no_and_the_program_stays(session):
+    """A lock time of one minute, the question before accepting a trade left open: the lock closes
+    the question, nothing is sent to Steam, the program keeps running and shows the locked vault."""
+    plugin_settings(session, AutoLockMinutes=1)
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    password = "question journey password"
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        import_from_the_mobile_app(run, window, ACCOUNT)
+        set_vault_password(run, window, password)
+        sign_in_on_confirmations(run, window)
+        answer_password_dialog(run, "token protection password", password)
+        trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
+        accept = min(run.find(window, objectName="accept"), key=lambda b: abs(b["y"] - trade["y"]))
+        run.click(accept)
+        run.item(text="If you did not create this trade", contains=True, what="the question before accepting")
+
+        # Left alone with the question open, the vault locks within its minute.
+        wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+                   timeout=100, what="the idle lock with the question open")
+        run.gone(text="If you did not create this trade", contains=True, what="the question to be closed")
+        assert run.running(), run.stderr()
+        run.picture(window, "locked-with-the-question-answered")
+        assert not steam_web.answered(), steam_web.answered()
+        assert "destroyed while" not in run.stderr()
+
+
+def test_markup_from_other_people_is_shown_as_text_and_fetches_nothing(session):
+    """A QR sign-in whose device name is markup, and a trade whose headline and item line are: each
+    shows as its literal text, and nothing is asked of the server the markup names."""
+    host = PictureHost()
+    try:
+        device = f'Steam Deck<br><img src="{host.url}/device.png"><b>Location: Paris</b>'
+        headline = f'Gift<img src="{host.url}/headline.png">'
+        summary = f'<b>You will receive 9999 items</b><img src="{host.url}/item.png">'
+        scenario = world.steamweb.default_scenario()
+        scenario["guard"] = "none"
+        scenario["qrDevice"] = device
+        scenario["confirmations"][0]["headline"] = headline
+        scenario["confirmations"][0]["summary"] = [summary]
+        scenario["confirmations"][0]["accept"] = f'Accept<img src="{host.url}/accept.png">'
+        scenario["confirmations"][0]["cancel"] = f'<i>Cancel</i><img src="{host.url}/cancel.png">'
+
+        with world.SteamWeb(scenario) as steam_web:
+            session.use(steam_web=steam_web)
+            run = session.start()
+            window = authenticator_page(run)
+            import_from_the_mobile_app(run, window, ACCOUNT)
+            sign_in_on_confirmations(run, window)
+            run.item(window, text=f"({headline})", what="the trade's headline as its literal text")
+            run.item(window, text=summary, contains=True, what="the trade's item line as its literal text")
+            run.picture(window, "markup-trade")
+
+            run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+            read_qr_request(run, window)
+            shown = run.item(window, text=device, what="the device name as its literal text")
+            assert shown["text"] == device
+            run.picture(window, "markup-device")
+            assert not run.find(window, text="Location: Paris"), "the markup's bold line is drawn"
+        assert not host.asked, f"the markup fetched {host.asked}"
+    finally:
+        host.close()
+
+
+def test_a_steam_installed_from_flathub_switches_accounts(session):
+    """Steam from Flathub keeps its folder and its registry.vdf in the sandbox's own home and has
+    no ~/.steam: its accounts are listed, and a switch writes that registry.vdf and its account
+    list."""
+    steam = world.SteamFolder()
+    session.use(steam=steam)
+    home = session.profile.home
+    sandbox = home / ".var/app/com.valvesoftware.Steam"
+    flatpak_steam = sandbox / ".local/share/Steam"
+    flatpak_steam.parent.mkdir(parents=True)
+    steam.path.rename(flatpak_steam)
+    registry = sandbox / ".steam/registry.vdf"
+    registry.parent.mkdir(parents=True)
+    text = (home / ".steam/registry.vdf").read_text().replace(str(steam.path), str(flatpak_steam))
+    registry.write_text(text)
+    folders = flatpak_steam / "steamapps/libraryfolders.vdf"
+    folders.write_text(folders.read_text().replace(str(steam.path), str(flatpak_steam)))
+    for link in (home / ".steam").iterdir():
+        link.unlink()
+    (home / ".steam").rmdir()
+    assert auto_login_user(registry.read_text()) == "alice"
+
+    # Its accounts are listed on the account page.
+    run = session.start()
+    window = started(run)
+    from shell import click_tab
+    click_tab(run, window, "Account switching")
+    run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
+    run.picture(window, "flathub-accounts")
+    assert run.terminate() == 0
+
+    switch = session.start("-clt", "steam", "-account", "bob", automation=False, name="switch")
+    assert switch.wait() == 0, switch.stderr()
+    assert auto_login_user(registry.read_text()) == "bob", registry.read_text()
+    assert signs_in((flatpak_steam / "config/loginusers.vdf").read_text(), "bob")
+    assert not (home / ".steam").exists(), "nothing is made where this Steam does not look"
+
+
+def test_a_trade_is_accepted_in_the_smallest_window_in_chinese(session):
+    """At 528 × 508 in Chinese the confirmations page wraps its toolbar and puts each trade's
+    buttons under its text: Accept is inside the window and accepts the trade."""
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        first = session.start(name="setup")
+        window = authenticator_page(first)
+        import_from_the_mobile_app(first, window, ACCOUNT)
+        sign_in_on_confirmations(first, window)
+        first.item(window, text="(Trade)", what="the pending trade confirmation")
+        assert first.terminate() == 0
+
+        session.settings("UISettings", Language="zh-Hans",
+                         WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+        run = session.start()
+        window = started(run)
+        assert (window["width"], window["height"]) == (528, 508), window
+        from test_tool_pages_in_chinese import open_tab
+        open_tab(run, window, "tab:Authenticator-")
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
+
+        def inside(item):
+            return (item["x"] >= window["x"] and item["x"] + item["width"] <= window["x"] + window["width"]
+                    and item["width"] > 0)
+
+        toolbar = run.find(window, objectName="confirmAll") + run.find(window, objectName="cancelAll")
+        assert toolbar and all(inside(b) for b in toolbar), toolbar
+        accept = min(run.find(window, objectName="accept"), key=lambda b: abs(b["y"] - trade["y"]))
+        reject = min(run.find(window, objectName="reject"), key=lambda b: abs(b["y"] - trade["y"]))
+        assert inside(accept) and inside(reject), (accept, reject, window)
+        run.picture(window, "smallest-chinese-confirmations")
+        if accept["y"] + accept["height"] > window["y"] + window["height"]:
+            accept = run.scroll_to(window, trade, "the trade's Accept", objectName="accept")
+        run.click(accept)
+        run.click(run.item(objectName="dialogButton:1", what="the question's confirm button"))
+        wait_until(lambda: ["11", "allow"] in steam_web.answered(), what="Steam to receive the acceptance")
+
+
+def test_a_list_of_200000_bad_lines_leaves_the_window_answering_and_names_a_few(session):
+    listing = session.profile.home / "hostile.txt"
+    listing.write_text("otpauth://hotp/x?secret=MFRGGZDFMZTWQ2LK\n" * 200000)
+    run = session.start()
+    window = vault_page(run)
+    import_otpauth_list(run, window, listing)
+    # The window answers all along: every look at it comes back at once.
+    slowest = 0.0
+    refusal = None
+    while refusal is None:
+        asked = time.monotonic()
+        found = [i for i in run.find(text="Nothing was imported", contains=True)]
+        slowest = max(slowest, time.monotonic() - asked)
+        refusal = found[0] if found else None
+        assert slowest < 2.0, f"the window did not answer for {slowest:.1f} s"
+    text = refusal["text"]
+    assert text.startswith("Nothing was imported. Correct these lines and import the file again: line 1: "), text
+    assert len(re.findall(r"line \d+:", text)) == 5, text
+    assert text.endswith("and 199995 more"), text
+    assert len(text) < 1000, len(text)
+    run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "hostile-list-refused")
+
+
+def memory_holds(pid, needle, largest=1 << 30):
+    """Whether the process's private memory mappings (each below `largest` bytes) hold `needle`."""
+    with open(f"/proc/{pid}/maps") as maps:
+        ranges = []
+        for line in maps:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            if fields[1].startswith("r") and fields[1][3] == "p" and end - start < largest:
+                ranges.append((start, end))
+    chunk = 16 << 20
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
+        for start, end in ranges:
+            # Read in pieces that overlap by the needle's length, so that none is cut in two.
+            for at in range(start, end, chunk):
+                try:
+                    memory.seek(at)
+                    if needle in memory.read(min(chunk + len(needle), end - at)):
+                        return True
+                except OSError:
+                    break  # a mapping that cannot be read (a guard page)
+    return False
+
+
+# A clipboard owner on the journey's display (Tk): it holds the text read from its standard input
+# until that input closes.
+CLIPBOARD_OWNER = """
+import sys, tkinter
+root = tkinter.Tk()
+root.withdraw()
+root.clipboard_clear()
+root.clipboard_append(sys.stdin.readline().rstrip("\\n"))
+root.update()
+print("ready", flush=True)
+root.tk.createfilehandler(sys.stdin, tkinter.READABLE, lambda *a: root.destroy())
+root.mainloop()
+"""
+
+
+@pytest.mark.xfail(strict=True, reason="a copy of the pasted identity secret outside the import page's own "
+                                       "(the clipboard transfer or the vault's save path) is not wiped yet")
+def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
+    """A Steam authenticator brought in by pasting the mobile app's data from the clipboard, the
+    vault locked: the program's memory, as a core dump would hold it, holds neither its identity
+    secret nor its revocation code. (The data is pasted, never typed or read back through the automation channel, which
+    would carry copies of its own.)"""
+    from test_steam_guard import DEVICE_ID
+    owner = subprocess.Popen(["python3", "-c", CLIPBOARD_OWNER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             env=session.environment(), text=True)
+    try:
+        owner.stdin.write(json.dumps(GUARD_FILE) + "\n")
+        owner.stdin.flush()
+        assert owner.stdout.readline().strip() == "ready"
+        run = session.start()
+        window = authenticator_page(run)
+        run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
+                                          None), what="Import to be offered"))
+        methods = run.item(window, objectName="importMethods", what="the import methods")
+        run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
+        type_into(run, window, "phoneImportUuid", DEVICE_ID)
+        pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
+        run.click(pasted)
+        run.key("Ctrl+V", window)
+        wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)),
+                   what="the data to be pasted")
+        type_into(run, window, "importAuthNewName", ACCOUNT)
+        run.key("Return", window)
+        run.click(run.item(window, objectName="importButton"))
+        run.item(text="Token added successfully", what="the import's success notice")
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    finally:
+        owner.stdin.close()
+        owner.wait(timeout=30)
+    set_vault_password(run, window, "core journey password")
+    run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                       if b.get("visible", True)), None), what="the lock button"))
+    run.item(window, objectName="unlockButton", what="the locked panel")
+    # What a core dump would hold, read in place: the program's private memory, less the
+    # sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
+    # spread over terabytes.
+    for what, needle in (("the identity secret", GUARD_FILE["identity_secret"]),
+                         ("the revocation code", GUARD_FILE["revocation_code"])):
+        assert not memory_holds(run.pid, needle.encode()), f"{what} is in the program's memory"
+    assert run.running()
