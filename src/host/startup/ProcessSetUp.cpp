@@ -174,10 +174,8 @@ void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::Con
             for (auto& entry : plugin->GetConfiguration(existed)) {
                 if (entry.FellBackToDefaults) {
                     startup.FailedSettings.insert(entry.SettingsName);
-                    const QString kept =
-                        QDir(settingsFolder).filePath(entry.SettingsName + QStringLiteral(".json.load.bak"));
-                    if (QFileInfo::exists(kept)) {
-                        startup.SettingsSetAside[entry.SettingsName] = kept;
+                    if (const auto kept = SettingsStoreDetail::KeptAtLoad(entry.SettingsName)) {
+                        startup.SettingsSetAside[entry.SettingsName] = *kept;
                     }
                 }
                 if (entry.ConfigureServices) {

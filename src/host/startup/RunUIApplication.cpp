@@ -44,10 +44,8 @@ std::shared_ptr<OptionsMonitor<TSettings>> LoadSettings(Startup& startup, bool d
         const QString name =
             QString::fromLatin1(TSettings::Name.data(), static_cast<qsizetype>(TSettings::Name.size()));
         startup.FailedSettings.insert(name);
-        const QString kept = QDir(Veyra::Common::IOPath::AppDataDirectory())
-                                 .filePath(QStringLiteral("Settings/%1.json.load.bak").arg(name));
-        if (QFileInfo::exists(kept)) {
-            startup.SettingsSetAside[name] = kept;
+        if (const auto kept = SettingsStoreDetail::KeptAtLoad(name)) {
+            startup.SettingsSetAside[name] = *kept;
         }
     }
     if (configure) {

@@ -124,6 +124,8 @@ struct ResetValues {
     std::mutex Mutex;
     std::map<QString, QStringList> ByName;
     std::map<QString, QString> FileFailures;
+    // Where the file the load could not use was kept.
+    std::map<QString, QString> Kept;
 };
 
 ResetValues& TheResetValues()
@@ -155,6 +157,11 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
         values.FileFailures[QFileInfo(path).completeBaseName()] = FromUtf8(io.Message());
     } catch (...) {
     }
+    if (backup) {
+        ResetValues& values = TheResetValues();
+        std::lock_guard lock(values.Mutex);
+        values.Kept[QFileInfo(path).completeBaseName()] = *backup;
+    }
     const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
                                    : QStringLiteral("nothing was moved");
     // At the level the log keeps by default: the person's settings were just reset.
@@ -174,6 +181,9 @@ void ReportValuesReset(const QString& path, std::string_view name, const std::ve
         ResetValues& values = TheResetValues();
         std::lock_guard lock(values.Mutex);
         values.ByName[FromUtf8(name)] = names;
+        if (backup) {
+            values.Kept[FromUtf8(name)] = *backup;
+        }
     }
     const QString kept = backup
                              ? QStringLiteral("the file as it was is kept as '%1'").arg(QFileInfo(*backup).fileName())
@@ -241,6 +251,15 @@ void ForgetValuesReset(std::string_view name)
     std::lock_guard lock(values.Mutex);
     values.ByName.erase(FromUtf8(name));
     values.FileFailures.erase(FromUtf8(name));
+    values.Kept.erase(FromUtf8(name));
+}
+
+std::optional<QString> KeptAtLoad(const QString& name)
+{
+    ResetValues& values = TheResetValues();
+    std::lock_guard lock(values.Mutex);
+    const auto found = values.Kept.find(name);
+    return found == values.Kept.end() ? std::nullopt : std::optional<QString>(found->second);
 }
 
 QStringList ValuesResetAtLoad(const QString& name)

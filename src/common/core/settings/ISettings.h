@@ -5,10 +5,11 @@
 // `{"<Name>":` + the model as indented JSON (SettingsJson.h) + `}`, UTF-8 without byte-order mark.
 //
 // - Load reads the file once per process, or writes the defaults when there is none; a file
-//   that cannot be read is moved to "<Name>.json.load.bak" (unless it is empty) and the class
+//   that cannot be read is moved to "<Name>.json.load.bak" (unless it is empty; where that name is
+//   taken, to the first free "<Name>.json.load.N.bak", so no kept copy is replaced) and the class
 //   runs on its defaults. A file whose values are of the right kind but out of range (a number
 //   that no member of the enumeration has, a number outside the model's KeepInRange) loads with
-//   those values at their defaults: the file as it was is copied to "<Name>.json.load.bak", the
+//   those values at their defaults: the file as it was is copied to a free name as above, the
 //   settings as they now are take its place, and Load answers true as for a damaged file, so the
 //   person is told (SettingsStoreDetail::ValuesResetAtLoad names the values).
 // - TrySave writes the current model through WriteSettingsFileAtomically, keeping the file it
@@ -138,6 +139,9 @@ void ForgetValuesReset(std::string_view name);
 // folder (not made, not readable: the failure's message, which names the path); none when the
 // file loaded, or when its content did not fit.
 std::optional<QString> FileFailureAtLoad(const QString& name);
+// Where the last load of class `name` kept the file it could not use (its full path: the first
+// free "<Name>.json.load[.N].bak"); none when it kept nothing.
+std::optional<QString> KeptAtLoad(const QString& name);
 
 // Where a property's save that could not be written is told: the settings file's path and the
 // reason in the system's words ("Permission denied", "No space left on device"). Called on the

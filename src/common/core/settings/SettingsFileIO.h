@@ -57,6 +57,11 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes,
 // write through the link makes it anew. Throws IOException on failure.
 void MoveSettingsFile(const QString& from, const QString& to);
 
+// Where a settings file that could not be used is kept: the first of "<path>.load.bak",
+// "<path>.load.2.bak", "<path>.load.3.bak", ... that nothing occupies (a link counts), so that a
+// second damage never replaces the copy the first one kept.
+QString FreeLoadBackupPath(const QString& path);
+
 // Deletes the temporary files that an interrupted WriteSettingsFileAtomically of path left
 // behind, beside it and, for a link, beside the file it ends in. Failures are ignored.
 void RemoveStaleSettingsTemporaryFiles(const QString& path);

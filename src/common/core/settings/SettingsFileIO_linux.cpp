@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -82,6 +83,19 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
     if (!replaced) {
         throw SettingsFileWriteException(replaced.Error().Message, std::strerror(replaced.Errno()));
     }
+}
+
+QString FreeLoadBackupPath(const QString& path)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate =
+            n == 1 ? path + QStringLiteral(".load.bak") : path + QStringLiteral(".load.%1.bak").arg(n);
+        struct stat info;
+        if (::lstat(Native(candidate).c_str(), &info) != 0 && errno == ENOENT) {
+            return candidate;
+        }
+    }
+    throw IOException("Cannot keep '" + path.toStdString() + "' aside: every kept copy's name is taken");
 }
 
 void MoveSettingsFile(const QString& from, const QString& to)

@@ -177,8 +177,9 @@ bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
                 result = true;
                 std::optional<QString> backup;
                 try {
-                    WriteSettingsFileAtomically(path + QStringLiteral(".load.bak"), known, std::nullopt);
-                    backup = path + QStringLiteral(".load.bak");
+                    const QString kept = FreeLoadBackupPath(path);
+                    WriteSettingsFileAtomically(kept, known, std::nullopt);
+                    backup = kept;
                     const QByteArray corrected = SettingsExtensions::SaveToBytes(*model);
                     WriteSettingsFileAtomically(path, corrected, std::nullopt);
                     known = corrected;
@@ -196,8 +197,9 @@ bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
         std::optional<QString> backup;
         try {
             if (!SettingsExtensions::IsZeroFile(path, true)) {
-                MoveSettingsFile(path, path + QStringLiteral(".load.bak"));
-                backup = path + QStringLiteral(".load.bak");
+                const QString kept = FreeLoadBackupPath(path);
+                MoveSettingsFile(path, kept);
+                backup = kept;
             }
         } catch (...) {
         }

@@ -75,7 +75,9 @@ TEST(SettingsStoreTest, ADamagedFileIsMovedToLoadBakAndDefaultsLoad)
         WriteAll(path, content);
         WriteAll(path + QStringLiteral(".load.bak"), "an older backup");
         EXPECT_TRUE(env.Load<GeneralSettings_>()) << content;
-        EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), QByteArray(content));
+        // A copy kept by an earlier damage stays; this one takes the next free name.
+        EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), QByteArray("an older backup"));
+        EXPECT_EQ(ReadAll(path + QStringLiteral(".load.2.bak")), QByteArray(content));
         EXPECT_FALSE(QFileInfo::exists(path)) << "the defaults are not written back at once";
         const auto monitor = env.Monitor<GeneralSettings_>();
         EXPECT_TRUE(SettingsExtensions::SameSettings(*monitor->CurrentValue(), GeneralSettings_()));

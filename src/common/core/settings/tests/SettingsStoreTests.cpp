@@ -3,6 +3,7 @@
 // edits through inotify, and a save interrupted by SIGKILL in a real child process.
 #include "SettingsTestSupport.h"
 
+#include "common/core/settings/SettingsFileIO.h"
 #include "common/core/settings/SettingsFileWatcher.h"
 
 #include "QtTestSupport.h"
@@ -100,6 +101,24 @@ TEST(SettingsStoreTest, ASettingsFolderThatCannotBeMadeIsToldAsSuch)
     QFile::remove(env.SettingsDirectory());
     EXPECT_FALSE(env.Load<TestSettings_>(false));
     EXPECT_FALSE(SettingsStoreDetail::FileFailureAtLoad(QStringLiteral("TestSettings")));
+}
+
+// The same damage twice: each damaged file is kept under a name of its own, the first copy
+// untouched, and what the load reports names the copy it made.
+TEST(SettingsStoreTest, EachDamagedFileIsKeptAsideWithoutReplacingAnEarlierCopy)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    const QByteArray first = "{\"TestSettings\":{\"Text\": \"first";
+    const QByteArray second = "{\"TestSettings\":{\"Text\": \"second";
+    ASSERT_TRUE(QDir().mkpath(env.SettingsDirectory()));
+    WriteAll(path, first);
+    EXPECT_TRUE(env.Load<TestSettings_>());
+    WriteAll(path, second);
+    EXPECT_TRUE(env.Load<TestSettings_>());
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), first);
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".load.2.bak")), second);
+    EXPECT_EQ(FreeLoadBackupPath(path), path + QStringLiteral(".load.3.bak"));
 }
 
 TEST(SettingsStoreTest, AFailedSaveLeavesTheOldFileInPlace)

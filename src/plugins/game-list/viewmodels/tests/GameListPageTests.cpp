@@ -4,6 +4,7 @@
 // actions, and the filter and count runs off the UI thread with only the newest one shown.
 #include "GameListFixture.h"
 
+#include "common/core/settings/ISettings.h"
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 #include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
@@ -224,7 +225,9 @@ TEST_F(GameListPage, TheRunsComputeOnTheThreadPool)
     EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{570}));
 }
 
-TEST_F(GameListPage, AFailedSaveOfTheHiddenOrIdleListIsShownAndChangesNothing)
+// A settings file that can no longer be written: the change holds for this run and the settings
+// store tells the person once per save (its handler, a toast in the program); nothing throws.
+TEST_F(GameListPage, AFailedSaveOfTheHiddenOrIdleListHoldsForTheRunAndIsToldOnce)
 {
     GameListPageViewModel vm(nullptr, RunHere());
     LumoraTest::Await(vm.AddIdleAppAsync(440));
@@ -238,29 +241,24 @@ TEST_F(GameListPage, AFailedSaveOfTheHiddenOrIdleListIsShownAndChangesNothing)
     ASSERT_FALSE(file.isEmpty());
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+    QStringList told;
+    Veyra::Zentrix::Client::SettingsStoreDetail::SetSaveFailureHandler(
+        [&](const QString& path, const QString&) { told.append(path); });
 
-    struct Case {
-        const char* what;
-        std::function<void()> act;
-        QString member;
-    };
-    const Case cases[] = {
-        {"hide", [&] { vm.addHideApp(570); }, QStringLiteral("AddHideAppList")},
-        {"idle", [&] { LumoraTest::Await(vm.AddIdleAppAsync(570)); }, QStringLiteral("AddAFKAppListFunc")},
-    };
-    for (const Case& c : cases) {
-        toasts.clear();
-        c.act();
-        ASSERT_EQ(toasts.size(), 1U) << c.what;
-        EXPECT_EQ(toasts.front().first, ToastKind::Error) << c.what;
-        EXPECT_TRUE(toasts.front().second.startsWith(c.member + QStringLiteral(" Error")))
-            << toasts.front().second.toStdString();
-        EXPECT_FALSE(GameLibrarySettings::HideGameList().ContainsKey(570)) << c.what;
-        EXPECT_FALSE(GameLibrarySettings::AFKAppList().ContainsKey(570)) << c.what;
-        EXPECT_EQ(GameLibrarySettings::AFKAppList().Count(), 1U) << c.what;
-        EXPECT_TRUE(library->Find(570)) << c.what << ": the app stays in the library";
-        EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570, 440})) << c.what;
+    toasts.clear();
+    LumoraTest::Await(vm.AddIdleAppAsync(570));
+    EXPECT_EQ(told, QStringList{file});
+    EXPECT_TRUE(GameLibrarySettings::AFKAppList().ContainsKey(570));
+    EXPECT_EQ(GameLibrarySettings::AFKAppList().Count(), 2U);
+
+    vm.addHideApp(570);
+    EXPECT_EQ(told, (QStringList{file, file}));
+    EXPECT_TRUE(GameLibrarySettings::HideGameList().ContainsKey(570));
+    EXPECT_FALSE(library->Find(570));
+    for (const auto& [kind, text] : toasts) {
+        EXPECT_NE(kind, ToastKind::Error) << text.toStdString();
     }
+    Veyra::Zentrix::Client::SettingsStoreDetail::SetSaveFailureHandler({});
 }
 
 TEST_F(GameListPage, ChoicesAreStoredOnlyWhenChanged)
