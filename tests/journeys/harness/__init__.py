@@ -190,6 +190,7 @@ class Desktop:
         self.display = ""
         self.bus = ""
         self.system_bus = ""
+        self.system_bus_folder: Optional[Path] = None
         read_end, write_end = os.pipe()
         try:
             xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
@@ -213,8 +214,9 @@ class Desktop:
             capture_output=True, timeout=STEP_TIMEOUT).stdout, START_TIMEOUT, "openbox")
 
     def _system_bus_config(self) -> Path:
-        folder = self.root / "system-bus"
-        folder.mkdir(mode=0o755, exist_ok=True)
+        # In a folder every user may enter: polkitd, the program run as a normal user.
+        folder = self.system_bus_folder = Path(tempfile.mkdtemp(prefix="lumora-system-bus-", dir="/tmp"))
+        os.chmod(folder, 0o755)
         config = folder / "bus.conf"
         config.write_text(SYSTEM_BUS_CONFIG.format(socket=folder / "socket"))
         return config
@@ -245,13 +247,15 @@ class Desktop:
 
         def owned():
             if authority.poll() is not None:
-                raise JourneyError(f"polkitd ended with {authority.returncode}; see {self.root / 'polkitd.log'}")
+                return True
             asked = subprocess.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.DBus", "--object-path",
                                     "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
                                     "org.freedesktop.PolicyKit1"], env=env, capture_output=True, text=True,
                                    timeout=STEP_TIMEOUT)
             return "true" in asked.stdout
         wait_until(owned, START_TIMEOUT, "polkit's authority on the system bus")
+        if authority.poll() is not None:
+            raise JourneyError(f"polkitd ended with {authority.returncode}; see {self.root / 'polkitd.log'}")
 
     def start_tray(self) -> None:
         """Starts the tray host at the screen's bottom right and waits until it owns the tray
@@ -386,6 +390,9 @@ class Desktop:
         for process in reversed(self.processes):
             _end_group(process)
         self.processes.clear()
+        if self.system_bus_folder is not None:
+            shutil.rmtree(self.system_bus_folder, ignore_errors=True)
+            self.system_bus_folder = None
 
 
 class Automation:
