@@ -159,25 +159,6 @@ class Profile:
 _WINDOW_LINE = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "([^"]*)")?.*\)')
 
 
-# A system bus of the journey's own: the machine's (with or without polkit's authority, logind
-# and the rest) never answers the program. Every user may join it (a journey runs as root, its
-# program may run as a normal user).
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
 class Desktop:
     """An X display of its own (Xvfb, the display number chosen by the server through
     -displayfd), openbox on it, a private session bus and a private system bus with nothing on
@@ -218,7 +199,10 @@ class Desktop:
         folder = self.system_bus_folder = Path(tempfile.mkdtemp(prefix="lumora-system-bus-", dir="/tmp"))
         os.chmod(folder, 0o755)
         config = folder / "bus.conf"
-        config.write_text(SYSTEM_BUS_CONFIG.format(socket=folder / "socket"))
+        # A system bus of the journey's own: the machine's (with or without polkit's authority,
+        # logind and the rest) never answers the program.
+        from world.notifications import BUS_CONFIG
+        config.write_text(BUS_CONFIG.format(type="system", socket=folder / "socket"))
         return config
 
     def _start_bus(self, options: list[str], log: str, what: str) -> str:

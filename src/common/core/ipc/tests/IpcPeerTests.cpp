@@ -24,10 +24,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(server_.listen(folder_.filePath(QStringLiteral("peer.sock")))) << server_.errorString().toStdString();
+        ASSERT_TRUE(server_.listen(folder_.filePath(QStringLiteral("peer.sock"))))
+            << server_.errorString().toStdString();
         auto* socket = new QLocalSocket();
         socket->connectToServer(server_.fullServerName());
-        ASSERT_TRUE(WaitUntil([&] { return socket->state() == QLocalSocket::ConnectedState && server_.hasPendingConnections(); }, 10000));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return socket->state() == QLocalSocket::ConnectedState && server_.hasPendingConnections(); }, 10000));
         other_ = server_.nextPendingConnection();
         client_ = socket;
         peer_ = std::make_unique<IpcPeer>(socket, nullptr);
@@ -46,8 +48,8 @@ protected:
 // the other process is gone; it runs inside the socket's own error signal.
 QCoro::Task<> CallThenLetGo(std::unique_ptr<IpcPeer>& peer, bool& resumed, bool& answered)
 {
-    const auto answer = co_await peer->CallAsync(QStringLiteral("Other.Wait"), nlohmann::json::array(),
-                                                 std::chrono::seconds(60));
+    const auto answer =
+        co_await peer->CallAsync(QStringLiteral("Other.Wait"), nlohmann::json::array(), std::chrono::seconds(60));
     answered = answer.has_value();
     peer.reset();
     resumed = true;
