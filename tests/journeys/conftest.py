@@ -87,16 +87,17 @@ def session(request, pictures):
                             run.picture(window, f"failure-{run.name}-window{window['id']}")
                 except (harness.JourneyError, OSError):
                     pass
-    # The sanitizer build reports faults on stderr, where a passing journey would hide them.
-    for run in journey.runs:
-        run.close()
-    reports = journey.sanitizer_reports()
-    sanitized = "" if failed or not reports else journey.report()
+    # Every run ends in order, and the sanitizer build reports faults on stderr, where a passing
+    # journey would hide them.
+    faults = journey.end_faults()
+    told = "" if failed or not faults else journey.report()
     journey.close(keep=failed)
     if failed:
+        if faults:
+            print("the runs also ended badly:\n" + "\n".join(faults))
         print(f"(the journey's home and output stay in {journey.root})")
-    if sanitized:
-        pytest.fail("the sanitizers reported:\n" + "\n".join(reports[:20]) + "\n" + sanitized)
+    if told:
+        pytest.fail("the program ended badly:\n" + "\n".join(faults) + "\n" + told)
 
 
 @pytest.fixture

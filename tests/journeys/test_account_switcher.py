@@ -96,8 +96,7 @@ def test_a_wine_launchers_switch_waits_for_wine_and_its_path_and_remark_survive_
     run.picture(window, "switched")
 
     # Kept as they changed: a kill loses neither the launcher's path (and so its prefix) nor the remark.
-    run.process.kill()
-    run.wait()
+    run.kill()
     again = session.start()
     window = account_page(again)
     epic_games_tab(again, window)
@@ -127,8 +126,7 @@ def test_a_switch_killed_halfway_is_undone_at_the_next_start_before_a_page_is_op
     card_menu(halfway, window, "Alice", "Switch to this account")
     wait_until(lambda: pause.exists() and "swapped 1" in pause.read_text(), what="the switch to reach its pause")
     assert "restored 1" in pause.read_text(), "the new state is built before it is swapped in"
-    halfway.process.kill()
-    halfway.wait()
+    halfway.kill()
     assert prefix.signed_in() == (BOB[0], ALICE[1]), "the kill left the prefix half one account, half the other"
 
     # The next start undoes the switch on its own, once Wine has ended in the prefix: no page is

@@ -9,8 +9,10 @@ template's header with its title."""
 import base64
 import json
 
+import pytest
+
 import world
-from harness import wait_until
+from harness import JourneyError, wait_until
 from shell import chinese, english_words as words_besides, host_page_texts, open_page, started
 from test_steam_guard import sign_in_as_the_app, type_into
 
@@ -94,7 +96,14 @@ def card_menu_entry(run, window, object_name=None, text=None):
     return entry
 
 
-def test_after_a_language_change_the_authenticator_pages_show_no_english(session):
+# With polkit's authority on the system bus the token settings offer system verification too.
+@pytest.mark.parametrize("authority", ["no polkit", "polkitd"])
+def test_after_a_language_change_the_authenticator_pages_show_no_english(session, authority):
+    if authority == "polkitd":
+        try:
+            session.polkit()
+        except JourneyError as missing:
+            pytest.skip(str(missing))
     scenario = world.steamweb.default_scenario()
     scenario["guard"] = "none"
     # Steam answers in the account's language.

@@ -7,7 +7,9 @@ import os
 import stat
 from pathlib import Path
 
-from harness import wait_until
+import pytest
+
+from harness import JourneyError, wait_until
 from shell import open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
@@ -157,9 +159,8 @@ def test_the_manual_import_name_box_takes_at_most_32_characters(session):
     wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")
 
 
-def test_system_verification_is_not_offered_where_no_polkit_authority_answers(session):
-    """The journeys' machine has polkit's checker but no polkit authority on a system bus: the
-    token settings do not offer system verification (it could only wait and fail)."""
+def _system_verification_offered(session) -> bool:
+    """Whether the token settings offer system verification, on the journey's own system bus."""
     import shutil
     from test_authenticator_idle_lock import steady
     from test_steam_guard import menu_entry
@@ -172,4 +173,18 @@ def test_system_verification_is_not_offered_where_no_polkit_authority_answers(se
     # The list page slides in after the import page: the button is clicked once it stands still.
     run.click(steady(run, window, "the token settings button", text="Token settings"))
     menu_entry(run, "passwordProtection", "the token settings menu")
-    assert not run.find(objectName="systemVerification"), "system verification is offered without an authority"
+    return bool(run.find(objectName="systemVerification"))
+
+
+def test_system_verification_is_not_offered_where_no_polkit_authority_answers(session):
+    """Nothing owns polkit's name on the journey's system bus (whatever the machine's runs): the
+    token settings do not offer system verification (it could only wait and fail)."""
+    assert not _system_verification_offered(session), "system verification is offered without an authority"
+
+
+def test_system_verification_is_offered_where_a_polkit_authority_answers(session):
+    try:
+        session.polkit()
+    except JourneyError as missing:
+        pytest.skip(str(missing))
+    assert _system_verification_offered(session), "system verification is not offered with an authority"

@@ -148,8 +148,7 @@ def test_a_kill_during_save_and_apply_leaves_steams_cache_whole(session):
     while not work_files(steam):
         assert time.monotonic() < deadline, "no write of the cache began"
         time.sleep(0.002)
-    run.process.kill()
-    run.process.wait()
+    run.kill()
     assert cache.exists(), "Steam was left without its cache"
     assert cache.read_bytes() == original or len(steam.read_appinfo()) == apps, "the cache is not whole"
 

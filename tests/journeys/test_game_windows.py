@@ -4,8 +4,6 @@ another window has the focus plays again once it has ended (the sound server kee
 its next launch), and two Windows programs under the Wine loader keep a rule each."""
 
 import json
-import os
-import signal
 import subprocess
 from pathlib import Path
 
@@ -118,8 +116,7 @@ def test_a_killed_run_puts_the_games_sound_and_priority_back_every_time(session)
                                and _nice_values(game.pid) == {10} and journal.exists(),
                                what=f"the game muted and lowered in the background ({attempt})")
                     # Killed while the game is changed: only the journal knows.
-                    os.killpg(run.pid, signal.SIGKILL)
-                    run.process.wait(timeout=STEP_TIMEOUT)
+                    run.kill(group=True)
                 # The person clicks the game: it has the focus again, and the next start (to the
                 # tray, so that its window takes no focus from the game) puts everything back.
                 session.desktop.activate(game.windows[0])

@@ -37,6 +37,7 @@ def test_a_proxy_request_from_the_command_line_reaches_the_running_program(lumor
 
     # A word that names no command says so, and nothing is started.
     stray = session.start("proxy", automation=False, name="stray")
+    stray.expect_failure()
     code = stray.wait()
     assert 0 < code < 126, code
     assert "unknown command 'proxy'" in stray.stderr()
@@ -79,6 +80,7 @@ def test_a_steam_account_switch_that_cannot_write_steams_files_changes_neither(s
     registry.write_bytes(good_registry[: len(good_registry) // 2])
     damaged = registry.read_bytes()
     switch = session.start("-clt", "steam", "-account", "bob", automation=False, name="switch-fails")
+    switch.expect_failure()
     code = switch.wait()
     assert 0 < code < 126, (code, switch.stderr())
     assert "registry.vdf" in switch.stderr() and "not switched" in switch.stderr(), switch.stderr()
@@ -103,6 +105,7 @@ def test_a_steam_account_switch_says_why_it_failed_in_the_chosen_language(sessio
     users = steam.path / "config" / "loginusers.vdf"
     users_before = users.read_bytes()
     switch = session.start("-clt", "steam", "-account", "carol", automation=False, name="switch-unknown")
+    switch.expect_failure()
     code = switch.wait()
     assert 0 < code < 126, (code, switch.stderr())
     assert "Steam 没有记住名为“carol”的账号" in switch.stderr(), switch.stderr()
@@ -204,6 +207,5 @@ def test_a_killed_program_leaves_no_child_behind(lumora):
     assert not _children(lumora.pid, ACCELERATOR), "the accelerator runs before anything needs it"
     click_tab(lumora, window, "Network routing")
     children = wait_until(lambda: _children(lumora.pid, ACCELERATOR), what="the accelerator for the routing page")
-    lumora.process.kill()
-    lumora.process.wait()
+    lumora.kill()
     wait_until(lambda: not any(_alive(pid) for pid in children), what="the accelerator to end with the program")

@@ -239,6 +239,7 @@ def test_a_switch_whose_steam_accounts_file_is_a_fifo_says_it_is_no_regular_file
     users.unlink()
     os.mkfifo(users)
     switch = session.start("-clt", "steam", "-account", "bob", automation=False, name="switch-fifo")
+    switch.expect_failure()
     code = switch.wait()
     assert 0 < code < 126, (code, switch.stderr())
     told = switch.stderr()

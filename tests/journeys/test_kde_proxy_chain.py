@@ -7,6 +7,7 @@ KDE's programs do."""
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import urllib.request
@@ -212,8 +213,7 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
         assert socks.asked() == [("other.world.test", origin.port)]
 
         # Killed with its accelerator: KDE points at a dead proxy until the next start.
-        os.killpg(run.pid, 9)
-        run.process.wait(timeout=30)
+        run.kill(group=True)
         assert _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}"
         again = session.start(name="again")
         again.main_window()
@@ -258,3 +258,31 @@ def test_the_programs_own_requests_follow_kdes_proxy_settings_as_they_change(ses
 
         wait_until(direct, 2 * STEP_TIMEOUT, "a check that does not go through their proxy")
         assert run.terminate() == 0
+
+
+@pytest.mark.long
+def test_the_end_of_the_session_while_routing_runs_is_a_clean_exit_every_time(session):
+    # A desktop session's end (or systemd stopping its scope) sends SIGTERM to the whole process
+    # group at once: the program and its accelerator end together, in the middle of their calls.
+    ours = _free_port()
+    with world.HttpsOrigin(names=("origin.world.test", "localhost")) as origin, \
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
+        theirs = "[Proxy Settings]\nProxyType=0\n"
+        kioslaverc, _ = _kde_session(session, service, "System", ours, theirs)
+        for attempt in range(20):
+            run = session.start(name=f"attempt{attempt + 1}")
+            if attempt == 0:
+                _switch_on(run)
+            else:
+                window = run.main_window()
+                click_tab(run, window, "Network routing")
+                run.click(run.item(window, objectName="ToggleAccelerationButton"))
+            wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}",
+                       2 * STEP_TIMEOUT, f"KDE's proxy settings to point at the accelerator ({attempt + 1})")
+            os.killpg(run.pid, signal.SIGTERM)
+            code = run.wait()
+            assert code == 0, f"attempt {attempt + 1}: exit {code}; {run.stderr()[-3000:]}"
+            run.close()
+            assert not run.end_faults, run.end_faults
+            wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT,
+                       f"the person's kioslaverc back as it was ({attempt + 1})")

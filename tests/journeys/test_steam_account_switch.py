@@ -63,8 +63,7 @@ def test_a_steam_switch_killed_between_its_two_files_is_undone_at_the_next_start
                            env={"LUMORA_AUTOMATION_STEAM_SWITCH_PAUSE": str(pause)})
     wait_until(lambda: pause.exists() and "between the writes" in pause.read_text(),
                what="the switch to stop between Steam's two files")
-    switch.process.kill()
-    switch.wait()
+    switch.kill()
     # Cut between the two writes: the account list says bob, Steam's registry still alice.
     assert signs_in(users.read_text(), "bob")
     assert auto_login_user(registry.read_text()) == "alice"

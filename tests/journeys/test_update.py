@@ -265,7 +265,7 @@ def test_a_download_killed_halfway_is_continued_at_the_next_start_and_another_pa
         click_tab(run, window, "About")
         _ask_for_the_update(run, window, "9.0.0.1")
         stale, stale_record = _partial(session, "9.0.0.1", half)
-        run.process.kill()
+        run.kill()
         run.close()
 
         # The service now offers another package: the start-up check removes the old bytes, and
@@ -281,7 +281,7 @@ def test_a_download_killed_halfway_is_continued_at_the_next_start_and_another_pa
         partial, record = _partial(session, "9.0.0.2", half)
         validator = json.loads(record.read_text())["Validator"]
         assert downloads()[-1].header("Range") is None
-        run.process.kill()
+        run.kill()
         run.close()
 
         # The next start keeps them, and the download asks only for the rest.

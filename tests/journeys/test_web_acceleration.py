@@ -231,8 +231,7 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
             ignored
 
         # Killed with its accelerator: the desktop proxy points at a dead proxy.
-        os.killpg(run.pid, 9)
-        run.process.wait(timeout=30)
+        run.kill(group=True)
         assert _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'"
 
         # The next start, from a copy of the program without its accelerator, puts them back.

@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,6 +78,25 @@ void KillProcessTree(QProcess& process)
     }
     process.kill();
     process.waitForFinished(1000);
+}
+
+// A process started here that a signal ended, other than a kill by this process (which kills
+// only with SIGKILL), is a crash: it is said in the log and on stderr, which the two share.
+void ReportCrashOf(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    QObject::connect(&process, &QProcess::finished, &process, [&process, pid](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::CrashExit || code == SIGKILL) {
+            return;
+        }
+        const QString text = QStringLiteral("The sub-process %1 (%2) ended by signal %3 (%4).")
+                                 .arg(process.program())
+                                 .arg(pid)
+                                 .arg(code)
+                                 .arg(QString::fromLocal8Bit(::strsignal(code)));
+        Log::Error(MainLogTag, text);
+        std::fprintf(stderr, "lumora: %s\n", text.toLocal8Bit().constData());
+    });
 }
 
 } // namespace
@@ -211,6 +232,7 @@ std::unique_ptr<QProcess> IPCMainProcessServiceImpl::StartSubProcess(const QStri
         }
         process->start();
         if (process->waitForStarted(30000)) {
+            ReportCrashOf(*process);
             WriteHello(*process);
             return process;
         }

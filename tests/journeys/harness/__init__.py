@@ -31,12 +31,20 @@ SCALE = float(os.environ.get("LUMORA_JOURNEY_TIMEOUT_SCALE", "1"))
 START_TIMEOUT = 90.0 * SCALE
 STEP_TIMEOUT = 30.0 * SCALE
 END_TIMEOUT = 60.0 * SCALE
+# How long the processes a run started may outlive its main process at its end.
+GROUP_END_TIMEOUT = STEP_TIMEOUT
 
 # The discard port: nothing listens there, so a request to it fails at once, on this machine.
 CLOSED_PORT = 9
 
 # The product's window title.
 PRODUCT = "Zentra Dadodev"
+
+# What a bad end leaves on stderr: the C library's heap checks, the sanitizers, an exception Qt
+# caught or nobody caught, and the program's own word on a process it started that crashed.
+_BAD_END = re.compile(r"corrupted size vs|corrupted double-linked|\(\): corrupted|double free or corruption"
+                      r"|Segmentation fault|AddressSanitizer|: runtime error: |caught an exception"
+                      r"|terminate called after|ended by signal")
 
 
 class JourneyError(AssertionError):
@@ -153,14 +161,17 @@ _WINDOW_LINE = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?
 
 class Desktop:
     """An X display of its own (Xvfb, the display number chosen by the server through
-    -displayfd), openbox on it, and a private session bus; a system tray (trayer, the
-    freedesktop.org XEmbed tray) when a journey asks for one."""
+    -displayfd), openbox on it, a private session bus and a private system bus with nothing on
+    it (system_bus: its address); a system tray (trayer, the freedesktop.org XEmbed tray) when a
+    journey asks for one."""
 
     def __init__(self, root: Path, size: str = "1280x800x24"):
         self.root = root
         self.processes: list[subprocess.Popen] = []
         self.display = ""
         self.bus = ""
+        self.system_bus = ""
+        self.system_bus_folder: Optional[Path] = None
         read_end, write_end = os.pipe()
         try:
             xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
@@ -174,22 +185,61 @@ class Desktop:
             os.close(read_end)
         self.display = f":{number}"
         wait_until(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), STEP_TIMEOUT, "the X display")
-        bus_read, bus_write = os.pipe()
-        try:
-            bus = self._start(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"],
-                              pass_fds=(bus_write,), log="dbus.log")
-            os.close(bus_write)
-            bus_write = -1
-            self.bus = self._read_line(bus_read, bus, "the session bus's address")
-        finally:
-            if bus_write >= 0:
-                os.close(bus_write)
-            os.close(bus_read)
+        self.bus = self._start_bus(["--session"], "dbus.log", "the session bus's address")
+        self.system_bus = self._start_bus(["--config-file=" + str(self._system_bus_config())], "system-dbus.log",
+                                          "the system bus's address")
         openbox = self._start(["openbox", "--sm-disable"], env=self.environment(), log="openbox.log")
         # openbox names itself on the root window once it manages the screen.
         wait_until(lambda: openbox.poll() is None and b"window id #" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, **self.environment()},
             capture_output=True, timeout=STEP_TIMEOUT).stdout, START_TIMEOUT, "openbox")
+
+    def _system_bus_config(self) -> Path:
+        # In a folder every user may enter: polkitd, the program run as a normal user.
+        folder = self.system_bus_folder = Path(tempfile.mkdtemp(prefix="lumora-system-bus-", dir="/tmp"))
+        os.chmod(folder, 0o755)
+        config = folder / "bus.conf"
+        # A system bus of the journey's own: the machine's (with or without polkit's authority,
+        # logind and the rest) never answers the program.
+        from world.notifications import BUS_CONFIG
+        config.write_text(BUS_CONFIG.format(type="system", socket=folder / "socket"))
+        return config
+
+    def _start_bus(self, options: list[str], log: str, what: str) -> str:
+        """Starts a dbus-daemon with `options`; its address."""
+        bus_read, bus_write = os.pipe()
+        try:
+            bus = self._start(["dbus-daemon", *options, "--nofork", "--nopidfile", f"--print-address={bus_write}"],
+                              pass_fds=(bus_write,), log=log)
+            os.close(bus_write)
+            bus_write = -1
+            return self._read_line(bus_read, bus, what)
+        finally:
+            if bus_write >= 0:
+                os.close(bus_write)
+            os.close(bus_read)
+
+    def start_polkit(self) -> None:
+        """Starts polkit's authority (the machine's polkitd) on the journey's system bus and waits
+        until it owns its name there."""
+        daemon = next((path for path in ("/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd",
+                                         "/usr/libexec/polkit-1/polkitd") if os.access(path, os.X_OK)), None)
+        if daemon is None:
+            raise JourneyError("polkitd is missing (Debian's polkitd package installs it)")
+        env = {**os.environ, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus}
+        authority = self._start([daemon, "--no-debug"], env=env, log="polkitd.log")
+
+        def owned():
+            if authority.poll() is not None:
+                return True
+            asked = subprocess.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.DBus", "--object-path",
+                                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                    "org.freedesktop.PolicyKit1"], env=env, capture_output=True, text=True,
+                                   timeout=STEP_TIMEOUT)
+            return "true" in asked.stdout
+        wait_until(owned, START_TIMEOUT, "polkit's authority on the system bus")
+        if authority.poll() is not None:
+            raise JourneyError(f"polkitd ended with {authority.returncode}; see {self.root / 'polkitd.log'}")
 
     def start_tray(self) -> None:
         """Starts the tray host at the screen's bottom right and waits until it owns the tray
@@ -317,12 +367,16 @@ class Desktop:
         return data.split(b"\n", 1)[0].decode().strip()
 
     def environment(self) -> dict[str, str]:
-        return {"DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus}
+        return {"DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus,
+                "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus}
 
     def close(self) -> None:
         for process in reversed(self.processes):
             _end_group(process)
         self.processes.clear()
+        if self.system_bus_folder is not None:
+            shutil.rmtree(self.system_bus_folder, ignore_errors=True)
+            self.system_bus_folder = None
 
 
 class Automation:
@@ -384,6 +438,11 @@ class Lumora:
                                             start_new_session=True, **user)
         self.channel: Optional[Automation] = None
         self.started = time.monotonic()
+        # How the journey means this run to end (expect_end): by default in order, with 0.
+        self.expected_codes: set[int] = {0}
+        # What was wrong with the run's end, found when it was closed.
+        self.end_faults: list[str] = []
+        self.closed = False
 
     @property
     def pid(self) -> int:
@@ -509,6 +568,27 @@ class Lumora:
 
     # ---- the end ----
 
+    def expect_end(self, *codes: int) -> None:
+        """Says that this run is meant to end otherwise than in order with 0: with one of these
+        exit codes (a negative one is the signal that ends it, as Popen gives it). Without it, any
+        other end fails the journey when the session closes."""
+        self.expected_codes = set(codes)
+
+    def expect_failure(self) -> None:
+        """This run is meant to fail with an exit code of its own (1-125), not a signal."""
+        self.expect_end(*range(1, 126))
+
+    def kill(self, group: bool = False) -> int:
+        """Kills the main process with SIGKILL, on purpose (a crash or a power cut halfway), and
+        with it the processes it started when `group` is true (else they are left to notice it).
+        The exit code."""
+        self.expect_end(-signal.SIGKILL)
+        if group:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        else:
+            self.process.kill()
+        return self.wait()
+
     def wait(self, timeout: float = END_TIMEOUT) -> int:
         try:
             return self.process.wait(timeout=timeout)
@@ -524,10 +604,52 @@ class Lumora:
         return self.wait(timeout)
 
     def close(self) -> None:
+        """Ends the run as a desktop session's end does, with SIGTERM to its process group, if it
+        still runs, and notes what was wrong with its end: an exit code the journey did not
+        expect, a process of its group still running once the main process is gone (ended then
+        with SIGKILL), a crash or sanitizer report on stderr (the processes it started write
+        there too)."""
         if self.channel is not None:
             self.channel.close()
             self.channel = None
+        if self.closed:
+            return
+        self.closed = True
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(timeout=END_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.end_faults.append(f"{self.name} did not end within {END_TIMEOUT:.0f} s of SIGTERM")
+        code = self.process.poll()
+        killed = -signal.SIGKILL in self.expected_codes
+        if code is not None and code not in self.expected_codes:
+            how = f"signal {signal.Signals(-code).name}" if code < 0 and -code in signal.valid_signals() \
+                else f"code {code}"
+            self.end_faults.append(f"{self.name} (lumora {' '.join(self.arguments)}) ended with {how}")
+        if code is not None and not killed:
+            try:
+                wait_until(lambda: not group_members(self.process.pid), GROUP_END_TIMEOUT,
+                           "the run's processes to end")
+            except JourneyError:
+                left = ", ".join(_describe(pid) for pid in group_members(self.process.pid))
+                if left:
+                    self.end_faults.append(f"{self.name} left processes running after its end: {left}")
         _end_group(self.process)
+        bad = [line for line in self.stderr().splitlines() if _BAD_END.search(line)]
+        if bad:
+            self.end_faults.append(f"{self.name}'s stderr tells of a bad end: " + " | ".join(bad[:5]))
+
+
+def _describe(pid: int) -> str:
+    try:
+        command = Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return str(pid)
+    return f"{pid} ({command.strip()[:120]})"
 
 
 class Session:
@@ -634,6 +756,11 @@ class Session:
     def tray_icons(self) -> list[dict]:
         return self.desktop.tray_icons()
 
+    def polkit(self) -> None:
+        """Gives the journey's system bus polkit's authority, for the program runs started
+        afterwards."""
+        self.desktop.start_polkit()
+
     def window_names(self) -> list[str]:
         return self.desktop.window_names()
 
@@ -672,14 +799,13 @@ class Session:
             self.extra_env[variable] = nowhere
         self.extra_env["no_proxy"] = self.extra_env["NO_PROXY"] = "127.0.0.1,localhost,::1"
 
-    def sanitizer_reports(self) -> list[str]:
-        """The AddressSanitizer and UndefinedBehaviorSanitizer reports in the runs' stderr."""
-        reports = []
+    def end_faults(self) -> list[str]:
+        """What was wrong with the ends of the runs (closed first, Lumora.close)."""
+        faults = []
         for run in self.runs:
-            for line in run.stderr().splitlines():
-                if "ERROR: AddressSanitizer" in line or ": runtime error: " in line:
-                    reports.append(f"{run.name}: {line}")
-        return reports
+            run.close()
+            faults.extend(run.end_faults)
+        return faults
 
     def report(self) -> str:
         """The runs' stderr and the end of the program's log, for a failing journey."""

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The desktop's notification server, on a session bus of its own that every user may join (a
-journey runs as root, its program may run as a normal user)."""
+journey runs as root, its program may run as a normal user). BUS_CONFIG is such a bus's
+configuration (the harness's own system bus uses it too)."""
 
 import ctypes
 import shutil
@@ -14,7 +15,7 @@ from ._process import WAIT, StandInProgram, program
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>{type}</type>
   <listen>unix:path={socket}</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
@@ -47,7 +48,7 @@ class Notifications(StandInProgram):
         self._folder = Path(tempfile.mkdtemp(prefix="lumora-world-bus-"))
         self._folder.chmod(0o755)
         config = self._folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(socket=self._folder / "bus"))
+        config.write_text(BUS_CONFIG.format(type="session", socket=self._folder / "bus"))
         self._daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
                                          "--print-address=1"], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                         preexec_fn=_end_with_the_harness)

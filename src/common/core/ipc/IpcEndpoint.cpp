@@ -415,11 +415,14 @@ QCoro::Task<std::unique_ptr<IpcPeer>> ConnectIpcPeerAsync(IpcConnectOptions opti
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout,
                      [completion] { completion->TrySetResult(QStringLiteral("no answer within the time-out")); });
+    // The outcome resumes this task inside the socket's signal, and a failure ends the peer there.
     QObject::connect(socket, &QLocalSocket::errorOccurred, &timer,
-                     [completion, socket](QLocalSocket::LocalSocketError) {
+                     [completion, socket, &peer](QLocalSocket::LocalSocketError) {
+                         const IpcPeer::SocketSignalScope scope(*peer);
                          completion->TrySetResult(QStringLiteral("cannot connect: ") + socket->errorString());
                      });
     QObject::connect(socket, &QLocalSocket::connected, &timer, [&, completion, socket] {
+        const IpcPeer::SocketSignalScope scope(*peer);
         const auto credentials = IpcCredentialsOf(socket->socketDescriptor());
         if (!credentials) {
             completion->TrySetResult(QStringLiteral("the system does not report the serving process"));

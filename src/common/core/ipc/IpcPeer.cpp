@@ -23,13 +23,24 @@ IpcPeer::~IpcPeer()
 {
     alive_.End();
     auto pending = std::move(pending_);
-    for (auto& [id, call] : pending) {
-        call->completion.TrySetResult(std::nullopt);
-    }
+    pending_.clear();
     if (socket_) {
-        QObject::disconnect(socket_, nullptr, nullptr, nullptr);
-        socket_->abort();
-        delete socket_.data();
+        QLocalSocket* socket = socket_.data();
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        // Destroyed from inside one of the socket's own signals (SocketSignalScope).
+        if (*signalDepth_ > 0) {
+            socket->deleteLater();
+        } else {
+            delete socket;
+        }
+    }
+    // Last: the callers resumed here touch nothing of this peer.
+    for (auto& [id, call] : pending) {
+        if (call->timer) {
+            call->timer->stop();
+        }
+        call->completion.TrySetResult(std::nullopt);
     }
 }
 
@@ -39,20 +50,33 @@ void IpcPeer::Start()
         Drop(QStringLiteral("no connection"));
         return;
     }
-    QObject::connect(socket_, &QLocalSocket::readyRead, socket_, [this] { OnReadable(); });
-    QObject::connect(socket_, &QLocalSocket::disconnected, socket_,
-                     [this] { Drop(QStringLiteral("the connection ended")); });
-    QObject::connect(socket_, &QLocalSocket::errorOccurred, socket_, [this](QLocalSocket::LocalSocketError error) {
-        if (error != QLocalSocket::OperationError) {
-            Drop(QStringLiteral("the connection failed: ") + socket_->errorString());
-        }
+    const auto depth = signalDepth_;
+    QObject::connect(socket_, &QLocalSocket::readyRead, socket_, [this, depth] {
+        const SocketSignalScope scope(depth);
+        OnReadable();
     });
+    QObject::connect(socket_, &QLocalSocket::disconnected, socket_, [this, depth] {
+        const SocketSignalScope scope(depth);
+        Drop(QStringLiteral("the connection ended"));
+    });
+    QObject::connect(socket_, &QLocalSocket::errorOccurred, socket_,
+                     [this, depth](QLocalSocket::LocalSocketError error) {
+                         const SocketSignalScope scope(depth);
+                         if (error != QLocalSocket::OperationError) {
+                             Drop(QStringLiteral("the connection failed: ") + socket_->errorString());
+                         }
+                     });
     if (socket_->state() != QLocalSocket::ConnectedState) {
         Drop(QStringLiteral("the connection ended"));
         return;
     }
     if (socket_->bytesAvailable() > 0) {
-        QTimer::singleShot(0, socket_, [this] { OnReadable(); });
+        // The socket may outlive the peer by a turn of the loop (see the destructor).
+        QTimer::singleShot(0, socket_, [this, alive = alive_.Watch()] {
+            if (alive) {
+                OnReadable();
+            }
+        });
     }
 }
 
@@ -76,20 +100,23 @@ void IpcPeer::Drop(const QString& reason)
         return;
     }
     broken_ = true;
+    // The socket is closed before any caller resumes: a resumed caller may end this peer (and
+    // with it the socket), so nothing of either is touched after the first one.
+    if (socket_) {
+        socket_->abort();
+    }
     auto pending = std::move(pending_);
     pending_.clear();
+    auto handler = std::move(onBroken_);
+    onBroken_ = nullptr;
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     for (auto& [id, call] : pending) {
         if (call->timer) {
             call->timer->stop();
         }
         call->completion.TrySetResult(std::nullopt);
     }
-    if (socket_) {
-        socket_->abort();
-    }
-    if (onBroken_) {
-        auto handler = std::move(onBroken_);
-        onBroken_ = nullptr;
+    if (handler && alive) {
         handler(reason);
     }
 }

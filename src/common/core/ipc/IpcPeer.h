@@ -90,6 +90,22 @@ public:
 
     QLocalSocket* Socket() const { return socket_; }
 
+    // Held by every handler of one of the socket's signals for as long as it runs: a peer that
+    // ends meanwhile (a caller it resumed let it go) leaves its socket to go once the signal is
+    // over, since the socket still runs the code that sent it. Outlives the peer.
+    class SocketSignalScope
+    {
+    public:
+        explicit SocketSignalScope(const IpcPeer& peer) : SocketSignalScope(peer.signalDepth_) {}
+        explicit SocketSignalScope(std::shared_ptr<int> depth) : depth_(std::move(depth)) { ++*depth_; }
+        ~SocketSignalScope() { --*depth_; }
+        SocketSignalScope(const SocketSignalScope&) = delete;
+        SocketSignalScope& operator=(const SocketSignalScope&) = delete;
+
+    private:
+        std::shared_ptr<int> depth_;
+    };
+
 private:
     struct Pending;
 
@@ -107,6 +123,8 @@ private:
     std::uint64_t nextId_ = 1;
     bool open_ = false;
     bool broken_ = false;
+    // How many of the socket's signal handlers run right now.
+    std::shared_ptr<int> signalDepth_ = std::make_shared<int>(0);
     // Lets coroutines that outlive the peer see that it is gone.
     Veyra::Common::LifetimeGuard alive_;
 };

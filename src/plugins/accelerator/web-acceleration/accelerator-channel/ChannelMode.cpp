@@ -14,7 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -97,6 +101,22 @@ QStringList ParentExecutables()
     return parents;
 }
 
+// SIGINT, SIGTERM and SIGHUP (a session's end sends them to the whole process group, the main
+// process's and ours at once) end the loop in order: blocked in every thread, the threads made
+// later included, and read from a signal descriptor on the loop's thread. -1 when there is none.
+int TakeStopSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) {
+        return -1;
+    }
+    return ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
 } // namespace
 
 bool IsChannelMode(int argc, char** argv)
@@ -116,7 +136,19 @@ int RunChannelMode(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    const int stopSignals = TakeStopSignals();
+    if (stopSignals < 0) {
+        std::cerr << "Lumora.Accelerator: the stop signals cannot be taken\n";
+        return 1;
+    }
     QCoreApplication app(argc, argv);
+    QSocketNotifier stopNotifier(stopSignals, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [stopSignals] {
+        signalfd_siginfo received{};
+        while (::read(stopSignals, &received, sizeof(received)) == static_cast<ssize_t>(sizeof(received))) {
+        }
+        QCoreApplication::exit(0);
+    });
 
     // Upstream names go to the settings' DNS servers; without any, only outside hosts mode (where
     // the hosts file points the steered names back at us) may the system resolver answer.
