@@ -2,20 +2,24 @@
 """The game library where a person's path bends: two damaged edits stores in a row leave two kept
 copies, each named on the page; a change of two cache shards cut midway and first met while Steam
 runs stays whole until a start with Steam closed rolls it back; a kill -9 in the middle of an
-edits save from the editor leaves a whole store and, after the restart, no temporary file; a DLC whose parent Steam stores as text shows
-under its game."""
+edits save from the editor leaves a whole store and, after the restart, no temporary file; a
+save that cannot write is said in the window and changes nothing; a DLC whose parent Steam
+stores as text shows under its game."""
 
 import json
 import os
+import pwd
 import shutil
 import signal
 import subprocess
 import time
 from contextlib import contextmanager
 
+import pytest
+
 import world
 from harness import wait_until
-from shell import inside, started, steady
+from shell import chinese, inside, started, steady
 from test_game_library import STRIKE, open_library
 from test_page_template import open_tab
 
@@ -136,10 +140,10 @@ def large_edits_store(store):
     return text
 
 
-def edit_name(run, window, shown, name):
+def edit_name(run, window, shown, name, entry="Edit game information"):
     """Opens World Strike's editor from its card's menu and types a new name (not yet saved)."""
     run.click(run.item(window, text=shown, what=f"{shown} in the library"), button="right")
-    run.click(steady(run, "the menu's edit entry", text="Edit game information"))
+    run.click(steady(run, "the menu's edit entry", text=entry))
     names = steady(run, "the editor's name field", objectName="nameField")
     field = next(t for t in run.find(window, text=shown) if inside(t, names))
     run.click(field)
@@ -185,6 +189,40 @@ def test_a_kill_during_an_edits_save_leaves_the_store_whole_and_nothing_behind(s
                timeout=240, what="the save to reach the store")
     run.item(window, text="World Strike Platinum", what="the new name in the library")
     assert not temporaries(store)
+    assert run.terminate() == 0
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+def test_an_edits_save_that_cannot_write_is_said_in_the_window_and_loses_nothing(session):
+    try:
+        pwd.getpwnam("nobody")
+    except KeyError:
+        pytest.skip("no user nobody to run the program as")
+    steam = world.SteamFolder()
+    store = edits_store(session)
+    text = json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}})
+    store.write_text(text)
+    session.settings("UISettings", Language="zh-Hans")
+    session.run_as("nobody")
+    session.use(steam=steam)
+    run = session.start()
+    window = started(run)
+    open_tab(run, window, "tab:GameList-")
+    # The store's folder can no longer be written (a full or read-only disk says the same).
+    store.parent.chmod(0o555)
+    try:
+        edit_name(run, window, "World Strike Remastered", "World Strike Gold", chinese("GameList_EditAppInfo"))
+        run.click(steady(run, "the editor's Save", text=chinese("Save")))
+        run.item(text=chinese("SaveEditedAppInfo_SaveFailed"), what="the failed save said")
+        run.picture(window, "save-refused")
+        assert not run.find(text=chinese("L10nGames_SaveEditNotice"))
+        # Nothing lost or half-done: the store as it was, the library showing what it holds.
+        assert store.read_text() == text
+        assert not temporaries(store)
+        run.item(window, text="World Strike Remastered", what="the stored name still in the library")
+        assert not run.find(window, text="World Strike Gold")
+    finally:
+        store.parent.chmod(0o755)
     assert run.terminate() == 0
 
 
