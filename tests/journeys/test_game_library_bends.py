@@ -1,18 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game library where a person's path bends: two damaged edits stores in a row leave two kept
 copies, each named on the page; a change of two cache shards cut midway and first met while Steam
-runs stays whole until a start with Steam closed rolls it back; the temporary file of an edits
-save cut off by a kill is gone after the restart; a DLC whose parent Steam stores as text shows
-under its game."""
+runs stays whole until a start with Steam closed rolls it back; a kill -9 in the middle of an
+edits save from the editor leaves a whole store and, after the restart, no temporary file; a
+save that cannot write is said in the window and changes nothing; a DLC whose parent Steam
+stores as text shows under its game."""
 
 import json
+import os
+import pwd
 import shutil
+import signal
 import subprocess
+import time
 from contextlib import contextmanager
+
+import pytest
 
 import world
 from harness import wait_until
-from shell import started, steady
+from shell import chinese, inside, started, steady
 from test_game_library import STRIKE, open_library
 from test_page_template import open_tab
 
@@ -124,23 +131,103 @@ def test_a_two_shard_change_cut_midway_is_rolled_back_once_steam_is_closed(sessi
     assert run.terminate() == 0
 
 
-def test_the_temporary_file_of_an_edits_save_cut_by_a_kill_is_gone_after_the_restart(session):
+def large_edits_store(store):
+    """A store of many edited apps, some 20 MB (World Strike's edit among them); its text."""
+    edits = {str(900000 + i): {"Name": f"Filler game {i} " + "n" * 300} for i in range(60000)}
+    edits[str(STRIKE)] = {"Name": "World Strike Remastered"}
+    text = json.dumps(edits, separators=(",", ":"))
+    store.write_text(text)
+    return text
+
+
+def edit_name(run, window, shown, name, entry="Edit game information"):
+    """Opens World Strike's editor from its card's menu and types a new name (not yet saved)."""
+    run.click(run.item(window, text=shown, what=f"{shown} in the library"), button="right")
+    run.click(steady(run, "the menu's edit entry", text=entry))
+    names = steady(run, "the editor's name field", objectName="nameField")
+    field = next(t for t in run.find(window, text=shown) if inside(t, names))
+    run.click(field)
+    run.key("Ctrl+A")
+    run.type(name)
+    wait_until(lambda: run.property(field, "text") == name, what="the new name in the field")
+
+
+def test_a_kill_during_an_edits_save_leaves_the_store_whole_and_nothing_behind(session):
     steam = world.SteamFolder()
     store = edits_store(session)
-    store.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    old = large_edits_store(store)
     run, window = open_library(session, steam, "World Strike Remastered")
-    # What a kill -9 in the middle of a save of a large store leaves: the hidden temporary file
-    # of its atomic replacement, written in part.
-    leftover = store.with_name(f".{store.name}.tmp-Ab3dE9")
-    leftover.write_bytes(b'{"10": {"Name": "' + b"x" * 2_000_000)
-    run.process.kill()
-    run.process.wait()
+    edit_name(run, window, "World Strike Remastered", "World Strike Gold")
+    run.picture(window, "editor-before-save")
+    run.click(steady(run, "the editor's Save", text="Save"))
 
-    run, window = open_library(session, steam, "World Strike Remastered")
-    wait_until(lambda: not leftover.exists(), what="the temporary file to be removed")
-    assert sorted(p.name for p in store.parent.iterdir() if p.name.startswith(f".{store.name}")) == []
-    assert json.loads(store.read_text()) == {str(STRIKE): {"Name": "World Strike Remastered"}}
+    # This journey means to kill: the program (its whole process group) gets SIGKILL while the
+    # store's hidden temporary file is being written.
+    deadline = time.monotonic() + 240
+    while not temporaries(store):
+        assert time.monotonic() < deadline, "no write of the edits store began"
+        time.sleep(0.001)
+    os.killpg(run.process.pid, signal.SIGKILL)
+    run.process.wait()
+    # Whole: the old store or the new one, never a part of either.
+    text = store.read_text()
+    stored = json.loads(text)
+    assert text == old or stored[str(STRIKE)] == {"Name": "World Strike Gold"}, "the store is neither old nor new"
+    assert len(stored) == 60001
+    shown = "World Strike Remastered" if text == old else "World Strike Gold"
+
+    # The restart clears what the cut save left and shows the stored edit.
+    run, window = open_library(session, steam, shown)
+    wait_until(lambda: not temporaries(store), what="the temporary file to be removed")
+    assert len(json.loads(store.read_text())) == 60001
+    run.picture(window, "after-the-kill")
+
+    # And a save that runs to its end writes the new name into the store.
+    edit_name(run, window, shown, "World Strike Platinum")
+    run.click(steady(run, "the editor's Save", text="Save"))
+    wait_until(lambda: json.loads(store.read_text())[str(STRIKE)] == {"Name": "World Strike Platinum"},
+               timeout=240, what="the save to reach the store")
+    run.item(window, text="World Strike Platinum", what="the new name in the library")
+    assert not temporaries(store)
     assert run.terminate() == 0
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+def test_an_edits_save_that_cannot_write_is_said_in_the_window_and_loses_nothing(session):
+    try:
+        pwd.getpwnam("nobody")
+    except KeyError:
+        pytest.skip("no user nobody to run the program as")
+    steam = world.SteamFolder()
+    store = edits_store(session)
+    text = json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}})
+    store.write_text(text)
+    session.settings("UISettings", Language="zh-Hans")
+    session.run_as("nobody")
+    session.use(steam=steam)
+    run = session.start()
+    window = started(run)
+    open_tab(run, window, "tab:GameList-")
+    # The store's folder can no longer be written (a full or read-only disk says the same).
+    store.parent.chmod(0o555)
+    try:
+        edit_name(run, window, "World Strike Remastered", "World Strike Gold", chinese("GameList_EditAppInfo"))
+        run.click(steady(run, "the editor's Save", text=chinese("Save")))
+        run.item(text=chinese("SaveEditedAppInfo_SaveFailed"), what="the failed save said")
+        run.picture(window, "save-refused")
+        assert not run.find(text=chinese("L10nGames_SaveEditNotice"))
+        # Nothing lost or half-done: the store as it was, the library showing what it holds.
+        assert store.read_text() == text
+        assert not temporaries(store)
+        run.item(window, text="World Strike Remastered", what="the stored name still in the library")
+        assert not run.find(window, text="World Strike Gold")
+    finally:
+        store.parent.chmod(0o755)
+    assert run.terminate() == 0
+
+
+def temporaries(store):
+    return [p.name for p in store.parent.iterdir() if p.name.startswith(f".{store.name}.tmp-")]
 
 
 def test_a_dlc_whose_parent_is_text_shows_under_its_game(session):

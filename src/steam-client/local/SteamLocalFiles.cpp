@@ -843,9 +843,14 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
 
 namespace {
 
+// An app's own members keep their order; the store as a whole is read into a sorted map and
+// written app by app. Both matter: an ordered object finds and inserts a key by walking all of
+// its keys, so a store of many thousand edited apps took minutes to read or write that way.
 using Json = nlohmann::ordered_json;
+using StoreJson = nlohmann::json;
 
-std::optional<std::string> JsonText(const Json& object, const char* key)
+template <typename Object>
+std::optional<std::string> JsonText(const Object& object, const char* key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -853,14 +858,15 @@ std::optional<std::string> JsonText(const Json& object, const char* key)
     if (!it->is_string())
         throw Common::InvalidDataException(std::string("The member \"") + key +
                                            "\" of a Steam app edit is not a text.");
-    return it->get<std::string>();
+    return it->template get<std::string>();
 }
 
 } // namespace
 
 std::string SerializeAppInfoEdits(const SteamAppEdits& edits)
 {
-    Json root = Json::object();
+    // {"<app id>":{...},...} in the order of the app ids, each app's object as written below.
+    std::string text = "{";
     for (const auto& [appId, edit] : edits) {
         Json object = Json::object();
         const auto put = [&object](const char* key, const std::optional<std::string>& value) {
@@ -888,17 +894,21 @@ std::string SerializeAppInfoEdits(const SteamAppEdits& edits)
             }
             object["LaunchItems"] = std::move(items);
         }
-        root[std::to_string(appId)] = std::move(object);
+        if (text.size() > 1)
+            text += ',';
+        text += '"' + std::to_string(appId) + "\":";
+        text += object.dump(-1, ' ', false, Json::error_handler_t::strict);
     }
-    return root.dump(-1, ' ', false, Json::error_handler_t::strict);
+    text += '}';
+    return text;
 }
 
 SteamAppEdits ParseAppInfoEdits(std::string_view json)
 {
-    Json root;
+    StoreJson root;
     try {
-        root = Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& failure) {
+        root = StoreJson::parse(json.begin(), json.end());
+    } catch (const StoreJson::exception& failure) {
         throw Common::InvalidDataException(std::string("Steam app edits are not valid JSON: ") + failure.what());
     }
     if (root.is_null())
@@ -922,7 +932,7 @@ SteamAppEdits ParseAppInfoEdits(std::string_view json)
             if (!items->is_array())
                 throw Common::InvalidDataException("The launch items of " + key + " are not an array.");
             auto list = std::make_shared<std::vector<SteamLaunchEdit>>();
-            for (const Json& item : *items) {
+            for (const StoreJson& item : *items) {
                 if (!item.is_object())
                     throw Common::InvalidDataException("A launch item of " + key + " is not an object.");
                 list->push_back({JsonText(item, "Label"), JsonText(item, "Executable"), JsonText(item, "Arguments"),

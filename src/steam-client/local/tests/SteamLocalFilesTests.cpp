@@ -450,6 +450,28 @@ TEST_F(FakeSteam, EditsStore)
         EXPECT_THROW(ParseAppInfoEdits(bad), Veyra::Common::InvalidDataException) << bad;
 }
 
+// A person with many edited apps: a store of 30,000 of them is read and written whole, in the
+// order of the app ids, as a store of three is. Reading or writing it used to walk every key
+// already seen for each new one: minutes for such a store, long enough that a save seemed to do
+// nothing and the library's window stood still.
+TEST_F(FakeSteam, AStoreOfManyEditedAppsIsReadAndWrittenWhole)
+{
+    SteamAppEdits edits;
+    for (std::uint32_t id = 1; id <= 30000; ++id) {
+        edits[id].Name = std::to_string(id);
+        edits[id].SortAs = "s";
+    }
+    const std::string path = (home_ / "data" / "steam-app-edits.json").string();
+    WriteAppInfoEdits(path, edits);
+    const SteamAppEdits back = ReadAppInfoEdits(path);
+    ASSERT_EQ(back.size(), edits.size());
+    EXPECT_EQ(back.at(1).Name, edits.at(1).Name);
+    EXPECT_EQ(back.at(29999).Name, "29999");
+    const std::string text = SerializeAppInfoEdits(back);
+    EXPECT_EQ(text, Veyra::Common::ReadRegularFile(path, {.MaxSize = std::size_t{64} << 20}).Value());
+    EXPECT_LT(text.find("\"9\":"), text.find("\"10\":"));
+}
+
 TEST_F(FakeSteam, SteamProcessesAreThoseOfItsFolder)
 {
     // A program named like Steam's client inside the Steam folder, and one outside it.
