@@ -94,6 +94,14 @@ bool StartSteam(const std::string& program, const QStringList& arguments);
 // the key exists there. False when a value could not be written.
 bool SetSteamCurrentUser(const QString& accountName);
 
+// Whether `steamDir` is the folder of a Steam installed from Flathub: it lies inside that
+// sandbox's own home, "~/.var/app/com.valvesoftware.Steam".
+bool IsFlatpakSteamFolder(const std::string& steamDir);
+
+// Starts the Steam installed from Flathub in its sandbox, as Flatpak starts it:
+// "flatpak run com.valvesoftware.Steam <arguments>". False when flatpak could not be started.
+bool StartFlatpakSteam(const QStringList& arguments);
+
 // The registry.vdf of the Steam in `steamDir`: a Flatpak Steam (its folder inside
 // "~/.var/app/com.valvesoftware.Steam") keeps it in that sandbox's own home,
 // "~/.var/app/com.valvesoftware.Steam/.steam/registry.vdf"; any other is the registry store's

@@ -599,19 +599,39 @@ void SetBetweenSwitchWritesForTesting(std::function<void()> hook)
     betweenWrites = std::move(hook);
 }
 
+namespace {
+
+constexpr const char* kFlatpakSteamId = "com.valvesoftware.Steam";
+
+fs::path FlatpakSteamSandbox()
+{
+    return fs::path(QDir::homePath().toStdString()) / ".var/app" / kFlatpakSteamId;
+}
+
+} // namespace
+
+bool IsFlatpakSteamFolder(const std::string& steamDir)
+{
+    if (steamDir.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(steamDir, error);
+    const fs::path root = error ? fs::path() : fs::weakly_canonical(FlatpakSteamSandbox(), error);
+    return !error && !root.empty() && Inside(folder, root);
+}
+
+bool StartFlatpakSteam(const QStringList& arguments)
+{
+    return QProcess::startDetached(QStringLiteral("flatpak"),
+                                   QStringList{QStringLiteral("run"), QString::fromLatin1(kFlatpakSteamId)} +
+                                       arguments);
+}
+
 QString SteamRegistryFileOf(const std::string& steamDir)
 {
-    if (!steamDir.empty()) {
-        std::error_code error;
-        const fs::path sandbox = fs::path(QDir::homePath().toStdString()) / ".var/app/com.valvesoftware.Steam";
-        const fs::path folder = fs::weakly_canonical(steamDir, error);
-        const fs::path root = error ? fs::path() : fs::weakly_canonical(sandbox, error);
-        if (!error && !root.empty()) {
-            const auto [end, inside] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
-            static_cast<void>(inside);
-            if (end == root.end())
-                return QString::fromStdString((sandbox / ".steam" / "registry.vdf").string());
-        }
+    if (IsFlatpakSteamFolder(steamDir)) {
+        return QString::fromStdString((FlatpakSteamSandbox() / ".steam" / "registry.vdf").string());
     }
     return Common::Registry::SteamRegistryFile();
 }

@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace Veyra::SteamClient;
@@ -834,6 +836,47 @@ TEST_F(FakeSteam, AFlatpakSteamSwitchesItsOwnRegistryVdf)
               QString());
     EXPECT_NE(Read(registry).find("\"AutoLoginUser\"\t\t\"bob\""), std::string::npos) << Read(registry);
     EXPECT_FALSE(fs::exists(home_ / ".steam")) << "nothing is made where Steam does not look";
+}
+
+// Steam from Flathub starts in its sandbox, through flatpak; Steam for Linux by its own program.
+// Stand-ins of both write what they were started with.
+TEST_F(FakeSteam, SteamStartsAsItWasInstalled)
+{
+    qputenv("HOME", QByteArray::fromStdString(home_.string()));
+    const fs::path bin = home_ / "bin";
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + previousPath);
+    const auto standIn = [](const fs::path& script, const fs::path& record) {
+        Write(script, "#!/bin/sh\nprintf '%s ' \"$@\" > '" + record.string() + ".part'\nmv '" + record.string() +
+                          ".part' '" + record.string() + "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+    };
+    const fs::path flatpakSteam = home_ / ".var/app/com.valvesoftware.Steam/.local/share/Steam";
+    standIn(bin / "flatpak", home_ / "flatpak-started");
+    const struct {
+        fs::path folder;
+        fs::path record;
+        std::string arguments;
+    } cases[] = {
+        {flatpakSteam, home_ / "flatpak-started", "run com.valvesoftware.Steam -silent -tcp "},
+        {steam_, home_ / "steam-started", "-silent -tcp "},
+    };
+    for (const auto& [folder, record, arguments] : cases) {
+        SCOPED_TRACE(folder.string());
+        standIn(folder / "steam.sh", folder == flatpakSteam ? home_ / "flatpak-steam.sh-started" : record);
+        SteamServiceImpl::Settings settings;
+        settings.SteamProgramPath = [folder] {
+            return std::optional(QString::fromStdString((folder / "steam.sh").string()));
+        };
+        SteamServiceImpl service(settings);
+        service.StartSteam(QStringLiteral("-silent -tcp"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(Read(record), arguments);
+    }
+    EXPECT_FALSE(fs::exists(home_ / "flatpak-steam.sh-started")) << "the sandbox's steam.sh was run from outside it";
+    qputenv("PATH", previousPath);
 }
 
 // Run by FakeSteam.ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart: switches to bob and
