@@ -76,8 +76,13 @@ struct SteamDirectoryCache {
 // The process names of Steam for Linux, the client first.
 const std::vector<std::string>& SteamProcessNames();
 
-// This user's processes with a Steam process name whose program lies inside steamDir.
+// This user's processes with a Steam process name whose program lies inside steamDir; for the
+// Steam from Flathub (IsFlatpakSteamFolder) also those that run in its sandbox, whose programs
+// are named by the sandbox's own paths.
 std::vector<int> FindSteamProcesses(const std::string& steamDir);
+// Whether the process whose root folder is `processRoot` ("/proc/<pid>/root") runs in the
+// sandbox of the Steam from Flathub: the sandbox's ".flatpak-info" names that application.
+bool RunsInFlatpakSteam(const std::string& processRoot);
 // The client's process id, or 0.
 int GetSteamProcessPid(const std::string& steamDir);
 // True when the client was started with "-steamchina" (any letter case).

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -836,6 +837,35 @@ TEST_F(FakeSteam, AFlatpakSteamSwitchesItsOwnRegistryVdf)
               QString());
     EXPECT_NE(Read(registry).find("\"AutoLoginUser\"\t\t\"bob\""), std::string::npos) << Read(registry);
     EXPECT_FALSE(fs::exists(home_ / ".steam")) << "nothing is made where Steam does not look";
+}
+
+// Steam from Flathub runs in its sandbox, where its programs have the sandbox's own paths: its
+// processes are known by the sandbox's ".flatpak-info" under the process's root folder.
+TEST_F(FakeSteam, AFlatpakSteamsProcessesAreKnownByTheirSandbox)
+{
+    const struct {
+        const char* info; // nullptr: no file; "fifo": a FIFO in its place
+        bool steam;
+    } cases[] = {
+        {"[Application]\nname=com.valvesoftware.Steam\nruntime=runtime/com.valvesoftware.Steam.Platform\n", true},
+        {"[Application]\r\nname=com.valvesoftware.Steam\r\n", true},
+        {"[Application]\nname=org.mozilla.firefox\n", false},
+        {"[Application]\nname=com.valvesoftware.SteamLink\n", false},
+        {"[Instance]\nname=com.valvesoftware.Steam\n[Application]\nname=org.other.App\n", false},
+        {nullptr, false},
+        {"fifo", false},
+    };
+    int index = 0;
+    for (const auto& [info, steam] : cases) {
+        const fs::path root = home_ / ("root" + std::to_string(index++));
+        SCOPED_TRACE(info ? info : "no file");
+        fs::create_directories(root);
+        if (info != nullptr && std::string(info) == "fifo")
+            ASSERT_EQ(::mkfifo((root / ".flatpak-info").c_str(), 0600), 0);
+        else if (info != nullptr)
+            Write(root / ".flatpak-info", info);
+        EXPECT_EQ(RunsInFlatpakSteam(root.string()), steam);
+    }
 }
 
 // Steam from Flathub starts in its sandbox, through flatpak; Steam for Linux by its own program.
