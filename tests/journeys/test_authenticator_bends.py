@@ -6,6 +6,7 @@ a lock."""
 
 import http.server
 import json
+import os
 import re
 import subprocess
 import threading
@@ -127,8 +128,9 @@ def test_markup_from_other_people_is_shown_as_text_and_fetches_nothing(session):
 
 def test_a_steam_installed_from_flathub_switches_accounts(session):
     """Steam from Flathub keeps its folder and its registry.vdf in the sandbox's own home and has
-    no ~/.steam: its accounts are listed, and a switch writes that registry.vdf and its account
-    list."""
+    no ~/.steam: its accounts are listed, "Switch to this account" writes that registry.vdf and
+    its account list and starts Steam again as Flatpak does (a stand-in `flatpak` on PATH), and
+    so does the command line's switch."""
     steam = world.SteamFolder()
     session.use(steam=steam)
     home = session.profile.home
@@ -146,20 +148,50 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
         link.unlink()
     (home / ".steam").rmdir()
     assert auto_login_user(registry.read_text()) == "alice"
+    users = flatpak_steam / "config/loginusers.vdf"
 
-    # Its accounts are listed on the account page.
+    # Stand-ins that note how they were started: flatpak on PATH, and the sandbox's own steam.sh,
+    # which only the sandbox may run.
+    bin_folder = session.root / "bin"
+    bin_folder.mkdir()
+    started_by_flatpak = session.root / "flatpak.log"
+    started_outside = session.root / "steam.sh.log"
+    for script, log in ((bin_folder / "flatpak", started_by_flatpak), (flatpak_steam / "steam.sh", started_outside)):
+        script.write_text(f'#!/bin/sh\necho "$*" >> "{log}"\n')
+        script.chmod(0o755)
+    session.extra_env["PATH"] = f"{bin_folder}:{os.environ.get('PATH', '/usr/bin:/bin')}"
+
+    def starts():
+        return started_by_flatpak.read_text().splitlines() if started_by_flatpak.exists() else []
+
+    # Its accounts are listed on the account page, and Bob is switched to from his card's menu.
     run = session.start()
     window = started(run)
     from shell import click_tab
     click_tab(run, window, "Account switching")
-    run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
+    bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
     run.picture(window, "flathub-accounts")
+    # The cards stand side by side: Bob's menu button is the nearest one right of his name.
+    menu = min((b for b in run.find(window, objectName="accountMenuButton") if b["x"] > bob["x"]),
+               key=lambda b: abs(b["y"] - bob["y"]) + b["x"] - bob["x"])
+    run.click(menu)
+    run.click(steady(run, None, "the switch entry", text="Switch to this account"))
+    run.item(window, objectName="snackbarMessage", text="Steam has switched to account Bob",
+             what="the word that Steam was switched")
+    assert auto_login_user(registry.read_text()) == "bob", registry.read_text()
+    assert signs_in(users.read_text(), "bob")
+    wait_until(lambda: starts() == ["run com.valvesoftware.Steam"], what="Steam to be started through flatpak")
+    run.picture(window, "flathub-switched")
     assert run.terminate() == 0
 
-    switch = session.start("-clt", "steam", "-account", "bob", automation=False, name="switch")
+    # The command line's switch goes the same way.
+    switch = session.start("-clt", "steam", "-account", "alice", automation=False, name="switch")
     assert switch.wait() == 0, switch.stderr()
-    assert auto_login_user(registry.read_text()) == "bob", registry.read_text()
-    assert signs_in((flatpak_steam / "config/loginusers.vdf").read_text(), "bob")
+    assert auto_login_user(registry.read_text()) == "alice", registry.read_text()
+    assert signs_in(users.read_text(), "alice")
+    wait_until(lambda: len(starts()) == 2, what="the command line's switch to start Steam through flatpak")
+    assert starts() == ["run com.valvesoftware.Steam"] * 2, starts()
+    assert not started_outside.exists(), started_outside.read_text()
     assert not (home / ".steam").exists(), "nothing is made where this Steam does not look"
 
 

@@ -76,8 +76,13 @@ struct SteamDirectoryCache {
 // The process names of Steam for Linux, the client first.
 const std::vector<std::string>& SteamProcessNames();
 
-// This user's processes with a Steam process name whose program lies inside steamDir.
+// This user's processes with a Steam process name whose program lies inside steamDir; for the
+// Steam from Flathub (IsFlatpakSteamFolder) also those that run in its sandbox, whose programs
+// are named by the sandbox's own paths.
 std::vector<int> FindSteamProcesses(const std::string& steamDir);
+// Whether the process whose root folder is `processRoot` ("/proc/<pid>/root") runs in the
+// sandbox of the Steam from Flathub: the sandbox's ".flatpak-info" names that application.
+bool RunsInFlatpakSteam(const std::string& processRoot);
 // The client's process id, or 0.
 int GetSteamProcessPid(const std::string& steamDir);
 // True when the client was started with "-steamchina" (any letter case).
@@ -93,6 +98,14 @@ bool StartSteam(const std::string& program, const QStringList& arguments);
 // "AutoLoginUser_steamchina" and "RememberPassword" = 1 in Steam's registry.vdf, written only when
 // the key exists there. False when a value could not be written.
 bool SetSteamCurrentUser(const QString& accountName);
+
+// Whether `steamDir` is the folder of a Steam installed from Flathub: it lies inside that
+// sandbox's own home, "~/.var/app/com.valvesoftware.Steam".
+bool IsFlatpakSteamFolder(const std::string& steamDir);
+
+// Starts the Steam installed from Flathub in its sandbox, as Flatpak starts it:
+// "flatpak run com.valvesoftware.Steam <arguments>". False when flatpak could not be started.
+bool StartFlatpakSteam(const QStringList& arguments);
 
 // The registry.vdf of the Steam in `steamDir`: a Flatpak Steam (its folder inside
 // "~/.var/app/com.valvesoftware.Steam") keeps it in that sandbox's own home,

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -220,6 +221,35 @@ const std::vector<std::string>& SteamProcessNames()
     return names;
 }
 
+namespace {
+
+constexpr const char* kFlatpakSteamId = "com.valvesoftware.Steam";
+
+fs::path FlatpakSteamSandbox()
+{
+    return fs::path(QDir::homePath().toStdString()) / ".var/app" / kFlatpakSteamId;
+}
+
+} // namespace
+
+bool RunsInFlatpakSteam(const std::string& processRoot)
+{
+    const auto text = Common::ReadRegularFile((fs::path(processRoot) / ".flatpak-info").string(), {.MaxSize = 1 << 16});
+    if (!text)
+        return false;
+    std::istringstream lines(text.Value());
+    bool application = false;
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.starts_with('['))
+            application = line == "[Application]";
+        else if (application && line == std::string("name=") + kFlatpakSteamId)
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> FindSteamProcesses(const std::string& steamDir)
 {
     std::vector<int> pids;
@@ -230,6 +260,7 @@ std::vector<int> FindSteamProcesses(const std::string& steamDir)
     if (error)
         return pids;
     const uid_t me = ::getuid();
+    const bool flatpak = IsFlatpakSteamFolder(steamDir);
     for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -245,7 +276,8 @@ std::vector<int> FindSteamProcesses(const std::string& steamDir)
             continue;
         std::error_code linkError;
         const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
-        if (linkError || !Inside(exe.lexically_normal(), folder))
+        if (linkError || !(Inside(exe.lexically_normal(), folder) ||
+                           (flatpak && RunsInFlatpakSteam((it->path() / "root").string()))))
             continue;
         pids.push_back(std::stoi(name));
     }
@@ -599,19 +631,28 @@ void SetBetweenSwitchWritesForTesting(std::function<void()> hook)
     betweenWrites = std::move(hook);
 }
 
+bool IsFlatpakSteamFolder(const std::string& steamDir)
+{
+    if (steamDir.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(steamDir, error);
+    const fs::path root = error ? fs::path() : fs::weakly_canonical(FlatpakSteamSandbox(), error);
+    return !error && !root.empty() && Inside(folder, root);
+}
+
+bool StartFlatpakSteam(const QStringList& arguments)
+{
+    return QProcess::startDetached(QStringLiteral("flatpak"),
+                                   QStringList{QStringLiteral("run"), QString::fromLatin1(kFlatpakSteamId)} +
+                                       arguments);
+}
+
 QString SteamRegistryFileOf(const std::string& steamDir)
 {
-    if (!steamDir.empty()) {
-        std::error_code error;
-        const fs::path sandbox = fs::path(QDir::homePath().toStdString()) / ".var/app/com.valvesoftware.Steam";
-        const fs::path folder = fs::weakly_canonical(steamDir, error);
-        const fs::path root = error ? fs::path() : fs::weakly_canonical(sandbox, error);
-        if (!error && !root.empty()) {
-            const auto [end, inside] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
-            static_cast<void>(inside);
-            if (end == root.end())
-                return QString::fromStdString((sandbox / ".steam" / "registry.vdf").string());
-        }
+    if (IsFlatpakSteamFolder(steamDir)) {
+        return QString::fromStdString((FlatpakSteamSandbox() / ".steam" / "registry.vdf").string());
     }
     return Common::Registry::SteamRegistryFile();
 }

@@ -168,10 +168,19 @@ QString SteamServiceImpl::RecoverInterruptedAccountSwitch()
 
 void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)
 {
+    const QStringList split = arguments ? QProcess::splitCommand(*arguments) : QStringList();
+    // Steam from Flathub runs in its sandbox: its folder's steam.sh run from outside would be
+    // another Steam, without the sandbox's runtime and its home.
+    if (IsFlatpakSteamFolder(SteamDirPath())) {
+        if (!StartFlatpakSteam(split))
+            Common::Log::Error(
+                QStringLiteral("SteamS"),
+                QStringLiteral("StartSteam: \"flatpak run com.valvesoftware.Steam\" could not be started."));
+        return;
+    }
     const std::optional<std::string> program = FindSteamProgram(Utf8(settings_.SteamProgramPath));
     if (!program)
         return;
-    const QStringList split = arguments ? QProcess::splitCommand(*arguments) : QStringList();
     SteamClient::StartSteam(*program, split);
 }
 

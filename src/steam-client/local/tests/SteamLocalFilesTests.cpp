@@ -20,10 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Veyra::SteamClient;
@@ -856,6 +859,76 @@ TEST_F(FakeSteam, AFlatpakSteamSwitchesItsOwnRegistryVdf)
               QString());
     EXPECT_NE(Read(registry).find("\"AutoLoginUser\"\t\t\"bob\""), std::string::npos) << Read(registry);
     EXPECT_FALSE(fs::exists(home_ / ".steam")) << "nothing is made where Steam does not look";
+}
+
+// Steam from Flathub runs in its sandbox, where its programs have the sandbox's own paths: its
+// processes are known by the sandbox's ".flatpak-info" under the process's root folder.
+TEST_F(FakeSteam, AFlatpakSteamsProcessesAreKnownByTheirSandbox)
+{
+    const struct {
+        const char* info; // nullptr: no file; "fifo": a FIFO in its place
+        bool steam;
+    } cases[] = {
+        {"[Application]\nname=com.valvesoftware.Steam\nruntime=runtime/com.valvesoftware.Steam.Platform\n", true},
+        {"[Application]\r\nname=com.valvesoftware.Steam\r\n", true},
+        {"[Application]\nname=org.mozilla.firefox\n", false},
+        {"[Application]\nname=com.valvesoftware.SteamLink\n", false},
+        {"[Instance]\nname=com.valvesoftware.Steam\n[Application]\nname=org.other.App\n", false},
+        {nullptr, false},
+        {"fifo", false},
+    };
+    int index = 0;
+    for (const auto& [info, steam] : cases) {
+        const fs::path root = home_ / ("root" + std::to_string(index++));
+        SCOPED_TRACE(info ? info : "no file");
+        fs::create_directories(root);
+        if (info != nullptr && std::string(info) == "fifo")
+            ASSERT_EQ(::mkfifo((root / ".flatpak-info").c_str(), 0600), 0);
+        else if (info != nullptr)
+            Write(root / ".flatpak-info", info);
+        EXPECT_EQ(RunsInFlatpakSteam(root.string()), steam);
+    }
+}
+
+// Steam from Flathub starts in its sandbox, through flatpak; Steam for Linux by its own program.
+// Stand-ins of both write what they were started with.
+TEST_F(FakeSteam, SteamStartsAsItWasInstalled)
+{
+    qputenv("HOME", QByteArray::fromStdString(home_.string()));
+    const fs::path bin = home_ / "bin";
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + previousPath);
+    const auto standIn = [](const fs::path& script, const fs::path& record) {
+        Write(script, "#!/bin/sh\nprintf '%s ' \"$@\" > '" + record.string() + ".part'\nmv '" + record.string() +
+                          ".part' '" + record.string() + "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+    };
+    const fs::path flatpakSteam = home_ / ".var/app/com.valvesoftware.Steam/.local/share/Steam";
+    standIn(bin / "flatpak", home_ / "flatpak-started");
+    const struct {
+        fs::path folder;
+        fs::path record;
+        std::string arguments;
+    } cases[] = {
+        {flatpakSteam, home_ / "flatpak-started", "run com.valvesoftware.Steam -silent -tcp "},
+        {steam_, home_ / "steam-started", "-silent -tcp "},
+    };
+    for (const auto& [folder, record, arguments] : cases) {
+        SCOPED_TRACE(folder.string());
+        standIn(folder / "steam.sh", folder == flatpakSteam ? home_ / "flatpak-steam.sh-started" : record);
+        SteamServiceImpl::Settings settings;
+        settings.SteamProgramPath = [folder] {
+            return std::optional(QString::fromStdString((folder / "steam.sh").string()));
+        };
+        SteamServiceImpl service(settings);
+        service.StartSteam(QStringLiteral("-silent -tcp"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(Read(record), arguments);
+    }
+    EXPECT_FALSE(fs::exists(home_ / "flatpak-steam.sh-started")) << "the sandbox's steam.sh was run from outside it";
+    qputenv("PATH", previousPath);
 }
 
 // Run by FakeSteam.ASwitchEndedBetweenItsTwoWritesIsUndoneAtTheNextStart: switches to bob and
