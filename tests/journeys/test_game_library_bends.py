@@ -10,7 +10,6 @@ import json
 import os
 import pwd
 import shutil
-import signal
 import subprocess
 import time
 from contextlib import contextmanager
@@ -167,8 +166,7 @@ def test_a_kill_during_an_edits_save_leaves_the_store_whole_and_nothing_behind(s
     while not temporaries(store):
         assert time.monotonic() < deadline, "no write of the edits store began"
         time.sleep(0.001)
-    os.killpg(run.process.pid, signal.SIGKILL)
-    run.process.wait()
+    run.kill(group=True)
     # Whole: the old store or the new one, never a part of either.
     text = store.read_text()
     stored = json.loads(text)
