@@ -96,6 +96,8 @@ NAMES = {"Steam", "Zentra Dadodev", "Chinese (Simplified)", "English", "Auto", "
 # Product and format names the plugin pages show as they are.
 PLUGIN_NAMES = NAMES | {"ArchiSteamFarm", "DozevAvevuViveZizi", "Bot", "!status", "VUZ Plus", "VUZ", "Wiki", "SteamID", "SteamID3", "SteamID32", "SteamID64", "PIN", "QR", "Cookie",
                         "sessionid", "steamLoginSecure", "config", "plugins", "www", "logs", "App ID", "GPU",
+                        # A settings file's key, as the person types it in every language.
+                        "ApiBaseUrl",
                         # The program's former name and the platform its version names.
                         "Lumora", "for Linux",
                         # The world's Steam accounts and games.
@@ -204,3 +206,11 @@ def choose_in_file_dialog(run, dialog, path):
     run.key("Tab")
     settled(lambda windows: not any(w["objectName"] == "QListViewClassWindow" for w in windows), "the file dialog")
     run.key("Return")
+
+
+def card_menu_button(run, window, name):
+    """The menu button of the account card whose name item is `name`: the nearest one right of
+    the name (cards stand in a column or side by side, so the nearest one overall may be the
+    card's neighbour's)."""
+    return min((b for b in run.find(window, objectName="accountMenuButton") if b["x"] > name["x"]),
+               key=lambda b: abs(b["y"] - name["y"]) + b["x"] - name["x"])

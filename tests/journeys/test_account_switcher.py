@@ -7,7 +7,7 @@ start undoes before any page is opened, once Wine has ended in the prefix."""
 
 import world
 from harness import wait_until
-from shell import choose_in_file_dialog, click_tab, started, steady
+from shell import card_menu_button, choose_in_file_dialog, click_tab, started, steady
 
 ALICE = ("aaa111", "alice")
 BOB = ("bbb222", "bob")
@@ -57,9 +57,7 @@ def save_current(run, window, name):
 def card_menu(run, window, shown_name, entry):
     title = wait_until(lambda: next((i for i in run.find(window, objectName="accountDisplayName")
                                      if i["text"] == shown_name), None), what=f"the card of {shown_name}")
-    menu = min(run.find(window, objectName="accountMenuButton"),
-               key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
-    run.click(menu)
+    run.click(card_menu_button(run, window, title))
     run.click(steady(run, f"{entry} in the card's menu", text=entry))
 
 

@@ -16,7 +16,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import chinese, started
+from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
 from test_steam_account_switch import auto_login_user, signs_in
@@ -172,9 +172,7 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
     run.picture(window, "flathub-accounts")
     # The cards stand side by side: Bob's menu button is the nearest one right of his name.
-    menu = min((b for b in run.find(window, objectName="accountMenuButton") if b["x"] > bob["x"]),
-               key=lambda b: abs(b["y"] - bob["y"]) + b["x"] - bob["x"])
-    run.click(menu)
+    run.click(card_menu_button(run, window, bob))
     run.click(steady(run, None, "the switch entry", text="Switch to this account"))
     run.item(window, objectName="snackbarMessage", text="Steam has switched to account Bob",
              what="the word that Steam was switched")

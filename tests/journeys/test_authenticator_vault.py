@@ -6,6 +6,7 @@ import base64
 import os
 import stat
 from pathlib import Path
+from typing import Optional
 
 import pytest
 
@@ -159,8 +160,9 @@ def test_the_manual_import_name_box_takes_at_most_32_characters(session):
     wait_until(lambda: run.property(field, "text") == "a" * 30 + "bc", what="the name cut at 32 characters")
 
 
-def _system_verification_offered(session) -> bool:
-    """Whether the token settings offer system verification, on the journey's own system bus."""
+def _system_verification_offered(session, missing: Optional[list] = None) -> bool:
+    """Whether the token settings offer system verification, on the journey's own system bus;
+    `missing`, when given, gets whether they say instead that it is not installed."""
     import shutil
     from test_authenticator_idle_lock import steady
     from test_steam_guard import menu_entry
@@ -173,7 +175,10 @@ def _system_verification_offered(session) -> bool:
     # The list page slides in after the import page: the button is clicked once it stands still.
     run.click(steady(run, window, "the token settings button", text="Token settings"))
     menu_entry(run, "passwordProtection", "the token settings menu")
-    return bool(run.find(objectName="systemVerification"))
+    offered = bool(run.find(objectName="systemVerification"))
+    if missing is not None:
+        missing.append(bool(run.find(objectName="systemVerificationMissing")))
+    return offered
 
 
 def test_system_verification_is_not_offered_where_no_polkit_authority_answers(session):
@@ -182,9 +187,18 @@ def test_system_verification_is_not_offered_where_no_polkit_authority_answers(se
     assert not _system_verification_offered(session), "system verification is offered without an authority"
 
 
-def test_system_verification_is_offered_where_a_polkit_authority_answers(session):
+def test_system_verification_follows_a_polkit_authority_and_its_action(session):
     try:
         session.polkit()
     except JourneyError as missing:
         pytest.skip(str(missing))
-    assert _system_verification_offered(session), "system verification is not offered with an authority"
+    # The authority answers; whether it knows the program's action depends on whether the policy
+    # file is installed on this machine (the program's package installs it).
+    installed = Path("/usr/share/polkit-1/actions/org.lumora.authenticator.policy").is_file()
+    missing = []
+    offered = _system_verification_offered(session, missing)
+    if installed:
+        assert offered and not missing[0], "system verification is not offered with an authority"
+    else:
+        assert not offered, "system verification is offered although polkit does not know its action"
+        assert missing[0], "the token settings do not say that system verification is not installed"

@@ -11,7 +11,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import click_tab, started, steady
+from shell import card_menu_button, click_tab, started, steady
 
 
 def stdout(run):
@@ -124,7 +124,7 @@ def test_a_switch_from_the_account_page_that_cannot_write_steams_files_says_so_i
     window = started(run)
     click_tab(run, window, "Account switching")
     bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
-    menu = min(run.find(window, objectName="accountMenuButton"), key=lambda b: abs(b["y"] - bob["y"]))
+    menu = card_menu_button(run, window, bob)
     run.click(menu)
     run.click(steady(run, what="the switch entry", text="Switch to this account"))
     told = run.item(window, objectName="snackbarMessage", text="registry.vdf", contains=True,

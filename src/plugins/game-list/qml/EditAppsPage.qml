@@ -28,8 +28,9 @@ PageBase {
     title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
     description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
     actionContent: Component {
-        RowLayout {
-            spacing: 6
+        // One row where it fits, else two a row.
+        HeaderActionFlow {
+            room: page.actionRoom
             Button { text: GameListTexts.text("Refresh", "Refresh"); flat: true; onClicked: viewModel.refresh() }
             Button { text: GameListTexts.text("Import", "Import"); flat: true; onClicked: viewModel.importBackup() }
             Button { text: GameListTexts.text("Export", "Export"); flat: true; enabled: !viewModel.isExportingBackup; onClicked: viewModel.exportBackup() }
