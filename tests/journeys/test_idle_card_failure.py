@@ -6,9 +6,7 @@ were not read, in place of figures it does not know."""
 import world
 from world.steamweb import default_scenario
 from harness import wait_until
-from shell import open_page, started
-from test_steam_guard import type_into
-from test_idle_card_page import STEAM_ID, GAMES
+from test_idle_card_page import GAMES, STEAM_ID, signed_in_on_the_idle_card_page
 
 
 def test_a_failed_badge_read_is_said_on_the_page_and_the_stats_fit(session):
@@ -20,15 +18,7 @@ def test_a_failed_badge_read_is_said_on_the_page_and_the_stats_fit(session):
         session.settings("UISettings",
                          WindowSizePositions={"MainWindow": {"X": 20, "Y": 20, "Width": 960, "Height": 680}})
         run = session.start()
-        window = started(run)
-        tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
-                                       if t["objectName"].startswith("tab:SteamIdleCard-")), None),
-                         what="the idle card tab")
-        run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-        open_page(run, window, page="IdleCardPage")
-        type_into(run, window, "userName", scenario["account"])
-        type_into(run, window, "password", scenario["password"])
-        run.click(run.item(window, objectName="signIn"))
+        window = signed_in_on_the_idle_card_page(run, scenario)
 
         failure = run.item(window, objectName="badgesFailure", what="the word that the badges were not read")
         assert "The badges could not be read" in failure["text"] and "503" in failure["text"], failure["text"]

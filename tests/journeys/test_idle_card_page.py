@@ -27,6 +27,21 @@ GAMES = ('<html><script>var rgGames = [{"appid": 10, "is_private": false}, '
          '{"appid": 20, "is_private": true}];</script></html>')
 
 
+
+def signed_in_on_the_idle_card_page(run, scenario):
+    """Opens the idle card page from its tab and signs in with the scenario's Steam account; the
+    main window."""
+    window = started(run)
+    tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
+                                   if t["objectName"].startswith("tab:SteamIdleCard-")), None),
+                     what="the idle card tab")
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+    open_page(run, window, page="IdleCardPage")
+    type_into(run, window, "userName", scenario["account"])
+    type_into(run, window, "password", scenario["password"])
+    run.click(run.item(window, objectName="signIn"))
+    return window
+
 def test_the_signed_in_idle_card_page_reads_in_chinese(session):
     scenario = dict(default_scenario(), guard="none", answers={
         f"/profiles/{STEAM_ID}/badges/": {"status": 200, "body": BADGES},
@@ -35,15 +50,7 @@ def test_the_signed_in_idle_card_page_reads_in_chinese(session):
         session.use(steam=world.SteamFolder(), steam_web=steam_web)
         session.settings("UISettings", Language="zh-Hans")
         run = session.start()
-        window = started(run)
-        tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
-                                       if t["objectName"].startswith("tab:SteamIdleCard-")), None),
-                         what="the idle card tab")
-        run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-        open_page(run, window, page="IdleCardPage")
-        type_into(run, window, "userName", scenario["account"])
-        type_into(run, window, "password", scenario["password"])
-        run.click(run.item(window, objectName="signIn"))
+        window = signed_in_on_the_idle_card_page(run, scenario)
         wait_until(lambda: run.find(window, text="检测到 1 个私密游戏，这些游戏将自动排除在挂卡之外。"),
                    what="the note on the private game")
         run.item(window, text="快速掉卡模式", what="the rule's name")
