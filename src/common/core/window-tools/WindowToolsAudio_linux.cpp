@@ -17,6 +17,7 @@
 #include <linux/unix_diag.h>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <set>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -217,9 +218,28 @@ public:
     }
 
     // Puts the remembered mute of each named stream back to the given state, keeping what else
-    // the server remembers of it. Names it has no memory of need nothing.
+    // the server remembers of it. Names it has no memory of need nothing. The server records a
+    // mute just set on its own time (the entry of a name it had no memory of may come after a
+    // first look, more so on a busy machine): it is looked at again, a round trip and a moment
+    // apart, until two looks in a row find nothing to put back.
     bool RestoreRemembered(const std::map<std::string, bool>& wanted)
     {
+        int quiet = 0;
+        for (int look = 0; look < 8 && quiet < 2; ++look) {
+            if (look > 0)
+                ::poll(nullptr, 0, 10);
+            bool changed = false;
+            if (!RestoreRememberedOnce(wanted, changed))
+                return false;
+            quiet = changed ? 0 : quiet + 1;
+        }
+        return true;
+    }
+
+    // One look: `changed` tells whether an entry had to be put back.
+    bool RestoreRememberedOnce(const std::map<std::string, bool>& wanted, bool& changed)
+    {
+        changed = false;
         struct Read {
             const std::map<std::string, bool>* Wanted;
             std::vector<pa_ext_stream_restore_info> Entries;
@@ -246,6 +266,7 @@ public:
             return true;
         if (read.Entries.empty())
             return true;
+        changed = true;
         for (std::size_t i = 0; i < read.Entries.size(); ++i) {
             read.Entries[i].name = read.Names[i].c_str();
             read.Entries[i].device = read.Devices[i].empty() ? nullptr : read.Devices[i].c_str();

@@ -36,7 +36,7 @@ cleanup()
     for p in "${started[@]}"; do
         kill -KILL "$p" 2>/dev/null
     done
-    rm -rf "$root"
+    rm -rf "$root" "${short_home:-}"
 }
 trap cleanup EXIT
 
@@ -353,8 +353,11 @@ if [[ $(id -u) -eq 0 ]]; then
         check "$command without a home ends with 1 (got ${code[$command]})" is "${code[$command]}" 1
         check "$command without a home says why on standard error" says "$command" "belongs to another user" err
     done
-    # With one, the instance runs from the person's own folder there and ends in order.
-    export HOME=$home
+    # With one, the instance runs from the person's own folder there and ends in order. The home
+    # is a short one: in a deep build folder (a clone in a private folder) the sockets' names
+    # would not fit below it, and they would rightly go to the short fallback instead.
+    short_home=$(mktemp -d /tmp/lumora-instance-home-XXXXXX)
+    export HOME=$short_home
     start main
     home_socket()
     {
