@@ -19,4 +19,8 @@ namespace Veyra::Common {
 // written. Fails with the rename's error, or EEXIST after 999 names.
 FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::string_view stem);
 
+// The name MoveAsideWithoutReplacing tries for `path` at its `number`-th attempt (1 for
+// "<path><stem>.bak", n for "<path><stem>.n.bak"), for a caller that keeps a copy by another means.
+std::string AsideName(const std::string& path, std::string_view stem, int number);
+
 } // namespace Veyra::Common

@@ -355,11 +355,15 @@ FileError ErrnoFailure(const char* what, std::string_view path, int error)
     return FileError{error, std::move(message)};
 }
 
+std::string AsideName(const std::string& path, std::string_view stem, int number)
+{
+    return path + std::string(stem) + (number == 1 ? std::string() : "." + std::to_string(number)) + ".bak";
+}
+
 FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::string_view stem)
 {
     for (int number = 1; number < 1000; ++number) {
-        const std::string aside =
-            path + std::string(stem) + (number == 1 ? std::string() : "." + std::to_string(number)) + ".bak";
+        const std::string aside = AsideName(path, stem, number);
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             SyncFolder(FolderOf(path));
             return aside;

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,12 +88,12 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
 
 QString FreeLoadBackupPath(const QString& path)
 {
+    // The names a damaged file moved aside takes (FileAside.h), so every kept copy reads alike.
     for (int n = 1; n < 1000; ++n) {
-        const QString candidate =
-            n == 1 ? path + QStringLiteral(".load.bak") : path + QStringLiteral(".load.%1.bak").arg(n);
+        const std::string candidate = Veyra::Common::AsideName(Native(path), ".load", n);
         struct stat info;
-        if (::lstat(Native(candidate).c_str(), &info) != 0 && errno == ENOENT) {
-            return candidate;
+        if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) {
+            return QFile::decodeName(candidate.c_str());
         }
     }
     throw IOException("Cannot keep '" + path.toStdString() + "' aside: every kept copy's name is taken");
