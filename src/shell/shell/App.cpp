@@ -14,6 +14,7 @@
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/PageWalk.h"
 #include "shell/shell/RendererChoice.h"
+#include "shell/shell/SceneItemDeletion.h"
 #include "shell/shell/ShellController.h"
 #include "shell/shell/ShellExtensions.h"
 #include "shell/shell/ShellQmlTypes.h"
@@ -731,6 +732,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
             return Startup::FailureExitCode;
         }
         QQmlApplicationEngine childEngine;
+        const SceneItemDeletion itemDeletion;
         InstallShellQml(childEngine);
         QWindow* childWindow = initialize(childEngine);
         if (childWindow == nullptr) {
@@ -767,6 +769,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     }
     controller.SetAccount(&account);
     QQmlApplicationEngine engine;
+    const SceneItemDeletion itemDeletion;
     // A start in the tray (-silence, or the setting) creates the window hidden; the first show
     // request shows it. It always has the tray icon to come back by (for this run, whatever the
     // tray setting says); where no tray can be had, the window shows.

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/shell/SceneItemDeletion.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace Veyra::Zentrix::Client {
+
+SceneItemDeletion::SceneItemDeletion()
+{
+    using namespace std::chrono_literals;
+    fallback_.setSingleShot(true);
+    fallback_.setInterval(1s);
+    connect(&fallback_, &QTimer::timeout, this, [this] { DeleteHeld(held_.size()); });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+SceneItemDeletion::~SceneItemDeletion()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    DeleteHeld(held_.size());
+}
+
+std::size_t SceneItemDeletion::HeldCount() const
+{
+    return static_cast<std::size_t>(held_.size());
+}
+
+bool SceneItemDeletion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::DeferredDelete) {
+        return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(watched);
+    // An item still in the scene leaves its layout as it is deleted.
+    if (item == nullptr || item->parentItem() != nullptr) {
+        return false;
+    }
+    bool shown = false;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (qobject_cast<QQuickWindow*>(window) != nullptr && window->isExposed()) {
+            shown = true;
+            break;
+        }
+    }
+    if (!shown) {
+        return false; // no frame will come: no layout is drawn either
+    }
+    held_.append(item);
+    if (waiting_.isEmpty()) {
+        WaitForFrames();
+    }
+    return true;
+}
+
+// The items held so far wait for the next frame of every exposed window; those held meanwhile
+// wait for the frame after.
+void SceneItemDeletion::WaitForFrames()
+{
+    waitedFor_ = held_.size();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick == nullptr || !quick->isExposed()) {
+            continue;
+        }
+        waiting_.append(quick);
+        // The frame lays the window out (its polish) before it animates.
+        connect(
+            quick, &QQuickWindow::afterAnimating, this, [this, quick] { WindowLaidOut(quick); },
+            Qt::SingleShotConnection);
+        quick->update();
+    }
+    fallback_.start();
+}
+
+void SceneItemDeletion::WindowLaidOut(QQuickWindow* window)
+{
+    waiting_.removeAll(window);
+    waiting_.removeAll(nullptr);
+    if (!waiting_.isEmpty()) {
+        return;
+    }
+    ready_ = waitedFor_;
+    // Out of the frame: the deletions run from the event loop, as a posted deletion would.
+    QMetaObject::invokeMethod(this, &SceneItemDeletion::DeleteLaidOut, Qt::QueuedConnection);
+}
+
+void SceneItemDeletion::DeleteLaidOut()
+{
+    DeleteHeld(ready_);
+}
+
+void SceneItemDeletion::DeleteHeld(qsizetype count)
+{
+    count = std::min(count, held_.size());
+    const QList<QPointer<QQuickItem>> deleting = held_.first(count);
+    held_.remove(0, count);
+    ready_ = 0;
+    for (QQuickWindow* window : std::as_const(waiting_)) {
+        if (window != nullptr) {
+            disconnect(window, &QQuickWindow::afterAnimating, this, nullptr);
+        }
+    }
+    waiting_.clear();
+    fallback_.stop();
+    for (const QPointer<QQuickItem>& item : deleting) {
+        delete item.data();
+    }
+    if (!held_.isEmpty()) {
+        WaitForFrames();
+    }
+}
+
+} // namespace Veyra::Zentrix::Client
