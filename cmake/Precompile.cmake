@@ -4,13 +4,17 @@
 # Unoptimised, a source of ours spends four fifths of its compile reading the same outside
 # headers (Qt's alone about three seconds a source, QML's generated code as much). Each target
 # with several sources reads them once, into a header of its own that its sources then load:
-# compiled with that target's own flags and definitions, it fits every source of the target,
-# whichever build. Only outside headers go in, each only where the target links its library, so
-# a header of ours still has to include what it uses, and the include check still sees every
-# include a source makes.
+# compiled with that target's own flags and definitions, it fits every source of the target.
+# Only outside headers go in, each only where the target links its library, so a header of ours
+# still has to include what it uses, and the include check still sees every include a source
+# makes.
+#
+# A unity build (the run build) reads its headers once a batch already; its sources get the same
+# headers included ahead instead, unprecompiled (gcc's precompiled headers take some 170 MB a
+# target). So every build gives a source the same headers: one that compiles in the test build
+# compiles in the run build too.
 #
 # With LUMORA_PRECOMPILE off, each source reads its headers itself.
-
 option(LUMORA_PRECOMPILE "Precompile the outside headers of each target with several sources" ON)
 
 set(_lumora_pch_std
@@ -44,7 +48,8 @@ function(_lumora_targets_below dir out)
 endfunction()
 
 # lumora_precompile_headers(): once every target is declared, gives each target of ours (one that
-# links the compile profile) with three or more C++ sources its precompiled header. Fewer sources
+# links the compile profile) with three or more C++ sources its precompiled header (or, in a unity
+# build, its headers included ahead). Fewer sources
 # gain less than the header's own compile costs.
 function(lumora_precompile_headers)
   if(NOT LUMORA_PRECOMPILE)
@@ -74,8 +79,13 @@ function(lumora_precompile_headers)
         list(APPEND headers ${_lumora_pch_${lib}})
       endif()
     endforeach()
-    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
-    list(TRANSFORM headers APPEND ">")
-    target_precompile_headers(${target} PRIVATE ${headers})
+    if(CMAKE_UNITY_BUILD)
+      list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include \\1>")
+      target_compile_options(${target} PRIVATE ${headers})
+    else()
+      list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+      list(TRANSFORM headers APPEND ">")
+      target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
   endforeach()
 endfunction()
