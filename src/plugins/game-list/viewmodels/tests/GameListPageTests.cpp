@@ -413,6 +413,31 @@ TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
               QStringLiteral("Fallback"));
 }
 
+TEST_F(GameListPage, TheSizeBadgeNamesTheDiskOnlyWhereItTellsSomething)
+{
+    // An app on the root file system shows its size alone ("/ 49 GB" reads as a fraction); one
+    // on a file system of its own names its mount point; one without a folder names none.
+    struct Case {
+        const char* folder;
+        const char* drive;
+    };
+    for (const Case& c :
+         {Case{"/no/such/library/common/Dota 2", ""}, Case{"/proc/no/such/library", "/proc"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.folder);
+        auto app = MakeApp(570, "Dota 2", SteamAppType::Game, 4);
+        app.InstalledDir = c.folder;
+        app.SizeOnDisk = 49LL << 30;
+        const auto object = std::make_shared<SteamAppObject>(app);
+        GameAppListModel rows;
+        rows.SetApps({object});
+        EXPECT_EQ(rows.data(rows.index(0), GameAppListModel::InstalledDriveRole).toString(), QLatin1String(c.drive));
+        EXPECT_EQ(rows.data(rows.index(0), GameAppListModel::SizeTextRole).toString(), QStringLiteral("49 GB"));
+        GameDetailPageViewModel detail(object);
+        EXPECT_EQ(detail.InstalledDrive(), QLatin1String(c.drive));
+        EXPECT_EQ(detail.HasInstalledDrive(), *c.drive != 0);
+    }
+}
+
 TEST_F(GameListPage, SteamActions)
 {
     const auto dota = MakeApp(570, "Dota 2", SteamAppType::Game, 4);
