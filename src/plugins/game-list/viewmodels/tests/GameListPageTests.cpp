@@ -152,6 +152,32 @@ TEST_F(GameListPage, FiltersSortAndTheSearchWait)
     EXPECT_TRUE(GameLibrarySettings::GameTypeFiltres().Value()->Count() == 0);
 }
 
+TEST_F(GameListPage, TheTypeFilterListsTheChosenTypesAsTheLanguageWritesAList)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    struct Case {
+        QLocale culture;
+        const char* text;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::English), "Games, Software, Demo, Playtests"},
+                          Case{QLocale(QLocale::Chinese, QLocale::China), "游戏、软件、演示、游戏测试"}}) {
+        SCOPED_TRACE(c.culture.name().toStdString());
+        Strings::SetCulture(c.culture);
+        GameListPageViewModel vm(nullptr, RunHere());
+        EXPECT_EQ(vm.TypeFilterString(), QString::fromUtf8(c.text));
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Application), false);
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Demo), false);
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Beta), false);
+        EXPECT_EQ(vm.TypeFilterString(), GameAppListModel::TypeName(SteamAppType::Game)) << "one type, no separator";
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Game), false);
+        EXPECT_EQ(vm.TypeFilterString(), QString());
+        for (SteamAppType type :
+             {SteamAppType::Game, SteamAppType::Application, SteamAppType::Demo, SteamAppType::Beta})
+            vm.setTypeEnabled(static_cast<int>(type), true);
+    }
+    Strings::SetCulture(QLocale(QLocale::English));
+}
+
 TEST_F(GameListPage, ANewerRunsResultWinsOverAnOlderOneArrivingLater)
 {
     ManualRuns manual;
