@@ -36,7 +36,9 @@ PageBase {
                 id: watchButton
                 objectName: "watchButton"
                 // On a narrow page its long text wraps instead of pushing the other actions out.
+                // Beside the title (640 and wider) it keeps a gap from the title's texts.
                 Layout.fillWidth: true
+                Layout.leftMargin: page.smallWidth2 ? 0 : 16
                 Layout.minimumWidth: 160
                 Layout.maximumWidth: Math.ceil(implicitWidth)
                 checkable: true
@@ -165,8 +167,9 @@ PageBase {
                                     x: 10
                                     y: 3
                                     spacing: 5
-                                    Text { visible: row.installedDrive.length > 0; text: row.installedDrive; color: Theme.textPrimary; font.pixelSize: 11 }
-                                    Text { text: row.sizeText; color: Theme.textPrimary; font.pixelSize: 11 }
+                                    // The disk (when it is not the system's own) and the size, a dot apart.
+                                    Text { visible: row.installedDrive.length > 0; text: row.installedDrive + "  ·"; color: Theme.textSecondary; font.pixelSize: 11 }
+                                    Text { objectName: "installedSize"; text: row.sizeText; color: Theme.textPrimary; font.pixelSize: 11 }
                                 }
                             }
                         }

@@ -102,6 +102,7 @@ PageBase {
                     id: row
                     required property var modelData
                     objectName: "editedRow-" + modelData.appId
+                    readonly property bool narrow: width <= 540
                     width: ListView.view.width - 12
                     height: rowColumn.implicitHeight + 20
                     radius: Theme.overlayCornerRadius
@@ -113,79 +114,100 @@ PageBase {
                         y: 10
                         width: parent.width - 20
                         spacing: 6
-                        RowLayout {
+                        // The header: the app with its summary, its actions at the right; on a
+                        // narrow row (540 or less) the badges go below the name and the actions
+                        // below the title, so that the name keeps the row's width.
+                        GridLayout {
                             Layout.fillWidth: true
-                            spacing: 8
-                            Button {
-                                text: row.modelData.isExpanded ? "▾" : "▸"
-                                flat: true
-                                implicitWidth: 32
-                                Accessible.name: row.modelData.displayName
-                                onClicked: viewModel.setExpanded(row.modelData.appId, !row.modelData.isExpanded)
-                            }
-                            // The app's header picture; the default picture while it cannot be loaded.
-                            Rectangle {
-                                Layout.preferredWidth: 76
-                                Layout.preferredHeight: 36
-                                radius: 4
-                                clip: true
-                                color: Theme.dark ? "#15FFFFFF" : "#0A000000"
-                                Image {
-                                    objectName: "defaultThumbnail"
-                                    anchors.fill: parent
-                                    visible: thumbnail.status !== Image.Ready
-                                    source: "qrc:/Lumora/GameList/Assets/defaultappimage.png"
-                                    fillMode: Image.PreserveAspectCrop
-                                }
-                                Image {
-                                    id: thumbnail
-                                    objectName: "thumbnail"
-                                    anchors.fill: parent
-                                    source: row.modelData.headerImage
-                                    sourceSize.width: 152
-                                    fillMode: Image.PreserveAspectCrop
-                                    asynchronous: true
-                                }
-                            }
-                            ColumnLayout {
+                            columns: row.narrow ? 1 : 2
+                            columnSpacing: 8
+                            rowSpacing: 4
+                            RowLayout {
                                 Layout.fillWidth: true
-                                spacing: 2
-                                RowLayout {
+                                spacing: 8
+                                Button {
+                                    text: row.modelData.isExpanded ? "▾" : "▸"
+                                    flat: true
+                                    implicitWidth: 32
+                                    Accessible.name: row.modelData.displayName
+                                    onClicked: viewModel.setExpanded(row.modelData.appId, !row.modelData.isExpanded)
+                                }
+                                // The app's header picture; the default picture while it cannot be loaded.
+                                Rectangle {
+                                    Layout.preferredWidth: 76
+                                    Layout.preferredHeight: 36
+                                    radius: 4
+                                    clip: true
+                                    color: Theme.dark ? "#15FFFFFF" : "#0A000000"
+                                    Image {
+                                        objectName: "defaultThumbnail"
+                                        anchors.fill: parent
+                                        visible: thumbnail.status !== Image.Ready
+                                        source: "qrc:/Lumora/GameList/Assets/defaultappimage.png"
+                                        fillMode: Image.PreserveAspectCrop
+                                    }
+                                    Image {
+                                        id: thumbnail
+                                        objectName: "thumbnail"
+                                        anchors.fill: parent
+                                        source: row.modelData.headerImage
+                                        sourceSize.width: 152
+                                        fillMode: Image.PreserveAspectCrop
+                                        asynchronous: true
+                                    }
+                                }
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    // A long name gives way (elided) before the badges do.
+                                    spacing: 2
+                                    GridLayout {
+                                        Layout.fillWidth: true
+                                        columns: row.narrow ? 1 : 3
+                                        columnSpacing: 6
+                                        rowSpacing: 2
+                                        // A long name gives way (elided) before the badges do.
+                                        Text {
+                                            objectName: "editedName"
+                                            text: row.modelData.displayName
+                                            color: Theme.textPrimary
+                                            font.weight: Font.DemiBold
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                            Layout.maximumWidth: Math.ceil(implicitWidth)
+                                        }
+                                        Row {
+                                            spacing: 5
+                                            Badge { text: row.modelData.changeBadge; tint: Theme.dark ? "#163C5C" : "#DEEEFF"; ink: Theme.dark ? "#B7DDFF" : "#174B73" }
+                                            Badge {
+                                                text: row.modelData.installStatus
+                                                tint: row.modelData.isInstalled ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
+                                                ink: row.modelData.isInstalled ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
+                                            }
+                                        }
+                                        Item { visible: !row.narrow; Layout.fillWidth: true }
+                                    }
                                     Text {
-                                        text: row.modelData.displayName
-                                        color: Theme.textPrimary
-                                        font.weight: Font.DemiBold
+                                        text: row.modelData.metadata
+                                        color: Theme.textSecondary
+                                        font.pixelSize: Theme.captionSize
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
-                                        Layout.maximumWidth: Math.ceil(implicitWidth)
                                     }
-                                    Badge { text: row.modelData.changeBadge; tint: Theme.dark ? "#163C5C" : "#DEEEFF"; ink: Theme.dark ? "#B7DDFF" : "#174B73" }
-                                    Badge {
-                                        text: row.modelData.installStatus
-                                        tint: row.modelData.isInstalled ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
-                                        ink: row.modelData.isInstalled ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
-                                    }
-                                    Item { Layout.fillWidth: true }
-                                }
-                                Text {
-                                    text: row.modelData.metadata
-                                    color: Theme.textSecondary
-                                    font.pixelSize: Theme.captionSize
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
                                 }
                             }
                             // Flat buttons as wide as their labels, so that a narrow row keeps them in.
-                            Button { objectName: "editButton"; text: GameListTexts.text("Edit", "Edit"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.editApp(row.modelData.appId) }
-                            Button {
-                                objectName: "undoButton"
-                                text: GameListTexts.text("L10nGames_EditUndo", "Undo")
-                                flat: true
-                                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                                palette.windowText: Theme.dark ? "#FF99A4" : "#C42B1C"
-                                onClicked: viewModel.undoEdit(row.modelData.appId)
+                            Row {
+                                objectName: "editedActions"
+                                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                                spacing: 6
+                                Button { objectName: "editButton"; text: GameListTexts.text("Edit", "Edit"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.editApp(row.modelData.appId) }
+                                Button {
+                                    objectName: "undoButton"
+                                    text: GameListTexts.text("L10nGames_EditUndo", "Undo")
+                                    flat: true
+                                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                                    palette.windowText: Theme.dark ? "#FF99A4" : "#C42B1C"
+                                    onClicked: viewModel.undoEdit(row.modelData.appId)
+                                }
                             }
                         }
                         ColumnLayout {

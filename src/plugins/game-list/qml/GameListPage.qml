@@ -131,8 +131,14 @@ PageBase {
                 id: typeButton
                 objectName: "typeFilter"
                 text: viewModel ? viewModel.typeFilterString : ""
-                width: Math.min(220, filters.width)
+                // As wide as the chosen types' names (cut only where the row has no more room,
+                // the whole list then in the tooltip).
+                width: Math.min(Math.max(160, Math.ceil(typeLabel.implicitWidth) + leftPadding + rightPadding), filters.width)
+                ToolTip.visible: hovered && typeLabel.truncated
+                ToolTip.text: text
                 contentItem: Text {
+                    id: typeLabel
+                    objectName: "typeFilterText"
                     text: typeButton.text
                     color: Theme.textPrimary
                     elide: Text.ElideRight
@@ -160,11 +166,16 @@ PageBase {
                     }
                 }
             }
+            // Toggle buttons that show whether they are on: the accent fill and a check mark
+            // while on, their own icon while off.
             Row {
                 spacing: 8
+                height: typeButton.height
                 TransparentToggleButton {
                     objectName: "installedFilter"
+                    anchors.verticalCenter: parent.verticalCenter
                     checked: !!viewModel && viewModel.isInstalledFilter
+                    glyph: checked ? "check" : "play"
                     onToggleRequested: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
                     text: GameListTexts.text("Installed", "Installed")
                     ToolTip.visible: hovered
@@ -172,7 +183,9 @@ PageBase {
                 }
                 TransparentToggleButton {
                     objectName: "cloudFilter"
+                    anchors.verticalCenter: parent.verticalCenter
                     checked: !!viewModel && viewModel.isCloudArchiveFilter
+                    glyph: checked ? "check" : "cloud"
                     onToggleRequested: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
                     text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud")
                     ToolTip.visible: hovered

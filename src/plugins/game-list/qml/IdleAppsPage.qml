@@ -17,21 +17,21 @@ PageBase {
     actionContent: Component {
         RowLayout {
             spacing: 6
-            // On a narrow page the switch's text gives way (elided) so that the buttons stay in.
-            CheckBox {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 60
-                text: GameListTexts.text("GameList_AutoAFK", "Start with Steam")
-                checked: viewModel ? viewModel.isAutoAFKApps : false
-                onToggled: viewModel.isAutoAFKApps = checked
-            }
             Button { text: GameListTexts.text("Refresh", "Refresh"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.refresh() }
             Button { text: GameListTexts.text("GameList_RemoveBtn", "Remove all"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.deleteAll() }
+            // As wide as the wider of its two texts, so that nothing in the header moves when it
+            // turns from one into the other.
             AccentButton {
-                text: viewModel && viewModel.runState ? GameListTexts.text("GameList_StopBtn", "Pause all") : GameListTexts.text("GameList_RuningBtn", "Launch all")
-
+                id: runAll
+                objectName: "runAllButton"
+                readonly property string launchText: GameListTexts.text("GameList_RuningBtn", "Launch all")
+                readonly property string pauseText: GameListTexts.text("GameList_StopBtn", "Pause all")
+                text: viewModel && viewModel.runState ? pauseText : launchText
+                implicitWidth: Math.ceil(Math.max(launchWidth.advanceWidth, pauseWidth.advanceWidth)) + leftPadding + rightPadding
                 enabled: !!viewModel && !viewModel.runLoaingState
                 onClicked: viewModel.runOrStopAll()
+                TextMetrics { id: launchWidth; font: runAll.font; text: runAll.launchText }
+                TextMetrics { id: pauseWidth; font: runAll.font; text: runAll.pauseText }
             }
         }
     }
@@ -41,6 +41,25 @@ PageBase {
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
+        // The automatic start, a line of its own above the waitlist: its long text wraps there
+        // rather than being cut beside the header's buttons.
+        CheckBox {
+            id: autoStart
+            objectName: "autoStartSwitch"
+            Layout.fillWidth: true
+            text: GameListTexts.text("GameList_AutoAFK", "Start with Steam")
+            checked: viewModel ? viewModel.isAutoAFKApps : false
+            onToggled: viewModel.isAutoAFKApps = checked
+            contentItem: Text {
+                objectName: "checkBoxContent"
+                leftPadding: autoStart.indicator.width + autoStart.spacing
+                text: autoStart.text
+                font: autoStart.font
+                color: autoStart.textColour
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+            }
+        }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -20,4 +20,12 @@ QString GameListTexts::Format(QStringView key, QStringView english, const QStrin
     return text;
 }
 
+QString GameListTexts::JoinList(const QStringList& names)
+{
+    const QLocale::Language language =
+        Veyra::Zentrix::Client::Resources::Strings::Culture().value_or(QLocale()).language();
+    const bool enumerationComma = language == QLocale::Chinese || language == QLocale::Japanese;
+    return names.join(enumerationComma ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
 } // namespace Veyra::Zentrix::Plugins::GameList

@@ -15,6 +15,9 @@ public:
     static QString Get(QStringView key, QStringView english);
     // Get with "{0}", "{1}", ... replaced by the arguments.
     static QString Format(QStringView key, QStringView english, const QStringList& arguments);
+    // Names listed one after another as the texts' language writes a list: "、" between them in
+    // Chinese and Japanese, ", " elsewhere.
+    static QString JoinList(const QStringList& names);
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

@@ -42,6 +42,13 @@ QString GameAppListModel::FormatSize(std::int64_t bytes)
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+QString GameAppListModel::DriveLabel(const std::optional<std::string>& mountPoint)
+{
+    if (!mountPoint || *mountPoint == "/")
+        return {};
+    return QString::fromStdString(*mountPoint);
+}
+
 QString GameAppListModel::TypeName(SteamAppType type)
 {
     static const std::array<std::pair<const char16_t*, const char16_t*>, 20> names{{
@@ -112,7 +119,7 @@ QVariant GameAppListModel::data(const QModelIndex& index, int role) const
     case GridImageRole:
         return ImageUrl(app, false);
     case InstalledDriveRole:
-        return QString::fromStdString(object->InstalledDrive().value_or(std::string()));
+        return DriveLabel(object->InstalledDrive());
     case IdlingRole:
         // A child that ended on its own no longer idles.
         return object->Process() != nullptr && object->Process()->state() != QProcess::NotRunning;

@@ -9,6 +9,8 @@
 #include <QAbstractListModel>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Veyra::Zentrix::Plugins::GameList {
@@ -53,6 +55,10 @@ public:
 
     // "0 B", else the size in steps of 1024 with up to two decimals and its unit ("1.5 GB").
     static QString FormatSize(std::int64_t bytes);
+    // The file system an app lies on as its size badge names it: the mount point, or nothing for
+    // the root file system (where everything lies that was not put on a disk of its own; a lone
+    // "/" beside the size would read as a fraction) and for an app without a folder.
+    static QString DriveLabel(const std::optional<std::string>& mountPoint);
     // The localised name of an app type ("Games" for Game).
     static QString TypeName(SteamClient::SteamAppType type);
     // The artwork address of the app: Steam's local library-cache file when there is one, else

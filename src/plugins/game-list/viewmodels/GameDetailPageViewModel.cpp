@@ -109,7 +109,7 @@ QString GameDetailPageViewModel::FormattedOSList() const
 
 QString GameDetailPageViewModel::InstalledDrive() const
 {
-    return Q(app_->InstalledDrive().value_or(std::string()));
+    return GameAppListModel::DriveLabel(app_->InstalledDrive());
 }
 
 QString GameDetailPageViewModel::InstalledDir() const

@@ -216,7 +216,7 @@ QString GameListPageViewModel::TypeFilterString() const
     QStringList names;
     for (SteamAppType type : enabledTypes_)
         names.append(GameAppListModel::TypeName(type));
-    return names.join(QStringLiteral(", "));
+    return GameListTexts::JoinList(names);
 }
 
 void GameListPageViewModel::setTypeEnabled(int typeValue, bool enabled)

@@ -168,10 +168,14 @@ Item {
                     Layout.preferredHeight: page.smallWidth ? 100 : 120
                     radius: Theme.overlayCornerRadius
                     color: Theme.controlFill
+                    // Only once the page has settled: a page built before its frame gives it
+                    // its width starts narrow and must not grow into place before the eyes.
                     Behavior on Layout.preferredWidth {
+                        enabled: page.offsetsAnimate
                         NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
                     }
                     Behavior on Layout.preferredHeight {
+                        enabled: page.offsetsAnimate
                         NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
                     }
                     Icon {
@@ -209,7 +213,7 @@ Item {
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
+                        Behavior on font.pixelSize { enabled: page.offsetsAnimate; NumberAnimation { duration: 167 } }
                     }
                     // The subtitle: a flat button (no fill until hovered, a hand cursor).
                     AbstractButton {

@@ -132,6 +132,31 @@ TEST_F(DownloadPageView, TheWatchButtonsMainPartSwitchesTheWatchAndItsArrowPicks
     EXPECT_FALSE(connect->IsWatchSteamDownloading());
 }
 
+TEST_F(DownloadPageView, TheWatchButtonKeepsAGapFromTheTitle)
+{
+    // Beside the title (the page in the frame at the default size, and just above where the
+    // header stacks) the button does not touch the title's texts; stacked, it sits below them.
+    QQuickItem* button = Find("watchButton");
+    QQuickItem* details = Find("pageDetails");
+    ASSERT_TRUE(button && details);
+    for (const double width : {1000.0, 880.0, 760.0, 456.0}) {
+        SCOPED_TRACE(width);
+        page->setWidth(width);
+        window.resize(static_cast<int>(width), 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::processEvents();
+            return button->width() > 0 && details->width() > 0;
+        }));
+        QTest::qWait(300); // the header's move between its layouts
+        const QRectF text = details->mapRectToScene(QRectF(0, 0, details->width(), details->height()));
+        const QRectF watch = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        if (width >= 640)
+            EXPECT_GE(watch.left() - text.right(), 12) << "the button touches the title";
+        else
+            EXPECT_GE(watch.top(), text.bottom());
+    }
+}
+
 // The scene graph keeps its textures and images for the life of the process and frees none of
 // them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
 extern "C" const char* __lsan_default_suppressions()

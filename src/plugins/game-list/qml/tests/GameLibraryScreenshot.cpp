@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the game library's pages with sample apps (artwork drawn into a stand-in Steam folder)
 // on the current display and saves a picture of each, so that they can be looked at (the
-// screenshot script runs it under Xvfb): the library in its three layouts, the details, the
-// editor's basic and artwork tabs, the edited apps and the frame; the details and the editor's
+// screenshot script runs it under Xvfb): the library in its three layouts and with its
+// installed-only and cloud-only filters on, the details, the editor's basic and artwork tabs, the
+// edited apps and the frame (with three games on the idle waitlist); the details and the editor's
 // tabs again on a narrow page and on the page of the main window at its minimum size. At the
 // narrow widths it also checks that nothing of the shown section or dialog reaches past its
 // left or right edge.
@@ -291,6 +292,9 @@ int main(int argc, char** argv)
     Veyra::Zentrix::Client::SteamConnectService connect(std::move(connectDeps));
     env.Connect = &connect;
     connect.SetWatchDownloading(1245620, true);
+    // Three games on the idle waitlist.
+    for (const std::uint32_t id : {570u, 730u, 1245620u})
+        GameLibrarySettings::AFKAppList().Add(id, library.Find(id)->DisplayName());
 
     RegisterGameListTypes();
     QQuickView view;
@@ -313,6 +317,13 @@ int main(int argc, char** argv)
         list.SetLayoutIndex(layout);
         ok = Grab(view, file(QLatin1String(layouts[layout]))) && ok;
     }
+    // The installed-only and cloud-only filters switched on.
+    list.SetLayoutIndex(0);
+    list.SetIsInstalledFilter(true);
+    list.SetIsCloudArchiveFilter(true);
+    ok = Grab(view, file(QStringLiteral("filters-on"))) && ok;
+    list.SetIsInstalledFilter(false);
+    list.SetIsCloudArchiveFilter(false);
     list.SetLayoutIndex(2);
     list.showAppDetail(570);
     ok = Grab(view, file(QStringLiteral("details"))) && ok;

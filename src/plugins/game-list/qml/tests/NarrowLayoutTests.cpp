@@ -252,3 +252,74 @@ TEST_F(NarrowLibrary, ADetailedCardAtItsNarrowestHoldsAllItsBadges)
     }
     EXPECT_EQ(shown, 5);
 }
+
+TEST_F(NarrowLibrary, TheFiltersReadWholeAndShowWhetherTheyAreOn)
+{
+    // The library's page in the frame at the main window's default size.
+    ASSERT_NO_FATAL_FAILURE(Show("GameListPage.qml", QSize(880, 632)));
+    GameListPageViewModel* list = List();
+    ASSERT_NE(list, nullptr);
+    QQuickItem* types = Find("typeFilter");
+    ASSERT_NE(types, nullptr);
+    auto* typesText = types->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(typesText, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typesText->width() > 0; }));
+    EXPECT_EQ(typesText->property("text").toString(), QStringLiteral("Games, Software, Demo, Playtests"));
+    EXPECT_FALSE(typesText->property("truncated").toBool()) << "the chosen types are cut at " << types->width();
+
+    struct Filter {
+        const char* name;
+        bool (GameListPageViewModel::*on)() const;
+    };
+    for (const Filter& f : {Filter{"installedFilter", &GameListPageViewModel::IsInstalledFilter},
+                            Filter{"cloudFilter", &GameListPageViewModel::IsCloudArchiveFilter}}) {
+        SCOPED_TRACE(f.name);
+        QQuickItem* toggle = Find(f.name);
+        ASSERT_NE(toggle, nullptr);
+        const QColor offFill = toggle->property("fill").value<QColor>();
+        for (const bool on : {true, false}) {
+            const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            EXPECT_EQ((list->*f.on)(), on);
+            // Seen: on, the accent fill and a check mark; off, neither.
+            EXPECT_EQ(toggle->property("checked").toBool(), on);
+            EXPECT_EQ(toggle->property("glyph").toString() == QLatin1String("check"), on);
+            QTest::mouseMove(&window, QPoint(1, 1)); // the pointer's own fill away
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !toggle->property("hovered").toBool(); }));
+            EXPECT_EQ(toggle->property("fill").value<QColor>() != offFill, on);
+        }
+    }
+
+    // On the smallest page the filters still fit, each on the row it wraps to.
+    page->setSize(QSizeF(kMinimumPage));
+    window.resize(kMinimumPage);
+    QCoreApplication::processEvents();
+    const QQuickItem* wide = LumoraTest::PastTheEdges(Find("filterRow"), page.get());
+    EXPECT_EQ(wide, nullptr) << (wide ? wide->objectName().toStdString() : "") << " runs past the page";
+}
+
+TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
+{
+    Veyra::SteamClient::SteamAppEdit renamed;
+    renamed.Name = "ELDEN RING (modded)";
+    edits[1245620] = renamed;
+    Load(cache);
+    // Wide, the badges follow the name and the actions stand at the right of the title; on the
+    // smallest page the badges go below the name and the actions below the title.
+    for (const QSize size : {QSize(880, 632), kMinimumPage}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show("EditAppsPage.qml", size));
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = Find("editedRow-1245620")) && row->width() > 0; }));
+        QCoreApplication::processEvents();
+        QQuickItem* name = LumoraTest::ItemNamed(row, QStringLiteral("editedName"));
+        QQuickItem* actions = LumoraTest::ItemNamed(row, QStringLiteral("editedActions"));
+        ASSERT_TRUE(name && actions);
+        EXPECT_EQ(name->property("text").toString(), QStringLiteral("ELDEN RING (modded)"));
+        EXPECT_FALSE(name->property("truncated").toBool()) << "the name is cut at " << name->width();
+        const QRectF card = SceneRect(row);
+        EXPECT_TRUE(card.contains(SceneRect(actions))) << "the actions run past the row";
+        const bool below = SceneRect(actions).top() >= SceneRect(name).bottom();
+        EXPECT_EQ(below, size == kMinimumPage);
+    }
+}

@@ -152,6 +152,32 @@ TEST_F(GameListPage, FiltersSortAndTheSearchWait)
     EXPECT_TRUE(GameLibrarySettings::GameTypeFiltres().Value()->Count() == 0);
 }
 
+TEST_F(GameListPage, TheTypeFilterListsTheChosenTypesAsTheLanguageWritesAList)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    struct Case {
+        QLocale culture;
+        const char* text;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::English), "Games, Software, Demo, Playtests"},
+                          Case{QLocale(QLocale::Chinese, QLocale::China), "游戏、软件、演示、游戏测试"}}) {
+        SCOPED_TRACE(c.culture.name().toStdString());
+        Strings::SetCulture(c.culture);
+        GameListPageViewModel vm(nullptr, RunHere());
+        EXPECT_EQ(vm.TypeFilterString(), QString::fromUtf8(c.text));
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Application), false);
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Demo), false);
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Beta), false);
+        EXPECT_EQ(vm.TypeFilterString(), GameAppListModel::TypeName(SteamAppType::Game)) << "one type, no separator";
+        vm.setTypeEnabled(static_cast<int>(SteamAppType::Game), false);
+        EXPECT_EQ(vm.TypeFilterString(), QString());
+        for (SteamAppType type :
+             {SteamAppType::Game, SteamAppType::Application, SteamAppType::Demo, SteamAppType::Beta})
+            vm.setTypeEnabled(static_cast<int>(type), true);
+    }
+    Strings::SetCulture(QLocale(QLocale::English));
+}
+
 TEST_F(GameListPage, ANewerRunsResultWinsOverAnOlderOneArrivingLater)
 {
     ManualRuns manual;
@@ -411,6 +437,31 @@ TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
               QStringLiteral("Quick actions"));
     EXPECT_EQ(GameListTexts::Get(QStringLiteral("GameList_NoSuchKey"), QStringLiteral("Fallback")),
               QStringLiteral("Fallback"));
+}
+
+TEST_F(GameListPage, TheSizeBadgeNamesTheDiskOnlyWhereItTellsSomething)
+{
+    // An app on the root file system shows its size alone ("/ 49 GB" reads as a fraction); one
+    // on a file system of its own names its mount point; one without a folder names none.
+    struct Case {
+        const char* folder;
+        const char* drive;
+    };
+    for (const Case& c :
+         {Case{"/no/such/library/common/Dota 2", ""}, Case{"/proc/no/such/library", "/proc"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.folder);
+        auto app = MakeApp(570, "Dota 2", SteamAppType::Game, 4);
+        app.InstalledDir = c.folder;
+        app.SizeOnDisk = 49LL << 30;
+        const auto object = std::make_shared<SteamAppObject>(app);
+        GameAppListModel rows;
+        rows.SetApps({object});
+        EXPECT_EQ(rows.data(rows.index(0), GameAppListModel::InstalledDriveRole).toString(), QLatin1String(c.drive));
+        EXPECT_EQ(rows.data(rows.index(0), GameAppListModel::SizeTextRole).toString(), QStringLiteral("49 GB"));
+        GameDetailPageViewModel detail(object);
+        EXPECT_EQ(detail.InstalledDrive(), QLatin1String(c.drive));
+        EXPECT_EQ(detail.HasInstalledDrive(), *c.drive != 0);
+    }
 }
 
 TEST_F(GameListPage, SteamActions)

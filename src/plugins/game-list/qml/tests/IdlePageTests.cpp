@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The idle play page in a real window (offscreen) inside the library's frame, over the connect
+// service with stand-in idle children: the header holds still from the page's first frame and
+// while the page starts and pauses the waitlist, and the automatic start switch reads whole on the
+// smallest page.
+#include "GameListFixture.h"
+#include "StandInIdleChildren.h"
+
+#include "plugins/game-list/qml/GameListViews.h"
+#include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
+#include "steam-client/connect/SteamConnectService.h"
+
+#include "QuickTestSupport.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace GameListTest;
+using Veyra::Zentrix::Client::GameLibrarySettings;
+using Veyra::Zentrix::Client::SteamConnectService;
+
+namespace {
+
+QRectF SceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+class IdlePageView : public ViewModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewModelFixture::SetUp();
+        ASSERT_TRUE(children.Valid());
+        SteamConnectService::Dependencies deps;
+        deps.Notify = [](const QString&) {};
+        connect = std::make_unique<SteamConnectService>(std::move(deps));
+        GameListEnvironment::Current().Connect = connect.get();
+        Load({MakeApp(10, "World Strike"), MakeApp(20, "World Fortress")});
+        GameLibrarySettings::AFKAppList().Add(10u, QStringLiteral("World Strike"));
+        GameLibrarySettings::AFKAppList().Add(20u, QStringLiteral("World Fortress"));
+        RegisterGameListTypes();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override
+    {
+        // The page goes first, while its window still holds it.
+        frame.reset();
+        engine.reset();
+        connect->Dispose();
+        connect.reset();
+        ViewModelFixture::TearDown();
+    }
+    // The library's frame at `size` with the idle section chosen.
+    void Show(QSize size, bool settle = true)
+    {
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Lumora/GameList/MainFramePage.qml")));
+        frame.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(frame, nullptr) << component.errorString().toStdString();
+        window.resize(size);
+        frame->setParentItem(window.contentItem());
+        frame->setSize(QSizeF(size));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Chosen as a person chooses it, once the frame shows the library.
+        QTest::qWait(200);
+        // What the first frame drawn with the page shows of its title.
+        firstTitleSize = 0;
+        const auto drawn = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
+            if (firstTitleSize != 0)
+                return;
+            for (QQuickItem* item : Sections()) {
+                if (!item->isVisible() || !item->property("viewModel").value<IdleAppsPageViewModel*>())
+                    continue;
+                if (QQuickItem* title = LumoraTest::ItemNamed(item, QStringLiteral("pageTitle"))) {
+                    firstTitleSize = title->property("font").value<QFont>().pixelSize();
+                    firstTitle = SceneRect(title);
+                }
+            }
+        });
+        frame->setProperty("currentIndex", 2);
+        page = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QQuickItem* item : Sections()) {
+                if (item->isVisible() && item->property("viewModel").value<IdleAppsPageViewModel*>())
+                    page = item;
+            }
+            return page != nullptr && Find("pageTitle") != nullptr && Find("pageTitle")->height() > 0;
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstTitleSize != 0; }));
+        QObject::disconnect(drawn);
+        if (settle)
+            Settle();
+    }
+    QList<QQuickItem*> Sections()
+    {
+        QQuickItem* sections = LumoraTest::ItemNamed(frame.get(), QStringLiteral("sectionPages"));
+        QList<QQuickItem*> pages;
+        if (sections)
+            for (QQuickItem* loader : sections->childItems())
+                pages += loader->childItems();
+        return pages;
+    }
+    QQuickItem* Find(const char* name) { return LumoraTest::ItemNamed(page, QString::fromLatin1(name)); }
+    IdleAppsPageViewModel* ViewModel() { return page->property("viewModel").value<IdleAppsPageViewModel*>(); }
+    // Lets the layouts and the header's animations come to rest.
+    void Settle()
+    {
+        QTest::qWait(400);
+        QCoreApplication::processEvents();
+    }
+
+    int firstTitleSize = 0;
+    QRectF firstTitle;
+    LumoraTest::StandInIdleChildren children;
+    std::unique_ptr<SteamConnectService> connect;
+    QQuickWindow window;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickItem> frame;
+    QQuickItem* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(IdlePageView, TheHeaderHoldsStillFromItsFirstFrameAndWhileTheWaitlistStartsAndPauses)
+{
+    // The main window's default size less the navigation pane and the title bar, and its smallest.
+    struct Case {
+        QSize size;
+        int titleSize;
+    };
+    for (const Case& c : {Case{QSize(880, 632), 36}, Case{QSize(456, 460), 28}}) {
+        SCOPED_TRACE(c.size.width());
+        ASSERT_NO_FATAL_FAILURE(Show(c.size, false));
+        // The header as the page first shows it is the header at rest: it does not grow into
+        // place from the narrow header of a page that had no width yet.
+        QQuickItem* title = Find("pageTitle");
+        QQuickItem* actions = Find("optionsRegion");
+        ASSERT_TRUE(title && actions);
+        EXPECT_EQ(firstTitleSize, c.titleSize);
+        Settle();
+        EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), c.titleSize);
+        EXPECT_EQ(SceneRect(title), firstTitle);
+        const QRectF titleAtRest = SceneRect(title);
+        const QRectF actionsAtRest = SceneRect(actions);
+        for (const bool running : {true, false}) {
+            SCOPED_TRACE(running ? "running" : "paused");
+            ViewModel()->RunOrStopAll();
+            ASSERT_EQ(ViewModel()->RunState(), running);
+            Settle();
+            EXPECT_EQ(SceneRect(title), titleAtRest);
+            EXPECT_EQ(SceneRect(actions).y(), actionsAtRest.y());
+            EXPECT_EQ(SceneRect(actions).height(), actionsAtRest.height());
+        }
+    }
+}
+
+TEST_F(IdlePageView, TheAutomaticStartSwitchReadsWholeAndSwitches)
+{
+    for (const QSize size : {QSize(880, 632), QSize(456, 460)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show(size));
+        QQuickItem* box = Find("autoStartSwitch");
+        ASSERT_NE(box, nullptr);
+        auto* text = box->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("text").toString(),
+                  QStringLiteral("Enable Idle Play Mode for waitlisted games upon launching Zentra Dadodev"));
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_LE(text->property("contentWidth").toReal() + text->property("leftPadding").toReal(), text->width() + 1);
+        EXPECT_TRUE(SceneRect(page).contains(SceneRect(box))) << "the switch runs past the page";
+        EXPECT_LE(SceneRect(text).y() + text->property("contentHeight").toReal(), SceneRect(box).bottom() + 1);
+
+        const bool before = GameLibrarySettings::IsAutoAFKApps().Value();
+        const QPointF centre = box->mapToScene(QPointF(12, box->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        EXPECT_EQ(GameLibrarySettings::IsAutoAFKApps().Value(), !before);
+        EXPECT_EQ(box->property("checked").toBool(), !before);
+    }
+}
