@@ -216,6 +216,16 @@ def test_a_60_mib_release_note_leaves_the_window_answering(session, monkeypatch)
         assert run.terminate() == 0
 
 
+def _shown_cut(run, window, whole, what, **query):
+    """The item of the query that shows the start of `whole`, cut to the display bound with a mark."""
+    item = wait_until(lambda: next((i for i in run.find(window, **query)
+                                    if i.get("text", "") and whole.startswith(i["text"][:40])), None), what=what)
+    text = item["text"]
+    assert len(text.encode()) <= 16 * 1024 and text.endswith("\u2026"), len(text)
+    assert whole.startswith(text[:-1])
+    return item
+
+
 def test_an_oversized_nickname_reaches_the_account_menu_cut_and_the_window_answers(session):
     # Megabytes of one nickname, in the sign-in's answer and in the profile the next start
     # refreshes: the menu shows its start, cut, and the window goes on answering.
@@ -228,13 +238,8 @@ def test_an_oversized_nickname_reaches_the_account_menu_cut_and_the_window_answe
 
         def shown_nickname(run, window):
             run.click(run.item(window, objectName="accountButton"))
-            header = wait_until(lambda: next((i for i in run.find(window, objectName="accountEntry:")
-                                              if i.get("text", "").startswith("Oversized player")), None),
-                                what="the nickname at the head of the account menu")
-            text = header["text"]
-            assert len(text.encode()) <= 16 * 1024 and text.endswith("\u2026"), len(text)
-            assert nickname.startswith(text[:-1])
-            return header
+            return _shown_cut(run, window, nickname, "the nickname at the head of the account menu",
+                              objectName="accountEntry:")
 
         run = session.start()
         window = started(run)
@@ -273,13 +278,7 @@ def test_an_oversized_catalogue_name_is_shown_cut_and_an_overlong_domain_list_is
         session.use(service=service)
 
         def shown_group(run, window):
-            check = wait_until(lambda: next((i for i in run.find(window, objectName="groupCheck")
-                                             if i.get("text", "").startswith("Oversized group")), None),
-                               what="the group of the catalogue")
-            text = check["text"]
-            assert len(text.encode()) <= 16 * 1024 and text.endswith("\u2026"), len(text)
-            assert name.startswith(text[:-1])
-            return check
+            return _shown_cut(run, window, name, "the group of the catalogue", objectName="groupCheck")
 
         run = session.start()
         window = started(run)

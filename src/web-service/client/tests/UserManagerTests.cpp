@@ -98,6 +98,17 @@ protected:
         return std::make_shared<UserManager>(logs, over ? over : storage, std::make_shared<UserRepository>(), security);
     }
 
+    // Signs the profile's user in with a run of the program that then ends.
+    void StoreSignedIn(const IdentityUserInfoDTO& info)
+    {
+        CurrentUser user;
+        user.UserId = info.Id;
+        user.AuthToken = UserToken("access", "refresh");
+        const std::shared_ptr<UserManager> manager = Start();
+        LumoraTest::Await(manager->SetCurrentUserAsync(user));
+        LumoraTest::Await(manager->SetCurrentUserInfoAsync(info, true));
+    }
+
     SecurityTest::Sandbox sandbox;
     QString keysPath = sandbox.Path(QStringLiteral("appsettings.json"));
     QString machine = sandbox.Machine(QStringLiteral("a"), "0123456789abcdef0123456789abcdef");
@@ -171,14 +182,7 @@ TEST_F(UserManagerTest, ProfileComesFromTheTableAndFallsBackToItsColumnsWhenItDo
     info.NickName = "Ayla";
     info.Avatar = Guid(6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6);
     info.Experience = 42;
-    CurrentUser user;
-    user.UserId = info.Id;
-    user.AuthToken = UserToken("access", "refresh");
-    {
-        const std::shared_ptr<UserManager> manager = Start();
-        LumoraTest::Await(manager->SetCurrentUserAsync(user));
-        LumoraTest::Await(manager->SetCurrentUserInfoAsync(info, true));
-    }
+    StoreSignedIn(info);
     std::optional<IdentityUserInfoDTO> read = LumoraTest::Await(Start()->GetCurrentUserInfoAsync());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->NickName, info.NickName);
@@ -217,14 +221,7 @@ TEST_F(UserManagerTest, AProfileStoredWithOversizedTextsIsReadBounded)
     info.PersonalizedSignature = huge;
     info.Avatar = Guid(6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6);
     info.ZentraOpenId = std::string(MaxDisplayTextBytes + 10, 'o');
-    CurrentUser user;
-    user.UserId = info.Id;
-    user.AuthToken = UserToken("access", "refresh");
-    {
-        const std::shared_ptr<UserManager> manager = Start();
-        LumoraTest::Await(manager->SetCurrentUserAsync(user));
-        LumoraTest::Await(manager->SetCurrentUserInfoAsync(info, true));
-    }
+    StoreSignedIn(info);
     const auto bounded = [&](const std::optional<std::string>& text) {
         return text && text->size() <= MaxDisplayTextBytes && huge.starts_with(text->substr(0, text->size() - 3));
     };
