@@ -4,7 +4,9 @@ into a folder they may not write keeps the program running and says why; root re
 file reached through a folder another user could swap, and no file appears where the swapped link
 leads; the administrator's system-wide KDE proxy (and a locked one) is followed by the program's
 own requests, and routing in System mode says that a locked one keeps the administrator's values;
-a 60 MiB release note leaves the window answering; the Chinese window names the service's 404 in
+a 60 MiB release note leaves the window answering, and so do an oversized nickname and catalogue
+name, which the account menu and the acceleration page show cut (a domain list longer than any real
+one is refused, saying so, and the list kept); the Chinese window names the service's 404 in
 Chinese; an update download continues across a 5 s network drop."""
 
 import hashlib
@@ -19,7 +21,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import RESPONSE_TEXT_TABLE, agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, steady
+from shell import (RESPONSE_TEXT_TABLE, agree_to_trust_our_root, chinese, click_tab, new_nss_database, sign_in_by_phone,
+                   started, steady)
 from test_hosts_and_helper import PROJECT as HOSTS_PROJECT, hosts_mode, start_routing
 from test_update import PACKAGE_ROUTE, _ask_for_the_update, _offer, _snackbars, _write_package, own_copy  # noqa: F401
 from test_web_acceleration import _free_ports
@@ -210,6 +213,99 @@ def test_a_60_mib_release_note_leaves_the_window_answering(session, monkeypatch)
         assert time.monotonic() - started_at < STEP_TIMEOUT
         click_tab(run, window, "Settings")
         run.item(window, objectName="settingsPage", what="the settings page")
+        assert run.terminate() == 0
+
+
+def _shown_cut(run, window, whole, what, **query):
+    """The item of the query that shows the start of `whole`, cut to the display bound with a mark."""
+    item = wait_until(lambda: next((i for i in run.find(window, **query)
+                                    if i.get("text", "") and whole.startswith(i["text"][:40])), None), what=what)
+    text = item["text"]
+    assert len(text.encode()) <= 16 * 1024 and text.endswith("\u2026"), len(text)
+    assert whole.startswith(text[:-1])
+    return item
+
+
+def test_an_oversized_nickname_reaches_the_account_menu_cut_and_the_window_answers(session):
+    # Megabytes of one nickname, in the sign-in's answer and in the profile the next start
+    # refreshes: the menu shows its start, cut, and the window goes on answering.
+    scenario = world.service.default_scenario()
+    nickname = "Oversized player " * (4 * 1024 * 1024 // len("Oversized player "))
+    scenario["login"]["User"]["NickName"] = nickname
+    scenario["user"]["NickName"] = nickname
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+
+        def shown_nickname(run, window):
+            run.click(run.item(window, objectName="accountButton"))
+            return _shown_cut(run, window, nickname, "the nickname at the head of the account menu",
+                              objectName="accountEntry:")
+
+        run = session.start()
+        window = started(run)
+        sign_in_by_phone(run, window, service)
+        shown_nickname(run, window)
+        run.picture(window, "oversized-nickname")
+        # The window answers at once: the menu closes and another page opens.
+        started_at = time.monotonic()
+        run.key("Escape")
+        run.gone(window, objectName="accountEntry:signOut", what="the account menu to close")
+        click_tab(run, window, "Settings")
+        run.item(window, objectName="settingsPage", what="the settings page")
+        assert time.monotonic() - started_at < STEP_TIMEOUT
+        assert run.terminate() == 0
+
+        # The next start shows the stored profile, then the refreshed one, cut alike.
+        before = len(service.requests())
+        run = session.start()
+        window = started(run)
+        wait_until(lambda: [r for r in service.requests()[before:] if r.route == "/identity/v1/manage/refreshuserinfo"],
+                   what="the start-up profile refresh")
+        shown_nickname(run, window)
+        run.key("Escape")
+        assert run.terminate() == 0
+
+
+def test_an_oversized_catalogue_name_is_shown_cut_and_an_overlong_domain_list_is_refused(session):
+    # Megabytes of a group's and a project's name: the page shows their start, cut, and the
+    # project's domains whole. A later catalogue whose domain list no real one reaches is refused,
+    # once, saying why, and the page keeps the list it had.
+    name = "Oversized group " * (4 * 1024 * 1024 // len("Oversized group "))
+    scenario = dict(world.service.default_scenario(), **world.origin_catalogue(HOSTS_PROJECT, 443))
+    scenario["projectgroups"][0]["Name"] = name
+    scenario["projectgroups"][0]["Items"][0]["Name"] = "Oversized project " + name
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+
+        def shown_group(run, window):
+            return _shown_cut(run, window, name, "the group of the catalogue", objectName="groupCheck")
+
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "Network routing")
+        shown_group(run, window)
+        projects = [t for t in run.texts(window) if t.startswith("Oversized project")]
+        assert projects and all(len(t.encode()) <= 16 * 1024 for t in projects), [len(t) for t in projects]
+        run.item(window, objectName="projectNote", text="origin.world.test", what="the project's first domain")
+        run.picture(window, "oversized-catalogue-name")
+        started_at = time.monotonic()
+        click_tab(run, window, "Settings")
+        run.item(window, objectName="settingsPage", what="the settings page")
+        assert time.monotonic() - started_at < STEP_TIMEOUT
+        assert run.terminate() == 0
+
+        scenario["projectgroups"][0]["Items"][0]["MatchDomainNames"] = "a" * (64 * 1024 + 1)
+        service.load(scenario)
+        run = session.start()
+        window = started(run)
+        click_tab(run, window, "Network routing")
+        said = wait_until(lambda: [t for t in _snackbar_texts(run, window) if "too long to use" in t],
+                          what="the word that the catalogue was refused")
+        assert "MatchDomainNames" in said[0], said
+        shown_group(run, window)
+        run.item(window, objectName="projectNote", text="origin.world.test", what="the kept list's first domain")
+        run.picture(window, "overlong-domain-list-refused")
+        assert len([t for t in _snackbar_texts(run, window) if "too long to use" in t]) == 1
         assert run.terminate() == 0
 
 

@@ -750,3 +750,36 @@ def test_at_the_smallest_window_in_chinese_the_workshop_and_its_question_fit(ses
         site.close()
         if service:
             service.stop()
+
+
+def test_an_oversized_workshop_entry_is_listed_cut_within_its_row(session):
+    # Megabytes of a store script's name, author and description: the workshop lists their start,
+    # cut, and the entry's Get button stays in sight.
+    big = "Oversized script " * (4 * 1024 * 1024 // len("Oversized script "))
+    scenario = dict(default_scenario(),
+                    scripts=[{"Id": WORKSHOP_ID, "Name": big, "AuthorName": "Author " + big, "Version": "2.0",
+                              "Describe": "About " + big, "MatchDomainNames": "https://origin.world.test/*",
+                              "DownloadLink": "https://127.0.0.1:9/workshop.user.js", "Order": 1}])
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        write_settings(session.profile, "ProxySettings", {"IsAutoCheckScriptUpdate": False}, plugin="Accelerator")
+        run = session.start()
+        window = started(run)
+        sign_in_by_phone(run, window, service)
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, text="Userscripts", what="the user scripts tab"))
+        run.click(run.item(window, objectName="scriptMore", what="the page's menu"))
+        run.click(steady(run, "the workshop's entry", window=window, text="Userscript workshop"))
+        run.item(window, objectName="storeDialog", what="the workshop")
+        starts = ("Oversized script", "Author Oversized script", "About Oversized script")
+        shown = wait_until(lambda: (lambda texts: texts if len(texts) >= 3 else None)(
+            [t for t in run.texts(window) if t.startswith(starts)]), what="the entry's name, author and description")
+        # (The author's line adds the sites it matches to the author's name.)
+        assert all(len(t.encode()) <= 16 * 1024 + 100 for t in shown), [len(t) for t in shown]
+        frame = steady(run, "the workshop's frame", window=window, objectName="storeDialogFrame")
+        get = steady(run, "the entry's Get button", window=window, objectName="storeGet")
+        assert whole_inside(get, frame), (get, frame)
+        run.picture(window, "oversized-workshop-entry")
+        run.click(run.item(window, objectName="storeClose", what="the workshop's close button"))
+        run.gone(window, objectName="storeDialog", what="the workshop to close")
+        assert run.terminate() == 0

@@ -94,6 +94,12 @@ std::string RefusalMessage(const Common::HttpRefusedException& refused)
     return Common::StringExtensions::Format(Texts::ResponseTooLarge_(), Mebibytes(refused.Limit()));
 }
 
+std::string RefusalMessage(const DataTextTooLongException& refused)
+{
+    return Common::StringExtensions::Format(MicroServices::Primitives::R::Strings::AnswerValueTooLong_(),
+                                            refused.Member());
+}
+
 // The hops of a call to the service: https anywhere; plain http only on the host the call was
 // addressed to, the one the person configured. A hop that leaves it over plain http could answer
 // in the service's name.
@@ -208,6 +214,8 @@ std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rs
         std::rethrow_exception(rsp.ClientException);
     } catch (const Common::HttpRefusedException& e) {
         return RefusalMessage(e);
+    } catch (const DataTextTooLongException& e) {
+        return RefusalMessage(e);
     } catch (...) {
     }
     return TransportFailureText(rsp.ClientException);
@@ -223,6 +231,8 @@ ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString&
         rsp.ClientException = failure;
         return rsp;
     } catch (const Common::HttpRefusedException& e) {
+        refusal = RefusalMessage(e);
+    } catch (const DataTextTooLongException& e) {
         refusal = RefusalMessage(e);
     } catch (...) {
     }
@@ -734,7 +744,7 @@ QCoro::Task<ApiRsp<Common::JWTEntity>> ApiConnection::GetShopUserTokenAsync(Comm
     ApiRsp<Common::JWTEntity> rsp;
     std::exception_ptr failure;
     try {
-        rsp = co_await ShopTokenExchangeAsync(cancellation);
+        rsp = BoundAnswerTexts(co_await ShopTokenExchangeAsync(cancellation));
     } catch (...) {
         failure = std::current_exception();
     }

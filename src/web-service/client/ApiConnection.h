@@ -16,7 +16,9 @@
 // up to ten times with short waits. A failed call shows one message, at the end: a transport
 // failure as what it means ("The service cannot be reached"), in the UI language, with the
 // transport's detail in the log. Answers are
-// decoded on the thread pool, and a compressed one may unpack to at most four times the body cap.
+// decoded on the thread pool, and a compressed one may unpack to at most four times the body cap;
+// the texts of every answer reach the caller bounded for the views, and an answer whose address,
+// domain list or token is longer than any such value is refused (DisplayText.h).
 //
 // Threads: the connection's coroutines run on the thread of the event loop that drives the HTTP
 // client; the shared token refresh is the only state shared between calls. Tokens, keys and
@@ -24,6 +26,7 @@
 #pragma once
 
 #include "web-service/client/ApiRspCodeException.h"
+#include "web-service/client/DisplayText.h"
 #include "web-service/client/IApiConnectionPlatformHelper.h"
 
 #include "common/base/primitives/IExplicitHasValue.h"
@@ -428,11 +431,14 @@ private:
             rsp = Typed<TResponse>(*exchange.Outcome);
         } else {
             // Decoding (and unpacking a compressed body) runs on the thread pool, so that a large
-            // answer never holds the thread of the caller, often the UI thread.
+            // answer never holds the thread of the caller, often the UI thread. Its texts leave
+            // it bounded for the views, before anything stores or shows them (DisplayText.h).
             std::exception_ptr decodeFailure;
             try {
-                QFuture<ApiRsp<TResponse>> decoding = Common::RunOnThreadPool<ApiRsp<TResponse>>(
-                    [form = exchange.Form, body = std::move(exchange.Body)] { return Decode<TResponse>(form, body); });
+                QFuture<ApiRsp<TResponse>> decoding =
+                    Common::RunOnThreadPool<ApiRsp<TResponse>>([form = exchange.Form, body = std::move(exchange.Body)] {
+                        return BoundAnswerTexts(Decode<TResponse>(form, body));
+                    });
                 rsp = co_await decoding;
             } catch (...) {
                 decodeFailure = std::current_exception();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/DisplayText.h"
 
+#include <string>
 #include <string_view>
 
 namespace Veyra::Zentrix::WebService {
@@ -29,6 +30,14 @@ void BoundDisplayText(std::optional<std::string>& text, std::size_t maxBytes)
     if (text) {
         BoundDisplayText(*text, maxBytes);
     }
+}
+
+DataTextTooLongException::DataTextTooLongException(std::string_view member, std::size_t length)
+    : Common::InvalidDataException("The service's answer holds a " + std::string(member) + " of " +
+                                   std::to_string(length) + " bytes, longer than any such value (at most " +
+                                   std::to_string(MaxDataTextBytes) + "), and was refused."),
+      member_(member), length_(length)
+{
 }
 
 } // namespace Veyra::Zentrix::WebService

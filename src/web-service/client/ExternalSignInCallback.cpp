@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/ExternalSignInCallback.h"
 
+#include "web-service/client/DisplayText.h"
+
 #include "common/base/system/Exceptions.h"
 #include "common/core/security/AESUtils.h"
 #include "common/core/security/RSAUtils.h"
@@ -223,7 +225,8 @@ ExternalSignInCallback::Outcome ExternalSignInCallback::Process(const QString& t
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(plain.constData()),
                                            static_cast<std::size_t>(plain.size()));
     try {
-        outcome.Response = ApiRspHelper::Deserialize<LoginOrRegisterResponse>(bytes);
+        // The profile in it reaches the views bounded, as a profile from the service does.
+        outcome.Response = BoundAnswerTexts(ApiRspHelper::Deserialize<LoginOrRegisterResponse>(bytes));
     } catch (...) {
         outcome.Response = ApiRsp<LoginOrRegisterResponse>(ApiRspCode::ClientException);
         outcome.Response.ClientException = std::current_exception();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/MicroServiceClient.h"
 
-#include "web-service/client/DisplayText.h"
-
 #include "web-service/client/ServiceRsaKey.h"
 
 #include "common/base/system/Exceptions.h"
@@ -187,9 +185,8 @@ MicroServiceClient::Order(std::optional<Common::Guid> id, std::int32_t n1, std::
     // The home page shows a failure beside its articles: no toast says it again.
     ApiSendOptions options = Switches(false, false, true, false);
     options.ShowError = false;
-    // The texts of the articles reach the home page bounded (DisplayText.h).
-    co_return BoundAnswerTexts(co_await connection_.SendAsync<Common::PagedModel<ArticleItemDTO>>(
-        {}, "GET", std::move(path), std::move(options)));
+    co_return co_await connection_.SendAsync<Common::PagedModel<ArticleItemDTO>>({}, "GET", std::move(path),
+                                                                                 std::move(options));
 }
 
 QCoro::Task<ApiRsp<AppVersionDTO>> MicroServiceClient::CheckUpdate(Common::Platform platform, Common::DeviceIdiom idiom,
@@ -200,9 +197,7 @@ QCoro::Task<ApiRsp<AppVersionDTO>> MicroServiceClient::CheckUpdate(Common::Platf
                          QLatin1Char('/') + Number(static_cast<std::int32_t>(idiom)) + QLatin1Char('/') + Number(a) +
                          QLatin1Char('/') + Number(major) + QLatin1Char('/') + Number(minor) + QLatin1Char('/') +
                          Number(build) + QLatin1Char('/') + Number(c);
-    // The release notes reach the update window bounded (DisplayText.h).
-    co_return BoundAnswerTexts(
-        co_await connection_.SendAsync<AppVersionDTO>({}, "GET", path, Switches(false, false, true, false)));
+    co_return co_await connection_.SendAsync<AppVersionDTO>({}, "GET", path, Switches(false, false, true, false));
 }
 
 QCoro::Task<ApiRsp<Common::PagedModel<OfficialMessageItemDTO>>>
@@ -296,8 +291,8 @@ QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> MicroServiceClient::All(Adver
     // The home page shows a failure in the banners' place: no toast says it again.
     ApiSendOptions options = Switches(false, true, false, true);
     options.ShowError = false;
-    co_return BoundAnswerTexts(co_await connection_.SendAsync<std::vector<AdvertisementDTO>>(
-        {}, "POST", QStringLiteral("accelerator/projectgroups"), &request, std::move(options)));
+    co_return co_await connection_.SendAsync<std::vector<AdvertisementDTO>>(
+        {}, "POST", QStringLiteral("accelerator/projectgroups"), &request, std::move(options));
 }
 
 QCoro::Task<ApiRsp<Common::PagedModel<ScriptDTO>>>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/UserManager.h"
 
+#include "web-service/client/DisplayText.h"
+
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/security/EncryptionMode.h"
@@ -224,6 +226,9 @@ QCoro::Task<IdentityUserInfoDTO> UserManager::BindingUserInfoAsync(UserEntity ro
                     Common::MessagePackSerializer::Deserialize<std::optional<IdentityUserInfoDTO>>(
                         UserManagerSpan(*plain), ApiMessagePack::Options());
                 if (info && VerifyUserInfo(row, nickName, *info)) {
+                    // A profile stored before its answers were bounded reaches the views bounded
+                    // too.
+                    BoundRecordTexts(*info);
                     verified = std::move(info);
                 }
             }
@@ -246,6 +251,7 @@ QCoro::Task<IdentityUserInfoDTO> UserManager::BindingUserAsync(const UserEntity&
     IdentityUserInfoDTO info;
     info.Id = row.Id;
     info.NickName = (co_await security_->D(row.NickName)).value_or(QString()).toStdString();
+    BoundDisplayText(info.NickName);
     info.Avatar = row.Avatar.value_or(Common::Guid());
     co_return info;
 }

@@ -139,6 +139,9 @@ struct IdentityUserInfoDTO {
                                                                        "PersonalizedSignature",
                                                                        "ZentraOpenId"};
 
+    // The texts the program acts on (the avatars' addresses, the partner's open id): kept whole,
+    // never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 2> DataTexts{"AvatarUrl", "ZentraOpenId"};
     static constexpr auto Fields = std::make_tuple(
         Field("Id", &IdentityUserInfoDTO::Id), Field("NickName", &IdentityUserInfoDTO::NickName),
         Field("Avatar", &IdentityUserInfoDTO::Avatar), Field("Experience", &IdentityUserInfoDTO::Experience),

@@ -10,6 +10,7 @@
 
 #include "common/base/primitives/IExplicitHasValue.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ struct AppVersionDTODownload : Common::IExplicitHasValue {
     // defined file type and a defined channel other than Auto.
     bool ExplicitHasValue() const override;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 3> DataTexts{"SHA256", "DownloadUrl", "SHA384"};
     static constexpr auto Fields = std::make_tuple(
         Field("DownloadType", &AppVersionDTODownload::DownloadType), Field("SHA256", &AppVersionDTODownload::SHA256),
         Field("Length", &AppVersionDTODownload::Length), Field("DownloadUrl", &AppVersionDTODownload::DownloadUrl),
@@ -65,6 +68,8 @@ struct AppVersionOf : Common::IExplicitHasValue {
     // Version and ReleaseNote not blank, and either automatic updating off or a usable download.
     bool ExplicitHasValue() const override;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 1> DataTexts{"Version"};
     static constexpr auto Fields =
         std::make_tuple(Field("Id", &AppVersionOf::Id), Field("Version", &AppVersionOf::Version),
                         Field("ReleaseNote", &AppVersionOf::ReleaseNote), Field("Platform", &AppVersionOf::Platform),
@@ -256,6 +261,8 @@ struct ArticleItemDTO {
     List<ArticleTagDTO> Tags;
     std::optional<ArticleCategoryDTO> Category;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 1> DataTexts{"CoverUrl"};
     static constexpr auto Fields = std::make_tuple(
         Field("Id", &ArticleItemDTO::Id), Field("Title", &ArticleItemDTO::Title),
         Field("AuthorName", &ArticleItemDTO::AuthorName), Field("CoverUrl", &ArticleItemDTO::CoverUrl),
@@ -273,6 +280,8 @@ struct OfficialMessageItemDTO {
     // The client's own read state; no wire form.
     bool Unread = false;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 1> DataTexts{"MessageLink"};
     static constexpr auto Fields = std::make_tuple(Field("Title", &OfficialMessageItemDTO::Title),
                                                    Field("Content", &OfficialMessageItemDTO::Content),
                                                    Field("MessageLink", &OfficialMessageItemDTO::MessageLink),

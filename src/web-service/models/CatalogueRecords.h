@@ -60,6 +60,10 @@ struct AccelerateProjectDTO {
     std::vector<std::string> DomainNamesArray() const { return SplitValues(MatchDomainNames); }
     std::vector<std::string> ListeningDomainNamesArray() const { return SplitValues(ListenDomainNames); }
 
+    // The texts the accelerator acts on (names it steers and forwards to, the names and agent it
+    // presents, the version): kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 6> DataTexts{
+        "MatchDomainNames", "ForwardDomainNames", "FakeServerName", "ListenDomainNames", "FakeUserAgent", "Version"};
     static constexpr auto Fields = std::make_tuple(
         Field("Name", &AccelerateProjectDTO::Name), Field("Port", &AccelerateProjectDTO::Port),
         Field("MatchDomainNames", &AccelerateProjectDTO::MatchDomainNames),
@@ -84,6 +88,8 @@ struct AccelerateProjectGroupDTO {
     // The tri-state selection of the group; no wire form.
     std::optional<bool> ThreeStateEnable = false;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 1> DataTexts{"IconUrl"};
     static constexpr auto Fields = std::make_tuple(
         Field("Name", &AccelerateProjectGroupDTO::Name), Field("Items", &AccelerateProjectGroupDTO::Items),
         Field("IconUrl", &AccelerateProjectGroupDTO::IconUrl), Field("Checked", &AccelerateProjectGroupDTO::Checked),
@@ -220,6 +226,11 @@ struct ScriptDTO {
     // Absent when RequiredJs is.
     std::optional<std::vector<std::string>> RequiredJsArray() const;
 
+    // The texts the program acts on (the version it compares, the addresses it fetches, the
+    // names the script runs on): kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 8> DataTexts{
+        "Version",          "SourceLink", "DownloadLink",       "UpdateLink",
+        "MatchDomainNames", "IconUrl",    "ExcludeDomainNames", "RequiredJs"};
     static constexpr auto Fields = std::make_tuple(
         Field("Name", &ScriptDTO::Name), Field("AuthorName", &ScriptDTO::AuthorName),
         Field("Version", &ScriptDTO::Version), Field("SourceLink", &ScriptDTO::SourceLink),
@@ -260,6 +271,8 @@ struct ScriptInfoDTO {
     Text Describe;
     Common::DateTimeOffset UpdateTime;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 2> DataTexts{"Version", "UpdateLink"};
     static constexpr auto Fields =
         std::make_tuple(Field("Id", &ScriptInfoDTO::Id), Field("Version", &ScriptInfoDTO::Version),
                         Field("UpdateLink", &ScriptInfoDTO::UpdateLink), Field("Describe", &ScriptInfoDTO::Describe),
@@ -408,6 +421,8 @@ struct XunYouVipEndTimeResponseDataSVIP {
     std::int64_t RTime = 0;
     Text ServiceType;
 
+    // The texts the program acts on: kept whole, never cut for a view (DisplayText.h).
+    static constexpr std::array<std::string_view, 1> DataTexts{"ServiceType"};
     static constexpr auto Fields = std::make_tuple(
         Field("ETime", &XunYouVipEndTimeResponseDataSVIP::ETime, JsonName("etime")),
         Field("ExpireTime", &XunYouVipEndTimeResponseDataSVIP::ExpireTime, JsonName("expire_time")),

@@ -199,6 +199,8 @@ Item {
                 y: accountButton.height
                 x: accountButton.width - width
                 padding: 4
+                // Escape closes it, as a click beside it does.
+                focus: true
                 background: Rectangle {
                     color: Theme.dialogBackground
                     border.color: Theme.cardBorder
@@ -249,12 +251,17 @@ Item {
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
+                                    // Within the menu, however long the nickname the service sent.
+                                    width: Math.min(implicitWidth, entry.width - x - 8
+                                                    - (sponsorBadge.visible ? sponsorBadge.width + parent.spacing : 0))
+                                    elide: Text.ElideRight
                                     text: entry.text
                                     color: entry.modelData.critical ? Theme.critical : Theme.textPrimary
                                     font.pixelSize: entry.isHeader ? Theme.bodySize + 2 : Theme.bodySize
                                     font.weight: entry.isHeader ? Font.DemiBold : Font.Normal
                                 }
                                 Rectangle {
+                                    id: sponsorBadge
                                     visible: entry.modelData.sponsor.length > 0
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: sponsorText.implicitWidth + 10

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The external sign-in's loopback callback with a real WebSocket client sending payloads that
 // the stand-in service encrypted with the session key it unwrapped from the page's address.
+#include "web-service/client/DisplayText.h"
 #include "web-service/client/ExternalSignInCallback.h"
 
 #include "AwaitTask.h"
@@ -145,6 +146,25 @@ TEST_F(ExternalSignInCallbackTest, APayloadFromTheServiceCompletesOnceAndTheList
     EXPECT_TRUE(Page({payload}, QStringLiteral("https://api.example.test"), state).Answers.empty());
     EXPECT_EQ(callback->LoginForStr(payload).Kind, ExternalSignInCallback::OutcomeKind::Ignored);
     EXPECT_EQ(outcomes.size(), 1u);
+}
+
+// The profile a payload carries reaches the views bounded, as one from the service's answers
+// does, with the texts the program acts on whole.
+TEST_F(ExternalSignInCallbackTest, AnOversizedProfileInAPayloadArrivesBounded)
+{
+    const QUrl address = StartSteam();
+    ApiRsp<LoginOrRegisterResponse> rsp = SignedIn();
+    rsp.Content->User->NickName = std::string(4 * MaxDisplayTextBytes, 'n');
+    rsp.Content->User->ZentraOpenId = std::string(MaxDisplayTextBytes + 10, 'o');
+    const PageSide page = Page({Payload(ServiceSide(address), rsp)}, QStringLiteral("https://api.example.test"),
+                               callback->StateForTesting());
+    ASSERT_EQ(page.Answers.size(), 1u);
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].Response.Content && outcomes[0].Response.Content->User);
+    const IdentityUserInfoDTO& user = *outcomes[0].Response.Content->User;
+    EXPECT_LE(user.NickName->size(), MaxDisplayTextBytes);
+    EXPECT_TRUE(user.NickName->ends_with("\xE2\x80\xA6"));
+    EXPECT_EQ(user.ZentraOpenId, rsp.Content->User->ZentraOpenId);
 }
 
 TEST_F(ExternalSignInCallbackTest, ConnectionsFromElsewhereForAnotherSignInOrASecondPageAreRefused)

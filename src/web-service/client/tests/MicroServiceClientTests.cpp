@@ -12,6 +12,7 @@
 #include "StandInService.h"
 
 #include "common/base/serialization/CompactSerializer.h"
+#include "common/base/texts/TextFamily.h"
 #include "common/core/http/CurlHttpHandler.h"
 
 #include <gtest/gtest.h>
@@ -380,58 +381,263 @@ TEST_F(MicroServiceClientTest, EveryEndpointSendsItsMethodPathBodyAndSwitches)
     }
 }
 
-// An answer may unpack to tens of MiB of one text: what the views get from the content endpoints
-// holds every text to the display bound, nested records and lists included; the rest stays.
-TEST_F(MicroServiceClientTest, TheTextsOfTheContentAnswersReachTheViewsBounded)
+// An answer may unpack to tens of MiB of one text: what the callers get from every answer that a
+// view shows holds each text to the display bound, nested records and lists included, before
+// anything stores it; texts the program acts on (addresses, domain lists, versions, tokens) stay
+// whole, and one longer than any such value refuses the answer, saying which.
+TEST_F(MicroServiceClientTest, TheTextsOfTheAnswersReachTheViewsBoundedAndTheirDataWhole)
 {
-    const std::string huge(1024 * 1024, 'x');
+    // Far over the display bound, and a data text over it but within the data bound.
+    const std::string huge(4 * MaxDisplayTextBytes, 'x');
+    const std::string longData = "https://example.org/" + std::string(MaxDisplayTextBytes + 4096, 'd');
     const auto bounded = [](const Text& text) {
         return text && text->size() <= MaxDisplayTextBytes && text->size() > MaxDisplayTextBytes - 8 &&
                text->ends_with("\xE2\x80\xA6");
     };
+    CurrentUser signedIn;
+    signedIn.AuthToken = Token("access-1", "refresh-1");
+    const QByteArray versionsPath =
+        "/basic/versions/4/" + QByteArray::number(static_cast<int>(DeviceIdiom::Desktop)) + "/1/10/0/19045/0";
 
-    PagedModel<ArticleItemDTO> page;
-    page.DataSource.emplace_back();
-    page.DataSource[0].Title = huge;
-    page.DataSource[0].Introduction = "short";
-    page.DataSource[0].Category.emplace().Name = huge;
-    page.Total = 7;
-    Record("/basic/article/order/1/1/10", CompactOf(std::optional(ApiRsp<PagedModel<ArticleItemDTO>>(page))));
-    const auto articles = LumoraTest::Await(client->Order(std::nullopt, 1, 1, 10));
-    ASSERT_TRUE(articles.IsSuccess());
-    ASSERT_TRUE(articles.Content && articles.Content->DataSource.size() == 1);
-    EXPECT_TRUE(bounded(articles.Content->DataSource[0].Title));
-    EXPECT_TRUE(bounded(articles.Content->DataSource[0].Category->Name));
-    EXPECT_EQ(articles.Content->DataSource[0].Introduction, Text("short"));
-    EXPECT_EQ(articles.Content->Total, 7);
+    struct Case {
+        const char* what;
+        QByteArray path;
+        QByteArray answer;
+        std::function<void()> callAndCheck;
+    };
+    std::vector<Case> cases;
 
-    AdvertisementDTO banner;
-    banner.Name = huge;
-    Record("/accelerator/projectgroups",
-           CompactOf(std::optional(ApiRsp<std::vector<AdvertisementDTO>>(std::vector{banner}))));
-    const auto banners = LumoraTest::Await(client->All(AdvertisementType::DeskTopHomeBanner));
-    ASSERT_TRUE(banners.IsSuccess() && banners.Content && banners.Content->size() == 1);
-    EXPECT_TRUE(bounded((*banners.Content)[0].Name));
-
-    AppVersionDTO version;
-    version.Version = "9.9.9.9";
-    version.ReleaseNote = std::string(1024 * 1024, ';');
-    Record("/basic/versions/4/" + QByteArray::number(static_cast<int>(DeviceIdiom::Desktop)) + "/1/10/0/19045/0",
-           CompactOf(std::optional(ApiRsp<AppVersionDTO>(version))));
-    const auto update =
-        LumoraTest::Await(client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
-    ASSERT_TRUE(update.Content);
-    EXPECT_TRUE(bounded(update.Content->ReleaseNote));
-    EXPECT_EQ(update.Content->Version, Text("9.9.9.9"));
-
+    {
+        PagedModel<ArticleItemDTO> page;
+        page.DataSource.emplace_back();
+        page.DataSource[0].Title = huge;
+        page.DataSource[0].Introduction = "short";
+        page.DataSource[0].CoverUrl = longData;
+        page.DataSource[0].Category.emplace().Name = huge;
+        page.DataSource[0].Tags.emplace().emplace_back().Name = huge;
+        page.Total = 7;
+        cases.push_back({"articles", "/basic/article/order/1/1/10",
+                         CompactOf(std::optional(ApiRsp<PagedModel<ArticleItemDTO>>(page))), [&] {
+                             const auto rsp = LumoraTest::Await(client->Order(std::nullopt, 1, 1, 10));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->DataSource.size() == 1);
+                             const ArticleItemDTO& article = rsp.Content->DataSource[0];
+                             EXPECT_TRUE(bounded(article.Title));
+                             EXPECT_TRUE(bounded(article.Category->Name));
+                             EXPECT_TRUE(bounded((*article.Tags)[0].Name));
+                             EXPECT_EQ(article.Introduction, Text("short"));
+                             EXPECT_EQ(article.CoverUrl, Text(longData));
+                             EXPECT_EQ(rsp.Content->Total, 7);
+                         }});
+    }
+    {
+        AdvertisementDTO banner;
+        banner.Name = huge;
+        banner.Describe = huge;
+        cases.push_back({"banners", "/accelerator/projectgroups",
+                         CompactOf(std::optional(ApiRsp<std::vector<AdvertisementDTO>>(std::vector{banner}))), [&] {
+                             const auto rsp = LumoraTest::Await(client->All(AdvertisementType::DeskTopHomeBanner));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->size() == 1);
+                             EXPECT_TRUE(bounded((*rsp.Content)[0].Name));
+                             EXPECT_TRUE(bounded((*rsp.Content)[0].Describe));
+                         }});
+    }
+    {
+        AppVersionDTO version;
+        version.Version = "9.9.9.9";
+        version.ReleaseNote = std::string(4 * MaxDisplayTextBytes, ';');
+        AppVersionDTODownload download;
+        download.DownloadUrl = longData;
+        download.SHA256 = std::string(64, 'a');
+        version.Downloads.emplace().push_back(download);
+        cases.push_back({"update", versionsPath, CompactOf(std::optional(ApiRsp<AppVersionDTO>(version))), [&] {
+                             const auto rsp = LumoraTest::Await(
+                                 client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
+                             ASSERT_TRUE(rsp.Content);
+                             EXPECT_TRUE(bounded(rsp.Content->ReleaseNote));
+                             EXPECT_EQ(rsp.Content->Version, Text("9.9.9.9"));
+                             ASSERT_TRUE(rsp.Content->Downloads && rsp.Content->Downloads->size() == 1);
+                             EXPECT_EQ((*rsp.Content->Downloads)[0]->DownloadUrl, Text(longData));
+                             EXPECT_EQ((*rsp.Content->Downloads)[0]->SHA256, Text(std::string(64, 'a')));
+                         }});
+    }
     // The service's own message of a failure as well.
-    ApiRsp<AppVersionDTO> failed(ApiRspCode::InternalServerError, huge);
-    Record("/basic/versions/4/" + QByteArray::number(static_cast<int>(DeviceIdiom::Desktop)) + "/1/10/0/19045/0",
-           CompactOf(std::optional(failed)));
-    const auto refused =
-        LumoraTest::Await(client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
+    cases.push_back({"failure message", versionsPath,
+                     CompactOf(std::optional(ApiRsp<AppVersionDTO>(ApiRspCode::InternalServerError, huge))), [&] {
+                         const auto rsp = LumoraTest::Await(
+                             client->CheckUpdate(Platform::Windows, DeviceIdiom::Desktop, 10, 0, 19045, 1, 0));
+                         EXPECT_FALSE(rsp.IsSuccess());
+                         EXPECT_TRUE(bounded(rsp.InternalMessage));
+                     }});
+    IdentityUserInfoDTO profile;
+    profile.Id = Guid(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+    profile.NickName = huge;
+    profile.PersonalizedSignature = huge;
+    profile.QQNickName = huge;
+    profile.ZentraOpenId = longData;
+    profile.AvatarUrl.emplace()[ExternalLoginChannel::Steam] = longData;
+    const auto profileChecked = [&](const IdentityUserInfoDTO& user) {
+        EXPECT_TRUE(bounded(user.NickName));
+        EXPECT_TRUE(bounded(user.PersonalizedSignature));
+        EXPECT_TRUE(bounded(user.QQNickName));
+        EXPECT_EQ(user.ZentraOpenId, Text(longData));
+        EXPECT_EQ(user.AvatarUrl, profile.AvatarUrl);
+        EXPECT_EQ(user.Id, profile.Id);
+    };
+    cases.push_back({"profile", "/identity/v1/manage/refreshuserinfo",
+                     CompactOf(std::optional(ApiRsp<IdentityUserInfoDTO>(profile))), [&] {
+                         const auto rsp = LumoraTest::Await(client->RefreshUserInfo());
+                         ASSERT_TRUE(rsp.IsSuccess() && rsp.Content);
+                         profileChecked(*rsp.Content);
+                     }});
+    {
+        AccelerateProjectDTO child;
+        child.Name = huge;
+        child.MatchDomainNames = longData;
+        AccelerateProjectDTO project;
+        project.Name = huge;
+        project.MatchDomainNames = "steamcommunity.com;" + longData;
+        project.ForwardDomainNames = longData;
+        project.FakeUserAgent = longData;
+        project.Items.emplace().push_back(child);
+        AccelerateProjectGroupDTO group;
+        group.Name = huge;
+        group.IconUrl = longData;
+        group.Items.emplace().push_back(project);
+        cases.push_back({"acceleration catalogue", "/accelerator/projectgroups",
+                         CompactOf(std::optional(ApiRsp<std::vector<AccelerateProjectGroupDTO>>(std::vector{group}))),
+                         [&, project] {
+                             const auto rsp = LumoraTest::Await(client->All());
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->size() == 1);
+                             const AccelerateProjectGroupDTO& got = (*rsp.Content)[0];
+                             EXPECT_TRUE(bounded(got.Name));
+                             EXPECT_EQ(got.IconUrl, Text(longData));
+                             ASSERT_TRUE(got.Items && got.Items->size() == 1);
+                             const AccelerateProjectDTO& first = (*got.Items)[0];
+                             EXPECT_TRUE(bounded(first.Name));
+                             EXPECT_EQ(first.MatchDomainNames, project.MatchDomainNames);
+                             EXPECT_EQ(first.ForwardDomainNames, longData);
+                             EXPECT_EQ(first.FakeUserAgent, Text(longData));
+                             ASSERT_TRUE(first.Items && first.Items->size() == 1);
+                             EXPECT_TRUE(bounded((*first.Items)[0].Name));
+                             EXPECT_EQ((*first.Items)[0].MatchDomainNames, Text(longData));
+                         }});
+    }
+    {
+        ScriptDTO script;
+        script.Name = huge;
+        script.AuthorName = huge;
+        script.Describe = huge;
+        script.Version = "1.2.3";
+        script.DownloadLink = longData;
+        script.MatchDomainNames = longData;
+        PagedModel<ScriptDTO> page;
+        page.DataSource.push_back(script);
+        const auto scriptChecked = [&](const ScriptDTO& got) {
+            EXPECT_TRUE(bounded(got.Name));
+            EXPECT_TRUE(bounded(got.AuthorName));
+            EXPECT_TRUE(bounded(got.Describe));
+            EXPECT_EQ(got.Version, Text("1.2.3"));
+            EXPECT_EQ(got.DownloadLink, Text(longData));
+            EXPECT_EQ(got.MatchDomainNames, Text(longData));
+        };
+        cases.push_back({"script store", "/accelerator/scripts/1/10/x",
+                         CompactOf(std::optional(ApiRsp<PagedModel<ScriptDTO>>(page))), [&, scriptChecked] {
+                             const auto rsp =
+                                 LumoraTest::Await(client->Query(QStringLiteral("x"), 1, 10, std::nullopt));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->DataSource.size() == 1);
+                             scriptChecked(rsp.Content->DataSource[0]);
+                         }});
+        cases.push_back({"core script", "/accelerator/scripts/gm", CompactOf(std::optional(ApiRsp<ScriptDTO>(script))),
+                         [&, scriptChecked] {
+                             const auto rsp = LumoraTest::Await(client->GM(std::nullopt));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content);
+                             scriptChecked(*rsp.Content);
+                         }});
+        ScriptInfoDTO info;
+        info.Id = Guid(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+        info.Describe = huge;
+        info.UpdateLink = longData;
+        cases.push_back({"script versions", "/accelerator/scripts",
+                         CompactOf(std::optional(ApiRsp<std::vector<ScriptInfoDTO>>(std::vector{info}))), [&, info] {
+                             const auto rsp = LumoraTest::Await(client->GetInfoByIds(std::nullopt, {info.Id}));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->size() == 1);
+                             EXPECT_TRUE(bounded((*rsp.Content)[0].Describe));
+                             EXPECT_EQ((*rsp.Content)[0].UpdateLink, Text(longData));
+                         }});
+    }
+    {
+        UserAuthenticatorResponse cloud;
+        cloud.Name = huge;
+        cloud.Remarks = huge;
+        cloud.Token = std::vector<std::uint8_t>(MaxDisplayTextBytes + 10, 7);
+        cases.push_back({"cloud authenticators", "/authenticator/authenticators",
+                         CompactOf(std::optional(ApiRsp<std::vector<UserAuthenticatorResponse>>(std::vector{cloud}))),
+                         [&, cloud] {
+                             const auto rsp = LumoraTest::Await(client->GetAuthenticators());
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->size() == 1);
+                             EXPECT_TRUE(bounded((*rsp.Content)[0].Name));
+                             EXPECT_TRUE(bounded((*rsp.Content)[0].Remarks));
+                             EXPECT_EQ((*rsp.Content)[0].Token, cloud.Token);
+                         }});
+        cases.push_back({"password question", "/authenticator/independentpasswords/getquestion",
+                         CompactOf(std::optional(ApiRsp<std::string>(huge))), [&] {
+                             const auto rsp = LumoraTest::Await(client->GetIndependentPasswordQuestion());
+                             ASSERT_TRUE(rsp.IsSuccess());
+                             EXPECT_TRUE(bounded(rsp.Content));
+                         }});
+    }
+    // The sign-in stores the profile before it returns: what is stored is bounded as well.
+    {
+        LoginOrRegisterResponse login;
+        login.AuthToken = Token("access-2", "refresh-2");
+        login.AuthToken->AccessToken = longData;
+        login.User = profile;
+        login.IsLoginOrRegister = true;
+        login.PhoneNumber = huge;
+        cases.push_back({"sign-in", "/identity/v1/account/loginorregister",
+                         CompactOf(std::optional(ApiRsp<LoginOrRegisterResponse>(login))), [&] {
+                             LoginOrRegisterRequest request;
+                             request.PhoneNumber = "13800000000";
+                             request.SmsCode = "123456";
+                             const auto rsp = LumoraTest::Await(client->LoginOrRegister(request));
+                             ASSERT_TRUE(rsp.IsSuccess() && rsp.Content && rsp.Content->User);
+                             profileChecked(*rsp.Content->User);
+                             EXPECT_EQ(rsp.Content->AuthToken->AccessToken, Text(longData));
+                             EXPECT_TRUE(bounded(rsp.Content->PhoneNumber));
+                             ASSERT_TRUE(users->info && users->user);
+                             profileChecked(*users->info);
+                             EXPECT_TRUE(bounded(users->user->PhoneNumber));
+                             EXPECT_EQ(users->user->AuthToken->AccessToken, Text(longData));
+                         }});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        users->user = signedIn;
+        Record(c.path, c.answer);
+        c.callAndCheck();
+    }
+
+    // A text the program acts on that no real value reaches is not cut (it would steer elsewhere):
+    // the answer is refused, naming it, in the person's language, and the caller keeps what it had.
+    AccelerateProjectDTO overlong;
+    overlong.Name = "Steam";
+    overlong.MatchDomainNames = std::string(MaxDataTextBytes + 1, 'a');
+    AccelerateProjectGroupDTO group;
+    group.Items.emplace().push_back(overlong);
+    Record("/accelerator/projectgroups",
+           CompactOf(std::optional(ApiRsp<std::vector<AccelerateProjectGroupDTO>>(std::vector{group}))));
+    Texts::UICulture::SetChain({"en-US", "en"});
+    const auto refused = LumoraTest::Await(client->All());
+    Texts::UICulture::SetChain({});
     EXPECT_FALSE(refused.IsSuccess());
-    EXPECT_TRUE(bounded(refused.InternalMessage));
+    EXPECT_FALSE(refused.Content);
+    EXPECT_EQ(refused.InternalMessage,
+              Text("The service's answer holds a value too long to use (MatchDomainNames) and was refused"));
+    // The chain is the neutral culture's again.
+    EXPECT_EQ(ApiConnection::PersonFacingFailure(refused),
+              Text("\u670D\u52A1\u7AEF\u7684\u54CD\u5E94\u4E2D\u6709\u8FC7\u957F\u7684\u503C\uFF08"
+                   "MatchDomainNames\uFF09\uFF0C\u5DF2\u62D2\u7EDD\u63A5\u6536"));
 }
 
 TEST_F(MicroServiceClientTest, EmptyIdListAndNoAddressFamilyMakeNoRequest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user store over a real secure storage and user table in a temporary application database,
 // protected by a real security service of one simulated user.
+#include "web-service/client/DisplayText.h"
 #include "web-service/client/UserManager.h"
 #include "web-service/client/UserService.h"
 
@@ -97,6 +98,17 @@ protected:
         return std::make_shared<UserManager>(logs, over ? over : storage, std::make_shared<UserRepository>(), security);
     }
 
+    // Signs the profile's user in with a run of the program that then ends.
+    void StoreSignedIn(const IdentityUserInfoDTO& info)
+    {
+        CurrentUser user;
+        user.UserId = info.Id;
+        user.AuthToken = UserToken("access", "refresh");
+        const std::shared_ptr<UserManager> manager = Start();
+        LumoraTest::Await(manager->SetCurrentUserAsync(user));
+        LumoraTest::Await(manager->SetCurrentUserInfoAsync(info, true));
+    }
+
     SecurityTest::Sandbox sandbox;
     QString keysPath = sandbox.Path(QStringLiteral("appsettings.json"));
     QString machine = sandbox.Machine(QStringLiteral("a"), "0123456789abcdef0123456789abcdef");
@@ -170,14 +182,7 @@ TEST_F(UserManagerTest, ProfileComesFromTheTableAndFallsBackToItsColumnsWhenItDo
     info.NickName = "Ayla";
     info.Avatar = Guid(6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6);
     info.Experience = 42;
-    CurrentUser user;
-    user.UserId = info.Id;
-    user.AuthToken = UserToken("access", "refresh");
-    {
-        const std::shared_ptr<UserManager> manager = Start();
-        LumoraTest::Await(manager->SetCurrentUserAsync(user));
-        LumoraTest::Await(manager->SetCurrentUserInfoAsync(info, true));
-    }
+    StoreSignedIn(info);
     std::optional<IdentityUserInfoDTO> read = LumoraTest::Await(Start()->GetCurrentUserInfoAsync());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->NickName, info.NickName);
@@ -203,6 +208,38 @@ TEST_F(UserManagerTest, ProfileComesFromTheTableAndFallsBackToItsColumnsWhenItDo
     read = LumoraTest::Await(Start()->GetUserInfoByIdAsync(info.Id));
     EXPECT_EQ(read->Experience, 0u);
     EXPECT_EQ(read->Avatar, Guid());
+}
+
+// A profile stored by an earlier version, whose answers were not bounded, is read bounded: from
+// the profile, and from the columns when it does not verify.
+TEST_F(UserManagerTest, AProfileStoredWithOversizedTextsIsReadBounded)
+{
+    const std::string huge(4 * MaxDisplayTextBytes, 'n');
+    IdentityUserInfoDTO info;
+    info.Id = Guid(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
+    info.NickName = huge;
+    info.PersonalizedSignature = huge;
+    info.Avatar = Guid(6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6);
+    info.ZentraOpenId = std::string(MaxDisplayTextBytes + 10, 'o');
+    StoreSignedIn(info);
+    const auto bounded = [&](const std::optional<std::string>& text) {
+        return text && text->size() <= MaxDisplayTextBytes && huge.starts_with(text->substr(0, text->size() - 3));
+    };
+    std::optional<IdentityUserInfoDTO> read = LumoraTest::Await(Start()->GetCurrentUserInfoAsync());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(bounded(read->NickName));
+    EXPECT_TRUE(bounded(read->PersonalizedSignature));
+    EXPECT_EQ(read->ZentraOpenId, info.ZentraOpenId);
+
+    UserRepository table;
+    std::optional<UserEntity> row = LumoraTest::Await(table.FindAsync(info.Id));
+    ASSERT_TRUE(row);
+    row->Avatar.reset();
+    LumoraTest::Await(table.InsertOrUpdateAsync(*row));
+    read = LumoraTest::Await(Start()->GetUserInfoByIdAsync(info.Id));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Avatar, Guid());
+    EXPECT_TRUE(bounded(read->NickName));
 }
 
 // The user service over the real store, with the client pointed at a stand-in service.

@@ -3,6 +3,7 @@
 
 #include "common/base/system/File.h"
 #include "plugins/accelerator/web-acceleration/records/AccelerateCache.h"
+#include "web-service/client/DisplayText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,10 @@ std::optional<std::vector<WebService::AccelerateProjectGroupDTO>> Load(const QSt
         if (!groups || groups->empty()) {
             return std::nullopt;
         }
+        // Saved by an earlier version, the texts of the service's answers may be whole: they
+        // reach the page bounded as the answers' do now, and an over-long domain list makes
+        // the file unusable as it does an answer.
+        WebService::BoundRecordTexts(groups);
         return std::move(*groups);
     } catch (const std::exception& e) {
         *error = QStringLiteral("The local project cache is unusable: ") + QString::fromUtf8(e.what());

@@ -17,7 +17,8 @@ namespace Veyra::Zentrix::Plugins::Accelerator::AccelerateCacheFile {
 constexpr std::size_t MaxBytes = 16 * 1024 * 1024;
 
 bool Save(const QString& path, const std::vector<WebService::AccelerateProjectGroupDTO>& groups, QString* error);
-// The groups of the file; none without a file (no error) or for an unusable one (`error` set).
+// The groups of the file, their texts held to the display bound (DisplayText.h); none without a
+// file (no error) or for an unusable one (`error` set).
 std::optional<std::vector<WebService::AccelerateProjectGroupDTO>> Load(const QString& path, QString* error);
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator::AccelerateCacheFile

@@ -118,12 +118,20 @@ ScriptPalette {
                             }
                         }
                         ColumnLayout {
+                            // The room the buttons leave, however long the texts the service sent.
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 0
                             spacing: 2
                             Flow {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Label { text: entry.name; font.weight: Font.DemiBold; color: Theme.textPrimary }
+                                Label {
+                                    width: Math.min(implicitWidth, parent.width)
+                                    elide: Text.ElideRight
+                                    text: entry.name
+                                    font.weight: Font.DemiBold
+                                    color: Theme.textPrimary
+                                }
                                 ScriptBadge { text: entry.versionDisplay }
                                 ScriptBadge { visible: entry.showUpdateButton; text: entry.newVersionBadge; kind: "update" }
                             }
@@ -137,6 +145,8 @@ ScriptPalette {
                             }
                             Label {
                                 id: matchLine
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
                                 text: (entry.authorName.length > 0 ? entry.authorName : "")
                                       + (entry.authorName.length > 0 && entry.hasMatchSummary ? "  \u00B7  " : "")
                                       + (entry.hasMatchSummary ? entry.matchSummary : "")

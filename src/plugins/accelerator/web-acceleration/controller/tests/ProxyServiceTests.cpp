@@ -6,6 +6,7 @@
 #include "plugin-api/TrayMenus.h"
 #include "plugins/accelerator/web-acceleration/controller/AccelerateCacheFile.h"
 #include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
+#include "web-service/client/DisplayText.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -664,6 +665,38 @@ TEST_F(ProxyServiceTest, CatalogueFallsBackToTheCacheFileAndTheSelectionSurvives
     EXPECT_TRUE(third.Groups().empty());
     EXPECT_TRUE(third.IsInitialized());
     EXPECT_FALSE(third.IsLoadingAccelerate());
+}
+
+// A cache file saved before the answers' texts were bounded: its names reach the page bounded;
+// one whose domain list is longer than any real one is not used.
+TEST_F(ProxyServiceTest, ACacheFileWithOversizedTextsIsReadBoundedOrNotAtAll)
+{
+    world_->catalogue.reset();
+    WebService::AccelerateProjectDTO project;
+    project.Name = std::string(4 * WebService::MaxDisplayTextBytes, 'p');
+    project.MatchDomainNames = "steamcommunity.com";
+    project.Id = Common::Guid::Parse("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    WebService::AccelerateProjectGroupDTO group;
+    group.Name = std::string(4 * WebService::MaxDisplayTextBytes, 'g');
+    group.Items.emplace().push_back(project);
+    const QString path = world_->Path("data/LOCAL_ACCELERATE.json");
+    QString error;
+    ASSERT_TRUE(AccelerateCacheFile::Save(path, {group}, &error)) << error.toStdString();
+    ProxyService& first = world_->Make();
+    Await(first.InitializeAsync());
+    ASSERT_EQ(first.Groups().size(), 1u);
+    const WebService::AccelerateProjectGroupDTO& read = first.Groups()[0];
+    EXPECT_LE(read.Name->size(), WebService::MaxDisplayTextBytes);
+    EXPECT_TRUE(read.Name->ends_with("\xE2\x80\xA6"));
+    ASSERT_TRUE(read.Items && read.Items->size() == 1);
+    EXPECT_LE((*read.Items)[0].Name->size(), WebService::MaxDisplayTextBytes);
+    EXPECT_EQ((*read.Items)[0].MatchDomainNames, project.MatchDomainNames);
+
+    (*group.Items)[0].MatchDomainNames = std::string(WebService::MaxDataTextBytes + 1, 'a');
+    ASSERT_TRUE(AccelerateCacheFile::Save(path, {group}, &error)) << error.toStdString();
+    ProxyService& second = world_->Make();
+    Await(second.InitializeAsync());
+    EXPECT_TRUE(second.Groups().empty());
 }
 
 TEST_F(ProxyServiceTest, AProjectWithoutUpstreamCertificateCheckStaysOffUntilAllowed)

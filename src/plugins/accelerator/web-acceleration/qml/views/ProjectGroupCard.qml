@@ -22,6 +22,7 @@ WebCard {
         contentItem: Text {
             leftPadding: parent.indicator.width + 6
             text: parent.text
+            elide: Text.ElideRight
             color: Theme.textPrimary
             verticalAlignment: Text.AlignVCenter
             font.weight: parent.font.weight
@@ -33,6 +34,9 @@ WebCard {
         Layout.fillWidth: true
         Layout.leftMargin: 8 + depth * 24
         TriCheck {
+            // As wide as its name, and narrower where the row has no room for it.
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             text: project.name
             // Left out by the accelerator: shown as not steered, whatever the person chose.
             enabled: !project.skipped
@@ -105,6 +109,8 @@ WebCard {
         spacing: 4
         TriCheck {
             objectName: "groupCheck"
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             text: card.group.name
             state3: card.group.threeStateEnable
             font.weight: Font.DemiBold
