@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace Veyra::Zentrix::Plugins::GameList {
 
 class GameListTexts
@@ -15,6 +17,10 @@ public:
     static QString Get(QStringView key, QStringView english);
     // Get with "{0}", "{1}", ... replaced by the arguments.
     static QString Format(QStringView key, QStringView english, const QStringList& arguments);
+    // Format with the key's wording for `count` things: its singular form ("<key>_One") for
+    // exactly one where the tables have one, else the key's; the English forms without either.
+    static QString FormatCount(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther,
+                               const QStringList& arguments);
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList
