@@ -210,6 +210,7 @@ Item {
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
+                        LoneCharacterGuard { target: titleLabel }
                     }
                     // The subtitle: a flat button (no fill until hovered, a hand cursor).
                     AbstractButton {
@@ -240,6 +241,7 @@ Item {
                         }
                     }
                     Label {
+                        id: descriptionLabel
                         objectName: "pageDescription"
                         Layout.fillWidth: true
                         visible: page.hasDescription
@@ -249,6 +251,7 @@ Item {
                         font.pixelSize: Theme.captionSize
                         maximumLineCount: 4
                         wrapMode: Text.Wrap
+                        LoneCharacterGuard { target: descriptionLabel }
                     }
                 }
             }
