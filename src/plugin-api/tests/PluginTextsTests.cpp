@@ -33,12 +33,9 @@ TEST(PluginTexts, CountTextsPickTheFormByTheCount)
         std::uint64_t count;
         const char* expected;
     } cases[] = {
-        {u"Cards", 1, "{0} card left"},
-        {u"Cards", 2, "{0} cards left"},
-        {u"Cards", 21, "{0} cards left"},
+        {u"Cards", 1, "{0} card left"}, {u"Cards", 2, "{0} cards left"}, {u"Cards", 21, "{0} cards left"},
         {u"Games", 1, "{0} 个游戏"}, // a table without a singular words one as any count
-        {u"Unknown", 1, "one"},
-        {u"Unknown", 5, "other"},
+        {u"Unknown", 1, "one"},         {u"Unknown", 5, "other"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PluginTexts::GetCount(c.key, c.count, u"one", u"other"), QString::fromUtf8(c.expected))

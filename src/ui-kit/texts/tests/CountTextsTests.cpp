@@ -35,8 +35,9 @@ bool WordsAPluralCount(const QString& text)
         return true;
     static const std::set<QString> verbs = [] {
         std::set<QString> words;
-        for (const char* word : {"is", "has", "was", "does", "its", "this", "as", "us", "plus", "runs", "stays", "says",
-                                 "names", "needs", "uses", "takes", "means", "gets", "goes", "contains"})
+        for (const char* word :
+             {"is",    "has",  "was",   "does",  "its",  "this",  "as",    "us",   "plus", "runs",
+              "stays", "says", "names", "needs", "uses", "takes", "means", "gets", "goes", "contains"})
             words.insert(QString::fromLatin1(word));
         return words;
     }();
