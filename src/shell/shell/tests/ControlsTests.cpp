@@ -579,7 +579,9 @@ QByteArray ActionPage(const char* subtitle)
            " tabContent: Component { Rectangle { implicitWidth: 120; implicitHeight: 24 } }"
            " actionContent: Component { Column { RowLayout { Button { objectName: \"inLayout\"; "
            "text: \"Check every installed game for updates now\" } } Button { objectName: \"plain\"; "
-           "text: \"Open the folder of the selected games\" } } } }";
+           "text: \"Open the folder of the selected games\" } "
+           "Button { id: oneLine; objectName: \"oneLine\"; text: \"Network routing settings for this page\"; "
+           "contentItem: Text { text: oneLine.text; maximumLineCount: 1; elide: Text.ElideRight } } } } }";
 }
 
 // The lines of the first text inside a button.
@@ -821,7 +823,8 @@ TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWi
     ControlHost titled(
         ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\";").constData());
     ASSERT_TRUE(plain.Item && titled.Item);
-    for (const char* name : {"inLayout", "plain"}) {
+    // A caption held to one line wraps as well, rather than ending in an ellipsis.
+    for (const char* name : {"inLayout", "plain", "oneLine"}) {
         SCOPED_TRACE(name);
         QQuickItem* wide = FindControlItem(plain.Item.get(), QString::fromLatin1(name));
         QQuickItem* held = FindControlItem(titled.Item.get(), QString::fromLatin1(name));
