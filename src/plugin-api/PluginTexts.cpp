@@ -2,6 +2,8 @@
 // The installable text lookup of the plugin contract and host.
 #include "plugin-api/PluginTexts.h"
 
+#include "common/base/texts/TextFamily.h"
+
 #include <memory>
 #include <mutex>
 
@@ -49,6 +51,17 @@ QString PluginTexts::Get(QStringView key, QStringView englishText)
         return *std::move(text);
     }
     return englishText.toString();
+}
+
+QString PluginTexts::GetCount(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther)
+{
+    if (count == 1) {
+        const std::string one = Veyra::Common::Texts::CountKey(key.toString().toStdString(), count);
+        if (auto text = Find(QString::fromStdString(one))) {
+            return *std::move(text);
+        }
+    }
+    return Get(key, count == 1 ? englishOne : englishOther);
 }
 
 } // namespace Veyra::Zentrix::Plugins

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 
@@ -28,6 +30,10 @@ public:
 
     // Find, else the English text.
     static QString Get(QStringView key, QStringView englishText);
+
+    // The key's text for `count` things: its singular form ("<key>_One") for exactly one where the
+    // tables have one, else the key's text; without either, the English form for the count.
+    static QString GetCount(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther);
 };
 
 } // namespace Veyra::Zentrix::Plugins

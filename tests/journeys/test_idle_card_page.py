@@ -51,7 +51,7 @@ def test_the_signed_in_idle_card_page_reads_in_chinese(session):
         session.settings("UISettings", Language="zh-Hans")
         run = session.start()
         window = signed_in_on_the_idle_card_page(run, scenario)
-        wait_until(lambda: run.find(window, text="检测到 1 个私密游戏，这些游戏将自动排除在挂卡之外。"),
+        wait_until(lambda: run.find(window, text="检测到 1 个私密游戏，挂卡时将自动跳过。"),
                    what="the note on the private game")
         run.item(window, text="快速掉卡模式", what="the rule's name")
         try:

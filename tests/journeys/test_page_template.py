@@ -99,7 +99,8 @@ def settled(run, window, frame):
     return (first[0],) if first[1] == second[1] else None
 
 
-@pytest.mark.parametrize("size,language", [("default", None), ("smallest", None), ("default", "zh-Hans")])
+@pytest.mark.parametrize("size,language", [("default", None), ("smallest", None), ("default", "zh-Hans"),
+                                           ("smallest", "zh-Hans")])
 def test_every_page_on_the_template_shows_its_header_inside_the_frame(session, size, language):
     # With a Steam folder the library and the account list have content to show; with the bot's
     # executable set its console opens on the console itself.

@@ -522,7 +522,7 @@ void AddSteamClientBridge(ServiceCollection& services,
         };
         deps.Text = [](QStringView key) { return Resources::Strings::GetString(key); };
         deps.IdleStartedText = [](int started) {
-            return Resources::Strings::Format(u"L10nCore_SteamIdleStarted", started);
+            return Resources::Strings::FormatCount(u"L10nCore_SteamIdleStarted", started, started);
         };
         deps.CompletionActionSetting = [] {
             return static_cast<DownloadCompleteAction>(SteamSettings::DownloadCompleteSystemEndMode().Value());

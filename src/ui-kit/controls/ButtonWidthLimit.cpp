@@ -43,6 +43,10 @@ void WrapTexts(QQuickItem* item)
     }
     if (item->inherits("QQuickText")) {
         item->setProperty("wrapMode", TextWrap);
+        // A caption held to one line would still end in an ellipsis: it takes a second line.
+        if (item->property("maximumLineCount").toInt() < 2) {
+            item->setProperty("maximumLineCount", 2);
+        }
         // A text in a layout keeps its preferred width unless it may shrink with the layout.
         if (QObject* attached = LayoutAttached(item)) {
             attached->setProperty("fillWidth", true);

@@ -42,6 +42,14 @@ QString ControlTexts::format(const QString& key, const QVariantList& arguments, 
     return filled;
 }
 
+QString ControlTexts::count(const QString& key, qint64 count, const QVariantList& arguments, const QString& english)
+{
+    if (Resources::Strings::GetString(key)) {
+        return Resources::Strings::FormatCount(key, count < 0 ? 0 : static_cast<std::uint64_t>(count), arguments);
+    }
+    return format(key, arguments, english);
+}
+
 QString ControlTexts::keys(int standardKey)
 {
     const QList<QKeySequence> bindings = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standardKey));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one text lookup of every view: QML reaches the text table (Strings) as the singleton Texts
 // of module Lumora.Controls. `text` gives a key's text in the UI language, else the English text
-// given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text; `keys`
+// given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text; `count`
+// does the same with the key's wording for `count` things (its singular form for one); `keys`
 // names the platform's first key for a standard action (StandardKey.Copy: "Ctrl+C"), empty for
 // none.
 //
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE static QString text(const QString& key, const QString& english = QString());
     Q_INVOKABLE static QString format(const QString& key, const QVariantList& arguments,
                                       const QString& english = QString());
+    Q_INVOKABLE static QString count(const QString& key, qint64 count, const QVariantList& arguments,
+                                     const QString& english = QString());
     Q_INVOKABLE static QString keys(int standardKey);
 };
 

@@ -149,4 +149,26 @@ QString Strings::Format(QStringView key, const Veyra::Common::LogArguments& args
     return key.toString();
 }
 
+std::optional<QString> Strings::GetCountString(QStringView key, std::uint64_t count)
+{
+    if (count == 1) {
+        const std::string one = Veyra::Common::Texts::CountKey(key.toString().toStdString(), 1);
+        if (ResourceManager().Find(one)) {
+            return GetString(QString::fromStdString(one));
+        }
+    }
+    return GetString(key);
+}
+
+QString Strings::FormatCount(QStringView key, std::uint64_t count, const Veyra::Common::LogArguments& args)
+{
+    if (count == 1) {
+        const std::string one = Veyra::Common::Texts::CountKey(key.toString().toStdString(), 1);
+        if (ResourceManager().Find(one)) {
+            return Format(QString::fromStdString(one), args);
+        }
+    }
+    return Format(key, args);
+}
+
 } // namespace Veyra::Zentrix::Client::Resources

@@ -21,6 +21,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 // Inside an accessor class with a static ById(std::size_t): the accessor of one key.
@@ -56,6 +57,21 @@ public:
     requires(sizeof...(A) > 0) static QString Format(QStringView key, const A&... args)
     {
         return Format(key, Veyra::Common::MakeLogArguments(args...));
+    }
+
+    // The key's text for `count` things: its singular form ("<key>_One") for exactly one where
+    // the culture's table has one, else the key's text; none for a key that the family does not
+    // hold.
+    static std::optional<QString> GetCountString(QStringView key, std::uint64_t count);
+
+    // Format of the key's text for `count` things: its singular form ("<key>_One") for exactly one
+    // where the culture's table has one, else the key's text. The count picks the wording only:
+    // the arguments fill the placeholders, the count among them where the text shows it.
+    static QString FormatCount(QStringView key, std::uint64_t count, const Veyra::Common::LogArguments& args);
+    template <typename... A>
+    requires(sizeof...(A) > 0) static QString FormatCount(QStringView key, std::uint64_t count, const A&... args)
+    {
+        return FormatCount(key, count, Veyra::Common::MakeLogArguments(args...));
     }
 
     // The culture chain of a culture, as the tables are looked up.

@@ -34,12 +34,22 @@ std::string_view TextFamily::Lookup(std::size_t id, CultureChain chain) const
     if (id >= keyCount) {
         return {};
     }
+    const std::uint32_t base = baseIds[id];
     for (const std::string& culture : chain) {
-        if (const TextTable* table = TableOf(culture); table && table->texts[id]) {
-            return table->texts[id];
+        if (const TextTable* table = TableOf(culture); table && table->texts[base]) {
+            return table->texts[id] ? table->texts[id] : table->texts[base];
         }
     }
     return neutral[id];
+}
+
+std::string CountKey(std::string_view key, std::uint64_t count)
+{
+    std::string result(key);
+    if (count == 1) {
+        result += "_One";
+    }
+    return result;
 }
 
 std::optional<std::string_view> TextFamily::Lookup(std::string_view key, CultureChain chain) const

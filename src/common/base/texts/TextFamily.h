@@ -25,11 +25,16 @@ struct TextTable {
 // invariant culture ("zh-TW", "zh-Hant", "zh"). Names match table cultures ignoring ASCII case.
 using CultureChain = std::span<const std::string>;
 
+// Counts: "<key>_One" is the text of <key> for exactly one thing ("{0} card left" beside "{0}
+// cards left"). A table without it words one like any other count (Chinese, Japanese, Korean),
+// and a culture reads both from the same table, so that a half-translated table never mixes two
+// languages in one count.
 struct TextFamily {
     std::string_view name;
     std::size_t keyCount;
     const std::string_view* keys; // by id
     const std::uint32_t* sortedIds; // the ids in ordinal order of their keys
+    const std::uint32_t* baseIds; // by id: the key whose count form the id is, else the id itself
     const char* const* neutral; // by id; never nullptr
     const TextTable* tables;
     std::size_t tableCount;
@@ -40,12 +45,18 @@ struct TextFamily {
     // The table of the culture name (ignoring ASCII case), or nullptr.
     const TextTable* TableOf(std::string_view culture) const;
 
-    // The text of the id: the first table on the chain that holds it, else the neutral text.
+    // The text of the id: the first table on the chain that holds it, else the neutral text. A
+    // count form is read from the first table that holds its key: its own text there, else the
+    // key's.
     std::string_view Lookup(std::size_t id, CultureChain chain) const;
 
     // The same by key; none when the family has no such key.
     std::optional<std::string_view> Lookup(std::string_view key, CultureChain chain) const;
 };
+
+// The key of the text for `count` things: "<key>_One" for exactly one, else the key. The family
+// reads a count form its table lacks as the key's own text.
+std::string CountKey(std::string_view key, std::uint64_t count);
 
 // The UI culture chain of the process, used by accessors that pass no culture of their own. The
 // host's language service sets it once at start; until then it is empty (neutral texts). Any

@@ -36,8 +36,8 @@ TEST_F(StringsTest, EnglishTextsAreTheProgramsOwn)
     EXPECT_EQ(Strings::L10nCore_CmdSilent(), QStringLiteral("Start silently (without a window)"));
     EXPECT_EQ(Strings::GameTools_Shader_ClientRunning(),
               QStringLiteral("Close these game clients or games before cleaning their caches.\n\n{0}"));
-    EXPECT_EQ(Strings::GameList_SteamShutdown_DownloadCompleteTip(),
-              QStringLiteral("The Steam game has been downloaded\r\nThe system will {1} after {0} seconds."));
+    EXPECT_EQ(Strings::L10nVuz_Text090(),
+              QStringLiteral("Nickname: {0}\r\nWallet balance: {1} {2}\r\nFarming games: {3}"));
     EXPECT_EQ(Strings::Settings_Language_RestartRequired(),
               QString::fromUtf8("语言更改需完全退出并重新启动 Zentra Dadodev 后生效。\n"
                                 "Fully exit and restart Zentra Dadodev to apply language changes."));
@@ -48,9 +48,8 @@ TEST_F(StringsTest, EnglishTextsAreTheProgramsOwn)
 
     // Placeholders filled in the lookup culture, format strings included.
     EXPECT_EQ(Strings::Format(u"About_FormerName__", "Lumora", "Old"), QStringLiteral("Lumora (formerly Old)"));
-    EXPECT_EQ(Strings::Format(u"Achievement_EditSucces", 3, 4),
-              QStringLiteral("Modified 3 achievements and 4 statistics"));
-    EXPECT_EQ(Strings::Format(u"LogConsole_LineCount", 12345), QStringLiteral("Showing 12,345 lines"));
+    EXPECT_EQ(Strings::Format(u"GameList_IdleStartedCount", 3, 4), QStringLiteral("3 of 4 started"));
+    EXPECT_EQ(Strings::Format(u"GameTools_Shader_FileCount", 12345), QStringLiteral("12,345 files"));
     EXPECT_EQ(Strings::Format(u"GameTools_Cpu_SavedAffinity", 255), QStringLiteral("CPU mask 0xFF"));
     EXPECT_EQ(Strings::Format(u"GameList_Saves_MegabytesFormat", 1.5), QStringLiteral("1.5 MB"));
     EXPECT_EQ(Strings::Format(u"Achievement_TimeFormat", QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))),
@@ -71,7 +70,7 @@ TEST_F(StringsTest, GroupedNumbersFollowTheCulture)
               QStringLiteral("12,345"));
     EXPECT_EQ(Strings::Format(u"GameTools_Cpu_MemoryUsage", 12345), QStringLiteral("12,345 MiB"));
     Use("ru");
-    const QString ru = Strings::Format(u"LogConsole_LineCount", 12345);
+    const QString ru = Strings::Format(u"GameTools_Shader_FileCount", 12345);
     EXPECT_FALSE(ru.contains(QStringLiteral("12,345"))) << ru.toStdString();
     EXPECT_TRUE(ru.contains(QRegularExpression(QStringLiteral("12[\\s\\x{00A0}\\x{202F}]345")))) << ru.toStdString();
 }

@@ -73,12 +73,11 @@ QCoro::Task<> SteamConfirmationPoller::StartAsync(std::optional<std::vector<std:
                                             [&seenBefore](const std::string& id) { return !seenBefore->contains(id); });
             if (held > 0)
                 Toast(Veyra::Common::ToastIcon::Info,
-                      FillText(held == 1 ? GuardText(u"SteamGuard_PollerHeldBack_One",
-                                                     u"{0} confirmation for {1} arrived while the vault was locked. "
-                                                     u"Nothing was accepted: review it on the confirmations page.")
-                                         : GuardText(u"SteamGuard_PollerHeldBack",
-                                                     u"{0} confirmations for {1} arrived while the vault was locked. "
-                                                     u"Nothing was accepted: review them on the confirmations page."),
+                      FillText(GuardCountText(u"SteamGuard_PollerHeldBack", static_cast<std::uint64_t>(held),
+                                              u"{0} confirmation for {1} arrived while the vault was locked. "
+                                              u"Nothing was accepted: review it on the confirmations page.",
+                                              u"{0} confirmations for {1} arrived while the vault was locked. "
+                                              u"Nothing was accepted: review them on the confirmations page."),
                                {QString::number(held), accountName_}));
         }
     } catch (const VovOzoz::VovOzozUnauthorisedSteamRequestException&) {
@@ -157,7 +156,8 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
     const int count = static_cast<int>(fresh.size());
     if (settings_.Action == PollerAction::Notify) {
         Toast(Veyra::Common::ToastIcon::Info,
-              FillText(GuardText(u"SteamGuard_PollerFound", u"{0} new confirmations for {1}"),
+              FillText(GuardCountText(u"SteamGuard_PollerFound", static_cast<std::uint64_t>(count),
+                                      u"{0} new confirmation for {1}", u"{0} new confirmations for {1}"),
                        {QString::number(count), accountName_}));
         emit Found(count, false);
         co_return true;
@@ -176,12 +176,15 @@ QCoro::Task<bool> SteamConfirmationPoller::PollOnceAsync()
     if (!accepted) {
         // Not accepted: the person is told in every mode, and they are left for the page.
         Toast(Veyra::Common::ToastIcon::Warning,
-              FillText(GuardText(u"SteamGuard_PollerNotAccepted",
-                                 u"{0} new confirmations for {1} could not be accepted automatically"),
+              FillText(GuardCountText(u"SteamGuard_PollerNotAccepted", static_cast<std::uint64_t>(count),
+                                      u"{0} new confirmation for {1} could not be accepted automatically",
+                                      u"{0} new confirmations for {1} could not be accepted automatically"),
                        {QString::number(count), accountName_}));
     } else if (settings_.Action == PollerAction::AutoConfirm) {
         Toast(Veyra::Common::ToastIcon::Success,
-              FillText(GuardText(u"SteamGuard_PollerAccepted", u"{0} new confirmations for {1} were accepted"),
+              FillText(GuardCountText(u"SteamGuard_PollerAccepted", static_cast<std::uint64_t>(count),
+                                      u"{0} new confirmation for {1} was accepted",
+                                      u"{0} new confirmations for {1} were accepted"),
                        {QString::number(count), accountName_}));
     }
     emit Found(count, accepted);

@@ -118,6 +118,13 @@ QString GuardText(QStringView key, QStringView english)
     return english.toString();
 }
 
+QString GuardCountText(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther)
+{
+    if (auto text = Veyra::Zentrix::Client::Resources::Strings::GetCountString(key, count))
+        return *text;
+    return (count == 1 ? englishOne : englishOther).toString();
+}
+
 QString FillText(QString text, const QStringList& arguments)
 {
     // One pass, so that an argument holding "{1}" is not filled again.

@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -136,6 +137,8 @@ void StartGuardTask(QCoro::Task<> task);
 
 // The text of a host text key in the UI culture, else the English text given.
 QString GuardText(QStringView key, QStringView english);
+// The key's text for `count` things (its singular form for one), else the English form.
+QString GuardCountText(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther);
 // Format's placeholders "{0}", "{1}", … filled in order.
 QString FillText(QString text, const QStringList& arguments);
 

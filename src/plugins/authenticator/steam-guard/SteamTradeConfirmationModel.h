@@ -64,7 +64,7 @@ public:
 
     bool IsSelected() const noexcept { return isSelected_; }
     void SetIsSelected(bool value);
-    QString TypeNameText() const { return TypeName + QLatin1Char('(') + Headline + QLatin1Char(')'); }
+    QString TypeNameText() const { return TypeName + QStringLiteral(" (") + Headline + QLatin1Char(')'); }
     QString HeadlineText() const { return Headline; }
     QString IconText() const { return Icon; }
     QDateTime CreateTime() const;

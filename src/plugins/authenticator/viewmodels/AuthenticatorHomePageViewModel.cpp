@@ -18,6 +18,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/PropertyValue.h"
 #include "common/core/pinyin/Pinyin.h"
+#include "plugin-api/PluginTexts.h"
 #include "steam-client/web/SteamWebModels.h"
 
 #include <QScopeGuard>
@@ -1053,11 +1054,12 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                 if (!alive)
                     co_return;
             }
-            const QString summary =
-                added == 0 && updated == 0
-                    ? AuthText(u"Auth_Sync_LatestData", u"The local token is the latest data")
-                    : Format(AuthText(u"Auth_Sync_UpdateTips", u"{0} local tokens added, {1} data updated"),
-                             {QString::number(added), QString::number(updated)});
+            const QString summary = added == 0 && updated == 0
+                                        ? AuthText(u"Auth_Sync_LatestData", u"The local token is the latest data")
+                                        : Format(PluginTexts::GetCount(u"Auth_Sync_UpdateTips", added,
+                                                                       u"{0} local token added, {1} updated",
+                                                                       u"{0} local tokens added, {1} updated"),
+                                                 {QString::number(added), QString::number(updated)});
             prompts.ShowSuccess(
                 AuthText(u"Success_CloudSynchronizationSuccessful", u"Cloud synchronization successful: {0}")
                     .replace(QStringLiteral("{0}"), summary));
@@ -1174,8 +1176,10 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                     co_return;
             }
             reload = true;
-            prompts.ShowSuccess(Format(AuthText(u"Success_AuthUpload__", u"{0} has uploaded {1} tokens to the cloud"),
-                                       {message, QString::number(count)}));
+            prompts.ShowSuccess(
+                Format(PluginTexts::GetCount(u"Success_AuthUpload__", count, u"{0} has uploaded {1} token to the cloud",
+                                             u"{0} has uploaded {1} tokens to the cloud"),
+                       {message, QString::number(count)}));
         }
     } catch (...) {
         if (alive)

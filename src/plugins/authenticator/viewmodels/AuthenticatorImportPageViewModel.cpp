@@ -8,6 +8,7 @@
 #include "authenticator-library/Errors.h"
 
 #include "common/base/system/File.h"
+#include "plugin-api/PluginTexts.h"
 
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -218,8 +219,9 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::StoreAllAsync(std::vector<En
             AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
                 .replace(QStringLiteral("{0}"), QString::fromStdString(stored->front().Name)));
     else
-        services_.Prompts->ShowSuccess(AuthText(u"Auth_ImportedCount_", u"{0} tokens imported")
-                                           .replace(QStringLiteral("{0}"), QString::number(stored->size())));
+        services_.Prompts->ShowSuccess(
+            PluginTexts::GetCount(u"Auth_ImportedCount_", stored->size(), u"{0} token imported", u"{0} tokens imported")
+                .replace(QStringLiteral("{0}"), QString::number(stored->size())));
     AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(*stored);
 }
 
@@ -324,14 +326,17 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
         std::fill(text->begin(), text->end(), '\0');
         if (backup.Locked > 0)
             services_.Prompts->ShowWarning(
-                AuthText(u"Auth_ImportLockedSkipped",
-                         u"{0} tokens are protected by the older program's password and were not imported")
+                PluginTexts::GetCount(u"Auth_ImportLockedSkipped", backup.Locked,
+                                      u"{0} token is protected by the older program's password and was not imported",
+                                      u"{0} tokens are protected by the older program's password and were not imported")
                     .replace(QStringLiteral("{0}"), QString::number(backup.Locked)));
         if (backup.Skipped > 0)
             services_.Prompts->ShowWarning(
-                AuthText(u"Auth_ImportUnreadableSkipped",
-                         u"{0} tokens cannot be opened on this system (protected by Windows or a YubiKey, or without "
-                         u"a secret) and were not imported")
+                PluginTexts::GetCount(u"Auth_ImportUnreadableSkipped", backup.Skipped,
+                                      u"{0} token cannot be opened on this system (protected by Windows or a "
+                                      u"YubiKey, or without a secret) and was not imported",
+                                      u"{0} tokens cannot be opened on this system (protected by Windows or a "
+                                      u"YubiKey, or without a secret) and were not imported")
                     .replace(QStringLiteral("{0}"), QString::number(backup.Skipped)));
         co_await StoreAllAsync(std::move(backup.Entries), std::move(*credentials));
     });

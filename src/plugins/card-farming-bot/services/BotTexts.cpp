@@ -96,8 +96,9 @@ QString BotTexts::NoLoopbackEndpoint()
 }
 QString BotTexts::NoAnswer(const QString& address, int seconds)
 {
-    return PluginTexts::Get(u"VUZ_NoAnswer",
-                            u"ArchiSteamFarm did not answer at {0} within {1} seconds, so it was stopped.")
+    return PluginTexts::GetCount(u"VUZ_NoAnswer", static_cast<std::uint64_t>(seconds),
+                                 u"ArchiSteamFarm did not answer at {0} within {1} second, so it was stopped.",
+                                 u"ArchiSteamFarm did not answer at {0} within {1} seconds, so it was stopped.")
         .replace(QStringLiteral("{0}"), address)
         .replace(QStringLiteral("{1}"), QString::number(seconds));
 }

@@ -231,7 +231,8 @@ QCoro::Task<int> VUZService::ImportJsonFileAsync(QStringList paths, bool botsAll
             emit GlobalConfigChanged();
         }
     }
-    Toast(2, PluginTexts::Get(u"LocalAuth_ImportSuccessTip", u"{0} files were successfully imported")
+    Toast(2, PluginTexts::GetCount(u"LocalAuth_ImportSuccessTip", static_cast<std::uint64_t>(imported),
+                                   u"{0} file was successfully imported", u"{0} files were successfully imported")
                  .replace(u"{0}"_qs, QString::number(imported)));
     co_return imported;
 }

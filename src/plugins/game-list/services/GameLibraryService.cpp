@@ -138,23 +138,22 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
                                     u"Steam's folder cannot be found: there is no app cache to read.");
     } else if (!read.Complete) {
         const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
-        const QString apps = QString::number(read.AppsRead);
+        const QString apps =
+            GameListTexts::FormatCount(u"GameList_AppsReadCount", read.AppsRead, u"{0} application was read",
+                                       u"{0} applications were read", {QString::number(read.AppsRead)});
         // The reader's own words (English) go to the log; the notice names the first damaged app.
-        if (read.FailedRecords == 1)
-            notice = GameListTexts::Format(u"GameList_AppInfoReadFailedOne",
-                                           u"Steam's app cache {0} could not be read completely: {1} applications "
-                                           u"were read, the damaged entry of app {2} was left out.",
-                                           {file, apps, QString::number(read.FirstFailedApp)});
-        else if (read.FailedRecords > 1)
-            notice = GameListTexts::Format(
-                u"GameList_AppInfoReadFailed",
-                u"Steam's app cache {0} could not be read completely: {1} applications "
-                u"were read, {2} damaged entries were left out (the first of app {3}).",
+        if (read.FailedRecords > 0)
+            notice = GameListTexts::FormatCount(
+                u"GameList_AppInfoReadFailed", read.FailedRecords,
+                u"Steam's app cache {0} could not be read completely: {1}, {2} damaged entry (of app {3}) was left "
+                u"out.",
+                u"Steam's app cache {0} could not be read completely: {1}, {2} damaged entries were left out (the "
+                u"first of app {3}).",
                 {file, apps, QString::number(read.FailedRecords), QString::number(read.FirstFailedApp)});
         else
             notice = GameListTexts::Format(u"GameList_AppInfoReadCut",
-                                           u"Steam's app cache {0} could not be read to its end: {1} applications "
-                                           u"were read. The program's log says what is wrong with the file.",
+                                           u"Steam's app cache {0} could not be read to its end: {1}. The program's "
+                                           u"log says what is wrong with the file.",
                                            {file, apps});
     }
     if (Veyra::Common::SetProperty(readFailure_, notice)) {

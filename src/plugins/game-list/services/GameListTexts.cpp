@@ -3,6 +3,8 @@
 
 #include "ui-kit/texts/Strings.h"
 
+#include <QLocale>
+
 namespace Veyra::Zentrix::Plugins::GameList {
 
 QString GameListTexts::Get(QStringView key, QStringView english)
@@ -12,12 +14,28 @@ QString GameListTexts::Get(QStringView key, QStringView english)
     return english.toString();
 }
 
-QString GameListTexts::Format(QStringView key, QStringView english, const QStringList& arguments)
+namespace {
+
+QString Fill(QString text, const QStringList& arguments)
 {
-    QString text = Get(key, english);
     for (qsizetype i = 0; i < arguments.size(); ++i)
         text.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), arguments[i]);
     return text;
+}
+
+} // namespace
+
+QString GameListTexts::Format(QStringView key, QStringView english, const QStringList& arguments)
+{
+    return Fill(Get(key, english), arguments);
+}
+
+QString GameListTexts::FormatCount(QStringView key, std::uint64_t count, QStringView englishOne,
+                                   QStringView englishOther, const QStringList& arguments)
+{
+    if (auto text = Veyra::Zentrix::Client::Resources::Strings::GetCountString(key, count); text && !text->isEmpty())
+        return Fill(*text, arguments);
+    return Fill((count == 1 ? englishOne : englishOther).toString(), arguments);
 }
 
 QString GameListTexts::JoinList(const QStringList& names)

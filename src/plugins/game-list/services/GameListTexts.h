@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace Veyra::Zentrix::Plugins::GameList {
 
 class GameListTexts
@@ -18,6 +20,10 @@ public:
     // Names listed one after another as the texts' language writes a list: "、" between them in
     // Chinese and Japanese, ", " elsewhere.
     static QString JoinList(const QStringList& names);
+    // Format with the key's wording for `count` things: its singular form ("<key>_One") for
+    // exactly one where the tables have one, else the key's; the English forms without either.
+    static QString FormatCount(QStringView key, std::uint64_t count, QStringView englishOne, QStringView englishOther,
+                               const QStringList& arguments);
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

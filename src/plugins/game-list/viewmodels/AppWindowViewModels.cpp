@@ -284,8 +284,10 @@ QString AppWindowViewModel::SummaryText() const
         return {};
     const auto unlocked = std::count_if(records_->Achievements.begin(), records_->Achievements.end(),
                                         [](const auto& achievement) { return achievement.IsAchieved; });
-    return GameListTexts::Format(u"L10nGames_AchievementsUnlocked", u"{0} of {1} achievements unlocked",
-                                 {QString::number(unlocked), QString::number(records_->Achievements.size())});
+    const std::size_t all = records_->Achievements.size();
+    return GameListTexts::FormatCount(u"L10nGames_AchievementsUnlocked", all, u"{0} of {1} achievement unlocked",
+                                      u"{0} of {1} achievements unlocked",
+                                      {QString::number(unlocked), QString::number(all)});
 }
 
 QString AppWindowViewModel::DownloadFolder() const

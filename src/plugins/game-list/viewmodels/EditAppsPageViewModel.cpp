@@ -24,6 +24,13 @@ using UI::ViewModels::LaunchItemText;
 
 namespace {
 
+// "3 changes", "1 change".
+QString ChangeBadge(int count)
+{
+    return GameListTexts::FormatCount(u"L10nGames_EditCountBadge", static_cast<std::uint64_t>(count), u"{0} change",
+                                      u"{0} changes", {QString::number(count)});
+}
+
 QString FieldKey(BasicEditField field)
 {
     switch (field) {
@@ -241,8 +248,7 @@ void EditAppsPageViewModel::Rebuild()
             row->Changes = AppEditComparison::Compare(app->App());
             row->Metadata = GameListTexts::Format(u"L10nGames_EditMetadata", u"App ID {0} · Changed: {1}",
                                                   {QString::number(app->AppId()), ChangedSummary(row->Changes)});
-            row->ChangeBadge = GameListTexts::Format(u"L10nGames_EditCountBadge", u"{0} changes",
-                                                     {QString::number(row->Changes.ChangeCount())});
+            row->ChangeBadge = ChangeBadge(row->Changes.ChangeCount());
             row->IsExpanded = expanded.count(app->AppId()) > 0;
             rows_.push_back(std::move(row));
         }
@@ -304,13 +310,9 @@ QVariantList EditAppsPageViewModel::FilteredGamesList() const
         }
         item.insert(QStringLiteral("basicChanges"), basic);
         item.insert(QStringLiteral("hasBasicChanges"), !basic.isEmpty());
-        item.insert(
-            QStringLiteral("basicChangeBadge"),
-            GameListTexts::Format(u"L10nGames_EditCountBadge", u"{0} changes", {QString::number(basic.size())}));
+        item.insert(QStringLiteral("basicChangeBadge"), ChangeBadge(static_cast<int>(basic.size())));
         item.insert(QStringLiteral("hasLaunchChanges"), row->Changes.ChangedLaunchCount() > 0);
-        item.insert(QStringLiteral("launchChangeBadge"),
-                    GameListTexts::Format(u"L10nGames_EditCountBadge", u"{0} changes",
-                                          {QString::number(row->Changes.ChangedLaunchCount())}));
+        item.insert(QStringLiteral("launchChangeBadge"), ChangeBadge(row->Changes.ChangedLaunchCount()));
         QVariantList launch;
         for (const auto& change : row->Changes.LaunchChanges) {
             QVariantMap entry;
@@ -353,8 +355,11 @@ QString EditAppsPageViewModel::ChangeCountSummary() const
         basic += static_cast<int>(row->Changes.BasicChanges.size());
         launch += row->Changes.ChangedLaunchCount();
     }
-    return GameListTexts::Format(u"L10nGames_EditChangesSummary", u"{0} changes · {1} basic info · {2} launch options",
-                                 {QString::number(all), QString::number(basic), QString::number(launch)});
+    const QString launchOptions =
+        GameListTexts::FormatCount(u"L10nGames_EditLaunchCount", static_cast<std::uint64_t>(launch),
+                                   u"{0} launch option", u"{0} launch options", {QString::number(launch)});
+    return GameListTexts::Format(u"L10nGames_EditChangesSummary", u"{0} · {1} basic info · {2}",
+                                 {ChangeBadge(all), QString::number(basic), launchOptions});
 }
 
 QString EditAppsPageViewModel::EmptyMessage() const
@@ -430,8 +435,10 @@ QCoro::Task<std::optional<int>> EditAppsPageViewModel::ExportAsync()
         AppEditBackup::Export(*path, edits);
         written = static_cast<int>(edits.size());
         env.ShowToast(ToastKind::Success,
-                      GameListTexts::Format(u"L10nGames_ExportSuccess", u"Exported successfully: {0} edited records.",
-                                            {QString::number(*written)}));
+                      GameListTexts::FormatCount(u"L10nGames_ExportSuccess", static_cast<std::uint64_t>(*written),
+                                                 u"Exported successfully: {0} edited record.",
+                                                 u"Exported successfully: {0} edited records.",
+                                                 {QString::number(*written)}));
     } catch (const std::exception& failure) {
         Veyra::Common::Log::Error(QStringLiteral("EditAppsPageViewModel"),
                                   std::make_exception_ptr(std::runtime_error(failure.what())),
@@ -487,9 +494,10 @@ QCoro::Task<int> EditAppsPageViewModel::ImportAsync()
         co_return 0;
     }
     if (!plan.Overwrites.empty()) {
-        const QString question = GameListTexts::Format(u"L10nGames_ImportOverwriteConfirm",
-                                                       u"The import replaces the local edits of {0} games. Continue?",
-                                                       {QString::number(plan.Overwrites.size())});
+        const QString question = GameListTexts::FormatCount(
+            u"L10nGames_ImportOverwriteConfirm", plan.Overwrites.size(),
+            u"The import replaces the local edits of {0} game. Continue?",
+            u"The import replaces the local edits of {0} games. Continue?", {QString::number(plan.Overwrites.size())});
         if (!env.Confirm || !co_await env.Confirm(question, true))
             co_return 0;
     }
@@ -509,10 +517,11 @@ QCoro::Task<int> EditAppsPageViewModel::ImportAsync()
                       GameListTexts::Get(u"L10nGames_ImportFailed", u"Import failed. The file format may be invalid."));
         co_return imported;
     }
-    env.ShowToast(ToastKind::Success,
-                  GameListTexts::Format(u"L10nGames_ImportSuccess",
-                                        u"Imported local edits for {0} games. Fully exit Steam before applying them.",
-                                        {QString::number(imported)}));
+    env.ShowToast(ToastKind::Success, GameListTexts::FormatCount(
+                                          u"L10nGames_ImportSuccess", static_cast<std::uint64_t>(imported),
+                                          u"Imported local edits for {0} game. Fully exit Steam before applying them.",
+                                          u"Imported local edits for {0} games. Fully exit Steam before applying them.",
+                                          {QString::number(imported)}));
     co_return imported;
 }
 

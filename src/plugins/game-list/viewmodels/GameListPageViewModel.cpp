@@ -288,7 +288,9 @@ QString GameListPageViewModel::SteamWaitText() const
 
 QString GameListPageViewModel::FoundText() const
 {
-    return GameListTexts::Format(u"GameList_FindAppsText", u"{0} applications found", {QString::number(apps_.Count())});
+    const auto count = static_cast<std::uint64_t>(apps_.Count());
+    return GameListTexts::FormatCount(u"GameList_FindAppsText", count, u"{0} application found",
+                                      u"{0} applications found", {QString::number(count)});
 }
 
 int GameListPageViewModel::TypeCount(SteamAppType type) const
@@ -593,19 +595,23 @@ QCoro::Task<> GameListPageViewModel::AddIdleAppAsync(std::uint32_t appId)
         const std::size_t count = GameLibrarySettings::AFKAppList().Count();
         if (count >= MaxIdleApps) {
             const QString text =
-                GameListTexts::Format(u"GameList_AddAFKAppsMaxCountTips",
-                                      u"Idle Play waitlist capacity of maximum {0} games reached. Please remove some "
-                                      u"games from the waitlist first.",
-                                      {QString::number(MaxIdleApps)});
+                GameListTexts::FormatCount(u"GameList_AddAFKAppsMaxCountTips", std::uint64_t{MaxIdleApps},
+                                           u"The Idle Play waitlist holds at most {0} game. Remove it from the "
+                                           u"waitlist first.",
+                                           u"The Idle Play waitlist holds at most {0} games. Remove some games from "
+                                           u"the waitlist first.",
+                                           {QString::number(MaxIdleApps)});
             if (env.Confirm)
                 co_await env.Confirm(text, false);
             co_return;
         }
         if (count == 30) {
-            const QString text = GameListTexts::Format(
-                u"GameList_AddAFKAppsWarningCountTips",
-                u"Warning: Steam only allow maximum {0} games running simultaneously. Putting more than {1} games on "
-                u"Idle Play Mode may cause games to freeze or crash upon launch.",
+            const QString text = GameListTexts::FormatCount(
+                u"GameList_AddAFKAppsWarningCountTips", std::uint64_t{MaxIdleApps},
+                u"Warning: Steam runs at most {0} game at once. Putting more than {1} game on Idle Play may make "
+                u"games freeze or crash at launch.",
+                u"Warning: Steam runs at most {0} games at once. Putting more than {1} games on Idle Play may make "
+                u"games freeze or crash at launch.",
                 {QString::number(MaxIdleApps), QString::number(MaxIdleApps)});
             if (env.Confirm) {
                 const bool confirmed = co_await env.Confirm(text, true);

@@ -885,9 +885,11 @@ bool IdleCardPageViewModel::SteamAppsSort()
         }
         privateGameExcludeTip_ =
             excludedPrivateGameCount_ > 0
-                ? PluginTexts::Get(u"L10nAuthIdle_PrivateExclusion",
-                                   u"Detected {0} private games. These games will be excluded from idling "
-                                   u"automatically.")
+                ? PluginTexts::GetCount(u"L10nAuthIdle_PrivateExclusion",
+                                        static_cast<std::uint64_t>(excludedPrivateGameCount_),
+                                        u"Detected {0} private game. It will be excluded from idling automatically.",
+                                        u"Detected {0} private games. These games will be excluded from idling "
+                                        u"automatically.")
                       .replace(QStringLiteral("{0}"), QString::number(excludedPrivateGameCount_))
                 : QString();
         idleGameList_ = std::move(games);

@@ -35,11 +35,17 @@ QString IdleRunner::CompletionText(int droppedCards, std::int64_t idleMillisecon
 {
     const std::int64_t hours = idleMilliseconds / 3600000;
     const int shown = hours >= INT_MAX ? INT_MAX : static_cast<int>(hours);
-    return Veyra::Zentrix::Plugins::PluginTexts::Get(
-               u"IdleCard_AllCardsDropped",
-               u"Card spawning completed. No cards left to spawn. {0} cards dropped. It took {1} hours.")
-        .replace(QStringLiteral("{0}"), QString::number(droppedCards))
-        .replace(QStringLiteral("{1}"), QString::number(shown));
+    using Veyra::Zentrix::Plugins::PluginTexts;
+    const QString cards = PluginTexts::GetCount(u"IdleCard_CardCount", static_cast<std::uint64_t>(droppedCards),
+                                                u"{0} card", u"{0} cards")
+                              .replace(QStringLiteral("{0}"), QString::number(droppedCards));
+    const QString took =
+        PluginTexts::GetCount(u"IdleCard_HourCount", static_cast<std::uint64_t>(shown), u"{0} hour", u"{0} hours")
+            .replace(QStringLiteral("{0}"), QString::number(shown));
+    return PluginTexts::Get(u"IdleCard_AllCardsDropped",
+                            u"Card spawning completed. No cards left to spawn. {0} dropped. It took {1}.")
+        .replace(QStringLiteral("{0}"), cards)
+        .replace(QStringLiteral("{1}"), took);
 }
 
 std::vector<const IdleGame*> IdleRunner::Runnable() const

@@ -113,6 +113,38 @@ TEST(ControlsTest, TheSettingsRowPutsItsEditorBelowTheTextWhenNarrow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->y() >= header->y() + header->height(); }));
 }
 
+// A wrapped Chinese text never ends with one character alone on its last line; its text stays as
+// it is, and a text in Latin letters wraps as it comes.
+TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
+{
+    ControlHost host(
+        "Item { width: 400; height: 200\n"
+        "Text { id: probe; font.pixelSize: 20; text: \"\u6253\u5F00\u8BC1\u4E66\u6240\u5728\u6587\u4EF6\u5939\" }\n"
+        "Text { id: kept; objectName: \"kept\"; font.pixelSize: 20; wrapMode: Text.Wrap; text: probe.text;"
+        " width: probe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: guard; target: kept }\n"
+        "Text { id: latinProbe; font.pixelSize: 20; text: \"Open the folder of the certificates\" }\n"
+        "Text { id: latin; font.pixelSize: 20; wrapMode: Text.Wrap; text: latinProbe.text;"
+        " width: latinProbe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: latinGuard; target: latin }\n"
+        "property real keptLast: guard.lastLineWidth\n"
+        "property real keptInset: guard.inset\n"
+        "property real latinInset: latinGuard.inset }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* kept = FindControlItem(host.Item.get(), QStringLiteral("kept"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Item->property("keptInset").toDouble() > 0; }))
+        << "the last line held " << host.Item->property("keptLast").toDouble() << " pixels";
+    EXPECT_EQ(kept->property("lineCount").toInt(), 2);
+    EXPECT_GE(host.Item->property("keptLast").toDouble(), 2 * 20 - 1) << "two characters on the last line";
+    EXPECT_EQ(kept->property("text").toString(), QString::fromUtf8("打开证书所在文件夹"));
+    EXPECT_EQ(host.Item->property("latinInset").toDouble(), 0);
+    // Room for the whole text: one line, laid out as it comes.
+    kept->setWidth(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept->property("lineCount").toInt() == 1; }));
+    EXPECT_EQ(host.Item->property("keptInset").toDouble(), 0);
+}
+
 TEST(ControlsTest, InfoBoxAndTabView)
 {
     ControlHost info("InfoBox { width: 400; severity: 2; message: \"Steam is not running\"; closable: true }");
@@ -547,7 +579,9 @@ QByteArray ActionPage(const char* subtitle)
            " tabContent: Component { Rectangle { implicitWidth: 120; implicitHeight: 24 } }"
            " actionContent: Component { Column { RowLayout { Button { objectName: \"inLayout\"; "
            "text: \"Check every installed game for updates now\" } } Button { objectName: \"plain\"; "
-           "text: \"Open the folder of the selected games\" } } } }";
+           "text: \"Open the folder of the selected games\" } "
+           "Button { id: oneLine; objectName: \"oneLine\"; text: \"Network routing settings for this page\"; "
+           "contentItem: Text { text: oneLine.text; maximumLineCount: 1; elide: Text.ElideRight } } } } }";
 }
 
 // The lines of the first text inside a button.
@@ -789,7 +823,8 @@ TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWi
     ControlHost titled(
         ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\";").constData());
     ASSERT_TRUE(plain.Item && titled.Item);
-    for (const char* name : {"inLayout", "plain"}) {
+    // A caption held to one line wraps as well, rather than ending in an ellipsis.
+    for (const char* name : {"inLayout", "plain", "oneLine"}) {
         SCOPED_TRACE(name);
         QQuickItem* wide = FindControlItem(plain.Item.get(), QString::fromLatin1(name));
         QQuickItem* held = FindControlItem(titled.Item.get(), QString::fromLatin1(name));

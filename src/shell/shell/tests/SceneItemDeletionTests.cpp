@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The deletion of released view items waits for the window's next frame: a layout resized
 // between a repeater's refill and that frame must not read the items the repeater let go of.
-#include "shell/shell/SceneItemDeletion.h"
 #include "QuickHost.h"
+#include "shell/shell/SceneItemDeletion.h"
 
 #include <QCoreApplication>
 #include <QEvent>

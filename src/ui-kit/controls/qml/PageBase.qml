@@ -214,6 +214,7 @@ Item {
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         Behavior on font.pixelSize { enabled: page.offsetsAnimate; NumberAnimation { duration: 167 } }
+                        LoneCharacterGuard { target: titleLabel }
                     }
                     // The subtitle: a flat button (no fill until hovered, a hand cursor).
                     AbstractButton {
@@ -244,6 +245,7 @@ Item {
                         }
                     }
                     Label {
+                        id: descriptionLabel
                         objectName: "pageDescription"
                         Layout.fillWidth: true
                         visible: page.hasDescription
@@ -253,6 +255,7 @@ Item {
                         font.pixelSize: Theme.captionSize
                         maximumLineCount: 4
                         wrapMode: Text.Wrap
+                        LoneCharacterGuard { target: descriptionLabel }
                     }
                 }
             }

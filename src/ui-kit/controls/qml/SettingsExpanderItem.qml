@@ -58,19 +58,23 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
             Label {
+                id: headerLabel
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.header
                 color: row.enabled ? Theme.textPrimary : Theme.textSecondary
                 wrapMode: Text.Wrap
+                LoneCharacterGuard { target: headerLabel }
             }
             Label {
+                id: descriptionLabel
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.descriptionText
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
                 wrapMode: Text.Wrap
+                LoneCharacterGuard { target: descriptionLabel }
             }
         }
         Loader {

@@ -40,6 +40,35 @@ TEST(TextFamily, WalksTheChainAndFallsBackToTheNeutralText)
     }
 }
 
+// The text for one thing comes from the table that words the count, never from another language's.
+TEST(TextFamily, CountFormsComeFromTheTableOfTheirKey)
+{
+    const TextFamily& family = TextsTest::SampleTable();
+    struct Case {
+        std::vector<std::string> chain;
+        std::uint64_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Chain({"en-US", "en"}), 1, "{0} card left"},
+        {Chain({"en"}), 0, "{0} cards left"},
+        {Chain({"en"}), 2, "{0} cards left"},
+        {Chain({"en"}), 11, "{0} cards left"},
+        {Chain({"zh-Hant", "en"}), 1, "剩餘 {0} 張卡"}, // the table of the key has no singular
+        {Chain({"zh-Hant"}), 2, "剩餘 {0} 張卡"},
+        {Chain({"de"}), 1, "剩余 {0} 张卡"}, // neutral: the key's own text for one as well
+        {Chain({}), 1, "剩余 {0} 张卡"},
+    };
+    for (const Case& c : cases) {
+        const std::string key = Veyra::Common::Texts::CountKey("Cards", c.count);
+        const auto text = family.Lookup(key, c.chain);
+        ASSERT_TRUE(text) << key;
+        EXPECT_EQ(*text, c.expected) << c.count << " in " << (c.chain.empty() ? "neutral" : c.chain.front());
+    }
+    EXPECT_EQ(Veyra::Common::Texts::CountKey("Cards", 1), "Cards_One");
+    EXPECT_EQ(Veyra::Common::Texts::CountKey("Cards", 21), "Cards");
+}
+
 TEST(TextFamily, KeysAreExactAndUnknownKeysHaveNoText)
 {
     const TextFamily& family = TextsTest::SampleTable();

@@ -34,6 +34,9 @@ check "bad escape" "unknown escape" '[accessor]\nA\n' 'A\ta\\q\n'
 check "no tab" "expected <key><TAB><text>" '[accessor]\nA\n' 'A a\n'
 check "identifier" "is not an identifier" '[accessor]\nA-B\n' 'A-B\ta\n'
 check "no section" "before the first" 'A\n' 'A\ta\n'
+check "form alone" "count form A_One without the text of A" '[runtime]\nA\nA_One\n' 'A\t{0} 个\n' 'A_One\t{0} item\n'
+check "form placeholders" "placeholders of the count form A_One differ" '[runtime]\nA\nA_One\n' 'A\t{0} 个\n' 'A\t{0} items\nA_One\tone item\n'
+check "no base for form" "no neutral text for B_One" '[runtime]\nA\nB_One\n' 'A\ta\n'
 
 # A sound table passes, and escapes become the characters they stand for.
 printf '[accessor]\nA\n[runtime]\n在线\n' >"$dir/k"

@@ -12,9 +12,15 @@
 // Table file: UTF-8 lines "<key><TAB><text>", '#' comments and empty lines ignored. In a text
 // "\n", "\r", "\t" and "\\" stand for LF, CR, TAB and a backslash; no other escape exists.
 //
+// Count forms: a key "<key>_One" whose "<key>" is listed too is the text of <key> for exactly one
+// thing ("{0} card left" beside "{0} cards left"). A table that holds it must hold <key> as well,
+// with the same placeholders; the neutral table may leave it out (its language words every count
+// alike), and then reads <key>'s text.
+//
 // Checks: valid UTF-8, no duplicate key in a file, the neutral table holds every listed key with
-// a non-empty text and no unlisted key, a translated table holds only listed keys, every text is
-// a well-formed composite format, and a translation has the placeholders of its neutral text.
+// a non-empty text (count forms aside) and no unlisted key, a translated table holds only listed
+// keys, every text is a well-formed composite format, a translation has the placeholders of its
+// neutral text, and a count form has its key in the same table with the same placeholders.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -367,11 +373,55 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::map<std::string, Entry> neutral = ReadTable(neutralPath);
-    for (const std::string& key : keys) {
-        if (!neutral.count(key)) {
-            Fail(neutralPath, "no neutral text for " + key);
+    // The key each id is the count form of, else the id itself.
+    const std::string oneSuffix = "_One";
+    std::vector<std::size_t> base(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        base[i] = i;
+        const std::string& key = keys[i];
+        if (key.size() > oneSuffix.size() &&
+            key.compare(key.size() - oneSuffix.size(), oneSuffix.size(), oneSuffix) == 0) {
+            if (const auto it = ids.find(key.substr(0, key.size() - oneSuffix.size())); it != ids.end()) {
+                base[i] = it->second;
+            }
         }
+    }
+    // A count form's text in a table: it needs its key's text there, with the same placeholders.
+    const auto checkForms = [&](const std::map<std::string, Entry>& table, const std::string& path) {
+        for (const auto& [key, entry] : table) {
+            const auto id = ids.find(key);
+            if (id == ids.end() || base[id->second] == id->second) {
+                continue;
+            }
+            const std::string where = path + ":" + std::to_string(entry.line);
+            const std::string& baseKey = keys[base[id->second]];
+            const auto of = table.find(baseKey);
+            if (of == table.end()) {
+                Fail(where, "the count form " + key + " without the text of " + baseKey + " in the same table");
+                continue;
+            }
+            std::multiset<std::string> a, b;
+            Placeholders(of->second.text, a);
+            Placeholders(entry.text, b);
+            if (Distinct(a) != Distinct(b)) {
+                Fail(where, "the placeholders of the count form " + key + " differ from " + baseKey + "'s");
+            }
+        }
+    };
+
+    std::map<std::string, Entry> neutral = ReadTable(neutralPath);
+    checkForms(neutral, neutralPath);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (neutral.count(keys[i])) {
+            continue;
+        }
+        if (base[i] != i) {
+            if (const auto of = neutral.find(keys[base[i]]); of != neutral.end()) {
+                neutral.emplace(keys[i], Entry{of->second.text, 0});
+            }
+            continue;
+        }
+        Fail(neutralPath, "no neutral text for " + keys[i]);
     }
     for (const auto& [key, entry] : neutral) {
         if (!ids.count(key)) {
@@ -396,6 +446,7 @@ int main(int argc, char** argv)
                 Fail(where, "the placeholders of " + key + " differ from its neutral text");
             }
         }
+        checkForms(tables.back(), path);
     }
     if (g_errors) {
         return 1;
@@ -416,6 +467,10 @@ int main(int argc, char** argv)
     }
     cpp += "};\n\nconstexpr std::uint32_t kSorted[] = {\n";
     for (const std::uint32_t id : sorted) {
+        cpp += "    " + std::to_string(id) + ",\n";
+    }
+    cpp += "};\n\nconstexpr std::uint32_t kBase[] = {\n";
+    for (const std::size_t id : base) {
         cpp += "    " + std::to_string(id) + ",\n";
     }
     cpp += "};\n\nconst char* const kNeutral[] = {\n";
@@ -444,8 +499,8 @@ int main(int argc, char** argv)
     }
     cpp += "const Veyra::Common::Texts::TextFamily& " + function + "()\n{\n";
     cpp += "    static const Veyra::Common::Texts::TextFamily family{" + Literal(family) + ", " +
-           std::to_string(keys.size()) + ", kKeys, kSorted, kNeutral, kTables, " + std::to_string(tables.size()) +
-           "};\n    return family;\n}\n";
+           std::to_string(keys.size()) + ", kKeys, kSorted, kBase, kNeutral, kTables, " +
+           std::to_string(tables.size()) + "};\n    return family;\n}\n";
     if (!ns.empty()) {
         cpp += "\n} // namespace " + ns + "\n";
     }

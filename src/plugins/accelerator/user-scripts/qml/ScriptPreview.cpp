@@ -5,14 +5,17 @@
 //   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> [light|dark|high-contrast]
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
+#include "plugin-api/PluginTexts.h"
 #include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"
 #include "plugins/accelerator/user-scripts/services/ScriptRepository.h"
 
@@ -122,6 +125,15 @@ void WriteInstalledFile(const QString& dataDirectory, const ScriptRecord& script
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The texts come from the same tables as in the program, in the language of the environment.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
+    ScriptStrings::SetLookup([](std::string_view key) -> std::optional<std::string> {
+        if (auto text = Veyra::Zentrix::Plugins::PluginTexts::Find(
+                QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))))
+            return text->toStdString();
+        return std::nullopt;
+    });
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> "

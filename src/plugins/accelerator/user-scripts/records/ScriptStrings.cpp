@@ -2,6 +2,7 @@
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 
 #include "common/base/system/StringExtensions.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <algorithm>
 #include <array>
@@ -108,7 +109,7 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_MatchRulesSummaryFormat", "{0} match rules"},
     {"Script_MatchRulesSummaryFormat_One", "{0} match rule"},
     {"Script_NewVersionBadgeFormat", "New v{0}"},
-    {"Script_NoFile", "Script: {0} Files are missing and deleted"},
+    {"Script_NoFile", "Script {0}: its file is missing, so the script was removed"},
     {"Script_NoFileDeleteError_", "Script: {0} file is missing, deletion failed, try to delete manually"},
     {"Script_NoFileDeleteItem", "The text file is missing. Do you want to delete this userscript history?"},
     {"Script_NoFile_", "Script: {0} file missing deleted"},
@@ -178,13 +179,18 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_TotalCountFormat", "{0} scripts"},
     {"Script_TotalCountFormat_One", "{0} script"},
     {"Script_UpdateAll", "Update All"},
-    {"Script_UpdateAllComplete", "Updated {0} script(s)"},
-    {"Script_UpdateAllPartial", "Updated {0} script(s), {1} failed"},
-    {"Script_UpdateAvailableBanner", "{0} script update(s) available."},
+    {"Script_UpdateAllComplete", "Updated {0} scripts"},
+    {"Script_UpdateAllComplete_One", "Updated {0} script"},
+    {"Script_UpdateAllPartial", "Updated {0} scripts, {1} failed"},
+    {"Script_UpdateAllPartial_One", "Updated {0} script, {1} failed"},
+    {"Script_UpdateAvailableBanner", "{0} script updates available."},
+    {"Script_UpdateAvailableBanner_One", "{0} script update available."},
     {"Script_UpdateCheckSummary_AllLatest", "Check complete: all remote scripts are up to date"},
-    {"Script_UpdateCheckSummary_Found", "Check complete: {0} update(s) available"},
+    {"Script_UpdateCheckSummary_Found", "Check complete: {0} updates available"},
+    {"Script_UpdateCheckSummary_Found_One", "Check complete: {0} update available"},
     {"Script_UpdateCheckSummary_NoUpdatable", "No installed scripts have remote update URLs"},
-    {"Script_UpdateCheckSummary_PartialFail", "Check complete: {0} update(s) available, {1} failed"},
+    {"Script_UpdateCheckSummary_PartialFail", "Check complete: {0} updates available, {1} failed"},
+    {"Script_UpdateCheckSummary_PartialFail_One", "Check complete: {0} update available, {1} failed"},
     {"Script_UpdateError", "Failed to retrieve userscript update information."},
     {"Script_UpdateNow", "Update"},
     {"Script_UpdateStatus_Failed", "Update check failed"},
@@ -245,7 +251,7 @@ std::string ScriptStrings::FormatCount(std::string_view key, std::size_t count, 
 {
     std::optional<std::string> text;
     if (count == 1)
-        text = Find(std::string(key) + "_One");
+        text = Find(Common::Texts::CountKey(key, count));
     const std::string number = std::to_string(count);
     return Common::StringExtensions::Format(text ? *text : Get(key),
                                             {Common::FormatArg(number), Common::FormatArg(arg1)});

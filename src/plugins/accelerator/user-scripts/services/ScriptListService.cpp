@@ -515,13 +515,15 @@ QCoro::Task<> ScriptListService::CheckInitialScriptUpdatesAsync()
 std::string ScriptListService::GetScriptUpdateSummary(const ScriptBatchUpdateCheckResult& batch)
 {
     if (batch.FailedCount > 0)
-        return ScriptStrings::Format("Script_UpdateCheckSummary_PartialFail",
-                                     std::to_string(batch.UpdateAvailableCount), std::to_string(batch.FailedCount));
+        return ScriptStrings::FormatCount("Script_UpdateCheckSummary_PartialFail",
+                                          static_cast<std::size_t>(std::max(batch.UpdateAvailableCount, 0)),
+                                          std::to_string(batch.FailedCount));
     if (batch.CheckedCount == 0)
         return ScriptStrings::Get("Script_UpdateCheckSummary_NoUpdatable");
     if (batch.UpdateAvailableCount <= 0)
         return ScriptStrings::Get("Script_UpdateCheckSummary_AllLatest");
-    return ScriptStrings::Format("Script_UpdateCheckSummary_Found", std::to_string(batch.UpdateAvailableCount));
+    return ScriptStrings::FormatCount("Script_UpdateCheckSummary_Found",
+                                      static_cast<std::size_t>(batch.UpdateAvailableCount));
 }
 
 // ---- configuration state and the proxy start ----

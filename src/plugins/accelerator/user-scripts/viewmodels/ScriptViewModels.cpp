@@ -433,7 +433,7 @@ std::string ScriptPageViewModel::UpdatesCountText() const
 }
 std::string ScriptPageViewModel::UpdateBannerMessage() const
 {
-    return ScriptStrings::Format("Script_UpdateAvailableBanner", std::to_string(AvailableUpdateCount()));
+    return ScriptStrings::FormatCount("Script_UpdateAvailableBanner", static_cast<std::size_t>(AvailableUpdateCount()));
 }
 bool ScriptPageViewModel::HasLastUpdateCheckSummary() const
 {
@@ -773,9 +773,9 @@ QCoro::Task<> ScriptPageViewModel::UpdateAllScriptsAsync()
         }
         const int failed = static_cast<int>(due.size()) - successes;
         SetLastUpdateCheckSummary(
-            failed == 0
-                ? ScriptStrings::Format("Script_UpdateAllComplete", std::to_string(successes))
-                : ScriptStrings::Format("Script_UpdateAllPartial", std::to_string(successes), std::to_string(failed)));
+            failed == 0 ? ScriptStrings::FormatCount("Script_UpdateAllComplete", static_cast<std::size_t>(successes))
+                        : ScriptStrings::FormatCount("Script_UpdateAllPartial", static_cast<std::size_t>(successes),
+                                                     std::to_string(failed)));
         Toast(failed == 0 ? Common::ToastIcon::Success : Common::ToastIcon::Warning, *lastSummary_);
     } catch (...) {
         failure = std::current_exception();

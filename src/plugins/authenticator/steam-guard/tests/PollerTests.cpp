@@ -119,7 +119,7 @@ TEST(SteamConfirmationPoller, TakesWhatThePageShowsAsSeen)
     ASSERT_TRUE(poller.IsRunning());
     EXPECT_TRUE(f.steam.To("/mobileconf/getlist").empty());
     EXPECT_TRUE(Await(poller.PollOnceAsync()));
-    EXPECT_EQ(f.Toasts(ToastIcon::Info), (std::vector<QString>{QStringLiteral("1 new confirmations for alice")}));
+    EXPECT_EQ(f.Toasts(ToastIcon::Info), (std::vector<QString>{QStringLiteral("1 new confirmation for alice")}));
 }
 
 TEST(SteamConfirmationPoller, EndsOnLogOutOnARefusedSessionAndWithoutAPeriod)

@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     const QString theme = QString::fromLocal8Bit(argv[2]);
     const QString which = QString::fromLocal8Bit(argv[3]);
     GuardFixture f;
+    // The fixture reads English; the picture reads the environment's language, as the program.
+    Veyra::Zentrix::Client::Resources::Strings::SetCulture(std::nullopt);
     Veyra::Zentrix::Models::AuthenticatorClock::SetForTesting([] { return Now * 1000; });
     f.steam.server.On("/mobileconf/getlist", Answer(List));
     f.steam.server.On("/ITwoFactorService/QueryTime/v0001", Answer(R"({"response":{"server_time":"1800000000"}})"));

@@ -63,7 +63,7 @@ TEST(SteamTradePage, KeptSessionLoadsTheListAndTheTradesPictures)
     ASSERT_TRUE(page->HasLoadedConfirmations());
     ASSERT_EQ(page->Confirmations().size(), 3U);
     auto* trade = f.Item(*page, 0);
-    EXPECT_EQ(trade->TypeNameText(), QStringLiteral("Trade Offer(bob)"));
+    EXPECT_EQ(trade->TypeNameText(), QStringLiteral("Trade Offer (bob)"));
     EXPECT_EQ(trade->WarnText(), QStringLiteral("New partner\r\n"));
     EXPECT_EQ(trade->SendSummary(), QStringLiteral("You will give up 2 items"));
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !trade->SendItemImageUrls().isEmpty(); }));
@@ -98,14 +98,14 @@ TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)
     Await(page->ConfirmTrade(trade));
     ASSERT_EQ(f.prompts->asked.size(), 1U);
     const QString content = f.prompts->asked[0].second;
-    for (const char* part : {"Trade Offer(bob)", "You will give up 2 items", "You will receive nothing",
+    for (const char* part : {"Trade Offer (bob)", "You will give up 2 items", "You will receive nothing",
                              "If bob accepts this trade", "New partner", "cancel it immediately"})
         EXPECT_TRUE(content.contains(QString::fromUtf8(part))) << part;
     ASSERT_EQ(f.steam.To("/mobileconf/multiajaxop").size(), 1U);
     EXPECT_EQ(LumoraTest::Field(f.steam.To("/mobileconf/multiajaxop")[0].body, "op"), "allow");
     // What it did is said on the page, in words that cannot be read as an undo, and no notice
     // stays over the page shown next.
-    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Accepted: Trade Offer(bob)"));
+    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Accepted: Trade Offer (bob)"));
     EXPECT_FALSE(page->AnswerFailed());
     EXPECT_TRUE(f.Toasts(ToastIcon::Success).empty());
     ASSERT_EQ(page->Confirmations().size(), 2U);
@@ -114,7 +114,7 @@ TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)
     auto* listing = f.Item(*page, 0);
     f.prompts->answers = {false};
     Await(page->ConfirmTrade(listing));
-    EXPECT_TRUE(f.prompts->asked.back().second.contains(QStringLiteral("Market Listing(Knife)")));
+    EXPECT_TRUE(f.prompts->asked.back().second.contains(QStringLiteral("Market Listing (Knife)")));
     EXPECT_TRUE(f.prompts->asked.back().second.contains(QStringLiteral("Sell for 1 EUR")));
     EXPECT_EQ(f.steam.To("/mobileconf/multiajaxop").size(), 1U);
     Await(page->ConfirmTrade(listing));
@@ -123,12 +123,12 @@ TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)
 
     // A single reject names the one it rejects.
     Await(page->CancelTrade(f.Item(*page, 0)));
-    EXPECT_TRUE(f.prompts->asked.back().second.contains(QStringLiteral("Market Listing(Gloves)")));
+    EXPECT_TRUE(f.prompts->asked.back().second.contains(QStringLiteral("Market Listing (Gloves)")));
     const auto reject = f.steam.To("/mobileconf/multiajaxop").back();
     EXPECT_EQ(LumoraTest::Field(reject.body, "op"), "cancel");
     EXPECT_TRUE(reject.body.contains("cid%5b%5d=13"));
     EXPECT_TRUE(page->Confirmations().empty());
-    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Declined: Market Listing(Gloves)"));
+    EXPECT_EQ(page->AnswerStatus(), QStringLiteral("Declined: Market Listing (Gloves)"));
     EXPECT_TRUE(f.Toasts(ToastIcon::Success).empty());
 }
 

@@ -194,7 +194,7 @@ TEST(AuthenticatorHomePage, CloudDownloadAddsTheMissingTokens)
 
     Await(page.SyncAuthenticatorsAsync());
     EXPECT_EQ(f.prompts->successes, std::vector<QString>{QStringLiteral(
-                                        "Cloud synchronization successful: 3 local tokens added, 0 data updated")});
+                                        "Cloud synchronization successful: 3 local tokens added, 0 updated")});
     EXPECT_EQ(Names(page), (std::vector<std::string>{"cloud 1", "cloud 2", "cloud 3"}));
     const auto rows = f.vault->GetAllSource();
     ASSERT_EQ(rows.size(), 3u);

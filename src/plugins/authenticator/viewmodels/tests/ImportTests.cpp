@@ -284,8 +284,8 @@ TEST(AuthenticatorImport, VersionOneBackupOpensProtectedEntriesWithThePasswordAs
     const std::string backup = ProtectedLegacyBackup();
     const QString locked =
         QStringLiteral("2 tokens are protected by the older program's password and were not imported");
-    const QString windows = QStringLiteral("1 tokens cannot be opened on this system (protected by Windows or a "
-                                           "YubiKey, or without a secret) and were not imported");
+    const QString windows = QStringLiteral("1 token cannot be opened on this system (protected by Windows or a "
+                                           "YubiKey, or without a secret) and was not imported");
     const QString wrong = QStringLiteral("The token password is incorrect or the protected data is damaged.");
     struct Case {
         const char* what;

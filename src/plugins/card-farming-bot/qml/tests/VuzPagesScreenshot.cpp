@@ -3,10 +3,12 @@
 // console output on the current display and saves a picture of each (the settings page a second
 // time with a download under way, the console again without an executable path), so that the
 // pages can be looked at (scripts/screenshot-views.sh vuz runs it under Xvfb).
+#include "plugin-api/PluginTexts.h"
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
@@ -57,6 +59,9 @@ void Shoot(QQuickView& view, const QString& file)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: vuz_pages_screenshot <out folder> [light|dark|high-contrast]\n");
         return 2;

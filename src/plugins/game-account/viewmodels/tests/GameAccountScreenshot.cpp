@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the account-switching page over a made-up backend on the current X display and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb).
+#include "plugin-api/PluginTexts.h"
 #include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "FakeGameAccountBackend.h"
 
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
 {
     using namespace GameAccountPageTest;
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_account_page_screenshot <out.png> [light|dark|high-contrast] "
                              "[steam|table|unsaved|settings|sharing|menu]\n");

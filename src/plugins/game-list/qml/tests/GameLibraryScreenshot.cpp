@@ -8,6 +8,7 @@
 // narrow widths it also checks that nothing of the shown section or dialog reaches past its
 // left or right edge.
 //   game_library_screenshot <out folder> [light|dark]
+#include "plugin-api/PluginTexts.h"
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/services/GameLibraryService.h"
 #include "plugins/game-list/services/GameLibrarySettings.h"
@@ -16,6 +17,7 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 #include "plugins/game-list/viewmodels/GameListPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
@@ -154,6 +156,9 @@ bool FitsFrame(QQuickView& view, const QString& picture)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_library_screenshot <out folder> [light|dark]\n");
         return 2;

@@ -272,6 +272,7 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
     ASSERT_EQ(page.FilteredGames().size(), 2u);
     EXPECT_EQ(page.FilteredGames()[0]->App->AppId(), 10u) << "most changes first";
     EXPECT_EQ(page.FilteredGames()[0]->ChangeBadge, QStringLiteral("3 changes"));
+    EXPECT_EQ(page.FilteredGames()[1]->ChangeBadge, QStringLiteral("1 change"));
     EXPECT_EQ(page.FilteredGames()[0]->Metadata, QStringLiteral("App ID 10 · Changed: Name, Launch options (2)"));
     EXPECT_EQ(page.ChangeCountSummary(), QStringLiteral("4 changes · 2 basic info · 2 launch options"));
     EXPECT_EQ(page.GameCountSummary(), QStringLiteral("Edited games: 2"));

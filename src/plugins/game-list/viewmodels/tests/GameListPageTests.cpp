@@ -530,8 +530,8 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     cacheRead.FailedRecords = 1;
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
     EXPECT_EQ(vm.ReadFailureText(), QStringLiteral("Steam's app cache /home/u/.steam/steam/appcache/appinfo.vdf could "
-                                                   "not be read completely: 1 applications were read, the damaged "
-                                                   "entry of app 47210 was left out."));
+                                                   "not be read completely: 1 application was read, 1 damaged entry "
+                                                   "(of app 47210) was left out."));
 
     // A file cut short: what was read.
     cacheRead.FailedRecords = 0;
@@ -539,8 +539,7 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     cacheRead.Error = "Unable to read beyond the end of the stream.";
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
     EXPECT_FALSE(vm.ReadFailureText().contains(QStringLiteral("beyond the end"))) << vm.ReadFailureText().toStdString();
-    EXPECT_TRUE(
-        vm.ReadFailureText().contains(QStringLiteral("could not be read to its end: 1 applications were read")));
+    EXPECT_TRUE(vm.ReadFailureText().contains(QStringLiteral("could not be read to its end: 1 application was read.")));
 
     cacheRead = {};
     LumoraTest::Await(library->RefreshGamesListAsync(true));

@@ -75,8 +75,10 @@ QString AffinityTextOf(const std::optional<std::uint64_t>& mask, int processors)
 {
     if (!mask || processors <= 0)
         return Unknown();
-    return QStringExtensions::Format(Text(u"GameTools_Cpu_AffinitySetting", u"{0} / {1} CPUs"), std::popcount(*mask),
-                                     processors);
+    return QStringExtensions::Format(PluginTexts::GetCount(u"GameTools_Cpu_AffinitySetting",
+                                                           static_cast<std::uint64_t>(processors), u"{0} / {1} CPU",
+                                                           u"{0} / {1} CPUs"),
+                                     std::popcount(*mask), processors);
 }
 
 } // namespace

@@ -453,9 +453,17 @@ QCoro::Task<> ShaderCachePageViewModel::ConfirmAndCleanAsync(std::vector<ShaderC
                           .arg(result.SkippedDirectories));
     if (!self)
         co_return;
-    const QString summary = QStringExtensions::Format(
-        Text(u"GameTools_Shader_CleanSummary", u"Freed {0}. Skipped {1:N0} files and {2:N0} folders."),
-        FormatSize(result.Bytes), result.SkippedFiles, result.SkippedDirectories);
+    const QString files = QStringExtensions::Format(
+        PluginTexts::GetCount(u"GameTools_Shader_FileCount", static_cast<std::uint64_t>(result.SkippedFiles),
+                              u"{0:N0} file", u"{0:N0} files"),
+        result.SkippedFiles);
+    const QString folders = QStringExtensions::Format(
+        PluginTexts::GetCount(u"GameTools_Shader_FolderCount", static_cast<std::uint64_t>(result.SkippedDirectories),
+                              u"{0:N0} folder", u"{0:N0} folders"),
+        result.SkippedDirectories);
+    const QString summary =
+        QStringExtensions::Format(Text(u"GameTools_Shader_CleanSummary", u"Freed {0}. Skipped {1} and {2}."),
+                                  FormatSize(result.Bytes), files, folders);
     if (environment_.ShowMessage) {
         QCoro::Task<> shown = environment_.ShowMessage(summary, false);
         co_await std::move(shown);

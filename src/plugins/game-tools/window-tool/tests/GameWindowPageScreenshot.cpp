@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the game window page on the current X display with the real window engine and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox).
+#include "plugin-api/PluginTexts.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/window-tools/WindowToolsController.h"
 
@@ -41,6 +43,9 @@ int main(int argc, char** argv)
 {
     using namespace Veyra::Zentrix;
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_window_page_screenshot <out.png> [light|dark|high-contrast] [window id]\n");
         return 2;

@@ -278,7 +278,7 @@ PageBase {
                         }
                     }
                     Text { text: Texts.format("IdleCard_0HPlayed", [hoursPlayed.toFixed(1)]); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { text: Texts.format("IdleCard_0CardsLeft", [cardsRemaining]); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                    Text { text: Texts.count("IdleCard_0CardsLeft", cardsRemaining, [cardsRemaining]); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                     Text { text: running ? Texts.text("OnHook") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
                         objectName: "runFirst"

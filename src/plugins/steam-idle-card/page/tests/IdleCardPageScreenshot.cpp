@@ -4,11 +4,13 @@
 // host that only records them), in "signin" the sign-in page shown without a stored session, in
 // "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
 // method with two sample accounts.
+#include "plugin-api/PluginTexts.h"
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "ui-kit/controls/ThemeVariant.h"
 #include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 
@@ -93,6 +95,9 @@ void RunFor(int milliseconds)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The view models' texts come from the same tables as the pages' texts, as in the program.
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
+        [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: idle_card_page_screenshot <out.png> [light|dark|high-contrast] [run|signin]\n");
         return 2;

@@ -219,7 +219,7 @@ TEST_F(IdleCardSession, AStoredSessionLoadsTheBadgesAndCountsOnlyWhatCanDrop)
     EXPECT_EQ(model->ExcludedPrivateGameCount(), 1);
     EXPECT_EQ(model->ExcludedBlacklistGameCount(), 1);
     EXPECT_EQ(model->PrivateGameExcludeTip(),
-              u"Detected 1 private games. These games will be excluded from idling automatically."_qs);
+              u"Detected 1 private game. It will be excluded from idling automatically."_qs);
 }
 
 TEST_F(IdleCardSession, TheIdleOrderFollowsTheSettingAndKeepsEqualRowsInOrder)

@@ -163,18 +163,20 @@ TEST(IdleRunner, CompletionStopsBothLoopsAndReports)
     EXPECT_TRUE(f.host.running.empty());
     EXPECT_EQ(IdleRunner::CompletionText(5, (3 * 60 + 59) * 60000LL),
               u"Card spawning completed. No cards left to spawn. 5 cards dropped. It took 3 hours."_qs);
+    EXPECT_EQ(IdleRunner::CompletionText(1, 61 * 60000LL),
+              u"Card spawning completed. No cards left to spawn. 1 card dropped. It took 1 hour."_qs);
 
     // A translation may name the hours before the cards.
     using Veyra::Zentrix::Plugins::PluginTexts;
     PluginTexts::SetLookup([](QStringView key) -> std::optional<QString> {
         if (key == u"IdleCard_AllCardsDropped") {
-            return u"{1} h, {0} cards"_qs;
+            return u"{1}: {0}"_qs;
         }
         return std::nullopt;
     });
     const QString translated = IdleRunner::CompletionText(5, 2 * 3600000LL);
     PluginTexts::SetLookup(nullptr);
-    EXPECT_EQ(translated, u"2 h, 5 cards"_qs);
+    EXPECT_EQ(translated, u"2 hours: 5 cards"_qs);
 }
 
 TEST(IdleRunner, LimitsEndTheRunInsteadOfRepeating)

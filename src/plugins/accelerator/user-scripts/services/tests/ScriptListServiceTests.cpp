@@ -282,10 +282,12 @@ TEST_F(ScriptListServiceTest, SummarisesBatchChecks)
         ScriptBatchUpdateCheckResult batch;
         const char* text;
     } cases[] = {
-        {{2, 1, 1, 0, {}}, "Check complete: 1 update(s) available, 1 failed"},
+        {{2, 1, 1, 0, {}}, "Check complete: 1 update available, 1 failed"},
+        {{4, 2, 1, 0, {}}, "Check complete: 2 updates available, 1 failed"},
         {{0, 0, 0, 3, {}}, "No installed scripts have remote update URLs"},
         {{2, 0, 0, 0, {}}, "Check complete: all remote scripts are up to date"},
-        {{2, 2, 0, 0, {}}, "Check complete: 2 update(s) available"},
+        {{2, 2, 0, 0, {}}, "Check complete: 2 updates available"},
+        {{1, 1, 0, 0, {}}, "Check complete: 1 update available"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScriptListService::GetScriptUpdateSummary(c.batch), c.text);

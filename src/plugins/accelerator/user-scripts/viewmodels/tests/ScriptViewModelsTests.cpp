@@ -156,10 +156,10 @@ TEST_F(ScriptPageViewModelTest, ChecksShowTheirResultOnTheRowAndTheSummary)
 
     Await(page.CheckAllUpdatesAsync());
     EXPECT_FALSE(page.IsCheckingUpdates());
-    EXPECT_EQ(page.LastUpdateCheckSummary(), "Check complete: 1 update(s) available");
+    EXPECT_EQ(page.LastUpdateCheckSummary(), "Check complete: 1 update available");
     EXPECT_EQ(row->UpdateStatusText(), "Update v1.5 available");
     EXPECT_EQ(page.AvailableUpdateCount(), 1);
-    EXPECT_EQ(page.UpdateBannerMessage(), "1 script update(s) available.");
+    EXPECT_EQ(page.UpdateBannerMessage(), "1 script update available.");
     page.SetSelectedFilterIndex(3);
     EXPECT_EQ(page.FilteredScripts().size(), 1u);
     EXPECT_NE(std::find(raised.begin(), raised.end(), "NewVersionBadge"), raised.end());
@@ -182,7 +182,7 @@ TEST_F(ScriptPageViewModelTest, ChecksShowTheirResultOnTheRowAndTheSummary)
         co_return false;
     };
     Await(page.UpdateAllScriptsAsync());
-    EXPECT_EQ(page.LastUpdateCheckSummary(), "Updated 0 script(s), 1 failed");
+    EXPECT_EQ(page.LastUpdateCheckSummary(), "Updated 0 scripts, 1 failed");
     EXPECT_EQ(reviewed, (std::vector<std::vector<std::string>>{{"b"}})); // the new rules were shown
     EXPECT_EQ(toast->shown.back().first, Common::ToastIcon::Warning);
     EXPECT_FALSE(page.IsUpdatingAll());

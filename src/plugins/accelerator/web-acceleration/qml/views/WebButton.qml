@@ -18,6 +18,7 @@ Button {
     font.pixelSize: Theme.bodySize
     font.family: Theme.fontFamily
     contentItem: Text {
+        id: caption
         text: button.text
         font: button.font
         color: button.accent ? Theme.accentText : Theme.textPrimary
@@ -27,6 +28,7 @@ Button {
         wrapMode: button.wrap ? Text.Wrap : Text.NoWrap
         maximumLineCount: button.wrap ? 3 : 1
         opacity: button.enabled ? 1 : 0.5
+        LoneCharacterGuard { target: caption }
     }
     background: Rectangle {
         implicitHeight: 32

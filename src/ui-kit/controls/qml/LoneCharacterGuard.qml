@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keeps a wrapped Chinese, Japanese or Korean text from ending with one character alone on its
+// last line ("打开证书所在文件" over "夹"): when the last line holds less than two characters, the
+// lines are laid out narrower by about one character, so that the last line takes one more
+// from the line above. The text itself is left as it is; a text in other scripts, or one on a
+// single line, is not touched.
+//
+//   Text { id: label; wrapMode: Text.Wrap; LoneCharacterGuard { target: label } }
+import QtQuick
+
+QtObject {
+    id: guard
+    // The text item to keep.
+    property Item target: null
+    // How much narrower each line is laid out; 0 while the text is laid out as it comes.
+    property real inset: 0
+    // The natural width of the last line in the last layout.
+    property real lastLineWidth: 0
+    readonly property bool eastAsian: target !== null && /[\u2E80-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF]/.test(target.text)
+
+    function check() {
+        if (!target || !eastAsian || inset > 0 || target.lineCount < 2 || target.width <= 0)
+            return
+        const em = target.font.pixelSize > 0 ? target.font.pixelSize : 14
+        if (lastLineWidth > 0 && lastLineWidth < em * 1.6) {
+            inset = Math.min(em * 1.2, target.width / 3)
+            target.forceLayout()
+        }
+    }
+    function reset() {
+        if (inset > 0 && target) {
+            inset = 0
+            target.forceLayout()
+        }
+        later.restart()
+    }
+
+    // The check runs once the layout is done, never inside it.
+    readonly property Timer later: Timer {
+        interval: 0
+        onTriggered: guard.check()
+    }
+    readonly property Connections watch: Connections {
+        target: guard.target
+        function onLineLaidOut(line) {
+            if (guard.inset > 0 && !line.isLast) {
+                line.width = guard.target.width - guard.inset
+                if (guard.target.effectiveHorizontalAlignment === Text.AlignHCenter)
+                    line.x = guard.inset / 2
+            }
+            if (line.isLast)
+                guard.lastLineWidth = line.implicitWidth
+        }
+        function onTextChanged() { guard.reset() }
+        function onWidthChanged() { guard.reset() }
+        function onLineCountChanged() { guard.later.restart() }
+        function onContentWidthChanged() { guard.later.restart() }
+    }
+    Component.onCompleted: later.restart()
+}
