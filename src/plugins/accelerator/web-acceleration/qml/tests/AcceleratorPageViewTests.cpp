@@ -13,6 +13,9 @@
 
 #include "plugin-api/PluginTexts.h"
 
+#include "common/core/common/TaskCompletionSource.h"
+
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QQmlComponent>
@@ -118,6 +121,10 @@ protected:
         deps.Certificates = world_->accelerator;
         deps.Toast = [](Veyra::Common::ToastIcon, const QString&) {};
         deps.NetworkCheck.RunIpv6AtStart = false;
+        deps.NetworkCheck.QueryIpv6 = [this]() -> QCoro::Task<std::optional<QString>> {
+            auto answer = ipv6Answer_;
+            co_return co_await answer->Task();
+        };
         deps.ActiveScripts = [this] { return started_; };
         deps.GameSupported = true;
         deps.GamePageViewModel = [this] { return &game_; };
@@ -173,6 +180,9 @@ protected:
                                    Script("Dark store", "file:///no/such/icon.png")};
     std::vector<ScriptDTO> started_;
     std::vector<AcceleratorPageViewModel::Advertisement> banners_;
+    // The IPv6 echo's answer, given when the test says.
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<std::optional<QString>>> ipv6Answer_ =
+        std::make_shared<Veyra::Common::TaskCompletionSource<std::optional<QString>>>();
     QQmlPropertyMap game_;
     QQmlPropertyMap gameService_;
     // Made after the world, whose settings they read.
@@ -437,6 +447,104 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
     }
 }
 
+// Where a text item's glyphs lie in `root`: a text may draw beyond its own box, below it when its
+// lines outgrow its height, and right-aligned text only on the right of its box.
+QRectF Ink(QQuickItem* text, QQuickItem* root)
+{
+    const qreal inkWidth = std::min(text->width(), text->property("contentWidth").toReal());
+    const qreal left = text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - inkWidth : 0;
+    return text->mapRectToItem(root, QRectF(left, 0, inkWidth, text->property("contentHeight").toReal()));
+}
+
+// The drawn texts inside `item`.
+std::vector<QQuickItem*> DrawnTexts(QQuickItem* item)
+{
+    std::vector<QQuickItem*> drawn;
+    Drawn(item, drawn);
+    std::erase_if(drawn, [](QQuickItem* each) {
+        return !each->inherits("QQuickText") || each->property("text").toString().isEmpty();
+    });
+    return drawn;
+}
+
+// The rows of a card read as lines: each row's texts inside the row, each row below the last.
+void ExpectRowsApart(QQuickItem* card, QQuickItem* root)
+{
+    std::vector<QQuickItem*> rows;
+    Drawn(card, rows);
+    std::erase_if(rows, [](QQuickItem* each) {
+        return !QString::fromLatin1(each->metaObject()->className()).startsWith(u"ValueRow");
+    });
+    ASSERT_FALSE(rows.empty()) << qPrintable(card->objectName());
+    qreal lastBottom = -1;
+    for (QQuickItem* row : rows) {
+        const QRectF area = row->mapRectToItem(root, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(area.top() + 0.5, lastBottom) << qPrintable(row->property("label").toString());
+        lastBottom = area.bottom();
+        for (QQuickItem* text : DrawnTexts(row)) {
+            SCOPED_TRACE(qPrintable(text->property("text").toString()));
+            const QRectF ink = Ink(text, root);
+            EXPECT_GE(ink.top() + 0.5, area.top());
+            EXPECT_LE(ink.bottom() - 0.5, area.bottom());
+        }
+    }
+}
+
+// A title that wraps does so between its words, never inside one.
+void ExpectWholeWords(QQuickItem* text)
+{
+    const QString title = text->property("text").toString();
+    const QFontMetricsF metrics(text->property("font").value<QFont>());
+    for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
+        EXPECT_GE(text->width() + 0.5, metrics.horizontalAdvance(word))
+            << qPrintable(title) << ": " << qPrintable(word);
+    }
+}
+
+TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
+    struct Untable {
+        ~Untable()
+        {
+            Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
+            Strings::SetCulture(QLocale(QStringLiteral("en")));
+        }
+    } untable;
+    // 1280 with its settings pane, 888 in a default window, 456 in the smallest one.
+    for (const char* language : {"en", "zh-Hans"}) {
+        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        for (const int width : {1280, 888, 456}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            ipv6Answer_ = std::make_shared<Veyra::Common::TaskCompletionSource<std::optional<QString>>>();
+            QQuickItem* root = Show(width);
+            ASSERT_NE(root, nullptr);
+            page_->selectTab(AcceleratorPageViewModel::NetworkTab);
+            QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+            ASSERT_TRUE(QTest::qWaitFor([carousel] { return !carousel->property("sliding").toBool(); }));
+            Settle();
+            // The test runs, shows its rings, and answers.
+            page_->NetworkCheck().ipv6Check();
+            ASSERT_TRUE(page_->NetworkCheck().IsIpv6Checking());
+            Settle();
+            ipv6Answer_->TrySetResult(QStringLiteral("2001:db8:85a3::8a2e:370:7334"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !page_->NetworkCheck().IsIpv6Checking(); }));
+            ASSERT_TRUE(page_->NetworkCheck().IsSupportIpv6());
+            Settle();
+            QQuickItem* ipv6 = Named(root, "ipv6Section");
+            ASSERT_NE(ipv6, nullptr);
+            ExpectRowsApart(ipv6, root);
+            for (const char* card : {"natSection", "dnsSection", "speedSection", "ipv6Section"}) {
+                SCOPED_TRACE(card);
+                QQuickItem* title = Named(Named(root, card), "sectionTitle");
+                ASSERT_NE(title, nullptr);
+                ExpectWholeWords(title);
+            }
+        }
+    }
+}
+
 TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
 {
     QImage banner(165, 390, QImage::Format_RGB32);
@@ -498,6 +606,109 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
     EXPECT_FALSE(page_->EnabledProjectNames().isEmpty());
     EXPECT_EQ(Names(Named(root, "enabledScripts")),
               (QStringList{QString::fromStdString(*listed_[0].Name), QString::fromStdString(*listed_[1].Name)}));
+}
+
+// A row made in a narrow parent and widened before it is first drawn (a page that its view sizes
+// only once it is made): its label, value, ring, extra marks or switch stay on the row's line.
+TEST(ResultRowTest, RowsMadeNarrowAndWidenedBeforeTheyAreDrawnKeepTheirPartsOnTheirLine)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::SetThemeVariant(engine, Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
+    const char* rows[] = {
+        R"qml(ValueRow { label: "Support status"; value: "IPv6 access is supported" })qml",
+        R"qml(ValueRow { label: "NAT type:"; value: "Moderate NAT"; Text { text: "(?)" } })qml",
+        R"qml(ValueRow { label: "Internet connectivity:"; Text { text: "\u2714" } })qml",
+        R"qml(LabeledSwitch { label: "Run userscripts" })qml",
+        R"qml(LabeledSwitch { label: "Start routing upon launch"; description: "Takes effect at the next start" })qml",
+    };
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Layouts\nimport Lumora.WebAcceleration\n"
+                                     "ColumnLayout { width: 230; spacing: 10\n") +
+                              row + "\n" + row + "\n}",
+                          QUrl(QStringLiteral("qrc:/rows.qml")));
+        QQuickWindow window;
+        window.resize(900, 400);
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+        root->setParentItem(window.contentItem());
+        window.show();
+        root->setWidth(800);
+        window.grabWindow();
+        qreal lastBottom = -1;
+        for (QQuickItem* each : root->childItems()) {
+            const QRectF area = each->mapRectToItem(root.get(), QRectF(0, 0, each->width(), each->height()));
+            EXPECT_GE(area.top() + 0.5, lastBottom);
+            lastBottom = area.bottom();
+            std::vector<QQuickItem*> parts;
+            Drawn(each, parts);
+            for (QQuickItem* part : parts) {
+                if (part == each || part->height() <= 0) {
+                    continue;
+                }
+                SCOPED_TRACE(qPrintable(part->property("text").toString()));
+                const QRectF drawn = part->inherits("QQuickText")
+                                         ? Ink(part, root.get())
+                                         : part->mapRectToItem(root.get(), QRectF(0, 0, part->width(), part->height()));
+                // Every part on the row's own line; each text on one line at this width.
+                EXPECT_GE(drawn.top() + 0.5, area.top());
+                EXPECT_LE(drawn.bottom() - 0.5, area.bottom());
+                if (part->inherits("QQuickText")) {
+                    EXPECT_EQ(part->property("lineCount").toInt(), 1);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
+    struct Untable {
+        ~Untable()
+        {
+            Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
+            Strings::SetCulture(QLocale(QStringLiteral("en")));
+        }
+    } untable;
+    ProxySettings::IsEnableScript().SetValue(true);
+    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    for (const char* language : {"en", "zh-Hans"}) {
+        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        // 1280 opens the pane; 1100 is the narrowest page that does.
+        for (const int width : {1280, 1100}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* root = Show(width, "ClassicAcceleratorPage.qml");
+            ASSERT_NE(root, nullptr);
+            if (!service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(true));
+            }
+            Settle();
+            QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+            ASSERT_TRUE(QTest::qWaitFor([carousel] { return !carousel->property("sliding").toBool(); }));
+            root->setProperty("runningTab", 1);
+            Settle();
+            QQuickItem* pane = Named(root, "classicSettingsPane");
+            ASSERT_NE(pane, nullptr);
+            ASSERT_TRUE(pane->isVisible());
+            const qreal paneLeft = pane->mapToItem(root, QPointF(0, 0)).x();
+            QQuickItem* status = Named(root, "runningStatus");
+            ASSERT_NE(status, nullptr);
+            const std::vector<QQuickItem*> texts = DrawnTexts(status);
+            ASSERT_EQ(texts.size(), 2u);
+            for (QQuickItem* text : texts) {
+                SCOPED_TRACE(qPrintable(text->property("text").toString()));
+                EXPECT_LE(Ink(text, root).right(), paneLeft + 0.5);
+                EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+            }
+            // The cards keep a gap to the pane.
+            QQuickItem* scripts = Named(root, "enabledScripts");
+            EXPECT_LE(scripts->mapToItem(root, QPointF(scripts->width(), 0)).x(), paneLeft - 8);
+        }
+    }
 }
 
 } // namespace
