@@ -11,8 +11,10 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"
 #include "plugins/accelerator/user-scripts/services/ScriptRepository.h"
 
@@ -122,6 +124,14 @@ void WriteInstalledFile(const QString& dataDirectory, const ScriptRecord& script
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The texts in the language of the environment, from the program's own tables, as the plugin
+    // installs them in the program.
+    ScriptStrings::SetLookup([](std::string_view key) -> std::optional<std::string> {
+        if (auto text = Veyra::Zentrix::Client::Resources::Strings::GetString(
+                QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))))
+            return text->toStdString();
+        return std::nullopt;
+    });
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> "
