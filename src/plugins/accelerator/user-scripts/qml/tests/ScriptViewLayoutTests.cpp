@@ -46,7 +46,10 @@ std::vector<QQuickItem*> OfClass(QQuickItem* root, const char* prefix)
 {
     std::vector<QQuickItem*> found;
     Collect(
-        root, [prefix](QQuickItem* item) { return QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String(prefix)); },
+        root,
+        [prefix](QQuickItem* item) {
+            return QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String(prefix));
+        },
         found);
     return found;
 }
@@ -60,7 +63,8 @@ void ExpectRowsApart(const std::vector<QQuickItem*>& rows, QQuickItem* root)
         EXPECT_GE(area.top() + 0.5, lastBottom);
         lastBottom = area.bottom();
         std::vector<QQuickItem*> parts;
-        Collect(row, [](QQuickItem* item) { return item->width() > 0 && item->height() > 0; }, parts);
+        Collect(
+            row, [](QQuickItem* item) { return item->width() > 0 && item->height() > 0; }, parts);
         for (QQuickItem* part : parts) {
             SCOPED_TRACE(qPrintable(QString::fromLatin1(part->metaObject()->className()) + u' ' +
                                     part->property("text").toString()));
@@ -90,7 +94,8 @@ protected:
     QQuickItem* Show(const QByteArray& source, int made, int width, int height)
     {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Lumora.Accelerator.Scripts\n" + source, QUrl(QStringLiteral("qrc:/shown.qml")));
+        component.setData("import QtQuick\nimport Lumora.Accelerator.Scripts\n" + source,
+                          QUrl(QStringLiteral("qrc:/shown.qml")));
         window = std::make_unique<QQuickWindow>();
         window->resize(width, height);
         root.reset(qobject_cast<QQuickItem*>(component.create(engine.rootContext())));
@@ -129,7 +134,8 @@ TEST_F(ScriptViewLayoutTest, TheSettingsPaneDrawsEachSwitchChoiceAndRuleOnItsOwn
     for (const char* language : {"en", "zh-Hans"}) {
         const QLocale culture{QString::fromLatin1(language)};
         ScriptStrings::SetLookup([culture](std::string_view key) -> std::optional<std::string> {
-            if (auto text = Strings::GetString(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), culture))
+            if (auto text =
+                    Strings::GetString(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), culture))
                 return text->toStdString();
             return std::nullopt;
         });
@@ -145,7 +151,8 @@ TEST_F(ScriptViewLayoutTest, TheSettingsPaneDrawsEachSwitchChoiceAndRuleOnItsOwn
                 ExpectRowsApart(rows, pane);
             }
             std::vector<QQuickItem*> rules;
-            Collect(pane, [](QQuickItem* item) { return item->objectName() == QLatin1String("customRule"); }, rules);
+            Collect(
+                pane, [](QQuickItem* item) { return item->objectName() == QLatin1String("customRule"); }, rules);
             ASSERT_EQ(rules.size(), 2u);
             ExpectRowsApart(rules, pane);
         }
@@ -183,7 +190,8 @@ TEST_F(ScriptViewLayoutTest, TheInspectDialogKeepsItsLinkRowsApartAndShowsThatIt
         const bool overflows = scroller->property("contentHeight").toReal() > scroller->height();
         EXPECT_EQ(overflows, height == 620);
         std::vector<QQuickItem*> bars;
-        Collect(scroller, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); }, bars);
+        Collect(
+            scroller, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); }, bars);
         ASSERT_EQ(bars.size(), 1u);
         QQuickItem* bar = bars.front();
         auto* handle = qobject_cast<QQuickItem*>(bar->property("contentItem").value<QObject*>());

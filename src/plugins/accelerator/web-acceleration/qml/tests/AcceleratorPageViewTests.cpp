@@ -80,6 +80,23 @@ ScriptDTO Script(const char* name, const char* icon)
     return script;
 }
 
+// The program's own texts in a language while it stands; the English ones of the views after.
+struct ProgramTexts {
+    explicit ProgramTexts(const char* language)
+    {
+        using Veyra::Zentrix::Client::Resources::Strings;
+        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
+    }
+    ~ProgramTexts()
+    {
+        Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
+        Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
+    }
+    ProgramTexts(const ProgramTexts&) = delete;
+    ProgramTexts& operator=(const ProgramTexts&) = delete;
+};
+
 class PageViewTest : public ::testing::Test
 {
 protected:
@@ -404,12 +421,7 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
 {
     // The program's own English texts, and the longest status line: "Routing mode System proxy
     // mode".
-    using Veyra::Zentrix::Client::Resources::Strings;
-    Strings::SetCulture(QLocale(QStringLiteral("en")));
-    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
-    struct Untable {
-        ~Untable() { Veyra::Zentrix::Plugins::PluginTexts::SetLookup({}); }
-    } untable;
+    const ProgramTexts texts("en");
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
     // 888: the page in the frame of a 960 x 680 main window (its navigation pane is 72 wide).
     QQuickItem* root = Show(888);
@@ -503,18 +515,9 @@ void ExpectWholeWords(QQuickItem* text)
 
 TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
 {
-    using Veyra::Zentrix::Client::Resources::Strings;
-    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
-    struct Untable {
-        ~Untable()
-        {
-            Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
-            Strings::SetCulture(QLocale(QStringLiteral("en")));
-        }
-    } untable;
     // 1280 with its settings pane, 888 in a default window, 456 in the smallest one.
     for (const char* language : {"en", "zh-Hans"}) {
-        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        const ProgramTexts texts(language);
         for (const int width : {1280, 888, 456}) {
             SCOPED_TRACE(testing::Message() << language << " " << width);
             ipv6Answer_ = std::make_shared<Veyra::Common::TaskCompletionSource<std::optional<QString>>>();
@@ -665,19 +668,10 @@ TEST(ResultRowTest, RowsMadeNarrowAndWidenedBeforeTheyAreDrawnKeepTheirPartsOnTh
 
 TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
 {
-    using Veyra::Zentrix::Client::Resources::Strings;
-    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
-    struct Untable {
-        ~Untable()
-        {
-            Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
-            Strings::SetCulture(QLocale(QStringLiteral("en")));
-        }
-    } untable;
     ProxySettings::IsEnableScript().SetValue(true);
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
     for (const char* language : {"en", "zh-Hans"}) {
-        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        const ProgramTexts texts(language);
         // 1280 opens the pane; 1100 is the narrowest page that does.
         for (const int width : {1280, 1100}) {
             SCOPED_TRACE(testing::Message() << language << " " << width);
