@@ -10,6 +10,7 @@ import Lumora.Controls
 
 ScriptPalette {
     id: pane
+    objectName: "scriptSettingsPane"
     required property var settings
     readonly property var s: settings
     implicitHeight: column.implicitHeight + 28
