@@ -16,7 +16,6 @@
 #include "common/core/common/TaskCompletionSource.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -706,20 +705,3 @@ TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
 }
 
 } // namespace
-
-// The scene graph keeps its textures and images for the life of the process and frees none of
-// them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
-}
-
-// Views need a GUI application; the offscreen platform serves, drawing in software.
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
