@@ -47,6 +47,8 @@ ShellController::ShellController(NavigationService& navigation, QObject* parent)
             pageActivation_.SetViewModel(TabOf(page));
         }
         if (page != shownPage_) {
+            // The notices of the page left go with it.
+            snackbars_.SetPage(page);
             const QString left = std::exchange(shownPage_, page);
             if (!left.isEmpty() && PageLeft) {
                 PageLeft(left);

@@ -29,11 +29,13 @@ std::uint64_t SnackbarHost::Show(const QString& message, const QString& title, S
 {
     // One failure, one message: the same notice while it stands (every request of a page that
     // cannot reach the service, say) is not stacked again.
-    for (const QVariant& entry : std::as_const(items_)) {
-        const QVariantMap item = entry.toMap();
+    for (QVariant& entry : items_) {
+        QVariantMap item = entry.toMap();
         if (item.value(QStringLiteral("message")).toString() == message &&
             item.value(QStringLiteral("title")).toString() == title &&
             item.value(QStringLiteral("severity")).toInt() == static_cast<int>(severity)) {
+            item.insert(QStringLiteral("page"), page_);
+            entry = item;
             return item.value(QStringLiteral("id")).toULongLong();
         }
     }
@@ -41,7 +43,8 @@ std::uint64_t SnackbarHost::Show(const QString& message, const QString& title, S
     items_.append(QVariantMap{{QStringLiteral("id"), qulonglong(id)},
                               {QStringLiteral("title"), title},
                               {QStringLiteral("message"), message},
-                              {QStringLiteral("severity"), static_cast<int>(severity)}});
+                              {QStringLiteral("severity"), static_cast<int>(severity)},
+                              {QStringLiteral("page"), page_}});
     while (items_.size() > std::max(MaxItems, 1)) {
         items_.removeFirst();
     }
@@ -58,6 +61,26 @@ void SnackbarHost::dismiss(qulonglong id)
             emit ItemsChanged();
             return;
         }
+    }
+}
+
+void SnackbarHost::SetPage(const QString& page)
+{
+    if (page == page_) {
+        return;
+    }
+    page_ = page;
+    const auto leftBehind = [&page](const QVariant& entry) {
+        const QVariantMap item = entry.toMap();
+        const int severity = item.value(QStringLiteral("severity")).toInt();
+        // A notice that came before any page was shown (at start-up) belongs to none.
+        const QString shownOn = item.value(QStringLiteral("page")).toString();
+        return (severity == static_cast<int>(SnackbarSeverity::Information) ||
+                severity == static_cast<int>(SnackbarSeverity::Success)) &&
+               !shownOn.isEmpty() && shownOn != page;
+    };
+    if (items_.removeIf(leftBehind) > 0) {
+        emit ItemsChanged();
     }
 }
 

@@ -3,6 +3,11 @@
 // at most MaxItems at a time (the oldest goes first), each gone after its lifetime. The
 // desktop toast service shows the program's toasts with them.
 //
+// A notice of information or success belongs to the page it came on ("Library refreshed"): it
+// goes when the person leaves that page, rather than standing over pages it says nothing of.
+// Warnings and errors stay for their lifetime wherever the person goes: they are to be read; so
+// do the notices that came before the window showed any page (those of the start-up).
+//
 // Threads: the host lives on the UI thread; the toast service may be called from any thread.
 #pragma once
 
@@ -36,9 +41,11 @@ public:
     int Position() const noexcept { return 3; }
 
     // Shows a notice; returns its id. A notice that reads the same as one standing is not shown
-    // again: the standing one's id is returned.
+    // again: the standing one's id is returned, and it now belongs to the page shown.
     std::uint64_t Show(const QString& message, const QString& title, SnackbarSeverity severity);
     Q_INVOKABLE void dismiss(qulonglong id);
+    // The page now shown; the information and success notices of the page left go.
+    void SetPage(const QString& page);
     QVariantList Items() const { return items_; }
 
     static SnackbarSeverity SeverityOf(Veyra::Common::ToastIcon icon);
@@ -49,6 +56,7 @@ signals:
 private:
     QVariantList items_;
     std::uint64_t nextId_ = 1;
+    QString page_;
 };
 
 // The program's toasts as snackbars of the main window's host; nothing shows without a host.

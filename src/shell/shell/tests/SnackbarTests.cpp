@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's snackbars: at most five, the oldest going first, each gone after its lifetime, the
-// same notice once while it stands; toasts of any thread become snackbars on the UI thread.
+// same notice once while it stands, a page's news gone with the page; toasts of any thread become
+// snackbars on the UI thread.
 #include "shell/shell/Snackbars.h"
 
 #include "QtTestSupport.h"
@@ -60,6 +61,41 @@ TEST(SnackbarTest, TheSameNoticeShowsOnceWhileItStands)
     host.dismiss(first);
     EXPECT_NE(host.Show(QStringLiteral("The service cannot be reached"), QString(), SnackbarSeverity::Error), first);
     EXPECT_EQ(host.Items().size(), 3);
+}
+
+TEST(SnackbarTest, NewsOfAPageGoesWithThePageWhileWarningsAndErrorsStay)
+{
+    SnackbarHost host;
+    host.LifetimeMilliseconds = 60000;
+    // Before any page: the start-up's notices.
+    host.Show(QStringLiteral("Started idling 2 games"), QString(), SnackbarSeverity::Information);
+    host.SetPage(QStringLiteral("GameListPage"));
+    EXPECT_EQ(Messages(host), QStringList({QStringLiteral("Started idling 2 games")}));
+    host.Show(QStringLiteral("Library refreshed"), QString(), SnackbarSeverity::Success);
+    host.Show(QStringLiteral("Steam was not found"), QString(), SnackbarSeverity::Warning);
+    host.Show(QStringLiteral("The library could not be read"), QString(), SnackbarSeverity::Error);
+    host.Show(QStringLiteral("3 games hidden"), QString(), SnackbarSeverity::Information);
+    // The same page again (its title changed, say): nothing goes.
+    host.SetPage(QStringLiteral("GameListPage"));
+    EXPECT_EQ(host.Items().size(), 5);
+
+    // On to the settings: the library's news goes, its warning and error stay.
+    host.SetPage(QStringLiteral("SettingsPage"));
+    EXPECT_EQ(Messages(host),
+              QStringList({QStringLiteral("Started idling 2 games"), QStringLiteral("Steam was not found"),
+                           QStringLiteral("The library could not be read")}));
+
+    // A notice said again on another page belongs to that page from then on.
+    host.Show(QStringLiteral("Saved"), QString(), SnackbarSeverity::Success);
+    host.SetPage(QStringLiteral("AboutPage"));
+    EXPECT_FALSE(Messages(host).contains(QStringLiteral("Saved")));
+    host.Show(QStringLiteral("Copied"), QString(), SnackbarSeverity::Success);
+    host.SetPage(QStringLiteral("HomePage"));
+    host.Show(QStringLiteral("Copied"), QString(), SnackbarSeverity::Success);
+    host.SetPage(QStringLiteral("HomePage"));
+    EXPECT_TRUE(Messages(host).contains(QStringLiteral("Copied")));
+    host.SetPage(QStringLiteral("SettingsPage"));
+    EXPECT_FALSE(Messages(host).contains(QStringLiteral("Copied")));
 }
 
 TEST(SnackbarTest, ToastsOfAnyThreadShowWithTheirSeverity)

@@ -121,43 +121,52 @@ ScriptPalette {
         }
     }
 
-    // One row of the links card: a label, the address and a button.
-    component LinkRow: GridLayout {
+    // One row of the links card: a label, the address and a button, placed by bindings (the
+    // wrapping address's height follows its width, which a grid layout kept from its first,
+    // narrow layout, drawing one row's label over the next).
+    component LinkRow: Item {
+        id: linkRow
         property string label
         property string address
         property string iconKey
         property string tip
         signal action()
         Layout.fillWidth: true
-        columns: 3
-        columnSpacing: 8
+        implicitWidth: 84 + linkAddress.implicitWidth + 8 + linkButton.implicitWidth
+        implicitHeight: Math.max(linkLabel.implicitHeight, linkAddress.implicitHeight, linkButton.implicitHeight)
         Label {
-            Layout.preferredWidth: 76
-            Layout.alignment: Qt.AlignVCenter
-            text: parent.label
+            id: linkLabel
+            width: 76
+            y: Math.round((linkRow.height - height) / 2)
+            text: linkRow.label
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
             wrapMode: Text.Wrap
         }
         Label {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-            text: parent.address
+            id: linkAddress
+            x: 84
+            width: Math.max(0, linkRow.width - x - 8 - linkButton.width)
+            y: Math.round((linkRow.height - height) / 2)
+            text: linkRow.address
             color: Theme.textPrimary
             font.family: root.mono
             font.pixelSize: 12
             wrapMode: Text.WrapAnywhere
         }
         ScriptButton {
+            id: linkButton
+            x: linkRow.width - width
+            y: Math.round((linkRow.height - height) / 2)
             transparent: true
-            iconKey: parent.iconKey
+            iconKey: linkRow.iconKey
             iconSize: 13
             leftPadding: 6
             rightPadding: 6
             topPadding: 3
             bottomPadding: 3
-            tip: parent.tip
-            onClicked: parent.action()
+            tip: linkRow.tip
+            onClicked: linkRow.action()
         }
     }
 
@@ -285,11 +294,32 @@ ScriptPalette {
                 contentWidth: width
                 contentHeight: body.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                readonly property bool overflows: contentHeight > height
+                // Shown whenever the body is taller than its place, not only while it moves: a
+                // card cut at the lower edge then reads as more to scroll to, not as a broken one.
+                ScrollBar.vertical: ScrollBar {
+                    id: bodyBar
+                    policy: scroller.overflows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+
+                // The lower edge fades while there is more below it.
+                Rectangle {
+                    objectName: "inspectMoreBelow"
+                    z: 1
+                    width: body.width
+                    height: 24
+                    y: scroller.contentY + scroller.height - height
+                    visible: scroller.overflows && !scroller.atYEnd
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: root.chrome ? Theme.windowBackground : Theme.dialogBackground }
+                    }
+                }
 
                 ColumnLayout {
                     id: body
-                    width: scroller.width - 4
+                    // The cards keep clear of the bar.
+                    width: scroller.width - (scroller.overflows ? bodyBar.width + 4 : 4)
                     spacing: 8
 
                     // Reading a script.

@@ -10,6 +10,7 @@ import Lumora.Controls
 
 ScriptPalette {
     id: pane
+    objectName: "scriptSettingsPane"
     required property var settings
     readonly property var s: settings
     implicitHeight: column.implicitHeight + 28
@@ -27,14 +28,30 @@ ScriptPalette {
         font.weight: Font.DemiBold
         wrapMode: Text.Wrap
     }
-    component SwitchRow: RowLayout {
+    // A switch and its label, placed by bindings: the wrapping label's height follows its width,
+    // which a row layout kept from its first, narrow layout (the switch then drew rows below).
+    component SwitchRow: Item {
+        id: switchRow
         property alias checked: toggle.checked
         property string label
         signal toggleRequested()
         Layout.fillWidth: true
-        spacing: 8
-        ToggleSwitch { id: toggle; onToggleRequested: parent.toggleRequested() }
-        Label { Layout.fillWidth: true; text: parent.label; color: Theme.textPrimary; wrapMode: Text.Wrap }
+        implicitWidth: toggle.implicitWidth + 8 + switchLabel.implicitWidth
+        implicitHeight: Math.max(toggle.implicitHeight, switchLabel.implicitHeight)
+        ToggleSwitch {
+            id: toggle
+            y: Math.round((switchRow.height - height) / 2)
+            onToggleRequested: switchRow.toggleRequested()
+        }
+        Label {
+            id: switchLabel
+            x: toggle.width + 8
+            width: Math.max(0, switchRow.width - x)
+            y: Math.round((switchRow.height - height) / 2)
+            text: switchRow.label
+            color: Theme.textPrimary
+            wrapMode: Text.Wrap
+        }
     }
     component PaneCard: ScriptCard {
         Layout.fillWidth: true
@@ -95,11 +112,13 @@ ScriptPalette {
                     Heading { text: pane.s.text("Script_Settings_ScopeSection") }
                     Caption { text: pane.s.text("Script_Settings_ScopeHint") }
                 }
-                ColumnLayout {
+                // A positioner, not a layout: the wrapping choices' heights follow their width.
+                Column {
+                    Layout.fillWidth: true
                     spacing: 6
                     ButtonGroup { id: modeGroup }
                     RadioButton {
-                        Layout.fillWidth: true
+                        width: parent.width
                         ButtonGroup.group: modeGroup
                         checked: pane.s.isScopeAll
                         onToggled: if (checked) pane.s.isScopeAll = true
@@ -108,12 +127,13 @@ ScriptPalette {
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             color: Theme.textPrimary
+                            verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.Wrap
                         }
                     }
                     RadioButton {
                         objectName: "scopeSelected"
-                        Layout.fillWidth: true
+                        width: parent.width
                         ButtonGroup.group: modeGroup
                         checked: pane.s.isScopeSelected
                         onToggled: if (checked) pane.s.isScopeSelected = true
@@ -122,6 +142,7 @@ ScriptPalette {
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             color: Theme.textPrimary
+                            verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.Wrap
                         }
                     }
@@ -242,25 +263,33 @@ ScriptPalette {
                                 }
                                 Repeater {
                                     model: pane.s.hasCustomUserAgents ? pane.s.customUserAgents : []
-                                    RowLayout {
+                                    // A rule and its delete button, placed by bindings.
+                                    Item {
+                                        id: ruleRow
+                                        objectName: "customRule"
                                         required property string modelData
                                         Layout.fillWidth: true
-                                        spacing: 6
+                                        implicitHeight: Math.max(ruleText.implicitHeight, ruleDelete.implicitHeight)
                                         Label {
-                                            Layout.fillWidth: true
-                                            text: modelData
+                                            id: ruleText
+                                            width: Math.max(0, ruleRow.width - ruleDelete.width - 6)
+                                            y: Math.round((ruleRow.height - height) / 2)
+                                            text: ruleRow.modelData
                                             color: Theme.textPrimary
                                             font.family: "DejaVu Sans Mono"
                                             font.pixelSize: 12
                                             wrapMode: Text.WrapAnywhere
                                         }
                                         ScriptButton {
+                                            id: ruleDelete
+                                            x: ruleRow.width - width
+                                            y: Math.round((ruleRow.height - height) / 2)
                                             transparent: true
                                             iconKey: "delete"
                                             iconSize: 12
                                             padding: 6
                                             tip: pane.s.text("Delete")
-                                            onClicked: pane.s.removeCustomUserAgent(modelData)
+                                            onClicked: pane.s.removeCustomUserAgent(ruleRow.modelData)
                                         }
                                     }
                                 }

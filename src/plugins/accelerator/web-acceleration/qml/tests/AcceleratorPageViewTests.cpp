@@ -13,7 +13,9 @@
 
 #include "plugin-api/PluginTexts.h"
 
-#include <QGuiApplication>
+#include "common/core/common/TaskCompletionSource.h"
+
+#include <QFontMetricsF>
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -77,6 +79,23 @@ ScriptDTO Script(const char* name, const char* icon)
     return script;
 }
 
+// The program's own texts in a language while it stands; the English ones of the views after.
+struct ProgramTexts {
+    explicit ProgramTexts(const char* language)
+    {
+        using Veyra::Zentrix::Client::Resources::Strings;
+        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
+        Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
+    }
+    ~ProgramTexts()
+    {
+        Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
+        Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
+    }
+    ProgramTexts(const ProgramTexts&) = delete;
+    ProgramTexts& operator=(const ProgramTexts&) = delete;
+};
+
 class PageViewTest : public ::testing::Test
 {
 protected:
@@ -118,6 +137,10 @@ protected:
         deps.Certificates = world_->accelerator;
         deps.Toast = [](Veyra::Common::ToastIcon, const QString&) {};
         deps.NetworkCheck.RunIpv6AtStart = false;
+        deps.NetworkCheck.QueryIpv6 = [this]() -> QCoro::Task<std::optional<QString>> {
+            auto answer = ipv6Answer_;
+            co_return co_await answer->Task();
+        };
         deps.ActiveScripts = [this] { return started_; };
         deps.GameSupported = true;
         deps.GamePageViewModel = [this] { return &game_; };
@@ -173,6 +196,9 @@ protected:
                                    Script("Dark store", "file:///no/such/icon.png")};
     std::vector<ScriptDTO> started_;
     std::vector<AcceleratorPageViewModel::Advertisement> banners_;
+    // The IPv6 echo's answer, given when the test says.
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<std::optional<QString>>> ipv6Answer_ =
+        std::make_shared<Veyra::Common::TaskCompletionSource<std::optional<QString>>>();
     QQmlPropertyMap game_;
     QQmlPropertyMap gameService_;
     // Made after the world, whose settings they read.
@@ -394,12 +420,7 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
 {
     // The program's own English texts, and the longest status line: "Routing mode System proxy
     // mode".
-    using Veyra::Zentrix::Client::Resources::Strings;
-    Strings::SetCulture(QLocale(QStringLiteral("en")));
-    Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
-    struct Untable {
-        ~Untable() { Veyra::Zentrix::Plugins::PluginTexts::SetLookup({}); }
-    } untable;
+    const ProgramTexts texts("en");
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
     // 888: the page in the frame of a 960 x 680 main window (its navigation pane is 72 wide).
     QQuickItem* root = Show(888);
@@ -433,6 +454,95 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
             auto* caption = qobject_cast<QQuickItem*>(button->property("contentItem").value<QObject*>());
             ASSERT_NE(caption, nullptr);
             EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(button->property("text").toString());
+        }
+    }
+}
+
+// Where a text item's glyphs lie in `root`: a text may draw beyond its own box, below it when its
+// lines outgrow its height, and right-aligned text only on the right of its box.
+QRectF Ink(QQuickItem* text, QQuickItem* root)
+{
+    const qreal inkWidth = std::min(text->width(), text->property("contentWidth").toReal());
+    const qreal left = text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - inkWidth : 0;
+    return text->mapRectToItem(root, QRectF(left, 0, inkWidth, text->property("contentHeight").toReal()));
+}
+
+// The drawn texts inside `item`.
+std::vector<QQuickItem*> DrawnTexts(QQuickItem* item)
+{
+    std::vector<QQuickItem*> drawn;
+    Drawn(item, drawn);
+    std::erase_if(drawn, [](QQuickItem* each) {
+        return !each->inherits("QQuickText") || each->property("text").toString().isEmpty();
+    });
+    return drawn;
+}
+
+// The rows of a card read as lines: each row's texts inside the row, each row below the last.
+void ExpectRowsApart(QQuickItem* card, QQuickItem* root)
+{
+    std::vector<QQuickItem*> rows;
+    Drawn(card, rows);
+    std::erase_if(rows, [](QQuickItem* each) {
+        return !QString::fromLatin1(each->metaObject()->className()).startsWith(u"ValueRow");
+    });
+    ASSERT_FALSE(rows.empty()) << qPrintable(card->objectName());
+    qreal lastBottom = -1;
+    for (QQuickItem* row : rows) {
+        const QRectF area = row->mapRectToItem(root, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(area.top() + 0.5, lastBottom) << qPrintable(row->property("label").toString());
+        lastBottom = area.bottom();
+        for (QQuickItem* text : DrawnTexts(row)) {
+            SCOPED_TRACE(qPrintable(text->property("text").toString()));
+            const QRectF ink = Ink(text, root);
+            EXPECT_GE(ink.top() + 0.5, area.top());
+            EXPECT_LE(ink.bottom() - 0.5, area.bottom());
+        }
+    }
+}
+
+// A title that wraps does so between its words, never inside one.
+void ExpectWholeWords(QQuickItem* text)
+{
+    const QString title = text->property("text").toString();
+    const QFontMetricsF metrics(text->property("font").value<QFont>());
+    for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
+        EXPECT_GE(text->width() + 0.5, metrics.horizontalAdvance(word))
+            << qPrintable(title) << ": " << qPrintable(word);
+    }
+}
+
+TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
+{
+    // 1280 with its settings pane, 888 in a default window, 456 in the smallest one.
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        for (const int width : {1280, 888, 456}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            ipv6Answer_ = std::make_shared<Veyra::Common::TaskCompletionSource<std::optional<QString>>>();
+            QQuickItem* root = Show(width);
+            ASSERT_NE(root, nullptr);
+            page_->selectTab(AcceleratorPageViewModel::NetworkTab);
+            QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+            ASSERT_TRUE(QTest::qWaitFor([carousel] { return !carousel->property("sliding").toBool(); }));
+            Settle();
+            // The test runs, shows its rings, and answers.
+            page_->NetworkCheck().ipv6Check();
+            ASSERT_TRUE(page_->NetworkCheck().IsIpv6Checking());
+            Settle();
+            ipv6Answer_->TrySetResult(QStringLiteral("2001:db8:85a3::8a2e:370:7334"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !page_->NetworkCheck().IsIpv6Checking(); }));
+            ASSERT_TRUE(page_->NetworkCheck().IsSupportIpv6());
+            Settle();
+            QQuickItem* ipv6 = Named(root, "ipv6Section");
+            ASSERT_NE(ipv6, nullptr);
+            ExpectRowsApart(ipv6, root);
+            for (const char* card : {"natSection", "dnsSection", "speedSection", "ipv6Section"}) {
+                SCOPED_TRACE(card);
+                QQuickItem* title = Named(Named(root, card), "sectionTitle");
+                ASSERT_NE(title, nullptr);
+                ExpectWholeWords(title);
+            }
         }
     }
 }
@@ -500,21 +610,98 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
               (QStringList{QString::fromStdString(*listed_[0].Name), QString::fromStdString(*listed_[1].Name)}));
 }
 
+// A row made in a narrow parent and widened before it is first drawn (a page that its view sizes
+// only once it is made): its label, value, ring, extra marks or switch stay on the row's line.
+TEST(ResultRowTest, RowsMadeNarrowAndWidenedBeforeTheyAreDrawnKeepTheirPartsOnTheirLine)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::SetThemeVariant(engine, Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
+    const char* rows[] = {
+        R"qml(ValueRow { label: "Support status"; value: "IPv6 access is supported" })qml",
+        R"qml(ValueRow { label: "NAT type:"; value: "Moderate NAT"; Text { text: "(?)" } })qml",
+        R"qml(ValueRow { label: "Internet connectivity:"; Text { text: "\u2714" } })qml",
+        R"qml(LabeledSwitch { label: "Run userscripts" })qml",
+        R"qml(LabeledSwitch { label: "Start routing upon launch"; description: "Takes effect at the next start" })qml",
+    };
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Layouts\nimport Lumora.WebAcceleration\n"
+                                     "ColumnLayout { width: 230; spacing: 10\n") +
+                              row + "\n" + row + "\n}",
+                          QUrl(QStringLiteral("qrc:/rows.qml")));
+        QQuickWindow window;
+        window.resize(900, 400);
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+        root->setParentItem(window.contentItem());
+        window.show();
+        root->setWidth(800);
+        window.grabWindow();
+        qreal lastBottom = -1;
+        for (QQuickItem* each : root->childItems()) {
+            const QRectF area = each->mapRectToItem(root.get(), QRectF(0, 0, each->width(), each->height()));
+            EXPECT_GE(area.top() + 0.5, lastBottom);
+            lastBottom = area.bottom();
+            std::vector<QQuickItem*> parts;
+            Drawn(each, parts);
+            for (QQuickItem* part : parts) {
+                if (part == each || part->height() <= 0) {
+                    continue;
+                }
+                SCOPED_TRACE(qPrintable(part->property("text").toString()));
+                const QRectF drawn = part->inherits("QQuickText")
+                                         ? Ink(part, root.get())
+                                         : part->mapRectToItem(root.get(), QRectF(0, 0, part->width(), part->height()));
+                // Every part on the row's own line; each text on one line at this width.
+                EXPECT_GE(drawn.top() + 0.5, area.top());
+                EXPECT_LE(drawn.bottom() - 0.5, area.bottom());
+                if (part->inherits("QQuickText")) {
+                    EXPECT_EQ(part->property("lineCount").toInt(), 1);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
+{
+    ProxySettings::IsEnableScript().SetValue(true);
+    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        // 1280 opens the pane; 1100 is the narrowest page that does.
+        for (const int width : {1280, 1100}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* root = Show(width, "ClassicAcceleratorPage.qml");
+            ASSERT_NE(root, nullptr);
+            if (!service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(true));
+            }
+            Settle();
+            QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+            ASSERT_TRUE(QTest::qWaitFor([carousel] { return !carousel->property("sliding").toBool(); }));
+            root->setProperty("runningTab", 1);
+            Settle();
+            QQuickItem* pane = Named(root, "classicSettingsPane");
+            ASSERT_NE(pane, nullptr);
+            ASSERT_TRUE(pane->isVisible());
+            const qreal paneLeft = pane->mapToItem(root, QPointF(0, 0)).x();
+            QQuickItem* status = Named(root, "runningStatus");
+            ASSERT_NE(status, nullptr);
+            const std::vector<QQuickItem*> texts = DrawnTexts(status);
+            ASSERT_EQ(texts.size(), 2u);
+            for (QQuickItem* text : texts) {
+                SCOPED_TRACE(qPrintable(text->property("text").toString()));
+                EXPECT_LE(Ink(text, root).right(), paneLeft + 0.5);
+                EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+            }
+            // The cards keep a gap to the pane.
+            QQuickItem* scripts = Named(root, "enabledScripts");
+            EXPECT_LE(scripts->mapToItem(root, QPointF(scripts->width(), 0)).x(), paneLeft - 8);
+        }
+    }
+}
+
 } // namespace
-
-// The scene graph keeps its textures and images for the life of the process and frees none of
-// them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
-}
-
-// Views need a GUI application; the offscreen platform serves, drawing in software.
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,7 +2,8 @@
 // Shows the plugin's web-acceleration page over the real controller and a fake accelerator on a
 // real channel, on the current display, and saves a picture of it (scripts run it under Xvfb):
 //   web_acceleration_screenshot <out.png> [light|dark]
-//       [stopped|starting|running|narrow|scripts|game|log|network|speed|settings|classic]
+//       [stopped|starting|running|narrow|scripts|game|log|network|speed|settings|classic] [width height]
+// The page is 1280 x 860 (820 wide for "narrow") unless a size is given.
 #include "plugins/accelerator/web-acceleration/viewmodels/WebAccelerationViewModel.h"
 
 #include "ControllerFixture.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
     Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
         [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
-        std::fprintf(stderr, "usage: web_acceleration_screenshot <out.png> [light|dark] [scenario]\n");
+        std::fprintf(stderr, "usage: web_acceleration_screenshot <out.png> [light|dark] [scenario] [width height]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -208,7 +209,9 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.resize(scenario == QLatin1String("narrow") ? 820 : 1280, 860);
+    const int width = argc > 5 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
+    const int height = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 0;
+    view.resize(width > 0 ? width : (scenario == QLatin1String("narrow") ? 820 : 1280), height > 0 ? height : 860);
     view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);

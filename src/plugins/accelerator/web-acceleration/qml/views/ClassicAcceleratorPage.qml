@@ -118,6 +118,8 @@ PageBase {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Apart from the settings pane.
+            Layout.rightMargin: page.paneOpen ? 20 : 0
             spacing: 12
 
             // ---- content: the catalogue while stopped, the running view while running ----
@@ -159,9 +161,17 @@ PageBase {
 
                 ColumnLayout {
                     spacing: 8
-                    RowLayout {
+                    // The running view's tabs, and the status at their right, or below them where
+                    // the two do not fit side by side (beside the settings pane, say).
+                    Item {
+                        id: runningHeader
+                        readonly property bool statusBelow: runningTabs.width + 16 + status.fullWidth > width
                         Layout.fillWidth: true
+                        implicitHeight: statusBelow ? runningTabs.height + 6 + status.height
+                                                    : Math.max(runningTabs.height, status.height)
                         Row {
+                            id: runningTabs
+                            y: runningHeader.statusBelow ? 0 : Math.round((runningHeader.height - height) / 2)
                             spacing: 4
                             Repeater {
                                 model: [page.t("CommunityFix_FlowStatistics", "Traffic statistics"), page.t("CommunityFix_Services", "Acceleration services")]
@@ -185,13 +195,30 @@ PageBase {
                                 }
                             }
                         }
-                        Item { Layout.fillWidth: true }
-                        Text {
+                        // The routing mode and the script switch, wrapping between the two first.
+                        Flow {
+                            id: status
                             objectName: "runningStatus"
-                            color: Theme.textSecondary
-                            text: page.t("CommunityFix_ProxyMode", "Routing mode") + "\uFF1A " + (page.pageModel ? page.pageModel.proxyModeName : "")
-                                  + "    " + page.t("CommunityFix_EnableScriptService", "Run userscripts") + "\uFF1A "
-                                  + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                            readonly property real fullWidth: modeStatus.implicitWidth + spacing + scriptStatus.implicitWidth
+                            width: Math.min(fullWidth, runningHeader.width)
+                            x: runningHeader.statusBelow ? 0 : runningHeader.width - width
+                            y: runningHeader.statusBelow ? runningTabs.height + 6 : Math.round((runningHeader.height - height) / 2)
+                            spacing: 16
+                            Text {
+                                id: modeStatus
+                                width: Math.min(implicitWidth, status.width)
+                                color: Theme.textSecondary
+                                wrapMode: Text.Wrap
+                                text: page.t("CommunityFix_ProxyMode", "Routing mode") + "\uFF1A " + (page.pageModel ? page.pageModel.proxyModeName : "")
+                            }
+                            Text {
+                                id: scriptStatus
+                                width: Math.min(implicitWidth, status.width)
+                                color: Theme.textSecondary
+                                wrapMode: Text.Wrap
+                                text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + "\uFF1A "
+                                      + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                            }
                         }
                     }
                     StackLayout {
@@ -238,6 +265,7 @@ PageBase {
 
         // ---- the settings pane ----
         Rectangle {
+            objectName: "classicSettingsPane"
             visible: page.paneOpen
             Layout.fillHeight: true
             Layout.preferredWidth: 335

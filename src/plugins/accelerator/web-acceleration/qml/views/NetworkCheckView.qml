@@ -201,6 +201,7 @@ Flickable {
             title: root.t("L10nAccel_031", "IPv6 test")
             actions: [
                 WebButton {
+                    objectName: "IPv6CheckButton"
                     text: root.t("L10nAccel_012", "Test")
                     enabled: root.model && !root.model.isIPv6Checking
                     onClicked: root.model.ipv6Check()

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A row of a result: its label at the left, and at the right a progress ring while `busy`, else
-// the value (or the row's own content).
+// the value (or the row's own content). The parts are placed by bindings, not by a row layout:
+// a wrapping text's height follows its width, and a layout that first met the row narrow (a page
+// sized after it was made) kept that tall height and drew the label a line or more too low.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Controls
 
-RowLayout {
+Item {
     id: row
     property string label
     property string value
@@ -14,10 +16,19 @@ RowLayout {
     property bool busy: false
     property string tip
     default property alias extra: extraRow.data
+    readonly property bool valueShown: !busy && value.length > 0
+    readonly property bool extraShown: !busy && extraRow.children.length > 0
+    // The label's column: 200 pixels, less where the row is too narrow to give the value half.
+    readonly property real labelWidth: Math.max(0, Math.min(200, (width - 12) / 2))
     Layout.fillWidth: true
-    spacing: 12
+    implicitWidth: 212 + Math.max(valueText.implicitWidth, busy ? 22 : 0) + (extraShown ? extraRow.implicitWidth + 6 : 0)
+    implicitHeight: Math.max(labelText.implicitHeight, busy ? 22 : 0, valueShown ? valueText.implicitHeight : 0,
+                             extraShown ? extraRow.implicitHeight : 0)
+
     Text {
-        Layout.preferredWidth: 200
+        id: labelText
+        width: row.labelWidth
+        y: Math.round((row.height - height) / 2)
         text: row.label
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
@@ -26,16 +37,31 @@ RowLayout {
         ToolTip.text: row.tip
         HoverHandler { id: labelHover }
     }
-    Item { Layout.fillWidth: true; visible: row.busy || row.value.length === 0 }
-    Spinner { visible: row.busy; running: row.busy; implicitWidth: 22; implicitHeight: 22 }
+    Spinner {
+        visible: row.busy
+        running: row.busy
+        width: 22
+        height: 22
+        x: row.width - width
+        y: Math.round((row.height - height) / 2)
+    }
     Text {
-        visible: !row.busy && row.value.length > 0
+        id: valueText
+        visible: row.valueShown
+        x: row.labelWidth + 12
+        width: Math.max(0, row.width - x - (row.extraShown ? extraRow.width + 6 : 0))
+        y: Math.round((row.height - height) / 2)
         text: row.value
         color: row.valueColor
         font.pixelSize: Theme.bodySize
         horizontalAlignment: Text.AlignRight
-        Layout.fillWidth: true
         wrapMode: Text.Wrap
     }
-    RowLayout { id: extraRow; visible: !row.busy && children.length > 0; spacing: 6 }
+    Row {
+        id: extraRow
+        visible: row.extraShown
+        x: row.width - width
+        y: Math.round((row.height - height) / 2)
+        spacing: 6
+    }
 }

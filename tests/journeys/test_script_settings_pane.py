@@ -1,0 +1,60 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The script settings pane as a person opens it beside the user scripts: its "General" card's
+three switches each on the line of its own label, one row below the other, at the default size
+and in the smallest window, in English and in Chinese."""
+
+import pytest
+
+from harness import wait_until
+from shell import TEXT_TABLE, chinese, click_tab, started
+
+ENGLISH_TABLE = TEXT_TABLE.with_name("Strings.en.txt")
+SWITCHES = ("CommunityFix_EnableScriptService", "Script_AutoUpdate", "CommunityFix_ProxyOnlyOnScript")
+SMALLEST = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
+
+
+def _text(key, language):
+    return chinese(key) if language == "zh-Hans" else chinese(key, ENGLISH_TABLE)
+
+
+@pytest.mark.parametrize("language", ["en", "zh-Hans"])
+@pytest.mark.parametrize("size", ["default", "smallest"])
+def test_the_general_card_draws_each_switch_beside_its_label(session, language, size):
+    ui = {"Language": language}
+    if size == "smallest":
+        ui["WindowSizePositions"] = {"MainWindow": SMALLEST}
+    session.settings("UISettings", **ui)
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, _text("CommunityFix", language))
+    run.click(run.item(window, text=_text("ScriptConfig", language), what="the user scripts tab"))
+    run.click(run.item(window, objectName="settingsToggle", what="the script settings button"))
+    pane = run.item(window, objectName="scriptSettingsPane", what="the script settings pane")
+
+    def inside(**query):
+        return run.call("find", within=pane["id"], **query)["items"]
+
+    def general():
+        labels = [next(iter(inside(text=_text(key, language))), None) for key in SWITCHES]
+        return labels if all(label and "shown" not in label for label in labels) else None
+
+    # The pane slides in; its rows are read once they stand still.
+    seen = []
+
+    def steady():
+        seen.append(general())
+        return seen[-1] if len(seen) > 2 and seen[-1] and seen[-1] == seen[-2] == seen[-3] else None
+
+    labels = wait_until(steady, what="the General card in sight, standing still")
+    run.picture(window, f"script-settings-{size}-{language}")
+    switches = [item for item in inside() if "ToggleSwitch" in item["className"]]
+    last_bottom = -1
+    for label in labels:
+        # Where its lines are drawn (a label's box may be taller than its text).
+        bottom = label["y"] + run.property(label, "contentHeight")
+        # The switch of this row: the one left of the label, on the line of its text.
+        beside = [s for s in switches if s["x"] < label["x"] and s["y"] < bottom and label["y"] < s["y"] + s["height"]]
+        assert len(beside) == 1, (label, switches)
+        assert min(label["y"], beside[0]["y"]) + 0.5 >= last_bottom, (label, beside)
+        last_bottom = max(bottom, beside[0]["y"] + beside[0]["height"])
+    assert run.terminate() == 0, run.stderr()
