@@ -296,13 +296,12 @@ root.mainloop()
 """
 
 
-@pytest.mark.xfail(strict=True, reason="a copy of the pasted identity secret outside the import page's own "
-                                       "(the clipboard transfer or the vault's save path) is not wiped yet")
 def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
     """A Steam authenticator brought in by pasting the mobile app's data from the clipboard, the
     vault locked: the program's memory, as a core dump would hold it, holds neither its identity
-    secret nor its revocation code. (The data is pasted, never typed or read back through the automation channel, which
-    would carry copies of its own.)"""
+    secret nor its revocation code, as bytes or as the toolkit's UTF-16 text. (The data is pasted,
+    never typed or read back through the automation channel, which would carry copies of its
+    own.)"""
     from test_steam_guard import DEVICE_ID
     owner = subprocess.Popen(["python3", "-c", CLIPBOARD_OWNER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              env=session.environment(), text=True)
@@ -339,5 +338,7 @@ def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
     # spread over terabytes.
     for what, needle in (("the identity secret", GUARD_FILE["identity_secret"]),
                          ("the revocation code", GUARD_FILE["revocation_code"])):
-        assert not memory_holds(run.pid, needle.encode()), f"{what} is in the program's memory"
+        for encoding in ("utf-8", "utf-16-le"):
+            assert not memory_holds(run.pid, needle.encode(encoding)), \
+                f"{what} ({encoding}) is in the program's memory"
     assert run.running()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
+#include "plugins/authenticator/core/FreedMemory.h"
 #include "plugins/authenticator/core/ProcessDumps.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
@@ -20,7 +21,9 @@
 #include "common/core/pinyin/Pinyin.h"
 #include "steam-client/web/SteamWebModels.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -84,6 +87,11 @@ AuthenticatorHomePageViewModel::~AuthenticatorHomePageViewModel()
     disposed_ = true;
     alive_.End();
     ClearVaultSession();
+    if (pastedInputHeld_) {
+        pastedInputHeld_ = false;
+        SetSecretsHeld(SecretHolder::PastePage, false);
+        WipeFreedMemory(false);
+    }
 }
 
 // ---- presentation ----
@@ -1355,6 +1363,8 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
     subPageKind_ = std::move(kind);
     subPageTitle_ = std::move(title);
     subPageView_ = std::move(view);
+    if (page && page->metaObject()->indexOfMethod("wipeInput()") >= 0)
+        HoldPastedInput();
     if (!disposed_)
         emit SubPageChanged();
     if (reload && !page && !disposed_)
@@ -1371,6 +1381,33 @@ void AuthenticatorHomePageViewModel::ReleaseSubPage()
         QMetaObject::invokeMethod(subPage_, "wipeInput", Qt::DirectConnection);
     if (subPageOwned_)
         subPage_->deleteLater();
+    if (pastedInputHeld_)
+        ReleasePastedInputLater();
+}
+
+void AuthenticatorHomePageViewModel::HoldPastedInput()
+{
+    if (pastedInputHeld_)
+        return;
+    // From the open on: a paste's copies are made by the text field before this hears of it.
+    pastedInputHeld_ = true;
+    WipeFreedMemory(true);
+    SetSecretsHeld(SecretHolder::PastePage, true);
+}
+
+void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
+{
+    pastedInputHeld_ = false;
+    // The page's view goes with the events queued now (its loader deletes it later): what it
+    // leaves is cleared after that, and only then does freed memory stop being wiped.
+    auto release = [forget = context_.ForgetDroppedInput] {
+        if (forget)
+            forget();
+        SetSecretsHeld(SecretHolder::PastePage, false);
+        WipeFreedMemory(false);
+    };
+    auto* application = QCoreApplication::instance();
+    QTimer::singleShot(0, application, [application, release] { QTimer::singleShot(0, application, release); });
 }
 
 void AuthenticatorHomePageViewModel::closeSubPage()

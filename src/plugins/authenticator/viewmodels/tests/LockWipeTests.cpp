@@ -3,8 +3,10 @@
 // codes, a lock and the deletion of what it released, the process's own memory (what a core dump
 // would hold) holds neither the raw secrets nor their text forms.
 #include "PageFixture.h"
+#include "PastedInputPage.h"
 #include "ProcessMemory.h"
 
+#include "plugins/authenticator/core/FreedMemory.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
 #include "authenticator-library/Base32.h"
@@ -265,6 +267,67 @@ TEST(AuthenticatorLock, AnswersAnOpenQuestionNoBeforeThePageThatAskedGoes)
     EXPECT_FALSE(page.IsVerificationPass()) << "the lock follows once the question has returned";
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(page.SubPage(), nullptr);
+}
+
+// The toolkit copies a paste before the page hears of it, and its view keeps copies until it is
+// gone: from the page's open until its leftovers are cleared after its close (or the lock), freed
+// memory is wiped and the process is not dumpable.
+TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftoversAreCleared)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    PageFixture f;
+    f.Store({SteamEntry()}, password);
+    auto context = f.Context();
+    int forgotten = 0;
+    context.ForgetDroppedInput = [&forgotten] {
+        ++forgotten;
+        EXPECT_TRUE(WipesFreedMemory()) << "the leftovers go while freed memory is still wiped";
+    };
+    QPointer<PastedInputPage> made;
+    context.SteamPages = [&](const QString&, const AuthenticatorDTO*,
+                             std::function<QCoro::Task<bool>()>) -> std::optional<AuthenticatorPageContext::SteamPage> {
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/import.qml"));
+        page.ViewModel = new PastedInputPage;
+        made = static_cast<PastedInputPage*>(page.ViewModel);
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+
+    // Closed by the way back.
+    ASSERT_FALSE(WipesFreedMemory());
+    page.openSteamImport(QStringLiteral("steamGuard"));
+    ASSERT_EQ(page.SubPage(), made.data());
+    EXPECT_TRUE(WipesFreedMemory()) << "from the open on, before anything is pasted";
+    page.closeSubPage();
+    EXPECT_EQ(forgotten, 0) << "not before the page's view is gone";
+    EXPECT_TRUE(WipesFreedMemory());
+    settle();
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_FALSE(WipesFreedMemory());
+
+    // Closed by the lock: the process is dumpable again only once the leftovers are cleared.
+    page.openSteamImport(QStringLiteral("steamGuard"));
+    ASSERT_TRUE(made);
+    const QPointer<PastedInputPage> second = made;
+    page.reLockAuthenticator();
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_EQ(page.SubPage(), nullptr);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "the page's view may still hold the paste";
+    settle();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(forgotten, 2);
+    EXPECT_FALSE(WipesFreedMemory());
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1);
 }
 
 } // namespace
