@@ -130,7 +130,8 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     """Steam from Flathub keeps its folder and its registry.vdf in the sandbox's own home and has
     no ~/.steam: its accounts are listed, "Switch to this account" writes that registry.vdf and
     its account list and starts Steam again as Flatpak does (a stand-in `flatpak` on PATH), and
-    so does the command line's switch."""
+    so does the command line's switch; a flatpak that cannot run is said in the person's
+    language."""
     steam = world.SteamFolder()
     session.use(steam=steam)
     home = session.profile.home
@@ -191,6 +192,25 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     assert starts() == ["run com.valvesoftware.Steam"] * 2, starts()
     assert not started_outside.exists(), started_outside.read_text()
     assert not (home / ".steam").exists(), "nothing is made where this Steam does not look"
+
+    # A flatpak that cannot run: the switch says that Steam could not be started, in the
+    # person's language, and Bob signs in at Steam's next start.
+    (bin_folder / "flatpak").write_text("#!/nonexistent/interpreter\n")
+    session.settings("UISettings", Language="zh-Hans")
+    run = session.start(name="flatpak-fails")
+    window = started(run)
+    click_tab(run, window, chinese("UserFastChange"))
+    bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
+    run.click(card_menu_button(run, window, bob))
+    run.click(steady(run, None, "the switch entry", text=chinese("L10nGames_SwitchAccount")))
+    run.item(window, objectName="snackbarMessage", text=chinese("Error_StartProcessFailed_").replace("{0}", "Steam"),
+             what="the word that Steam could not be started")
+    run.picture(window, "flathub-flatpak-fails")
+    assert auto_login_user(registry.read_text()) == "bob", registry.read_text()
+    assert signs_in(users.read_text(), "bob")
+    assert starts() == ["run com.valvesoftware.Steam"] * 2, starts()
+    assert not started_outside.exists(), started_outside.read_text()
+    assert run.terminate() == 0
 
 
 def test_a_trade_is_accepted_in_the_smallest_window_in_chinese(session):
