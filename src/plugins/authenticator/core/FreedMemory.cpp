@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__has_feature)
@@ -62,32 +63,81 @@ const bool hooked = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree
 
 #else
 
-// The C library's own free and realloc, which the definitions below stand in front of for the
-// whole process (the program's definitions come first for every library it loads).
+// free and realloc stand in front of the allocator's own for the whole process (the program's
+// definitions come first for every library it loads) and hand each call on to the next
+// definition: the C library's, or that of an allocator loaded before it (LD_PRELOAD).
+#include <dlfcn.h>
 #include <malloc.h>
 
 extern "C" {
 void __libc_free(void* block);
-void* __libc_malloc(std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
+}
+
+namespace {
+
+using FreeFunction = void (*)(void*);
+using ReallocFunction = void* (*)(void*, std::size_t);
+
+std::atomic<FreeFunction> nextFree{nullptr};
+std::atomic<ReallocFunction> nextRealloc{nullptr};
+thread_local bool resolving = false;
+
+// The next definitions, looked up once; while the look-up runs (it may free memory itself) the C
+// library's are used.
+void Resolve() noexcept
+{
+    if (resolving)
+        return;
+    resolving = true;
+    auto* foundFree = reinterpret_cast<FreeFunction>(::dlsym(RTLD_NEXT, "free"));
+    auto* foundRealloc = reinterpret_cast<ReallocFunction>(::dlsym(RTLD_NEXT, "realloc"));
+    nextFree.store(foundFree != nullptr ? foundFree : &__libc_free);
+    nextRealloc.store(foundRealloc != nullptr ? foundRealloc : &__libc_realloc);
+    resolving = false;
+}
+
+FreeFunction NextFree() noexcept
+{
+    FreeFunction next = nextFree.load(std::memory_order_acquire);
+    if (next == nullptr) {
+        Resolve();
+        next = nextFree.load(std::memory_order_acquire);
+    }
+    return next != nullptr ? next : &__libc_free;
+}
+
+ReallocFunction NextRealloc() noexcept
+{
+    ReallocFunction next = nextRealloc.load(std::memory_order_acquire);
+    if (next == nullptr) {
+        Resolve();
+        next = nextRealloc.load(std::memory_order_acquire);
+    }
+    return next != nullptr ? next : &__libc_realloc;
+}
+
+} // namespace
+
+extern "C" {
 
 void free(void* block) noexcept
 {
     if (block != nullptr && wipers.load(std::memory_order_relaxed) != 0)
         Zero(block, ::malloc_usable_size(block));
-    __libc_free(block);
+    NextFree()(block);
 }
 
 void* realloc(void* block, std::size_t size) noexcept
 {
     if (block == nullptr || wipers.load(std::memory_order_relaxed) == 0)
-        return __libc_realloc(block, size);
+        return NextRealloc()(block, size);
     if (size == 0) {
         free(block);
         return nullptr;
     }
-    // A block that moves would be freed inside the C library, unwiped: move it here.
-    void* moved = __libc_malloc(size);
+    // A block that moves would be freed inside the allocator, unwiped: it is moved here.
+    void* moved = std::malloc(size);
     if (moved == nullptr)
         return nullptr;
     const std::size_t held = ::malloc_usable_size(block);

@@ -22,6 +22,7 @@
 #include "steam-client/web/SteamWebModels.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -317,6 +318,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     // Whoever acts on the session's secrets (the confirmation pollers) stops before they go.
     if ((verificationPass_ || !source_.empty()) && context_.VaultLocked)
         context_.VaultLocked();
+    // A page that took pasted secrets in this session and was closed before: what the toolkit
+    // took in since (the clipboard's owner may have been asked once more) goes with the lock.
+    // One that is still open is cleared after its close, below.
+    const bool forgetPasted = pastedThisSession_ && !pastedInputHeld_;
+    pastedThisSession_ = false;
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         ReleaseSubPage();
@@ -327,6 +333,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
         subPageTitle_.clear();
         if (!disposed_)
             emit SubPageChanged();
+    }
+    if (forgetPasted && context_.ForgetDroppedInput) {
+        WipeFreedMemory(true); // what the clearing frees
+        context_.ForgetDroppedInput();
+        WipeFreedMemory(false);
     }
     SetVerificationPass(false);
     keys_.reset(); // the last holder wipes the derived keys
@@ -1391,6 +1402,7 @@ void AuthenticatorHomePageViewModel::HoldPastedInput()
         return;
     // From the open on: a paste's copies are made by the text field before this hears of it.
     pastedInputHeld_ = true;
+    pastedThisSession_ = true;
     WipeFreedMemory(true);
     SetSecretsHeld(SecretHolder::PastePage, true);
 }
@@ -1398,16 +1410,20 @@ void AuthenticatorHomePageViewModel::HoldPastedInput()
 void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
 {
     pastedInputHeld_ = false;
-    // The page's view goes with the events queued now (its loader deletes it later): what it
-    // leaves is cleared after that, and only then does freed memory stop being wiped.
-    auto release = [forget = context_.ForgetDroppedInput] {
+    // The page's view goes with the events queued now (its loader deletes it later), and the
+    // display's answers still on their way come in meanwhile (the clipboard's owner may be asked
+    // again as the field goes): what is left is cleared a moment later, and only then does freed
+    // memory stop being wiped.
+    constexpr std::chrono::milliseconds settle{250};
+    QPointer<AuthenticatorHomePageViewModel> self(this);
+    QTimer::singleShot(settle, QCoreApplication::instance(), [self, forget = context_.ForgetDroppedInput] {
         if (forget)
             forget();
-        SetSecretsHeld(SecretHolder::PastePage, false);
+        // A page opened again meanwhile holds the process undumpable itself.
+        if (!self || !self->pastedInputHeld_)
+            SetSecretsHeld(SecretHolder::PastePage, false);
         WipeFreedMemory(false);
-    };
-    auto* application = QCoreApplication::instance();
-    QTimer::singleShot(0, application, [application, release] { QTimer::singleShot(0, application, release); });
+    });
 }
 
 void AuthenticatorHomePageViewModel::closeSubPage()

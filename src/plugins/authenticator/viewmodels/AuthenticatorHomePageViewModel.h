@@ -337,6 +337,7 @@ private:
     QUrl subPageView_;
     bool subPageOwned_ = true;
     bool pastedInputHeld_ = false;
+    bool pastedThisSession_ = false; // until the lock
     bool lockAfterQuestions_ = false; // a lock waits for a nested question to return
     bool disposed_ = false;
     Veyra::Common::LifetimeGuard alive_;

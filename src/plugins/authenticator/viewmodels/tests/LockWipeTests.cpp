@@ -296,11 +296,19 @@ TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftover
     f.prompts->passwords = {password};
     Await(page.LoadVaultAsync(false, true));
     ASSERT_TRUE(page.IsVerificationPass());
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
+    // Until the leftovers are cleared (10 s: the bound of a test that would wait for ever).
+    const auto settle = [&forgotten] {
+        const int before = forgotten;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+            if (forgotten != before && !WipesFreedMemory())
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
     };
 
     // Closed by the way back.
@@ -314,8 +322,14 @@ TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftover
     settle();
     EXPECT_EQ(forgotten, 1);
     EXPECT_FALSE(WipesFreedMemory());
+    // The lock clears what came in since.
+    page.reLockAuthenticator();
+    EXPECT_EQ(forgotten, 2);
 
     // Closed by the lock: the process is dumpable again only once the leftovers are cleared.
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
     page.openSteamImport(QStringLiteral("steamGuard"));
     ASSERT_TRUE(made);
     const QPointer<PastedInputPage> second = made;
@@ -323,9 +337,10 @@ TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftover
     EXPECT_FALSE(page.IsVerificationPass());
     EXPECT_EQ(page.SubPage(), nullptr);
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "the page's view may still hold the paste";
+    EXPECT_EQ(forgotten, 2) << "not before the page's view is gone";
     settle();
     EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(forgotten, 2);
+    EXPECT_EQ(forgotten, 3);
     EXPECT_FALSE(WipesFreedMemory());
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1);
 }
