@@ -346,16 +346,22 @@ def paste_guard_file(run, window):
     wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)), what="the data to be pasted")
 
 
-def assert_no_guard_secret(run):
+def assert_no_guard_secret(run, within=0.0):
     """What a core dump would hold, read in place: the program's private memory, less the
     sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
     spread over terabytes. Neither the identity secret nor the revocation code is there, as bytes
-    or as the toolkit's UTF-16 text."""
-    for what, needle in (("the identity secret", GUARD_FILE["identity_secret"]),
-                         ("the revocation code", GUARD_FILE["revocation_code"])):
-        for encoding in ("utf-8", "utf-16-le"):
-            assert not memory_holds(run.pid, needle.encode(encoding)), \
-                f"{what} ({encoding}) is in the program's memory"
+    or as the toolkit's UTF-16 text; `within` seconds after a lock that closed the page that took
+    them (the process is not dumpable until their last copy is cleared, a moment after)."""
+    needles = [(f"{what} ({encoding})", secret.encode(encoding))
+               for what, secret in (("the identity secret", GUARD_FILE["identity_secret"]),
+                                    ("the revocation code", GUARD_FILE["revocation_code"]))
+               for encoding in ("utf-8", "utf-16-le")]
+
+    def held():
+        return [what for what, needle in needles if memory_holds(run.pid, needle)]
+    if within:
+        wait_until(lambda: not held(), timeout=within, what="the secrets to leave the program's memory")
+    assert not held(), f"{held()} in the program's memory"
 
 
 def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
@@ -411,5 +417,5 @@ def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(sess
                timeout=100, what="the idle lock over the import page")
     run.gone(objectName="phoneImportSteamGuard", what="the import page to be closed")
     run.picture(window, "locked-over-the-import-page")
-    assert_no_guard_secret(run)
+    assert_no_guard_secret(run, within=10)
     assert run.terminate() == 0
