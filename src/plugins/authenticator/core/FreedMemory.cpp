@@ -97,24 +97,16 @@ void Resolve() noexcept
     resolving = false;
 }
 
-FreeFunction NextFree() noexcept
+// The next definition held in `slot`, looked up at the first call.
+template <class Function>
+Function Next(const std::atomic<Function>& slot, Function fallback) noexcept
 {
-    FreeFunction next = nextFree.load(std::memory_order_acquire);
+    Function next = slot.load(std::memory_order_acquire);
     if (next == nullptr) {
         Resolve();
-        next = nextFree.load(std::memory_order_acquire);
+        next = slot.load(std::memory_order_acquire);
     }
-    return next != nullptr ? next : &__libc_free;
-}
-
-ReallocFunction NextRealloc() noexcept
-{
-    ReallocFunction next = nextRealloc.load(std::memory_order_acquire);
-    if (next == nullptr) {
-        Resolve();
-        next = nextRealloc.load(std::memory_order_acquire);
-    }
-    return next != nullptr ? next : &__libc_realloc;
+    return next != nullptr ? next : fallback;
 }
 
 } // namespace
@@ -125,13 +117,13 @@ void free(void* block) noexcept
 {
     if (block != nullptr && wipers.load(std::memory_order_relaxed) != 0)
         Zero(block, ::malloc_usable_size(block));
-    NextFree()(block);
+    Next(nextFree, &__libc_free)(block);
 }
 
 void* realloc(void* block, std::size_t size) noexcept
 {
     if (block == nullptr || wipers.load(std::memory_order_relaxed) == 0)
-        return NextRealloc()(block, size);
+        return Next(nextRealloc, &__libc_realloc)(block, size);
     if (size == 0) {
         free(block);
         return nullptr;
