@@ -130,7 +130,8 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     """Steam from Flathub keeps its folder and its registry.vdf in the sandbox's own home and has
     no ~/.steam: its accounts are listed, "Switch to this account" writes that registry.vdf and
     its account list and starts Steam again as Flatpak does (a stand-in `flatpak` on PATH), and
-    so does the command line's switch."""
+    so does the command line's switch; a flatpak that cannot run is said in the person's
+    language."""
     steam = world.SteamFolder()
     session.use(steam=steam)
     home = session.profile.home
@@ -191,6 +192,25 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     assert starts() == ["run com.valvesoftware.Steam"] * 2, starts()
     assert not started_outside.exists(), started_outside.read_text()
     assert not (home / ".steam").exists(), "nothing is made where this Steam does not look"
+
+    # A flatpak that cannot run: the switch says that Steam could not be started, in the
+    # person's language, and Bob signs in at Steam's next start.
+    (bin_folder / "flatpak").write_text("#!/nonexistent/interpreter\n")
+    session.settings("UISettings", Language="zh-Hans")
+    run = session.start(name="flatpak-fails")
+    window = started(run)
+    click_tab(run, window, chinese("UserFastChange"))
+    bob = run.item(window, objectName="accountDisplayName", text="Bob", what="Bob's card")
+    run.click(card_menu_button(run, window, bob))
+    run.click(steady(run, None, "the switch entry", text=chinese("L10nGames_SwitchAccount")))
+    run.item(window, objectName="snackbarMessage", text=chinese("Error_StartProcessFailed_").replace("{0}", "Steam"),
+             what="the word that Steam could not be started")
+    run.picture(window, "flathub-flatpak-fails")
+    assert auto_login_user(registry.read_text()) == "bob", registry.read_text()
+    assert signs_in(users.read_text(), "bob")
+    assert starts() == ["run com.valvesoftware.Steam"] * 2, starts()
+    assert not started_outside.exists(), started_outside.read_text()
+    assert run.terminate() == 0
 
 
 def test_a_trade_is_accepted_in_the_smallest_window_in_chinese(session):
@@ -296,48 +316,106 @@ root.mainloop()
 """
 
 
-@pytest.mark.xfail(strict=True, reason="a copy of the pasted identity secret outside the import page's own "
-                                       "(the clipboard transfer or the vault's save path) is not wiped yet")
+class ClipboardOwner:
+    """The journey's display's clipboard holding `text` (a Tk program) until closed."""
+
+    def __init__(self, session, text):
+        self.process = subprocess.Popen(["python3", "-c", CLIPBOARD_OWNER], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, env=session.environment(), text=True)
+        self.process.stdin.write(text + "\n")
+        self.process.stdin.flush()
+        assert self.process.stdout.readline().strip() == "ready"
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+
+
+def paste_guard_file(run, window):
+    """The Steam Guard import page with the device id typed and the Steam Guard file pasted from
+    the clipboard (Ctrl+V)."""
+    from test_steam_guard import DEVICE_ID
+    run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
+                                      None), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
+    type_into(run, window, "phoneImportUuid", DEVICE_ID)
+    pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
+    run.click(pasted)
+    run.key("Ctrl+V", window)
+    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)), what="the data to be pasted")
+
+
+def assert_no_guard_secret(run, within=0.0):
+    """What a core dump would hold, read in place: the program's private memory, less the
+    sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
+    spread over terabytes. Neither the identity secret nor the revocation code is there, as bytes
+    or as the toolkit's UTF-16 text; `within` seconds after a lock that closed the page that took
+    them (the process is not dumpable until their last copy is cleared, a moment after)."""
+    needles = [(f"{what} ({encoding})", secret.encode(encoding))
+               for what, secret in (("the identity secret", GUARD_FILE["identity_secret"]),
+                                    ("the revocation code", GUARD_FILE["revocation_code"]))
+               for encoding in ("utf-8", "utf-16-le")]
+
+    def held():
+        return [what for what, needle in needles if memory_holds(run.pid, needle)]
+    if within:
+        wait_until(lambda: not held(), timeout=within, what="the secrets to leave the program's memory")
+    assert not held(), f"{held()} in the program's memory"
+
+
 def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
     """A Steam authenticator brought in by pasting the mobile app's data from the clipboard, the
     vault locked: the program's memory, as a core dump would hold it, holds neither its identity
-    secret nor its revocation code. (The data is pasted, never typed or read back through the automation channel, which
-    would carry copies of its own.)"""
-    from test_steam_guard import DEVICE_ID
-    owner = subprocess.Popen(["python3", "-c", CLIPBOARD_OWNER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             env=session.environment(), text=True)
+    secret nor its revocation code. (The data is pasted, never typed or read back through the
+    automation channel, which would carry copies of its own.)"""
+    owner = ClipboardOwner(session, json.dumps(GUARD_FILE))
     try:
-        owner.stdin.write(json.dumps(GUARD_FILE) + "\n")
-        owner.stdin.flush()
-        assert owner.stdout.readline().strip() == "ready"
         run = session.start()
         window = authenticator_page(run)
-        run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
-                                          None), what="Import to be offered"))
-        methods = run.item(window, objectName="importMethods", what="the import methods")
-        run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
-        type_into(run, window, "phoneImportUuid", DEVICE_ID)
-        pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
-        run.click(pasted)
-        run.key("Ctrl+V", window)
-        wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)),
-                   what="the data to be pasted")
+        paste_guard_file(run, window)
         type_into(run, window, "importAuthNewName", ACCOUNT)
         run.key("Return", window)
         run.click(run.item(window, objectName="importButton"))
         run.item(text="Token added successfully", what="the import's success notice")
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
     finally:
-        owner.stdin.close()
-        owner.wait(timeout=30)
+        owner.close()
     set_vault_password(run, window, "core journey password")
     run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
                                        if b.get("visible", True)), None), what="the lock button"))
     run.item(window, objectName="unlockButton", what="the locked panel")
-    # What a core dump would hold, read in place: the program's private memory, less the
-    # sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
-    # spread over terabytes.
-    for what, needle in (("the identity secret", GUARD_FILE["identity_secret"]),
-                         ("the revocation code", GUARD_FILE["revocation_code"])):
-        assert not memory_holds(run.pid, needle.encode()), f"{what} is in the program's memory"
+    assert_no_guard_secret(run)
     assert run.running()
+    assert run.terminate() == 0
+
+
+@pytest.mark.long
+def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(session):
+    """The Steam Guard file pasted on the import page and left there, not imported: the idle lock
+    closes the page, and the program's memory holds neither the identity secret nor the
+    revocation code (neither those of the pasted text nor those the open vault held: the same
+    authenticator was imported in an earlier run, typed)."""
+    plugin_settings(session, AutoLockMinutes=1)
+    password = "paste lock journey password"
+    first = session.start(name="setup")
+    window = authenticator_page(first)
+    import_from_the_mobile_app(first, window, ACCOUNT)
+    set_vault_password(first, window, password)
+    assert first.terminate() == 0
+
+    owner = ClipboardOwner(session, json.dumps(GUARD_FILE))
+    try:
+        run = session.start()
+        window = authenticator_page(run)
+        run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
+        answer_password_dialog(run, "password", password)
+        paste_guard_file(run, window)
+    finally:
+        owner.close()
+    wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+               timeout=100, what="the idle lock over the import page")
+    run.gone(objectName="phoneImportSteamGuard", what="the import page to be closed")
+    run.picture(window, "locked-over-the-import-page")
+    assert_no_guard_secret(run, within=10)
+    assert run.terminate() == 0

@@ -3,8 +3,10 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+
 #include "plugin-api/PluginTexts.h"
 #include "plugins/game-account/PlatformProcesses.h"
+#include "plugins/game-account/SwitchTexts.h"
 #include "plugins/game-account/WineRegistry.h"
 
 #include <QCryptographicHash>
@@ -707,7 +709,7 @@ SwitchResult BasicPlatformSwitcher::EndLauncher(const PlatformAccount& row,
     if (!names.empty() && !paths.PlatformFolder.empty()) {
         const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
         if (!report.Ok()) {
-            return Failure(Replace0("Failed to finish {0} process", row.FullName));
+            return Failure(EndProcessFailedText(QString::fromStdString(row.FullName)).toStdString());
         }
         if (!report.Killed.empty()) {
             result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
@@ -1475,7 +1477,7 @@ SwitchResult BasicPlatformSwitcher::ChangeUserLocked(const PlatformAccount& row,
         return swapped;
     }
     if (!StartLauncher(row, userPath)) {
-        return Failure(Replace0("Failed to start the {0} process", row.FullName));
+        return Failure(StartProcessFailedText(QString::fromStdString(row.FullName)).toStdString());
     }
     restored.Warnings.insert(restored.Warnings.begin(), ended.Warnings.begin(), ended.Warnings.end());
     return restored;
@@ -1552,7 +1554,7 @@ SwitchResult BasicPlatformSwitcher::NewUserLoginLocked(const PlatformAccount& ro
         return swapped;
     }
     if (!StartLauncher(row, userPath)) {
-        return Failure(Replace0("Failed to start the {0} process", row.FullName));
+        return Failure(StartProcessFailedText(QString::fromStdString(row.FullName)).toStdString());
     }
     return ended;
 }

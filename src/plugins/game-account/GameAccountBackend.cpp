@@ -5,6 +5,7 @@
 #include "plugins/game-account/FamilySharing.h"
 
 #include "plugins/game-account/GameAccountSettings.h"
+#include "plugins/game-account/SwitchTexts.h"
 
 #include "plugin-api/PluginTexts.h"
 
@@ -635,13 +636,16 @@ bool GameAccountBackend::SaveFamilySharing(const std::vector<FamilyShareEntry>& 
     return written.Written;
 }
 
-QCoro::Task<> GameAccountBackend::RestartSteam()
+QCoro::Task<QString> GameAccountBackend::RestartSteam()
 {
     if (!options_.Steam) {
-        co_return;
+        co_return QString();
     }
     co_await options_.Steam->TryKillSteamProcess();
-    options_.Steam->StartSteam(options_.SteamStartParameter ? options_.SteamStartParameter() : std::nullopt);
+    if (!options_.Steam->StartSteam(options_.SteamStartParameter ? options_.SteamStartParameter() : std::nullopt)) {
+        co_return StartProcessFailedText(QStringLiteral("Steam"));
+    }
+    co_return QString();
 }
 
 std::optional<GameAccountWebDetails> GameAccountBackend::KnownWebDetails(std::uint64_t steamId64) const

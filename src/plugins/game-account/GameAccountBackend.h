@@ -94,10 +94,11 @@ public:
     WebDetails(QString accountId) override;
     // Steam's family library sharing list with the entries the user switched off, saving it
     // (false when Steam's config.vdf could not be written; the switched-off entries are stored
-    // all the same), and ending and starting Steam so that it takes the change.
+    // all the same), and ending and starting Steam so that it takes the change (the failure to
+    // say when Steam could not be started again, else the empty text).
     std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry> ReadFamilySharing() const;
     bool SaveFamilySharing(const std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry>& entries);
-    QCoro::Task<> RestartSteam();
+    QCoro::Task<QString> RestartSteam();
 
     // The pictures the web profiles gave so far, by SteamID64 (UI thread).
     std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails> KnownWebDetails(std::uint64_t steamId64) const;

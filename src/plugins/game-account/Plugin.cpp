@@ -182,11 +182,13 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                     const auto service = backend.lock();
                     return service && service->SaveFamilySharing(entries);
                 };
-                share.RestartSteam = [backend]() -> QCoro::Task<> {
-                    if (const auto service = backend.lock()) {
-                        QCoro::Task<> restart = service->RestartSteam();
-                        co_await std::move(restart);
+                share.RestartSteam = [backend]() -> QCoro::Task<QString> {
+                    const auto service = backend.lock();
+                    if (!service) {
+                        co_return QString();
                     }
+                    QCoro::Task<QString> restart = service->RestartSteam();
+                    co_return co_await std::move(restart);
                 };
                 share.Avatar = [backend](std::uint64_t steamId64) -> QCoro::Task<std::optional<QString>> {
                     const auto service = backend.lock();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-account/SteamPlatformSwitcher.h"
 
+#include "plugins/game-account/SwitchTexts.h"
+
 #include "steam-client/local/SteamLocalFiles.h"
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
@@ -51,7 +53,7 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
     }
     const QString program = steam_.SteamProgramPath();
     if (!co_await steam_.TryKillSteamProcess()) {
-        message_ = QStringLiteral("Failed to finish Steam process");
+        message_ = EndProcessFailedText(QStringLiteral("Steam"));
         co_return false;
     }
     if (steam_.SteamProgramPath() != program) {
@@ -61,7 +63,7 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
     if (stillValid && !stillValid()) {
         co_return false;
     }
-    const auto start = [this] { steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt); };
+    const auto start = [this] { return steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt); };
     const bool toAccount = target.has_value() && !target->AccountName.isEmpty();
     // (No conditional expression of class type inside a coroutine: gcc 12 destroys its temporary
     // twice.)
@@ -82,7 +84,11 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
         co_return false;
     }
     WritePersona(target, toAccount);
-    start();
+    if (!start()) {
+        // Steam's files are switched: the account signs in at Steam's next start.
+        message_ = StartProcessFailedText(QStringLiteral("Steam"));
+        co_return false;
+    }
     co_return true;
 }
 

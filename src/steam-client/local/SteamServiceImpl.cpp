@@ -166,22 +166,26 @@ QString SteamServiceImpl::RecoverInterruptedAccountSwitch()
     return failure;
 }
 
-void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)
+bool SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)
 {
     const QStringList split = arguments ? QProcess::splitCommand(*arguments) : QStringList();
     // Steam from Flathub runs in its sandbox: its folder's steam.sh run from outside would be
     // another Steam, without the sandbox's runtime and its home.
     if (IsFlatpakSteamFolder(SteamDirPath())) {
-        if (!StartFlatpakSteam(split))
-            Common::Log::Error(
-                QStringLiteral("SteamS"),
-                QStringLiteral("StartSteam: \"flatpak run com.valvesoftware.Steam\" could not be started."));
-        return;
+        if (StartFlatpakSteam(split))
+            return true;
+        Common::Log::Error(QStringLiteral("SteamS"),
+                           QStringLiteral("StartSteam: \"flatpak run com.valvesoftware.Steam\" could not be started."));
+        return false;
     }
     const std::optional<std::string> program = FindSteamProgram(Utf8(settings_.SteamProgramPath));
     if (!program)
-        return;
-    SteamClient::StartSteam(*program, split);
+        return true;
+    if (SteamClient::StartSteam(*program, split))
+        return true;
+    Common::Log::Error(QStringLiteral("SteamS"),
+                       QStringLiteral("StartSteam: %1 could not be started.").arg(QString::fromStdString(*program)));
+    return false;
 }
 
 QCoro::Task<AppInfoList> SteamServiceImpl::GetAppInfos(bool raw)

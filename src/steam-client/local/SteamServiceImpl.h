@@ -61,7 +61,7 @@ public:
     QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override;
     QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName,
                                                    Zentrix::Client::SteamSignInChoice choice = {}) override;
-    void StartSteam(const std::optional<QString>& arguments) override;
+    bool StartSteam(const std::optional<QString>& arguments) override;
     QString SteamProgramPath() const override;
 
     // Where a switch of Steam's account files is recorded until both are written:

@@ -54,8 +54,10 @@ public:
         co_return QStringLiteral("This Steam integration cannot switch the account.");
     }
     // Starts Steam with the start parameters (the Steam setting as the user wrote it; the
-    // service splits it into arguments).
-    virtual void StartSteam(const std::optional<QString>& arguments) = 0;
+    // service splits it into arguments). False when Steam was to be started and could not be
+    // (its program, or flatpak for Steam from Flathub, did not run); where no Steam program is
+    // found nothing is started, and that is no failure.
+    virtual bool StartSteam(const std::optional<QString>& arguments) = 0;
     // The detected path of the Steam executable; empty when none was found.
     virtual QString SteamProgramPath() const = 0;
 };

@@ -79,10 +79,11 @@ public:
         co_return QString(switchFailure);
     }
     QString switchFailure;
-    void StartSteam(const std::optional<QString>& arguments) override
+    bool StartSteam(const std::optional<QString>& arguments) override
     {
         calls.push_back(QStringLiteral("start"));
         startArguments = arguments;
+        return true;
     }
     QString SteamProgramPath() const override { return QStringLiteral("/usr/games/steam"); }
 };

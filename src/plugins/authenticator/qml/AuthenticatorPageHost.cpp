@@ -25,6 +25,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QSet>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -46,6 +54,30 @@ std::function<void()> AnswerNo(Veyra::Zentrix::Client::WindowViewModel& question
         if (question.Close)
             question.Close(false);
     };
+}
+
+// What the toolkit keeps of a paste once the page that took it is gone (freed memory is wiped
+// meanwhile): the strings the script engines dropped, and the display connection's input buffer,
+// which keeps the clipboard's transfer until later traffic overwrites it.
+void ForgetDroppedInput()
+{
+    QSet<QQmlEngine*> engines;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (QQmlEngine* engine = qmlEngine(window))
+            engines.insert(engine);
+    for (QQmlEngine* engine : engines)
+        engine->collectGarbage();
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr || xcb_connection_has_error(connection))
+        return;
+    // Steady replies larger than that buffer (4 KiB), which they pass through whole: the
+    // keyboard's mapping, one key symbol list per key code.
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto keys = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    for (int round = 0; round < 2; ++round)
+        std::free(xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, keys), nullptr));
 }
 
 // The system's verification, offered only where polkit knows the program's action.
@@ -347,6 +379,7 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         context.SteamPages = held.SteamPages;
         context.VaultLocked = held.VaultLocked;
         context.VaultOpened = held.VaultOpened;
+        context.ForgetDroppedInput = ForgetDroppedInput;
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
+#include "plugins/authenticator/core/FreedMemory.h"
 #include "plugins/authenticator/core/ProcessDumps.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
@@ -21,7 +22,10 @@
 #include "plugin-api/PluginTexts.h"
 #include "steam-client/web/SteamWebModels.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -85,6 +89,11 @@ AuthenticatorHomePageViewModel::~AuthenticatorHomePageViewModel()
     disposed_ = true;
     alive_.End();
     ClearVaultSession();
+    if (pastedInputHeld_) {
+        pastedInputHeld_ = false;
+        SetSecretsHeld(SecretHolder::PastePage, false);
+        WipeFreedMemory(false);
+    }
 }
 
 // ---- presentation ----
@@ -310,6 +319,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     // Whoever acts on the session's secrets (the confirmation pollers) stops before they go.
     if ((verificationPass_ || !source_.empty()) && context_.VaultLocked)
         context_.VaultLocked();
+    // A page that took pasted secrets in this session and was closed before: what the toolkit
+    // took in since (the clipboard's owner may have been asked once more) goes with the lock.
+    // One that is still open is cleared after its close, below.
+    const bool forgetPasted = pastedThisSession_ && !pastedInputHeld_;
+    pastedThisSession_ = false;
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         ReleaseSubPage();
@@ -320,6 +334,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
         subPageTitle_.clear();
         if (!disposed_)
             emit SubPageChanged();
+    }
+    if (forgetPasted && context_.ForgetDroppedInput) {
+        WipeFreedMemory(true); // what the clearing frees
+        context_.ForgetDroppedInput();
+        WipeFreedMemory(false);
     }
     SetVerificationPass(false);
     keys_.reset(); // the last holder wipes the derived keys
@@ -1359,6 +1378,8 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
     subPageKind_ = std::move(kind);
     subPageTitle_ = std::move(title);
     subPageView_ = std::move(view);
+    if (page && page->metaObject()->indexOfMethod("wipeInput()") >= 0)
+        HoldPastedInput();
     if (!disposed_)
         emit SubPageChanged();
     if (reload && !page && !disposed_)
@@ -1375,6 +1396,38 @@ void AuthenticatorHomePageViewModel::ReleaseSubPage()
         QMetaObject::invokeMethod(subPage_, "wipeInput", Qt::DirectConnection);
     if (subPageOwned_)
         subPage_->deleteLater();
+    if (pastedInputHeld_)
+        ReleasePastedInputLater();
+}
+
+void AuthenticatorHomePageViewModel::HoldPastedInput()
+{
+    if (pastedInputHeld_)
+        return;
+    // From the open on: a paste's copies are made by the text field before this hears of it.
+    pastedInputHeld_ = true;
+    pastedThisSession_ = true;
+    WipeFreedMemory(true);
+    SetSecretsHeld(SecretHolder::PastePage, true);
+}
+
+void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
+{
+    pastedInputHeld_ = false;
+    // The page's view goes with the events queued now (its loader deletes it later), and the
+    // display's answers still on their way come in meanwhile (the clipboard's owner may be asked
+    // again as the field goes): what is left is cleared a moment later, and only then does freed
+    // memory stop being wiped.
+    constexpr std::chrono::milliseconds settle{250};
+    QPointer<AuthenticatorHomePageViewModel> self(this);
+    QTimer::singleShot(settle, QCoreApplication::instance(), [self, forget = context_.ForgetDroppedInput] {
+        if (forget)
+            forget();
+        // A page opened again meanwhile holds the process undumpable itself.
+        if (!self || !self->pastedInputHeld_)
+            SetSecretsHeld(SecretHolder::PastePage, false);
+        WipeFreedMemory(false);
+    });
 }
 
 void AuthenticatorHomePageViewModel::closeSubPage()

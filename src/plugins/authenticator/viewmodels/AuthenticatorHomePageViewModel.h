@@ -84,6 +84,11 @@ struct AuthenticatorPageContext {
     // and when the vault opens, with the opened entries. Empty: nobody is told.
     std::function<void()> VaultLocked;
     std::function<void(const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>&)> VaultOpened;
+    // Called once a page that takes pasted secrets (one with "wipeInput()") is closed and its view
+    // is gone: clears what the toolkit still holds of the paste (the script engine's dropped
+    // strings, the display connection's input buffer). Until it has run, freed memory is wiped
+    // and the process is not dumpable. Empty: nothing more to clear.
+    std::function<void()> ForgetDroppedInput;
 };
 
 class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel
@@ -297,6 +302,10 @@ private:
     QCoro::Task<void> CheckVerifierAsync();
     void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
     void ReleaseSubPage();
+    // From the open of a page that takes pasted secrets until its leftovers are cleared (just
+    // after it is closed).
+    void HoldPastedInput();
+    void ReleasePastedInputLater();
     void ShowSteamPage(const QString& action, const Entry* entry);
 
     AuthenticatorPageContext context_;
@@ -327,6 +336,8 @@ private:
     QString subPageTitle_;
     QUrl subPageView_;
     bool subPageOwned_ = true;
+    bool pastedInputHeld_ = false;
+    bool pastedThisSession_ = false; // until the lock
     bool lockAfterQuestions_ = false; // a lock waits for a nested question to return
     bool disposed_ = false;
     Veyra::Common::LifetimeGuard alive_;

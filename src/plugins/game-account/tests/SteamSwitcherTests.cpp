@@ -25,6 +25,7 @@ public:
     QString Program = QStringLiteral("/home/u/.steam/steam.sh");
     QString ProgramAfterKill = Program;
     bool KillWorks = true;
+    bool StartWorks = true;
 
     bool TryGetRememberUserList(std::vector<SteamRememberedUser>& users) override
     {
@@ -51,7 +52,11 @@ public:
         }
         co_return QString(SwitchFailure); // (a copy: gcc 12 moves a returned member away)
     }
-    void StartSteam(const std::optional<QString>& arguments) override { Starts.push_back(arguments); }
+    bool StartSteam(const std::optional<QString>& arguments) override
+    {
+        Starts.push_back(arguments);
+        return StartWorks;
+    }
     QString SteamProgramPath() const override { return Program; }
 };
 
@@ -107,6 +112,22 @@ TEST(SteamSwitcher, ASwitchThatCannotWriteSteamsFilesFailsWithItsReasonAndStarts
     EXPECT_EQ(switcher.LastMessage(), steam.SwitchFailure);
     EXPECT_TRUE(personas.empty()) << "nothing of the account is written when the switch failed";
     EXPECT_EQ(steam.Starts.size(), 1u) << "Steam was ended for the switch and comes back";
+}
+
+TEST(SteamSwitcher, ASteamThatCannotBeStartedAgainIsSaid)
+{
+    RecordingSteam steam;
+    steam.StartWorks = false;
+    SteamPlatformSwitcher switcher(steam, nullptr, nullptr);
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("bob"), 5, -1})));
+    EXPECT_EQ(switcher.LastMessage(), QStringLiteral("Failed to start the Steam process"));
+    EXPECT_EQ(steam.CurrentUser, QStringLiteral("bob")) << "the files are switched for Steam's next start";
+    EXPECT_EQ(steam.Starts.size(), 1u);
+
+    // A switch that failed keeps its own reason.
+    steam.SwitchFailure = QStringLiteral("registry.vdf cannot be replaced: Permission denied");
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("alice"), 5, -1})));
+    EXPECT_EQ(switcher.LastMessage(), steam.SwitchFailure);
 }
 
 TEST(SteamSwitcher, StopsWhenSteamCannotBeEndedOrItsProgramChanged)

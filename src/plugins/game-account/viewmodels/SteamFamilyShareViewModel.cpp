@@ -127,9 +127,14 @@ void SteamFamilyShareViewModel::keepSteamRunning()
 
 QCoro::Task<> SteamFamilyShareViewModel::Restart()
 {
-    if (options_.RestartSteam) {
-        QCoro::Task<> restart = options_.RestartSteam();
-        co_await std::move(restart);
+    if (!options_.RestartSteam) {
+        co_return;
+    }
+    QPointer<SteamFamilyShareViewModel> self(this);
+    QCoro::Task<QString> restart = options_.RestartSteam();
+    const QString failure = co_await std::move(restart);
+    if (self && !failure.isEmpty() && options_.Toast) {
+        options_.Toast->Show(Veyra::Common::ToastIcon::Error, failure, std::nullopt);
     }
 }
 

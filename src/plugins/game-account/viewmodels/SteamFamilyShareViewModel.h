@@ -51,7 +51,8 @@ public:
         // Writes the list; false when Steam's file could not be written (the switched-off entries
         // are kept all the same).
         std::function<bool(const std::vector<FamilyShareEntry>&)> Save;
-        std::function<QCoro::Task<>()> RestartSteam;
+        // Ends Steam and starts it again: the failure to say, or the empty text.
+        std::function<QCoro::Task<QString>()> RestartSteam;
         // The lender's avatar address from the web profile; none when unknown.
         std::function<QCoro::Task<std::optional<QString>>(std::uint64_t steamId64)> Avatar;
         std::shared_ptr<Veyra::Common::IToast> Toast;

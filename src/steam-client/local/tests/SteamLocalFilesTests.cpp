@@ -921,13 +921,34 @@ TEST_F(FakeSteam, SteamStartsAsItWasInstalled)
             return std::optional(QString::fromStdString((folder / "steam.sh").string()));
         };
         SteamServiceImpl service(settings);
-        service.StartSteam(QStringLiteral("-silent -tcp"));
+        EXPECT_TRUE(service.StartSteam(QStringLiteral("-silent -tcp")));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(Read(record), arguments);
     }
     EXPECT_FALSE(fs::exists(home_ / "flatpak-steam.sh-started")) << "the sandbox's steam.sh was run from outside it";
+
+    // A flatpak, or a Steam program, that cannot run is a failure the caller says; where no
+    // flatpak is on PATH at all, so is that.
+    const fs::path broken = home_ / "broken-bin";
+    Write(broken / "flatpak", "#!/nonexistent/interpreter\n");
+    fs::permissions(broken / "flatpak", fs::perms::owner_all);
+    Write(fs::path(steam_) / "steam.sh", "#!/nonexistent/interpreter\n");
+    fs::permissions(fs::path(steam_) / "steam.sh", fs::perms::owner_all);
+    for (const fs::path& path : {broken, home_ / "empty-bin"}) {
+        SCOPED_TRACE(path.string());
+        fs::create_directories(path);
+        qputenv("PATH", QByteArray::fromStdString(path.string()));
+        for (const fs::path& folder : {flatpakSteam, fs::path(steam_)}) {
+            SteamServiceImpl::Settings settings;
+            settings.SteamProgramPath = [folder] {
+                return std::optional(QString::fromStdString((folder / "steam.sh").string()));
+            };
+            SteamServiceImpl service(settings);
+            EXPECT_FALSE(service.StartSteam(std::nullopt)) << folder;
+        }
+    }
     qputenv("PATH", previousPath);
 }
 

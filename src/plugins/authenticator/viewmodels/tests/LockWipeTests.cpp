@@ -3,8 +3,10 @@
 // codes, a lock and the deletion of what it released, the process's own memory (what a core dump
 // would hold) holds neither the raw secrets nor their text forms.
 #include "PageFixture.h"
+#include "PastedInputPage.h"
 #include "ProcessMemory.h"
 
+#include "plugins/authenticator/core/FreedMemory.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
 #include "authenticator-library/Base32.h"
@@ -265,6 +267,82 @@ TEST(AuthenticatorLock, AnswersAnOpenQuestionNoBeforeThePageThatAskedGoes)
     EXPECT_FALSE(page.IsVerificationPass()) << "the lock follows once the question has returned";
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(page.SubPage(), nullptr);
+}
+
+// The toolkit copies a paste before the page hears of it, and its view keeps copies until it is
+// gone: from the page's open until its leftovers are cleared after its close (or the lock), freed
+// memory is wiped and the process is not dumpable.
+TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftoversAreCleared)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    PageFixture f;
+    f.Store({SteamEntry()}, password);
+    auto context = f.Context();
+    int forgotten = 0;
+    context.ForgetDroppedInput = [&forgotten] {
+        ++forgotten;
+        EXPECT_TRUE(WipesFreedMemory()) << "the leftovers go while freed memory is still wiped";
+    };
+    QPointer<PastedInputPage> made;
+    context.SteamPages = [&](const QString&, const AuthenticatorDTO*,
+                             std::function<QCoro::Task<bool>()>) -> std::optional<AuthenticatorPageContext::SteamPage> {
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/import.qml"));
+        page.ViewModel = new PastedInputPage;
+        made = static_cast<PastedInputPage*>(page.ViewModel);
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+    // Until the leftovers are cleared (10 s: the bound of a test that would wait for ever).
+    const auto settle = [&forgotten] {
+        const int before = forgotten;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (forgotten != before && !WipesFreedMemory())
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+
+    // Closed by the way back.
+    ASSERT_FALSE(WipesFreedMemory());
+    page.openSteamImport(QStringLiteral("steamGuard"));
+    ASSERT_EQ(page.SubPage(), made.data());
+    EXPECT_TRUE(WipesFreedMemory()) << "from the open on, before anything is pasted";
+    page.closeSubPage();
+    EXPECT_EQ(forgotten, 0) << "not before the page's view is gone";
+    EXPECT_TRUE(WipesFreedMemory());
+    settle();
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_FALSE(WipesFreedMemory());
+    // The lock clears what came in since.
+    page.reLockAuthenticator();
+    EXPECT_EQ(forgotten, 2);
+
+    // Closed by the lock: the process is dumpable again only once the leftovers are cleared.
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+    page.openSteamImport(QStringLiteral("steamGuard"));
+    ASSERT_TRUE(made);
+    const QPointer<PastedInputPage> second = made;
+    page.reLockAuthenticator();
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_EQ(page.SubPage(), nullptr);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "the page's view may still hold the paste";
+    EXPECT_EQ(forgotten, 2) << "not before the page's view is gone";
+    settle();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(forgotten, 3);
+    EXPECT_FALSE(WipesFreedMemory());
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1);
 }
 
 } // namespace

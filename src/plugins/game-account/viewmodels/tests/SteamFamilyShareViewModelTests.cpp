@@ -19,6 +19,7 @@ struct Dialog {
     std::vector<std::vector<FamilyShareEntry>> Saved;
     bool Writes = true;
     int Restarts = 0;
+    QString RestartFailure;
     std::vector<std::uint64_t> Asked;
     std::shared_ptr<GameAccountPageTest::RecordingToast> Toast =
         std::make_shared<GameAccountPageTest::RecordingToast>();
@@ -41,9 +42,9 @@ struct Dialog {
             Saved.push_back(entries);
             return Writes;
         };
-        options.RestartSteam = [this]() -> QCoro::Task<> {
+        options.RestartSteam = [this]() -> QCoro::Task<QString> {
             ++Restarts;
-            co_return;
+            co_return QString(RestartFailure);
         };
         options.Avatar = [this](std::uint64_t steamId64) -> QCoro::Task<std::optional<QString>> {
             Asked.push_back(steamId64);
@@ -97,9 +98,20 @@ TEST(SteamFamilyShare, TheSavedListKeepsTheChosenOrderAndTheSwitchedOffEntries)
     dialog.Model->save();
     EXPECT_EQ(dialog.Order(dialog.Saved[1]), QStringLiteral("CD-B-"));
     EXPECT_EQ(dialog.Toast->Shown.back().first, Veyra::Common::ToastIcon::Warning);
+    const auto said = dialog.Toast->Shown.size();
     dialog.Model->restartSteam();
     LumoraTest::Await(dialog.Model->LastOperation());
     EXPECT_EQ(dialog.Restarts, 1);
+    EXPECT_EQ(dialog.Toast->Shown.size(), said) << "a restart that worked says nothing";
+
+    // Steam that could not be started again is said as an error.
+    dialog.RestartFailure = QStringLiteral("Failed to start the Steam process");
+    dialog.Model->save();
+    dialog.Model->restartSteam();
+    LumoraTest::Await(dialog.Model->LastOperation());
+    ASSERT_FALSE(dialog.Toast->Shown.empty());
+    EXPECT_EQ(dialog.Toast->Shown.back().first, Veyra::Common::ToastIcon::Error);
+    EXPECT_EQ(dialog.Toast->Shown.back().second, dialog.RestartFailure);
     dialog.Model->remove(0);
     dialog.Model->remove(0);
     dialog.Model->remove(0);
