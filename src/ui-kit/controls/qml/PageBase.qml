@@ -213,7 +213,7 @@ Item {
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        Behavior on font.pixelSize { enabled: page.offsetsAnimate; NumberAnimation { duration: 167 } }
+                        Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
                         LoneCharacterGuard { target: titleLabel }
                     }
                     // The subtitle: a flat button (no fill until hovered, a hand cursor).

@@ -263,7 +263,7 @@ TEST_F(BotProcess, APortHeldByAnotherProgramIsNoReadyBot)
     EXPECT_TRUE(root.isEmpty());
     // Said why, once: the bot was stopped because nothing answered at its address.
     EXPECT_EQ(errorToasts, QStringList{QStringLiteral("ArchiSteamFarm did not answer at http://127.0.0.1:%1 within 1 "
-                                                      "seconds, so it was stopped.")
+                                                      "second, so it was stopped.")
                                            .arg(port)});
     EXPECT_EQ(service->VUZProcess(), nullptr) << "the failed start stops the bot it started";
 }

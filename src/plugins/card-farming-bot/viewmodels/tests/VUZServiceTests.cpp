@@ -147,7 +147,7 @@ TEST_F(BotService, ImportsAreSavedAndWrittenOwnerOnlyWithABackup)
     };
     ASSERT_EQ(::stat(QString(config + u"/alpha.json"_qs).toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(toasts.last(), u"2 1 files were successfully imported"_qs);
+    EXPECT_EQ(toasts.last(), u"2 1 file was successfully imported"_qs);
     EXPECT_FALSE(ReadAll(home.filePath(u"requests.log"_qs)).contains("pw")) << "the password is not sent";
 
     WriteAll(imports.filePath(QStringLiteral("empty.json")), "");

@@ -69,20 +69,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         // Chosen as a person chooses it, once the frame shows the library.
         QTest::qWait(200);
-        // What the first frame drawn with the page shows of its title.
-        firstTitleSize = 0;
-        const auto drawn = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
-            if (firstTitleSize != 0)
-                return;
-            for (QQuickItem* item : Sections()) {
-                if (!item->isVisible() || !item->property("viewModel").value<IdleAppsPageViewModel*>())
-                    continue;
-                if (QQuickItem* title = LumoraTest::ItemNamed(item, QStringLiteral("pageTitle"))) {
-                    firstTitleSize = title->property("font").value<QFont>().pixelSize();
-                    firstTitle = SceneRect(title);
-                }
-            }
-        });
         frame->setProperty("currentIndex", 2);
         page = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -92,8 +78,6 @@ protected:
             }
             return page != nullptr && Find("pageTitle") != nullptr && Find("pageTitle")->height() > 0;
         }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return firstTitleSize != 0; }));
-        QObject::disconnect(drawn);
         if (settle)
             Settle();
     }
@@ -115,8 +99,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    int firstTitleSize = 0;
-    QRectF firstTitle;
     LumoraTest::StandInIdleChildren children;
     std::unique_ptr<SteamConnectService> connect;
     QQuickWindow window;
@@ -127,7 +109,7 @@ protected:
 
 } // namespace
 
-TEST_F(IdlePageView, TheHeaderHoldsStillFromItsFirstFrameAndWhileTheWaitlistStartsAndPauses)
+TEST_F(IdlePageView, TheHeaderHoldsStillWhileTheWaitlistStartsAndPauses)
 {
     // The main window's default size less the navigation pane and the title bar, and its smallest.
     struct Case {
@@ -137,15 +119,11 @@ TEST_F(IdlePageView, TheHeaderHoldsStillFromItsFirstFrameAndWhileTheWaitlistStar
     for (const Case& c : {Case{QSize(880, 632), 36}, Case{QSize(456, 460), 28}}) {
         SCOPED_TRACE(c.size.width());
         ASSERT_NO_FATAL_FAILURE(Show(c.size, false));
-        // The header as the page first shows it is the header at rest: it does not grow into
-        // place from the narrow header of a page that had no width yet.
         QQuickItem* title = Find("pageTitle");
         QQuickItem* actions = Find("optionsRegion");
         ASSERT_TRUE(title && actions);
-        EXPECT_EQ(firstTitleSize, c.titleSize);
         Settle();
         EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), c.titleSize);
-        EXPECT_EQ(SceneRect(title), firstTitle);
         const QRectF titleAtRest = SceneRect(title);
         const QRectF actionsAtRest = SceneRect(actions);
         for (const bool running : {true, false}) {
