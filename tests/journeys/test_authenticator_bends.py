@@ -212,6 +212,15 @@ def test_a_steam_installed_from_flathub_switches_accounts(session):
     assert not started_outside.exists(), started_outside.read_text()
     assert run.terminate() == 0
 
+    # The command line's switch says the same and ends with a failure, not as a switch done.
+    switch = session.start("-clt", "steam", "-account", "alice", automation=False, name="switch-flatpak-fails")
+    switch.expect_failure()
+    code = switch.wait()
+    assert 0 < code < 126, (code, switch.stderr())
+    told = chinese("SteamSwitch_SteamNotStarted").replace("{0}", "alice")
+    assert told in switch.stderr(), switch.stderr()
+    assert auto_login_user(registry.read_text()) == "alice", registry.read_text()
+
 
 def test_a_trade_is_accepted_in_the_smallest_window_in_chinese(session):
     """At 528 × 508 in Chinese the confirmations page wraps its toolbar and puts each trade's

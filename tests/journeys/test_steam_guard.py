@@ -242,7 +242,7 @@ def test_a_confirmation_that_arrives_later_is_announced_by_the_poller(session):
                                     "headline": "Late trade", "summary": ["You will give 1 item"],
                                     "accept": "Accept", "cancel": "Cancel", "icon": "",
                                     "creation_time": 1800000000})
-        notice = run.item(text="1 new confirmations for", contains=True,
+        notice = run.item(text="1 new confirmation for", contains=True,
                           what="the poller's notice of the new confirmation")
         run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "poller-notice")
         assert ["21", "allow"] not in steam_web.answered(), "telling is not accepting"

@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 38> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 39> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -59,6 +59,8 @@ constexpr std::array<std::pair<const char*, const char*>, 38> Texts{{
     {"SteamSwitch_AccountUnknown",
      "Steam does not remember an account named \"{0}\": sign in to it once in Steam first."},
     {"SteamSwitch_SteamNotEnded", "Steam could not be closed, so the account was not switched."},
+    {"SteamSwitch_SteamNotStarted",
+     "Steam's files were switched to {0}, but Steam could not be started: it signs in as {0} at its next start."},
     {"SteamSwitch_FilesNotWritten", "The account was not switched, Steam's files are as they were: {0}"},
     {"SteamSwitch_FilesUnwritable", "they could not be written."},
     {"SteamSwitch_Busy", "Another Steam account switch is running; try again when it has ended."},

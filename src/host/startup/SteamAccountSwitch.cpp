@@ -58,14 +58,14 @@ SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString a
     // Steam's account list and its auto-login user change together or not at all; either way
     // Steam starts again, with the account it has now.
     const QString failure = co_await steam.SwitchCurrentAccountAsync(accountName);
-    steam.StartSteam(startParameters);
+    const bool started = steam.StartSteam(startParameters);
     if (!failure.isEmpty()) {
         if (failureDetail != nullptr) {
             *failureDetail = failure;
         }
         co_return SwitchResult::FilesNotWritten;
     }
-    co_return SwitchResult::Switched;
+    co_return started ? SwitchResult::Switched : SwitchResult::SteamNotStarted;
 }
 
 QCoro::Task<SteamAccountSwitch::SwitchResult>
@@ -93,6 +93,8 @@ QString SteamAccountSwitch::Describe(SwitchResult result, const QString& account
         return StartupTexts::Get("SteamSwitch_AccountUnknown").replace(QStringLiteral("{0}"), accountName);
     case SwitchResult::SteamNotEnded:
         return StartupTexts::Get("SteamSwitch_SteamNotEnded");
+    case SwitchResult::SteamNotStarted:
+        return StartupTexts::Get("SteamSwitch_SteamNotStarted").replace(QStringLiteral("{0}"), accountName);
     case SwitchResult::FilesNotWritten:
         return StartupTexts::Get("SteamSwitch_FilesNotWritten")
             .replace(QStringLiteral("{0}"),

@@ -24,14 +24,23 @@ public:
     static constexpr const char* LockFileName = "steam-account-switch.lock";
 
     // How a switch ended.
-    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded, FilesNotWritten, UsersDamaged };
+    enum class SwitchResult {
+        Switched,
+        UsersUnreadable,
+        AccountUnknown,
+        SteamNotEnded,
+        FilesNotWritten,
+        UsersDamaged,
+        SteamNotStarted, // switched, but Steam could not be started again
+    };
 
     // Reads the remembered users, and when one has exactly the account name: ends Steam, makes
     // that user alone the most recent and auto-login one and Steam's auto-login user in one step
     // (both of Steam's files or neither), and starts Steam with the start parameters. Stops
     // without changing anything when the users cannot be read, the account is not among them,
     // Steam cannot be ended, or its files cannot both be written (Steam is started again then,
-    // and `failureDetail` gets why), and says which. Users that cannot be read because Steam's
+    // and `failureDetail` gets why), and says which; a switch after which Steam cannot be started
+    // again says that. Users that cannot be read because Steam's
     // file is not a regular file put that file's path in `failureDetail`.
     static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
                                                                   std::optional<QString> startParameters,

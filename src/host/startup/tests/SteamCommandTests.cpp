@@ -79,11 +79,12 @@ public:
         co_return QString(switchFailure);
     }
     QString switchFailure;
+    bool startFails = false;
     bool StartSteam(const std::optional<QString>& arguments) override
     {
         calls.push_back(QStringLiteral("start"));
         startArguments = arguments;
-        return true;
+        return !startFails;
     }
     QString SteamProgramPath() const override { return QStringLiteral("/usr/games/steam"); }
 };
@@ -128,6 +129,19 @@ TEST_F(SteamCommandTest, ASwitchWhoseFilesCannotBeWrittenIsAFailureAndSteamComes
     const QString told = SteamAccountSwitch::Describe(result, QStringLiteral("bob"), detail);
     EXPECT_TRUE(told.contains(QStringLiteral("was not switched"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("registry.vdf cannot be replaced"))) << told.toStdString();
+}
+
+TEST_F(SteamCommandTest, ASwitchAfterWhichSteamCannotStartIsAFailureThatSaysTheFilesAreSwitched)
+{
+    ScriptedSteam steam = TwoUsers();
+    steam.startFails = true;
+    const auto result = LumoraTest::RunTask(
+        SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), std::nullopt));
+    EXPECT_EQ(result, SteamAccountSwitch::SwitchResult::SteamNotStarted);
+    EXPECT_EQ(steam.currentUser, QStringLiteral("bob")) << "Steam's files are switched all the same";
+    const QString told = SteamAccountSwitch::Describe(result, QStringLiteral("bob"));
+    EXPECT_TRUE(told.contains(QStringLiteral("could not be started"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("bob"))) << told.toStdString();
 }
 
 TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)

@@ -64,7 +64,12 @@ public:
 
     bool IsSelected() const noexcept { return isSelected_; }
     void SetIsSelected(bool value);
-    QString TypeNameText() const { return TypeName + QStringLiteral(" (") + Headline + QLatin1Char(')'); }
+    // "Trade Offer (bob)"; without a type name, just the parenthesis.
+    QString TypeNameText() const
+    {
+        return (TypeName.isEmpty() ? QString() : TypeName + QLatin1Char(' ')) + QLatin1Char('(') + Headline +
+               QLatin1Char(')');
+    }
     QString HeadlineText() const { return Headline; }
     QString IconText() const { return Icon; }
     QDateTime CreateTime() const;
