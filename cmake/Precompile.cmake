@@ -86,6 +86,11 @@ function(lumora_precompile_headers)
       list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
       list(TRANSFORM headers APPEND ">")
       target_precompile_headers(${target} PRIVATE ${headers})
+      # Without its build time in the header, a header built anew from the same sources is the
+      # same file: ccache keeps what compiled against it.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+      endif()
     endif()
   endforeach()
 endfunction()
