@@ -14,6 +14,22 @@
 
 namespace Veyra::Zentrix::Client {
 
+namespace {
+
+// The windows that draw frames: only theirs lay their items out.
+QList<QQuickWindow*> ExposedQuickWindows()
+{
+    QList<QQuickWindow*> exposed;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(window); quick != nullptr && quick->isExposed()) {
+            exposed.append(quick);
+        }
+    }
+    return exposed;
+}
+
+} // namespace
+
 SceneItemDeletion::SceneItemDeletion()
 {
     using namespace std::chrono_literals;
@@ -44,14 +60,7 @@ bool SceneItemDeletion::eventFilter(QObject* watched, QEvent* event)
     if (item == nullptr || item->parentItem() != nullptr) {
         return false;
     }
-    bool shown = false;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (qobject_cast<QQuickWindow*>(window) != nullptr && window->isExposed()) {
-            shown = true;
-            break;
-        }
-    }
-    if (!shown) {
+    if (ExposedQuickWindows().isEmpty()) {
         return false; // no frame will come: no layout is drawn either
     }
     held_.append(item);
@@ -66,11 +75,7 @@ bool SceneItemDeletion::eventFilter(QObject* watched, QEvent* event)
 void SceneItemDeletion::WaitForFrames()
 {
     waitedFor_ = held_.size();
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick == nullptr || !quick->isExposed()) {
-            continue;
-        }
+    for (QQuickWindow* quick : ExposedQuickWindows()) {
         waiting_.append(quick);
         // The frame lays the window out (its polish) before it animates.
         connect(
