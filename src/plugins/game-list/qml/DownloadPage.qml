@@ -145,7 +145,18 @@ PageBase {
                             Layout.preferredWidth: Math.min(250, row.width * 0.4)
                             Layout.fillHeight: true
                             clip: true
+                            // The library's default picture while the app's own is missing or
+                            // cannot be loaded.
                             Image {
+                                objectName: "defaultHeader"
+                                anchors.fill: parent
+                                visible: header.status !== Image.Ready
+                                source: "qrc:/Lumora/GameList/Assets/defaultappimage.png"
+                                fillMode: Image.PreserveAspectCrop
+                            }
+                            Image {
+                                id: header
+                                objectName: "header"
                                 anchors.fill: parent
                                 source: row.headerImage
                                 sourceSize.width: 250

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -155,6 +156,31 @@ TEST_F(DownloadPageView, TheWatchButtonKeepsAGapFromTheTitle)
         else
             EXPECT_GE(watch.top(), text.bottom());
     }
+}
+
+// A download whose app has no header picture (none in the library cache) shows the library's
+// default picture in its place, not a blank.
+TEST_F(DownloadPageView, ADownloadWithoutArtworkShowsTheDefaultPicture)
+{
+    QFile manifest(steamDir.filePath(QStringLiteral("steamapps/appmanifest_480.acf")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write("\"AppState\"\n{\n\"appid\" \"480\" \"name\" \"Spacewar\" \"installdir\" \"Spacewar\" "
+                   "\"StateFlags\" \"1026\" \"BytesToDownload\" \"100\" \"BytesDownloaded\" \"0\"\n}\n");
+    manifest.close();
+    auto* viewModel = page->property("viewModel").value<QObject*>();
+    ASSERT_NE(viewModel, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(viewModel, "activation"));
+    QQuickItem* placeholder = nullptr;
+    QQuickItem* picture = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        placeholder = Find("defaultHeader");
+        picture = Find("header");
+        return placeholder && picture && placeholder->width() > 0;
+    }));
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->property("status").toInt(), 1) << "the default picture is ready";
+    EXPECT_NE(picture->property("status").toInt(), 1);
 }
 
 // The scene graph keeps its textures and images for the life of the process and frees none of
