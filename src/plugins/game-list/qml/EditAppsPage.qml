@@ -59,10 +59,14 @@ PageBase {
             Layout.fillWidth: true
             spacing: 8
             SearchBox {
+                id: search
+                objectName: "editedSearch"
                 placeholderText: GameListTexts.text("L10nGames_EditSearch", "Search edited games")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
-                width: Math.min(260, filters.width)
+                // Wide enough for its whole hint (beside the search mark) where the row has room.
+                width: Math.min(Math.max(260, Math.ceil(hintWidth.advanceWidth) + leftPadding + 8 + 32), filters.width)
+                TextMetrics { id: hintWidth; font: search.font; text: search.placeholderText }
             }
             ComboBox {
                 model: viewModel ? viewModel.filters : []

@@ -321,5 +321,15 @@ TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
         EXPECT_TRUE(card.contains(SceneRect(actions))) << "the actions run past the row";
         const bool below = SceneRect(actions).top() >= SceneRect(name).bottom();
         EXPECT_EQ(below, size == kMinimumPage);
+        // The search box's hint reads whole, beside the search mark.
+        QQuickItem* search = Find("editedSearch");
+        ASSERT_NE(search, nullptr);
+        const QString hint = search->property("placeholderText").toString();
+        const QQuickItem* hintText = nullptr;
+        for (const QQuickItem* child : search->childItems())
+            if (child->property("text").toString() == hint && child->property("truncated").isValid())
+                hintText = child;
+        ASSERT_NE(hintText, nullptr);
+        EXPECT_FALSE(hintText->property("truncated").toBool()) << qPrintable(hint) << " is cut";
     }
 }
