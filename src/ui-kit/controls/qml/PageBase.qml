@@ -131,7 +131,10 @@ Item {
         GridLayout {
             id: header
             objectName: "pageHeader"
-            visible: page.hasHeader
+            // Not laid out before the page has a width: Qt 6.4's grid layout keeps the hints it
+            // took from a page of no width (the actions held to no room), and a page that then
+            // gets its width in one step would show its actions past its right edge.
+            visible: page.hasHeader && page.width > 0
             Layout.fillWidth: true
             columns: page.smallWidth2 ? 1 : 2
             columnSpacing: 0
@@ -213,7 +216,9 @@ Item {
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
+                        // Only once the page has settled: the title of a page that first gets
+                        // its width is drawn at its size at once, not grown into place.
+                        Behavior on font.pixelSize { enabled: page.offsetsAnimate; NumberAnimation { duration: 167 } }
                         LoneCharacterGuard { target: titleLabel }
                     }
                     // The subtitle: a flat button (no fill until hovered, a hand cursor).

@@ -69,6 +69,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         // Chosen as a person chooses it, once the frame shows the library.
         QTest::qWait(200);
+        // What the first frame drawn with the page shows of its header.
+        firstTitleSize = 0;
+        const auto drawn = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
+            if (firstTitleSize != 0)
+                return;
+            for (QQuickItem* item : Sections()) {
+                if (!item->isVisible() || !item->property("viewModel").value<IdleAppsPageViewModel*>())
+                    continue;
+                QQuickItem* title = LumoraTest::ItemNamed(item, QStringLiteral("pageTitle"));
+                QQuickItem* actions = LumoraTest::ItemNamed(item, QStringLiteral("optionsRegion"));
+                if (title && actions && title->height() > 0) {
+                    firstTitleSize = title->property("font").value<QFont>().pixelSize();
+                    firstTitle = SceneRect(title);
+                    firstActions = SceneRect(actions);
+                }
+            }
+        });
         frame->setProperty("currentIndex", 2);
         page = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -78,6 +95,8 @@ protected:
             }
             return page != nullptr && Find("pageTitle") != nullptr && Find("pageTitle")->height() > 0;
         }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstTitleSize != 0; }));
+        QObject::disconnect(drawn);
         if (settle)
             Settle();
     }
@@ -99,6 +118,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    int firstTitleSize = 0;
+    QRectF firstTitle;
+    QRectF firstActions;
     LumoraTest::StandInIdleChildren children;
     std::unique_ptr<SteamConnectService> connect;
     QQuickWindow window;
@@ -135,6 +157,27 @@ TEST_F(IdlePageView, TheHeaderHoldsStillWhileTheWaitlistStartsAndPauses)
             EXPECT_EQ(SceneRect(actions).y(), actionsAtRest.y());
             EXPECT_EQ(SceneRect(actions).height(), actionsAtRest.height());
         }
+    }
+}
+
+TEST_F(IdlePageView, TheHeaderIsInPlaceFromItsFirstFrame)
+{
+    // The header as the page first shows it is the header at rest: it does not grow into place
+    // from the narrow header of a page that had no width yet, and its actions do not move.
+    for (const QSize size : {QSize(880, 632), QSize(456, 460)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show(size, false));
+        const int drawnSize = firstTitleSize;
+        const QRectF drawnTitle = firstTitle;
+        const QRectF drawnActions = firstActions;
+        Settle();
+        QQuickItem* title = Find("pageTitle");
+        QQuickItem* actions = Find("optionsRegion");
+        ASSERT_TRUE(title && actions);
+        EXPECT_EQ(drawnSize, title->property("font").value<QFont>().pixelSize());
+        EXPECT_EQ(drawnTitle, SceneRect(title));
+        EXPECT_EQ(drawnActions, SceneRect(actions));
+        EXPECT_TRUE(SceneRect(page).contains(SceneRect(actions))) << "the actions run past the page";
     }
 }
 
