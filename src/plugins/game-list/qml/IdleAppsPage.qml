@@ -74,6 +74,7 @@ PageBase {
             }
             GridView {
                 id: tiles
+                objectName: "idleTiles"
                 anchors.fill: parent
                 anchors.leftMargin: -4
                 anchors.rightMargin: -4
@@ -100,7 +101,25 @@ PageBase {
                             anchors.margins: 10
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                Text { text: name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                                // A long name takes a second line; only a name longer still is
+                                // cut, and the pointer on it shows it whole.
+                                Text {
+                                    id: tileName
+                                    objectName: "idleName"
+                                    text: name
+                                    color: Theme.textPrimary
+                                    font.weight: Font.DemiBold
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                    HoverHandler { id: nameHover }
+                                    TextToolTip {
+                                        objectName: "idleNameTip"
+                                        visible: nameHover.hovered && tileName.truncated
+                                        text: name
+                                    }
+                                }
                                 Text {
                                     text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
                                     color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary

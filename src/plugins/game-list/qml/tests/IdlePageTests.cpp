@@ -181,6 +181,53 @@ TEST_F(IdlePageView, TheHeaderIsInPlaceFromItsFirstFrame)
     }
 }
 
+// A game's long name takes a second line on its tile rather than being cut; a name longer still
+// is cut, and the pointer on it shows it whole.
+TEST_F(IdlePageView, ALongGameNameReadsWholeOnItsTile)
+{
+    const QString longName = QStringLiteral("ELDEN RING (modded)");
+    const QString longest = QStringLiteral("The Very Long Adventure of a Game Whose Name Never Ends, Definitive "
+                                           "Edition with Every Expansion and Soundtrack");
+    Load({MakeApp(10, "World Strike"), MakeApp(30, longName.toStdString()), MakeApp(40, longest.toStdString())});
+    GameLibrarySettings::AFKAppList().Add(30u, longName);
+    GameLibrarySettings::AFKAppList().Add(40u, longest);
+    for (const QSize size : {QSize(880, 632), QSize(456, 460)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show(size));
+        // The two long names are the last of the waitlist.
+        QQuickItem* tiles = Find("idleTiles");
+        ASSERT_NE(tiles, nullptr);
+        QMetaObject::invokeMethod(tiles, "positionViewAtEnd");
+        QCoreApplication::processEvents();
+        QQuickItem* whole = nullptr;
+        QQuickItem* cut = nullptr;
+        for (QQuickItem* name : LumoraTest::ItemsNamed(page, QStringLiteral("idleName"))) {
+            if (name->property("text").toString() == longName)
+                whole = name;
+            if (name->property("text").toString() == longest)
+                cut = name;
+        }
+        ASSERT_TRUE(whole && cut);
+        EXPECT_FALSE(whole->property("truncated").toBool()) << "cut at " << whole->width();
+        EXPECT_LE(whole->property("lineCount").toInt(), 2);
+        EXPECT_TRUE(cut->property("truncated").toBool());
+        EXPECT_EQ(cut->property("lineCount").toInt(), 2) << "cut only after two lines";
+        // The two lines stay inside the tile, above nothing else of it.
+        QQuickItem* tile = whole->parentItem()->parentItem()->parentItem();
+        EXPECT_TRUE(SceneRect(tile).contains(SceneRect(whole)));
+        EXPECT_LE(SceneRect(whole).y() + whole->property("contentHeight").toReal(), SceneRect(tile).bottom());
+
+        auto* tip = cut->findChild<QObject*>(QStringLiteral("idleNameTip"));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->property("text").toString(), longest);
+        QTest::mouseMove(&window, SceneRect(cut).center().toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }))
+            << "the pointer on the cut name shows it whole";
+        EXPECT_FALSE(whole->findChild<QObject*>(QStringLiteral("idleNameTip"))->property("visible").toBool());
+        QTest::mouseMove(&window, QPoint(1, size.height() - 1));
+    }
+}
+
 TEST_F(IdlePageView, TheAutomaticStartSwitchReadsWholeAndSwitches)
 {
     for (const QSize size : {QSize(880, 632), QSize(456, 460)}) {
