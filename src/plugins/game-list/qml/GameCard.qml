@@ -215,12 +215,21 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 6
             spacing: 2
+            // Cut to the cover's width; the pointer on it shows the whole name.
             Text {
+                id: gridName
+                objectName: "gridName"
                 text: card.name
                 color: Theme.textPrimary
                 font.pixelSize: Theme.captionSize
                 elide: Text.ElideRight
                 Layout.fillWidth: true
+                HoverHandler { id: gridNameHover }
+                TextToolTip {
+                    objectName: "gridNameTip"
+                    visible: gridNameHover.hovered && gridName.truncated
+                    text: card.name
+                }
             }
             Button {
                 id: gridMore

@@ -253,6 +253,40 @@ TEST_F(NarrowLibrary, ADetailedCardAtItsNarrowestHoldsAllItsBadges)
     EXPECT_EQ(shown, 5);
 }
 
+// A grid cover cuts a long name to its width; the pointer on the name shows it whole, and a name
+// that fits shows no tip.
+TEST_F(NarrowLibrary, AGridCoversCutNameShowsWholeUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        bool cut;
+    };
+    for (const Case& c : {Case{"ELDEN RING (modded)", true}, Case{"Dota 2", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Show("GameCard.qml", QSize(300, 400)));
+        page->setProperty("mode", 2);
+        page->setProperty("name", QString::fromUtf8(c.name));
+        // The library's grid cell at the default window size.
+        page->setSize(QSizeF(156, 270));
+        QQuickItem* name = Find("gridName");
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible() && name->width() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->property("truncated").toBool(), c.cut);
+        auto* tip = name->findChild<QObject*>(QStringLiteral("gridNameTip"));
+        ASSERT_NE(tip, nullptr);
+        QTest::mouseMove(&window, SceneRect(name).center().toPoint());
+        if (c.cut) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }));
+            EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.name));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(tip->property("visible").toBool());
+        }
+        QTest::mouseMove(&window, QPoint(299, 399));
+    }
+}
+
 TEST_F(NarrowLibrary, TheFiltersReadWholeAndShowWhetherTheyAreOn)
 {
     // The library's page in the frame at the main window's default size.
