@@ -8,6 +8,7 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
 #include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/base/system/File.h"
 #include "common/core/common/CancellationToken.h"
@@ -274,6 +275,16 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
     EXPECT_EQ(page.FilteredGames()[0]->ChangeBadge, QStringLiteral("3 changes"));
     EXPECT_EQ(page.FilteredGames()[1]->ChangeBadge, QStringLiteral("1 change"));
     EXPECT_EQ(page.FilteredGames()[0]->Metadata, QStringLiteral("App ID 10 · Changed: Name, Launch options (2)"));
+    {
+        // In Chinese the id is worded as the rest of the library words it.
+        using Veyra::Zentrix::Client::Resources::Strings;
+        Strings::SetCulture(QLocale(QLocale::Chinese, QLocale::China));
+        EditAppsPageViewModel chinese;
+        Strings::SetCulture(QLocale(QLocale::English));
+        ASSERT_FALSE(chinese.FilteredGames().empty());
+        EXPECT_TRUE(chinese.FilteredGames()[0]->Metadata.startsWith(QString::fromUtf8("应用 ID 10 · 已更改：")))
+            << chinese.FilteredGames()[0]->Metadata.toStdString();
+    }
     EXPECT_EQ(page.ChangeCountSummary(), QStringLiteral("4 changes · 2 basic info · 2 launch options"));
     EXPECT_EQ(page.GameCountSummary(), QStringLiteral("Edited games: 2"));
     page.SetFilterIndex(2);
