@@ -189,12 +189,21 @@ PageBase {
                                         }
                                         Item { visible: !row.narrow; Layout.fillWidth: true }
                                     }
+                                    // Cut on a narrow row; the pointer on it shows it whole.
                                     Text {
+                                        id: metadata
+                                        objectName: "editedMetadata"
                                         text: row.modelData.metadata
                                         color: Theme.textSecondary
                                         font.pixelSize: Theme.captionSize
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
+                                        HoverHandler { id: metadataHover }
+                                        TextToolTip {
+                                            objectName: "editedMetadataTip"
+                                            visible: metadataHover.hovered && metadata.truncated
+                                            text: row.modelData.metadata
+                                        }
                                     }
                                 }
                             }

@@ -336,6 +336,10 @@ TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
 {
     Veyra::SteamClient::SteamAppEdit renamed;
     renamed.Name = "ELDEN RING (modded)";
+    renamed.LaunchItems = std::make_shared<const std::vector<Veyra::SteamClient::SteamLaunchEdit>>(
+        std::vector<Veyra::SteamClient::SteamLaunchEdit>{
+            {"Play", "game.sh", "-vulkan -dx12", std::nullopt, "linux"},
+            {"Seamless co-op", "launch_coop.sh", std::nullopt, std::nullopt, "linux"}});
     edits[1245620] = renamed;
     Load(cache);
     // Wide, the badges follow the name and the actions stand at the right of the title; on the
@@ -355,6 +359,17 @@ TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
         EXPECT_TRUE(card.contains(SceneRect(actions))) << "the actions run past the row";
         const bool below = SceneRect(actions).top() >= SceneRect(name).bottom();
         EXPECT_EQ(below, size == kMinimumPage);
+        // The line below the name, cut on the smallest page, shows whole under the pointer.
+        QQuickItem* metadata = LumoraTest::ItemNamed(row, QStringLiteral("editedMetadata"));
+        ASSERT_NE(metadata, nullptr);
+        auto* metadataTip = metadata->findChild<QObject*>(QStringLiteral("editedMetadataTip"));
+        ASSERT_NE(metadataTip, nullptr);
+        EXPECT_EQ(metadataTip->property("text").toString(), metadata->property("text").toString());
+        QTest::mouseMove(&window, SceneRect(metadata).center().toPoint());
+        if (metadata->property("truncated").toBool())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return metadataTip->property("visible").toBool(); }));
+        EXPECT_EQ(metadata->property("truncated").toBool(), size == kMinimumPage);
+        QTest::mouseMove(&window, QPoint(1, 1));
         // The search box's hint reads whole, beside the search mark.
         QQuickItem* search = Find("editedSearch");
         ASSERT_NE(search, nullptr);
