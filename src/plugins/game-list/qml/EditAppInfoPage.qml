@@ -308,11 +308,24 @@ Item {
                         border.color: art.image.changed ? Theme.accent : "transparent"
                         clip: true
                         Image {
+                            id: preview
                             anchors.fill: parent
                             anchors.margins: 8
                             source: mediaTab.opened ? art.image.source : ""
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
+                        }
+                        // No picture of this kind (or one that cannot be read): a picture mark
+                        // in its place, where a click or a dropped file gives it one.
+                        Icon {
+                            objectName: "missingArtwork"
+                            anchors.centerIn: parent
+                            width: 40
+                            height: 40
+                            visible: mediaTab.opened && preview.status !== Image.Ready && preview.status !== Image.Loading
+                            key: "game"
+                            color: Theme.textSecondary
+                            opacity: 0.5
                         }
                         // A click asks for a picture file; a dropped file is taken as well.
                         TapHandler { onTapped: viewModel.pickImageFile(art.kind) }

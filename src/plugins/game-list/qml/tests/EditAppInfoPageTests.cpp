@@ -3,6 +3,7 @@
 // numbers staying 0 to 3 and following the view model both ways, and a platform text that is not
 // one of the offered systems kept as typed.
 #include "GameListFixture.h"
+#include "QuickTestSupport.h"
 
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
@@ -110,6 +111,21 @@ TEST_F(EditAppInfoPageView, TheStartupAndArchiveTabsShowByInstallAndQuotaAndTheN
     EXPECT_EQ(tabs->property("currentIndex").toInt(), 0);
     EXPECT_TRUE(Find("infoTab")->isVisible());
     EXPECT_FALSE(archive->isVisible());
+}
+
+// A kind of artwork the app has no picture of shows a mark in the picture's place, not a blank.
+TEST_F(EditAppInfoPageView, AMissingArtworkShowsAMarkInItsPlace)
+{
+    Load({MakeApp(1, "No artwork")});
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    Find("EditorTabs")->setProperty("currentIndex", 1);
+    QQuickItem* media = Find("mediaTab");
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->isVisible() && media->property("opened").toBool(); }));
+    std::vector<QQuickItem*> marks = LumoraTest::ItemsNamed(media, QStringLiteral("missingArtwork"));
+    ASSERT_EQ(marks.size(), 4u) << "one a kind of artwork";
+    for (QQuickItem* mark : marks)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }));
 }
 
 TEST_F(EditAppInfoPageView, APlatformTextOutsideTheOfferedSystemsStaysAsTyped)
