@@ -3,7 +3,8 @@
 names the chosen types whole, the installed-only and cloud-only filters show whether they are on,
 and a download's size badge reads as a size beside a watch button clear of the title; in Chinese at
 the smallest window, the idle page's automatic start reads whole, its header holds still when
-"Launch all" turns into "Pause all", and an edited game's row keeps its name."""
+"Launch all" turns into "Pause all", a long game name wraps on its tile, and an edited game's row
+keeps its name. A download without artwork shows the library's default picture."""
 
 import json
 import os
@@ -17,6 +18,9 @@ from test_game_library import open_library
 from test_page_template import open_tab
 
 STRIKE = 10  # World Strike, installed in the Steam folder's own library
+# A waitlisted game the library does not hold, by the long name it was added with.
+LONG_ID = 1245620
+LONG_NAME = "ELDEN RING Shadow of the Erdtree Deluxe Edition"
 
 
 def shown_in_section(run, window, **query):
@@ -59,6 +63,10 @@ def test_the_filters_and_a_downloads_size_read_whole(session):
     row = steady(run, "the download row", objectName="App")
     badge_texts = [t["text"] for t in run.find(window) if row["y"] <= t["y"] < row["y"] + row["height"]]
     assert not [t for t in badge_texts if t.startswith("/ ") or t == "/"], badge_texts
+    # The game has no artwork in the Steam folder: the library's default picture takes its place.
+    placeholder = run.item(window, objectName="defaultHeader", what="the default picture of the download")
+    assert run.property(placeholder, "status") in (1, "Ready"), "the default picture is not drawn"
+    assert row["y"] <= placeholder["y"] < row["y"] + row["height"], (row, placeholder)
     # Beside the title, the watch button keeps a gap from the title's texts.
     button = steady(run, "the watch button", objectName="watchButton")
     details = [d for d in shown_in_section(run, window, objectName="pageDetails")
@@ -77,7 +85,8 @@ def test_the_idle_page_and_an_edited_row_read_whole_in_chinese_at_the_smallest_w
     session.settings("UISettings", Language="zh-Hans",
                      WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
     world.write_settings(session.profile, "GameLibrarySettings",
-                         {"AFKAppList": {"10": "World Strike Remastered", "20": "World Fortress"},
+                         {"AFKAppList": {"10": "World Strike Remastered", "20": "World Fortress",
+                                         str(LONG_ID): LONG_NAME},
                           "IsAutoAFKApps": False}, plugin="GameList")
     # Steam runs (a process named steam from inside the Steam folder), and idle children that
     # wait to be ended stand in for the program's own.
@@ -113,6 +122,12 @@ def test_the_idle_page_and_an_edited_row_read_whole_in_chinese_at_the_smallest_w
         run.item(window, text=launch, what="the button to read Launch all again")
         again = steady(run, "the idle page's title", objectName="pageTitle", text=title["text"])
         assert (again["x"], again["y"], again["height"]) == (title["x"], title["y"], title["height"]), (title, again)
+
+        # A long game name takes a second line on its tile rather than being cut.
+        name = run.item(window, objectName="idleName", text=LONG_NAME, what="the long name's tile")
+        assert run.property(name, "truncated") is False, f"the long name is cut at {name['width']}"
+        assert run.property(name, "lineCount") == 2, run.property(name, "lineCount")
+        run.picture(window, "idle-long-name")
 
         # The edited game's row keeps its name whole; its badges and buttons go below it.
         run.click(run.item(window, objectName="segment3", what="the Edit section"))
