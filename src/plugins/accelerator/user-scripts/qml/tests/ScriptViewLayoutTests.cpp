@@ -182,6 +182,21 @@ TEST_F(ScriptViewLayoutTest, TheInspectDialogKeepsItsLinkRowsApartAndShowsThatIt
         const std::vector<QQuickItem*> links = OfClass(dialog, "LinkRow");
         ASSERT_EQ(links.size(), 3u);
         ExpectRowsApart(links, dialog);
+        // Its facts read "Run At: document-end" in English, with a Latin colon and a space.
+        std::vector<QQuickItem*> facts;
+        Collect(
+            dialog,
+            [](QQuickItem* item) {
+                const QString text = item->property("text").toString();
+                return item->inherits("QQuickText") && (text.startsWith(u"Run At") || text.startsWith(u"Size"));
+            },
+            facts);
+        ASSERT_EQ(facts.size(), 2u);
+        for (QQuickItem* fact : facts) {
+            const QString text = fact->property("text").toString();
+            EXPECT_FALSE(text.contains(u'\uFF1A')) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QLatin1String(": "))) << qPrintable(text);
+        }
         // A body taller than its place says so with its scroll bar, so that a card cut at the
         // edge reads as more to scroll to.
         QQuickItem* scroller = dialog->findChild<QQuickItem*>(QStringLiteral("inspectScroller"));

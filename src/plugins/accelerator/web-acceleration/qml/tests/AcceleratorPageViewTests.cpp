@@ -418,7 +418,7 @@ TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
 
 TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
 {
-    // The program's own English texts, and the longest status line: "Routing mode System proxy
+    // The program's own English texts, and the longest status line: "Routing mode: System proxy
     // mode".
     const ProgramTexts texts("en");
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
@@ -448,6 +448,8 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
         EXPECT_LE(area(part).right(), paneLeft + 0.5);
     }
     EXPECT_FALSE(area(tabs).intersects(area(status)));
+    EXPECT_EQ(Named(root, "modeStatus")->property("text").toString(),
+              QStringLiteral("Routing mode: System proxy mode"));
     // The pane's buttons show their whole captions.
     for (const char* grid : {"certificateButtons", "hostsButtons"}) {
         for (QQuickItem* button : Named(root, grid)->childItems()) {
@@ -692,10 +694,15 @@ TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
             ASSERT_NE(status, nullptr);
             const std::vector<QQuickItem*> texts = DrawnTexts(status);
             ASSERT_EQ(texts.size(), 2u);
+            // Each reads "label: value" with the language's own colon.
+            const bool chinese = QLatin1String(language) == QLatin1String("zh-Hans");
             for (QQuickItem* text : texts) {
-                SCOPED_TRACE(qPrintable(text->property("text").toString()));
+                const QString shown = text->property("text").toString();
+                SCOPED_TRACE(qPrintable(shown));
                 EXPECT_LE(Ink(text, root).right(), paneLeft + 0.5);
                 EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+                EXPECT_EQ(shown.contains(u'\uFF1A'), chinese);
+                EXPECT_EQ(shown.contains(QLatin1String(": ")), !chinese);
             }
             // The cards keep a gap to the pane.
             QQuickItem* scripts = Named(root, "enabledScripts");

@@ -46,6 +46,10 @@ PageBase {
     readonly property bool gameBarShown: gameTabShown && vipEndTime.length > 0
     readonly property bool statusShown: running && !gameTabShown
     function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
+    // "Routing mode: Hosts routing mode", with the colon of the language ("：" in Chinese).
+    function labelled(label, value) {
+        return t("Format_LabelValue__", "{0}: {1}").replace("{0}", () => label).replace("{1}", () => value)
+    }
     function escaped(text) { return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     Component.onCompleted: Theme.applyPalette(this)
 
@@ -297,7 +301,7 @@ PageBase {
                                 height: helpButton.height
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
-                                text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
+                                text: page.labelled(page.t("CommunityFix_ProxyMode", "Routing mode"), page.viewModel ? page.viewModel.proxyModeName : "")
                                 color: Theme.textSecondary
                             }
                             Text {
@@ -307,8 +311,8 @@ PageBase {
                                 height: helpButton.height
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
-                                text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
-                                      + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                text: page.labelled(page.t("CommunityFix_EnableScriptService", "Run userscripts"),
+                                                   page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                                 color: Theme.textSecondary
                             }
                         }
