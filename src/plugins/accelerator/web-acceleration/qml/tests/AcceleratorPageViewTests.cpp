@@ -289,8 +289,8 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
     };
     // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
     // the row, nor beside the settings pane of a 1280 window.
-    const Case cases[] = {{2400, false, true, true}, {960, false, true, false}, {1280, true, true, false},
-                          {860, false, true, false}, {820, false, true, false}, {640, false, false, false}};
+    const Case cases[] = {{2400, false, true, true}, {960, false, true, false},  {1280, true, true, false},
+                          {860, false, true, false}, {820, false, false, false}, {640, false, false, false}};
     // Each width on a page made at that width, then on one page narrowed through them in turn.
     for (const bool resized : {false, true}) {
         for (const Case& c : cases) {
@@ -544,6 +544,35 @@ TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
                 QQuickItem* title = Named(Named(root, card), "sectionTitle");
                 ASSERT_NE(title, nullptr);
                 ExpectWholeWords(title);
+            }
+        }
+    }
+}
+
+// Beside the header's actions the title keeps its widest word: where the labelled buttons would
+// leave it less, they show their glyphs, and the title wraps between its words.
+TEST_F(PageViewTest, HeaderTitleWrapsBetweenWordsBesideTheActionsStoppedAndRunning)
+{
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        // 820: the narrow picture; 760 and 860 on either side; 1280 wide.
+        for (const int width : {760, 820, 860, 1280}) {
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message() << language << " " << width << (running ? " running" : " stopped"));
+                QQuickItem* root = Show(width);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                Settle();
+                QQuickItem* title = Named(root, "pageTitle");
+                ASSERT_NE(title, nullptr);
+                ExpectWholeWords(title);
+                EXPECT_FALSE(title->property("truncated").toBool());
+                // The actions begin right of the title's text.
+                QQuickItem* actions = Named(root, "headerActions");
+                EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
+                EXPECT_LE(actions->mapToItem(root, QPointF(actions->width(), 0)).x(), width - 20 + 0.5);
             }
         }
     }
