@@ -578,6 +578,34 @@ TEST_F(PageViewTest, HeaderTitleWrapsBetweenWordsBesideTheActionsStoppedAndRunni
     }
 }
 
+// The catalogue's projects read whole where the card has room: the name, the marks and the
+// first domain, also on a page that its frame sizes only once it is made.
+TEST_F(PageViewTest, CatalogueProjectsShowTheirNamesAndDomainsWholeWhereThereIsRoom)
+{
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        for (const int width : {1280, 888}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* root = Show(width);
+            ASSERT_NE(root, nullptr);
+            ASSERT_FALSE(service_->ProxyStatus());
+            Settle();
+            const auto checks = Shown(root, "projectCheck");
+            const auto notes = Shown(root, "projectNote");
+            ASSERT_FALSE(checks.empty());
+            ASSERT_EQ(notes.size(), checks.size());
+            for (QQuickItem* check : checks) {
+                auto* caption = qobject_cast<QQuickItem*>(check->property("contentItem").value<QObject*>());
+                ASSERT_NE(caption, nullptr);
+                EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(check->property("text").toString());
+            }
+            for (QQuickItem* note : notes) {
+                EXPECT_FALSE(note->property("truncated").toBool()) << qPrintable(note->property("text").toString());
+            }
+        }
+    }
+}
+
 TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
 {
     QImage banner(165, 390, QImage::Format_RGB32);
