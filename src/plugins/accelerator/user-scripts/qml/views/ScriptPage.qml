@@ -108,7 +108,12 @@ ScriptPalette {
                         ScriptMenuItem { text: "ScriptCat (scriptcat.org)"; onTriggered: root.settings.openScriptCat() }
                         ScriptMenuItem { text: "Greasy Fork (greasyfork.org)"; onTriggered: root.settings.openGreasyFork() }
                         MenuSeparator {}
-                        ScriptMenuItem { text: root.page.text("Plugin_Version") + root.pluginVersion; enabled: false }
+                        ScriptMenuItem {
+                            // "Version Number: 1.0.0": a space after a Latin colon (a full-width one needs none).
+                            readonly property string label: root.page.text("Plugin_Version")
+                            text: label + (label.endsWith(":") ? " " : "") + root.pluginVersion
+                            enabled: false
+                        }
                     }
                 }
             }

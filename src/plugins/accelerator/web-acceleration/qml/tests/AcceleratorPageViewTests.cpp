@@ -275,7 +275,7 @@ TEST_F(PageViewTest, MoreMenuHoldsOnlyTheDisabledVersionLine)
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Version Number:3.1.4"));
+    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Version Number: 3.1.4"));
     EXPECT_FALSE(item->isEnabled());
 }
 

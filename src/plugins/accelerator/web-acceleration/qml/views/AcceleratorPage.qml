@@ -170,7 +170,9 @@ PageBase {
                     MenuItem {
                         objectName: "versionItem"
                         enabled: false
-                        text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                        // "Version Number: 3.4.0": a space after a Latin colon (a full-width one needs none).
+                        readonly property string label: page.t("Plugin_Version", "Version Number:")
+                        text: label + (label.endsWith(":") ? " " : "") + (page.viewModel ? page.viewModel.pluginVersion : "")
                     }
                 }
             }

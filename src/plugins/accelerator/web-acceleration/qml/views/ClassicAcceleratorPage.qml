@@ -109,7 +109,9 @@ PageBase {
                     x: moreButton.width - width
                     MenuItem {
                         enabled: false
-                        text: page.t("Plugin_Version", "Version Number:") + (page.pageModel ? page.pageModel.pluginVersion : "")
+                        // "Version Number: 3.4.0": a space after a Latin colon (a full-width one needs none).
+                        readonly property string label: page.t("Plugin_Version", "Version Number:")
+                        text: label + (label.endsWith(":") ? " " : "") + (page.pageModel ? page.pageModel.pluginVersion : "")
                     }
                 }
             }
