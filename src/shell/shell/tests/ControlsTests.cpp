@@ -803,6 +803,34 @@ TEST(PageBaseTest, BesideButtonsHeldTo200PixelsTheTitleKeepsItsWidestWord)
     })) << title->width();
 }
 
+TEST(PageBaseTest, ATitleBesideTheActionsKeepsAGapToThem)
+{
+    // Actions that give way down to their minimum widths: the title and the first of them never
+    // touch, whether they fit beside it or press on it.
+    for (const double width : {700.0, 1000.0}) {
+        SCOPED_TRACE(width);
+        const QByteArray qml =
+            QByteArray("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                       "PageBase { height: 500; title: \"Game Acceleration\"; width: ") +
+            QByteArray::number(width) +
+            "; actionContent: Component { RowLayout { Button { objectName: \"first\"; "
+            "Layout.fillWidth: true; Layout.minimumWidth: 90; Layout.maximumWidth: Math.ceil(implicitWidth); "
+            "text: \"Show Zentra Accelerator\" } Button { Layout.fillWidth: true; Layout.minimumWidth: 90; "
+            "Layout.maximumWidth: Math.ceil(implicitWidth); text: \"Install the Zentra Accelerator plugin\" } } } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("first"));
+        ASSERT_TRUE(title && first);
+        const auto gap = [&] {
+            const double ink = std::min(title->width(), title->property("contentWidth").toReal());
+            return first->mapToItem(host.Item.get(), QPointF()).x() -
+                   title->mapToItem(host.Item.get(), QPointF(ink, 0)).x();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first->width() > 0 && gap() >= 8; })) << gap();
+    }
+}
+
 TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)
 {
     // A tall content makes the page scroll; a non-scrolling page gives its list the height left

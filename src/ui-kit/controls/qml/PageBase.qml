@@ -64,7 +64,9 @@ Item {
     // The width the header's actions may take: the page's width inside its margins, less the
     // title's room beside them (below 640 they have a row of their own). Actions that cannot
     // shrink lay themselves out to it (HeaderActionFlow).
-    readonly property real actionRoom: Math.max(0, width - 40 - (smallWidth2 ? 0 : titleRoom))
+    readonly property real actionRoom: Math.max(0, width - 40 - (smallWidth2 ? 0 : titleRoom + actionGap))
+    // The gap between the title and the actions beside it: they never touch.
+    readonly property real actionGap: 12
     // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
@@ -276,6 +278,7 @@ Item {
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
+                Layout.leftMargin: page.smallWidth2 ? 0 : page.actionGap
                 Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
                 // Never past the page's margins: narrower, actions that may shrink give way.
                 Layout.maximumWidth: page.actionRoom
