@@ -196,7 +196,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         run.item(window, objectName="inspectName", text="World Greeter", what="the script's name")
         texts = run.texts(window)
         for expected in ("1.2.0", "New Install", "Says hello on the world's origin", f"https://{ORIGIN}/*",
-                         "Run At\uFF1Adocument-end", "Author: World", "Enable immediately after adding"):
+                         "Run At: document-end", "Author: World", "Enable immediately after adding"):
             assert expected in texts, (expected, texts)
         assert site.requests == ["/greeter.user.js"]
         # The summary's pills and the cards' counts: one match rule, one exclusion, no requires.

@@ -12,6 +12,7 @@
 #include "QuickHost.h"
 #include "shell/shell/TaskDialog.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -752,6 +753,82 @@ TEST(PageBaseTest, TallActionsStartBelowTheRoomAFrameKeepsFreeAtTheTop)
         return options->y() >= 90 && options->y() + options->height() <= header->height();
     })) << options->y()
         << "+" << options->height() << " in " << header->height();
+}
+
+TEST(PageBaseTest, TheSidePaneOpensBelowTheHeaderAndLeavesItsActionsInReach)
+{
+    // Actions reaching the page's right edge, as a page's pane toggle does: the open pane lies
+    // below them, from the header's bottom to the page's.
+    ControlHost host("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                     "PageBase { width: 900; height: 500; title: \"Userscripts\"; isPaneOpen: true; "
+                     "openPaneLength: 380; paneContent: Component { Rectangle { implicitHeight: 900 } } "
+                     "actionContent: Component { RowLayout { Button { objectName: \"add\"; text: \"Add Script\" } "
+                     "Button { objectName: \"toggle\"; text: \"Settings\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* page = host.Item.get();
+    QQuickItem* pane = FindControlItem(page, QStringLiteral("pagePane"));
+    QQuickItem* header = FindControlItem(page, QStringLiteral("pageHeader"));
+    ASSERT_TRUE(pane && header);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible() && header->height() > 0; }));
+    const QRectF paneArea = pane->mapRectToItem(page, QRectF(0, 0, pane->width(), pane->height()));
+    EXPECT_EQ(paneArea.width(), 380);
+    EXPECT_GE(paneArea.top(), header->mapToItem(page, QPointF(0, header->height())).y() - 0.5);
+    EXPECT_NEAR(paneArea.bottom(), 500, 0.5);
+    for (const char* name : {"add", "toggle"}) {
+        QQuickItem* button = FindControlItem(page, QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(paneArea.intersects(button->mapRectToItem(page, QRectF(0, 0, button->width(), button->height()))))
+            << name;
+    }
+}
+
+TEST(PageBaseTest, BesideButtonsHeldTo200PixelsTheTitleKeepsItsWidestWord)
+{
+    // A subtitle holds the buttons to 200 pixels; wide actions leave the title its widest word,
+    // so that it wraps between words and never inside one.
+    ControlHost host(
+        "import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+        "PageBase { id: page; width: 820; height: 500; title: \"Network routing\"; "
+        "subtitle: \"Author: Lumora\"; "
+        "actionContent: Component { HeaderActionFlow { room: page.actionRoom; "
+        "Button { text: \"Stop routing   00:00:00\" } Button { text: \"Refresh the list\" } "
+        "Button { text: \"Network routing settings\" } Button { text: \"Open the folder of the log\" } } } }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Item->property("headerLoaded").toBool(); }));
+    const QFontMetricsF metrics(title->property("font").value<QFont>());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return title->width() + 0.5 >= metrics.horizontalAdvance(QStringLiteral("Network"));
+    })) << title->width();
+}
+
+TEST(PageBaseTest, ATitleBesideTheActionsKeepsAGapToThem)
+{
+    // Actions that give way down to their minimum widths: the title and the first of them never
+    // touch, whether they fit beside it or press on it.
+    for (const double width : {700.0, 1000.0}) {
+        SCOPED_TRACE(width);
+        const QByteArray qml =
+            QByteArray("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                       "PageBase { height: 500; title: \"Game Acceleration\"; width: ") +
+            QByteArray::number(width) +
+            "; actionContent: Component { RowLayout { Button { objectName: \"first\"; "
+            "Layout.fillWidth: true; Layout.minimumWidth: 90; Layout.maximumWidth: Math.ceil(implicitWidth); "
+            "text: \"Show Zentra Accelerator\" } Button { Layout.fillWidth: true; Layout.minimumWidth: 90; "
+            "Layout.maximumWidth: Math.ceil(implicitWidth); text: \"Install the Zentra Accelerator plugin\" } } } }";
+        ControlHost host(qml.constData());
+        ASSERT_NE(host.Item, nullptr);
+        QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+        QQuickItem* first = FindControlItem(host.Item.get(), QStringLiteral("first"));
+        ASSERT_TRUE(title && first);
+        const auto gap = [&] {
+            const double ink = std::min(title->width(), title->property("contentWidth").toReal());
+            return first->mapToItem(host.Item.get(), QPointF()).x() -
+                   title->mapToItem(host.Item.get(), QPointF(ink, 0)).x();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first->width() > 0 && gap() >= 8; })) << gap();
+    }
 }
 
 TEST(PageBaseTest, ANonScrollingPageHoldsItsContentToTheSpaceBelowTheHeader)

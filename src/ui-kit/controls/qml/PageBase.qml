@@ -46,14 +46,27 @@ Item {
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
     // Beside actions of their natural width (no subtitle) the title keeps its one-line width
     // (with the picture before it), up to half the header: wide actions give way first, then the
-    // title wraps. Actions held to 200-pixel buttons share the header as they are.
-    readonly property real titleRoom: hasNamespace ? 0 : Math.min(Math.ceil(titleLabel.implicitWidth)
+    // title wraps. Beside actions held to 200-pixel buttons (a subtitle) it keeps its widest word,
+    // so that it wraps between words and never inside one (a Chinese title keeps two characters:
+    // it may break between them).
+    readonly property real titleRoom: Math.min((hasNamespace ? titleWordWidth : Math.ceil(titleLabel.implicitWidth))
                                                + (imageHost.visible ? imageHost.Layout.preferredWidth + 10 : 0),
                                                Math.max(0, (width - 40) / 2))
+    readonly property real titleWordWidth: {
+        let widest = 0
+        for (const word of title.split(/\s+/)) {
+            const piece = /[\u2e80-\u9fff\uf900-\ufaff\uff00-\uffef]/.test(word) ? word.substring(0, 2) : word
+            widest = Math.max(widest, titleMetrics.advanceWidth(piece))
+        }
+        return Math.ceil(widest)
+    }
+    FontMetrics { id: titleMetrics; font: titleLabel.font }
     // The width the header's actions may take: the page's width inside its margins, less the
     // title's room beside them (below 640 they have a row of their own). Actions that cannot
     // shrink lay themselves out to it (HeaderActionFlow).
-    readonly property real actionRoom: Math.max(0, width - 40 - (smallWidth2 ? 0 : titleRoom))
+    readonly property real actionRoom: Math.max(0, width - 40 - (smallWidth2 ? 0 : titleRoom + actionGap))
+    // The gap between the title and the actions beside it: they never touch.
+    readonly property real actionGap: 12
     // Whether the page had a subtitle and a description when it was set up: they decide once
     // whether the subtitle and the description lines show, and whether the buttons of the
     // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
@@ -270,6 +283,7 @@ Item {
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
+                Layout.leftMargin: page.smallWidth2 ? 0 : page.actionGap
                 Layout.topMargin: page.smallWidth2 ? 12 : page.optionsTopInset
                 // Never past the page's margins: narrower, actions that may shrink give way.
                 Layout.maximumWidth: page.actionRoom
@@ -332,13 +346,14 @@ Item {
         Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
     }
 
-    // The side pane, over the content at the right.
+    // The side pane, over the content at the right, below the header: the header's actions (the
+    // pane's own toggle among them) stay in sight and within reach while it is open.
     Rectangle {
         objectName: "pagePane"
         visible: page.isPaneOpen && page.paneContent !== null
         anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        y: scroller.y
+        height: Math.max(0, page.height - y)
         width: Math.min(page.openPaneLength, page.width)
         color: Theme.cardBackground
         border.width: 1

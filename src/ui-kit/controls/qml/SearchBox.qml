@@ -10,7 +10,9 @@ import Lumora.Controls
 TextField {
     id: box
     placeholderText: Texts.text("Search")
-    rightPadding: 8 + searchButtons.width
+    // The text may run up to the mark, whose glyph keeps its own blank around it: a placeholder
+    // reads whole in a box as narrow as the smallest window's.
+    rightPadding: 2 + searchButtons.width
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholderText
 

@@ -252,7 +252,8 @@ std::vector<ScriptRuleWarning> ScriptMetadataParser::GetWarnings(bool hasHeader,
     if (!flagged.empty()) {
         warnings.push_back({ScriptRuleWarningSeverity::Warning,
                             ScriptStrings::Get("Script_Inspect_Warn_HighPrivGrantTitle"),
-                            ScriptStrings::Format("Script_Inspect_Warn_HighPrivGrantDetail", Joined(flagged, ", "))});
+                            ScriptStrings::Format("Script_Inspect_Warn_HighPrivGrantDetail",
+                                                  Joined(flagged, ScriptStrings::Get("Format_ListSeparator")))});
     }
     if (!ScriptUrlResolver::TryGetHttpUri(updateUrl) && !ScriptUrlResolver::TryGetHttpUri(downloadUrl)) {
         warnings.push_back({ScriptRuleWarningSeverity::Info, ScriptStrings::Get("Script_Inspect_Warn_NoUpdateUrlTitle"),

@@ -24,6 +24,8 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"CopyToClipboard", "Copied to the clipboard"},
     {"Delete", "Delete"},
     {"Download_ScriptOk", "Userscript installed"},
+    {"Format_LabelValue__", "{0}: {1}"},
+    {"Format_ListSeparator", ", "},
     {"Installed", "Installed"},
     {"L10nAccel_072", "Get"},
     {"L10nAccel_076", "Accelerates gaming-related websites and provides script injection"},

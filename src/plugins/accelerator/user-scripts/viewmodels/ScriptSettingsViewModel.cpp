@@ -87,10 +87,12 @@ std::string ScriptSettingsViewModel::ScopeSummary() const
     if (!customRules_.empty())
         labels.push_back(
             ScriptStrings::Format("Script_ScopeSummary_CustomCountFormat", std::to_string(customRules_.size())));
+    // ", " in English, "、" in Chinese.
+    const std::string separator = ScriptStrings::Get("Format_ListSeparator");
     std::string joined;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (i != 0)
-            joined += ", ";
+            joined += separator;
         joined += labels[i];
     }
     return ScriptStrings::Format("Script_ScopeSummary_RestrictedFormat", joined);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The script views drawn under the offscreen platform: the settings pane's switch rows and the
-// inspect dialog's links and scrolling body, where a person reads them.
+// The script views drawn under the offscreen platform: the settings pane's switch rows, the
+// inspect dialog's links and scrolling body, and the page's header, search box and pane, where a
+// person reads them.
 #include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/services/ScriptScopeSettings.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 #include "ui-kit/controls/ThemeVariant.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -77,6 +79,25 @@ void ExpectRowsApart(const std::vector<QQuickItem*>& rows, QQuickItem* root)
     }
 }
 
+// The program's own texts in a language for the script views; the English fallbacks once it goes.
+struct Untable {
+    Untable() = default;
+    Untable(const Untable&) = delete;
+    Untable& operator=(const Untable&) = delete;
+    ~Untable() { ScriptStrings::SetLookup({}); }
+};
+
+void UseProgramTexts(const char* language)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    const QLocale culture{QString::fromLatin1(language)};
+    ScriptStrings::SetLookup([culture](std::string_view key) -> std::optional<std::string> {
+        if (auto text = Strings::GetString(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), culture))
+            return text->toStdString();
+        return std::nullopt;
+    });
+}
+
 class ScriptViewLayoutTest : public ScriptServiceTest
 {
 protected:
@@ -126,18 +147,9 @@ TEST_F(ScriptViewLayoutTest, TheSettingsPaneDrawsEachSwitchChoiceAndRuleOnItsOwn
     auto model = std::make_shared<ScriptSettingsViewModel>(scope);
     ScriptSettingsAdapter settings(model);
     engine.rootContext()->setContextProperty(QStringLiteral("paneSettings"), &settings);
-    using Veyra::Zentrix::Client::Resources::Strings;
-    struct Untable {
-        ~Untable() { ScriptStrings::SetLookup({}); }
-    } untable;
+    const Untable untable;
     for (const char* language : {"en", "zh-Hans"}) {
-        const QLocale culture{QString::fromLatin1(language)};
-        ScriptStrings::SetLookup([culture](std::string_view key) -> std::optional<std::string> {
-            if (auto text =
-                    Strings::GetString(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), culture))
-                return text->toStdString();
-            return std::nullopt;
-        });
+        UseProgramTexts(language);
         // The pane's width beside the script page, and a narrow one where the labels wrap.
         for (const int width : {360, 260}) {
             SCOPED_TRACE(testing::Message() << language << " " << width);
@@ -182,6 +194,21 @@ TEST_F(ScriptViewLayoutTest, TheInspectDialogKeepsItsLinkRowsApartAndShowsThatIt
         const std::vector<QQuickItem*> links = OfClass(dialog, "LinkRow");
         ASSERT_EQ(links.size(), 3u);
         ExpectRowsApart(links, dialog);
+        // Its facts read "Run At: document-end" in English, with a Latin colon and a space.
+        std::vector<QQuickItem*> facts;
+        Collect(
+            dialog,
+            [](QQuickItem* item) {
+                const QString text = item->property("text").toString();
+                return item->inherits("QQuickText") && (text.startsWith(u"Run At") || text.startsWith(u"Size"));
+            },
+            facts);
+        ASSERT_EQ(facts.size(), 2u);
+        for (QQuickItem* fact : facts) {
+            const QString text = fact->property("text").toString();
+            EXPECT_FALSE(text.contains(u'\uFF1A')) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QLatin1String(": "))) << qPrintable(text);
+        }
         // A body taller than its place says so with its scroll bar, so that a card cut at the
         // edge reads as more to scroll to.
         QQuickItem* scroller = dialog->findChild<QQuickItem*>(QStringLiteral("inspectScroller"));
@@ -208,6 +235,48 @@ TEST_F(ScriptViewLayoutTest, TheInspectDialogKeepsItsLinkRowsApartAndShowsThatIt
             scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
             window->grabWindow();
             EXPECT_FALSE(fade->isVisible());
+        }
+    }
+    root.reset();
+}
+
+TEST_F(ScriptViewLayoutTest, ThePageKeepsItsHeaderActionsAndTheWholeSearchPlaceholderInSight)
+{
+    auto service = std::make_shared<ScriptListService>(manager, toast, nullptr, workshop);
+    auto page = std::make_shared<ScriptPageViewModel>(service, manager, nullptr);
+    ScriptPageAdapter pageAdapter(page);
+    auto scope = std::make_shared<MemoryScriptScopeSettings>();
+    scope->SetIsEnableScript(true);
+    ScriptSettingsAdapter settings(std::make_shared<ScriptSettingsViewModel>(scope));
+    engine.rootContext()->setContextProperty(QStringLiteral("pageAdapter"), &pageAdapter);
+    engine.rootContext()->setContextProperty(QStringLiteral("paneSettings"), &settings);
+    const Untable untable;
+    for (const char* language : {"en", "zh-Hans"}) {
+        UseProgramTexts(language);
+        // 456: the page in the smallest main window; 700 the narrow picture; 1100 with the pane.
+        for (const int width : {456, 528, 700, 1100}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* shown =
+                Show("ScriptPage { page: pageAdapter; settings: paneSettings; isPaneOpen: true }", 0, width, 820);
+            ASSERT_NE(shown, nullptr);
+            QQuickItem* pane = shown->findChild<QQuickItem*>(QStringLiteral("pagePane"));
+            ASSERT_NE(pane, nullptr);
+            ASSERT_TRUE(pane->isVisible());
+            const QRectF paneArea = AreaIn(pane, shown);
+            // The open pane leaves every header action in sight, the pane's own toggle among them.
+            for (const char* name : {"addScript", "checkUpdates", "settingsToggle", "scriptMore"}) {
+                QQuickItem* button = shown->findChild<QQuickItem*>(QString::fromLatin1(name));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_FALSE(paneArea.intersects(AreaIn(button, shown))) << name;
+            }
+            // The search box reads its whole placeholder.
+            QQuickItem* box = shown->findChild<QQuickItem*>(QStringLiteral("searchBox"));
+            ASSERT_NE(box, nullptr);
+            std::vector<QQuickItem*> placeholders = OfClass(box, "PlaceholderText");
+            ASSERT_EQ(placeholders.size(), 1u);
+            EXPECT_FALSE(placeholders.front()->property("truncated").toBool())
+                << qPrintable(placeholders.front()->property("text").toString()) << " in " << box->width() << " of "
+                << box->property("placeholderRoom").toReal();
         }
     }
     root.reset();

@@ -469,9 +469,13 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         spacing: 12
                                         Repeater {
+                                            // "Run At: document-end", with the colon of the language.
+                                            readonly property string form: root.inspector.text("Format_LabelValue__")
                                             model: [root.inspector.scriptAuthorLine,
-                                                    root.inspector.text("Script_Inspect_LabelRunAt") + "\uFF1A" + root.inspector.runAt,
-                                                    root.inspector.text("Script_Inspect_LabelSize") + "\uFF1A" + root.inspector.sizeDisplay]
+                                                    form.replace("{0}", () => root.inspector.text("Script_Inspect_LabelRunAt"))
+                                                        .replace("{1}", () => root.inspector.runAt),
+                                                    form.replace("{0}", () => root.inspector.text("Script_Inspect_LabelSize"))
+                                                        .replace("{1}", () => root.inspector.sizeDisplay)]
                                             Label {
                                                 required property var modelData
                                                 text: modelData

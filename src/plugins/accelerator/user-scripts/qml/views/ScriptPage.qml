@@ -108,7 +108,12 @@ ScriptPalette {
                         ScriptMenuItem { text: "ScriptCat (scriptcat.org)"; onTriggered: root.settings.openScriptCat() }
                         ScriptMenuItem { text: "Greasy Fork (greasyfork.org)"; onTriggered: root.settings.openGreasyFork() }
                         MenuSeparator {}
-                        ScriptMenuItem { text: root.page.text("Plugin_Version") + root.pluginVersion; enabled: false }
+                        ScriptMenuItem {
+                            // "Version Number: 1.0.0": a space after a Latin colon (a full-width one needs none).
+                            readonly property string label: root.page.text("Plugin_Version")
+                            text: label + (label.endsWith(":") ? " " : "") + root.pluginVersion
+                            enabled: false
+                        }
                     }
                 }
             }
@@ -127,7 +132,9 @@ ScriptPalette {
                 Layout.fillWidth: true
                 padding: 12
                 implicitHeight: toolbarColumn.implicitHeight + 16
-                readonly property bool narrow: width <= 640
+                // The filter tabs go below the search box where, beside them, the box could not
+                // show its whole placeholder.
+                readonly property bool narrow: innerWidth < searchBox.placeholderRoom + 10 + filterTabs.implicitWidth
                 ColumnLayout {
                     id: toolbarColumn
                     width: parent.width
@@ -176,6 +183,9 @@ ScriptPalette {
                             id: searchBox
                             objectName: "searchBox"
                             Layout.fillWidth: true
+                            // The width that shows the placeholder whole.
+                            readonly property real placeholderRoom: Math.ceil(placeholderMetrics.advanceWidth) + leftPadding + rightPadding
+                            TextMetrics { id: placeholderMetrics; font: searchBox.font; text: searchBox.placeholderText }
                             placeholderText: root.page.text("Script_SearchPlaceholder")
                             text: root.page.searchText
                             // The list follows the search once typing pauses for a quarter second.
@@ -188,6 +198,7 @@ ScriptPalette {
                             }
                         }
                         FilterTabs {
+                            id: filterTabs
                             objectName: "ScriptFilterTabs"
                             Layout.alignment: toolbar.narrow ? Qt.AlignLeft : (Qt.AlignRight | Qt.AlignVCenter)
                             labels: root.page.filterTabs

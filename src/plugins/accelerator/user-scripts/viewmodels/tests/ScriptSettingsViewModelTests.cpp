@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
 
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 
 #include "AwaitTask.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -42,6 +44,32 @@ TEST_F(ScriptSettingsViewModelTest, SummarisesTheScope)
     EXPECT_TRUE(vm.IsScopeAll());
     EXPECT_EQ(settings->ScriptUserAgentPresets(), 0u);
     EXPECT_EQ(settings->ScriptCustomUserAgents(), std::nullopt);
+}
+
+TEST_F(ScriptSettingsViewModelTest, JoinsTheScopesLabelsWithTheLanguagesListSeparator)
+{
+    // Chinese texts: the labels are joined with "、", never the English ", ".
+    const std::map<std::string, std::string, std::less<>> chinese{
+        {"Format_ListSeparator", "\u3001"},
+        {"Script_Settings_Preset_Steam", "Steam \u5185\u7F6E\u6D4F\u89C8\u5668"},
+        {"Script_Settings_Preset_Edge", "Microsoft Edge"},
+        {"Script_ScopeSummary_CustomCountFormat", "\u81EA\u5B9A\u4E49 UA\uFF08{0}\uFF09"},
+        {"Script_ScopeSummary_RestrictedFormat", "\u8303\u56F4\uFF1A{0}"}};
+    ScriptStrings::SetLookup([&chinese](std::string_view key) -> std::optional<std::string> {
+        const auto found = chinese.find(key);
+        return found == chinese.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+    struct Untable {
+        ~Untable() { ScriptStrings::SetLookup({}); }
+    } untable;
+    ScriptSettingsViewModel vm(settings);
+    vm.SetIsScopeSelected(true);
+    vm.SetPresetSteamBrowser(true);
+    vm.SetPresetEdge(true);
+    settings->SetScriptCustomUserAgents(std::string("a\nb"));
+    EXPECT_EQ(vm.ScopeSummary(), "\u8303\u56F4\uFF1ASteam \u5185\u7F6E\u6D4F\u89C8\u5668\u3001Microsoft "
+                                 "Edge\u3001\u81EA\u5B9A\u4E49 UA\uFF08"
+                                 "2\uFF09");
 }
 
 TEST_F(ScriptSettingsViewModelTest, AddsAndRemovesCustomRules)

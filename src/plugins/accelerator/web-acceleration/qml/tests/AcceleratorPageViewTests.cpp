@@ -275,7 +275,7 @@ TEST_F(PageViewTest, MoreMenuHoldsOnlyTheDisabledVersionLine)
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Version Number:3.1.4"));
+    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Version Number: 3.1.4"));
     EXPECT_FALSE(item->isEnabled());
 }
 
@@ -289,8 +289,8 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
     };
     // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
     // the row, nor beside the settings pane of a 1280 window.
-    const Case cases[] = {{2400, false, true, true}, {960, false, true, false}, {1280, true, true, false},
-                          {860, false, true, false}, {820, false, true, false}, {640, false, false, false}};
+    const Case cases[] = {{2400, false, true, true}, {960, false, true, false},  {1280, true, true, false},
+                          {860, false, true, false}, {820, false, false, false}, {640, false, false, false}};
     // Each width on a page made at that width, then on one page narrowed through them in turn.
     for (const bool resized : {false, true}) {
         for (const Case& c : cases) {
@@ -418,7 +418,7 @@ TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
 
 TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
 {
-    // The program's own English texts, and the longest status line: "Routing mode System proxy
+    // The program's own English texts, and the longest status line: "Routing mode: System proxy
     // mode".
     const ProgramTexts texts("en");
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
@@ -448,6 +448,8 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
         EXPECT_LE(area(part).right(), paneLeft + 0.5);
     }
     EXPECT_FALSE(area(tabs).intersects(area(status)));
+    EXPECT_EQ(Named(root, "modeStatus")->property("text").toString(),
+              QStringLiteral("Routing mode: System proxy mode"));
     // The pane's buttons show their whole captions.
     for (const char* grid : {"certificateButtons", "hostsButtons"}) {
         for (QQuickItem* button : Named(root, grid)->childItems()) {
@@ -542,6 +544,63 @@ TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
                 QQuickItem* title = Named(Named(root, card), "sectionTitle");
                 ASSERT_NE(title, nullptr);
                 ExpectWholeWords(title);
+            }
+        }
+    }
+}
+
+// Beside the header's actions the title keeps its widest word: where the labelled buttons would
+// leave it less, they show their glyphs, and the title wraps between its words.
+TEST_F(PageViewTest, HeaderTitleWrapsBetweenWordsBesideTheActionsStoppedAndRunning)
+{
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        // 820: the narrow picture; 760 and 860 on either side; 1280 wide.
+        for (const int width : {760, 820, 860, 1280}) {
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message() << language << " " << width << (running ? " running" : " stopped"));
+                QQuickItem* root = Show(width);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                Settle();
+                QQuickItem* title = Named(root, "pageTitle");
+                ASSERT_NE(title, nullptr);
+                ExpectWholeWords(title);
+                EXPECT_FALSE(title->property("truncated").toBool());
+                // The actions begin right of the title's text.
+                QQuickItem* actions = Named(root, "headerActions");
+                EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
+                EXPECT_LE(actions->mapToItem(root, QPointF(actions->width(), 0)).x(), width - 20 + 0.5);
+            }
+        }
+    }
+}
+
+// The catalogue's projects read whole where the card has room: the name, the marks and the
+// first domain, also on a page that its frame sizes only once it is made.
+TEST_F(PageViewTest, CatalogueProjectsShowTheirNamesAndDomainsWholeWhereThereIsRoom)
+{
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        for (const int width : {1280, 888}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* root = Show(width);
+            ASSERT_NE(root, nullptr);
+            ASSERT_FALSE(service_->ProxyStatus());
+            Settle();
+            const auto checks = Shown(root, "projectCheck");
+            const auto notes = Shown(root, "projectNote");
+            ASSERT_FALSE(checks.empty());
+            ASSERT_EQ(notes.size(), checks.size());
+            for (QQuickItem* check : checks) {
+                auto* caption = qobject_cast<QQuickItem*>(check->property("contentItem").value<QObject*>());
+                ASSERT_NE(caption, nullptr);
+                EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(check->property("text").toString());
+            }
+            for (QQuickItem* note : notes) {
+                EXPECT_FALSE(note->property("truncated").toBool()) << qPrintable(note->property("text").toString());
             }
         }
     }
@@ -692,10 +751,15 @@ TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
             ASSERT_NE(status, nullptr);
             const std::vector<QQuickItem*> texts = DrawnTexts(status);
             ASSERT_EQ(texts.size(), 2u);
+            // Each reads "label: value" with the language's own colon.
+            const bool chinese = QLatin1String(language) == QLatin1String("zh-Hans");
             for (QQuickItem* text : texts) {
-                SCOPED_TRACE(qPrintable(text->property("text").toString()));
+                const QString shown = text->property("text").toString();
+                SCOPED_TRACE(qPrintable(shown));
                 EXPECT_LE(Ink(text, root).right(), paneLeft + 0.5);
                 EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+                EXPECT_EQ(shown.contains(u'\uFF1A'), chinese);
+                EXPECT_EQ(shown.contains(QLatin1String(": ")), !chinese);
             }
             // The cards keep a gap to the pane.
             QQuickItem* scripts = Named(root, "enabledScripts");

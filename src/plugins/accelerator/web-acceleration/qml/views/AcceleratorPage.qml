@@ -31,7 +31,31 @@ PageBase {
     // The width classes: "compact" header actions (the "small" class), and the "wide" tab row. Wide puts
     // the toolbar beside the tabs, which it does only where both fit on the row.
     readonly property int adaptiveWidth: 900
-    readonly property bool compact: small
+    // Also where the labelled actions leave the title less than its widest word (the template's
+    // `actionRoom`): the buttons give way, the title does not break inside a word.
+    readonly property bool compact: small || labelledActionsWidth > actionRoom + 0.5
+    // The actions' width with their labels: the start/stop toggle as it is, the separator, the
+    // refresh and settings buttons with their captions (held to 200 pixels beside a subtitle), the
+    // "More" button and the spacing between them.
+    property real toggleWidth: 0
+    readonly property real labelledActionsWidth: {
+        const padding = 28
+        const settings = padding + Math.ceil(settingsCaption.advanceWidth)
+        return toggleWidth + 1 + padding + Math.ceil(refreshCaption.advanceWidth)
+               + (hasNamespace ? Math.min(200, settings) : settings) + 36 + 4 * 12
+    }
+    TextMetrics {
+        id: refreshCaption
+        font.pixelSize: Theme.bodySize
+        font.family: Theme.fontFamily
+        text: "\u21BB " + page.t("Refresh", "Refresh")
+    }
+    TextMetrics {
+        id: settingsCaption
+        font.pixelSize: Theme.bodySize
+        font.family: Theme.fontFamily
+        text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+    }
     // The width of the page's column beside the settings pane. Taken from the page's own width, which
     // its parent sets, not from the width the column's layout hands its rows: a row that changed its
     // arrangement while the layout places it would keep the height of its former arrangement.
@@ -46,6 +70,10 @@ PageBase {
     readonly property bool gameBarShown: gameTabShown && vipEndTime.length > 0
     readonly property bool statusShown: running && !gameTabShown
     function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
+    // "Routing mode: Hosts routing mode", with the colon of the language ("：" in Chinese).
+    function labelled(label, value) {
+        return t("Format_LabelValue__", "{0}: {1}").replace("{0}", () => label).replace("{1}", () => value)
+    }
     function escaped(text) { return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     Component.onCompleted: Theme.applyPalette(this)
 
@@ -68,8 +96,10 @@ PageBase {
             objectName: "headerActions"
             spacing: 12
             Item {
+                id: toggleHolder
                 implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
                 implicitHeight: 40
+                Binding { target: page; property: "toggleWidth"; value: toggleHolder.implicitWidth }
                 WebButton {
                     id: toggle
                     objectName: "ToggleAccelerationButton"
@@ -140,7 +170,9 @@ PageBase {
                     MenuItem {
                         objectName: "versionItem"
                         enabled: false
-                        text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                        // "Version Number: 3.4.0": a space after a Latin colon (a full-width one needs none).
+                        readonly property string label: page.t("Plugin_Version", "Version Number:")
+                        text: label + (label.endsWith(":") ? " " : "") + (page.viewModel ? page.viewModel.pluginVersion : "")
                     }
                 }
             }
@@ -297,7 +329,7 @@ PageBase {
                                 height: helpButton.height
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
-                                text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
+                                text: page.labelled(page.t("CommunityFix_ProxyMode", "Routing mode"), page.viewModel ? page.viewModel.proxyModeName : "")
                                 color: Theme.textSecondary
                             }
                             Text {
@@ -307,8 +339,8 @@ PageBase {
                                 height: helpButton.height
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
-                                text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
-                                      + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                text: page.labelled(page.t("CommunityFix_EnableScriptService", "Run userscripts"),
+                                                   page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                                 color: Theme.textSecondary
                             }
                         }

@@ -25,6 +25,10 @@ PageBase {
     // The running view's tab: 0 the traffic, 1 the enabled projects and scripts (not kept).
     property int runningTab: 0
     function t(key, english) { return pageModel ? pageModel.text(key, english) : english }
+    // "Routing mode: Hosts routing mode", with the colon of the language ("：" in Chinese).
+    function labelled(label, value) {
+        return t("Format_LabelValue__", "{0}: {1}").replace("{0}", () => label).replace("{1}", () => value)
+    }
     Component.onCompleted: Theme.applyPalette(this)
 
     component ListCard: Rectangle {
@@ -105,7 +109,9 @@ PageBase {
                     x: moreButton.width - width
                     MenuItem {
                         enabled: false
-                        text: page.t("Plugin_Version", "Version Number:") + (page.pageModel ? page.pageModel.pluginVersion : "")
+                        // "Version Number: 3.4.0": a space after a Latin colon (a full-width one needs none).
+                        readonly property string label: page.t("Plugin_Version", "Version Number:")
+                        text: label + (label.endsWith(":") ? " " : "") + (page.pageModel ? page.pageModel.pluginVersion : "")
                     }
                 }
             }
@@ -209,15 +215,15 @@ PageBase {
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
-                                text: page.t("CommunityFix_ProxyMode", "Routing mode") + "\uFF1A " + (page.pageModel ? page.pageModel.proxyModeName : "")
+                                text: page.labelled(page.t("CommunityFix_ProxyMode", "Routing mode"), page.pageModel ? page.pageModel.proxyModeName : "")
                             }
                             Text {
                                 id: scriptStatus
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
-                                text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + "\uFF1A "
-                                      + (page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                text: page.labelled(page.t("CommunityFix_EnableScriptService", "Run userscripts"),
+                                                   page.service && page.service.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
                             }
                         }
                     }

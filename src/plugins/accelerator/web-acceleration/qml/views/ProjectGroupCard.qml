@@ -28,75 +28,98 @@ WebCard {
             font.weight: parent.font.weight
         }
     }
-    component ProjectRow: RowLayout {
+    // The row's parts are placed by bindings, not by a row layout: a layout that first met the row
+    // narrow (the card is made before its list gives it a width) kept the parts at the widths it
+    // gave them then, cutting the name and the domain with room to spare.
+    component ProjectRow: Item {
+        id: row
         property var project
         property int depth: 0
         Layout.fillWidth: true
         Layout.leftMargin: 8 + depth * 24
+        implicitHeight: Math.max(check.implicitHeight, marks.implicitHeight, note.implicitHeight)
+        readonly property real gap: 5
+        // The note takes up to half the card; the name what is left beside the marks, up to its own
+        // width.
+        readonly property real noteWidth: Math.min(Math.ceil(note.implicitWidth), card.width / 2)
         TriCheck {
-            // As wide as its name, and narrower where the row has no room for it.
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
-            text: project.name
+            id: check
+            objectName: "projectCheck"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, row.width - (marks.width > 0 ? marks.width + row.gap : 0)
+                                                       - (row.noteWidth > 0 ? row.noteWidth + row.gap : 0)))
+            text: row.project.name
             // Left out by the accelerator: shown as not steered, whatever the person chose.
-            enabled: !project.skipped
-            state3: project.skipped ? 0 : project.threeStateEnable
-            onClicked: card.projectToggled(project.id, project.threeStateEnable !== 2)
+            enabled: !row.project.skipped
+            state3: row.project.skipped ? 0 : row.project.threeStateEnable
+            onClicked: card.projectToggled(row.project.id, row.project.threeStateEnable !== 2)
         }
-        Rectangle {
-            objectName: "skippedMark"
-            visible: project.skipped === true
-            implicitWidth: skipped.implicitWidth + 10
-            implicitHeight: skipped.implicitHeight + 2
-            radius: 5
-            color: Theme.severityIcons[2]
-            Text {
-                id: skipped
-                anchors.centerIn: parent
-                text: project.skippedText || ""
-                color: "white"
-                font.pixelSize: 10
+        Row {
+            id: marks
+            x: check.width + row.gap
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: row.gap
+            Rectangle {
+                objectName: "skippedMark"
+                visible: row.project.skipped === true
+                implicitWidth: skipped.implicitWidth + 10
+                implicitHeight: skipped.implicitHeight + 2
+                width: implicitWidth
+                height: implicitHeight
+                radius: 5
+                color: Theme.severityIcons[2]
+                Text {
+                    id: skipped
+                    anchors.centerIn: parent
+                    text: row.project.skippedText || ""
+                    color: "white"
+                    font.pixelSize: 10
+                }
+            }
+            Rectangle {
+                visible: !!row.project.beta
+                width: beta.implicitWidth + 10
+                height: beta.implicitHeight + 2
+                radius: 5
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#43CBFF" }
+                    GradientStop { position: 1; color: "#9708CC" }
+                }
+                Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
+            }
+            Rectangle {
+                objectName: "unverifiedMark"
+                visible: row.project.unverified === true && row.project.threeStateEnable !== 0
+                implicitWidth: unverified.implicitWidth + 12
+                implicitHeight: unverified.implicitHeight + 4
+                width: implicitWidth
+                height: implicitHeight
+                radius: 5
+                color: "#D9822B"
+                // Dark text on the orange: white there is too faint to read at this size.
+                Text {
+                    id: unverified
+                    anchors.centerIn: parent
+                    text: row.project.unverifiedText || ""
+                    color: "#1F1300"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.captionSize
+                    font.weight: Font.DemiBold
+                }
             }
         }
-        Rectangle {
-            visible: project.beta
-            implicitWidth: beta.implicitWidth + 10
-            implicitHeight: beta.implicitHeight + 2
-            radius: 5
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#43CBFF" }
-                GradientStop { position: 1; color: "#9708CC" }
-            }
-            Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
-        }
-        Rectangle {
-            objectName: "unverifiedMark"
-            visible: project.unverified === true && project.threeStateEnable !== 0
-            implicitWidth: unverified.implicitWidth + 12
-            implicitHeight: unverified.implicitHeight + 4
-            radius: 5
-            color: "#D9822B"
-            // Dark text on the orange: white there is too faint to read at this size.
-            Text {
-                id: unverified
-                anchors.centerIn: parent
-                text: project.unverifiedText || ""
-                color: "#1F1300"
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.captionSize
-                font.weight: Font.DemiBold
-            }
-        }
-        Item { Layout.fillWidth: true }
         Text {
+            id: note
             objectName: "projectNote"
-            Layout.maximumWidth: card.width / 2
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.noteWidth
             elide: Text.ElideRight
             // Why names are left out, where some are; else the first domain.
-            text: project.skippedReason ? project.skippedReason
-                                        : project.domainNamesArray.length > 0 ? project.domainNamesArray[0] : ""
-            color: project.skippedReason ? Theme.severityIcons[2] : Theme.textSecondary
+            text: row.project.skippedReason ? row.project.skippedReason
+                                            : row.project.domainNamesArray.length > 0 ? row.project.domainNamesArray[0] : ""
+            color: row.project.skippedReason ? Theme.severityIcons[2] : Theme.textSecondary
             font.pixelSize: Theme.captionSize
             ToolTip.visible: projectNoteHover.hovered && truncated
             ToolTip.text: text
