@@ -24,7 +24,28 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// A name format of the tables with the platform and the rest put in; the rest goes in last, so
+// that braces in a name are never read as a placeholder.
+QString PlatformName(const char16_t* key, const char16_t* english, const QString& rest)
+{
+    return Text(key, english)
+        .replace(QStringLiteral("{0}"), QStringLiteral("Steam"))
+        .replace(QStringLiteral("{1}"), rest);
+}
+
 } // namespace
+
+QString AuthenticatorDisplayName(const QString& stored)
+{
+    static const QString first = QStringLiteral("(Steam)");
+    static const QString last = QStringLiteral("Steam(");
+    if (stored.startsWith(first) && stored.size() > first.size() && !stored.at(first.size()).isSpace())
+        return PlatformName(u"LocalAuth_NamePlatformFirst__", u"({0}) {1}", stored.mid(first.size()));
+    if (stored.startsWith(last) && stored.endsWith(QLatin1Char(')')) && stored.size() > last.size() + 1)
+        return PlatformName(u"LocalAuth_NamePlatformLast__", u"{0} ({1})",
+                            stored.mid(last.size(), stored.size() - last.size() - 1));
+    return stored;
+}
 
 AuthenticatorHelper::AuthenticatorHelper(std::shared_ptr<AccountPlatformAuthenticatorRepository> repository,
                                          std::shared_ptr<IVaultPrompts> prompts,
