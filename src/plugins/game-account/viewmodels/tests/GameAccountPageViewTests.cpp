@@ -63,9 +63,14 @@ TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsNoCharacterAloneOnItsLas
 TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge)
 {
     auto backend = std::make_shared<FakeBackend>();
-    backend->Accounts[QStringLiteral("Steam")] = {
-        {QStringLiteral("76561198000000001"), QStringLiteral("nightowl_42"), QStringLiteral("Night Owl"), {}, {}, false,
-         false, {}}};
+    backend->Accounts[QStringLiteral("Steam")] = {{QStringLiteral("76561198000000001"),
+                                                   QStringLiteral("nightowl_42"),
+                                                   QStringLiteral("Night Owl"),
+                                                   {},
+                                                   {},
+                                                   false,
+                                                   false,
+                                                   {}}};
     GameAccountPageViewModel::Options options;
     options.Backend = backend;
     GameAccountPageViewModel model(std::move(options));
@@ -93,8 +98,7 @@ TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge
         auto* arrow = entry->property("arrow").value<QQuickItem*>();
         ASSERT_TRUE(arrow) << name;
         EXPECT_EQ(arrow->property("text").toString(), QStringLiteral("›")) << name;
-        EXPECT_NEAR(arrow->x() + arrow->width(), entry->width() - entry->property("rightPadding").toReal(), 1)
-            << name;
+        EXPECT_NEAR(arrow->x() + arrow->width(), entry->width() - entry->property("rightPadding").toReal(), 1) << name;
     }
 }
 

@@ -19,11 +19,11 @@
 namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
+using LumoraTest::WaitUntil;
 using Veyra::SteamClient::Badge;
 using Veyra::SteamClient::BadgesResult;
 using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
-using LumoraTest::WaitUntil;
 
 class NoChildren final : public IIdleAppHost
 {
@@ -99,13 +99,16 @@ TEST_P(IdleGamesView, TheRowsColumnsLineUp)
                 found.insert(qRound(item->mapToScene({right ? item->width() : 0, 0}).x()));
         return found;
     };
-    ASSERT_TRUE(WaitUntil([&] { return LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("cardsLeft")).size() == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("cardsLeft")).size() == 3; }));
     viewModel->toggleBlacklist(570);
-    ASSERT_TRUE(WaitUntil([&] { return edges("leaveOut", false).size() == 1 && edges("cardsLeft", false).size() == 1; }))
-        << "the cards left start at " << testing::PrintToString(edges("cardsLeft", false)) << ", the last buttons at "
+    ASSERT_TRUE(WaitUntil([&] {
+        return edges("leaveOut", false).size() == 1 && edges("cardsLeft", false).size() == 1;
+    })) << "the cards left start at "
+        << testing::PrintToString(edges("cardsLeft", false)) << ", the last buttons at "
         << testing::PrintToString(edges("leaveOut", false));
-    EXPECT_EQ(edges("played", true).size(), 1U) << "the played times end at "
-                                                 << testing::PrintToString(edges("played", true));
+    EXPECT_EQ(edges("played", true).size(), 1U)
+        << "the played times end at " << testing::PrintToString(edges("played", true));
     EXPECT_EQ(edges("runFirst", false).size(), 1U);
 }
 
