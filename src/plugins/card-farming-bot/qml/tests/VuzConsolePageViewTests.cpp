@@ -39,8 +39,9 @@ TEST(VuzConsolePageView, TheFirstUseDialogsMainButtonIsTheAccentButton)
     Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
     Settings::VUZSettings::ArchiSteamFarmExePath().SetValue(QString());
     {
-        auto api = std::make_shared<Services::ArchiSteamFarmWebApiServiceImpl>(std::make_shared<Veyra::Common::HttpClient>(
-            std::make_shared<Veyra::Common::CurlHttpHandler>(Veyra::Common::CurlHttpHandlerOptions{})));
+        auto api =
+            std::make_shared<Services::ArchiSteamFarmWebApiServiceImpl>(std::make_shared<Veyra::Common::HttpClient>(
+                std::make_shared<Veyra::Common::CurlHttpHandler>(Veyra::Common::CurlHttpHandlerOptions{})));
         Services::ArchiSteamFarmServiceImpl control(api, nullptr, {});
         Services::VUZService service(control, {});
         UI::ViewModels::DozevAvevuViveZiziPageViewModel console(service);

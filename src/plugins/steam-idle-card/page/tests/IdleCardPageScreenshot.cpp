@@ -14,6 +14,7 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include "IdlePageFixture.h"
 #include "IdleSettingsFixture.h"
 #include "MemorySecureStorage.h"
 
@@ -160,16 +161,9 @@ int main(int argc, char** argv)
     };
 
     RecordingHost host;
-    std::unique_ptr<IdleCardPageViewModel> viewModel;
-    IdleRunner runner(
-        host,
-        [&viewModel]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
-            IdleRunner::BadgeLoader load = viewModel->RunnerBadgeLoader();
-            std::optional<std::vector<IdleGame>> games = co_await load();
-            co_return games;
-        },
-        [] { return IdleRunnerSettings{}; });
-    viewModel = std::make_unique<IdleCardPageViewModel>(runner, host, services);
+    IdleCardTest::IdlePage page(host, services);
+    IdleCardPageViewModel* viewModel = page.ViewModel.get();
+    IdleRunner& runner = page.Runner;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -186,7 +180,7 @@ int main(int argc, char** argv)
     }
     const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
-    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel.get())));
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel)));
     view.show();
     RunFor(300); // the page's first showing checks the session and loads the badges
     if (state == u"qr" || state == u"saved") {

@@ -3,6 +3,7 @@
 // Chinese: the games' rows line up, column by column, whatever each row's values.
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
+#include "IdlePageFixture.h"
 #include "IdleSettingsFixture.h"
 #include "ProgramTexts.h"
 #include "QtTestSupport.h"
@@ -76,21 +77,13 @@ TEST_P(IdleGamesView, TheRowsColumnsLineUp)
         co_return answer;
     };
     NoChildren host;
-    std::unique_ptr<IdleCardPageViewModel> viewModel;
-    IdleRunner runner(
-        host,
-        [&viewModel]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
-            IdleRunner::BadgeLoader load = viewModel->RunnerBadgeLoader();
-            std::optional<std::vector<IdleGame>> games = co_await load();
-            co_return games;
-        },
-        [] { return IdleRunnerSettings{}; });
-    viewModel = std::make_unique<IdleCardPageViewModel>(runner, host, services);
+    IdleCardTest::IdlePage page(host, services);
+    IdleCardPageViewModel* viewModel = page.ViewModel.get();
 
     QQuickView window;
     ASSERT_TRUE(LumoraTest::ShowQuickView(
         window, QSize(1000, 680), QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel.get()))}}));
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel))}}));
     // The left edge of each column's items in the window, one value per row.
     const auto edges = [&](const char* name, bool right) {
         std::set<int> found;
