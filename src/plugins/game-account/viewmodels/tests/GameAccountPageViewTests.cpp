@@ -10,6 +10,7 @@
 #include "QuickTestSupport.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -55,8 +56,9 @@ TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsNoCharacterAloneOnItsLas
         if (child->property("lastLineWidth").isValid())
             guard = child;
     ASSERT_TRUE(guard) << "the question keeps its last line from holding one character alone";
-    const qreal em = question->property("font").value<QFont>().pixelSize();
-    EXPECT_TRUE(WaitUntil([&] { return (lastLine = guard->property("lastLineWidth").toReal()) >= em * 1.6; }))
+    // Two characters besides the closing "。" (which goes down with the character before it).
+    const qreal em = QFontMetricsF(question->property("font").value<QFont>()).horizontalAdvance(QChar(0x5B83));
+    EXPECT_TRUE(WaitUntil([&] { return (lastLine = guard->property("lastLineWidth").toReal()) >= em * 2.5; }))
         << "last line " << lastLine << " px wide, one character is " << em << " px";
 }
 

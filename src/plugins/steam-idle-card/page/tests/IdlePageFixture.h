@@ -22,8 +22,8 @@ struct IdlePage {
                   co_return games;
               },
               [] { return Veyra::Zentrix::Plugins::SteamIdleCard::IdleRunnerSettings{}; }),
-          ViewModel(std::make_unique<Veyra::Zentrix::Plugins::SteamIdleCard::IdleCardPageViewModel>(Runner, host,
-                                                                                                     std::move(services)))
+          ViewModel(std::make_unique<Veyra::Zentrix::Plugins::SteamIdleCard::IdleCardPageViewModel>(
+              Runner, host, std::move(services)))
     {
     }
     IdlePage(const IdlePage&) = delete;
