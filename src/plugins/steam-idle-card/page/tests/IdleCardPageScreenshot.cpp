@@ -37,7 +37,6 @@ using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using Veyra::SteamClient::Badge;
 using Veyra::SteamClient::BadgesResult;
 using Veyra::SteamClient::Models::SteamLoginState;
-using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
 using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
 
@@ -114,16 +113,7 @@ int main(int argc, char** argv)
         std::make_shared<LumoraTest::MemorySecureStorage>(), Veyra::SteamClient::SteamSessionServiceImpl::Options{});
     auto accounts = std::make_shared<ShowingQrAccounts>(sessions, Veyra::SteamClient::SteamAccountService::Options{});
     IdleCardServices services;
-    services.LoadSession = [signIn]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
-        std::shared_ptr<SteamSession> session;
-        if (!signIn) {
-            session = std::make_shared<SteamSession>();
-            session->SteamId = "76561198000000001";
-            session->AccessToken = "token";
-        }
-        co_return session;
-    };
-    services.IsAccessTokenValid = [](const std::string&) { return true; };
+    IdleCardTest::StoredSession(services, !signIn);
     services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
         BadgesResult result;
         result.StatusCode = 200;

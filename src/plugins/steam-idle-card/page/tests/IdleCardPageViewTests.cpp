@@ -23,7 +23,6 @@ using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using LumoraTest::WaitUntil;
 using Veyra::SteamClient::Badge;
 using Veyra::SteamClient::BadgesResult;
-using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
 
 class NoChildren final : public IIdleAppHost
@@ -55,13 +54,7 @@ TEST_P(IdleGamesView, TheRowsColumnsLineUp)
     QTemporaryDir settingsFolder;
     IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
     IdleCardServices services;
-    services.LoadSession = []() -> QCoro::Task<std::shared_ptr<SteamSession>> {
-        auto session = std::make_shared<SteamSession>();
-        session->SteamId = "76561198000000001";
-        session->AccessToken = "token";
-        co_return session;
-    };
-    services.IsAccessTokenValid = [](const std::string&) { return true; };
+    IdleCardTest::StoredSession(services);
     // Values of different widths, and one game left out (its button reads "Allow").
     services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
         BadgesResult result;

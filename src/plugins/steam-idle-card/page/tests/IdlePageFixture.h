@@ -11,6 +11,23 @@
 
 namespace IdleCardTest {
 
+// The page's session services of an account signed in before: its stored session (or none, when
+// `signedIn` is false), whose access token counts as valid.
+inline void StoredSession(Veyra::Zentrix::UI::ViewModels::IdleCardServices& services, bool signedIn = true)
+{
+    using Veyra::SteamClient::Models::SteamSession;
+    services.LoadSession = [signedIn]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
+        std::shared_ptr<SteamSession> session;
+        if (signedIn) {
+            session = std::make_shared<SteamSession>();
+            session->SteamId = "76561198000000001";
+            session->AccessToken = "token";
+        }
+        co_return session;
+    };
+    services.IsAccessTokenValid = [](const std::string&) { return true; };
+}
+
 struct IdlePage {
     IdlePage(Veyra::Zentrix::Plugins::SteamIdleCard::IIdleAppHost& host,
              Veyra::Zentrix::UI::ViewModels::IdleCardServices services)
