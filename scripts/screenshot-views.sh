@@ -80,6 +80,18 @@ inner() {
   if [ "$wm" = yes ]; then
     openbox >/dev/null 2>&1 &
     pids+=($!)
+    # openbox names itself on the root window once it runs; a window mapped before then may be
+    # left unmanaged.
+    local tries=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id #"; do
+      tries=$((tries + 1))
+      if [ "$tries" -gt 100 ] || ! kill -0 "${pids[-1]}" 2>/dev/null; then
+        echo "$name $case_name $theme: openbox did not start" >&2
+        kill "${pids[@]}" 2>/dev/null || true
+        return 1
+      fi
+      sleep 0.1
+    done
   fi
   case "$companion" in
     cpu-child)
@@ -90,8 +102,13 @@ inner() {
       ;;
     game-window)
       coproc child { exec "$build/tests/window_tool_test_app" window "SuperTuxKart" 300 200 640 400; }
-      read -r _ window <&"${child[0]}"
       pids+=("$child_PID")
+      # The stand-in gives up by itself after 20 s; the bound here covers a stand-in that hangs.
+      if ! read -r -t 30 _ window <&"${child[0]}" || [ -z "$window" ]; then
+        echo "$name $case_name $theme: the stand-in game window did not become ready" >&2
+        kill "${pids[@]}" 2>/dev/null || true
+        return 1
+      fi
       ;;
   esac
   local args
@@ -100,8 +117,10 @@ inner() {
   # The tool has a session bus of its own (nothing of it reaches the desktop's), and the software
   # GL driver stays loaded until it ends: a driver unloaded at exit leaves what it still holds
   # unreachable, which a sanitizer build's leak check would report. Leaks inside Qt itself are not
-  # ours to mend (cmake/lsan-suppressions.txt says which).
-  LC_ALL=C.UTF-8 LANGUAGE="${language//-/_}" QT_QPA_PLATFORM=xcb LD_PRELOAD="$(gl_driver)" \
+  # ours to mend (cmake/lsan-suppressions.txt says which). Qt's cache of compiled views is kept
+  # per program name, which the builds of other worktrees share: a picture would show the views
+  # of whichever build filled it, so the tool compiles its own.
+  LC_ALL=C.UTF-8 LANGUAGE="${language//-/_}" QT_QPA_PLATFORM=xcb LD_PRELOAD="$(gl_driver)" QML_DISABLE_DISK_CACHE=1 \
     LSAN_OPTIONS="suppressions=$root/cmake/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     dbus-run-session -- "$build/$program" "${args[@]}" || status=$?
   [ "$status" -eq 0 ] || echo "$name $case_name $theme: the picture tool failed (exit $status)" >&2

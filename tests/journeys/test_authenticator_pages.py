@@ -149,9 +149,10 @@ def test_after_a_language_change_the_authenticator_pages_show_no_english(session
         run.item(text=chinese("LocalAuth_SteamAppAddSuccess"), what="the import's success notice")
         back(run, window)
 
-        # The list with its card, and the token settings menu.
-        wait_until(lambda: [i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]],
-                   what="the Steam card")
+        # The list with its card (named with the brackets of the language), and the token
+        # settings menu.
+        wait_until(lambda: run.find(window, objectName="authName", text=f"（Steam）{ACCOUNT}"),
+                   what="the Steam card named （Steam）alice")
         no_english(run, window, "authenticator-list")
         run.click(enabled(run, window, "the token settings", text=chinese("LocalAuth_TokenSettings")))
         run.item(objectName="passwordProtection", what="the token settings menu")

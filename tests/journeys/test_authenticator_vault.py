@@ -57,7 +57,7 @@ def add_by_hand(run, window, name, secret_text):
     run.type(name, window)
     wait_until(lambda: run.property(field, "text") == name, what="the name to be typed")
     run.click(run.scroll_to(window, scroller, "the Import button", objectName="importButton"))
-    run.item(text="Imported successfully", contains=True, what="the import's success notice")
+    run.item(text="imported successfully", contains=True, what="the import's success notice")
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
 
 

@@ -142,6 +142,9 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         run = session.start()
         window = authenticator_page(run)
         import_from_the_mobile_app(run, window, ACCOUNT)
+        # Stored as "(Steam)alice", read with a space.
+        wait_until(lambda: run.find(window, objectName="authName", text=f"(Steam) {ACCOUNT}"),
+                   what="the card named (Steam) alice")
 
         sign_in_on_confirmations(run, window)
         trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
@@ -217,8 +220,9 @@ def test_a_steam_authenticator_is_imported_by_signing_in(session, verified_phone
         assert finalized and finalized[-1].read["fields"].get("activation_code") == "K7Q2M", finalized
         assert code
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
-        wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
-                   what="the new Steam card")
+        # Stored as "Steam(alice)", read with a space.
+        wait_until(lambda: run.find(window, objectName="authName", text=f"Steam ({ACCOUNT})"),
+                   what="the new Steam card named Steam (alice)")
 
 
 def test_a_confirmation_that_arrives_later_is_announced_by_the_poller(session):

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
+#include "authenticator-library/AuthenticatorValue.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/PluginTexts.h"
@@ -24,7 +25,32 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// A name format of the tables with the platform and the rest put in; the rest goes in last, so
+// that braces in a name are never read as a placeholder.
+QString PlatformName(const char16_t* key, const char16_t* english, const QString& platform, const QString& rest)
+{
+    return Text(key, english).replace(QStringLiteral("{0}"), platform).replace(QStringLiteral("{1}"), rest);
+}
+
 } // namespace
+
+QString AuthenticatorDisplayName(const QString& stored)
+{
+    using Veyra::Zentrix::Models::AuthenticatorPlatform;
+    for (const auto kind :
+         {AuthenticatorPlatform::Steam, AuthenticatorPlatform::Microsoft, AuthenticatorPlatform::BattleNet,
+          AuthenticatorPlatform::Google, AuthenticatorPlatform::HOTP, AuthenticatorPlatform::TOTP}) {
+        const QString platform = QString::fromStdString(Veyra::Zentrix::Models::AuthenticatorPlatformName(kind));
+        const QString first = QLatin1Char('(') + platform + QLatin1Char(')');
+        if (stored.startsWith(first) && stored.size() > first.size() && !stored.at(first.size()).isSpace())
+            return PlatformName(u"LocalAuth_NamePlatformFirst__", u"({0}) {1}", platform, stored.mid(first.size()));
+        const QString last = platform + QLatin1Char('(');
+        if (stored.startsWith(last) && stored.endsWith(QLatin1Char(')')) && stored.size() > last.size() + 1)
+            return PlatformName(u"LocalAuth_NamePlatformLast__", u"{0} ({1})", platform,
+                                stored.mid(last.size(), stored.size() - last.size() - 1));
+    }
+    return stored;
+}
 
 AuthenticatorHelper::AuthenticatorHelper(std::shared_ptr<AccountPlatformAuthenticatorRepository> repository,
                                          std::shared_ptr<IVaultPrompts> prompts,

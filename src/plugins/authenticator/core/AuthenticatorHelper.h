@@ -33,6 +33,12 @@ enum class VaultUnlockMethod : std::int32_t {
     LegacyPassword = 3,
 };
 
+// An entry's name as the person reads it. The program names the authenticators it adds
+// "(Steam)name", "Steam(name)", "Google(name)", ..., and the vault keeps them so (other programs
+// read the same names); they are shown with the spacing and brackets of the person's language.
+// Any other name is shown as it is stored.
+QString AuthenticatorDisplayName(const QString& stored);
+
 // What the user sees: password prompts, the older check's explanation and toasts.
 class IVaultPrompts
 {

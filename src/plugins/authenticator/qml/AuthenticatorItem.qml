@@ -64,7 +64,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 objectName: "authName"
                 Layout.fillWidth: true
-                text: card.model ? card.model.authName : ""
+                text: card.model ? card.model.displayName : ""
                 color: Theme.textPrimary
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

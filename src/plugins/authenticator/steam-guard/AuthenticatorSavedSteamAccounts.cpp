@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
 
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
+
 #include "common/base/system/DateTime.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/http/CurlHttpHandler.h"
@@ -232,7 +234,7 @@ QCoro::Task<std::vector<SavedLoginAccount>> AuthenticatorSavedSteamAccounts::Loa
             account && !QString::fromStdString(*account).trimmed().isEmpty())
             name = QString::fromStdString(*account);
         else
-            name = QString::fromStdString(entry.Name);
+            name = AuthenticatorDisplayName(QString::fromStdString(entry.Name));
         SavedLoginAccount record;
         record.AccountName = name;
         record.SteamId = *steamId;

@@ -8,6 +8,7 @@
 // Threads: UI thread; the screen scan runs on a pool worker.
 #pragma once
 
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 #include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 #include "plugins/authenticator/steam-guard/SteamQrLoginSession.h"
@@ -73,7 +74,7 @@ public:
     bool CanApprove() const;
     QString SteamId() const;
     QString AccountName() const;
-    QString AuthenticatorName() const { return QString::fromStdString(entry_.Name); }
+    QString AuthenticatorName() const { return AuthenticatorDisplayName(QString::fromStdString(entry_.Name)); }
 
     QCoro::Task<> ScanScreenAsync();
     QCoro::Task<> ScanImageFileAsync(QString path);

@@ -175,7 +175,7 @@ QCoro::Task<void> AuthenticatorGeneralImportPageViewModel::ImportAsync()
         Veyra::Zentrix::Models::AuthenticatorPlatformName(prepared_->Platform()) + "(" + name_.toStdString() + ")";
     entry.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(prepared_->Clone());
     entry.Created = Veyra::Common::DateTimeOffset::Now();
-    const QString shownName = QString::fromStdString(entry.Name);
+    const QString shownName = AuthenticatorDisplayName(QString::fromStdString(entry.Name));
     std::optional<CurrentPassword> credentials = services_.Credentials ? services_.Credentials() : std::nullopt;
     if (!credentials) {
         auto asked = co_await services_.Helper->GetCurrentPasswordAsync();
@@ -188,7 +188,7 @@ QCoro::Task<void> AuthenticatorGeneralImportPageViewModel::ImportAsync()
     if (!alive)
         co_return;
     if (stored && *stored)
-        prompts.ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
+        prompts.ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0} imported successfully")
                                 .replace(QStringLiteral("{0}"), shownName));
 }
 

@@ -166,7 +166,7 @@ std::vector<std::pair<QString, int>> AuthenticatorHomePageViewModel::TrayEntries
 {
     std::vector<std::pair<QString, int>> entries;
     for (auto* item : source_)
-        entries.emplace_back(item->AuthName(), item->Id());
+        entries.emplace_back(item->DisplayName(), item->Id());
     return entries;
 }
 
@@ -1217,7 +1217,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QPointer<AuthenticatorItemModel> guard(item);
     // The confirmation names what goes: the token and, for Steam, its account.
-    QString named = item->AuthName();
+    QString named = item->DisplayName();
     if (item->HasAccountName())
         named += QStringLiteral(" (") + item->AccountName() + QLatin1Char(')');
     const bool confirmed = co_await context_.Prompts->ConfirmAsync(
@@ -1574,7 +1574,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(Authen
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     QPointer<AuthenticatorItemModel> guard(item);
     const QString account = item->AccountName();
-    QString named = item->AuthName();
+    QString named = item->DisplayName();
     if (!account.isEmpty())
         named += QStringLiteral(" (") + account + QLatin1Char(')');
     if (!co_await prompts.ConfirmAsync(

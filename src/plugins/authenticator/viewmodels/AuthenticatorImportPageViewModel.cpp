@@ -216,8 +216,9 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::StoreAllAsync(std::vector<En
         co_return;
     if (stored->size() == 1)
         services_.Prompts->ShowSuccess(
-            AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
-                .replace(QStringLiteral("{0}"), QString::fromStdString(stored->front().Name)));
+            AuthText(u"ModelContent_ImportSuccessful_", u"{0} imported successfully")
+                .replace(QStringLiteral("{0}"),
+                         AuthenticatorDisplayName(QString::fromStdString(stored->front().Name))));
     else
         services_.Prompts->ShowSuccess(
             PluginTexts::GetCount(u"Auth_ImportedCount_", stored->size(), u"{0} token imported", u"{0} tokens imported")

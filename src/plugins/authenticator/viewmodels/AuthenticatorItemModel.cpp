@@ -22,6 +22,11 @@ AuthenticatorItemModel::~AuthenticatorItemModel()
     Dispose();
 }
 
+QString AuthenticatorItemModel::DisplayName() const
+{
+    return AuthenticatorDisplayName(name_);
+}
+
 int AuthenticatorItemModel::Period() const noexcept
 {
     return entry_.Value && entry_.Value->Period > 0 ? entry_.Value->Period : 30;
@@ -243,7 +248,8 @@ QCoro::Task<void> AuthenticatorItemModel::CopyCodeAsync()
         services_.Clipboard->CopySecret(code);
     WipeText(code);
     if (services_.Prompts)
-        services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_CopyAuthTip", u"Authenticator copied") + name_);
+        services_.Prompts->ShowSuccess(
+            AuthText(u"LocalAuth_Copied_", u"Authenticator copied: {0}").replace(QStringLiteral("{0}"), DisplayName()));
 }
 
 void AuthenticatorItemModel::editName()

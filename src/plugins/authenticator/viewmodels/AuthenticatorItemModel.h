@@ -28,6 +28,7 @@ class AuthenticatorItemModel final : public QObject
     Q_OBJECT
     Q_PROPERTY(int id READ Id CONSTANT)
     Q_PROPERTY(QString authName READ AuthName NOTIFY AuthNameChanged)
+    Q_PROPERTY(QString displayName READ DisplayName NOTIFY AuthNameChanged)
     Q_PROPERTY(QString code READ Code NOTIFY CodeChanged)
     Q_PROPERTY(int value READ Value NOTIFY CodeChanged)
     Q_PROPERTY(int period READ Period CONSTANT)
@@ -62,7 +63,8 @@ public:
     Entry& AuthData() noexcept { return entry_; }
     const Entry& AuthData() const noexcept { return entry_; }
     int Id() const noexcept { return entry_.Id; }
-    const QString& AuthName() const noexcept { return name_; }
+    const QString& AuthName() const noexcept { return name_; } // as stored
+    QString DisplayName() const; // as shown
     const QString& Code() const noexcept { return code_; }
     int Value() const noexcept { return secondsLeft_; }
     int Period() const noexcept;

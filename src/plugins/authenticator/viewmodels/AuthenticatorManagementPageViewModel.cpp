@@ -7,7 +7,7 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 
 AuthenticatorManagementPageViewModel::AuthenticatorManagementPageViewModel(AuthenticatorItemModel& item,
                                                                            Actions actions, QObject* parent)
-    : QObject(parent), entry_(item.AuthData()), name_(item.AuthName()), account_(item.AccountName()),
+    : QObject(parent), entry_(item.AuthData()), name_(item.DisplayName()), account_(item.AccountName()),
       steam_(item.IsSteamAuthenticator()), actions_(std::move(actions))
 {
     if (entry_.Value)

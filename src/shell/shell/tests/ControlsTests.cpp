@@ -114,8 +114,8 @@ TEST(ControlsTest, TheSettingsRowPutsItsEditorBelowTheTextWhenNarrow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->y() >= header->y() + header->height(); }));
 }
 
-// A wrapped Chinese text never ends with one character alone on its last line; its text stays as
-// it is, and a text in Latin letters wraps as it comes.
+// A wrapped Chinese text never ends with one character alone on its last line, a closing mark
+// after it or not; its text stays as it is, and a text in Latin letters wraps as it comes.
 TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
 {
     ControlHost host(
@@ -128,6 +128,12 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
         "Text { id: latin; font.pixelSize: 20; wrapMode: Text.Wrap; text: latinProbe.text;"
         " width: latinProbe.implicitWidth - 8 }\n"
         "LoneCharacterGuard { id: latinGuard; target: latin }\n"
+        "Text { id: closedProbe; font.pixelSize: 20; text: "
+        "\"\u8BF7\u5148\u8F93\u5165\u540D\u79F0\u4FDD\u5B58\u5B83\u3002\" }\n"
+        "Text { id: closed; font.pixelSize: 20; wrapMode: Text.Wrap; text: closedProbe.text;"
+        " width: closedProbe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: closedGuard; target: closed }\n"
+        "property real closedLast: closedGuard.lastLineWidth\n"
         "property real keptLast: guard.lastLineWidth\n"
         "property real keptInset: guard.inset\n"
         "property real latinInset: latinGuard.inset }");
@@ -140,6 +146,9 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
     EXPECT_GE(host.Item->property("keptLast").toDouble(), 2 * 20 - 1) << "two characters on the last line";
     EXPECT_EQ(kept->property("text").toString(), QString::fromUtf8("打开证书所在文件夹"));
     EXPECT_EQ(host.Item->property("latinInset").toDouble(), 0);
+    // "它。": a closing mark goes down with the character before it and is no second character.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Item->property("closedLast").toDouble() >= 2.5 * 20; }))
+        << "the last line held " << host.Item->property("closedLast").toDouble() << " pixels";
     // Room for the whole text: one line, laid out as it comes.
     kept->setWidth(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept->property("lineCount").toInt() == 1; }));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a wrapped Chinese, Japanese or Korean text from ending with one character alone on its
-// last line ("打开证书所在文件" over "夹"): when the last line holds less than two characters, the
-// lines are laid out narrower by about one character, so that the last line takes one more
-// from the line above. The text itself is left as it is; a text in other scripts, or one on a
+// last line ("打开证书所在文件" over "夹", or over "夹。"): when the last line holds less than two
+// characters besides a closing mark, the lines are laid out narrower by about one character, so
+// that the last line takes one more from the line above. The text itself is left as it is; a text in other scripts, or one on a
 // single line, is not touched.
 //
 //   Text { id: label; wrapMode: Text.Wrap; LoneCharacterGuard { target: label } }
@@ -14,16 +14,23 @@ QtObject {
     property Item target: null
     // How much narrower each line is laid out; 0 while the text is laid out as it comes.
     property real inset: 0
-    // The natural width of the last line in the last layout.
+    // The natural width of the last line in the last layout, and of the widest line above it.
     property real lastLineWidth: 0
+    property real fullLineWidth: 0
     readonly property bool eastAsian: target !== null && /[\u2E80-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF]/.test(target.text)
 
     function check() {
         if (!target || !eastAsian || inset > 0 || target.lineCount < 2 || target.width <= 0)
             return
-        const em = target.font.pixelSize > 0 ? target.font.pixelSize : 14
-        if (lastLineWidth > 0 && lastLineWidth < em * 1.6) {
-            inset = Math.min(em * 1.2, target.width / 3)
+        const em = target.fontInfo.pixelSize > 0 ? target.fontInfo.pixelSize : 14
+        // A closing mark ("它。") does not count as the second character: it cannot begin a
+        // line, so it always goes down with the character before it.
+        const closing = /[\u3001\u3002\uFF0C\uFF1B\uFF1A\uFF01\uFF1F\uFF09\u300D\u300F\u201D\u2019\u300B\u3009\u2026]$/.test(target.text)
+        if (lastLineWidth > 0 && lastLineWidth < em * (closing ? 2.6 : 1.6)) {
+            // Narrow enough for the lines above to give up one character each, whatever room
+            // they left at their end (a closing mark kept with its character leaves more).
+            const slack = fullLineWidth > 0 ? Math.max(0, target.width - fullLineWidth) : 0
+            inset = Math.min(slack + em * 0.6, target.width / 3)
             target.forceLayout()
         }
     }
@@ -50,6 +57,9 @@ QtObject {
             }
             if (line.isLast)
                 guard.lastLineWidth = line.implicitWidth
+            else if (guard.inset === 0)
+                guard.fullLineWidth = line.number === 0 ? line.implicitWidth
+                                                        : Math.max(guard.fullLineWidth, line.implicitWidth)
         }
         function onTextChanged() { guard.reset() }
         function onWidthChanged() { guard.reset() }

@@ -2,8 +2,9 @@
 // A stand-in game for the window tool's tests: a program of its own whose windows the engine may
 // change (the engine never touches its own process's windows).
 //
-//   window_tool_test_app [unplaced] window <title> <x> <y> <w> <h> [window ...] [stream]
-//     Opens the windows, waits until the window manager manages each (WM_STATE), prints
+//   window_tool_test_app [unplaced] [within <s>] window <title> <x> <y> <w> <h> [window ...] [stream]
+//     Opens the windows, waits until the window manager manages each (WM_STATE; at most <s>
+//     seconds, 20 by default, else it says so on its standard error and exits 7), prints
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
 //     also plays silence to the sound server. A "t" on its standard input starts one more thread,
 //     which prints "thread <tid>"; an "s" opens one more stream, as a game does for a new sound.
@@ -23,6 +24,8 @@
 #include <pulse/simple.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,53 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
+}
+
+bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t atom)
+{
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, XCB_ATOM_ANY, 0, 1), nullptr);
+    const bool has = reply && reply->type != XCB_ATOM_NONE;
+    std::free(reply);
+    return has;
+}
+
+// Waits until the window manager manages every window (WM_STATE on each), at most `seconds`.
+// The property itself is asked for after each wake, so that a change made before the events were
+// read, or one whose event is mixed with others, still counts. A window manager that starts while
+// the windows are mapped may announce itself before it takes over the screen and never see their
+// map requests: a window still unmanaged after a second is mapped again.
+bool WaitUntilManaged(xcb_connection_t* c, const std::vector<xcb_window_t>& windows, xcb_atom_t wmState, int seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    auto remap = Clock::now() + std::chrono::seconds(1);
+    std::vector<bool> managed(windows.size(), false);
+    for (;;) {
+        bool all = true;
+        for (std::size_t k = 0; k < windows.size(); ++k) {
+            managed[k] = managed[k] || HasProperty(c, windows[k], wmState);
+            all = all && managed[k];
+        }
+        if (all)
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline || xcb_connection_has_error(c))
+            return false;
+        if (now >= remap) {
+            for (std::size_t k = 0; k < windows.size(); ++k)
+                if (!managed[k]) {
+                    xcb_unmap_window(c, windows[k]);
+                    xcb_map_window(c, windows[k]);
+                }
+            xcb_flush(c);
+            remap = now + std::chrono::seconds(1);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(remap, deadline) - now);
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(wait.count()) + 1);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c))
+            std::free(e);
+    }
 }
 
 void PlaySilence()
@@ -71,6 +121,7 @@ int RunWindows(int argc, char** argv)
     std::vector<xcb_window_t> windows;
     bool stream = false;
     bool placed = true;
+    int within = 20;
     int i = 1;
     // Started as a Wine loader stand-in: the Windows program comes first, as Wine shows it.
     if (i < argc && std::strstr(argv[i], ".exe"))
@@ -84,6 +135,11 @@ int RunWindows(int argc, char** argv)
         if (std::strcmp(argv[i], "unplaced") == 0) {
             placed = false;
             ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "within") == 0 && i + 1 < argc) {
+            within = std::atoi(argv[i + 1]);
+            i += 2;
             continue;
         }
         if (std::strcmp(argv[i], "window") != 0 || i + 5 >= argc)
@@ -116,21 +172,10 @@ int RunWindows(int argc, char** argv)
         i += 6;
     }
     xcb_flush(c);
-    std::size_t managed = 0;
-    std::vector<bool> seen(windows.size(), false);
-    while (managed < windows.size()) {
-        xcb_generic_event_t* e = xcb_wait_for_event(c);
-        if (!e)
-            return 4;
-        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-            for (std::size_t k = 0; k < windows.size(); ++k)
-                if (p->window == windows[k] && p->atom == wmState && !seen[k]) {
-                    seen[k] = true;
-                    ++managed;
-                }
-        }
-        std::free(e);
+    if (!WaitUntilManaged(c, windows, wmState, within)) {
+        std::fprintf(stderr, "window_tool_test_app: no window manager took the windows within %d s\n", within);
+        xcb_disconnect(c);
+        return 7;
     }
     if (stream)
         std::thread(PlaySilence).detach();

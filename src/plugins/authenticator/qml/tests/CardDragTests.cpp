@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The list page's cards under the offscreen platform, over a vault in a temporary folder: a card
 // dragged with the mouse onto the right half of another card moves after it, onto the left half
-// before it, and the vault keeps the new order.
+// before it, and the vault keeps the new order; the cards' names as each language shows them.
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
@@ -10,6 +10,7 @@
 
 #include "common/core/sqlite/SQLiteConnection.h"
 
+#include "ProgramTexts.h"
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -52,6 +54,8 @@ struct PlainLegacy final : ILegacyFieldProtection {
 };
 
 struct CardGrid : ::testing::Test {
+    virtual std::vector<const char*> EntryNames() const { return {"alpha", "beta", "gamma"}; }
+
     void SetUp() override
     {
         VaultRepositoryOptions options;
@@ -60,7 +64,7 @@ struct CardGrid : ::testing::Test {
             Veyra::Common::SQLiteConnection::Open(dir.filePath(QStringLiteral("vault.db"))), nullptr,
             std::make_shared<PlainLegacy>(), options);
         std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> entries;
-        for (const char* name : {"alpha", "beta", "gamma"}) {
+        for (const char* name : EntryNames()) {
             auto value = std::make_shared<VovOzoz::TOTPAuthenticator>();
             value->SetSecretKey(std::vector<std::uint8_t>(20, 7));
             value->CodeDigits = 6;
@@ -168,6 +172,36 @@ TEST_F(CardGrid, DraggedCardsMoveBeforeOrAfterTheCardTheyAreDroppedOn)
     EXPECT_EQ(Stored(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
     ASSERT_TRUE(WaitUntil([&] { return Shown() == Names(); }));
 }
+
+// The names the program gives the Steam authenticators it adds, and one the person typed.
+struct NamedCards : CardGrid, ::testing::WithParamInterface<std::pair<const char*, std::vector<std::string>>> {
+    std::vector<const char*> EntryNames() const override { return {"(Steam)gaben", "Steam(alice)", "GitHub (bob)"}; }
+    void SetUp() override
+    {
+        texts.emplace(GetParam().first);
+        CardGrid::SetUp();
+    }
+    void TearDown() override { texts.reset(); }
+    std::optional<LumoraTest::ProgramTexts> texts;
+};
+
+TEST_P(NamedCards, ReadWithTheSpacingOfTheLanguage)
+{
+    std::vector<std::string> shown;
+    for (auto* title : LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("authName")))
+        if (title->isVisible())
+            shown.push_back(title->property("text").toString().toStdString());
+    EXPECT_EQ(shown, GetParam().second);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"(Steam)gaben", "Steam(alice)", "GitHub (bob)"}))
+        << "the vault keeps the names as they were given";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NamedCards,
+                         ::testing::Values(
+                             std::pair<const char*, std::vector<std::string>>{
+                                 "en", {"(Steam) gaben", "Steam (alice)", "GitHub (bob)"}},
+                             std::pair<const char*, std::vector<std::string>>{
+                                 "zh-Hans", {"（Steam）gaben", "Steam（alice）", "GitHub (bob)"}}));
 
 } // namespace
 

@@ -72,8 +72,11 @@ PageBase {
                           : viewModel.selectedAll === true ? Qt.Checked : Qt.PartiallyChecked
                 enabled: !!viewModel && viewModel.canChangeConfirmations
                 nextCheckState: function() { viewModel.selectAll(); return checkState }
+                // As tall as the buttons beside it, so that its box and text sit on their middle.
+                height: Math.max(implicitHeight, refreshButton.height)
             }
             Text {
+                objectName: "pendingCount"
                 textFormat: Text.PlainText
                 height: selectAll.height
                 verticalAlignment: Text.AlignVCenter
@@ -82,6 +85,8 @@ PageBase {
                 font.pixelSize: Theme.bodySize
             }
             Button {
+                id: refreshButton
+                objectName: "refreshButton"
                 text: Texts.text("Refresh")
                 enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
                 onClicked: viewModel.refresh()

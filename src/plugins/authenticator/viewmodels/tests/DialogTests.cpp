@@ -95,7 +95,7 @@ TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPre
     EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("Please enter a token name"));
     page.SetAuthenticatorName(QStringLiteral("bank"));
     Await(page.ImportAsync());
-    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("HOTP(bank)Imported successfully"));
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("HOTP (bank) imported successfully"));
     // Stored with counter 5 used: the card's next code is counter 6.
     auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
     ASSERT_EQ(stored.size(), 1u);

@@ -444,7 +444,7 @@ TEST(AuthenticatorHomePage, UnbindingNamesTheAccountAndSignsInAgainWithTheGuardC
     f.prompts->passwords = {QStringLiteral("steam password")};
     Await(page.UnbindingSteamAuthAsync(page.Auths()[0]));
     ASSERT_FALSE(f.prompts->confirmTexts.empty());
-    EXPECT_TRUE(f.prompts->confirmTexts.back().startsWith(QStringLiteral("(Steam)gaben (gaben)")));
+    EXPECT_TRUE(f.prompts->confirmTexts.back().startsWith(QStringLiteral("(Steam) gaben (gaben)")));
     ASSERT_EQ(signIns.size(), 2u);
     EXPECT_EQ(signIns[0], (std::pair<std::string, std::string>{"steam password", ""}));
     EXPECT_EQ(signIns[1].second.size(), 5u) << "the second round carries the current guard code";

@@ -67,7 +67,7 @@ TEST(AuthenticatorImport, MaFileBecomesASteamAuthenticatorAndASecondCopyIsRefuse
     f.files->next = {f.Write(QStringLiteral("gaben.maFile"), MaFile)};
     Await(f.page.ImportFromSdaFileAsync());
     EXPECT_EQ(f.StoredNames(), std::vector<std::string>{"(Steam)gaben"});
-    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("(Steam)gabenImported successfully"));
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("(Steam) gaben imported successfully"));
     auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
     auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(stored[0].Value.get());
     ASSERT_NE(steam, nullptr);

@@ -128,7 +128,7 @@ TEST(AuthenticatorItem, CopyPutsTheCurrentCodeOnTheSecretClipboardAndNamesTheTok
     AuthenticatorItemModel card(RfcTotp(), f.Services());
     Await(card.CopyCodeAsync());
     EXPECT_EQ(f.clipboard.copies, std::vector<QString>{QStringLiteral("94287082")});
-    EXPECT_EQ(f.prompts.successes, std::vector<QString>{QStringLiteral("Authenticator copiedMail")});
+    EXPECT_EQ(f.prompts.successes, std::vector<QString>{QStringLiteral("Authenticator copied: Mail")});
 }
 
 TEST(AuthenticatorItem, SteamActionsAndAccountOnlyForSteamAuthenticators)

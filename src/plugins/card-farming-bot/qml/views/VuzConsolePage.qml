@@ -231,13 +231,14 @@ PageBase {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Item { Layout.fillWidth: true }
-                    Button {
+                    AccentButton {
                         objectName: "firstUseConfirm"
                         text: Texts.text("Vuz_Confirm")
                         onClicked: if (viewModel.confirmExePath()) firstUse.visible = false
                     }
-                    Button {
+                    AccentButton {
                         objectName: "firstUseCancel"
+                        accented: false
                         text: Texts.text("GameList_Saves_Cancel")
                         onClicked: {
                             firstUse.visible = false

@@ -2,6 +2,8 @@
 // The bot list item: status by the first rule that applies, its text, and the summary lines.
 #include "plugins/card-farming-bot/viewmodels/BotViewModel.h"
 
+#include "ProgramTexts.h"
+
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
@@ -65,7 +67,7 @@ TEST(BotListItem, SummaryRoundsTheBalanceHalfToEven)
         bot.WalletCurrency = ArchiSteamFarm::ECurrencyCode::CNY;
         bot.WalletBalance = balance;
         EXPECT_EQ(BotViewModel(bot).Tags(), u"Nickname: Nick\r\nWallet balance: CNY "_qs + QString::fromUtf8(shown) +
-                                                u"\r\nFarming games: A,B"_qs);
+                                                u"\r\nFarming games: A, B"_qs);
     }
     Bot idle;
     EXPECT_TRUE(BotViewModel(idle).Tags().endsWith(u"Farming games: "_qs));
@@ -74,7 +76,17 @@ TEST(BotListItem, SummaryRoundsTheBalanceHalfToEven)
         Bot unknown = Farming();
         unknown.Nickname = "Nick";
         unknown.WalletCurrency = static_cast<ArchiSteamFarm::ECurrencyCode>(code);
-        EXPECT_EQ(BotViewModel(unknown).Tags(), u"Nickname: Nick\r\nWallet balance: unknown\r\nFarming games: A,B"_qs);
+        EXPECT_EQ(BotViewModel(unknown).Tags(), u"Nickname: Nick\r\nWallet balance: unknown\r\nFarming games: A, B"_qs);
+    }
+}
+
+TEST(BotListItem, TheFarmedGamesAreListedAsTheLanguageListsThem)
+{
+    for (const auto& [language, line] : std::vector<std::pair<const char*, const char*>>{
+             {"en", "Farming games: A, B"}, {"zh-Hans", "挂卡游戏：A、B"}}) {
+        const LumoraTest::ProgramTexts texts(language);
+        EXPECT_TRUE(BotViewModel(Farming()).Tags().endsWith(QString::fromUtf8(line)))
+            << language << ": " << BotViewModel(Farming()).Tags().toStdString();
     }
 }
 

@@ -10,6 +10,18 @@ import Lumora.Controls
 
 Rectangle {
     id: card
+    // An entry that opens another menu: its arrow at the menu's right edge, not after the text.
+    component OpeningMenuItem: MenuItem {
+        id: opening
+        arrow: Text {
+            objectName: "openingArrow"
+            x: opening.mirrored ? opening.leftPadding : opening.width - width - opening.rightPadding
+            anchors.verticalCenter: parent.verticalCenter
+            text: opening.mirrored ? "‹" : "›"
+            color: opening.enabled ? Theme.textSecondary : Theme.textDisabled
+            font.pixelSize: Theme.bodySize
+        }
+    }
     required property var account
     property bool showAccountName: false
     property bool switchEnabled: true
@@ -224,28 +236,28 @@ Rectangle {
                         text: Texts.text("L10nGames_StartOffline")
                         onTriggered: card.offlineRequested(card.account.accountId)
                     }
-                    MenuItem {
+                    OpeningMenuItem {
                         objectName: "signInAsMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
                         enabled: card.switchEnabled
-                        text: Texts.text("L10nGames_LoginAs") + "  ›"
+                        text: Texts.text("L10nGames_LoginAs")
                         onTriggered: statusMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuSeparator {}
                     // Steam only: sub-menus opened from here (a hidden entry takes no room).
-                    MenuItem {
+                    OpeningMenuItem {
                         objectName: "copyMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: Texts.text("Copy") + "  ›"
+                        text: Texts.text("Copy")
                         onTriggered: copyMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
-                    MenuItem {
+                    OpeningMenuItem {
                         objectName: "linkMenuItem"
                         visible: card.isSteam
                         height: visible ? implicitHeight : 0
-                        text: Texts.text("OpenLink") + "  ›"
+                        text: Texts.text("OpenLink")
                         onTriggered: linkMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuSeparator { visible: card.isSteam; height: visible ? implicitHeight : 0 }

@@ -171,10 +171,11 @@ Rectangle {
                                     font.pixelSize: Theme.captionSize
                                 }
                             }
-                            Switch {
+                            ToggleSwitch {
                                 objectName: "shareEnabled" + row.index
+                                styleClass: "OnlySwitch"
                                 checked: row.modelData.enabled
-                                onToggled: dialog.model.setEnabled(row.index, checked)
+                                onToggleRequested: dialog.model.setEnabled(row.index, !checked)
                             }
                             Button {
                                 id: moreButton

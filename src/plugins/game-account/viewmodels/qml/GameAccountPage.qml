@@ -396,18 +396,21 @@ PageBase {
             Layout.fillWidth: true
             spacing: 8
             Label {
+                id: unsavedText
+                objectName: "unsavedText"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: page.ready ? Texts.format("GameAccount_SwitchingTo0SignsTheCurrent", [page.viewModel.pendingAccountName]) : ""
+                LoneCharacterGuard { target: unsavedText }
             }
             TextField { id: unsavedName; Layout.fillWidth: true; placeholderText: Texts.text("GameAccount_AccountName") }
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                Button { text: Texts.text("GameAccount_SaveAndSwitch"); onClicked: page.viewModel.saveCurrentThenSwitch(unsavedName.text) }
-                Button { text: Texts.text("GameAccount_SwitchWithoutSaving"); onClicked: page.viewModel.switchWithoutSaving() }
-                Button { text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPendingSwitch() }
+                AccentButton { text: Texts.text("GameAccount_SaveAndSwitch"); onClicked: page.viewModel.saveCurrentThenSwitch(unsavedName.text) }
+                AccentButton { accented: false; text: Texts.text("GameAccount_SwitchWithoutSaving"); onClicked: page.viewModel.switchWithoutSaving() }
+                AccentButton { accented: false; text: Texts.text("GameList_Saves_Cancel"); onClicked: page.viewModel.cancelPendingSwitch() }
             }
         }
     }

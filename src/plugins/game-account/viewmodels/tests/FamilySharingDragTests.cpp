@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The family library sharing dialog under the offscreen platform: an entry dragged with the mouse
 // onto the lower half of another one moves after it, onto the upper half before it, and the save
-// hands the list over in the new order.
+// hands the list over in the new order; a lender is switched off and on with the theme's switch.
 #include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -120,6 +123,37 @@ TEST_F(ShareList, DraggedEntriesMoveBeforeOrAfterTheEntryTheyAreDroppedOnAndAreS
     EXPECT_TRUE(saved.empty()) << "nothing is written before the save";
     model->save();
     EXPECT_EQ(saved, (std::vector<QString>{QStringLiteral("CBA")}));
+}
+
+TEST_F(ShareList, ALenderIsSwitchedOffAndOnAgainWithTheThemesSwitch)
+{
+    // The rows are made again when the list changes: the first row's switch, as it is now.
+    const auto toggle = [&]() -> QQuickItem* {
+        const auto found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("shareEnabled0"));
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+    ASSERT_TRUE(toggle());
+    QQmlExpression accent(qmlContext(toggle()), toggle(), QStringLiteral("Theme.accent"));
+    const QColor on = accent.evaluate().value<QColor>();
+    const auto colour = [&] {
+        QQuickItem* item = toggle();
+        auto* indicator = item ? item->property("indicator").value<QQuickItem*>() : nullptr;
+        return indicator ? indicator->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(colour(), on) << "a lender that shares is shown in the accent colour";
+
+    const auto click = [&] {
+        QQuickItem* item = toggle();
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    click();
+    ASSERT_TRUE(WaitUntil([&] { return model->List().front().Disable; }));
+    ASSERT_TRUE(WaitUntil([&] { return colour().isValid() && colour() != on; }));
+    click();
+    ASSERT_TRUE(WaitUntil([&] { return !model->List().front().Disable; }));
+    EXPECT_TRUE(WaitUntil([&] { return colour() == on; }));
 }
 
 } // namespace

@@ -244,6 +244,10 @@ PageBase {
             clip: true
             spacing: 6
             model: viewModel ? viewModel.games : null
+            // The columns line up from row to row: the played time and the cards left each take
+            // the room of a wide value, whatever this row's value is.
+            TextMetrics { id: playedColumn; font.pixelSize: Theme.captionSize; text: Texts.format("IdleCard_0HPlayed", ["8888.8"]) }
+            TextMetrics { id: cardsColumn; font.pixelSize: Theme.captionSize; text: Texts.count("IdleCard_0CardsLeft", 88, [88]) }
             delegate: Rectangle {
                 required property string name
                 required property int appId
@@ -277,8 +281,21 @@ PageBase {
                             font.pixelSize: Theme.captionSize
                         }
                     }
-                    Text { text: Texts.format("IdleCard_0HPlayed", [hoursPlayed.toFixed(1)]); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { text: Texts.count("IdleCard_0CardsLeft", cardsRemaining, [cardsRemaining]); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                    Text {
+                        objectName: "played"
+                        text: Texts.format("IdleCard_0HPlayed", [hoursPlayed.toFixed(1)])
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        horizontalAlignment: Text.AlignRight
+                        Layout.preferredWidth: Math.ceil(Math.max(implicitWidth, playedColumn.advanceWidth))
+                    }
+                    Text {
+                        objectName: "cardsLeft"
+                        text: Texts.count("IdleCard_0CardsLeft", cardsRemaining, [cardsRemaining])
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.captionSize
+                        Layout.preferredWidth: Math.ceil(Math.max(implicitWidth, cardsColumn.advanceWidth))
+                    }
                     Text { text: running ? Texts.text("OnHook") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
                         objectName: "runFirst"
@@ -303,8 +320,15 @@ PageBase {
                         }
                     }
                     Button {
+                        id: leaveOutButton
+                        objectName: "leaveOut"
                         text: blacklisted ? Texts.text("IdleCard_Allow") : Texts.text("IdleCard_LeaveOut")
                         flat: true
+                        // As wide for either text, so that a row's other columns stay in place.
+                        Layout.preferredWidth: Math.ceil(Math.max(allowText.advanceWidth, leaveOutText.advanceWidth)
+                                                         + leftPadding + rightPadding)
+                        TextMetrics { id: allowText; font: leaveOutButton.font; text: Texts.text("IdleCard_Allow") }
+                        TextMetrics { id: leaveOutText; font: leaveOutButton.font; text: Texts.text("IdleCard_LeaveOut") }
                         onClicked: page.viewModel.toggleBlacklist(appId)
                     }
                 }

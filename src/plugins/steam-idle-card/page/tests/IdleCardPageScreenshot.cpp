@@ -14,6 +14,7 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include "IdlePageFixture.h"
 #include "IdleSettingsFixture.h"
 #include "MemorySecureStorage.h"
 
@@ -36,7 +37,6 @@ using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using Veyra::SteamClient::Badge;
 using Veyra::SteamClient::BadgesResult;
 using Veyra::SteamClient::Models::SteamLoginState;
-using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
 using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
 
@@ -113,16 +113,7 @@ int main(int argc, char** argv)
         std::make_shared<LumoraTest::MemorySecureStorage>(), Veyra::SteamClient::SteamSessionServiceImpl::Options{});
     auto accounts = std::make_shared<ShowingQrAccounts>(sessions, Veyra::SteamClient::SteamAccountService::Options{});
     IdleCardServices services;
-    services.LoadSession = [signIn]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
-        std::shared_ptr<SteamSession> session;
-        if (!signIn) {
-            session = std::make_shared<SteamSession>();
-            session->SteamId = "76561198000000001";
-            session->AccessToken = "token";
-        }
-        co_return session;
-    };
-    services.IsAccessTokenValid = [](const std::string&) { return true; };
+    IdleCardTest::StoredSession(services, !signIn);
     services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
         BadgesResult result;
         result.StatusCode = 200;
@@ -160,16 +151,9 @@ int main(int argc, char** argv)
     };
 
     RecordingHost host;
-    std::unique_ptr<IdleCardPageViewModel> viewModel;
-    IdleRunner runner(
-        host,
-        [&viewModel]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
-            IdleRunner::BadgeLoader load = viewModel->RunnerBadgeLoader();
-            std::optional<std::vector<IdleGame>> games = co_await load();
-            co_return games;
-        },
-        [] { return IdleRunnerSettings{}; });
-    viewModel = std::make_unique<IdleCardPageViewModel>(runner, host, services);
+    IdleCardTest::IdlePage page(host, services);
+    IdleCardPageViewModel* viewModel = page.ViewModel.get();
+    IdleRunner& runner = page.Runner;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -186,7 +170,7 @@ int main(int argc, char** argv)
     }
     const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
-    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel.get())));
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel)));
     view.show();
     RunFor(300); // the page's first showing checks the session and loads the badges
     if (state == u"qr" || state == u"saved") {

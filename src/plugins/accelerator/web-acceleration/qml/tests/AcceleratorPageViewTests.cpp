@@ -7,11 +7,9 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/ProxySettingsPageViewModel.h"
 
 #include "ControllerFixture.h"
+#include "ProgramTexts.h"
 
 #include "ui-kit/controls/ThemeVariant.h"
-#include "ui-kit/texts/Strings.h"
-
-#include "plugin-api/PluginTexts.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 
@@ -31,6 +29,7 @@ namespace {
 using namespace Veyra::Zentrix::Plugins::Accelerator;
 using ControllerTest::World;
 using LumoraTest::Await;
+using LumoraTest::ProgramTexts;
 using Veyra::Zentrix::WebService::ScriptDTO;
 using Veyra::Zentrix::WebService::ScriptIPCDTO;
 
@@ -78,23 +77,6 @@ ScriptDTO Script(const char* name, const char* icon)
     script.IconUrl = icon;
     return script;
 }
-
-// The program's own texts in a language while it stands; the English ones of the views after.
-struct ProgramTexts {
-    explicit ProgramTexts(const char* language)
-    {
-        using Veyra::Zentrix::Client::Resources::Strings;
-        Strings::SetCulture(QLocale(QString::fromLatin1(language)));
-        Veyra::Zentrix::Plugins::PluginTexts::SetLookup([](QStringView key) { return Strings::GetString(key); });
-    }
-    ~ProgramTexts()
-    {
-        Veyra::Zentrix::Plugins::PluginTexts::SetLookup({});
-        Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
-    }
-    ProgramTexts(const ProgramTexts&) = delete;
-    ProgramTexts& operator=(const ProgramTexts&) = delete;
-};
 
 class PageViewTest : public ::testing::Test
 {

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The idle card page under the offscreen platform, signed in with sample badges, in English and
+// Chinese: the games' rows line up, column by column, whatever each row's values.
+#include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
+
+#include "IdlePageFixture.h"
+#include "IdleSettingsFixture.h"
+#include "ProgramTexts.h"
+#include "QtTestSupport.h"
+#include "QuickTestSupport.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
+using LumoraTest::WaitUntil;
+using Veyra::SteamClient::Badge;
+using Veyra::SteamClient::BadgesResult;
+using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
+
+class NoChildren final : public IIdleAppHost
+{
+public:
+    bool StartIdleApp(std::uint32_t) override { return true; }
+    void StopIdleApp(std::uint32_t) override {}
+    bool IsIdleAppRunning(std::uint32_t) const override { return false; }
+};
+
+Badge Sample(std::uint32_t id, const char* name, double hours, int cards)
+{
+    Badge badge;
+    badge.AppId = id;
+    badge.AppName = name;
+    badge.HoursPlayed = hours;
+    badge.CardsRemaining = cards;
+    badge.RegularAvgPrice = Veyra::Common::Decimal::Parse("0.10");
+    return badge;
+}
+
+class IdleGamesView : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(IdleGamesView, TheRowsColumnsLineUp)
+{
+    const LumoraTest::ProgramTexts texts(GetParam());
+    QTemporaryDir settingsFolder;
+    IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
+    IdleCardServices services;
+    IdleCardTest::StoredSession(services);
+    // Values of different widths, and one game left out (its button reads "Allow").
+    services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
+        BadgesResult result;
+        result.StatusCode = 200;
+        result.Info = Veyra::SteamClient::UserIdleInfo{};
+        result.Info->UserName = "alice";
+        result.Badges = std::vector<Badge>{Sample(620, "Portal 2", 114.2, 13), Sample(730, "Counter-Strike 2", 1.1, 1),
+                                           Sample(570, "Dota 2", 0.4, 4)};
+        co_return result;
+    };
+    services.GetPrivateGameAppIds = [](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
+        std::pair<std::vector<std::uint32_t>, int> answer{{}, 200};
+        co_return answer;
+    };
+    NoChildren host;
+    IdleCardTest::IdlePage page(host, services);
+    IdleCardPageViewModel* viewModel = page.ViewModel.get();
+
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(
+        window, QSize(1000, 680), QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml")),
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel))}}));
+    // The left edge of each column's items in the window, one value per row.
+    const auto edges = [&](const char* name, bool right) {
+        std::set<int> found;
+        for (auto* item : LumoraTest::ItemsNamed(window.rootObject(), QString::fromLatin1(name)))
+            if (item->isVisible())
+                found.insert(qRound(item->mapToScene({right ? item->width() : 0, 0}).x()));
+        return found;
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] { return LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("cardsLeft")).size() == 3; }));
+    viewModel->toggleBlacklist(570);
+    ASSERT_TRUE(WaitUntil([&] {
+        return edges("leaveOut", false).size() == 1 && edges("cardsLeft", false).size() == 1;
+    })) << "the cards left start at "
+        << testing::PrintToString(edges("cardsLeft", false)) << ", the last buttons at "
+        << testing::PrintToString(edges("leaveOut", false));
+    EXPECT_EQ(edges("played", true).size(), 1U)
+        << "the played times end at " << testing::PrintToString(edges("played", true));
+    EXPECT_EQ(edges("runFirst", false).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, IdleGamesView, ::testing::Values("en", "zh-Hans"));
+
+} // namespace
