@@ -139,7 +139,8 @@ PageBase {
         required property var modelData
         objectName: "setting:" + modelData.key
         label: modelData.label
-        value: Math.round(slider.value * 100) + " %"
+        // "80%" in English and Chinese alike: no space before the sign.
+        value: Math.round(slider.value * 100) + "%"
         Slider {
             id: slider
             objectName: "slider:" + sliderRow.modelData.key

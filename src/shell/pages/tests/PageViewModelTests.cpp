@@ -355,6 +355,35 @@ TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
     EXPECT_EQ(writes, 2);
 }
 
+// A list's items are read in the UI language whenever the page reads its choices, also where the
+// options were made before the language was set; a name that is no text stays as it is.
+TEST_F(SettingsPageTest, ChoiceItemsReadInTheLanguageOfTheirReading)
+{
+    SettingsPageViewModel::ListOption channel;
+    channel.Key = QStringLiteral("UpdateChannel");
+    channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
+    channel.Items = {QVariantMap{{QStringLiteral("value"), 0},
+                                 {QStringLiteral("nameKey"), QStringLiteral("UpdateChannelType_Auto")}},
+                     QVariantMap{{QStringLiteral("value"), 1}, {QStringLiteral("name"), QStringLiteral("GitHub")}}};
+    channel.Get = [] { return 0; };
+    options.Lists.push_back(channel);
+    Strings::SetCulture(QLocale(QStringLiteral("en")));
+    SettingsPageViewModel model(options);
+    struct Case {
+        const char* culture;
+        QString first;
+    };
+    for (const Case& c : {Case{"zh-Hans", QStringLiteral("自动")}, Case{"en", QStringLiteral("Auto")}}) {
+        SCOPED_TRACE(c.culture);
+        Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        const QVariantList items = model.Choices().value(0).toMap().value(QStringLiteral("items")).toList();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items[0].toMap().value(QStringLiteral("name")).toString(), c.first);
+        EXPECT_EQ(items[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("GitHub"));
+    }
+    Strings::SetCulture(std::nullopt);
+}
+
 // The theme, the accent swatches, the start page and the menu order, over stored values of the
 // test's own.
 TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
