@@ -144,6 +144,54 @@ TEST(HomePage, SaysOnceWhereTheServiceIsSetAndOffersARetryOnlyAfterAFailure)
     EXPECT_FALSE(configured.ArticlesRetryable());
 }
 
+// A service that cannot be reached is said once, by the articles card with its retry, in the UI
+// language's punctuation; a banner failure beside loaded articles is said by the banner row.
+TEST(HomePage, AnUnreachableServiceIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        bool articlesFail;
+        bool bannersFail;
+        bool articlesSay;
+        bool bannersSay;
+    };
+    const Case cases[] = {{"both fail", true, true, true, false},
+                          {"only the banners fail", false, true, false, true},
+                          {"only the articles fail", true, false, true, false}};
+    Strings::SetCulture(QLocale(QStringLiteral("zh-Hans")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomePageViewModel::Options options;
+        options.Order = [&c]() -> QCoro::Task<ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>> {
+            if (c.articlesFail) {
+                co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(ApiRspCode::ClientException);
+            }
+            Veyra::Common::PagedModel<ArticleItemDTO> page;
+            page.DataSource.emplace_back();
+            co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(page);
+        };
+        options.Advertisements = [&c](AdvertisementType) -> QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> {
+            if (c.bannersFail) {
+                co_return ApiRsp<std::vector<AdvertisementDTO>>(ApiRspCode::ClientException);
+            }
+            co_return ApiRsp<std::vector<AdvertisementDTO>>(std::vector<AdvertisementDTO>(1));
+        };
+        HomePageViewModel model(options);
+        int announced = 0;
+        QObject::connect(&model, &HomePageViewModel::BannersMessageChanged, [&announced] { ++announced; });
+        Await(model.GetServerContent());
+        EXPECT_EQ(!model.ArticlesMessage().isEmpty(), c.articlesSay) << model.ArticlesMessage().toStdString();
+        EXPECT_EQ(!model.BannersMessage().isEmpty(), c.bannersSay) << model.BannersMessage().toStdString();
+        EXPECT_GT(announced, 0);
+        for (const QString& message : {model.ArticlesMessage(), model.BannersMessage()}) {
+            if (!message.isEmpty()) {
+                EXPECT_TRUE(message.endsWith(QStringLiteral("（1006）"))) << message.toStdString();
+            }
+        }
+    }
+    Strings::SetCulture(std::nullopt);
+}
+
 // ---- settings ----
 
 class SettingsPageTest : public ::testing::Test
