@@ -691,9 +691,22 @@ TEST(AboutPage, SixteenLinksInOrderAndTheRealLibraries)
     EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
     EXPECT_EQ(links[3].Url, QStringLiteral("https://site.example/changelog"));
     EXPECT_EQ(links[10].Url, QStringLiteral("https://site.example/account/center/safe"));
-    EXPECT_EQ(links[11].Text, Strings::BugReport() + QStringLiteral("(GitHub)"));
     EXPECT_TRUE(links[11].Url.endsWith(u"/issues"));
-    EXPECT_TRUE(links[15].Text.endsWith(u" (Gitee)"));
+    // The site in the language's own brackets, a space before the English one.
+    struct Named {
+        const char* culture;
+        QString bug;
+        QString source;
+    };
+    for (const Named& c : {Named{"en", QStringLiteral("Report a bug (GitHub)"), QStringLiteral("Source code (Gitee)")},
+                           Named{"zh-Hans", QStringLiteral("反馈问题（GitHub）"), QStringLiteral("源代码（Gitee）")}}) {
+        SCOPED_TRACE(c.culture);
+        Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        const std::vector<HyperlinkItem> named = model.GetHyperlinks();
+        EXPECT_EQ(named[11].Text, c.bug);
+        EXPECT_EQ(named[15].Text, c.source);
+    }
+    Strings::SetCulture(std::nullopt);
     for (const HyperlinkItem& link : links) {
         EXPECT_FALSE(link.Url.startsWith(u"ms-windows-store:")) << link.Url.toStdString();
     }
