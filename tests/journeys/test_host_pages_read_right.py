@@ -75,3 +75,46 @@ def test_the_cleaner_dates_follow_the_ui_language(session, chosen):
     run.picture(window, f"cleaner-dates-{chosen or 'desktop'}")
     assert not [d for d in dates if re.search(r"[A-Za-z]", d)], dates
     assert run.terminate() == 0
+
+
+NOTICES = [
+    {"Title": "计划维护：12 月 30 日", "Content": "02:00 至 04:00 无法登录。",
+     "MessageLink": "http://127.0.0.1:9/notice/1", "PushTime": "2026-12-22T09:00:00+00:00"},
+    {"Title": "欢迎使用", "Content": "感谢试用。", "MessageLink": "http://127.0.0.1:9/notice/2",
+     "PushTime": "2026-12-03T09:00:00+00:00"},
+]
+
+
+def within(item, window):
+    return (item["x"] >= window["x"] - 1 and item["y"] >= window["y"] - 1
+            and item["x"] + item["width"] <= window["x"] + window["width"] + 1
+            and item["y"] + item["height"] <= window["y"] + window["height"] + 1)
+
+
+def test_the_bell_flyout_and_the_account_menu_fit_the_smallest_window_in_chinese(session):
+    scenario = world.service.default_scenario()
+    scenario["notices"] = NOTICES
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        session.settings("GeneralSettings", MessagePopupNotification=False)
+        session.settings("UISettings", Language="zh-Hans",
+                         WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+        run = session.start()
+        window = started(run)
+        run.click(run.item(window, objectName="noticesButton"))
+        run.item(window, text=NOTICES[0]["Title"], what="the notice in the flyout")
+        flyout = run.item(window, objectName="noticesFlyoutContent", what="the notices flyout")
+        run.picture(window, "notices-flyout-smallest-chinese")
+        root = {"x": 0, "y": 0, "width": window["width"], "height": window["height"]}
+        assert within(flyout, root), (flyout, window)
+        run.key("Escape", window)
+        run.gone(window, objectName="noticesFlyoutContent", what="the flyout to close")
+
+        run.click(run.item(window, objectName="accountButton"))
+        entry = run.item(window, objectName="accountEntry:signIn", what="the sign-in entry")
+        entries = [i for i in run.find(window) if i["objectName"].startswith("accountEntry:")]
+        run.picture(window, "account-menu-smallest-chinese")
+        assert entries and all(within(e, root) for e in entries), (entries, window)
+        assert entry["text"].strip() and not any("a" <= c.lower() <= "z" for c in entry["text"]), entry
+        run.key("Escape", window)
+        assert run.terminate() == 0
