@@ -2,6 +2,7 @@
 // The shell's helpers as the views reach them, in a real window (offscreen): the converters
 // singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
 // classes, the visibility subscription; and the view each host view model is shown with.
+#include "shell/pages/AboutPageViewModel.h"
 #include "shell/shell/BitmapAssetImageProvider.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
@@ -14,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +259,48 @@ TEST(ShellQmlTest, TheQmlSubscriptionStartsWhenItsControlIsInAWindow)
     box->setVisible(false);
     inner->setVisible(false);
     EXPECT_EQ(host.Root->property("changes").toInt(), 0);
+}
+
+// The About page in the smallest main window's page frame: the library names keep to the room
+// their longest one needs, and the project links read whole.
+TEST(AboutPageViewTest, TheLibraryLinksReadWholeInTheSmallestWindow)
+{
+    Pages::AboutPageViewModel model{Pages::AboutPageViewModel::Options()};
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(456, 460);
+    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/AboutPage.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QStringList cut;
+    int links = 0;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        const QString text = item->property("text").toString();
+        if (text.startsWith(u"https://") && item->property("truncated").isValid()) {
+            ++links;
+            if (item->property("truncated").toBool()) {
+                cut.append(text);
+            }
+        }
+        for (QQuickItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        cut.clear();
+        links = 0;
+        walk(view.rootObject());
+        return links > 0;
+    }));
+    // The longest ones may need more than the page has; these do not.
+    for (const char* link : {"https://github.com/qcoro/qcoro", "https://github.com/facebook/zstd",
+                             "https://github.com/google/brotli", "https://curl.se/libcurl/"}) {
+        EXPECT_FALSE(cut.contains(QString::fromLatin1(link))) << cut.join(u' ').toStdString();
+    }
 }
 
 TEST(ViewDispatchTest, HostViewModelsGetTheirViewsAndNothingElseDoes)
