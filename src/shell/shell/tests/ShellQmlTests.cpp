@@ -3,12 +3,16 @@
 // singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
 // classes, the visibility subscription; and the view each host view model is shown with.
 #include "shell/pages/AboutPageViewModel.h"
+#include "shell/pages/DebugPageViewModel.h"
 #include "shell/shell/BitmapAssetImageProvider.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
 #include "shell/shell/ShellQmlTypes.h"
 #include "shell/shell/ViewLocator.h"
 #include "ui-kit/controls/VisualVisibilitySubscription.h"
+#include "ui-kit/texts/Strings.h"
+
+#include "QuickHost.h"
 
 #include <QFile>
 #include <QImage>
@@ -301,6 +305,30 @@ TEST(AboutPageViewTest, TheLibraryLinksReadWholeInTheSmallestWindow)
                              "https://github.com/google/brotli", "https://curl.se/libcurl/"}) {
         EXPECT_FALSE(cut.contains(QString::fromLatin1(link))) << cut.join(u' ').toStdString();
     }
+}
+
+// The debug page's command line hints its form in the UI language.
+TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
+{
+    struct Case {
+        const char* culture;
+        const char* hint;
+    };
+    for (const Case& c : {Case{"en", "/command"}, Case{"zh-Hans", "/命令"}}) {
+        SCOPED_TRACE(c.culture);
+        Resources::Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        Pages::DebugPageViewModel model{Pages::DebugPageViewModel::Options()};
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        InstallShellQml(*view.engine());
+        view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
+        view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/DebugPage.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        QQuickItem* line = Testing::FindNamedItem(view.rootObject(), QStringLiteral("commandLine"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->property("placeholderText").toString(), QString::fromUtf8(c.hint));
+    }
+    Resources::Strings::SetCulture(std::nullopt);
 }
 
 TEST(ViewDispatchTest, HostViewModelsGetTheirViewsAndNothingElseDoes)
