@@ -4,6 +4,7 @@
 // classes, the visibility subscription; and the view each host view model is shown with.
 #include "shell/pages/AboutPageViewModel.h"
 #include "shell/pages/DebugPageViewModel.h"
+#include "shell/pages/SettingsPageViewModel.h"
 #include "shell/shell/BitmapAssetImageProvider.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
@@ -329,6 +330,33 @@ TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
         EXPECT_EQ(line->property("placeholderText").toString(), QString::fromUtf8(c.hint));
     }
     Resources::Strings::SetCulture(std::nullopt);
+}
+
+// A drop-down list of the settings page too narrow for its name ends it in "…" at the smallest
+// window, where a text field would cut it off mid-letter with no sign.
+TEST(SettingsPageViewTest, ANameTooLongForItsListEndsInAnEllipsis)
+{
+    Pages::SettingsPageViewModel::Options options;
+    options.GetLanguage = [] { return std::optional<QString>(QStringLiteral("zh-Hans")); };
+    Pages::SettingsPageViewModel model(options);
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(456, 460);
+    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/SettingsPage.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem* language = Testing::FindNamedItem(view.rootObject(), QStringLiteral("language"));
+    ASSERT_NE(language, nullptr);
+    auto* shown = language->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->property("text").toString(), QStringLiteral("Chinese (Simplified)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() > 0; }));
+    EXPECT_EQ(shown->property("elide").toInt(), static_cast<int>(Qt::ElideRight));
+    EXPECT_EQ(shown->property("truncated").toBool(), shown->property("implicitWidth").toReal() > shown->width());
 }
 
 TEST(ViewDispatchTest, HostViewModelsGetTheirViewsAndNothingElseDoes)
