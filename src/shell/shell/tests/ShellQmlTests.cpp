@@ -266,21 +266,30 @@ TEST(ShellQmlTest, TheQmlSubscriptionStartsWhenItsControlIsInAWindow)
     EXPECT_EQ(host.Root->property("changes").toInt(), 0);
 }
 
+// A host page with its view model in a window of the page frame's size at the smallest main
+// window (456 x 460), shown; false when the page does not load or does not appear.
+bool ShowHostPage(QQuickView& view, const char* page, QObject* model)
+{
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(456, 460);
+    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/") + QString::fromLatin1(page) + QStringLiteral(".qml")));
+    if (view.status() != QQuickView::Ready) {
+        return false;
+    }
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 // The About page in the smallest main window's page frame: the library names keep to the room
 // their longest one needs, and the project links read whole.
 TEST(AboutPageViewTest, TheLibraryLinksReadWholeInTheSmallestWindow)
 {
     Pages::AboutPageViewModel model{Pages::AboutPageViewModel::Options()};
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    InstallShellQml(*view.engine());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(456, 460);
-    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/AboutPage.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ShowHostPage(view, "AboutPage", &model));
     QStringList cut;
     int links = 0;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -320,11 +329,7 @@ TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
         Resources::Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
         Pages::DebugPageViewModel model{Pages::DebugPageViewModel::Options()};
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        InstallShellQml(*view.engine());
-        view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
-        view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/DebugPage.qml")));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
+        ASSERT_TRUE(ShowHostPage(view, "DebugPage", &model));
         QQuickItem* line = Testing::FindNamedItem(view.rootObject(), QStringLiteral("commandLine"));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->property("placeholderText").toString(), QString::fromUtf8(c.hint));
@@ -340,15 +345,7 @@ TEST(SettingsPageViewTest, ANameTooLongForItsListEndsInAnEllipsis)
     options.GetLanguage = [] { return std::optional<QString>(QStringLiteral("zh-Hans")); };
     Pages::SettingsPageViewModel model(options);
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    InstallShellQml(*view.engine());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(456, 460);
-    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&model)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/SettingsPage.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ShowHostPage(view, "SettingsPage", &model));
     QQuickItem* language = Testing::FindNamedItem(view.rootObject(), QStringLiteral("language"));
     ASSERT_NE(language, nullptr);
     auto* shown = language->property("contentItem").value<QQuickItem*>();
