@@ -127,6 +127,12 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
         "Text { id: latin; font.pixelSize: 20; wrapMode: Text.Wrap; text: latinProbe.text;"
         " width: latinProbe.implicitWidth - 8 }\n"
         "LoneCharacterGuard { id: latinGuard; target: latin }\n"
+        "Text { id: stopProbe; font.pixelSize: 20; text: probe.text + \"\u3002\" }\n"
+        "Text { id: stopped; objectName: \"stopped\"; font.pixelSize: 20; wrapMode: Text.Wrap; text: stopProbe.text;"
+        " width: stopProbe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: stopGuard; target: stopped }\n"
+        "property real stoppedLast: stopGuard.lastLineWidth\n"
+        "property real stoppedInset: stopGuard.inset\n"
         "property real keptLast: guard.lastLineWidth\n"
         "property real keptInset: guard.inset\n"
         "property real latinInset: latinGuard.inset }");
@@ -139,6 +145,10 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
     EXPECT_GE(host.Item->property("keptLast").toDouble(), 2 * 20 - 1) << "two characters on the last line";
     EXPECT_EQ(kept->property("text").toString(), QString::fromUtf8("打开证书所在文件夹"));
     EXPECT_EQ(host.Item->property("latinInset").toDouble(), 0);
+    // One character with its full stop is alone too: the last line takes one more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Item->property("stoppedInset").toDouble() > 0; }))
+        << "the last line held " << host.Item->property("stoppedLast").toDouble() << " pixels";
+    EXPECT_GE(host.Item->property("stoppedLast").toDouble(), 3 * 20 - 1) << "two characters and the stop";
     // Room for the whole text: one line, laid out as it comes.
     kept->setWidth(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept->property("lineCount").toInt() == 1; }));

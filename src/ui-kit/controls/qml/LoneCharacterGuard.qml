@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a wrapped Chinese, Japanese or Korean text from ending with one character alone on its
-// last line ("打开证书所在文件" over "夹"): when the last line holds less than two characters, the
+// last line ("打开证书所在文件" over "夹", or over "夹。" with its full stop): when the last line holds less than two characters, the
 // lines are laid out narrower by about one character, so that the last line takes one more
 // from the line above. The text itself is left as it is; a text in other scripts, or one on a
 // single line, is not touched.
@@ -22,8 +22,11 @@ QtObject {
         if (!target || !eastAsian || inset > 0 || target.lineCount < 2 || target.width <= 0)
             return
         const em = target.font.pixelSize > 0 ? target.font.pixelSize : 14
-        if (lastLineWidth > 0 && lastLineWidth < em * 1.6) {
-            inset = Math.min(em * 1.2, target.width / 3)
+        // A character with the full stop or comma after it ("级。") is as alone as one without.
+        const closing = /[\u3001\u3002\uFF01\uFF09\uFF0C\uFF1A\uFF1B\uFF1F\u300D\u300F\u201D\u300B]$/.test(target.text)
+        if (lastLineWidth > 0 && lastLineWidth < em * (closing ? 2.6 : 1.6)) {
+            // The stop never starts a line, so the line above may keep up to a character of room.
+            inset = Math.min(em * (closing ? 2.2 : 1.2), target.width / 3)
             target.forceLayout()
         }
     }
