@@ -109,17 +109,18 @@ std::vector<HyperlinkItem> AboutPageViewModel::GetHyperlinks() const
     if (hasSite) {
         links.push_back({Strings::DelAccount(), page("/account/center/safe"), {}});
     }
-    links.push_back(
-        {Strings::BugReport() + QStringLiteral("(GitHub)"), options_.GitHubRepository + QStringLiteral("/issues"), {}});
-    links.push_back(
-        {Strings::BugReport() + QStringLiteral("(Gitee)"), options_.GiteeRepository + QStringLiteral("/issues"), {}});
+    // "Report a bug (GitHub)", "反馈问题（GitHub）": the site named in the language's brackets.
+    const auto on = [](const QString& text, const char* site) {
+        return Strings::Format(u"About_LinkOn__", text, QString::fromLatin1(site));
+    };
+    links.push_back({on(Strings::BugReport(), "GitHub"), options_.GitHubRepository + QStringLiteral("/issues"), {}});
+    links.push_back({on(Strings::BugReport(), "Gitee"), options_.GiteeRepository + QStringLiteral("/issues"), {}});
     const QString sourceCode = Strings::GetString(u"About_SourceCode").value_or(QStringLiteral("Source code"));
-    links.push_back(
-        {Strings::GetString(u"About_Translate").value_or(QStringLiteral("Crowdin")) + QStringLiteral(" (Crowdin)"),
-         options_.CrowdinProject,
-         {}});
-    links.push_back({sourceCode + QStringLiteral(" (GitHub)"), options_.GitHubRepository, {}});
-    links.push_back({sourceCode + QStringLiteral(" (Gitee)"), options_.GiteeRepository, {}});
+    links.push_back({on(Strings::GetString(u"About_Translate").value_or(QStringLiteral("Help translate")), "Crowdin"),
+                     options_.CrowdinProject,
+                     {}});
+    links.push_back({on(sourceCode, "GitHub"), options_.GitHubRepository, {}});
+    links.push_back({on(sourceCode, "Gitee"), options_.GiteeRepository, {}});
     return links;
 }
 

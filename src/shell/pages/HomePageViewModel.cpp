@@ -22,6 +22,11 @@ QString FromText(const WebService::Text& text)
 
 HomePageViewModel::HomePageViewModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
+    // The banner row's failure shows only beside articles that loaded (see BannersMessage).
+    for (auto changed : {&HomePageViewModel::NavigationBannersChanged, &HomePageViewModel::ArticlesChanged,
+                         &HomePageViewModel::IsArticlesLoadingChanged}) {
+        connect(this, changed, this, &HomePageViewModel::BannersMessageChanged);
+    }
     if (!options_.Order && !options_.Advertisements) {
         serviceMessage_ = Strings::Format(u"Home_ServiceNotConfigured", options_.ServiceSettingsFile);
     }
@@ -71,7 +76,7 @@ QString FailureText(QStringView key, WebService::ApiRspCode code, const std::opt
 {
     const QString reason = message && !message->empty() ? QString::fromStdString(*message)
                                                         : QStringLiteral("%1").arg(static_cast<int>(code));
-    return Strings::GetString(key).value_or(QString()) + QStringLiteral(" (") + reason + QLatin1Char(')');
+    return Strings::Format(u"Home_FailureReason", Strings::GetString(key).value_or(QString()), reason);
 }
 
 } // namespace
@@ -159,6 +164,12 @@ QCoro::Task<> HomePageViewModel::LoadBanners()
         }
     }
     SetFlag(isBannersLoading_, false, &HomePageViewModel::IsBannersLoadingChanged);
+}
+
+QString HomePageViewModel::BannersMessage() const
+{
+    // A service that cannot be reached is said once, by the articles card with its retry.
+    return isArticlesLoading_ || articlesRetryable_ ? QString() : bannersMessage_;
 }
 
 void HomePageViewModel::navgationToMenuPage(const QString& pageType)

@@ -41,9 +41,10 @@ class HomePageViewModel : public QObject, public MenuItemViewModel
     Q_PROPERTY(bool isBannersLoading READ IsBannersLoading NOTIFY IsBannersLoadingChanged)
     // What the articles card says instead of articles once loading ended: that there are none,
     // or that the service cannot be reached (with its reason); empty while loading and when
-    // articles are shown. The same for the banner row.
+    // articles are shown. The same for the banner row, which says nothing while the articles load
+    // or when they failed too: the person reads of the unreachable service once.
     Q_PROPERTY(QString articlesMessage READ ArticlesMessage NOTIFY ArticlesChanged)
-    Q_PROPERTY(QString bannersMessage READ BannersMessage NOTIFY NavigationBannersChanged)
+    Q_PROPERTY(QString bannersMessage READ BannersMessage NOTIFY BannersMessageChanged)
     // True where loading the articles failed, so that a retry may help.
     Q_PROPERTY(bool articlesRetryable READ ArticlesRetryable NOTIFY ArticlesChanged)
     // The page's one message when no service address is configured (what needs one and where it
@@ -74,7 +75,7 @@ public:
     QString Name() const override;
     QVariantList Articles() const { return articles_; }
     const QString& ArticlesMessage() const noexcept { return articlesMessage_; }
-    const QString& BannersMessage() const noexcept { return bannersMessage_; }
+    QString BannersMessage() const;
     bool ArticlesRetryable() const noexcept { return articlesRetryable_; }
     const QString& ServiceMessage() const noexcept { return serviceMessage_; }
     QVariantList NavigationBanners() const { return banners_; }
@@ -92,6 +93,7 @@ public:
 signals:
     void ArticlesChanged();
     void NavigationBannersChanged();
+    void BannersMessageChanged();
     void IsArticlesLoadingChanged();
     void IsShopsLoadingChanged();
     void IsBannersLoadingChanged();

@@ -232,7 +232,16 @@ QVariantList SettingsPageViewModel::Choices() const
         entry.insert(QStringLiteral("description"),
                      available ? DescriptionOf(option.DescriptionKey, option.AtNextStart)
                                : Strings::GetString(option.UnavailableKey).value_or(option.UnavailableKey));
-        entry.insert(QStringLiteral("items"), option.Items);
+        QVariantList items;
+        for (const QVariant& item : option.Items) {
+            QVariantMap map = item.toMap();
+            const QString nameKey = map.value(QStringLiteral("nameKey")).toString();
+            if (!nameKey.isEmpty()) {
+                map.insert(QStringLiteral("name"), Strings::GetString(nameKey).value_or(nameKey));
+            }
+            items.append(map);
+        }
+        entry.insert(QStringLiteral("items"), items);
         entry.insert(QStringLiteral("available"), available);
         const int value = option.Get ? option.Get() : 0;
         int index = 0;

@@ -108,8 +108,10 @@ public:
         // otherwise. The owner calls NotifyChoicesChanged when the answer may have changed.
         std::function<bool()> Available;
     };
-    // A choice from a list: its items ({value, name} each), how the chosen value is read and
-    // stored; one that this system cannot give is shown switched off with the reason.
+    // A choice from a list: its items ({value, nameKey} each: the key of the item's text in the
+    // tables, read in the UI language each time the choices are read; or {value, name} for a
+    // name that is no text, such as "GitHub"), how the chosen value is read and stored; one that
+    // this system cannot give is shown switched off with the reason.
     struct ListOption {
         QString Key;
         QString Section;

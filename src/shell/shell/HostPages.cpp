@@ -270,10 +270,9 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
         addSwitch(QStringLiteral("WindowBackgroundCustomImage"), QStringLiteral("background"),
                   QStringLiteral("Settings_UI_CustomBackgroundImage"), QString(),
                   &UISettings::WindowBackgroundCustomImage(), false);
-        const auto item = [](int value, const QString& key, const QString& fallback) {
-            return QVariant(
-                QVariantMap{{QStringLiteral("value"), value},
-                            {QStringLiteral("name"), Resources::Strings::GetString(key).value_or(fallback)}});
+        // The item's text is read from the tables whenever the page reads its choices.
+        const auto item = [](int value, const QString& key) {
+            return QVariant(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("nameKey"), key}});
         };
         {
             List channel;
@@ -281,10 +280,10 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
             channel.Section = QStringLiteral("general");
             channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
             channel.AtNextStart = false;
-            channel.Items = {item(0, QStringLiteral("UpdateChannelType_Auto"), QStringLiteral("Auto")),
-                             item(1, QStringLiteral("UpdateChannelType_GitHub"), QStringLiteral("GitHub")),
-                             item(2, QStringLiteral("UpdateChannelType_Gitee"), QStringLiteral("Gitee")),
-                             item(255, QStringLiteral("UpdateChannelType_Official"), QStringLiteral("Official"))};
+            channel.Items = {item(0, QStringLiteral("UpdateChannelType_Auto")),
+                             item(1, QStringLiteral("UpdateChannelType_GitHub")),
+                             item(2, QStringLiteral("UpdateChannelType_Gitee")),
+                             item(255, QStringLiteral("UpdateChannelType_Official"))};
             channel.Get = [] { return static_cast<int>(GeneralSettings::UpdateChannel().Value()); };
             channel.Set = [](int value) {
                 GeneralSettings::UpdateChannel().SetValue(static_cast<WebService::UpdateChannelType>(value));
@@ -302,9 +301,8 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
             for (const QVariant& entry : Pages::SettingsPageViewModel::Materials()) {
                 const QVariantMap map = entry.toMap();
                 const int value = map.value(QStringLiteral("value")).toInt();
-                material.Items.append(item(
-                    value, QStringLiteral("WindowBackgroundMaterial_") + map.value(QStringLiteral("name")).toString(),
-                    map.value(QStringLiteral("name")).toString()));
+                material.Items.append(item(value, QStringLiteral("WindowBackgroundMaterial_") +
+                                                      map.value(QStringLiteral("name")).toString()));
             }
             material.Get = [] { return static_cast<int>(UISettings::WindowBackgroundMaterial().Value()); };
             material.Set = [](int value) {
@@ -317,11 +315,10 @@ Pages::SettingsPageViewModel::Options HostPages::SettingsOptions()
             stretch.Key = QStringLiteral("WindowBackgroundCustomImageStretch");
             stretch.Section = QStringLiteral("background");
             stretch.LabelKey = QStringLiteral("Settings_UI_BackgroundImageStretch");
-            stretch.Items = {
-                item(1, QStringLiteral("ImageStretchMode_Fill"), QStringLiteral("Fill")),
-                item(0, QStringLiteral("ImageStretchMode_None"), QStringLiteral("None")),
-                item(2, QStringLiteral("ImageStretchMode_Uniform"), QStringLiteral("Uniform")),
-                item(3, QStringLiteral("ImageStretchMode_UniformToFill"), QStringLiteral("Uniform to fill"))};
+            stretch.Items = {item(1, QStringLiteral("ImageStretchMode_Fill")),
+                             item(0, QStringLiteral("ImageStretchMode_None")),
+                             item(2, QStringLiteral("ImageStretchMode_Uniform")),
+                             item(3, QStringLiteral("ImageStretchMode_UniformToFill"))};
             stretch.Get = [] { return static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value()); };
             stretch.Set = [](int value) {
                 UISettings::WindowBackgroundCustomImageStretch().SetValue(static_cast<ImageStretchMode>(value));

@@ -91,6 +91,18 @@ State& Current()
     return *StatePointer();
 }
 
+// The locale of the culture's language, script and territory from Qt's own data. The machine's
+// locale (QLocale::system()) takes its language from LANGUAGE but its date, time and number forms
+// from LC_TIME and LC_NUMERIC, so that a Chinese UI under LC_ALL=C.UTF-8 would read "31 Dec 2026":
+// every view formats in the UI language instead.
+QLocale LanguageLocale(const QLocale& culture)
+{
+    if (culture.language() == QLocale::C) {
+        return culture;
+    }
+    return QLocale(culture.language(), culture.script(), culture.territory());
+}
+
 QLocale TextCulture()
 {
     return Strings::Culture().value_or(Current().defaultUICulture);
@@ -165,7 +177,7 @@ QString ResourceService::InitializeLanguage(const std::optional<QString>& cultur
     State& state = Current();
     const QLocale culture = TryGetCultureInfo(cultureName, state.defaultUICulture);
     Strings::SetCulture(culture);
-    QLocale::setDefault(culture);
+    QLocale::setDefault(LanguageLocale(culture));
     Veyra::Common::Texts::UICulture::SetChain(Strings::ChainOf(culture));
     const QString accept = CultureInfoExtensions::GetAcceptLanguage(culture);
     const QString steam = GetCurrentCultureSteamLanguageName();

@@ -95,6 +95,25 @@ NumberFormatInfo QStringExtensions::ToNumberFormatInfo(const QLocale& culture)
     info.NegativeSign = Utf8(culture.negativeSign());
     info.PositiveSign = Utf8(culture.positiveSign());
     info.PercentSymbol = Utf8(culture.percent());
+    // "12.5%" where the language writes the sign against the number (English, Chinese, Japanese,
+    // Korean, Italian, ...); "12,5 %" where it sets a space before it.
+    switch (culture.language()) {
+    case QLocale::German:
+    case QLocale::French:
+    case QLocale::Russian:
+    case QLocale::Spanish:
+    case QLocale::Ukrainian:
+    case QLocale::Polish:
+    case QLocale::Czech:
+    case QLocale::Swedish:
+    case QLocale::Finnish:
+    case QLocale::NorwegianBokmal:
+        break;
+    default:
+        info.PercentPositivePattern = 1;
+        info.PercentNegativePattern = 1;
+        break;
+    }
     const QString currency = culture.currencySymbol();
     if (!currency.isEmpty()) {
         info.CurrencySymbol = Utf8(currency);

@@ -264,8 +264,12 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 30
                     Layout.rightMargin: 30
+                    // Narrows before the row outgrows the page: a fixed 240 beside a long link
+                    // pushed every screen of the page past its right edge.
                     Caption {
+                        objectName: "unexpectedPrompt"
                         text: page.text("User_LoginUnexpectedPrompt")
+                        Layout.fillWidth: true
                         Layout.maximumWidth: 240
                     }
                     LinkButton {

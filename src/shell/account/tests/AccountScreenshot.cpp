@@ -4,6 +4,7 @@
 #include "shell/account/LoginOrRegisterWindowViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
 
+#include "ui-kit/texts/ResourceService.h"
 #include "web-service/client/NoticeService.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,8 @@ std::unique_ptr<WebService::NoticeService> MakeNotices(bool empty)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The UI language as the program takes it when none is chosen in it: from the environment.
+    Veyra::Zentrix::Services::ResourceService::InitializeLanguage(std::nullopt);
     if (argc < 3) {
         std::fprintf(stderr, "usage: account_screenshot <sign-in|sign-in-phone|sign-in-wait|notices|notices-empty> "
                              "<out.png> [theme]\n");

@@ -80,13 +80,19 @@ PageBase {
             objectName: "libraries"
             header: Texts.text("About_OpenSourceLibraries")
             ColumnLayout {
+                id: librariesTable
                 objectName: "librariesTable"
                 Layout.fillWidth: true
                 spacing: 6
+                // The names' column as wide as its longest name needs (at most 160): the links
+                // beside it get the rest, which a narrow window needs for them to read whole.
+                property real nameWidth: libraryHeader.implicitWidth
+                readonly property real nameColumn: Math.min(160, Math.ceil(nameWidth))
                 RowLayout {
-                    spacing: 24
+                    spacing: 16
                     Text {
-                        Layout.preferredWidth: 160
+                        id: libraryHeader
+                        Layout.preferredWidth: librariesTable.nameColumn
                         text: Texts.text("About_Library")
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
@@ -110,10 +116,12 @@ PageBase {
                     delegate: RowLayout {
                         required property var modelData
                         Layout.fillWidth: true
-                        spacing: 24
+                        spacing: 16
                         Text {
-                            Layout.preferredWidth: 160
+                            Layout.preferredWidth: librariesTable.nameColumn
                             text: modelData.text
+                            onImplicitWidthChanged: librariesTable.nameWidth = Math.max(librariesTable.nameWidth, implicitWidth)
+                            Component.onCompleted: librariesTable.nameWidth = Math.max(librariesTable.nameWidth, implicitWidth)
                             color: Theme.textPrimary
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.bodySize

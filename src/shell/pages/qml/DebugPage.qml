@@ -40,7 +40,7 @@ PageBase {
             id: input
             objectName: "commandLine"
             Layout.fillWidth: true
-            placeholderText: "/command"
+            placeholderText: Texts.text("Debug_CommandHint")
             onAccepted: {
                 page.viewModel.run(text)
                 text = ""

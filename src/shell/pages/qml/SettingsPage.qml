@@ -115,6 +115,20 @@ PageBase {
             onToggleRequested: page.viewModel.setSwitch(switchRow.modelData.key, !checked)
         }
     }
+    // The page's drop-down lists: a name longer than the narrow list ends in "…" (the full name
+    // is in the list it opens), where the plain text field would be cut off mid-letter.
+    component ChoiceBox: ComboBox {
+        id: choiceBox
+        contentItem: Text {
+            leftPadding: 12
+            rightPadding: choiceBox.indicator ? choiceBox.indicator.width + choiceBox.spacing : 12
+            text: choiceBox.displayText
+            font: choiceBox.font
+            color: choiceBox.enabled ? Theme.textPrimary : Theme.textSecondary
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+    }
     // A choice from a list of the view model; one this system cannot give is switched off.
     component ListRow: Row2 {
         id: listRow
@@ -122,7 +136,7 @@ PageBase {
         objectName: "setting:" + modelData.key
         label: modelData.label
         description: modelData.description
-        ComboBox {
+        ChoiceBox {
             objectName: "choice:" + listRow.modelData.key
             enabled: listRow.modelData.available
             model: listRow.modelData.items
@@ -139,7 +153,8 @@ PageBase {
         required property var modelData
         objectName: "setting:" + modelData.key
         label: modelData.label
-        value: Math.round(slider.value * 100) + " %"
+        // "80%" in English and Chinese alike: no space before the sign.
+        value: Math.round(slider.value * 100) + "%"
         Slider {
             id: slider
             objectName: "slider:" + sliderRow.modelData.key
@@ -182,7 +197,7 @@ PageBase {
                     objectName: "languageRow"
                     label: page.label("Settings_Language")
                     description: page.label("Settings_Language_RestartRequired")
-                    ComboBox {
+                    ChoiceBox {
                         objectName: "language"
                         model: page.viewModel ? page.viewModel.languages : []
                         textRole: "name"
@@ -195,7 +210,7 @@ PageBase {
                     objectName: "fontRow"
                     label: page.label("Settings_Fonts")
                     description: page.label("Settings_UI_DefaultFonts")
-                    ComboBox {
+                    ChoiceBox {
                         objectName: "font"
                         model: page.viewModel ? page.viewModel.fonts : []
                         textRole: "name"
@@ -211,7 +226,7 @@ PageBase {
                 header: page.label("Settings_UI")
                 Row2 {
                     label: page.label("Settings_UI_StartDefaultPage")
-                    ComboBox {
+                    ChoiceBox {
                         objectName: "startPage"
                         model: page.viewModel ? page.viewModel.menuTabs : []
                         textRole: "name"
@@ -222,7 +237,7 @@ PageBase {
                 }
                 Row2 {
                     label: page.label("Settings_Theme")
-                    ComboBox {
+                    ChoiceBox {
                         objectName: "theme"
                         model: page.viewModel ? page.viewModel.themes : []
                         currentIndex: page.viewModel ? page.viewModel.themeIndex : 0

@@ -7,6 +7,8 @@
 #include "shell/pages/HomePageViewModel.h"
 #include "shell/pages/SettingsPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,15 +90,16 @@ std::unique_ptr<QObject> MakeSettings(const QString& folder)
                        {QStringLiteral("3"), QStringLiteral("Authenticator"), QString(), true}};
     // The main window's menu tabs as the shell lists them, the home tab as the start page.
     options.MenuTabs = [] {
-        const auto tab = [](const char* id, const char* name, const char* icon) {
+        const auto tab = [](const char* id, const char* nameKey, const char* icon) {
             return QVariantMap{{QStringLiteral("id"), QString::fromUtf8(id)},
-                               {QStringLiteral("name"), QString::fromUtf8(name)},
+                               {QStringLiteral("name"),
+                                Client::Resources::Strings::GetString(QString::fromUtf8(nameKey)).value_or(QString())},
                                {QStringLiteral("icon"), QString::fromUtf8(icon)}};
         };
-        return QVariantList{tab("Zentra Dadodev-Welcome", "Home", "home"),
-                            tab("Accelerator-GameAccelerator", "Game accelerator", "globe"),
-                            tab("GameList-GameList", "Game list", "list"),
-                            tab("Authenticator-Authenticator", "Authenticator", "AuthenticatorTOTP")};
+        return QVariantList{tab("Zentra Dadodev-Welcome", "Welcome", "home"),
+                            tab("Accelerator-GameAccelerator", "GameAccelerator", "globe"),
+                            tab("GameList-GameList", "GameList", "list"),
+                            tab("Authenticator-Authenticator", "LocalAuth", "AuthenticatorTOTP")};
     };
     options.GetStartPageId = [] { return std::optional<QString>(); };
     // A sample of the page's own choices, kept in memory.
@@ -122,8 +125,10 @@ std::unique_ptr<QObject> MakeSettings(const QString& folder)
     channel.Key = QStringLiteral("UpdateChannel");
     channel.Section = QStringLiteral("general");
     channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
-    channel.Items = {QVariantMap{{QStringLiteral("value"), 0}, {QStringLiteral("name"), QStringLiteral("Auto")}},
-                     QVariantMap{{QStringLiteral("value"), 1}, {QStringLiteral("name"), QStringLiteral("GitHub")}}};
+    channel.Items = {QVariantMap{{QStringLiteral("value"), 0},
+                                 {QStringLiteral("nameKey"), QStringLiteral("UpdateChannelType_Auto")}},
+                     QVariantMap{{QStringLiteral("value"), 1},
+                                 {QStringLiteral("nameKey"), QStringLiteral("UpdateChannelType_GitHub")}}};
     channel.Get = [] { return 0; };
     channel.Set = [](int) {};
     options.Lists.push_back(channel);
@@ -162,6 +167,8 @@ std::unique_ptr<QObject> MakeDebug()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The UI language as the program takes it when none is chosen in it: from the environment.
+    Veyra::Zentrix::Services::ResourceService::InitializeLanguage(std::nullopt);
     if (argc < 3) {
         std::fprintf(
             stderr,

@@ -144,6 +144,54 @@ TEST(HomePage, SaysOnceWhereTheServiceIsSetAndOffersARetryOnlyAfterAFailure)
     EXPECT_FALSE(configured.ArticlesRetryable());
 }
 
+// A service that cannot be reached is said once, by the articles card with its retry, in the UI
+// language's punctuation; a banner failure beside loaded articles is said by the banner row.
+TEST(HomePage, AnUnreachableServiceIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        bool articlesFail;
+        bool bannersFail;
+        bool articlesSay;
+        bool bannersSay;
+    };
+    const Case cases[] = {{"both fail", true, true, true, false},
+                          {"only the banners fail", false, true, false, true},
+                          {"only the articles fail", true, false, true, false}};
+    Strings::SetCulture(QLocale(QStringLiteral("zh-Hans")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomePageViewModel::Options options;
+        options.Order = [&c]() -> QCoro::Task<ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>> {
+            if (c.articlesFail) {
+                co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(ApiRspCode::ClientException);
+            }
+            Veyra::Common::PagedModel<ArticleItemDTO> page;
+            page.DataSource.emplace_back();
+            co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(page);
+        };
+        options.Advertisements = [&c](AdvertisementType) -> QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> {
+            if (c.bannersFail) {
+                co_return ApiRsp<std::vector<AdvertisementDTO>>(ApiRspCode::ClientException);
+            }
+            co_return ApiRsp<std::vector<AdvertisementDTO>>(std::vector<AdvertisementDTO>(1));
+        };
+        HomePageViewModel model(options);
+        int announced = 0;
+        QObject::connect(&model, &HomePageViewModel::BannersMessageChanged, [&announced] { ++announced; });
+        Await(model.GetServerContent());
+        EXPECT_EQ(!model.ArticlesMessage().isEmpty(), c.articlesSay) << model.ArticlesMessage().toStdString();
+        EXPECT_EQ(!model.BannersMessage().isEmpty(), c.bannersSay) << model.BannersMessage().toStdString();
+        EXPECT_GT(announced, 0);
+        for (const QString& message : {model.ArticlesMessage(), model.BannersMessage()}) {
+            if (!message.isEmpty()) {
+                EXPECT_TRUE(message.endsWith(QStringLiteral("（1006）"))) << message.toStdString();
+            }
+        }
+    }
+    Strings::SetCulture(std::nullopt);
+}
+
 // ---- settings ----
 
 class SettingsPageTest : public ::testing::Test
@@ -353,6 +401,35 @@ TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
     language.reset();
     model.selectLanguage(QString());
     EXPECT_EQ(writes, 2);
+}
+
+// A list's items are read in the UI language whenever the page reads its choices, also where the
+// options were made before the language was set; a name that is no text stays as it is.
+TEST_F(SettingsPageTest, ChoiceItemsReadInTheLanguageOfTheirReading)
+{
+    SettingsPageViewModel::ListOption channel;
+    channel.Key = QStringLiteral("UpdateChannel");
+    channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
+    channel.Items = {QVariantMap{{QStringLiteral("value"), 0},
+                                 {QStringLiteral("nameKey"), QStringLiteral("UpdateChannelType_Auto")}},
+                     QVariantMap{{QStringLiteral("value"), 1}, {QStringLiteral("name"), QStringLiteral("GitHub")}}};
+    channel.Get = [] { return 0; };
+    options.Lists.push_back(channel);
+    Strings::SetCulture(QLocale(QStringLiteral("en")));
+    SettingsPageViewModel model(options);
+    struct Case {
+        const char* culture;
+        QString first;
+    };
+    for (const Case& c : {Case{"zh-Hans", QStringLiteral("自动")}, Case{"en", QStringLiteral("Auto")}}) {
+        SCOPED_TRACE(c.culture);
+        Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        const QVariantList items = model.Choices().value(0).toMap().value(QStringLiteral("items")).toList();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items[0].toMap().value(QStringLiteral("name")).toString(), c.first);
+        EXPECT_EQ(items[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("GitHub"));
+    }
+    Strings::SetCulture(std::nullopt);
 }
 
 // The theme, the accent swatches, the start page and the menu order, over stored values of the
@@ -614,9 +691,22 @@ TEST(AboutPage, SixteenLinksInOrderAndTheRealLibraries)
     EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
     EXPECT_EQ(links[3].Url, QStringLiteral("https://site.example/changelog"));
     EXPECT_EQ(links[10].Url, QStringLiteral("https://site.example/account/center/safe"));
-    EXPECT_EQ(links[11].Text, Strings::BugReport() + QStringLiteral("(GitHub)"));
     EXPECT_TRUE(links[11].Url.endsWith(u"/issues"));
-    EXPECT_TRUE(links[15].Text.endsWith(u" (Gitee)"));
+    // The site in the language's own brackets, a space before the English one.
+    struct Named {
+        const char* culture;
+        QString bug;
+        QString source;
+    };
+    for (const Named& c : {Named{"en", QStringLiteral("Report a bug (GitHub)"), QStringLiteral("Source code (Gitee)")},
+                           Named{"zh-Hans", QStringLiteral("反馈问题（GitHub）"), QStringLiteral("源代码（Gitee）")}}) {
+        SCOPED_TRACE(c.culture);
+        Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        const std::vector<HyperlinkItem> named = model.GetHyperlinks();
+        EXPECT_EQ(named[11].Text, c.bug);
+        EXPECT_EQ(named[15].Text, c.source);
+    }
+    Strings::SetCulture(std::nullopt);
     for (const HyperlinkItem& link : links) {
         EXPECT_FALSE(link.Url.startsWith(u"ms-windows-store:")) << link.Url.toStdString();
     }

@@ -295,19 +295,24 @@ Item {
         readonly property bool maximized: root.hostWindow !== null && root.hostWindow.visibility === Window.Maximized
         // Full screen has no caption strip.
         visible: root.hostWindow === null || root.hostWindow.visibility !== Window.FullScreen
+        // The buttons take the bar's whole height: their glyphs sit on the line of the title,
+        // the bell and the account button.
         CaptionButton {
+            height: root.height
             iconKey: "minimize"
             text: Texts.text("Minimize")
             onClicked: root.hostWindow.showMinimized()
         }
         CaptionButton {
             objectName: "maximizeButton"
+            height: root.height
             iconKey: captions.maximized ? "restore" : "maximize"
             text: Texts.text(captions.maximized ? "Restore" : "Maximize")
             onClicked: root.toggleMaximized()
         }
         CaptionButton {
             objectName: "closeButton"
+            height: root.height
             iconKey: "close"
             closeButton: true
             text: Texts.text("Close")

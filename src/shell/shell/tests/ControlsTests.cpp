@@ -134,6 +134,12 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
         " width: closedProbe.implicitWidth - 8 }\n"
         "LoneCharacterGuard { id: closedGuard; target: closed }\n"
         "property real closedLast: closedGuard.lastLineWidth\n"
+        "Text { id: stopProbe; font.pixelSize: 20; text: probe.text + \"\u3002\" }\n"
+        "Text { id: stopped; objectName: \"stopped\"; font.pixelSize: 20; wrapMode: Text.Wrap; text: stopProbe.text;"
+        " width: stopProbe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: stopGuard; target: stopped }\n"
+        "property real stoppedLast: stopGuard.lastLineWidth\n"
+        "property real stoppedInset: stopGuard.inset\n"
         "property real keptLast: guard.lastLineWidth\n"
         "property real keptInset: guard.inset\n"
         "property real latinInset: latinGuard.inset }");
@@ -149,6 +155,10 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
     // "它。": a closing mark goes down with the character before it and is no second character.
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.Item->property("closedLast").toDouble() >= 2.5 * 20; }))
         << "the last line held " << host.Item->property("closedLast").toDouble() << " pixels";
+    // One character with its full stop is alone too: the last line takes one more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Item->property("stoppedInset").toDouble() > 0; }))
+        << "the last line held " << host.Item->property("stoppedLast").toDouble() << " pixels";
+    EXPECT_GE(host.Item->property("stoppedLast").toDouble(), 3 * 20 - 1) << "two characters and the stop";
     // Room for the whole text: one line, laid out as it comes.
     kept->setWidth(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept->property("lineCount").toInt() == 1; }));

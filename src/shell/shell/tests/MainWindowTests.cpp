@@ -75,6 +75,15 @@ TEST(MainWindowTest, SplashThenTheMainViewWithTabsAndNavigation)
     for (const char* id : {"tab:Zentra Dadodev-Welcome", "tab:GameList-GameList", "tab:Zentra Dadodev-Settings"}) {
         EXPECT_NE(FindItem(window, QString::fromUtf8(id)), nullptr) << id;
     }
+    // The caption buttons fill the title bar's height: their glyphs sit on the line of the
+    // title, the bell and the account button.
+    const auto middle = [&](const char* name) {
+        QQuickItem* item = FindItem(window, QString::fromLatin1(name));
+        return item ? item->mapToScene(QPointF(0, item->height() / 2)).y() : -1.0;
+    };
+    for (const char* name : {"closeButton", "maximizeButton", "noticesButton", "accountButton"}) {
+        EXPECT_NEAR(middle(name), middle("windowTitle"), 1.0) << name;
+    }
     QQuickItem* pageTitle = FindItem(window, QStringLiteral("pageTitle"));
     ASSERT_NE(pageTitle, nullptr);
     const QString homeTitle = pageTitle->property("text").toString();

@@ -2,18 +2,25 @@
 // The shell's helpers as the views reach them, in a real window (offscreen): the converters
 // singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
 // classes, the visibility subscription; and the view each host view model is shown with.
+#include "shell/pages/AboutPageViewModel.h"
+#include "shell/pages/DebugPageViewModel.h"
+#include "shell/pages/SettingsPageViewModel.h"
 #include "shell/shell/BitmapAssetImageProvider.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
 #include "shell/shell/ShellQmlTypes.h"
 #include "shell/shell/ViewLocator.h"
 #include "ui-kit/controls/VisualVisibilitySubscription.h"
+#include "ui-kit/texts/Strings.h"
+
+#include "QuickHost.h"
 
 #include <QFile>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +264,96 @@ TEST(ShellQmlTest, TheQmlSubscriptionStartsWhenItsControlIsInAWindow)
     box->setVisible(false);
     inner->setVisible(false);
     EXPECT_EQ(host.Root->property("changes").toInt(), 0);
+}
+
+// A host page with its view model in a window of the page frame's size at the smallest main
+// window (456 x 460), shown; false when the page does not load or does not appear.
+bool ShowHostPage(QQuickView& view, const char* page, QObject* model)
+{
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(456, 460);
+    view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/") + QString::fromLatin1(page) + QStringLiteral(".qml")));
+    if (view.status() != QQuickView::Ready) {
+        return false;
+    }
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// The About page in the smallest main window's page frame: the library names keep to the room
+// their longest one needs, and the project links read whole.
+TEST(AboutPageViewTest, TheLibraryLinksReadWholeInTheSmallestWindow)
+{
+    Pages::AboutPageViewModel model{Pages::AboutPageViewModel::Options()};
+    QQuickView view;
+    ASSERT_TRUE(ShowHostPage(view, "AboutPage", &model));
+    QStringList cut;
+    int links = 0;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        const QString text = item->property("text").toString();
+        if (text.startsWith(u"https://") && item->property("truncated").isValid()) {
+            ++links;
+            if (item->property("truncated").toBool()) {
+                cut.append(text);
+            }
+        }
+        for (QQuickItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        cut.clear();
+        links = 0;
+        walk(view.rootObject());
+        return links > 0;
+    }));
+    // The longest ones may need more than the page has; these do not.
+    for (const char* link : {"https://github.com/qcoro/qcoro", "https://github.com/facebook/zstd",
+                             "https://github.com/google/brotli", "https://curl.se/libcurl/"}) {
+        EXPECT_FALSE(cut.contains(QString::fromLatin1(link))) << cut.join(u' ').toStdString();
+    }
+}
+
+// The debug page's command line hints its form in the UI language.
+TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
+{
+    struct Case {
+        const char* culture;
+        const char* hint;
+    };
+    for (const Case& c : {Case{"en", "/command"}, Case{"zh-Hans", "/命令"}}) {
+        SCOPED_TRACE(c.culture);
+        Resources::Strings::SetCulture(QLocale(QString::fromLatin1(c.culture)));
+        Pages::DebugPageViewModel model{Pages::DebugPageViewModel::Options()};
+        QQuickView view;
+        ASSERT_TRUE(ShowHostPage(view, "DebugPage", &model));
+        QQuickItem* line = Testing::FindNamedItem(view.rootObject(), QStringLiteral("commandLine"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->property("placeholderText").toString(), QString::fromUtf8(c.hint));
+    }
+    Resources::Strings::SetCulture(std::nullopt);
+}
+
+// A drop-down list of the settings page too narrow for its name ends it in "…" at the smallest
+// window, where a text field would cut it off mid-letter with no sign.
+TEST(SettingsPageViewTest, ANameTooLongForItsListEndsInAnEllipsis)
+{
+    Pages::SettingsPageViewModel::Options options;
+    options.GetLanguage = [] { return std::optional<QString>(QStringLiteral("zh-Hans")); };
+    Pages::SettingsPageViewModel model(options);
+    QQuickView view;
+    ASSERT_TRUE(ShowHostPage(view, "SettingsPage", &model));
+    QQuickItem* language = Testing::FindNamedItem(view.rootObject(), QStringLiteral("language"));
+    ASSERT_NE(language, nullptr);
+    auto* shown = language->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->property("text").toString(), QStringLiteral("Chinese (Simplified)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() > 0; }));
+    EXPECT_EQ(shown->property("elide").toInt(), static_cast<int>(Qt::ElideRight));
+    EXPECT_EQ(shown->property("truncated").toBool(), shown->property("implicitWidth").toReal() > shown->width());
 }
 
 TEST(ViewDispatchTest, HostViewModelsGetTheirViewsAndNothingElseDoes)

@@ -2,8 +2,8 @@
 // Keeps a wrapped Chinese, Japanese or Korean text from ending with one character alone on its
 // last line ("打开证书所在文件" over "夹", or over "夹。"): when the last line holds less than two
 // characters besides a closing mark, the lines are laid out narrower by about one character, so
-// that the last line takes one more from the line above. The text itself is left as it is; a text in other scripts, or one on a
-// single line, is not touched.
+// that the last line takes one more from the line above. The text itself is left as it is; a
+// text in other scripts, or one on a single line, is not touched.
 //
 //   Text { id: label; wrapMode: Text.Wrap; LoneCharacterGuard { target: label } }
 import QtQuick

@@ -97,6 +97,24 @@ TEST(QStringExtensionsTest, QtDatesTakeDateFormats)
               QStringLiteral("[]"));
 }
 
+// A percentage as the language writes it: against the number in English and Chinese, after a
+// space in Russian and German.
+TEST(QStringExtensionsTest, PercentagesFollowTheLanguage)
+{
+    struct Case {
+        const char* culture;
+        const char* text; // with a plain space for any space
+    };
+    for (const Case& c : {Case{"en", "12.5%"}, Case{"zh-Hans", "12.5%"}, Case{"ja", "12.5%"}, Case{"ru", "12,5 %"},
+                          Case{"de", "12,5 %"}}) {
+        SCOPED_TRACE(c.culture);
+        QString text = QStringExtensions::Format(QLocale(QString::fromLatin1(c.culture)), QStringLiteral("{0:P1}"),
+                                                 MakeLogArguments(0.125));
+        text.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+    }
+}
+
 TEST(ArchitectureEnumExtensionsTest, TryConvert)
 {
     using F = ArchitectureFlags;

@@ -10,6 +10,7 @@
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "common/core/window-tools/WindowToolsController.h"
@@ -59,6 +60,8 @@ void FakeCaches(const QString& home)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The UI language as the program takes it when none is chosen in it: from the environment.
+    Veyra::Zentrix::Services::ResourceService::InitializeLanguage(std::nullopt);
     // The view models' texts come from the same tables as the pages' texts, as in the program.
     Veyra::Zentrix::Plugins::PluginTexts::SetLookup(
         [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });

@@ -27,6 +27,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
 
@@ -138,6 +140,16 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     auto* accept = dialog->findChild<QQuickItem*>(QStringLiteral("chooseProcess"));
     ASSERT_NE(accept, nullptr);
     EXPECT_FALSE(accept->isEnabled()) << "no row chosen yet";
+    // The footer's buttons stand apart, once the dialog's footer has settled.
+    auto* cancel = dialog->findChild<QQuickItem*>(QStringLiteral("cancelProcess"));
+    ASSERT_NE(cancel, nullptr);
+    const auto gap = [&] {
+        const QRectF a = accept->mapRectToScene(QRectF(0, 0, accept->width(), accept->height()));
+        const QRectF b = cancel->mapRectToScene(QRectF(0, 0, cancel->width(), cancel->height()));
+        return std::max(b.left() - a.right(), a.left() - b.right());
+    };
+    WaitUntil([&] { return gap() >= 0; }, 30000);
+    EXPECT_GE(gap(), 8.0);
 
     // Nothing matches: the list is empty and says so.
     viewModel->SetSearch(QStringLiteral("nothing like it"));

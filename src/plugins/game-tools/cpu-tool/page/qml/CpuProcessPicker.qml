@@ -221,6 +221,8 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // The two buttons apart, as in the program's other dialogs.
+        spacing: 8
         background: Rectangle { color: Theme.dialogFooterBackground; radius: Theme.overlayCornerRadius }
         Button {
             id: chooseButton
@@ -246,6 +248,7 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
         Button {
+            objectName: "cancelProcess"
             text: Texts.text("Cancel", "Cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }

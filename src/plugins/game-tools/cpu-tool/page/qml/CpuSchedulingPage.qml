@@ -68,10 +68,12 @@ PageBase {
         }
     }
     component Detail: Text {
+        id: detail
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
+        LoneCharacterGuard { target: detail }
     }
     component Strong: Text {
         Layout.fillWidth: true

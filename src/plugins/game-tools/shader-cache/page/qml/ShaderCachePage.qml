@@ -268,8 +268,8 @@ PageBase {
                                     Layout.fillWidth: true
                                     spacing: 14
                                     Caption { text: Texts.text("GameTools_Shader_Size", "Size") + " · " + row.size }
-                                    Caption { text: Texts.text("GameTools_Shader_Files", "Files") + " ·  " + row.fileCount }
-                                    Caption { text: Texts.text("GameTools_Shader_LastModified", "Last modified") + " ·  " + row.lastModified }
+                                    Caption { text: Texts.text("GameTools_Shader_Files", "Files") + " · " + row.fileCount }
+                                    Caption { text: Texts.text("GameTools_Shader_LastModified", "Last modified") + " · " + row.lastModified }
                                 }
                             }
                         }
