@@ -118,9 +118,11 @@ inner() {
   # GL driver stays loaded until it ends: a driver unloaded at exit leaves what it still holds
   # unreachable, which a sanitizer build's leak check would report. Leaks inside Qt itself are not
   # ours to mend (cmake/lsan-suppressions.txt says which). Qt's cache of compiled views is kept
-  # per program name, which the builds of other worktrees share: a picture would show the views
-  # of whichever build filled it, so the tool compiles its own.
-  LC_ALL=C.UTF-8 LANGUAGE="${language//-/_}" QT_QPA_PLATFORM=xcb LD_PRELOAD="$(gl_driver)" QML_DISABLE_DISK_CACHE=1 \
+  # per program name below the cache folder, which the builds of other worktrees would share: a
+  # picture would show the views of whichever build filled it, so each build has a cache folder
+  # of its own.
+  XDG_CACHE_HOME="$build/picture-tools-cache" \
+  LC_ALL=C.UTF-8 LANGUAGE="${language//-/_}" QT_QPA_PLATFORM=xcb LD_PRELOAD="$(gl_driver)" \
     LSAN_OPTIONS="suppressions=$root/cmake/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     dbus-run-session -- "$build/$program" "${args[@]}" || status=$?
   [ "$status" -eq 0 ] || echo "$name $case_name $theme: the picture tool failed (exit $status)" >&2
