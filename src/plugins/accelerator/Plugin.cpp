@@ -990,16 +990,20 @@ void Plugin::RequestAccelerator()
 
 QCoro::Task<> Plugin::ObserveTrayConnectionAsync()
 {
-    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
+    // The wait does not hold the channel: a quit during it ends the channel, whose end ends the
+    // wait (held, the channel and this wait would keep each other for good).
+    auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
     if (!hub) {
         co_return;
     }
+    const std::weak_ptr<Veyra::Zentrix::Client::IChannelHub> channel = hub;
+    auto waiting = hub->GetPeerAsync(AcceleratorModule, connectWatch_);
+    hub.reset();
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const std::shared_ptr<AvailabilitySubject> availability = availability_;
-    auto waiting = hub->GetPeerAsync(AcceleratorModule, connectWatch_);
     Veyra::Zentrix::Client::IpcPeer* peer = co_await std::move(waiting);
     // A peer that came and went again within the watch is the broken connection's business.
-    if (peer == nullptr && AcceleratorPeer() == nullptr && alive) {
+    if (peer == nullptr && alive && !channel.expired() && AcceleratorPeer() == nullptr) {
         availability->OnNext(false);
         Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
                                  QStringLiteral("Accelerator helper did not connect in time."));

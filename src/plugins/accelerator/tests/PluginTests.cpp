@@ -220,6 +220,34 @@ TEST_F(PluginStartTest, AHelperThatDoesNotConnectTurnsUnavailableUntilItsConnect
     EXPECT_TRUE(plugin_.Availability()->Value());
 }
 
+TEST_F(PluginStartTest, AQuitWhileTheHelperIsConnectingEndsTheChannel)
+{
+    // A real child that reads the channel's hello and never connects; the program ends while the
+    // plugin still waits for it.
+    const QString helper = Path("helper");
+    {
+        QFile file(helper);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncat >/dev/null\n");
+    }
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    plugin_.SetSubProcessPathForTesting(helper);
+    std::vector<bool> told;
+    const Client::TraySubscription watching =
+        plugin_.Availability()->Subscribe([&](bool value) { told.push_back(value); });
+    Await(plugin_.OnInitializeAsync());
+    plugin_.RequestAccelerator();
+    ASSERT_TRUE(WaitUntil([&] { return hub_->SubProcess(QStringLiteral("Accelerator")) != nullptr; }));
+    const std::size_t toldBeforeTheQuit = told.size();
+
+    const std::weak_ptr<IPCMainProcessServiceImpl> channel = hub_;
+    Common::Ioc::SetProvider(nullptr);
+    hub_.reset();
+    EXPECT_TRUE(channel.expired()) << "the waiting plugin kept the channel";
+    // The quit is no failed start: the entry is not turned unavailable on the way out.
+    EXPECT_EQ(told.size(), toldBeforeTheQuit);
+}
+
 TEST_F(PluginStartTest, ARetryKeepsTheControllersSwitch)
 {
     Client::TrayMenus& tray = TrayMenus::Instance();
