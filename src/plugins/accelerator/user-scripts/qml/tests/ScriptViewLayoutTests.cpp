@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -166,6 +167,47 @@ TEST_F(ScriptViewLayoutTest, TheSettingsPaneDrawsEachSwitchChoiceAndRuleOnItsOwn
                 pane, [](QQuickItem* item) { return item->objectName() == QLatin1String("customRule"); }, rules);
             ASSERT_EQ(rules.size(), 2u);
             ExpectRowsApart(rules, pane);
+        }
+    }
+    root.reset();
+}
+
+TEST_F(ScriptViewLayoutTest, AWrappedChinesePresetDescriptionLeavesNoCharacterAloneOnItsLastLine)
+{
+    // "匹配 Chrome UA（不包括 Edge 和 Steam 浏览器）" wrapped at the pane's width beside the page
+    // left "器）" alone below the rest.
+    auto scope = std::make_shared<MemoryScriptScopeSettings>();
+    scope->SetIsEnableScript(true);
+    scope->SetScriptInjectScopeMode(1);
+    auto model = std::make_shared<ScriptSettingsViewModel>(scope);
+    ScriptSettingsAdapter settings(model);
+    engine.rootContext()->setContextProperty(QStringLiteral("paneSettings"), &settings);
+    const Untable untable;
+    UseProgramTexts("zh-Hans");
+    for (const int width : {335, 350, 360, 380}) {
+        SCOPED_TRACE(width);
+        QQuickItem* pane = Show("ScriptSettingsPane { settings: paneSettings }", 0, width, 1600);
+        ASSERT_NE(pane, nullptr);
+        std::vector<QQuickItem*> descriptions;
+        Collect(
+            pane, [](QQuickItem* item) { return item->objectName() == QLatin1String("presetDescription"); },
+            descriptions);
+        ASSERT_EQ(descriptions.size(), 3u);
+        for (QQuickItem* description : descriptions) {
+            SCOPED_TRACE(qPrintable(description->property("text").toString()));
+            if (description->property("lineCount").toInt() < 2) {
+                continue;
+            }
+            QObject* guard = nullptr;
+            for (QObject* child : description->children()) {
+                if (child->property("lastLineWidth").isValid()) {
+                    guard = child;
+                }
+            }
+            ASSERT_NE(guard, nullptr) << "a wrapped description without a guard for its last line";
+            const qreal em = description->property("font").value<QFont>().pixelSize();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return guard->property("lastLineWidth").toReal() >= 1.8 * em; }))
+                << "the last line held " << guard->property("lastLineWidth").toReal() << " pixels";
         }
     }
     root.reset();

@@ -200,12 +200,15 @@ ScriptPalette {
                                             wrapMode: Text.Wrap
                                         }
                                         Label {
+                                            id: presetDescription
+                                            objectName: "presetDescription"
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
                                             Layout.fillWidth: true
                                             text: pane.s.text("Script_Settings_Preset_" + modelData.key + "Desc")
                                             color: Theme.textSecondary
                                             font.pixelSize: Theme.captionSize
                                             wrapMode: Text.Wrap
+                                            LoneCharacterGuard { target: presetDescription }
                                         }
                                     }
                                 }
