@@ -127,6 +127,19 @@ protected:
     }
 
     QString Path(const char* name) const { return QDir(dir_.path()).filePath(QLatin1String(name)); }
+    // A real child as the accelerator: it reads the channel's hello and never connects.
+    bool UseHelperThatNeverConnects()
+    {
+        const QString helper = Path("helper");
+        QFile file(helper);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\ncat >/dev/null\n") < 0) {
+            return false;
+        }
+        file.close();
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        plugin_.SetSubProcessPathForTesting(helper);
+        return true;
+    }
     void Register(std::shared_ptr<ProxyService> service = nullptr)
     {
         Common::ServiceCollection services;
@@ -172,15 +185,7 @@ TEST_F(PluginStartTest, AMissingAcceleratorLeavesAPreliminaryEntryThatSaysUnavai
 
 TEST_F(PluginStartTest, AHelperThatDoesNotConnectTurnsUnavailableUntilItsConnectionComes)
 {
-    // A real child that reads the channel's hello and never connects.
-    const QString helper = Path("helper");
-    {
-        QFile file(helper);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\ncat >/dev/null\n");
-    }
-    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    plugin_.SetSubProcessPathForTesting(helper);
+    ASSERT_TRUE(UseHelperThatNeverConnects());
     plugin_.SetConnectWatchForTesting(std::chrono::milliseconds(300));
     std::vector<bool> told;
     const Client::TraySubscription watching =
@@ -222,16 +227,8 @@ TEST_F(PluginStartTest, AHelperThatDoesNotConnectTurnsUnavailableUntilItsConnect
 
 TEST_F(PluginStartTest, AQuitWhileTheHelperIsConnectingEndsTheChannel)
 {
-    // A real child that reads the channel's hello and never connects; the program ends while the
-    // plugin still waits for it.
-    const QString helper = Path("helper");
-    {
-        QFile file(helper);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\ncat >/dev/null\n");
-    }
-    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    plugin_.SetSubProcessPathForTesting(helper);
+    // The program ends while the plugin still waits for its helper.
+    ASSERT_TRUE(UseHelperThatNeverConnects());
     std::vector<bool> told;
     const Client::TraySubscription watching =
         plugin_.Availability()->Subscribe([&](bool value) { told.push_back(value); });
