@@ -80,12 +80,8 @@ QString BotViewModel::Tags() const
         text.replace(u"{1}"_qs, Services::BotTexts::WalletUnknown());
         text.replace(u"{2}"_qs, QString());
     }
-    // Joined as the language lists names ("A, B" in English, "A、B" in Chinese): what the tables put
-    // between the two items.
-    const QString pair = PluginTexts::Get(u"Bot_GamesJoined__", u"{0}, {1}");
-    const qsizetype first = pair.indexOf(u"{0}"_qs) + 3;
-    const QString separator = pair.mid(first, pair.indexOf(u"{1}"_qs) - first);
-    text.replace(u"{3}"_qs, games.join(separator.isEmpty() ? u", "_qs : separator));
+    // Joined as the language lists names ("A, B" in English, "A、B" in Chinese).
+    text.replace(u"{3}"_qs, games.join(PluginTexts::Get(u"Format_ListSeparator", u", ")));
     return text;
 }
 
