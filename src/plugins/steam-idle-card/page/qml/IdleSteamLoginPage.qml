@@ -22,28 +22,37 @@ PageBase {
         width: Math.min(parent.width, 420)
         spacing: 10
 
-        Flow {
+        // The methods two a row in columns, their circles in line with the fields below: no
+        // method alone on a row in any language.
+        GridLayout {
+            objectName: "loginMethods"
             Layout.fillWidth: true
-            spacing: 12
-            RadioButton {
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 0
+            component Method: RadioButton {
+                Layout.fillWidth: true
+                leftPadding: 0
+            }
+            Method {
                 id: passwordMethod
                 objectName: "passwordMethod"
                 text: Texts.text("IdleCard_AccountAndPassword")
                 checked: true
             }
-            RadioButton {
+            Method {
                 id: qrMethod
                 objectName: "qrMethod"
                 text: Texts.text("IdleCard_QRCode")
                 onCheckedChanged: if (login) login.SetQrLoginVisible(checked)
             }
-            RadioButton {
+            Method {
                 id: savedMethod
                 objectName: "savedMethod"
                 text: Texts.text("IdleCard_SavedAccount")
                 onCheckedChanged: if (checked && login) login.loadSavedAccounts()
             }
-            RadioButton {
+            Method {
                 id: cookieMethod
                 objectName: "cookieMethod"
                 text: Texts.text("IdleCard_BrowserCookies")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The idle card page under the offscreen platform, signed in with sample badges, in English and
-// Chinese: the games' rows line up, column by column, whatever each row's values.
+// Chinese: the games' rows line up, column by column, whatever each row's values; the sign-in
+// methods line up with the fields below them, two a row.
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
 #include "IdlePageFixture.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -99,5 +102,38 @@ TEST_P(IdleGamesView, TheRowsColumnsLineUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, IdleGamesView, ::testing::Values("en", "zh-Hans"));
+
+class SignInView : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SignInView, TheMethodsLineUpWithTheFieldsTwoARow)
+{
+    const LumoraTest::ProgramTexts texts(GetParam());
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(window, QSize(1000, 680),
+                                          QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleSteamLoginPage.qml")), {}));
+    QQuickItem* field = LumoraTest::ItemNamed(window.rootObject(), QStringLiteral("userName"));
+    ASSERT_NE(field, nullptr);
+    const int fieldLeft = qRound(field->mapToScene({0, 0}).x());
+    std::map<int, int> methodsOnRow;
+    for (const char* name : {"passwordMethod", "qrMethod", "savedMethod", "cookieMethod"}) {
+        QQuickItem* method = LumoraTest::ItemNamed(window.rootObject(), QString::fromLatin1(name));
+        ASSERT_NE(method, nullptr) << name;
+        auto* indicator = method->property("indicator").value<QQuickItem*>();
+        ASSERT_NE(indicator, nullptr) << name;
+        const QPointF corner = indicator->mapToScene({0, 0});
+        ++methodsOnRow[qRound(corner.y())];
+        if (std::string(name) == "passwordMethod" || std::string(name) == "savedMethod")
+            EXPECT_EQ(qRound(corner.x()), fieldLeft) << name << "'s circle against the fields";
+        EXPECT_LE(method->property("implicitContentWidth").toReal(), method->property("availableWidth").toReal())
+            << name << "'s text is cut";
+    }
+    ASSERT_EQ(methodsOnRow.size(), 2U);
+    for (const auto& [row, count] : methodsOnRow)
+        EXPECT_EQ(count, 2) << "methods on the row at " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SignInView, ::testing::Values("en", "zh-Hans"));
 
 } // namespace
