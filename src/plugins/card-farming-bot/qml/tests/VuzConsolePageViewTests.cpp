@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bot console under the offscreen platform without an executable path: its "VUZ Settings"
-// dialog shows its main button in the accent colour, and Cancel as a plain button.
+// The bot pages under the offscreen platform. The console without an executable path: its "VUZ
+// Settings" dialog shows its main button in the accent colour, and Cancel as a plain button. The
+// bot list: its cards start and end where the page's title and buttons do.
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 
+#include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
 #include "common/core/common/Ioc.h"
@@ -23,28 +25,55 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <vector>
+
 namespace {
 
 using namespace Veyra::Zentrix;
 using LumoraTest::WaitUntil;
 
-TEST(VuzConsolePageView, TheFirstUseDialogsMainButtonIsTheAccentButton)
+// The bot settings in a folder of their own, the bot service over them and the console's view
+// model, for one test.
+class BotPages : public ::testing::Test
 {
-    QTemporaryDir data;
-    Client::ISettings::ConfigureServices configure;
-    std::shared_ptr<Client::OptionsMonitor<Settings::VUZSettings_>> monitor;
-    static_cast<void>(Client::ISettings::Load<Settings::VUZSettings_>(true, configure, monitor, data.path()));
-    Veyra::Common::ServiceCollection services;
-    configure(services);
-    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
-    Settings::VUZSettings::ArchiSteamFarmExePath().SetValue(QString());
+protected:
+    void SetUp() override
     {
+        Client::ISettings::ConfigureServices configure;
+        std::shared_ptr<Client::OptionsMonitor<Settings::VUZSettings_>> monitor;
+        static_cast<void>(Client::ISettings::Load<Settings::VUZSettings_>(true, configure, monitor, data_.path()));
+        Veyra::Common::ServiceCollection services;
+        configure(services);
+        Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+        Settings::VUZSettings::ArchiSteamFarmExePath().SetValue(QString());
         auto api =
             std::make_shared<Services::ArchiSteamFarmWebApiServiceImpl>(std::make_shared<Veyra::Common::HttpClient>(
                 std::make_shared<Veyra::Common::CurlHttpHandler>(Veyra::Common::CurlHttpHandlerOptions{})));
-        Services::ArchiSteamFarmServiceImpl control(api, nullptr, {});
-        Services::VUZService service(control, {});
-        UI::ViewModels::DozevAvevuViveZiziPageViewModel console(service);
+        control_ = std::make_unique<Services::ArchiSteamFarmServiceImpl>(api, nullptr, Services::BotProcessHooks{});
+        service_ = std::make_unique<Services::VUZService>(*control_, Services::VUZServiceHooks{});
+        console_ = std::make_unique<UI::ViewModels::DozevAvevuViveZiziPageViewModel>(*service_);
+    }
+    void TearDown() override
+    {
+        console_.reset();
+        service_.reset();
+        control_.reset();
+        Veyra::Common::Ioc::SetProvider(nullptr);
+    }
+
+    QTemporaryDir data_;
+    std::unique_ptr<Services::ArchiSteamFarmServiceImpl> control_;
+    std::unique_ptr<Services::VUZService> service_;
+    std::unique_ptr<UI::ViewModels::DozevAvevuViveZiziPageViewModel> console_;
+};
+
+TEST_F(BotPages, TheFirstUseDialogsMainButtonIsTheAccentButton)
+{
+    {
+        Services::VUZService& service = *service_;
+        UI::ViewModels::DozevAvevuViveZiziPageViewModel& console = *console_;
         QQuickView window;
         ASSERT_TRUE(LumoraTest::ShowQuickView(
             window, QSize(1100, 760), QUrl(QStringLiteral("qrc:/Lumora/Vuz/VuzConsolePage.qml")),
@@ -65,7 +94,39 @@ TEST(VuzConsolePageView, TheFirstUseDialogsMainButtonIsTheAccentButton)
         EXPECT_EQ(colour("firstUseConfirm"), on);
         EXPECT_NE(colour("firstUseCancel"), on);
     }
-    Veyra::Common::Ioc::SetProvider(nullptr);
+}
+
+TEST_F(BotPages, TheCardsStartAndEndWhereThePagesContentDoes)
+{
+    std::vector<UI::ViewModels::BotViewModel> bots;
+    const auto sample = ArchiSteamFarm::ArchiSteamFarmJson::Deserialize<ArchiSteamFarm::BotMap>(
+        R"({"a":{"BotName":"a","KeepRunning":true},"b":{"BotName":"b"},"c":{"BotName":"c"},"d":{"BotName":"d"}})");
+    ASSERT_TRUE(sample.has_value());
+    for (const auto& [name, bot] : *sample)
+        bots.emplace_back(bot);
+    service_->Bots().Replace(std::move(bots));
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(
+        window, QSize(1100, 760), QUrl(QStringLiteral("qrc:/Lumora/Vuz/VuzBotPage.qml")),
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(console_.get()))}}));
+    const auto cards = [&] { return LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("botCard")); };
+    ASSERT_TRUE(WaitUntil([&] { return cards().size() == 4; }));
+    QQuickItem* title = LumoraTest::ItemNamed(window.rootObject(), QStringLiteral("pageTitle"));
+    QQuickItem* actions = LumoraTest::ItemNamed(window.rootObject(), QStringLiteral("headerActions"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(actions, nullptr);
+    const int left = qRound(title->mapToScene({0, 0}).x());
+    const int right = qRound(actions->mapToScene({actions->width(), 0}).x());
+    std::set<int> lefts;
+    std::set<int> rights;
+    for (QQuickItem* card : cards()) {
+        lefts.insert(qRound(card->mapToScene({0, 0}).x()));
+        rights.insert(qRound(card->mapToScene({card->width(), 0}).x()));
+    }
+    // Three cards a row at this width, the fourth below the first.
+    ASSERT_EQ(lefts.size(), 3U);
+    EXPECT_EQ(*lefts.begin(), left);
+    EXPECT_EQ(*rights.rbegin(), right);
 }
 
 } // namespace
