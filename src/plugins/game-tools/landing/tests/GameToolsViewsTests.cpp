@@ -5,6 +5,7 @@
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
@@ -28,6 +29,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
@@ -38,9 +40,11 @@ using LumoraTest::WaitUntil;
 class PageHost
 {
 public:
-    PageHost(const char* source, QObject* viewModel, int width = 1100, int height = 900)
+    PageHost(const char* source, QObject* viewModel, int width = 1100, int height = 900, const char* theme = "light")
     {
         engine_.addImportPath(QStringLiteral("qrc:/"));
+        Veyra::Zentrix::Client::SetThemeVariant(engine_,
+                                                Veyra::Zentrix::Client::ThemeVariantNamed(QString::fromLatin1(theme)));
         QQmlComponent component(&engine_, QUrl(QString::fromLatin1(source)));
         if (!component.isReady()) {
             failure_ = component.errorString();
@@ -127,6 +131,10 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     ASSERT_NE(choose, nullptr);
     EXPECT_TRUE(choose->property("highlighted").toBool()) << "the accent while no process is chosen";
     EXPECT_FALSE(page.Named("ProcessEditor")->isEnabled());
+    auto* priority = page.Named("priority");
+    ASSERT_NE(priority, nullptr);
+    EXPECT_EQ(priority->property("displayText").toString(), QStringLiteral("—"))
+        << "the priority box is not blank while no process is chosen";
 
     QMetaObject::invokeMethod(page.Root(), "chooseProcess");
     ASSERT_TRUE(viewModel->ProcessListActive());
@@ -157,6 +165,9 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     EXPECT_TRUE(dialog->findChild<QQuickItem*>(QStringLiteral("noProcesses"))->isVisible());
     viewModel->SetSearch(QString());
     ASSERT_EQ(list->property("count").toInt(), 2);
+    // Rows that come (back) choose nothing by themselves.
+    EXPECT_EQ(list->property("currentIndex").toInt(), -1);
+    EXPECT_FALSE(accept->isEnabled());
 
     list->setProperty("currentIndex", 0);
     EXPECT_TRUE(accept->isEnabled());
@@ -164,6 +175,7 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
     EXPECT_TRUE(viewModel->HasProcess());
     EXPECT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
+    EXPECT_EQ(priority->property("displayText").toString(), QStringLiteral("Normal"));
     EXPECT_FALSE(viewModel->ProcessListActive());
     EXPECT_TRUE(viewModel->HasNoProcesses()) << "the dialog's list is emptied";
     EXPECT_FALSE(choose->property("highlighted").toBool());
@@ -492,6 +504,49 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
     qputenv("HOME", oldHome);
     if (!oldConfig.isNull())
         qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
+double Contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ShaderCachePageView, TheCleanButtonReadsInTheDarkThemeWhileItWaitsForAChoice)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char* theme : {"dark"}) {
+        ShaderCachePageViewModel viewModel({});
+        PageHost page("qrc:/Lumora/GameTools/ShaderCache/ShaderCachePage.qml", &viewModel, 1100, 900, theme);
+        ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+        page.Window().setColor(QString::fromLatin1(theme) == u"dark" ? QColor(0x20, 0x20, 0x20)
+                                                                     : QColor(0xF3, 0xF3, 0xF3));
+        auto* clean = page.Named("clean");
+        ASSERT_NE(clean, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.Window()));
+        ASSERT_TRUE(WaitUntil([&] { return clean->width() > 0 && !clean->isEnabled(); }, 30000));
+        QImage image;
+        for (int i = 0; i < 3; ++i)
+            image = page.Window().grabWindow();
+        const QRectF box = clean->mapRectToScene(QRectF(0, 0, clean->width(), clean->height()));
+        const qreal scale = image.width() / qreal(page.Window().width());
+        // The fill just inside the button's corner, and the colour of its text that stands out most.
+        const QColor fill = image.pixelColor(QPointF(box.left() + 3, box.top() + 3).toPoint() * scale);
+        double best = 1;
+        for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
+            for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
+                best = std::max(best, Contrast(fill, image.pixelColor(QPoint(x, y) * scale)));
+        EXPECT_GE(best, 2.2) << theme << ": \"Clean selected\" on its fill";
+    }
+    qputenv("HOME", oldHome);
 }
 
 } // namespace

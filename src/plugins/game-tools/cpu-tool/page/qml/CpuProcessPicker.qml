@@ -99,6 +99,9 @@ Dialog {
                 objectName: "ProcessList"
                 anchors.fill: parent
                 clip: true
+                // No row is chosen until the person chooses one (or the chosen process is
+                // preselected): rows that arrive later do not make the first one current.
+                currentIndex: -1
                 keyNavigationEnabled: true
                 Accessible.name: Texts.text("GameTools_Cpu_Process", "Process")
                 model: dialog.viewModel ? dialog.viewModel.processes : null

@@ -258,6 +258,8 @@ PageBase {
                                 Accessible.name: Texts.text("GameTools_Cpu_Priority", "Priority")
                                 model: viewModel ? viewModel.priorities : []
                                 currentIndex: viewModel ? viewModel.priorityIndex : -1
+                                // No process chosen, or one at a priority the list does not offer.
+                                displayText: currentIndex >= 0 ? currentText : Texts.text("GameTools_Cpu_Unknown", "—")
                                 onActivated: (i) => viewModel.priorityIndex = i
                             }
                         }

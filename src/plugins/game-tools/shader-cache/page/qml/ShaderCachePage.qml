@@ -90,12 +90,10 @@ PageBase {
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                 }
-                Button {
+                AccentButton {
                     objectName: "clean"
                     text: Texts.text("GameTools_Shader_Clean", "Clean selected")
-                    highlighted: true
                     enabled: !!viewModel && viewModel.canClean
-                    opacity: enabled ? 1 : 0.45
                     onClicked: viewModel.clean()
                 }
             }
