@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account-switching page under the offscreen platform in the Chinese UI: the question of a
-// switch away from an account that is not saved wraps without a character alone on its last line;
+// switch away from an account that is not saved wraps without a character alone on its last line
+// and without breaking a word across lines at any width;
 // the account menu's entries that open another menu carry their arrow at the menu's edge.
 #include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 
@@ -14,8 +15,11 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,38 @@ TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsNoCharacterAloneOnItsLas
     const qreal em = QFontMetricsF(question->property("font").value<QFont>()).horizontalAdvance(QChar(0x5B83));
     EXPECT_TRUE(WaitUntil([&] { return (lastLine = guard->property("lastLineWidth").toReal()) >= em * 2.5; }))
         << "last line " << lastLine << " px wide, one character is " << em << " px";
+}
+
+TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsItsWordsWholeAtEveryWidth)
+{
+    const LumoraTest::ProgramTexts texts("zh-Hans");
+    const QString question = Veyra::Zentrix::Client::Resources::Strings::Format(
+        u"GameAccount_SwitchingTo0SignsTheCurrent", QStringLiteral("bob"));
+    // Each width from a few characters to the whole text on one line: wherever the lines break,
+    // they never break inside these words.
+    QFont font;
+    font.setPixelSize(12);
+    const qreal em = QFontMetricsF(font).horizontalAdvance(QChar(0x5B83));
+    for (qreal width = em * 4; width < em * question.size(); width += 1) {
+        QTextLayout layout(question, font);
+        layout.beginLayout();
+        std::vector<int> starts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            starts.push_back(line.textStart());
+        }
+        layout.endLayout();
+        // "保存" (save), with whatever joins its two characters.
+        for (qsizetype at = question.indexOf(QChar(0x4FDD)); at >= 0; at = question.indexOf(QChar(0x4FDD), at + 1)) {
+            qsizetype second = at + 1;
+            while (second < question.size() && question[second] == QChar(0x2060))
+                ++second;
+            if (second == question.size() || question[second] != QChar(0x5B58))
+                continue;
+            for (const int start : starts)
+                EXPECT_FALSE(start > at && start <= second) << "\"保存\" broken at " << width << " px";
+        }
+    }
 }
 
 TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge)
