@@ -91,14 +91,20 @@ private:
 class CpuPageView : public ::testing::Test
 {
 protected:
-    std::unique_ptr<CpuSchedulingPageViewModel> Make()
+    // The page's view model over two processes, and `more` after them.
+    std::unique_ptr<CpuSchedulingPageViewModel> Make(int more = 0)
     {
         CpuSchedulingPageViewModel::Environment environment;
-        environment.ListProcesses = [] {
-            return std::vector<GameProcess>{
+        environment.ListProcesses = [more] {
+            std::vector<GameProcess> processes{
                 {20, QStringLiteral("game"), QStringLiteral("/games/game"), QStringLiteral("/games/game")},
                 {30, QStringLiteral("tool"), QString(), QStringLiteral("/x/tool")},
             };
+            for (int i = 0; i < more; ++i) {
+                const QString name = QStringLiteral("worker-%1").arg(i, 2, 10, QLatin1Char('0'));
+                processes.push_back({100 + i, name, QStringLiteral("/x/") + name, QStringLiteral("/x/") + name});
+            }
+            return processes;
         };
         environment.ReadProcess = [](std::int64_t pid) {
             CpuProcessState state;
@@ -193,6 +199,36 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
     EXPECT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
     EXPECT_FALSE(viewModel->ProcessListActive());
+}
+
+TEST_F(CpuPageView, TheChosenProcessHeadsTheDialogsListWholeWhenItOpensAgain)
+{
+    auto viewModel = Make(20);
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+    const auto open = [&]() -> QQuickItem* {
+        QMetaObject::invokeMethod(page.Root(), "chooseProcess");
+        QObject* dialog = page.Root()->property("openPicker").value<QObject*>();
+        return dialog ? dialog->findChild<QQuickItem*>(QStringLiteral("ProcessList")) : nullptr;
+    };
+    QQuickItem* list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return list->property("count").toInt() == 22; }, 30000));
+    const int chosen = 14;
+    list->setProperty("currentIndex", chosen);
+    QMetaObject::invokeMethod(page.Root()->property("openPicker").value<QObject*>(), "accept");
+    ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
+    const QString name = viewModel->ProcessName();
+
+    list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() == chosen; }, 30000));
+    auto* row = list->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(row->y() - list->property("contentY").toReal()) < 1; }, 10000))
+        << name.toStdString() << " at " << row->y() << ", the list shows from " << list->property("contentY").toReal();
+    QMetaObject::invokeMethod(page.Root()->property("openPicker").value<QObject*>(), "reject");
+    ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
 }
 
 TEST_F(CpuPageView, ANarrowPageStacksItsCardsInOneColumn)

@@ -50,8 +50,9 @@ Dialog {
     onOpened: {
         // The chosen process, when the list holds it, is preselected.
         list.currentIndex = viewModel ? viewModel.selectedProcessIndex : -1
+        // It heads the list, whole, rather than peeking in at the bottom below a row cut in half.
         if (list.currentIndex >= 0)
-            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+            list.positionViewAtIndex(list.currentIndex, ListView.Beginning)
         search.forceActiveFocus()
     }
 
@@ -105,7 +106,8 @@ Dialog {
                 keyNavigationEnabled: true
                 Accessible.name: Texts.text("GameTools_Cpu_Process", "Process")
                 model: dialog.viewModel ? dialog.viewModel.processes : null
-                ScrollBar.vertical: ScrollBar {}
+                // Shown while the rows overflow, so that a row cut at the top reads as scrolled.
+                ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
                 Keys.onReturnPressed: dialog.confirm()
                 Keys.onEnterPressed: dialog.confirm()
                 delegate: ItemDelegate {
