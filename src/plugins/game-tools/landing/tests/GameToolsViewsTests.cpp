@@ -91,11 +91,12 @@ private:
 class CpuPageView : public ::testing::Test
 {
 protected:
-    // The page's view model over two processes, and `more` after them.
+    // The page's view model over two processes, and `more` after them (and `Earlier()` more
+    // listed before them by name).
     std::unique_ptr<CpuSchedulingPageViewModel> Make(int more = 0)
     {
         CpuSchedulingPageViewModel::Environment environment;
-        environment.ListProcesses = [more] {
+        environment.ListProcesses = [more, earlier = earlier_] {
             std::vector<GameProcess> processes{
                 {20, QStringLiteral("game"), QStringLiteral("/games/game"), QStringLiteral("/games/game")},
                 {30, QStringLiteral("tool"), QString(), QStringLiteral("/x/tool")},
@@ -103,6 +104,10 @@ protected:
             for (int i = 0; i < more; ++i) {
                 const QString name = QStringLiteral("worker-%1").arg(i, 2, 10, QLatin1Char('0'));
                 processes.push_back({100 + i, name, QStringLiteral("/x/") + name, QStringLiteral("/x/") + name});
+            }
+            for (int i = 0; i < *earlier; ++i) {
+                const QString name = QStringLiteral("aaa-%1").arg(i);
+                processes.push_back({200 + i, name, QStringLiteral("/x/") + name, QStringLiteral("/x/") + name});
             }
             return processes;
         };
@@ -122,6 +127,8 @@ protected:
         return std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
     }
     CpuSchedulingRules& Rules() { return *rules_; }
+    int& Earlier() { return *earlier_; }
+    std::shared_ptr<int> earlier_ = std::make_shared<int>(0);
     QTemporaryDir dir_;
     std::string topology_;
     std::shared_ptr<CpuSchedulingRules> rules_;
@@ -225,8 +232,25 @@ TEST_F(CpuPageView, TheChosenProcessHeadsTheDialogsListWholeWhenItOpensAgain)
     ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() == chosen; }, 30000));
     auto* row = list->property("currentItem").value<QQuickItem*>();
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return std::abs(row->y() - list->property("contentY").toReal()) < 1; }, 10000))
-        << name.toStdString() << " at " << row->y() << ", the list shows from " << list->property("contentY").toReal();
+    const auto heads = [&] {
+        row = list->property("currentItem").value<QQuickItem*>();
+        return row && std::abs(row->y() - list->property("contentY").toReal()) < 1;
+    };
+    EXPECT_TRUE(WaitUntil(heads, 10000)) << name.toStdString() << " at " << row->y() << ", the list shows from "
+                                         << list->property("contentY").toReal();
+    // The first row chosen, and processes that start meanwhile come before it: it keeps its place
+    // at the head rather than sliding down below them.
+    list->setProperty("currentIndex", 0);
+    QMetaObject::invokeMethod(page.Root()->property("openPicker").value<QObject*>(), "accept");
+    ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
+    list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() == 0; }, 30000));
+    Earlier() = 3;
+    ASSERT_TRUE(WaitUntil([&] { return list->property("count").toInt() == 25; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() == 3; }, 10000));
+    EXPECT_TRUE(WaitUntil(heads, 10000)) << "the first row chosen at " << (row ? row->y() : -1)
+                                         << ", the list shows from " << list->property("contentY").toReal();
     QMetaObject::invokeMethod(page.Root()->property("openPicker").value<QObject*>(), "reject");
     ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
 }

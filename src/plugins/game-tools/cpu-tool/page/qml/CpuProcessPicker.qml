@@ -50,8 +50,10 @@ Dialog {
     onOpened: {
         // The chosen process, when the list holds it, is preselected.
         list.currentIndex = viewModel ? viewModel.selectedProcessIndex : -1
-        // It heads the list, whole, rather than peeking in at the bottom below a row cut in half.
-        if (list.currentIndex >= 0)
+        // It heads the list, whole, rather than peeking in at the bottom below a row cut in half,
+        // and stays there while the rows settle, until the person scrolls or chooses.
+        list.followChosen = list.currentIndex >= 0
+        if (list.followChosen)
             list.positionViewAtIndex(list.currentIndex, ListView.Beginning)
         search.forceActiveFocus()
     }
@@ -79,6 +81,7 @@ Dialog {
                     return
                 if (list.currentIndex < 0)
                     list.currentIndex = 0
+                list.followChosen = false
                 list.positionViewAtIndex(list.currentIndex, ListView.Contain)
                 list.forceActiveFocus()
                 event.accepted = true
@@ -103,6 +106,17 @@ Dialog {
                 // No row is chosen until the person chooses one (or the chosen process is
                 // preselected): rows that arrive later do not make the first one current.
                 currentIndex: -1
+                property bool followChosen: false
+                onMovementStarted: followChosen = false
+                // Once the list has laid its rows out: never from inside its layout.
+                function keepChosenAtHead() {
+                    if (followChosen && currentIndex >= 0)
+                        positionViewAtIndex(currentIndex, ListView.Beginning)
+                }
+                Connections {
+                    target: list.followChosen ? list.currentItem : null
+                    function onYChanged() { Qt.callLater(list.keepChosenAtHead) }
+                }
                 keyNavigationEnabled: true
                 Accessible.name: Texts.text("GameTools_Cpu_Process", "Process")
                 model: dialog.viewModel ? dialog.viewModel.processes : null
@@ -131,7 +145,10 @@ Dialog {
                         border.width: row.highlighted ? 1 : 0
                         border.color: Theme.accent
                     }
-                    onClicked: list.currentIndex = index
+                    onClicked: {
+                        list.followChosen = false
+                        list.currentIndex = index
+                    }
                     onDoubleClicked: {
                         list.currentIndex = index
                         dialog.confirm()
