@@ -9,17 +9,15 @@
 #include "ProgramTexts.h"
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"
+#include "WordBreaks.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -71,31 +69,9 @@ TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsItsWordsWholeAtEveryWidt
     const LumoraTest::ProgramTexts texts("zh-Hans");
     const QString question = Veyra::Zentrix::Client::Resources::Strings::Format(
         u"GameAccount_SwitchingTo0SignsTheCurrent", QStringLiteral("bob"));
-    // Each width from a few characters to the whole text on one line: wherever the lines break,
-    // they never break inside these words.
     QFont font;
     font.setPixelSize(12);
-    const qreal em = QFontMetricsF(font).horizontalAdvance(QChar(0x5B83));
-    for (qreal width = em * 4; width < em * question.size(); width += 1) {
-        QTextLayout layout(question, font);
-        layout.beginLayout();
-        std::vector<int> starts;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            starts.push_back(line.textStart());
-        }
-        layout.endLayout();
-        // "保存" (save), with whatever joins its two characters.
-        for (qsizetype at = question.indexOf(QChar(0x4FDD)); at >= 0; at = question.indexOf(QChar(0x4FDD), at + 1)) {
-            qsizetype second = at + 1;
-            while (second < question.size() && question[second] == QChar(0x2060))
-                ++second;
-            if (second == question.size() || question[second] != QChar(0x5B58))
-                continue;
-            for (const int start : starts)
-                EXPECT_FALSE(start > at && start <= second) << "\"保存\" broken at " << width << " px";
-        }
-    }
+    EXPECT_EQ(LumoraTest::WidthThatBreaksWord(question, QStringLiteral("保存"), font), 0);
 }
 
 TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge)

@@ -8,6 +8,7 @@
 #include "ui-kit/controls/ThemeVariant.h"
 
 #include "AwaitTask.h"
+#include "ProgramTexts.h"
 #include "QtTestSupport.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include "QuickTestSupport.h"
+#include "WordBreaks.h"
 
 #include <gtest/gtest.h>
 
@@ -564,6 +566,17 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
     qputenv("HOME", oldHome);
     if (!oldConfig.isNull())
         qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST(CpuPageTexts, ThePriorityHelpKeepsItsWordWholeWhenItWraps)
+{
+    QFont font;
+    font.setPixelSize(12);
+    for (const auto& [language, word] : {std::pair{"zh-Hans", u"优先级"}, std::pair{"zh-Hant", u"優先級"}}) {
+        const LumoraTest::ProgramTexts texts(language);
+        const QString help = Plugins::PluginTexts::Get(u"GameTools_Cpu_PriorityHelp", u"");
+        EXPECT_EQ(LumoraTest::WidthThatBreaksWord(help, QString::fromUtf16(word), font), 0) << language;
+    }
 }
 
 // The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
