@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The idle card page in Chinese once signed in: the badges load, the private game is left out
-with a note, and the page shows no English word besides names."""
+"""The idle card page in Chinese: before signing in, its sign-in methods sit two a row in line with
+the fields; once signed in, the badges load, the private game is left out with a note, and the
+page shows no English word besides names."""
+
+import pytest
 
 import world
 from world.steamweb import default_scenario
@@ -60,3 +63,37 @@ def test_the_signed_in_idle_card_page_reads_in_chinese(session):
             run.picture(window, "idle-card-chinese-english")
             raise AssertionError(f"the page shows English: {sorted(english_words(host_page_texts(run, window)))[:20]}")
         run.picture(window, "idle-card-chinese")
+
+
+
+@pytest.mark.parametrize("size", ["default", "smallest"])
+def test_the_sign_in_methods_sit_two_a_row_in_chinese(session, size):
+    """No method alone on a row, and the circles start where the fields do."""
+    session.use(steam=world.SteamFolder())
+    if size == "smallest":
+        session.settings("UISettings", Language="zh-Hans",
+                         WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+    else:
+        session.settings("UISettings", Language="zh-Hans")
+    run = session.start()
+    window = started(run)
+    tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
+                                   if t["objectName"].startswith("tab:SteamIdleCard-")), None),
+                     what="the idle card tab")
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+    open_page(run, window, page="IdleCardPage")
+    names = ("passwordMethod", "qrMethod", "savedMethod", "cookieMethod")
+
+    def placed():
+        field = run.item(window, objectName="userName", what="the account name field")
+        methods = [run.item(window, objectName=name, what=name) for name in names]
+        rows = sorted({m["y"] for m in methods})
+        return (len(rows) == 2 and all(sum(m["y"] == row for m in methods) == 2 for row in rows)
+                and methods[0]["x"] == field["x"] == methods[2]["x"])
+
+    try:
+        wait_until(placed, what=f"the methods two a row at the {size} size")
+    except Exception:
+        run.picture(window, f"idle-card-sign-in-methods-{size}-misplaced")
+        raise
+    run.picture(window, f"idle-card-sign-in-methods-{size}")
