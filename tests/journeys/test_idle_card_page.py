@@ -31,15 +31,21 @@ GAMES = ('<html><script>var rgGames = [{"appid": 10, "is_private": false}, '
 
 
 
-def signed_in_on_the_idle_card_page(run, scenario):
-    """Opens the idle card page from its tab and signs in with the scenario's Steam account; the
-    main window."""
+def on_the_idle_card_page(run):
+    """Opens the idle card page from its tab; the main window."""
     window = started(run)
     tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
                                    if t["objectName"].startswith("tab:SteamIdleCard-")), None),
                      what="the idle card tab")
     run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
     open_page(run, window, page="IdleCardPage")
+    return window
+
+
+def signed_in_on_the_idle_card_page(run, scenario):
+    """Opens the idle card page from its tab and signs in with the scenario's Steam account; the
+    main window."""
+    window = on_the_idle_card_page(run)
     type_into(run, window, "userName", scenario["account"])
     type_into(run, window, "password", scenario["password"])
     run.click(run.item(window, objectName="signIn"))
@@ -76,12 +82,7 @@ def test_the_sign_in_methods_sit_two_a_row_in_chinese(session, size):
     else:
         session.settings("UISettings", Language="zh-Hans")
     run = session.start()
-    window = started(run)
-    tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
-                                   if t["objectName"].startswith("tab:SteamIdleCard-")), None),
-                     what="the idle card tab")
-    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-    open_page(run, window, page="IdleCardPage")
+    window = on_the_idle_card_page(run)
     names = ("passwordMethod", "qrMethod", "savedMethod", "cookieMethod")
 
     def placed():

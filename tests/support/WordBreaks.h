@@ -23,7 +23,8 @@ inline int WidthThatBreaksWord(const QString& text, const QString& word, const Q
             line.setLineWidth(width);
             const int start = line.textStart();
             // The occurrences of the word that this line's start falls inside.
-            for (qsizetype at = text.indexOf(word.front()); at >= 0 && at < start; at = text.indexOf(word.front(), at + 1)) {
+            for (qsizetype at = text.indexOf(word.front()); at >= 0 && at < start;
+                 at = text.indexOf(word.front(), at + 1)) {
                 qsizetype end = at;
                 qsizetype matched = 0;
                 while (end < text.size() && matched < word.size()) {
