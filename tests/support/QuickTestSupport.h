@@ -2,6 +2,7 @@
 // Helpers for tests that drive Qt Quick views with the mouse under the offscreen platform.
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,6 +14,8 @@
 #include <QVariantMap>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace LumoraTest {
@@ -79,6 +82,18 @@ inline void MouseDrag(QWindow& window, QPoint start, QPoint end, int steps = 12)
         QTest::mouseMove(&window, start + (end - start) * step / steps);
     }
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+// The contrast ratio of two colours (WCAG), from 1 (the same) to 21 (black on white).
+inline double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 } // namespace LumoraTest

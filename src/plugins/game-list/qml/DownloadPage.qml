@@ -166,13 +166,14 @@ PageBase {
                             Rectangle {
                                 objectName: "installedBadge"
                                 visible: row.installed
+                                // Inside the picture, a margin from its lower edge.
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 anchors.bottom: parent.bottom
-                                anchors.bottomMargin: -3
-                                radius: 3
+                                anchors.bottomMargin: 8
+                                radius: 4
                                 color: Theme.windowBackground
                                 implicitWidth: badgeRow.implicitWidth + 20
-                                implicitHeight: badgeRow.implicitHeight + 6 + 3
+                                implicitHeight: badgeRow.implicitHeight + 6
                                 Row {
                                     id: badgeRow
                                     x: 10

@@ -141,9 +141,10 @@ Item {
     component PathLink: Text {
         property string path
         signal clicked()
-        text: path.length > 0 ? path : "—"
+        // Broken at its folders where it wraps.
+        text: path.length > 0 ? GameListTexts.breakablePath(path) : "—"
         color: path.length > 0 ? Theme.accent : Theme.textSecondary
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap
         font.underline: linkHover.hovered && path.length > 0
         HoverHandler { id: linkHover; cursorShape: parent.path.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor }
         TapHandler { onTapped: if (parent.path.length > 0) parent.clicked() }

@@ -107,7 +107,9 @@ PageBase {
                     required property var modelData
                     objectName: "editedRow-" + modelData.appId
                     readonly property bool narrow: width <= 540
-                    width: ListView.view.width - 12
+                    // As wide as the row above, as the other lists' cards are (the scroll bar
+                    // lies over the edge while it shows).
+                    width: ListView.view.width
                     height: rowColumn.implicitHeight + 20
                     radius: Theme.overlayCornerRadius
                     color: Theme.cardBackground

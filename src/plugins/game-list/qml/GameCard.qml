@@ -26,6 +26,8 @@ Rectangle {
     // The height a detailed card needs below its picture: margins, the name line and two lines of
     // badges.
     readonly property int detailedTextHeight: 110
+    // The height of a grid cover's caption below its picture: room for a name on two lines.
+    readonly property int gridCaptionHeight: 44
     signal detailsRequested()
     signal startRequested()
     signal moreRequested(Item anchor)
@@ -207,23 +209,31 @@ Rectangle {
                 width: 10
                 height: 10
                 radius: 5
-                color: "#6CCB5F"
+                objectName: "installedMark"
+                // The theme's success mark: as plain against the cover as the other status marks.
+                color: Theme.severityIcons[1]
                 border.color: "#FFFFFF"
             }
         }
-        RowLayout {
+        // The name on up to two lines beside the "more" button, placed by bindings (a wrapping
+        // text in a row layout keeps the height of its first, narrow layout); a name longer still
+        // is cut after its second line, and the pointer on it shows it whole.
+        Item {
+            objectName: "gridCaption"
             Layout.fillWidth: true
-            Layout.margins: 6
-            spacing: 2
-            // Cut to the cover's width; the pointer on it shows the whole name.
+            Layout.preferredHeight: card.gridCaptionHeight
             Text {
                 id: gridName
                 objectName: "gridName"
+                x: 6
+                width: Math.max(0, parent.width - x - 2 - gridMore.width - 6)
+                anchors.verticalCenter: parent.verticalCenter
                 text: card.name
                 color: Theme.textPrimary
                 font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
-                Layout.fillWidth: true
                 HoverHandler { id: gridNameHover }
                 TextToolTip {
                     objectName: "gridNameTip"
@@ -233,6 +243,9 @@ Rectangle {
             }
             Button {
                 id: gridMore
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
                 text: "⋯"
                 implicitWidth: 28
                 implicitHeight: 24

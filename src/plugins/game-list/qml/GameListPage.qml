@@ -55,11 +55,13 @@ PageBase {
             }
         }
     }
-    // The lists scroll by themselves.
-    scrollDisabled: true
+    // The cards scroll by themselves; without cards the page scrolls, so that the loading ring
+    // or the empty state below the filters is never drawn over them on a short page.
+    scrollDisabled: grid.count > 0
 
     ColumnLayout {
-        anchors.fill: parent
+        width: parent.width
+        height: page.scrollDisabled ? parent.height : implicitHeight
         spacing: 10
 
 
@@ -234,7 +236,7 @@ PageBase {
                 readonly property real minWidth: page.layout === 0 ? width : (page.layout === 1 ? 300 : 150)
                 readonly property int columns: Math.max(1, Math.floor(width / (minWidth + 8)))
                 cellWidth: width / columns
-                cellHeight: page.layout === 0 ? 86 : (page.layout === 1 ? cellWidth * 215 / 460 + 110 : (cellWidth - 8) * 1.5 + 44)
+                cellHeight: page.layout === 0 ? 86 : (page.layout === 1 ? cellWidth * 215 / 460 + 110 : (cellWidth - 8) * 1.5 + 52)
                 cacheBuffer: height
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Item {

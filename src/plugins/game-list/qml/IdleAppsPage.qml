@@ -120,10 +120,23 @@ PageBase {
                                         text: name
                                     }
                                 }
-                                Text {
-                                    text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
-                                    color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
-                                    font.pixelSize: Theme.captionSize
+                                // The status: a green dot while the game idles, a red one while
+                                // it is paused, before its word and the app id.
+                                Row {
+                                    spacing: 5
+                                    Rectangle {
+                                        objectName: "idleStateDot"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 6
+                                        height: 6
+                                        radius: 3
+                                        color: idling ? "#47A42B" : "#FF4F58"
+                                    }
+                                    Text {
+                                        text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
+                                        color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
+                                        font.pixelSize: Theme.captionSize
+                                    }
                                 }
                             }
                             Button { text: idling ? GameListTexts.text("GameList_StopItemBtn", "Pause") : GameListTexts.text("GameList_RuningItemBtn", "Play"); onClicked: viewModel.runStop(appId) }

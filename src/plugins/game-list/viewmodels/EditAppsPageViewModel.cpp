@@ -338,11 +338,14 @@ QVariantList EditAppsPageViewModel::FilteredGamesList() const
 
 QString EditAppsPageViewModel::GameCountSummary() const
 {
+    // The summaries wrap between their parts, never inside a Chinese word.
     const QString total = QString::number(rows_.size());
     if (filterIndex_ < 1 && searchText_.trimmed().isEmpty())
-        return GameListTexts::Format(u"L10nGames_EditGamesSummary", u"Edited games: {0}", {total});
-    return GameListTexts::Format(u"L10nGames_EditFilteredGamesSummary", u"Edited games: {0} · Showing {1}",
-                                 {total, QString::number(filtered_.size())});
+        return GameListTexts::KeepWordsTogether(
+            GameListTexts::Format(u"L10nGames_EditGamesSummary", u"Edited games: {0}", {total}));
+    return GameListTexts::KeepWordsTogether(GameListTexts::Format(u"L10nGames_EditFilteredGamesSummary",
+                                                                  u"Edited games: {0} · Showing {1}",
+                                                                  {total, QString::number(filtered_.size())}));
 }
 
 QString EditAppsPageViewModel::ChangeCountSummary() const
@@ -358,8 +361,9 @@ QString EditAppsPageViewModel::ChangeCountSummary() const
     const QString launchOptions =
         GameListTexts::FormatCount(u"L10nGames_EditLaunchCount", static_cast<std::uint64_t>(launch),
                                    u"{0} launch option", u"{0} launch options", {QString::number(launch)});
-    return GameListTexts::Format(u"L10nGames_EditChangesSummary", u"{0} · {1} basic info · {2}",
-                                 {ChangeBadge(all), QString::number(basic), launchOptions});
+    return GameListTexts::KeepWordsTogether(
+        GameListTexts::Format(u"L10nGames_EditChangesSummary", u"{0} · {1} basic info · {2}",
+                              {ChangeBadge(all), QString::number(basic), launchOptions}));
 }
 
 QString EditAppsPageViewModel::EmptyMessage() const

@@ -10,6 +10,7 @@
 // shows a picture by its address in the icon's place, and shows no header when a page has
 // nothing for one.
 #include "QuickHost.h"
+#include "QuickTestSupport.h"
 #include "shell/shell/TaskDialog.h"
 
 #include <QFontMetricsF>
@@ -43,19 +44,6 @@ struct ControlHost : Testing::QuickHost {
     {
     }
 };
-
-double RelativeLuminance(const QColor& colour)
-{
-    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double x = RelativeLuminance(a);
-    const double y = RelativeLuminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 TEST(ControlsTest, TheHoveredEntryOfADropDownListReadsInEveryVariant)
 {
@@ -93,7 +81,7 @@ TEST(ControlsTest, TheHoveredEntryOfADropDownListReadsInEveryVariant)
         const QColor text = label->property("color").value<QColor>();
         ASSERT_TRUE(background->isVisible());
         const QColor fill = background->property("color").value<QColor>();
-        EXPECT_GE(Contrast(text, fill), 4.5)
+        EXPECT_GE(LumoraTest::ContrastRatio(text, fill), 4.5)
             << text.name(QColor::HexArgb).toStdString() << " on " << fill.name(QColor::HexArgb).toStdString();
     }
 }

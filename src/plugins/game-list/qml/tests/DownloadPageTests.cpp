@@ -183,6 +183,38 @@ TEST_F(DownloadPageView, ADownloadWithoutArtworkShowsTheDefaultPicture)
     EXPECT_NE(picture->property("status").toInt(), 1);
 }
 
+// An installed download's size lies inside its picture, a margin from each edge, not on the
+// picture's lower edge.
+TEST_F(DownloadPageView, TheInstalledSizeLiesInsideThePicture)
+{
+    QFile manifest(steamDir.filePath(QStringLiteral("steamapps/appmanifest_1245620.acf")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write("\"AppState\"\n{\n\"appid\" \"1245620\" \"name\" \"ELDEN RING\" \"installdir\" \"ELDEN RING\" "
+                   "\"StateFlags\" \"1030\" \"SizeOnDisk\" \"52613349376\" \"BytesToDownload\" \"100\" "
+                   "\"BytesDownloaded\" \"0\"\n}\n");
+    manifest.close();
+    auto* viewModel = page->property("viewModel").value<QObject*>();
+    ASSERT_NE(viewModel, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(viewModel, "activation"));
+    for (const int width : {456, 760}) {
+        SCOPED_TRACE(width);
+        page->setWidth(width);
+        QQuickItem* badge = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::processEvents();
+            badge = Find("installedBadge");
+            return badge && badge->isVisible() && badge->width() > 0;
+        }));
+        QCoreApplication::processEvents();
+        QQuickItem* picture = Find("header")->parentItem();
+        const QRectF inside = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+        const QRectF drawn = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+        EXPECT_TRUE(inside.adjusted(4, 4, -4, -4).contains(drawn))
+            << "the size at " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height()
+            << " in the picture " << inside.width() << "x" << inside.height();
+    }
+}
+
 // The scene graph keeps its textures and images for the life of the process and frees none of
 // them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
 extern "C" const char* __lsan_default_suppressions()

@@ -181,6 +181,32 @@ TEST_F(IdlePageView, TheHeaderIsInPlaceFromItsFirstFrame)
     }
 }
 
+// Each tile shows whether its game idles with a dot before its state, green while it runs and
+// red while it is paused, both plain to see on the light theme's white card.
+TEST_F(IdlePageView, EachTileShowsItsStateWithADotThatStandsOut)
+{
+    ASSERT_NO_FATAL_FAILURE(Show(QSize(880, 632)));
+    QColor runningColour;
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "running" : "paused");
+        ViewModel()->RunOrStopAll();
+        ASSERT_EQ(ViewModel()->RunState(), running);
+        Settle();
+        const std::vector<QQuickItem*> dots = LumoraTest::ItemsNamed(page, QStringLiteral("idleStateDot"));
+        ASSERT_FALSE(dots.empty());
+        for (QQuickItem* dot : dots) {
+            EXPECT_TRUE(dot->isVisible());
+            EXPECT_GT(dot->width(), 0);
+            const QColor colour = dot->property("color").value<QColor>();
+            EXPECT_GE(LumoraTest::ContrastRatio(colour, Qt::white), 3.0) << colour.name().toStdString();
+            if (running)
+                runningColour = colour;
+            else
+                EXPECT_NE(colour, runningColour) << "a paused game's dot reads as a running one's";
+        }
+    }
+}
+
 // A game's long name takes a second line on its tile rather than being cut; a name longer still
 // is cut, and the pointer on it shows it whole.
 TEST_F(IdlePageView, ALongGameNameReadsWholeOnItsTile)

@@ -253,26 +253,40 @@ TEST_F(NarrowLibrary, ADetailedCardAtItsNarrowestHoldsAllItsBadges)
     EXPECT_EQ(shown, 5);
 }
 
-// A grid cover cuts a long name to its width; the pointer on the name shows it whole, and a name
-// that fits shows no tip.
-TEST_F(NarrowLibrary, AGridCoversCutNameShowsWholeUnderThePointer)
+// A grid cover's name takes a second line beside the "more" button; only a name longer still is
+// cut, and the pointer on the name shows it whole. A name that fits shows no tip.
+TEST_F(NarrowLibrary, AGridCoversNameWrapsOnceAndShowsWholeUnderThePointerWhenCut)
 {
     struct Case {
         const char* name;
+        int lines;
         bool cut;
     };
-    for (const Case& c : {Case{"ELDEN RING (modded)", true}, Case{"Dota 2", false}}) {
+    const Case cases[] = {{"ELDEN RING (modded)", 2, false},
+                          {"Dota 2", 1, false},
+                          {"The Witcher 3: Wild Hunt - Game of the Year Edition", 2, true}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Show("GameCard.qml", QSize(300, 400)));
         page->setProperty("mode", 2);
         page->setProperty("name", QString::fromUtf8(c.name));
-        // The library's grid cell at the default window size.
-        page->setSize(QSizeF(156, 270));
+        page->setProperty("installed", true);
+        // The library's grid cell at the default window size, less its margins: the cover 1.5
+        // times as tall as wide above the caption.
+        page->setSize(QSizeF(156, 156 * 1.5 + page->property("gridCaptionHeight").toInt()));
         QQuickItem* name = Find("gridName");
         ASSERT_NE(name, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible() && name->width() > 0; }));
         QCoreApplication::processEvents();
+        EXPECT_EQ(name->property("lineCount").toInt(), c.lines);
         EXPECT_EQ(name->property("truncated").toBool(), c.cut);
+        // Its lines inside the caption, clear of the button.
+        QQuickItem* caption = Find("gridCaption");
+        ASSERT_NE(caption, nullptr);
+        QRectF drawn = SceneRect(name);
+        drawn.setHeight(name->property("contentHeight").toReal());
+        drawn.moveTop(SceneRect(name).top() + (name->height() - drawn.height()) / 2);
+        EXPECT_TRUE(SceneRect(caption).contains(drawn)) << "the name runs out of its caption";
         auto* tip = name->findChild<QObject*>(QStringLiteral("gridNameTip"));
         ASSERT_NE(tip, nullptr);
         QTest::mouseMove(&window, SceneRect(name).center().toPoint());
@@ -284,6 +298,12 @@ TEST_F(NarrowLibrary, AGridCoversCutNameShowsWholeUnderThePointer)
             EXPECT_FALSE(tip->property("visible").toBool());
         }
         QTest::mouseMove(&window, QPoint(299, 399));
+        // The installed mark stands out from the light cover's white ring as the theme's other
+        // status marks do (3:1 at least, as a mark needs to be seen).
+        QQuickItem* mark = Find("installedMark");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_GE(LumoraTest::ContrastRatio(mark->property("color").value<QColor>(), Qt::white), 3.0);
     }
 }
 
@@ -330,6 +350,68 @@ TEST_F(NarrowLibrary, TheFiltersReadWholeAndShowWhetherTheyAreOn)
     QCoreApplication::processEvents();
     const QQuickItem* wide = LumoraTest::PastTheEdges(Find("filterRow"), page.get());
     EXPECT_EQ(wide, nullptr) << (wide ? wide->objectName().toStdString() : "") << " runs past the page";
+}
+
+// The edited apps' search box shows its whole hint, in English and Chinese, on the smallest page,
+// at 760 and at the default size; and the rows of the list end where the filter row does.
+TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilters)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    Veyra::SteamClient::SteamAppEdit renamed;
+    renamed.Name = "ELDEN RING (modded)";
+    edits[1245620] = renamed;
+    Load(cache);
+    struct English {
+        ~English() { Strings::SetCulture(QLocale(QLocale::English)); }
+    } english;
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China)}) {
+        Strings::SetCulture(language);
+        for (const int width : {kMinimumPage.width(), 760, 880}) {
+            SCOPED_TRACE(testing::Message() << language.name().toStdString() << " " << width);
+            ASSERT_NO_FATAL_FAILURE(Show("EditAppsPage.qml", QSize(width, 632)));
+            QQuickItem* row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = Find("editedRow-1245620")) && row->width() > 0; }));
+            QCoreApplication::processEvents();
+            QQuickItem* search = Find("editedSearch");
+            ASSERT_NE(search, nullptr);
+            const QString hint = search->property("placeholderText").toString();
+            ASSERT_EQ(hint, Strings::GetString(QStringLiteral("L10nGames_EditSearch")).value_or(QString()));
+            const QQuickItem* hintText = nullptr;
+            for (const QQuickItem* child : search->childItems())
+                if (child->property("text").toString() == hint && child->property("truncated").isValid())
+                    hintText = child;
+            ASSERT_NE(hintText, nullptr);
+            EXPECT_FALSE(hintText->property("truncated").toBool())
+                << qPrintable(hint) << " is cut in " << hintText->width() << " of " << search->width();
+            QQuickItem* filters = Find("filterRow");
+            ASSERT_NE(filters, nullptr);
+            EXPECT_NEAR(SceneRect(row).right(), SceneRect(filters).right(), 1.0)
+                << "the row ends apart from the filters";
+        }
+    }
+}
+
+// An empty library on the smallest page shows its empty state below the filters and the layout
+// switch, never over them, and the page scrolls to it.
+TEST_F(NarrowLibrary, TheEmptyLibraryShowsItsEmptyStateBelowTheFilters)
+{
+    Load({});
+    for (const QSize size : {kMinimumPage, QSize(880, 632)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show("GameListPage.qml", size));
+        QQuickItem* empty = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (empty = Find("contentNoResult")) && empty->isVisible(); }));
+        QCoreApplication::processEvents();
+        QQuickItem* switcher = Find("layoutSwitch");
+        ASSERT_NE(switcher, nullptr);
+        EXPECT_GE(SceneRect(empty).top(), SceneRect(switcher).bottom()) << "the empty state lies over the filters";
+        QQuickItem* scroller = Find("pageScroller");
+        ASSERT_NE(scroller, nullptr);
+        scroller->setProperty("contentY",
+                              std::max(0.0, scroller->property("contentHeight").toReal() - scroller->height()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SceneRect(scroller).contains(SceneRect(empty))) << "the empty state cannot be scrolled to";
+    }
 }
 
 TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <sys/stat.h>
 
@@ -280,10 +281,20 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
         using Veyra::Zentrix::Client::Resources::Strings;
         Strings::SetCulture(QLocale(QLocale::Chinese, QLocale::China));
         EditAppsPageViewModel chinese;
+        const std::pair<QString, const char*> summaries[] = {{chinese.GameCountSummary(), "已编辑的游戏：2"},
+                                                             {chinese.ChangeCountSummary(), "2 个启动项"}};
         Strings::SetCulture(QLocale(QLocale::English));
         ASSERT_FALSE(chinese.FilteredGames().empty());
         EXPECT_TRUE(chinese.FilteredGames()[0]->Metadata.startsWith(QString::fromUtf8("应用 ID 10 · 已更改：")))
             << chinese.FilteredGames()[0]->Metadata.toStdString();
+        // The page's summaries wrap only at their spaces, never inside a word ("2 个启" over "动项").
+        for (const auto& [summary, words] : summaries) {
+            SCOPED_TRACE(summary.toStdString());
+            EXPECT_TRUE(QString(summary).remove(QChar(0x2060)).contains(QString::fromUtf8(words)));
+            QTextBoundaryFinder lines(QTextBoundaryFinder::Line, summary);
+            for (qsizetype at = lines.toNextBoundary(); at > 0 && at < summary.size(); at = lines.toNextBoundary())
+                EXPECT_TRUE(summary[at - 1].isSpace()) << "a line may break at " << at;
+        }
     }
     EXPECT_EQ(page.ChangeCountSummary(), QStringLiteral("4 changes · 2 basic info · 2 launch options"));
     EXPECT_EQ(page.GameCountSummary(), QStringLiteral("Edited games: 2"));
@@ -531,4 +542,24 @@ TEST_F(EditorTest, UndoAsksPerGameUndoesOneFieldShowsFailuresAndIsWrittenToSteam
     EXPECT_EQ(result.Kind, AppEditApplier::Outcome::Applied);
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(page.CanApply()) << "written: nothing left to apply";
+}
+
+// A save folder's path wraps at its folders: a line may break only after a separator, never
+// inside a folder's name ("compatdata/1" over "245620/pfx"), and it reads as the same path.
+TEST(EditorPaths, AFolderPathWrapsOnlyAtItsFolders)
+{
+    for (const QString path : {QStringLiteral("/home/player/.steam/steam/steamapps/compatdata/1245620/pfx/drive_c"),
+                               QStringLiteral("//server/share/games"), QStringLiteral("relative/folder/")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString shown = GameListTexts::BreakablePath(path);
+        EXPECT_EQ(QString(shown).remove(QChar(0x200B)).remove(QChar(0x2060)), path);
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+        int breaks = 0;
+        for (qsizetype at = lines.toNextBoundary(); at > 0 && at < shown.size(); at = lines.toNextBoundary()) {
+            ++breaks;
+            EXPECT_EQ(shown[at - 1], QChar(0x200B)) << "a line may break at " << at;
+            EXPECT_EQ(shown[at - 2], u'/') << "a line may break at " << at;
+        }
+        EXPECT_GT(breaks, 0);
+    }
 }

@@ -7,6 +7,7 @@
 #include "plugins/accelerator/user-scripts/services/ScriptScopeSettings.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 #include "ui-kit/controls/ThemeVariant.h"
 #include "ui-kit/texts/Strings.h"
@@ -319,6 +320,36 @@ TEST_F(ScriptViewLayoutTest, ThePageKeepsItsHeaderActionsAndTheWholeSearchPlaceh
             EXPECT_FALSE(placeholders.front()->property("truncated").toBool())
                 << qPrintable(placeholders.front()->property("text").toString()) << " in " << box->width() << " of "
                 << box->property("placeholderRoom").toReal();
+        }
+    }
+    root.reset();
+}
+
+TEST_F(ScriptViewLayoutTest, TheWorkshopShowsItsWholeSearchPlaceholderAndKeepsItsTabsInSight)
+{
+    auto service = std::make_shared<ScriptListService>(manager, toast, nullptr, workshop);
+    ScriptStoreAdapter store(std::make_shared<ScriptStorePageViewModel>(service, workshop, toast));
+    engine.rootContext()->setContextProperty(QStringLiteral("shownStore"), &store);
+    const Untable untable;
+    for (const char* language : {"en", "zh-Hans"}) {
+        UseProgramTexts(language);
+        // 756: the workshop dialog in the picture; 456 the smallest main window's page; 1100 wide.
+        for (const int width : {456, 756, 1100}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            QQuickItem* shown = Show("ScriptStorePage { store: shownStore }", 0, width, 700);
+            ASSERT_NE(shown, nullptr);
+            QQuickItem* box = shown->findChild<QQuickItem*>(QStringLiteral("storeSearch"));
+            QQuickItem* tabs = shown->findChild<QQuickItem*>(QStringLiteral("storeTabs"));
+            ASSERT_TRUE(box && tabs);
+            std::vector<QQuickItem*> placeholders = OfClass(box, "PlaceholderText");
+            ASSERT_EQ(placeholders.size(), 1u);
+            EXPECT_FALSE(placeholders.front()->property("truncated").toBool())
+                << qPrintable(placeholders.front()->property("text").toString()) << " in " << box->width();
+            // The tabs beside the box or below it, never over it, and inside the page.
+            const QRectF boxArea = AreaIn(box, shown);
+            const QRectF tabsArea = AreaIn(tabs, shown);
+            EXPECT_FALSE(boxArea.intersects(tabsArea));
+            EXPECT_LE(tabsArea.right(), width + 0.5);
         }
     }
     root.reset();

@@ -32,16 +32,29 @@ ScriptPalette {
             anchors.fill: parent
             spacing: 12
 
-            RowLayout {
+            // The search box with the tabs at its right while its whole hint fits beside them,
+            // else the tabs below it.
+            GridLayout {
+                id: searchRow
+                objectName: "storeSearchRow"
+                // The box's text room beside its padding and search mark.
+                readonly property real hintWidth: Math.ceil(hint.advanceWidth) + storeSearch.leftPadding + storeSearch.rightPadding + 2
                 Layout.fillWidth: true
-                spacing: 10
+                columns: hintWidth + columnSpacing + storeTabs.implicitWidth <= width ? 2 : 1
+                columnSpacing: 10
+                rowSpacing: 6
                 SearchBox {
+                    id: storeSearch
+                    objectName: "storeSearch"
                     Layout.fillWidth: true
                     placeholderText: root.store.text("Script_SearchPlaceholder")
                     text: root.store.searchText
                     onTextEdited: root.store.searchText = text
+                    TextMetrics { id: hint; font: storeSearch.font; text: storeSearch.placeholderText }
                 }
                 FilterTabs {
+                    id: storeTabs
+                    objectName: "storeTabs"
                     labels: root.store.filterTabs
                     currentIndex: root.store.selectedFilterIndex
                     onCurrentIndexChanged: root.store.selectedFilterIndex = currentIndex
