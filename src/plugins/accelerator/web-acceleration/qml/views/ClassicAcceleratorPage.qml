@@ -287,26 +287,13 @@ PageBase {
                     width: parent.width - 30
                     spacing: 10
                     Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
-                    Flow {
+                    ModeChips {
+                        objectName: "classicModeTab"
                         Layout.fillWidth: true
-                        spacing: 4
                         enabled: !page.running
-                        opacity: enabled ? 1 : 0.5
-                        Repeater {
-                            model: page.pageModel ? page.pageModel.proxyModes : []
-                            Rectangle {
-                                required property string modelData
-                                required property int index
-                                readonly property bool current: page.pageModel.proxyMode === index
-                                width: modeText.implicitWidth + 20
-                                height: 30
-                                radius: Theme.controlCornerRadius
-                                color: current ? Theme.accent : Theme.controlFill
-                                border.color: current ? Theme.accent : Theme.controlStroke
-                                Text { id: modeText; anchors.centerIn: parent; text: modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
-                                TapHandler { onTapped: page.pageModel.proxyMode = index }
-                            }
-                        }
+                        modes: page.pageModel ? page.pageModel.proxyModes : []
+                        current: page.pageModel ? page.pageModel.proxyMode : -1
+                        onPicked: (index) => page.pageModel.proxyMode = index
                     }
                     Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     LabeledSwitch {
