@@ -44,10 +44,14 @@ def test_the_routing_page_reads_its_title_on_one_line_and_its_pane_buttons_whole
         assert title["x"] + run.property(title, "contentWidth") <= actions["x"] + 0.5, (title, actions)
 
         run.click(run.item(window, objectName="settingsPaneToggle", what="the settings pane's toggle"))
-        run.item(window, objectName="settingsPane", what="the settings pane")
+        pane = run.item(window, objectName="settingsPane", what="the settings pane")
         for caption in texts["captions"]:
-            shown = wait_until(lambda: next((i for i in run.find(window, text=caption) if i["width"] > 0), None),
-                               what=f"the pane's button {caption!r}")
+            # The pane scrolls in a window of the default size.
+            run.scroll_to(window, pane, f"the pane's button {caption!r}", text=caption)
+            # The caption's own text, not the button that carries it.
+            shown = wait_until(lambda: next((i for i in run.find(window, text=caption)
+                                             if i["width"] > 0 and i["className"].startswith("QQuickText")), None),
+                               what=f"the caption {caption!r} of the pane's button")
             lines = run.property(shown, "lineCount")
             assert lines <= texts["lines"], f"{caption!r} takes {lines} lines"
             assert run.property(shown, "truncated") is False, caption
