@@ -23,6 +23,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -783,7 +785,7 @@ qreal DrawnOpacity(QQuickItem* item)
 }
 
 // Where the window leaves room the title reads on one line: the actions give up their labels
-// before the title wraps, and keep them where both fit.
+// before the title wraps, and keep them where both fit; on either layout of the page.
 TEST_F(PageViewTest, HeaderTitleReadsOnOneLineWhereTheWindowLeavesRoom)
 {
     struct Case {
@@ -792,23 +794,31 @@ TEST_F(PageViewTest, HeaderTitleReadsOnOneLineWhereTheWindowLeavesRoom)
         bool labelled;
     };
     // 888: the page in a default main window; 1280 wide.
-    for (const Case& each :
-         {Case{"en", 888, false}, Case{"en", 1280, true}, Case{"zh-Hans", 888, true}, Case{"zh-Hans", 1280, true}}) {
-        const ProgramTexts texts(each.language);
-        for (const bool running : {false, true}) {
-            SCOPED_TRACE(testing::Message() << each.language << " " << each.width << (running ? " running" : ""));
-            QQuickItem* root = Show(each.width);
-            ASSERT_NE(root, nullptr);
-            if (running != service_->ProxyStatus()) {
-                Await(service_->StartOrStopProxyService(running));
+    for (const auto& [view, refresh] : {std::pair{"AcceleratorPage.qml", "refreshButton"},
+                                        std::pair{"ClassicAcceleratorPage.qml", "classicRefreshButton"}}) {
+        for (const Case& each : {Case{"en", 888, false}, Case{"en", 1280, true}, Case{"zh-Hans", 888, true},
+                                 Case{"zh-Hans", 1280, true}}) {
+            const ProgramTexts texts(each.language);
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << view << " " << each.language << " " << each.width << (running ? " running" : ""));
+                QQuickItem* root = Show(each.width, view);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                Settle();
+                QQuickItem* title = Named(root, "pageTitle");
+                EXPECT_EQ(title->property("lineCount").toInt(), 1);
+                EXPECT_FALSE(title->property("truncated").toBool());
+                QQuickItem* actions = Named(root, "optionsRegion");
+                EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
+                ASSERT_NE(Named(root, refresh), nullptr);
+                // (The classic layout's start button is narrower: its labels may stay while stopped.)
+                if (running || view == std::string_view("AcceleratorPage.qml")) {
+                    EXPECT_EQ(Named(root, refresh)->property("text").toString().size() > 1, each.labelled);
+                }
             }
-            Settle();
-            QQuickItem* title = Named(root, "pageTitle");
-            EXPECT_EQ(title->property("lineCount").toInt(), 1);
-            EXPECT_FALSE(title->property("truncated").toBool());
-            QQuickItem* actions = Named(root, "headerActions");
-            EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
-            EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().size() > 1, each.labelled);
         }
     }
 }

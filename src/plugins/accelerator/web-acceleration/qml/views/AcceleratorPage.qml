@@ -31,40 +31,16 @@ PageBase {
     // The width classes: "compact" header actions (the "small" class), and the "wide" tab row. Wide puts
     // the toolbar beside the tabs, which it does only where both fit on the row.
     readonly property int adaptiveWidth: 900
-    // Also where the labelled actions leave the title less than its widest word (the template's
-    // `actionRoom`): the buttons give way, the title does not break inside a word.
-    // And where the labelled actions would leave the title less than its one line: the glyphs alone
-    // leave it whole, where the page has room for that.
-    readonly property bool compact: small || labelledActionsWidth > actionRoom + 0.5
-                                    || labelledActionsWidth > width - 40 - titleLine.lineWidth - actionGap + 0.5
-    TextMetrics {
-        id: titleLine
-        readonly property real lineWidth: Math.ceil(advanceWidth)
-        font.pixelSize: page.smallWidth ? 28 : 36
-        font.weight: Font.DemiBold
-        text: page.title
-    }
-    // The actions' width with their labels: the start/stop toggle as it is, the separator, the
-    // refresh and settings buttons with their captions (held to 200 pixels beside a subtitle), the
-    // "More" button and the spacing between them.
+    // Also where the labelled actions would leave the title less than its one line.
+    readonly property bool compact: small || !headerFit.labelled
+    // The actions with their labels: the start/stop toggle as it is, the separator, the refresh and
+    // settings buttons with their captions, the "More" button and the spacing between them.
     property real toggleWidth: 0
-    readonly property real labelledActionsWidth: {
-        const padding = 28
-        const settings = padding + Math.ceil(settingsCaption.advanceWidth)
-        return toggleWidth + 1 + padding + Math.ceil(refreshCaption.advanceWidth)
-               + (hasNamespace ? Math.min(200, settings) : settings) + 36 + 4 * 12
-    }
-    TextMetrics {
-        id: refreshCaption
-        font.pixelSize: Theme.bodySize
-        font.family: Theme.fontFamily
-        text: "\u21BB " + page.t("Refresh", "Refresh")
-    }
-    TextMetrics {
-        id: settingsCaption
-        font.pixelSize: Theme.bodySize
-        font.family: Theme.fontFamily
-        text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+    HeaderFit {
+        id: headerFit
+        pageItem: page
+        fixedWidth: page.toggleWidth + 1 + 36 + 4 * 12
+        captions: ["\u21BB " + page.t("Refresh", "Refresh"), "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")]
     }
     // The width of the page's column beside the settings pane. Taken from the page's own width, which
     // its parent sets, not from the width the column's layout hands its rows: a row that changed its
