@@ -267,14 +267,15 @@ TEST_F(ScriptViewLayoutTest, TheInspectDialogKeepsItsLinkRowsApartAndShowsThatIt
         ASSERT_NE(handle, nullptr);
         // (A bar fades out once it is no longer needed.)
         EXPECT_TRUE(LumoraTest::WaitUntil([&] { return (bar->isVisible() && handle->opacity() > 0) == overflows; }));
-        // The lower edge fades while there is more below it; the cards keep clear of the bar.
+        // The cards keep clear of the bar, also of one that fades out.
+        QQuickItem* permissions = dialog->findChild<QQuickItem*>(QStringLiteral("inspectPermissions"));
+        ASSERT_NE(permissions, nullptr);
+        EXPECT_LE(AreaIn(permissions, dialog).right(), AreaIn(scroller, dialog).right() - bar->width() + 0.5);
+        // The lower edge fades while there is more below it.
         QQuickItem* fade = dialog->findChild<QQuickItem*>(QStringLiteral("inspectMoreBelow"));
         ASSERT_NE(fade, nullptr);
         EXPECT_EQ(fade->isVisible(), overflows);
         if (overflows) {
-            QQuickItem* permissions = dialog->findChild<QQuickItem*>(QStringLiteral("inspectPermissions"));
-            ASSERT_NE(permissions, nullptr);
-            EXPECT_LE(AreaIn(permissions, dialog).right(), AreaIn(bar, dialog).left() + 0.5);
             scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
             window->grabWindow();
             EXPECT_FALSE(fade->isVisible());
@@ -311,6 +312,15 @@ TEST_F(ScriptViewLayoutTest, ThePageKeepsItsHeaderActionsAndTheWholeSearchPlaceh
                 QQuickItem* button = shown->findChild<QQuickItem*>(QString::fromLatin1(name));
                 ASSERT_NE(button, nullptr) << name;
                 EXPECT_FALSE(paneArea.intersects(AreaIn(button, shown))) << name;
+            }
+            // Where the pane leaves the cards room beside it, no part of the toolbar lies under its
+            // edge.
+            if (width >= 1100) {
+                for (const char* name : {"scopeButton", "searchBox", "scriptToolbar"}) {
+                    QQuickItem* part = shown->findChild<QQuickItem*>(QString::fromLatin1(name));
+                    ASSERT_NE(part, nullptr) << name;
+                    EXPECT_LE(AreaIn(part, shown).right(), paneArea.left() - 8) << name;
+                }
             }
             // The search box reads its whole placeholder.
             QQuickItem* box = shown->findChild<QQuickItem*>(QStringLiteral("searchBox"));

@@ -318,8 +318,10 @@ ScriptPalette {
 
                 ColumnLayout {
                     id: body
-                    // The cards keep clear of the bar.
-                    width: scroller.width - (scroller.overflows ? bodyBar.width + 4 : 4)
+                    // The cards keep clear of the bar, also while it fades out after the body has
+                    // come to fit (a dialog first laid out smaller), and keep their width when it
+                    // comes or goes.
+                    width: scroller.width - bodyBar.width - 4
                     spacing: 8
 
                     // Reading a script.

@@ -121,8 +121,12 @@ ScriptPalette {
 
         ColumnLayout {
             id: column
-            width: Math.min(parent.width, 1160)
-            x: (parent.width - width) / 2
+            // Beside an open pane, where the rest leaves room for the cards, they keep left of it:
+            // nothing reads half under the pane's edge.
+            readonly property real besidePane: parent.width - (base.openPaneLength - 20) - 12
+            readonly property bool heldBesidePane: base.isPaneOpen && besidePane >= 300
+            width: Math.min(heldBesidePane ? besidePane : parent.width, 1160)
+            x: heldBesidePane ? 0 : (parent.width - width) / 2
             spacing: 8
 
             // The toolbar card.

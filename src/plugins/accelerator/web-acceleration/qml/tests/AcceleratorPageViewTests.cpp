@@ -23,6 +23,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -271,8 +273,9 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
     };
     // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
     // the row, nor beside the settings pane of a 1280 window.
-    const Case cases[] = {{2400, false, true, true}, {960, false, true, false},  {1280, true, true, false},
-                          {860, false, true, false}, {820, false, false, false}, {640, false, false, false}};
+    // The labels show where they leave the title its one line: not beside the running toggle at 960.
+    const Case cases[] = {{2400, false, true, true},  {960, false, false, false}, {1280, true, true, false},
+                          {860, false, false, false}, {820, false, false, false}, {640, false, false, false}};
     // Each width on a page made at that width, then on one page narrowed through them in turn.
     for (const bool resized : {false, true}) {
         for (const Case& c : cases) {
@@ -346,6 +349,26 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
 }
 
 // Every drawn item inside `item` (and `item` itself), wherever it lies.
+// The captions of the settings pane's button grids.
+std::vector<QQuickItem*> PaneCaptions(QQuickItem* root)
+{
+    std::vector<QQuickItem*> captions;
+    for (const char* grid : {"certificateButtons", "hostsButtons"}) {
+        for (QQuickItem* child : Named(root, grid)->childItems()) {
+            if (!child->isVisible() || !child->inherits("QQuickAbstractButton")) {
+                continue;
+            }
+            auto* caption = qobject_cast<QQuickItem*>(child->property("contentItem").value<QObject*>());
+            EXPECT_NE(caption, nullptr) << grid;
+            if (caption != nullptr) {
+                captions.push_back(caption);
+            }
+        }
+    }
+    EXPECT_EQ(captions.size(), 8u);
+    return captions;
+}
+
 void Drawn(QQuickItem* item, std::vector<QQuickItem*>& found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0) {
@@ -432,13 +455,14 @@ TEST_F(PageViewTest, BesideTheSettingsPaneOfADefaultWindowNothingRunsOutOrIsCut)
     EXPECT_FALSE(area(tabs).intersects(area(status)));
     EXPECT_EQ(Named(root, "modeStatus")->property("text").toString(),
               QStringLiteral("Routing mode: System proxy mode"));
+    // The status line and the banner beside the tabs keep a gap to the pane.
+    for (QQuickItem* part : {Named(root, "scriptStatus"), status}) {
+        SCOPED_TRACE(qPrintable(part->objectName()));
+        EXPECT_LE(area(part).right(), paneLeft - 12);
+    }
     // The pane's buttons show their whole captions.
-    for (const char* grid : {"certificateButtons", "hostsButtons"}) {
-        for (QQuickItem* button : Named(root, grid)->childItems()) {
-            auto* caption = qobject_cast<QQuickItem*>(button->property("contentItem").value<QObject*>());
-            ASSERT_NE(caption, nullptr);
-            EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(button->property("text").toString());
-        }
+    for (QQuickItem* caption : PaneCaptions(root)) {
+        EXPECT_FALSE(caption->property("truncated").toBool()) << qPrintable(caption->property("text").toString());
     }
 }
 
@@ -747,6 +771,116 @@ TEST_F(PageViewTest, ClassicStatusLineStaysLeftOfTheSettingsPaneInBothLanguages)
             QQuickItem* scripts = Named(root, "enabledScripts");
             EXPECT_LE(scripts->mapToItem(root, QPointF(scripts->width(), 0)).x(), paneLeft - 8);
         }
+    }
+}
+
+// The opacity an item is drawn with: its own and that of every item around it.
+qreal DrawnOpacity(QQuickItem* item)
+{
+    qreal opacity = 1;
+    for (; item != nullptr; item = item->parentItem()) {
+        opacity *= item->opacity();
+    }
+    return opacity;
+}
+
+// Where the window leaves room the title reads on one line: the actions give up their labels
+// before the title wraps, and keep them where both fit; on either layout of the page.
+TEST_F(PageViewTest, HeaderTitleReadsOnOneLineWhereTheWindowLeavesRoom)
+{
+    struct Case {
+        const char* language;
+        int width;
+        bool labelled;
+    };
+    // 888: the page in a default main window; 1280 wide.
+    for (const auto& [view, refresh] : {std::pair{"AcceleratorPage.qml", "refreshButton"},
+                                        std::pair{"ClassicAcceleratorPage.qml", "classicRefreshButton"}}) {
+        for (const Case& each : {Case{"en", 888, false}, Case{"en", 1280, true}, Case{"zh-Hans", 888, true},
+                                 Case{"zh-Hans", 1280, true}}) {
+            const ProgramTexts texts(each.language);
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << view << " " << each.language << " " << each.width << (running ? " running" : ""));
+                QQuickItem* root = Show(each.width, view);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                Settle();
+                QQuickItem* title = Named(root, "pageTitle");
+                EXPECT_EQ(title->property("lineCount").toInt(), 1);
+                EXPECT_FALSE(title->property("truncated").toBool());
+                QQuickItem* actions = Named(root, "optionsRegion");
+                EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
+                ASSERT_NE(Named(root, refresh), nullptr);
+                // (The classic layout's start button is narrower: its labels may stay while stopped.)
+                if (running || view == std::string_view("AcceleratorPage.qml")) {
+                    EXPECT_EQ(Named(root, refresh)->property("text").toString().size() > 1, each.labelled);
+                }
+            }
+        }
+    }
+}
+
+// The chosen routing mode reads in full colour also while the mode cannot change; the others fade.
+TEST_F(PageViewTest, ChosenRoutingModeKeepsItsContrastWhileTheProxyRuns)
+{
+    for (const char* view : {"AcceleratorPage.qml", "ClassicAcceleratorPage.qml"}) {
+        SCOPED_TRACE(view);
+        QQuickItem* root = Show(1280, view);
+        ASSERT_NE(root, nullptr);
+        if (!service_->ProxyStatus()) {
+            Await(service_->StartOrStopProxyService(true));
+        }
+        Settle();
+        const std::vector<QQuickItem*> chips = Shown(root, "modeChip");
+        ASSERT_GE(chips.size(), 2u);
+        int chosen = 0;
+        for (QQuickItem* chip : chips) {
+            const bool current = chip->property("current").toBool();
+            chosen += current ? 1 : 0;
+            EXPECT_EQ(DrawnOpacity(chip) > 0.99, current);
+        }
+        EXPECT_EQ(chosen, 1);
+    }
+}
+
+// The pane's buttons stand two to a line only where every caption reads on two lines there and a
+// Chinese one on one line: no caption takes three lines, no Chinese word is broken.
+TEST_F(PageViewTest, PaneButtonCaptionsNeverTakeThreeLinesNorBreakAChineseWord)
+{
+    for (const char* language : {"en", "zh-Hans"}) {
+        const ProgramTexts texts(language);
+        SCOPED_TRACE(language);
+        QQuickItem* root = Show(1280);
+        ASSERT_NE(root, nullptr);
+        const bool chinese = QLatin1String(language) == QLatin1String("zh-Hans");
+        for (QQuickItem* caption : PaneCaptions(root)) {
+            SCOPED_TRACE(qPrintable(caption->property("text").toString()));
+            EXPECT_LE(caption->property("lineCount").toInt(), chinese ? 1 : 2);
+            EXPECT_FALSE(caption->property("truncated").toBool());
+        }
+    }
+}
+
+// The port box of the proxy settings stands right, under the address box.
+TEST_F(PageViewTest, ProxySettingsPortBoxLinesUpWithTheAddressBox)
+{
+    for (const int width : {1280, 496}) {
+        SCOPED_TRACE(width);
+        QQuickItem* page = Show(width);
+        ASSERT_NE(page, nullptr);
+        page->setProperty("settingsOpen", true);
+        Settle();
+        // The dialog lies over the window, not inside the page.
+        QQuickItem* root = window_->contentItem();
+        QQuickItem* address = Named(root, "systemProxyIp");
+        QQuickItem* port = Named(root, "systemProxyPort");
+        ASSERT_NE(address, nullptr);
+        ASSERT_NE(port, nullptr);
+        EXPECT_NEAR(port->mapToItem(root, QPointF(port->width(), 0)).x(),
+                    address->mapToItem(root, QPointF(address->width(), 0)).x(), 0.5);
     }
 }
 

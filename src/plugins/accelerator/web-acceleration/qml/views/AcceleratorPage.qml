@@ -31,35 +31,23 @@ PageBase {
     // The width classes: "compact" header actions (the "small" class), and the "wide" tab row. Wide puts
     // the toolbar beside the tabs, which it does only where both fit on the row.
     readonly property int adaptiveWidth: 900
-    // Also where the labelled actions leave the title less than its widest word (the template's
-    // `actionRoom`): the buttons give way, the title does not break inside a word.
-    readonly property bool compact: small || labelledActionsWidth > actionRoom + 0.5
-    // The actions' width with their labels: the start/stop toggle as it is, the separator, the
-    // refresh and settings buttons with their captions (held to 200 pixels beside a subtitle), the
-    // "More" button and the spacing between them.
+    // Also where the labelled actions would leave the title less than its one line.
+    readonly property bool compact: small || !headerFit.labelled
+    // The actions with their labels: the start/stop toggle as it is, the separator, the refresh and
+    // settings buttons with their captions, the "More" button and the spacing between them.
     property real toggleWidth: 0
-    readonly property real labelledActionsWidth: {
-        const padding = 28
-        const settings = padding + Math.ceil(settingsCaption.advanceWidth)
-        return toggleWidth + 1 + padding + Math.ceil(refreshCaption.advanceWidth)
-               + (hasNamespace ? Math.min(200, settings) : settings) + 36 + 4 * 12
-    }
-    TextMetrics {
-        id: refreshCaption
-        font.pixelSize: Theme.bodySize
-        font.family: Theme.fontFamily
-        text: "\u21BB " + page.t("Refresh", "Refresh")
-    }
-    TextMetrics {
-        id: settingsCaption
-        font.pixelSize: Theme.bodySize
-        font.family: Theme.fontFamily
-        text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+    HeaderFit {
+        id: headerFit
+        pageItem: page
+        fixedWidth: page.toggleWidth + 1 + 36 + 4 * 12
+        captions: ["\u21BB " + page.t("Refresh", "Refresh"), "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")]
     }
     // The width of the page's column beside the settings pane. Taken from the page's own width, which
     // its parent sets, not from the width the column's layout hands its rows: a row that changed its
     // arrangement while the layout places it would keep the height of its former arrangement.
-    readonly property real columnWidth: Math.max(0, width - 40 - (paneOpen ? paneWidth : 0))
+    readonly property real columnWidth: Math.max(0, width - 40 - (paneOpen ? paneWidth + paneGap : 0))
+    // The room kept between the column and the open pane: nothing of the column touches it.
+    readonly property int paneGap: 20
     readonly property int paneWidth: 335
     readonly property bool wide: width >= adaptiveWidth
                                  && tabRow.implicitWidth + 8 + (gameBarShown ? gameToolbar.implicitWidth : 0)
@@ -185,6 +173,7 @@ PageBase {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.rightMargin: page.paneOpen ? page.paneGap : 0
             spacing: 12
 
             // ---- tabs, and the game toolbar or the status panel beside them (below when small) ----
@@ -572,27 +561,13 @@ PageBase {
                     width: parent.width - 30
                     spacing: 10
                     Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
-                    Flow {
+                    ModeChips {
+                        objectName: "proxyModeTab"
                         Layout.fillWidth: true
-                        spacing: 4
                         enabled: !page.running && !page.busy
-                        opacity: enabled ? 1 : 0.5
-                        Repeater {
-                            model: page.viewModel ? page.viewModel.proxyModes : []
-                            Rectangle {
-                                id: modeItem
-                                required property string modelData
-                                required property int index
-                                readonly property bool current: page.viewModel.proxyMode === index
-                                width: modeText.implicitWidth + 20
-                                height: 30
-                                radius: Theme.controlCornerRadius
-                                color: current ? Theme.accent : Theme.controlFill
-                                border.color: current ? Theme.accent : Theme.controlStroke
-                                Text { id: modeText; anchors.centerIn: parent; text: modeItem.modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
-                                TapHandler { onTapped: page.viewModel.proxyMode = modeItem.index }
-                            }
-                        }
+                        modes: page.viewModel ? page.viewModel.proxyModes : []
+                        current: page.viewModel ? page.viewModel.proxyMode : -1
+                        onPicked: (index) => page.viewModel.proxyMode = index
                     }
                     Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     LabeledSwitch {
@@ -614,28 +589,38 @@ PageBase {
                         onClicked: page.settingsOpen = true
                     }
                     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
-                    GridLayout {
+                    PaneButtonGrid {
                         objectName: "certificateButtons"
                         Layout.fillWidth: true
-                        columns: 2
-                        columnSpacing: 5
-                        rowSpacing: 5
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_SetupCertificate", "Install certificate"); onClicked: page.viewModel.setupCertificate() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_DeleteCertificate", "Remove certificate"); onClicked: page.viewModel.deleteCertificate() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("L10nAccel_049", "View certificate information"); onClicked: page.viewModel.showCertificate() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate"); onClicked: page.viewModel.openCertificateDir() }
+                        labels: [
+                            page.t("CommunityFix_SetupCertificate", "Install certificate"),
+                            page.t("CommunityFix_DeleteCertificate", "Remove certificate"),
+                            page.t("L10nAccel_049", "View certificate information"),
+                            page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate")
+                        ]
+                        actions: [
+                            () => page.viewModel.setupCertificate(),
+                            () => page.viewModel.deleteCertificate(),
+                            () => page.viewModel.showCertificate(),
+                            () => page.viewModel.openCertificateDir()
+                        ]
                     }
                     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
-                    GridLayout {
+                    PaneButtonGrid {
                         objectName: "hostsButtons"
                         Layout.fillWidth: true
-                        columns: 2
-                        columnSpacing: 5
-                        rowSpacing: 5
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_EditHostsFile", "Edit hosts file"); onClicked: page.viewModel.editHostsFile() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"); onClicked: page.viewModel.resetHostsFile() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"); onClicked: page.viewModel.openHostsDir() }
-                        WebButton { Layout.fillWidth: true; Layout.fillHeight: true; Layout.preferredWidth: 1; wrap: true; text: page.t("L10nAccel_050", "Open acceleration log folder"); onClicked: page.viewModel.openLogFolder() }
+                        labels: [
+                            page.t("CommunityFix_EditHostsFile", "Edit hosts file"),
+                            page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"),
+                            page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"),
+                            page.t("L10nAccel_050", "Open acceleration log folder")
+                        ]
+                        actions: [
+                            () => page.viewModel.editHostsFile(),
+                            () => page.viewModel.resetHostsFile(),
+                            () => page.viewModel.openHostsDir(),
+                            () => page.viewModel.openLogFolder()
+                        ]
                     }
                     WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_NetworkFix", "Repair network"); onClicked: page.viewModel.networkFix() }
                     // The game accelerator, where its partner client can run here.

@@ -72,16 +72,28 @@ PageBase {
     description: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
     // The catalogue and the running view scroll by themselves.
     scrollDisabled: true
+    // The refresh and settings buttons show their glyphs alone where their labels would leave the
+    // title less than its one line.
+    property real toggleWidth: 0
+    HeaderFit {
+        id: headerFit
+        pageItem: page
+        fixedWidth: page.toggleWidth + 11 + 36 + 4 * 2
+        captions: ["\u21BB " + page.t("Refresh", "Refresh"), "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")]
+    }
     actionContent: Component {
         RowLayout {
             spacing: 2
+            Binding { target: page; property: "toggleWidth"; value: page.running ? stopButton.implicitWidth : startButton.implicitWidth }
             WebButton {
+                id: startButton
                 objectName: "startButton"
                 visible: !page.running
                 text: "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
                 onClicked: page.pageModel.startOrStop()
             }
             WebButton {
+                id: stopButton
                 objectName: "stopButton"
                 visible: page.running
                 text: "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + " " + (page.pageModel ? page.pageModel.accelerateTime : "")
@@ -89,13 +101,21 @@ PageBase {
             }
             Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
             WebButton {
-                text: "\u21BB " + page.t("Refresh", "Refresh")
+                objectName: "classicRefreshButton"
+                text: "\u21BB" + (headerFit.labelled ? " " + page.t("Refresh", "Refresh") : "")
                 enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
                 onClicked: page.pageModel.refresh()
+                ToolTip.visible: hovered
+                ToolTip.text: page.t("Refresh", "Refresh")
+                Accessible.name: page.t("Refresh", "Refresh")
             }
             WebButton {
-                text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+                objectName: "classicSettingsToggle"
+                text: "\u2699" + (headerFit.labelled ? " " + page.t("CommunityFix_MenuName", "Network routing settings") : "")
                 onClicked: page.paneOpen = !page.paneOpen
+                ToolTip.visible: hovered
+                ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
+                Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
             }
             WebButton {
                 id: moreButton
@@ -287,26 +307,13 @@ PageBase {
                     width: parent.width - 30
                     spacing: 10
                     Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
-                    Flow {
+                    ModeChips {
+                        objectName: "classicModeTab"
                         Layout.fillWidth: true
-                        spacing: 4
                         enabled: !page.running
-                        opacity: enabled ? 1 : 0.5
-                        Repeater {
-                            model: page.pageModel ? page.pageModel.proxyModes : []
-                            Rectangle {
-                                required property string modelData
-                                required property int index
-                                readonly property bool current: page.pageModel.proxyMode === index
-                                width: modeText.implicitWidth + 20
-                                height: 30
-                                radius: Theme.controlCornerRadius
-                                color: current ? Theme.accent : Theme.controlFill
-                                border.color: current ? Theme.accent : Theme.controlStroke
-                                Text { id: modeText; anchors.centerIn: parent; text: modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
-                                TapHandler { onTapped: page.pageModel.proxyMode = index }
-                            }
-                        }
+                        modes: page.pageModel ? page.pageModel.proxyModes : []
+                        current: page.pageModel ? page.pageModel.proxyMode : -1
+                        onPicked: (index) => page.pageModel.proxyMode = index
                     }
                     Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     LabeledSwitch {

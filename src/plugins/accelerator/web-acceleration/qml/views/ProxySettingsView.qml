@@ -88,12 +88,15 @@ Flickable {
             DnsListCard { Layout.fillWidth: true; editor: root.dnsEditor }
             RowLayout {
                 Layout.fillWidth: true
+                // The texts fill the column, so that the column takes the row's free width and the
+                // box stands at the right, under the address box.
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Text { text: root.t("Settings_Proxy_SystemProxyPortId", "Proxy listening port"); color: Theme.textPrimary }
-                    Text { text: root.t("Settings_Proxy_SystemProxyPortId_Tip", "Only valid for PAC and System proxy modes"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId", "Proxy listening port"); color: Theme.textPrimary; wrapMode: Text.WordWrap }
+                    Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId_Tip", "Only valid for PAC and System proxy modes"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize; wrapMode: Text.WordWrap }
                 }
                 Port {
+                    objectName: "systemProxyPort"
                     from: 0
                     value: root.model ? root.model.systemProxyPort : 0
                     onValueModified: root.model.systemProxyPort = value
