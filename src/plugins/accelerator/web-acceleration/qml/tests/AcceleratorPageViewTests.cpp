@@ -359,40 +359,51 @@ void Drawn(QQuickItem* item, std::vector<QQuickItem*>& found)
 
 TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
 {
-    // 456: the page in the frame of the smallest main window; 699: just below the compact class.
-    for (const int width : {456, 520, 600, 639, 699}) {
-        for (const bool running : {false, true}) {
-            SCOPED_TRACE(testing::Message() << width << (running ? " running" : " stopped"));
-            QQuickItem* root = Show(width);
-            ASSERT_NE(root, nullptr);
-            if (running != service_->ProxyStatus()) {
-                Await(service_->StartOrStopProxyService(running));
-            }
-            ASSERT_EQ(service_->ProxyStatus(), running);
-            Settle();
-            QQuickItem* actions = Named(root, "headerActions");
-            ASSERT_NE(actions, nullptr);
-            std::vector<QQuickItem*> parts;
-            Drawn(actions, parts);
-            for (QQuickItem* part : parts) {
-                const QRectF area = part->mapRectToItem(root, QRectF(0, 0, part->width(), part->height()));
-                EXPECT_GE(area.left(), 20 - 0.5)
-                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
-                EXPECT_LE(area.right(), width - 20 + 0.5)
-                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
-            }
-            // Every action is there to press: the narrow buttons show their glyphs, their captions in
-            // their tool tips and accessible names.
-            for (const char* name : {"ToggleAccelerationButton", "refreshButton", "settingsPaneToggle", "moreButton"}) {
-                SCOPED_TRACE(name);
-                QQuickItem* button = Named(root, name);
-                ASSERT_NE(button, nullptr);
-                EXPECT_TRUE(button->isVisible());
-                EXPECT_GT(button->width(), 0);
-            }
-            for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
-                SCOPED_TRACE(name);
-                EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
+    struct Layout {
+        const char* view;
+        const char* stopped; // the start button
+        const char* running; // the stop button
+    };
+    // The tabbed page, and the single-screen one that the shell shows by its type alone.
+    for (const Layout layout : {Layout{"AcceleratorPage.qml", "ToggleAccelerationButton", "ToggleAccelerationButton"},
+                                Layout{"ClassicAcceleratorPage.qml", "startButton", "stopButton"}}) {
+        // 448: a page alone in the smallest main window; 456: the page in its frame there; 699: just
+        // below the compact class.
+        for (const int width : {448, 456, 520, 600, 639, 699}) {
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message() << layout.view << " " << width << (running ? " running" : " stopped"));
+                QQuickItem* root = Show(width, layout.view);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                ASSERT_EQ(service_->ProxyStatus(), running);
+                Settle();
+                QQuickItem* actions = Named(root, "headerActions");
+                ASSERT_NE(actions, nullptr);
+                std::vector<QQuickItem*> parts;
+                Drawn(actions, parts);
+                for (QQuickItem* part : parts) {
+                    const QRectF area = part->mapRectToItem(root, QRectF(0, 0, part->width(), part->height()));
+                    EXPECT_GE(area.left(), 20 - 0.5)
+                        << part->metaObject()->className() << " " << qPrintable(part->objectName());
+                    EXPECT_LE(area.right(), width - 20 + 0.5)
+                        << part->metaObject()->className() << " " << qPrintable(part->objectName());
+                }
+                // Every action is there to press: the narrow buttons show their glyphs, their captions in
+                // their tool tips and accessible names.
+                for (const char* name :
+                     {running ? layout.running : layout.stopped, "refreshButton", "settingsPaneToggle", "moreButton"}) {
+                    SCOPED_TRACE(name);
+                    QQuickItem* button = Named(root, name);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_TRUE(button->isVisible());
+                    EXPECT_GT(button->width(), 0);
+                }
+                for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
+                    SCOPED_TRACE(name);
+                    EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
+                }
             }
         }
     }

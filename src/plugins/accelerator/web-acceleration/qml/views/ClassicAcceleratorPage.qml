@@ -24,6 +24,32 @@ PageBase {
     property bool settingsOpen: false
     // The running view's tab: 0 the traffic, 1 the enabled projects and scripts (not kept).
     property int runningTab: 0
+    // Narrower than 700, as on the tabbed page, or where the labelled actions leave the title less
+    // than the template's `actionRoom`: the refresh and settings buttons show their symbols only
+    // (their captions in tool tips), so that every action stays on the page.
+    readonly property bool compact: width < 700 || labelledActionsWidth > actionRoom + 0.5
+    // The actions' width with their labels: the start or stop button as it is, the separator with
+    // its margins, the refresh and settings buttons with their captions (held to 200 pixels beside
+    // a subtitle), the "More" button and the spacing between them.
+    property real toggleWidth: 0
+    readonly property real labelledActionsWidth: {
+        const padding = 28
+        const settings = padding + Math.ceil(settingsCaption.advanceWidth)
+        return toggleWidth + 11 + padding + Math.ceil(refreshCaption.advanceWidth)
+               + (hasNamespace ? Math.min(200, settings) : settings) + 36 + 4 * 2
+    }
+    TextMetrics {
+        id: refreshCaption
+        font.pixelSize: Theme.bodySize
+        font.family: Theme.fontFamily
+        text: "\u21BB " + page.t("Refresh", "Refresh")
+    }
+    TextMetrics {
+        id: settingsCaption
+        font.pixelSize: Theme.bodySize
+        font.family: Theme.fontFamily
+        text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+    }
     function t(key, english) { return pageModel ? pageModel.text(key, english) : english }
     // "Routing mode: Hosts routing mode", with the colon of the language ("：" in Chinese).
     function labelled(label, value) {
@@ -74,14 +100,18 @@ PageBase {
     scrollDisabled: true
     actionContent: Component {
         RowLayout {
+            objectName: "headerActions"
             spacing: 2
+            Binding { target: page; property: "toggleWidth"; value: page.running ? stopButton.implicitWidth : startButton.implicitWidth }
             WebButton {
+                id: startButton
                 objectName: "startButton"
                 visible: !page.running
                 text: "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
                 onClicked: page.pageModel.startOrStop()
             }
             WebButton {
+                id: stopButton
                 objectName: "stopButton"
                 visible: page.running
                 text: "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + " " + (page.pageModel ? page.pageModel.accelerateTime : "")
@@ -89,16 +119,25 @@ PageBase {
             }
             Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
             WebButton {
-                text: "\u21BB " + page.t("Refresh", "Refresh")
+                objectName: "refreshButton"
+                text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
                 enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
                 onClicked: page.pageModel.refresh()
+                ToolTip.visible: hovered && page.compact
+                ToolTip.text: page.t("Refresh", "Refresh")
+                Accessible.name: page.t("Refresh", "Refresh")
             }
             WebButton {
-                text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+                objectName: "settingsPaneToggle"
+                text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
                 onClicked: page.paneOpen = !page.paneOpen
+                ToolTip.visible: hovered && page.compact
+                ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
+                Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
             }
             WebButton {
                 id: moreButton
+                objectName: "moreButton"
                 implicitWidth: 36
                 text: ""
                 onClicked: moreMenu.open()
