@@ -268,8 +268,9 @@ double Luminance(QColor colour)
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 
-// While one game starts, the other games' "Accelerate" buttons are disabled, and their caption
-// still stands out from the button by at least 3 : 1, in the light and the dark theme.
+// While one game starts, its "Starting acceleration..." and the other games' "Accelerate" buttons
+// are disabled, and their captions still stand out from the button by at least 3 : 1, in the light
+// and the dark theme.
 TEST_F(Fixture, DisabledAccelerateButtonsStayReadable)
 {
     auto& service = Start(R"({"installed": true, "running": true, "on_start": [{"state": 401}],
@@ -301,35 +302,39 @@ TEST_F(Fixture, DisabledAccelerateButtonsStayReadable)
         page->setParentItem(window.contentItem());
         page->setSize({1000, 700});
         window.show();
-        QQuickItem* button = nullptr;
-        ASSERT_TRUE(LumoraTest::WaitUntil([&] {
-            Settle();
-            QList<QQuickItem*> buttons;
-            CollectNamed(page.get(), QStringLiteral("accelerateButton"), buttons);
-            button = nullptr;
-            for (QQuickItem* each : buttons)
-                if (each->isVisible() && !each->isEnabled() && each->width() > 0)
-                    button = each;
-            return button != nullptr;
-        }));
-        const QImage image = window.grabWindow();
-        const QRect area = button->mapRectToScene({0, 0, button->width(), button->height()}).toAlignedRect();
-        // The button's fill is its most common colour; the caption's ink is the one farthest from it.
-        std::map<QRgb, int> counts;
-        for (int y = area.top() + 3; y < area.bottom() - 2; ++y)
-            for (int x = area.left() + 3; x < area.right() - 2; ++x)
-                ++counts[image.pixel(x, y)];
-        ASSERT_FALSE(counts.empty());
-        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                              return a.second < b.second;
-                          })->first;
-        double best = 1;
-        for (const auto& [pixel, count] : counts) {
-            const double a = Luminance(QColor(pixel)) + 0.05;
-            const double b = Luminance(QColor(fill)) + 0.05;
-            best = std::max(best, std::max(a, b) / std::min(a, b));
+        // The other games' "Accelerate" and the starting game's "Starting acceleration...".
+        for (const char* name : {"accelerateButton", "stopButton"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* button = nullptr;
+            ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+                Settle();
+                QList<QQuickItem*> buttons;
+                CollectNamed(page.get(), QString::fromLatin1(name), buttons);
+                button = nullptr;
+                for (QQuickItem* each : buttons)
+                    if (each->isVisible() && !each->isEnabled() && each->width() > 0)
+                        button = each;
+                return button != nullptr;
+            }));
+            const QImage image = window.grabWindow();
+            const QRect area = button->mapRectToScene({0, 0, button->width(), button->height()}).toAlignedRect();
+            // The button's fill is its most common colour; the caption's ink the one farthest from it.
+            std::map<QRgb, int> counts;
+            for (int y = area.top() + 3; y < area.bottom() - 2; ++y)
+                for (int x = area.left() + 3; x < area.right() - 2; ++x)
+                    ++counts[image.pixel(x, y)];
+            ASSERT_FALSE(counts.empty());
+            const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                  return a.second < b.second;
+                              })->first;
+            double best = 1;
+            for (const auto& [pixel, count] : counts) {
+                const double a = Luminance(QColor(pixel)) + 0.05;
+                const double b = Luminance(QColor(fill)) + 0.05;
+                best = std::max(best, std::max(a, b) / std::min(a, b));
+            }
+            EXPECT_GE(best, 3.0) << "fill " << qPrintable(QColor(fill).name());
         }
-        EXPECT_GE(best, 3.0) << "fill " << qPrintable(QColor(fill).name());
     }
 }
 
