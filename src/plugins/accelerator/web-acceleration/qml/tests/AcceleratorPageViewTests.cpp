@@ -363,12 +363,14 @@ TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
         const char* view;
         const char* stopped; // the start button
         const char* running; // the stop button
+        bool compactClass; // whether it has the compact width class
     };
     // The tabbed page, and the single-screen one that the shell shows by its type alone.
-    for (const Layout layout : {Layout{"AcceleratorPage.qml", "ToggleAccelerationButton", "ToggleAccelerationButton"},
-                                Layout{"ClassicAcceleratorPage.qml", "startButton", "stopButton"}}) {
+    for (const Layout layout :
+         {Layout{"AcceleratorPage.qml", "ToggleAccelerationButton", "ToggleAccelerationButton", true},
+          Layout{"ClassicAcceleratorPage.qml", "startButton", "stopButton", false}}) {
         // 448: a page alone in the smallest main window; 456: the page in its frame there; 699: just
-        // below the compact class.
+        // below the tabbed page's compact class.
         for (const int width : {448, 456, 520, 600, 639, 699}) {
             for (const bool running : {false, true}) {
                 SCOPED_TRACE(testing::Message() << layout.view << " " << width << (running ? " running" : " stopped"));
@@ -400,9 +402,18 @@ TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
                     EXPECT_TRUE(button->isVisible());
                     EXPECT_GT(button->width(), 0);
                 }
+                // The tabbed page's compact class drops their captions below 700; the single-screen
+                // layout drops them only where they would not fit, and never cuts them.
                 for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
                     SCOPED_TRACE(name);
-                    EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
+                    QQuickItem* button = Named(root, name);
+                    if (layout.compactClass || width <= 456) {
+                        EXPECT_EQ(button->property("text").toString().size(), 1);
+                    } else {
+                        QQuickItem* caption = button->property("contentItem").value<QQuickItem*>();
+                        ASSERT_NE(caption, nullptr);
+                        EXPECT_FALSE(caption->property("truncated").toBool());
+                    }
                 }
             }
         }

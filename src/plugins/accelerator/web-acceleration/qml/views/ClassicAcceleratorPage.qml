@@ -24,10 +24,10 @@ PageBase {
     property bool settingsOpen: false
     // The running view's tab: 0 the traffic, 1 the enabled projects and scripts (not kept).
     property int runningTab: 0
-    // Narrower than 700, as on the tabbed page, or where the labelled actions leave the title less
-    // than the template's `actionRoom`: the refresh and settings buttons show their symbols only
-    // (their captions in tool tips), so that every action stays on the page.
-    readonly property bool compact: width < 700 || labelledActionsWidth > actionRoom + 0.5
+    // Only where the labelled actions would not fit the template's `actionRoom` (this layout has no
+    // width classes): the refresh and settings buttons show their symbols only, their captions in
+    // tool tips, so that every action stays on the page.
+    readonly property bool compact: labelledActionsWidth > actionRoom + 0.5
     // The actions' width with their labels: the start or stop button as it is, the separator with
     // its margins, the refresh and settings buttons with their captions (held to 200 pixels beside
     // a subtitle), the "More" button and the spacing between them.
