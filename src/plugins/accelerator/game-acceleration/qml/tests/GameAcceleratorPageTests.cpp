@@ -40,6 +40,20 @@ std::unique_ptr<QQuickItem> LoadPage(QQmlEngine& engine, GameAcceleratorPageView
     return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
 }
 
+// The page shown in `window` at `size`, as the frame shows it; null when it does not load.
+std::unique_ptr<QQuickItem> ShowPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QQuickWindow& window,
+                                     QSize size, QString& error)
+{
+    std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    if (page) {
+        window.resize(size);
+        page->setParentItem(window.contentItem());
+        page->setSize(size);
+        window.show();
+    }
+    return page;
+}
+
 QQuickItem* Named(QQuickItem* root, const char* name)
 {
     return root->findChild<QQuickItem*>(QString::fromLatin1(name));
@@ -187,13 +201,9 @@ TEST_F(Fixture, ALibraryThatGivesNoGameListIsShownAsSuch)
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
     QString error;
-    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(page) << qPrintable(error);
     QQuickWindow window;
-    window.resize(1000, 800);
-    page->setParentItem(window.contentItem());
-    page->setSize({1000, 800});
-    window.show();
+    const std::unique_ptr<QQuickItem> page = ShowPage(engine, viewModel, window, {1000, 800}, error);
+    ASSERT_TRUE(page) << qPrintable(error);
 
     viewModel.openGameLibrary();
     auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
@@ -230,13 +240,9 @@ TEST_F(Fixture, ALongGameNameReadsWholeInTheLibraryWhereItsCardHasRoom)
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
     QString error;
-    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(page) << qPrintable(error);
     QQuickWindow window;
-    window.resize(1100, 820);
-    page->setParentItem(window.contentItem());
-    page->setSize({1100, 820});
-    window.show();
+    const std::unique_ptr<QQuickItem> page = ShowPage(engine, viewModel, window, {1100, 820}, error);
+    ASSERT_TRUE(page) << qPrintable(error);
 
     viewModel.openGameLibrary();
     auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
