@@ -225,3 +225,28 @@ def test_save_and_accelerate_asks_the_partner_for_the_picked_area_and_server(ses
             run.picture(window, "accelerated-with-the-picked-region")
     finally:
         partner.stop()
+
+
+@pytest.mark.alone  # the fake partner library is linked into the build's own folder
+def test_the_library_shows_a_long_game_name_whole_beside_its_add_buttons(session):
+    long_name = {"game_id": 9, "game_name": "PUBG: BATTLEGROUNDS"}
+    games = {"data": {"gamelist": [long_name, GAME]}}
+    partner = world.FakePartner({**SCENARIO, "all_games": games, "hot_games": games}).start()
+    try:
+        session.use(partner=partner)
+        run = session.start()
+        window = started(run)
+        open_game_acceleration(run, window)
+        run.click(run.item(window, objectName="addFromLibrary", what="Add from Game Library"))
+        steady(run, "the library's first card", objectName="libraryCard")
+        card = wait_until(lambda: next((c for c in run.find(window, objectName="libraryCard")
+                                        for t in run.find(window, text=long_name["game_name"]) if within(t, c)), None),
+                          what="the long name's card in the library")
+        name = next(t for t in run.find(window, text=long_name["game_name"]) if within(t, card))
+        assert [b for b in run.find(window, objectName="libraryAdd") if within(b, card)], "no Add button on the card"
+        assert not run.property(name, "truncated"), f"the library cuts {long_name['game_name']!r}: {name} in {card}"
+        run.picture(window, "library-long-name")
+        run.click(run.item(window, objectName="libraryClose", what="the library's Close"))
+        run.gone(window, objectName="libraryClose", what="the library to close")
+    finally:
+        partner.stop()

@@ -873,6 +873,7 @@ void ProxySettingsWatcher::Start()
     thread_ = new QThread();
     thread_->setObjectName(QStringLiteral("RegistryMonitor"));
     auto* watcher = new QFileSystemWatcher();
+    watcher_ = watcher;
     watcher->moveToThread(thread_);
     auto places = std::make_shared<WatchedPlaces>();
     for (const QString& path : paths_) {
@@ -923,7 +924,6 @@ void ProxySettingsWatcher::Start()
     };
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, changed);
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, changed);
-    QObject::connect(thread_, &QThread::finished, watcher, &QObject::deleteLater);
     thread_->start();
     // Returns once the watch is in place, so that no change after Start() goes unnoticed.
     watching->acquire();
@@ -932,15 +932,22 @@ void ProxySettingsWatcher::Start()
 void ProxySettingsWatcher::Stop()
 {
     QThread* thread = nullptr;
+    QFileSystemWatcher* watcher = nullptr;
     {
         std::lock_guard lock(mutex_);
         CheckDisposed();
         thread = thread_;
         thread_ = nullptr;
+        watcher = watcher_;
+        watcher_ = nullptr;
     }
     if (thread) {
         thread->quit();
         thread->wait();
+        // Deleted here once its thread has ended, not by a deleteLater at the thread's end: that
+        // event is never delivered when the watch stops at the program's exit, after the
+        // application object (the process-wide system proxy ends then).
+        delete watcher;
         delete thread;
     }
 }

@@ -37,6 +37,7 @@
 #include <optional>
 #include <vector>
 
+class QFileSystemWatcher;
 class QThread;
 
 namespace Veyra::Common {
@@ -272,6 +273,8 @@ private:
     QStringList paths_;
     mutable std::mutex mutex_;
     QThread* thread_ = nullptr;
+    // Lives in thread_ while it runs.
+    QFileSystemWatcher* watcher_ = nullptr;
     bool disposed_ = false;
 };
 

@@ -382,6 +382,20 @@ TEST(SystemProxyTests, KdesSettingsRebuildTheSharedProxyInAKdeSession)
         [&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("http://env.test:8080"); }));
 }
 
+// The process-wide system proxy ends its watch at the program's exit, after the application
+// object is gone: the watch still frees all it made (the leak check at exit finds nothing).
+TEST(SystemProxyTests, AWatchEndedAtTheProgramsExitFreesWhatItMade)
+{
+    struct KeptToTheEnd {
+        QTemporaryDir folder;
+        ProxySettingsWatcher watcher{{folder.path()}};
+    };
+    static KeptToTheEnd kept;
+    ASSERT_TRUE(kept.folder.isValid());
+    kept.watcher.Start();
+    EXPECT_TRUE(kept.watcher.IsRunning());
+}
+
 TEST(SystemProxyTests, DisposedMonitorRefusesToStart)
 {
     ProxySettingsWatcher monitor({});

@@ -5,12 +5,21 @@
 
 #include "plugins/accelerator/game-acceleration/testing/GameServiceTestSupport.h"
 
+#include "ui-kit/controls/ThemeVariant.h"
+
+#include "common/core/common/TaskExtensions.h"
+
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace GameServiceTest {
 namespace {
@@ -29,6 +38,20 @@ std::unique_ptr<QQuickItem> LoadPage(QQmlEngine& engine, GameAcceleratorPageView
         return nullptr;
     }
     return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
+}
+
+// The page shown in `window` at `size`, as the frame shows it; null when it does not load.
+std::unique_ptr<QQuickItem> ShowPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QQuickWindow& window,
+                                     QSize size, QString& error)
+{
+    std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    if (page) {
+        window.resize(size);
+        page->setParentItem(window.contentItem());
+        page->setSize(size);
+        window.show();
+    }
+    return page;
 }
 
 QQuickItem* Named(QQuickItem* root, const char* name)
@@ -178,13 +201,9 @@ TEST_F(Fixture, ALibraryThatGivesNoGameListIsShownAsSuch)
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
     QString error;
-    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(page) << qPrintable(error);
     QQuickWindow window;
-    window.resize(1000, 800);
-    page->setParentItem(window.contentItem());
-    page->setSize({1000, 800});
-    window.show();
+    const std::unique_ptr<QQuickItem> page = ShowPage(engine, viewModel, window, {1000, 800}, error);
+    ASSERT_TRUE(page) << qPrintable(error);
 
     viewModel.openGameLibrary();
     auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
@@ -209,6 +228,120 @@ TEST_F(Fixture, ALibraryThatGivesNoGameListIsShownAsSuch)
     EXPECT_FALSE(shown("libraryFailed"));
     library->close();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
+}
+
+// In the library at the width of a wide window a long game name that the card has room for reads
+// whole beside its "Add" button and the add-and-accelerate one.
+TEST_F(Fixture, ALongGameNameReadsWholeInTheLibraryWhereItsCardHasRoom)
+{
+    auto& service = Start(R"({"installed": true, "running": true,
+        "all_games": {"data": {"gamelist": [{"game_id": 5, "game_name": "PUBG: BATTLEGROUNDS"}]}},
+        "hot_games": {"data": {"gamelist": [{"game_id": 5, "game_name": "PUBG: BATTLEGROUNDS"}]}}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    QQuickWindow window;
+    const std::unique_ptr<QQuickItem> page = ShowPage(engine, viewModel, window, {1100, 820}, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+
+    viewModel.openGameLibrary();
+    auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
+    ASSERT_NE(library, nullptr);
+    library->SetCategoryIndex(1);
+    QList<QQuickItem*> names;
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+        Settle();
+        window.grabWindow();
+        names.clear();
+        QList<QQuickItem*> cards;
+        CollectNamed(window.contentItem(), QStringLiteral("libraryCard"), cards);
+        for (QQuickItem* card : cards)
+            CollectText(card, QStringLiteral("PUBG: BATTLEGROUNDS"), names);
+        return !library->IsFiltering() && names.size() == 1;
+    })) << names.size();
+    EXPECT_FALSE(names.front()->property("truncated").toBool())
+        << names.front()->width() << " for " << names.front()->implicitWidth();
+    library->close();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
+}
+
+// The relative luminance of a colour (sRGB), as contrast ratios are reckoned.
+double Luminance(QColor colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// While one game starts, its "Starting acceleration..." and the other games' "Accelerate" buttons
+// are disabled, and their captions still stand out from the button by at least 3 : 1, in the light
+// and the dark theme.
+TEST_F(Fixture, DisabledAccelerateButtonsStayReadable)
+{
+    auto& service = Start(R"({"installed": true, "running": true, "on_start": [{"state": 401}],
+        "all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "原神"}, {"game_id": 2, "game_name": "Dota 2"}]}},
+        "hot_games": {"data": {"gamelist": []}},
+        "gameinfo": {"1": {"gameinfo": {"game_id": 1, "game_area": [{"area_id": 8, "area_name": "Asia"}]}}}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    auto* first = service.AddOrGetMyGame(service.AllGames()->at(0), nullptr, false);
+    service.AddOrGetMyGame(service.AllGames()->at(1), nullptr, false);
+    first->SetSelectedArea(XunYouGameViewModel::Area{8, "Asia", nullptr});
+    Veyra::Common::TaskExtensions::ForgetAndDispose(service.GameAccelerator(first));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+        Settle();
+        return service.CurrentAcceleratorGame() == first && first->IsAccelerating();
+    }));
+
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        QQmlEngine engine;
+        QString error;
+        const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+        ASSERT_TRUE(page) << qPrintable(error);
+        Veyra::Zentrix::Client::SetThemeVariant(engine,
+                                                Veyra::Zentrix::Client::ThemeVariantNamed(QString::fromLatin1(theme)));
+        QQuickWindow window;
+        window.setColor(QString::fromLatin1(theme) == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20)
+                                                                            : QColor(0xF3, 0xF3, 0xF3));
+        window.resize(1000, 700);
+        page->setParentItem(window.contentItem());
+        page->setSize({1000, 700});
+        window.show();
+        // The other games' "Accelerate" and the starting game's "Starting acceleration...".
+        for (const char* name : {"accelerateButton", "stopButton"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* button = nullptr;
+            ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+                Settle();
+                QList<QQuickItem*> buttons;
+                CollectNamed(page.get(), QString::fromLatin1(name), buttons);
+                button = nullptr;
+                for (QQuickItem* each : buttons)
+                    if (each->isVisible() && !each->isEnabled() && each->width() > 0)
+                        button = each;
+                return button != nullptr;
+            }));
+            const QImage image = window.grabWindow();
+            const QRect area = button->mapRectToScene({0, 0, button->width(), button->height()}).toAlignedRect();
+            // The button's fill is its most common colour; the caption's ink the one farthest from it.
+            std::map<QRgb, int> counts;
+            for (int y = area.top() + 3; y < area.bottom() - 2; ++y)
+                for (int x = area.left() + 3; x < area.right() - 2; ++x)
+                    ++counts[image.pixel(x, y)];
+            ASSERT_FALSE(counts.empty());
+            const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                  return a.second < b.second;
+                              })->first;
+            double best = 1;
+            for (const auto& [pixel, count] : counts) {
+                const double a = Luminance(QColor(pixel)) + 0.05;
+                const double b = Luminance(QColor(fill)) + 0.05;
+                best = std::max(best, std::max(a, b) / std::min(a, b));
+            }
+            EXPECT_GE(best, 3.0) << "fill " << qPrintable(QColor(fill).name());
+        }
+    }
 }
 
 // At the program's default window size the picker opened from a page in a tab area below the

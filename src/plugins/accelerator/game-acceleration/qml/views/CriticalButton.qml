@@ -21,7 +21,8 @@ Button {
         text: control.text
         font: control.font
         color: control.lit ? "#FFFFFF" : Theme.critical
-        opacity: control.enabled ? 1 : 0.55
+        // Disabled: the faded fill and border tell it; the caption stays readable over them.
+        opacity: control.enabled ? 1 : 0.8
     }
     background: Rectangle {
         implicitHeight: 28

@@ -158,7 +158,7 @@ DialogFrame {
                         anchors.rightMargin: 10
                         anchors.topMargin: 8
                         anchors.bottomMargin: 8
-                        spacing: 10
+                        spacing: 8
                         GameIcon {
                             Layout.preferredWidth: 38
                             Layout.preferredHeight: 38
@@ -225,12 +225,14 @@ DialogFrame {
                         }
                         RowLayout {
                             Layout.alignment: Qt.AlignVCenter
-                            spacing: 5
+                            spacing: 4
                             AccentButton {
                                 objectName: "libraryAdd"
                                 visible: cell.item.isNotAdded
+                                // As wide as its caption: the room it does not take is the name's.
+                                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                                 implicitHeight: 28
-                                padding: 9
+                                padding: 8
                                 topPadding: 3
                                 bottomPadding: 3
                                 glyph: "add"

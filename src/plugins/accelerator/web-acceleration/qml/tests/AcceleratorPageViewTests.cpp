@@ -382,40 +382,62 @@ void Drawn(QQuickItem* item, std::vector<QQuickItem*>& found)
 
 TEST_F(PageViewTest, HeaderActionsStayInsideNarrowPagesStoppedAndRunning)
 {
-    // 456: the page in the frame of the smallest main window; 699: just below the compact class.
-    for (const int width : {456, 520, 600, 639, 699}) {
-        for (const bool running : {false, true}) {
-            SCOPED_TRACE(testing::Message() << width << (running ? " running" : " stopped"));
-            QQuickItem* root = Show(width);
-            ASSERT_NE(root, nullptr);
-            if (running != service_->ProxyStatus()) {
-                Await(service_->StartOrStopProxyService(running));
-            }
-            ASSERT_EQ(service_->ProxyStatus(), running);
-            Settle();
-            QQuickItem* actions = Named(root, "headerActions");
-            ASSERT_NE(actions, nullptr);
-            std::vector<QQuickItem*> parts;
-            Drawn(actions, parts);
-            for (QQuickItem* part : parts) {
-                const QRectF area = part->mapRectToItem(root, QRectF(0, 0, part->width(), part->height()));
-                EXPECT_GE(area.left(), 20 - 0.5)
-                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
-                EXPECT_LE(area.right(), width - 20 + 0.5)
-                    << part->metaObject()->className() << " " << qPrintable(part->objectName());
-            }
-            // Every action is there to press: the narrow buttons show their glyphs, their captions in
-            // their tool tips and accessible names.
-            for (const char* name : {"ToggleAccelerationButton", "refreshButton", "settingsPaneToggle", "moreButton"}) {
-                SCOPED_TRACE(name);
-                QQuickItem* button = Named(root, name);
-                ASSERT_NE(button, nullptr);
-                EXPECT_TRUE(button->isVisible());
-                EXPECT_GT(button->width(), 0);
-            }
-            for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
-                SCOPED_TRACE(name);
-                EXPECT_EQ(Named(root, name)->property("text").toString().size(), 1);
+    struct Layout {
+        const char* view;
+        const char* stopped; // the start button
+        const char* running; // the stop button
+        bool compactClass; // whether it has the compact width class
+    };
+    // The tabbed page, and the single-screen one that the shell shows by its type alone.
+    for (const Layout layout :
+         {Layout{"AcceleratorPage.qml", "ToggleAccelerationButton", "ToggleAccelerationButton", true},
+          Layout{"ClassicAcceleratorPage.qml", "startButton", "stopButton", false}}) {
+        // 448: a page alone in the smallest main window; 456: the page in its frame there; 699: just
+        // below the tabbed page's compact class.
+        for (const int width : {448, 456, 520, 600, 639, 699}) {
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message() << layout.view << " " << width << (running ? " running" : " stopped"));
+                QQuickItem* root = Show(width, layout.view);
+                ASSERT_NE(root, nullptr);
+                if (running != service_->ProxyStatus()) {
+                    Await(service_->StartOrStopProxyService(running));
+                }
+                ASSERT_EQ(service_->ProxyStatus(), running);
+                Settle();
+                QQuickItem* actions = Named(root, "headerActions");
+                ASSERT_NE(actions, nullptr);
+                std::vector<QQuickItem*> parts;
+                Drawn(actions, parts);
+                for (QQuickItem* part : parts) {
+                    const QRectF area = part->mapRectToItem(root, QRectF(0, 0, part->width(), part->height()));
+                    EXPECT_GE(area.left(), 20 - 0.5)
+                        << part->metaObject()->className() << " " << qPrintable(part->objectName());
+                    EXPECT_LE(area.right(), width - 20 + 0.5)
+                        << part->metaObject()->className() << " " << qPrintable(part->objectName());
+                }
+                // Every action is there to press: the narrow buttons show their glyphs, their captions in
+                // their tool tips and accessible names.
+                for (const char* name :
+                     {running ? layout.running : layout.stopped, "refreshButton", "settingsPaneToggle", "moreButton"}) {
+                    SCOPED_TRACE(name);
+                    QQuickItem* button = Named(root, name);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_TRUE(button->isVisible());
+                    EXPECT_GT(button->width(), 0);
+                }
+                // The tabbed page's compact class drops their captions below 700; the single-screen
+                // layout drops them only where they would not fit, and never cuts them.
+                for (const char* name : {"refreshButton", "settingsPaneToggle"}) {
+                    SCOPED_TRACE(name);
+                    QQuickItem* button = Named(root, name);
+                    if (layout.compactClass || width <= 456) {
+                        EXPECT_EQ(button->property("text").toString().size(), 1);
+                    } else {
+                        QQuickItem* caption = button->property("contentItem").value<QQuickItem*>();
+                        ASSERT_NE(caption, nullptr);
+                        EXPECT_FALSE(caption->property("truncated").toBool());
+                    }
+                }
             }
         }
     }
@@ -794,8 +816,7 @@ TEST_F(PageViewTest, HeaderTitleReadsOnOneLineWhereTheWindowLeavesRoom)
         bool labelled;
     };
     // 888: the page in a default main window; 1280 wide.
-    for (const auto& [view, refresh] : {std::pair{"AcceleratorPage.qml", "refreshButton"},
-                                        std::pair{"ClassicAcceleratorPage.qml", "classicRefreshButton"}}) {
+    for (const char* view : {"AcceleratorPage.qml", "ClassicAcceleratorPage.qml"}) {
         for (const Case& each : {Case{"en", 888, false}, Case{"en", 1280, true}, Case{"zh-Hans", 888, true},
                                  Case{"zh-Hans", 1280, true}}) {
             const ProgramTexts texts(each.language);
@@ -813,10 +834,10 @@ TEST_F(PageViewTest, HeaderTitleReadsOnOneLineWhereTheWindowLeavesRoom)
                 EXPECT_FALSE(title->property("truncated").toBool());
                 QQuickItem* actions = Named(root, "optionsRegion");
                 EXPECT_LE(Ink(title, root).right(), actions->mapToItem(root, QPointF(0, 0)).x());
-                ASSERT_NE(Named(root, refresh), nullptr);
+                ASSERT_NE(Named(root, "refreshButton"), nullptr);
                 // (The classic layout's start button is narrower: its labels may stay while stopped.)
                 if (running || view == std::string_view("AcceleratorPage.qml")) {
-                    EXPECT_EQ(Named(root, refresh)->property("text").toString().size() > 1, each.labelled);
+                    EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().size() > 1, each.labelled);
                 }
             }
         }

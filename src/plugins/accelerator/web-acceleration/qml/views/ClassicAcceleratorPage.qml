@@ -83,6 +83,7 @@ PageBase {
     }
     actionContent: Component {
         RowLayout {
+            objectName: "headerActions"
             spacing: 2
             Binding { target: page; property: "toggleWidth"; value: page.running ? stopButton.implicitWidth : startButton.implicitWidth }
             WebButton {
@@ -101,7 +102,7 @@ PageBase {
             }
             Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
             WebButton {
-                objectName: "classicRefreshButton"
+                objectName: "refreshButton"
                 text: "\u21BB" + (headerFit.labelled ? " " + page.t("Refresh", "Refresh") : "")
                 enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
                 onClicked: page.pageModel.refresh()
@@ -110,7 +111,7 @@ PageBase {
                 Accessible.name: page.t("Refresh", "Refresh")
             }
             WebButton {
-                objectName: "classicSettingsToggle"
+                objectName: "settingsPaneToggle"
                 text: "\u2699" + (headerFit.labelled ? " " + page.t("CommunityFix_MenuName", "Network routing settings") : "")
                 onClicked: page.paneOpen = !page.paneOpen
                 ToolTip.visible: hovered
@@ -119,6 +120,7 @@ PageBase {
             }
             WebButton {
                 id: moreButton
+                objectName: "moreButton"
                 implicitWidth: 36
                 text: ""
                 onClicked: moreMenu.open()
