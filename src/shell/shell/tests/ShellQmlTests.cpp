@@ -337,6 +337,27 @@ TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
     Resources::Strings::SetCulture(std::nullopt);
 }
 
+// A console line longer than the smallest window's page wraps inside the console rather than
+// running out of sight to the right.
+TEST(DebugPageViewTest, ALongConsoleLineWrapsInTheSmallestWindow)
+{
+    Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
+    Pages::DebugPageViewModel::Options options;
+    options.DeveloperBuild = false;
+    Pages::DebugPageViewModel model{std::move(options)};
+    QQuickView view;
+    ASSERT_TRUE(ShowHostPage(view, "DebugPage", &model));
+    model.run(QStringLiteral("/refreshnews"));
+    QQuickItem* console = Testing::FindNamedItem(view.rootObject(), QStringLiteral("console"));
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->property("text").toString().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console->property("lineCount").toInt() > 1; }));
+    const QRectF inView = console->mapRectToItem(view.rootObject(), QRectF(0, 0, console->width(), console->height()));
+    EXPECT_LE(inView.right(), view.width());
+    EXPECT_LE(console->property("contentWidth").toReal(), console->width());
+    Resources::Strings::SetCulture(std::nullopt);
+}
+
 // A drop-down list of the settings page too narrow for its name ends it in "…" at the smallest
 // window, where a text field would cut it off mid-letter with no sign.
 TEST(SettingsPageViewTest, ANameTooLongForItsListEndsInAnEllipsis)
