@@ -11,6 +11,7 @@
 // nothing for one.
 #include "QuickHost.h"
 #include "shell/shell/TaskDialog.h"
+#include "ui-kit/controls/ControlTexts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -56,36 +57,6 @@ double Contrast(const QColor& a, const QColor& b)
     const double x = RelativeLuminance(a);
     const double y = RelativeLuminance(b);
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
-// The shared buttons beside a plain one in a row read in its size, whether the surroundings set
-// one or leave the application's.
-TEST(ControlsTest, TheSharedButtonsReadInTheSizeOfThePlainButtonBesideThem)
-{
-    for (const char* surroundings : {"", "font.pixelSize: 17"}) {
-        SCOPED_TRACE(surroundings);
-        const QByteArray document = QByteArray("import QtQuick.Controls.Basic\nControl {\n") + surroundings + R"(
-            width: 640; height: 60
-            Row {
-                Button { objectName: "plain"; text: "Refresh" }
-                AccentButton { objectName: "accent"; text: "Save" }
-                TransparentButton { objectName: "transparent"; text: "Undo" }
-                HyperlinkButton { objectName: "link"; text: "More" }
-                TransparentToggleButton { objectName: "toggle"; text: "Pin" }
-            }
-        })";
-        ControlHost host(document.constData());
-        ASSERT_NE(host.Item, nullptr);
-        const auto size = [&](const char* name) {
-            QQuickItem* button = FindControlItem(host.Item.get(), QString::fromLatin1(name));
-            EXPECT_NE(button, nullptr) << name;
-            return button ? QFontInfo(button->property("font").value<QFont>()).pixelSize() : -1;
-        };
-        const int plain = size("plain");
-        for (const char* name : {"accent", "transparent", "link", "toggle"}) {
-            EXPECT_EQ(size(name), plain) << name;
-        }
-    }
 }
 
 // The shared buttons beside a plain one in a row read in its size, whether the surroundings set
