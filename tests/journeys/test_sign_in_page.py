@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The sign-in page in the smallest main window: the agreement and the screen switch lie below
-the fold, and a person reaches them by the wheel or by Tab, in English and Chinese."""
+"""The sign-in page in the smallest main window: the agreement and the screen switch are in reach
+(the wheel finds them, Tab walks to them), in English and Chinese."""
 
 import pytest
 

@@ -66,32 +66,4 @@ TEST(SignInPageView, EveryScreenKeepsItsContentInsideTheWindowWithEvenMargins)
     Strings::SetCulture(std::nullopt);
 }
 
-// In a host shorter than the page (448 x 300) the screen switch and the agreement links lie below
-// the fold on the phone screen: the keyboard brings each into sight, and the page scrolls to them.
-TEST(SignInPageView, TheLinksBelowTheFoldComeIntoSightInAShortHost)
-{
-    Strings::SetCulture(QLocale(QStringLiteral("en")));
-    LoginOrRegisterWindowViewModel model{LoginOrRegisterWindowViewModel::Options()};
-    QQuickView view;
-    // The page is made before it has its view model and its size, as in the main window's frame.
-    ASSERT_TRUE(LumoraTest::ShowQuickView(view, QSize(448, 300),
-                                          QUrl(QStringLiteral("qrc:/Lumora/Account/LoginOrRegisterPage.qml")), {}));
-    view.rootObject()->setProperty("viewModel", QVariant::fromValue<QObject*>(&model));
-    model.changeState(1);
-    const auto inSight = [&](QQuickItem* item) {
-        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return shown.top() >= -0.5 && shown.bottom() <= view.height() + 0.5;
-    };
-    for (const char* name : {"phoneLogin", "privacy", "TbPhoneNumber", "fastLogin"}) {
-        SCOPED_TRACE(name);
-        QQuickItem* link = LumoraTest::ItemNamed(view.rootObject(), QString::fromLatin1(name));
-        ASSERT_NE(link, nullptr);
-        link->forceActiveFocus(Qt::TabFocusReason);
-        LumoraTest::WaitUntil([&] { return inSight(link); }, 5000);
-        EXPECT_TRUE(inSight(link)) << link->mapToScene(QPointF(0, 0)).y() << "+" << link->height() << " in "
-                                   << view.height();
-    }
-    Strings::SetCulture(std::nullopt);
-}
-
 } // namespace
