@@ -56,4 +56,21 @@ QString ControlTexts::keys(int standardKey)
     return bindings.isEmpty() ? QString() : bindings.first().toString(QKeySequence::NativeText);
 }
 
+QString ControlTexts::joinHanWords(const QString& text)
+{
+    const auto han = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF);
+    };
+    QString joined;
+    joined.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        joined.append(text[i]);
+        if (i + 1 < text.size() && han(text[i]) && han(text[i + 1])) {
+            joined.append(QChar(0x2060));
+        }
+    }
+    return joined;
+}
+
 } // namespace Veyra::Zentrix::Client

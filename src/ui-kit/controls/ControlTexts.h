@@ -4,7 +4,9 @@
 // given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text; `count`
 // does the same with the key's wording for `count` things (its singular form for one); `keys`
 // names the platform's first key for a standard action (StandardKey.Copy: "Ctrl+C"), empty for
-// none.
+// none; `joinHanWords` joins the Han characters of each run with word joiners, so that a wrapping
+// text breaks between phrases ("请前往该页面登录，" stays whole) and never inside a word, unless a
+// run is wider than the line.
 //
 // Threads: any (the text table is read-only; the UI language is fixed at start).
 #pragma once
@@ -31,6 +33,7 @@ public:
     Q_INVOKABLE static QString count(const QString& key, qint64 count, const QVariantList& arguments,
                                      const QString& english = QString());
     Q_INVOKABLE static QString keys(int standardKey);
+    Q_INVOKABLE static QString joinHanWords(const QString& text);
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -74,6 +74,7 @@ Item {
     }
 
     ColumnLayout {
+        id: content
         objectName: "content"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -245,64 +246,75 @@ Item {
                 Item { Layout.fillHeight: true }
             }
 
-            // 2: waiting for the browser
-            ColumnLayout {
-                spacing: 10
-                Item { Layout.fillHeight: true }
-                Text {
-                    text: page.text("User_WaitFastLoginTip")
-                    color: Theme.textPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.bodySize
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 30
-                    Layout.rightMargin: 30
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.leftMargin: 30
-                    Layout.rightMargin: 30
-                    // Narrows before the row outgrows the page: a fixed 240 beside a long link
-                    // pushed every screen of the page past its right edge.
-                    Caption {
-                        objectName: "unexpectedPrompt"
-                        text: page.text("User_LoginUnexpectedPrompt")
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: 240
+            // 2: waiting for the browser. Placed by bindings, not layouts: the screen is laid
+            // out while hidden, and its wrapped texts kept the heights of that first pass,
+            // which made the whole page as tall.
+            Item {
+                id: waiting
+                implicitHeight: waitColumn.implicitHeight
+                Column {
+                    id: waitColumn
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 30
+                    width: Math.max(0, waiting.width - 60)
+                    spacing: 10
+                    Text {
+                        objectName: "waitTip"
+                        width: parent.width
+                        // Breaks between phrases, never inside a Chinese word.
+                        text: Texts.joinHanWords(page.text("User_WaitFastLoginTip"))
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.bodySize
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
                     }
-                    LinkButton {
-                        objectName: "manualLogin"
-                        text: page.text("Login_ManualLogin")
-                        Layout.margins: 5
-                        onClicked: page.viewModel.manualLogin()
+                    // The prompt narrows before the row outgrows the page: a fixed 240 beside
+                    // a long link pushed every screen of the page past its right edge.
+                    Item {
+                        width: parent.width
+                        height: Math.max(prompt.implicitHeight, manualLogin.implicitHeight + 10)
+                        Caption {
+                            id: prompt
+                            objectName: "unexpectedPrompt"
+                            x: Math.max(0, (parent.width - width - manualLogin.width - 14) / 2)
+                            width: Math.min(240, Math.ceil(implicitWidth),
+                                            Math.max(0, parent.width - manualLogin.width - 14))
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.text("User_LoginUnexpectedPrompt")
+                        }
+                        LinkButton {
+                            id: manualLogin
+                            objectName: "manualLogin"
+                            x: prompt.x + prompt.width + 9
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.text("Login_ManualLogin")
+                            onClicked: page.viewModel.manualLogin()
+                        }
+                    }
+                    BusyIndicator {
+                        running: page.viewModel ? page.viewModel.loginState === 2 : false
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 80
+                        height: 120
+                        topPadding: 20
+                        bottomPadding: 20
+                    }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 12
+                        TransparentButton {
+                            objectName: "cancel"
+                            text: page.text("Cancel")
+                            onClicked: page.viewModel.changeState(0)
+                        }
+                        TransparentButton {
+                            objectName: "retry"
+                            text: page.text("Retry")
+                            onClicked: page.viewModel.chooseChannel(page.viewModel.currentSelectChannel)
+                        }
                     }
                 }
-                BusyIndicator {
-                    running: page.viewModel ? page.viewModel.loginState === 2 : false
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 80
-                    Layout.preferredHeight: 80
-                    Layout.margins: 20
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    spacing: 12
-                    Button {
-                        objectName: "cancel"
-                        flat: true
-                        text: page.text("Cancel")
-                        onClicked: page.viewModel.changeState(0)
-                    }
-                    Button {
-                        objectName: "retry"
-                        flat: true
-                        text: page.text("Retry")
-                        onClicked: page.viewModel.chooseChannel(page.viewModel.currentSelectChannel)
-                    }
-                }
-                Item { Layout.fillHeight: true }
             }
         }
 

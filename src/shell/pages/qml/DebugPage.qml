@@ -23,11 +23,16 @@ PageBase {
             border.color: Theme.cardBorder
             radius: Theme.overlayCornerRadius
             ScrollView {
+                id: consoleScroll
                 anchors.fill: parent
                 anchors.margins: 10
+                // Long lines (paths, messages) wrap at the console's width: scrolling sideways
+                // hid them at the narrow window with no bar to reach them.
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 TextArea {
                     objectName: "console"
                     readOnly: true
+                    wrapMode: TextEdit.Wrap
                     text: page.viewModel ? page.viewModel.consoleText : ""
                     color: Theme.textPrimary
                     font.family: "monospace"

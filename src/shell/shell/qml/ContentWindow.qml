@@ -7,7 +7,9 @@ import QtQuick.Window
 import Lumora.Controls
 import Lumora.Shell
 
-Window {
+// An application window for its font: the page's controls read in the theme's family and body
+// size, as in the main window.
+ApplicationWindow {
     id: window
     required property var shell
     required property var viewModel
@@ -22,6 +24,8 @@ Window {
     minimumHeight: Math.min(240, maximumHeight)
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.windowBackground
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodySize
     // Pop-ups take the window's palette: the theme's.
     Component.onCompleted: Theme.applyPalette(window)
 

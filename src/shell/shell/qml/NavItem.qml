@@ -59,7 +59,7 @@ ItemDelegate {
             // A line breaks between words, never inside one: the characters of a Han word are
             // joined ("Steam 令牌" breaks after "Steam"), and a word wider than the tab still
             // breaks anywhere.
-            text: root.text.replace(/([\u3400-\u9fff\uf900-\ufaff])(?=[\u3400-\u9fff\uf900-\ufaff])/g, "$1\u2060")
+            text: Texts.joinHanWords(root.text)
             anchors.top: glyph.bottom
             anchors.topMargin: 2
             anchors.horizontalCenter: parent.horizontalCenter

@@ -193,96 +193,118 @@ Item {
                     }
                 }
             }
+            // The account menu below its button; it keeps the flyouts' gap to the window's edges,
+            // and its entries scroll where the window is too short for them all.
             Popup {
                 id: accountMenu
                 objectName: "accountMenu"
+                readonly property int gap: 8
+                // The window's height below the button, taken as the menu opens.
+                property real room: 0
                 y: accountButton.height
                 x: accountButton.width - width
+                height: Math.max(0, Math.min(implicitHeight, room))
                 padding: 4
                 // Escape closes it, as a click beside it does.
                 focus: true
+                onAboutToShow: {
+                    const window = accountButton.Window.window
+                    room = window ? window.height - accountButton.mapToItem(null, 0, accountButton.height).y - gap
+                                  : implicitHeight
+                }
                 background: Rectangle {
                     color: Theme.dialogBackground
                     border.color: Theme.cardBorder
                     radius: Theme.overlayCornerRadius
                 }
-                contentItem: Column { // qmllint disable deferred-property-id
-                    spacing: 2
-                    Repeater {
-                        model: root.account ? root.account.entries : []
-                        delegate: AbstractButton {
-                            id: entry
-                            required property var modelData
-                            objectName: "accountEntry:" + modelData.action
-                            readonly property bool isHeader: modelData.kind === "header"
-                            readonly property bool isSeparator: modelData.kind === "separator"
-                            width: 240
-                            height: isSeparator ? 9 : (isHeader ? 72 : 36)
-                            enabled: !isSeparator && modelData.action.length > 0
-                            hoverEnabled: true
-                            text: modelData.text
-                            onClicked: {
-                                accountMenu.close()
-                                root.account.activate(modelData.action)
-                            }
-                            background: Rectangle {
-                                radius: Theme.controlCornerRadius
-                                color: entry.hovered && entry.enabled ? Theme.subtleFillHover : "transparent"
-                                Rectangle {
-                                    visible: entry.isSeparator
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: parent.width
-                                    height: 1
-                                    color: Theme.cardBorder
+                contentItem: Flickable { // qmllint disable deferred-property-id
+                    objectName: "accountMenuEntries"
+                    implicitWidth: entries.implicitWidth
+                    implicitHeight: entries.implicitHeight
+                    contentHeight: entries.implicitHeight
+                    clip: contentHeight > height
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    Column {
+                        id: entries
+                        spacing: 2
+                        Repeater {
+                            model: root.account ? root.account.entries : []
+                            delegate: AbstractButton {
+                                id: entry
+                                required property var modelData
+                                objectName: "accountEntry:" + modelData.action
+                                readonly property bool isHeader: modelData.kind === "header"
+                                readonly property bool isSeparator: modelData.kind === "separator"
+                                width: 240
+                                height: isSeparator ? 9 : (isHeader ? 72 : 36)
+                                enabled: !isSeparator && modelData.action.length > 0
+                                hoverEnabled: true
+                                text: modelData.text
+                                onClicked: {
+                                    accountMenu.close()
+                                    root.account.activate(modelData.action)
                                 }
-                            }
-                            contentItem: Row { // qmllint disable deferred-property-id
-                                visible: !entry.isSeparator
-                                leftPadding: 8
-                                spacing: 12
-                                Rectangle {
-                                    visible: entry.isHeader
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 56
-                                    height: 56
-                                    radius: 28
-                                    color: Theme.controlFill
-                                    Icon { anchors.centerIn: parent; width: 32; height: 32; key: "person"; color: Theme.textSecondary }
+                                background: Rectangle {
+                                    radius: Theme.controlCornerRadius
+                                    color: entry.hovered && entry.enabled ? Theme.subtleFillHover : "transparent"
+                                    Rectangle {
+                                        visible: entry.isSeparator
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: parent.width
+                                        height: 1
+                                        color: Theme.cardBorder
+                                    }
                                 }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    // Within the menu, however long the nickname the service sent.
-                                    width: Math.min(implicitWidth, entry.width - x - 8
-                                                    - (sponsorBadge.visible ? sponsorBadge.width + parent.spacing : 0))
-                                    elide: Text.ElideRight
-                                    text: entry.text
-                                    color: entry.modelData.critical ? Theme.critical : Theme.textPrimary
-                                    font.pixelSize: entry.isHeader ? Theme.bodySize + 2 : Theme.bodySize
-                                    font.weight: entry.isHeader ? Font.DemiBold : Font.Normal
-                                }
-                                Rectangle {
-                                    id: sponsorBadge
-                                    visible: entry.modelData.sponsor.length > 0
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: sponsorText.implicitWidth + 10
-                                    height: sponsorText.implicitHeight + 4
-                                    radius: 4
-                                    gradient: Gradient {
-                                        orientation: Gradient.Horizontal
-                                        GradientStop { position: 0; color: "#FF453A94" }
-                                        GradientStop { position: 1; color: "#FFF43B47" }
+                                contentItem: Row { // qmllint disable deferred-property-id
+                                    visible: !entry.isSeparator
+                                    leftPadding: 8
+                                    spacing: 12
+                                    Rectangle {
+                                        visible: entry.isHeader
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 56
+                                        height: 56
+                                        radius: 28
+                                        color: Theme.controlFill
+                                        Icon { anchors.centerIn: parent; width: 32; height: 32; key: "person"; color: Theme.textSecondary }
                                     }
                                     Text {
-                                        id: sponsorText
-                                        anchors.centerIn: parent
-                                        text: entry.modelData.sponsor
-                                        color: "white"
-                                        font.pixelSize: 10
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        // Within the menu, however long the nickname the service sent.
+                                        width: Math.min(implicitWidth, entry.width - x - 8
+                                                        - (sponsorBadge.visible ? sponsorBadge.width + parent.spacing : 0))
+                                        elide: Text.ElideRight
+                                        text: entry.text
+                                        color: entry.modelData.critical ? Theme.critical : Theme.textPrimary
+                                        font.pixelSize: entry.isHeader ? Theme.bodySize + 2 : Theme.bodySize
+                                        font.weight: entry.isHeader ? Font.DemiBold : Font.Normal
+                                    }
+                                    Rectangle {
+                                        id: sponsorBadge
+                                        visible: entry.modelData.sponsor.length > 0
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: sponsorText.implicitWidth + 10
+                                        height: sponsorText.implicitHeight + 4
+                                        radius: 4
+                                        gradient: Gradient {
+                                            orientation: Gradient.Horizontal
+                                            GradientStop { position: 0; color: "#FF453A94" }
+                                            GradientStop { position: 1; color: "#FFF43B47" }
+                                        }
+                                        Text {
+                                            id: sponsorText
+                                            anchors.centerIn: parent
+                                            text: entry.modelData.sponsor
+                                            color: "white"
+                                            font.pixelSize: 10
+                                        }
                                     }
                                 }
                             }
                         }
-                    }
+                }
                 }
             }
         }

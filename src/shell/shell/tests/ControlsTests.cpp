@@ -12,6 +12,7 @@
 #include "QuickHost.h"
 #include "QuickTestSupport.h"
 #include "shell/shell/TaskDialog.h"
+#include "ui-kit/controls/ControlTexts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -27,6 +28,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 
 #include <cmath>
 #include <memory>
@@ -44,6 +46,51 @@ struct ControlHost : Testing::QuickHost {
     {
     }
 };
+
+// The shared buttons beside a plain one in a row read in its size, whether the surroundings set
+// one or leave the application's.
+TEST(ControlsTest, TheSharedButtonsReadInTheSizeOfThePlainButtonBesideThem)
+{
+    for (const char* surroundings : {"", "font.pixelSize: 17"}) {
+        SCOPED_TRACE(surroundings);
+        const QByteArray document = QByteArray("import QtQuick.Controls.Basic\nControl {\n") + surroundings + R"(
+            width: 640; height: 60
+            Row {
+                Button { objectName: "plain"; text: "Refresh" }
+                AccentButton { objectName: "accent"; text: "Save" }
+                TransparentButton { objectName: "transparent"; text: "Undo" }
+                HyperlinkButton { objectName: "link"; text: "More" }
+                TransparentToggleButton { objectName: "toggle"; text: "Pin" }
+            }
+        })";
+        ControlHost host(document.constData());
+        ASSERT_NE(host.Item, nullptr);
+        const auto size = [&](const char* name) {
+            QQuickItem* button = FindControlItem(host.Item.get(), QString::fromLatin1(name));
+            EXPECT_NE(button, nullptr) << name;
+            return button ? QFontInfo(button->property("font").value<QFont>()).pixelSize() : -1;
+        };
+        const int plain = size("plain");
+        for (const char* name : {"accent", "transparent", "link", "toggle"}) {
+            EXPECT_EQ(size(name), plain) << name;
+        }
+    }
+}
+
+// Word joiners go between neighbouring Han characters only: a wrapping text may still break at
+// its spaces and after its punctuation.
+TEST(ControlsTest, HanWordsAreJoinedUpToTheirPunctuation)
+{
+    struct Case {
+        const char* text;
+        const char* joined;
+    };
+    for (const Case& c :
+         {Case{"请前往该页面，并保持", "请\u2060前\u2060往\u2060该\u2060页\u2060面，并\u2060保\u2060持"},
+          Case{"Steam 令牌", "Steam 令\u2060牌"}, Case{"Log in", "Log in"}, Case{"", ""}}) {
+        EXPECT_EQ(ControlTexts::joinHanWords(QString::fromUtf8(c.text)), QString::fromUtf8(c.joined)) << c.text;
+    }
+}
 
 TEST(ControlsTest, TheHoveredEntryOfADropDownListReadsInEveryVariant)
 {

@@ -266,6 +266,45 @@ TEST(ShellQmlTest, TheQmlSubscriptionStartsWhenItsControlIsInAWindow)
     EXPECT_EQ(host.Root->property("changes").toInt(), 0);
 }
 
+// An account menu longer than the window below its button ends the flyouts' gap above the
+// window's bottom edge, its entries scrolling inside it.
+TEST(ShellQmlTest, ALongAccountMenuKeepsAGapToTheWindowsBottomEdge)
+{
+    QmlHost host(R"(
+        Item {
+            width: 900; height: 400
+            TitleBar {
+                width: 900; height: 48
+                shell: QtObject { property bool canGoBack: false; function goBack() {} }
+                hostWindow: null
+                account: QtObject {
+                    property string avatarPath: ""
+                    property bool hasUnreadNotices: false
+                    property var notices: null
+                    property var entries: {
+                        const list = [{ kind: "header", text: "Player", action: "center", sponsor: "", critical: false }]
+                        for (let i = 0; i < 12; ++i)
+                            list.push({ kind: "item", text: "Entry " + i, action: "a" + i, sponsor: "", critical: false })
+                        return list
+                    }
+                    function activate(action) {}
+                    function markNoticesRead() {}
+                }
+            }
+        })");
+    QQuickItem* button = host.Item("accountButton");
+    ASSERT_NE(button, nullptr);
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(&host.Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QObject* menu = host.Root->findChild<QObject*>(QStringLiteral("accountMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    const qreal bottom =
+        button->mapToScene(QPointF(0, 0)).y() + menu->property("y").toReal() + menu->property("height").toReal();
+    EXPECT_LE(bottom, host.Window.height() - 8);
+    EXPECT_GT(bottom, host.Window.height() - 40) << "the menu is cut short of the room it has";
+}
+
 // A host page with its view model in a window of the page frame's size at the smallest main
 // window (456 x 460), shown; false when the page does not load or does not appear.
 bool ShowHostPage(QQuickView& view, const char* page, QObject* model)
@@ -334,6 +373,27 @@ TEST(DebugPageViewTest, TheCommandHintReadsInTheUILanguage)
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->property("placeholderText").toString(), QString::fromUtf8(c.hint));
     }
+    Resources::Strings::SetCulture(std::nullopt);
+}
+
+// A console line longer than the smallest window's page wraps inside the console rather than
+// running out of sight to the right.
+TEST(DebugPageViewTest, ALongConsoleLineWrapsInTheSmallestWindow)
+{
+    Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
+    Pages::DebugPageViewModel::Options options;
+    options.DeveloperBuild = false;
+    Pages::DebugPageViewModel model{std::move(options)};
+    QQuickView view;
+    ASSERT_TRUE(ShowHostPage(view, "DebugPage", &model));
+    model.run(QStringLiteral("/refreshnews"));
+    QQuickItem* console = Testing::FindNamedItem(view.rootObject(), QStringLiteral("console"));
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->property("text").toString().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console->property("lineCount").toInt() > 1; }));
+    const QRectF inView = console->mapRectToItem(view.rootObject(), QRectF(0, 0, console->width(), console->height()));
+    EXPECT_LE(inView.right(), view.width());
+    EXPECT_LE(console->property("contentWidth").toReal(), console->width());
     Resources::Strings::SetCulture(std::nullopt);
 }
 

@@ -18,7 +18,8 @@ Button {
     topPadding: 4
     bottomPadding: 4
     font.family: Theme.fontFamily
-    font.pixelSize: Theme.bodySize
+    // The size is the surroundings' (the window's body size), as every other button's there:
+    // buttons of one row read in one size.
     // The symbol and the text side by side, centred; a text that does not fit is cut.
     contentItem: Item {
         implicitWidth: row.implicitWidth

@@ -18,7 +18,8 @@ Button {
     topPadding: 5
     bottomPadding: 5
     font.family: Theme.fontFamily
-    font.pixelSize: Theme.bodySize
+    // The size is the surroundings' (the window's body size), as every other button's there:
+    // buttons of one row read in one size.
     Accessible.role: Accessible.Link
     Accessible.name: text
     HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -21,7 +21,8 @@ Button {
     topPadding: 5
     bottomPadding: 5
     font.family: Theme.fontFamily
-    font.pixelSize: Theme.bodySize
+    // The size is the surroundings' (the window's body size), as every other button's there:
+    // buttons of one row read in one size.
     Accessible.name: text
     contentItem: RowLayout {
         spacing: 6

@@ -30,7 +30,8 @@ AbstractButton {
     topPadding: 5
     bottomPadding: 5
     font.family: Theme.fontFamily
-    font.pixelSize: Theme.bodySize
+    // The size is the surroundings' (the window's body size), as every other button's there:
+    // buttons of one row read in one size.
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: checked
