@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui-kit/controls/ControlTexts.h"
 
+#include "ui-kit/texts/LineBreaks.h"
 #include "ui-kit/texts/Strings.h"
 
 #include <QKeySequence>
@@ -58,19 +59,12 @@ QString ControlTexts::keys(int standardKey)
 
 QString ControlTexts::joinHanWords(const QString& text)
 {
-    const auto han = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF);
-    };
-    QString joined;
-    joined.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        joined.append(text[i]);
-        if (i + 1 < text.size() && han(text[i]) && han(text[i + 1])) {
-            joined.append(QChar(0x2060));
-        }
-    }
-    return joined;
+    return Resources::JoinHanWords(text);
+}
+
+QString ControlTexts::breakablePath(const QString& path)
+{
+    return Resources::BreakablePath(path);
 }
 
 } // namespace Veyra::Zentrix::Client

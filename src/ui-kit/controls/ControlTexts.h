@@ -6,7 +6,7 @@
 // names the platform's first key for a standard action (StandardKey.Copy: "Ctrl+C"), empty for
 // none; `joinHanWords` joins the Han characters of each run with word joiners, so that a wrapping
 // text breaks between phrases ("请前往该页面登录，" stays whole) and never inside a word, unless a
-// run is wider than the line.
+// run is wider than the line; `breakablePath` lets a wrapped path break at its folders.
 //
 // Threads: any (the text table is read-only; the UI language is fixed at start).
 #pragma once
@@ -34,6 +34,7 @@ public:
                                      const QString& english = QString());
     Q_INVOKABLE static QString keys(int standardKey);
     Q_INVOKABLE static QString joinHanWords(const QString& text);
+    Q_INVOKABLE static QString breakablePath(const QString& path);
 };
 
 } // namespace Veyra::Zentrix::Client

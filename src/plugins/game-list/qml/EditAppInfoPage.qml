@@ -142,7 +142,7 @@ Item {
         property string path
         signal clicked()
         // Broken at its folders where it wraps.
-        text: path.length > 0 ? GameListTexts.breakablePath(path) : "—"
+        text: path.length > 0 ? Texts.breakablePath(path) : "—"
         color: path.length > 0 ? Theme.accent : Theme.textSecondary
         wrapMode: Text.Wrap
         font.underline: linkHover.hovered && path.length > 0

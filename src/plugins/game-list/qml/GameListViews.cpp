@@ -20,11 +20,6 @@ QString GameListTextTable::text(const QString& key, const QString& english)
     return GameListTexts::Get(key, english);
 }
 
-QString GameListTextTable::breakablePath(const QString& path)
-{
-    return GameListTexts::BreakablePath(path);
-}
-
 void RegisterGameListTypes()
 {
     static const bool registered = [] {

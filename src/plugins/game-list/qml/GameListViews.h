@@ -19,8 +19,6 @@ class GameListTextTable : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE static QString text(const QString& key, const QString& english);
-    // A path shown so that a wrapped line breaks it at its folders.
-    Q_INVOKABLE static QString breakablePath(const QString& path);
 };
 
 // Registers the view-model types; once per process, before a view is loaded.

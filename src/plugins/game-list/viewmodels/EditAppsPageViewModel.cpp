@@ -6,6 +6,8 @@
 #include "plugins/game-list/viewmodels/GameAppListModel.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
+#include "ui-kit/texts/LineBreaks.h"
+
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -341,11 +343,11 @@ QString EditAppsPageViewModel::GameCountSummary() const
     // The summaries wrap between their parts, never inside a Chinese word.
     const QString total = QString::number(rows_.size());
     if (filterIndex_ < 1 && searchText_.trimmed().isEmpty())
-        return GameListTexts::KeepWordsTogether(
+        return Client::Resources::JoinHanWords(
             GameListTexts::Format(u"L10nGames_EditGamesSummary", u"Edited games: {0}", {total}));
-    return GameListTexts::KeepWordsTogether(GameListTexts::Format(u"L10nGames_EditFilteredGamesSummary",
-                                                                  u"Edited games: {0} · Showing {1}",
-                                                                  {total, QString::number(filtered_.size())}));
+    return Client::Resources::JoinHanWords(GameListTexts::Format(u"L10nGames_EditFilteredGamesSummary",
+                                                                 u"Edited games: {0} · Showing {1}",
+                                                                 {total, QString::number(filtered_.size())}));
 }
 
 QString EditAppsPageViewModel::ChangeCountSummary() const
@@ -361,7 +363,7 @@ QString EditAppsPageViewModel::ChangeCountSummary() const
     const QString launchOptions =
         GameListTexts::FormatCount(u"L10nGames_EditLaunchCount", static_cast<std::uint64_t>(launch),
                                    u"{0} launch option", u"{0} launch options", {QString::number(launch)});
-    return GameListTexts::KeepWordsTogether(
+    return Client::Resources::JoinHanWords(
         GameListTexts::Format(u"L10nGames_EditChangesSummary", u"{0} · {1} basic info · {2}",
                               {ChangeBadge(all), QString::number(basic), launchOptions}));
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A button in the accent colour: the main action of a page, row or dialog, or the chosen entry of
-// a switch. With `accented` false it is a plain button of the theme; `glyph` puts a symbol of the
-// icon table before the text.
+// a switch. With `accented` false, or disabled, it is a plain button of the theme; `glyph` puts a
+// symbol of the icon table before the text.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,7 +12,10 @@ Button {
     property bool accented: true
     property string glyph
     property real glyphSize: 12
-    readonly property color foreground: accented ? Theme.accentText : Theme.textPrimary
+    // Disabled, it takes the plain button's look: a faded accent fill under faded light text
+    // would not read in the light theme.
+    readonly property bool accentLook: accented && enabled
+    readonly property color foreground: accentLook ? Theme.accentText : Theme.textPrimary
     leftPadding: text.length > 0 ? 9 : 6
     rightPadding: text.length > 0 ? 9 : 6
     topPadding: 4
@@ -56,9 +59,9 @@ Button {
         implicitHeight: button.text.length > 0 ? 32 : 28
         radius: Theme.controlCornerRadius
         opacity: button.enabled ? 1 : 0.5
-        color: button.accented ? (button.down ? Qt.darker(Theme.accent, 1.2) : (button.hovered ? Qt.lighter(Theme.accent, 1.1) : Theme.accent))
+        color: button.accentLook ? (button.down ? Qt.darker(Theme.accent, 1.2) : (button.hovered ? Qt.lighter(Theme.accent, 1.1) : Theme.accent))
                                : (button.down ? Theme.subtleFillPressed : (button.hovered ? Theme.subtleFillHover : Theme.controlFill))
-        border.width: button.visualFocus ? 2 : (Theme.highContrast || !button.accented ? 1 : 0)
-        border.color: button.visualFocus ? Theme.focusStroke : (button.accented ? Theme.focusStroke : Theme.controlStroke)
+        border.width: button.visualFocus ? 2 : (Theme.highContrast || !button.accentLook ? 1 : 0)
+        border.color: button.visualFocus ? Theme.focusStroke : (button.accentLook ? Theme.focusStroke : Theme.controlStroke)
     }
 }

@@ -8,6 +8,7 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
 #include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
+#include "ui-kit/texts/LineBreaks.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "common/base/system/File.h"
@@ -287,13 +288,15 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
         ASSERT_FALSE(chinese.FilteredGames().empty());
         EXPECT_TRUE(chinese.FilteredGames()[0]->Metadata.startsWith(QString::fromUtf8("应用 ID 10 · 已更改：")))
             << chinese.FilteredGames()[0]->Metadata.toStdString();
-        // The page's summaries wrap only at their spaces, never inside a word ("2 个启" over "动项").
+        // The page's summaries wrap at their spaces and punctuation, never inside a word ("2 个启"
+        // over "动项").
+        const auto han = [](QChar c) { return c.script() == QChar::Script_Han; };
         for (const auto& [summary, words] : summaries) {
             SCOPED_TRACE(summary.toStdString());
             EXPECT_TRUE(QString(summary).remove(QChar(0x2060)).contains(QString::fromUtf8(words)));
             QTextBoundaryFinder lines(QTextBoundaryFinder::Line, summary);
             for (qsizetype at = lines.toNextBoundary(); at > 0 && at < summary.size(); at = lines.toNextBoundary())
-                EXPECT_TRUE(summary[at - 1].isSpace()) << "a line may break at " << at;
+                EXPECT_FALSE(han(summary[at - 1]) && han(summary[at])) << "a line may break at " << at;
         }
     }
     EXPECT_EQ(page.ChangeCountSummary(), QStringLiteral("4 changes · 2 basic info · 2 launch options"));
@@ -551,7 +554,7 @@ TEST(EditorPaths, AFolderPathWrapsOnlyAtItsFolders)
     for (const QString path : {QStringLiteral("/home/player/.steam/steam/steamapps/compatdata/1245620/pfx/drive_c"),
                                QStringLiteral("//server/share/games"), QStringLiteral("relative/folder/")}) {
         SCOPED_TRACE(path.toStdString());
-        const QString shown = GameListTexts::BreakablePath(path);
+        const QString shown = Veyra::Zentrix::Client::Resources::BreakablePath(path);
         EXPECT_EQ(QString(shown).remove(QChar(0x200B)).remove(QChar(0x2060)), path);
         QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
         int breaks = 0;

@@ -579,24 +579,12 @@ TEST(CpuPageTexts, ThePriorityHelpKeepsItsWordWholeWhenItWraps)
     }
 }
 
-// The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
-double Contrast(QColor a, QColor b)
-{
-    const auto luminance = [](QColor c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-TEST(ShaderCachePageView, TheCleanButtonReadsInTheDarkThemeWhileItWaitsForAChoice)
+TEST(ShaderCachePageView, TheCleanButtonReadsInEitherThemeWhileItWaitsForAChoice)
 {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char* theme : {"dark"}) {
+    for (const char* theme : {"light", "dark"}) {
         ShaderCachePageViewModel viewModel({});
         PageHost page("qrc:/Lumora/GameTools/ShaderCache/ShaderCachePage.qml", &viewModel, 1100, 900, theme);
         ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
@@ -616,7 +604,7 @@ TEST(ShaderCachePageView, TheCleanButtonReadsInTheDarkThemeWhileItWaitsForAChoic
         double best = 1;
         for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
             for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
-                best = std::max(best, Contrast(fill, image.pixelColor(QPoint(x, y) * scale)));
+                best = std::max(best, LumoraTest::ContrastRatio(fill, image.pixelColor(QPoint(x, y) * scale)));
         EXPECT_GE(best, 2.2) << theme << ": \"Clean selected\" on its fill";
     }
     qputenv("HOME", oldHome);

@@ -5,6 +5,8 @@
 
 #include "plugins/accelerator/game-acceleration/testing/GameServiceTestSupport.h"
 
+#include "QuickTestSupport.h"
+
 #include "ui-kit/controls/ThemeVariant.h"
 
 #include "common/core/common/TaskExtensions.h"
@@ -265,15 +267,6 @@ TEST_F(Fixture, ALongGameNameReadsWholeInTheLibraryWhereItsCardHasRoom)
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
 }
 
-// The relative luminance of a colour (sRGB), as contrast ratios are reckoned.
-double Luminance(QColor colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
 // While one game starts, its "Starting acceleration..." and the other games' "Accelerate" buttons
 // are disabled, and their captions still stand out from the button by at least 3 : 1, in the light
 // and the dark theme.
@@ -334,11 +327,8 @@ TEST_F(Fixture, DisabledAccelerateButtonsStayReadable)
                                   return a.second < b.second;
                               })->first;
             double best = 1;
-            for (const auto& [pixel, count] : counts) {
-                const double a = Luminance(QColor(pixel)) + 0.05;
-                const double b = Luminance(QColor(fill)) + 0.05;
-                best = std::max(best, std::max(a, b) / std::min(a, b));
-            }
+            for (const auto& [pixel, count] : counts)
+                best = std::max(best, LumoraTest::ContrastRatio(QColor(pixel), QColor(fill)));
             EXPECT_GE(best, 3.0) << "fill " << qPrintable(QColor(fill).name());
         }
     }

@@ -108,9 +108,6 @@ Rectangle {
                 objectName: "accelerateButton"
                 visible: !row.active
                 enabled: !row.service || !row.service.currentAcceleratorGame || !row.service.currentAcceleratorGame.isAccelerating
-                // While another game starts: a plain button, whose faded caption stays readable
-                // where a faded accent fill would not.
-                accented: enabled
                 text: row.texts.t("GameAccelerator_Accelerate", "Accelerate")
                 font.pixelSize: 12
                 padding: 9

@@ -12,24 +12,7 @@ AbstractButton {
     property string path
     property real fontSize: Theme.bodySize
     readonly property bool blank: path.trim().length === 0
-    readonly property string shownPath: blank ? "\u2014" : breakable(path)
-    // A word joiner after each leading separator, so that the root stays with the first folder;
-    // a zero-width space after every other separator (not doubled), so that a long path wraps at
-    // its folders.
-    function breakable(text) {
-        let out = ""
-        let leading = true
-        for (let i = 0; i < text.length; ++i) {
-            out += text[i]
-            if (text[i] !== "/")
-                leading = false
-            else if (leading)
-                out += "\u2060"
-            else if (text[i + 1] !== "/")
-                out += "\u200B"
-        }
-        return out
-    }
+    readonly property string shownPath: blank ? "\u2014" : Texts.breakablePath(path)
     enabled: !blank && path.startsWith("/")
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
