@@ -17,13 +17,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -318,7 +318,17 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
     });
 }
 
-CpuSchedulingPageViewModel::~CpuSchedulingPageViewModel() = default;
+CpuSchedulingPageViewModel::~CpuSchedulingPageViewModel()
+{
+    // A wait for a refresh the page no longer runs ends with it.
+    ResumeRefreshWaiters();
+}
+
+void CpuSchedulingPageViewModel::ResumeRefreshWaiters()
+{
+    for (const std::coroutine_handle<> waiter : std::exchange(refreshWaiters_, {}))
+        waiter.resume();
+}
 
 namespace {
 
@@ -651,7 +661,13 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshAsync()
         co_return;
     if (refreshing_) {
         // The running refresh is the answer: its end.
-        co_await qCoro(this, &CpuSchedulingPageViewModel::RefreshEnded);
+        struct RefreshEnd {
+            std::vector<std::coroutine_handle<>>& waiters;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
+            void await_resume() const noexcept {}
+        };
+        co_await RefreshEnd{refreshWaiters_};
         co_return;
     }
     refreshing_ = true;
@@ -723,7 +739,7 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
     // Whoever waits for this refresh resumes once it has been taken in.
     const auto ended = qScopeGuard([self] {
         if (self)
-            emit self->RefreshEnded();
+            self->ResumeRefreshWaiters();
     });
     if (failed) {
         if (table_.empty() && IsActive())

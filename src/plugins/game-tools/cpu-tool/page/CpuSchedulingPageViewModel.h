@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -335,8 +336,6 @@ signals:
     void EditorChanged();
     void RulesChanged();
     void BusyChanged();
-    // A refresh has been taken in (or failed).
-    void RefreshEnded();
 
 private:
     bool IsActive() const { return isActive_ && isActive_(); }
@@ -371,6 +370,11 @@ private:
     std::function<bool()> isActive_;
     QTimer* timer_ = nullptr;
     bool refreshing_ = false;
+    // Who waits for the running refresh: resumed once it has been taken in (or failed), straight
+    // from its end. A queued signal could reach a wait that had already ended, where two
+    // refreshes end before the event loop turns.
+    std::vector<std::coroutine_handle<>> refreshWaiters_;
+    void ResumeRefreshWaiters();
     std::optional<CpuProcessRow::Key> selected_;
     std::vector<CpuCoreGroup> coreGroups_;
     std::vector<std::int32_t> offered_;
