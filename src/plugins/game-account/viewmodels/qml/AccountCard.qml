@@ -174,6 +174,8 @@ Rectangle {
                 Menu {
                     id: copyMenu
                     Component.onCompleted: Theme.applyPalette(this)
+                    // Kept inside the window with the flyouts' gap to its edges.
+                    margins: 8
                     MenuItem { text: Texts.text("L10nGames_CommunityUrl"); onTriggered: card.copyRequested("communityUrl", card.account.accountId) }
                     MenuItem { text: Texts.text("L10nGames_SteamNickname"); onTriggered: card.copyRequested("nickname", card.account.accountId) }
                     MenuItem { text: Texts.text("Steam_User"); onTriggered: card.copyRequested("accountName", card.account.accountId) }
@@ -186,6 +188,8 @@ Rectangle {
                 Menu {
                     id: linkMenu
                     Component.onCompleted: Theme.applyPalette(this)
+                    // Kept inside the window with the flyouts' gap to its edges.
+                    margins: 8
                     Repeater {
                         model: card.linkSites
                         delegate: MenuItem {
@@ -200,6 +204,8 @@ Rectangle {
                     id: statusMenu
                     objectName: "signInAsMenu"
                     Component.onCompleted: Theme.applyPalette(this)
+                    // Kept inside the window with the flyouts' gap to its edges.
+                    margins: 8
                     Repeater {
                         model: [
                             { text: Texts.text("L10nGames_Invisible"), state: 7 },
@@ -223,6 +229,8 @@ Rectangle {
                 Menu {
                     id: menu
                     Component.onCompleted: Theme.applyPalette(this)
+                    // Kept inside the window with the flyouts' gap to its edges.
+                    margins: 8
                     MenuItem {
                         text: Texts.text("L10nGames_SwitchAccount")
                         enabled: card.switchEnabled

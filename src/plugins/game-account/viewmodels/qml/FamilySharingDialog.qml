@@ -187,6 +187,8 @@ Rectangle {
                                 Menu {
                                     id: moreMenu
                                     Component.onCompleted: Theme.applyPalette(this)
+                                    // Kept inside the window with the flyouts' gap to its edges.
+                                    margins: 8
                                     MenuItem { text: Texts.text("L10nGames_DragToSort"); enabled: false }
                                     MenuSeparator {}
                                     MenuItem { text: Texts.text("GameList_Saves_Delete"); onTriggered: dialog.removing = row.index }

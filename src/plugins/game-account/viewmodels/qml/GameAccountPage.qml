@@ -45,6 +45,8 @@ PageBase {
             Menu {
                 id: addMenu
                 Component.onCompleted: Theme.applyPalette(this)
+                // Kept inside the window with the flyouts' gap to its edges.
+                margins: 8
                 Repeater {
                     model: page.ready ? page.viewModel.addablePlatforms : []
                     delegate: MenuItem {

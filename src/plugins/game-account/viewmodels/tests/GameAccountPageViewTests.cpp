@@ -11,6 +11,7 @@
 #include "QuickTestSupport.h"
 #include "WordBreaks.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -114,6 +115,66 @@ TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge
         EXPECT_EQ(arrow->property("text").toString(), QStringLiteral("›")) << name;
         EXPECT_NEAR(arrow->x() + arrow->width(), entry->width() - entry->property("rightPadding").toReal(), 1) << name;
     }
+}
+
+// The account menu opened near the bottom of a short window stays inside it, with the gap the
+// program's flyouts keep to the window's edges.
+TEST(GameAccountPageView, TheAccountMenuKeepsAGapToTheWindowsBottomEdge)
+{
+    auto backend = std::make_shared<FakeBackend>();
+    backend->Accounts[QStringLiteral("Steam")] = {{QStringLiteral("76561198000000001"),
+                                                   QStringLiteral("nightowl_42"),
+                                                   QStringLiteral("Night Owl"),
+                                                   {},
+                                                   {},
+                                                   false,
+                                                   false,
+                                                   {}}};
+    GameAccountPageViewModel::Options options;
+    options.Backend = backend;
+    GameAccountPageViewModel model(std::move(options));
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(
+        window, QSize(900, 900), QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml")),
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    QQuickItem* menuButton = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("accountMenuButton"));
+        menuButton = found.empty() ? nullptr : found.front();
+        return menuButton && menuButton->isVisible();
+    }));
+    const QPoint click = menuButton->mapToScene({menuButton->width() / 2, menuButton->height() / 2}).toPoint();
+    // The menu's own item (the one the window's overlay holds), once a click has opened it.
+    const auto openMenu = [&]() -> QQuickItem* {
+        // The menu opens where the pointer is.
+        QCursor::setPos(window.mapToGlobal(click));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, click);
+        QQuickItem* entry = nullptr;
+        if (!WaitUntil([&] {
+                const auto found = LumoraTest::ItemsNamed(window.contentItem(), QStringLiteral("copyMenuItem"));
+                entry = found.empty() ? nullptr : found.front();
+                return entry && entry->isVisible() && entry->height() > 0;
+            }))
+            return nullptr;
+        QQuickItem* popup = entry;
+        while (popup->parentItem() && !popup->parentItem()->inherits("QQuickOverlay"))
+            popup = popup->parentItem();
+        return popup;
+    };
+    QQuickItem* popup = openMenu();
+    ASSERT_NE(popup, nullptr);
+    const qreal height = popup->height();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !popup->isVisible(); }));
+    // A window whose bottom edge lies just where the menu would end below the pointer.
+    window.resize(900, int(click.y() + height));
+    ASSERT_TRUE(WaitUntil([&] { return window.rootObject()->height() == window.height(); }));
+    popup = openMenu();
+    ASSERT_NE(popup, nullptr);
+    const QRectF box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+    EXPECT_LE(box.bottom(), window.height() - 8 + 0.5)
+        << "the menu ends at " << box.bottom() << " of " << window.height();
+    EXPECT_GE(box.top(), 8 - 0.5);
 }
 
 } // namespace
