@@ -46,7 +46,8 @@ PageBase {
                 text: viewModel ? viewModel.importAuthNewName : ""
                 onEditingFinished: viewModel.importAuthNewName = text
             }
-            Button {
+            AccentButton {
+                accented: false
                 objectName: "importButton"
                 text: Texts.text("Import")
                 onClicked: viewModel.import()
