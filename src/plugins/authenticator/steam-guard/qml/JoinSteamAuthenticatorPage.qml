@@ -76,7 +76,6 @@ PageBase {
                 onTextEdited: viewModel.code = text
             }
             AccentButton {
-                accented: false
                 text: Texts.text("Verify")
                 enabled: !page.busy
                 onClicked: viewModel.verifyCode()
@@ -106,7 +105,6 @@ PageBase {
             visible: page.step === 2
             title: Texts.text("LocalAuth_SaveToVault")
             AccentButton {
-                accented: false
                 objectName: "save"
                 text: Texts.text("Save")
                 enabled: !page.busy

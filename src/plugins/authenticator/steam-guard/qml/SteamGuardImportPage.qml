@@ -47,7 +47,6 @@ PageBase {
                 onEditingFinished: viewModel.importAuthNewName = text
             }
             AccentButton {
-                accented: false
                 objectName: "importButton"
                 text: Texts.text("Import")
                 onClicked: viewModel.import()

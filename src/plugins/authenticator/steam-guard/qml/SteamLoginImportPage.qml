@@ -133,7 +133,6 @@ PageBase {
         RowLayout {
             spacing: 8
             AccentButton {
-                accented: false
                 objectName: "continueImport"
                 visible: page.step === 1 || page.step === 2
                 text: page.busy ? Texts.text("SteamLoginImport_Working", "Working…") : Texts.text("Continue", "Continue")
