@@ -11,6 +11,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QVariantHash>
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,26 @@ namespace {
 
 using LumoraTest::WaitUntil;
 
+// Shows one of the module's pages at 960 x 600 over a view model of plain values.
+bool ShowPage(QQuickView& window, const char* page, QQmlPropertyMap& model)
+{
+    return LumoraTest::ShowQuickView(
+        window, QSize(960, 600), QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/") + QLatin1String(page)),
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}});
+}
+
 TEST(TradePageView, TheToolbarsItemsShareTheirMiddle)
 {
     // What the page reads of its view model while signed in, with three confirmations pending.
     QQmlPropertyMap model;
-    model.insert(QStringLiteral("isLogged"), true);
-    model.insert(QStringLiteral("accountName"), QStringLiteral("alice"));
-    model.insert(QStringLiteral("confirmationCount"), 3);
-    model.insert(QStringLiteral("hasLoadedConfirmations"), true);
-    model.insert(QStringLiteral("canChangeConfirmations"), true);
-    model.insert(QStringLiteral("selectedAll"), false);
+    model.insert(QVariantHash{{QStringLiteral("isLogged"), true},
+                              {QStringLiteral("accountName"), QStringLiteral("alice")},
+                              {QStringLiteral("confirmationCount"), 3},
+                              {QStringLiteral("hasLoadedConfirmations"), true},
+                              {QStringLiteral("canChangeConfirmations"), true},
+                              {QStringLiteral("selectedAll"), false}});
     QQuickView window;
-    ASSERT_TRUE(LumoraTest::ShowQuickView(
-        window, QSize(960, 600), QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/SteamTradePage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    ASSERT_TRUE(ShowPage(window, "SteamTradePage.qml", model));
     const auto middle = [&](const char* name) {
         const auto found = LumoraTest::ItemsNamed(window.rootObject(), QString::fromLatin1(name));
         if (found.size() != 1 || !found.front()->isVisible())
@@ -60,14 +67,12 @@ QQuickItem* OnlyItem(QQuickItem* root, const char* name)
 TEST(TradePageView, TheSignInChoicesLineUpWithTheCheckBoxAndFields)
 {
     QQmlPropertyMap model;
-    model.insert(QStringLiteral("isLogged"), false);
-    model.insert(QStringLiteral("accountName"), QStringLiteral("alice"));
-    model.insert(QStringLiteral("loginModeIndex"), 0);
-    model.insert(QStringLiteral("rememberLogin"), true);
+    model.insert(QVariantHash{{QStringLiteral("isLogged"), false},
+                              {QStringLiteral("accountName"), QStringLiteral("alice")},
+                              {QStringLiteral("loginModeIndex"), 0},
+                              {QStringLiteral("rememberLogin"), true}});
     QQuickView window;
-    ASSERT_TRUE(LumoraTest::ShowQuickView(
-        window, QSize(960, 600), QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/SteamTradePage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    ASSERT_TRUE(ShowPage(window, "SteamTradePage.qml", model));
     QQuickItem* root = window.rootObject();
     ASSERT_TRUE(WaitUntil([&] {
         QQuickItem* field = OnlyItem(root, "userName");
@@ -95,16 +100,14 @@ TEST(TradePageView, TheSignInChoicesLineUpWithTheCheckBoxAndFields)
 TEST(QrSignInView, TheButtonsBesideTheFieldsAreAsTallAsTheyAreAndAllHaveRoomBesideTheirText)
 {
     QQmlPropertyMap model;
-    model.insert(QStringLiteral("authenticatorName"), QStringLiteral("Steam (alice)"));
-    model.insert(QStringLiteral("accountName"), QStringLiteral("alice"));
-    model.insert(QStringLiteral("steamId"), QStringLiteral("76561198000000042"));
-    model.insert(QStringLiteral("status"), QStringLiteral("Ready."));
-    model.insert(QStringLiteral("canScan"), true);
-    model.insert(QStringLiteral("hasSavedSession"), true);
+    model.insert(QVariantHash{{QStringLiteral("authenticatorName"), QStringLiteral("Steam (alice)")},
+                              {QStringLiteral("accountName"), QStringLiteral("alice")},
+                              {QStringLiteral("steamId"), QStringLiteral("76561198000000042")},
+                              {QStringLiteral("status"), QStringLiteral("Ready.")},
+                              {QStringLiteral("canScan"), true},
+                              {QStringLiteral("hasSavedSession"), true}});
     QQuickView window;
-    ASSERT_TRUE(LumoraTest::ShowQuickView(
-        window, QSize(960, 600), QUrl(QStringLiteral("qrc:/Lumora/Authenticator/SteamGuard/SteamQrLoginPage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    ASSERT_TRUE(ShowPage(window, "SteamQrLoginPage.qml", model));
     QQuickItem* root = window.rootObject();
     ASSERT_TRUE(WaitUntil([&] {
         QQuickItem* field = OnlyItem(root, "qrLink");
