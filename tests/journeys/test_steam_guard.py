@@ -146,7 +146,24 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         wait_until(lambda: run.find(window, objectName="authName", text=f"(Steam) {ACCOUNT}"),
                    what="the card named (Steam) alice")
 
-        sign_in_on_confirmations(run, window)
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
+        # The two ways of signing in start where the check box and the fields below them do,
+        # their circles as large as the box; the chosen one carries the dot.
+        circles = sorted(run.find(window, objectName="radioButtonCircle"), key=lambda c: c["x"])
+        box = run.item(window, objectName="rememberLogin")
+        field = run.item(window, objectName="userName")
+        assert len(circles) == 2, circles
+        assert abs(circles[0]["x"] - field["x"]) <= 1 and abs(circles[0]["x"] - box["x"]) <= 1, (circles, box, field)
+        assert circles[0]["width"] == 20 and circles[0]["height"] == 20, circles
+        run.picture(window, "confirmations-sign-in")
+        app = run.item(window, objectName="appSignIn")
+        run.click(app)
+        wait_until(lambda: [d for d in run.find(window, objectName="radioButtonDot")
+                            if app["x"] <= d["x"] < app["x"] + app["width"]],
+                   what="the dot to move to the app sign-in")
+        sign_in_as_the_app(run, window)
         trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
         run.picture(window, "confirmations")
         accept = min((b for b in run.find(window, objectName="accept")), key=lambda b: abs(b["y"] - trade["y"]))
@@ -169,6 +186,11 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         approve = read_qr_request(run, window)
         run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
         run.picture(window, "qr-approval")
+        # The buttons beside the fields stand as tall as the fields, on their middle.
+        link = run.item(window, objectName="qrLink")
+        use_link = run.item(window, objectName="useLink")
+        assert use_link["height"] == link["height"], (link, use_link)
+        assert abs(use_link["y"] + use_link["height"] / 2 - link["y"] - link["height"] / 2) <= 1, (link, use_link)
         run.click(approve)
         approved = wait_until(lambda: (lambda a: a if str(a.get("client_id", "0")) != "0" else None)(
             steam_web.approved()), what="Steam to receive the approval")

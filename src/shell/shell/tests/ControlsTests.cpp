@@ -426,6 +426,53 @@ TEST(ControlsTest, TheCheckBoxMarksItsStateAndKeepsItsTextBesideTheBox)
                   .value<QColor>());
 }
 
+TEST(ControlsTest, TheRadioButtonIsTheCheckBoxsSizeAndFontAndDotsTheChosenOne)
+{
+    ControlHost host("import QtQuick.Controls.Basic\nimport Lumora.Controls\n"
+                     "Column { CheckBox { objectName: \"box\"; text: \"Remember\" } "
+                     "RadioButton { objectName: \"web\"; text: \"Web\"; checked: true } "
+                     "RadioButton { objectName: \"app\"; text: \"App\" } "
+                     "RadioButton { objectName: \"off\"; text: \"Off\"; enabled: false } }");
+    ASSERT_NE(host.Item, nullptr);
+    const auto part = [&](const char* control, const char* name) {
+        QQuickItem* item = FindControlItem(host.Item.get(), QString::fromLatin1(control));
+        return item ? FindControlItem(item, QString::fromLatin1(name)) : nullptr;
+    };
+    QQuickItem* square = part("box", "checkBoxBox");
+    QQuickItem* boxText = part("box", "checkBoxContent");
+    QQuickItem* web = FindControlItem(host.Item.get(), QStringLiteral("web"));
+    QQuickItem* app = FindControlItem(host.Item.get(), QStringLiteral("app"));
+    QQuickItem* webCircle = part("web", "radioButtonCircle");
+    QQuickItem* appCircle = part("app", "radioButtonCircle");
+    QQuickItem* webDot = part("web", "radioButtonDot");
+    QQuickItem* appDot = part("app", "radioButtonDot");
+    QQuickItem* webText = part("web", "radioButtonContent");
+    ASSERT_TRUE(square && boxText && web && app && webCircle && appCircle && webDot && appDot && webText);
+    // As large as the check box's square, a circle, starting where the control does.
+    EXPECT_EQ(webCircle->width(), square->width());
+    EXPECT_EQ(webCircle->height(), square->height());
+    EXPECT_EQ(webCircle->property("radius").toDouble(), webCircle->width() / 2);
+    EXPECT_EQ(webCircle->x(), 0);
+    EXPECT_EQ(web->height(), FindControlItem(host.Item.get(), QStringLiteral("box"))->height());
+    // The text in the check box's font and place.
+    EXPECT_EQ(webText->property("font").value<QFont>(), boxText->property("font").value<QFont>());
+    EXPECT_EQ(webText->property("leftPadding").toDouble(), boxText->property("leftPadding").toDouble());
+    // The chosen one: an accent disc with a dot of the text-on-accent colour inside it.
+    EXPECT_TRUE(webDot->isVisible());
+    EXPECT_FALSE(appDot->isVisible());
+    EXPECT_LT(webDot->width(), webCircle->width() / 2);
+    EXPECT_NE(webCircle->property("color").value<QColor>(), appCircle->property("color").value<QColor>());
+    EXPECT_GE(LumoraTest::ContrastRatio(webDot->property("color").value<QColor>(),
+                                        webCircle->property("color").value<QColor>()),
+              3.0);
+    // Choosing the other one moves the dot.
+    app->setProperty("checked", true);
+    EXPECT_FALSE(webDot->isVisible());
+    EXPECT_TRUE(appDot->isVisible());
+    EXPECT_NE(part("off", "radioButtonContent")->property("color").value<QColor>(),
+              webText->property("color").value<QColor>());
+}
+
 TEST(ControlsTest, ALongTaskDialogScrollsItsTextUnlessItAsksNotTo)
 {
     for (const bool disableScroll : {false, true}) {

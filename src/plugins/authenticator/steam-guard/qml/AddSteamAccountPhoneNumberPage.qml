@@ -43,7 +43,7 @@ PageBase {
             text: viewModel ? viewModel.codeText : ""
             onTextEdited: viewModel.codeText = text
         }
-        Button {
+        AccentButton {
             text: page.step === 0 ? Texts.text("LocalAuth_AddPhoneNumber") : page.step === 1 ? Texts.text("LocalAuth_EmailConfirmed") : Texts.text("Verify")
             enabled: !page.busy
             onClicked: page.step === 0 ? viewModel.startBinding() : page.step === 1 ? viewModel.confirmEmail() : viewModel.verifyCode()

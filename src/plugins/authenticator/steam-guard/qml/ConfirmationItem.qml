@@ -133,8 +133,9 @@ Rectangle {
             columnSpacing: 6
             rowSpacing: 6
             // Steam names the buttons: their labels are plain text too.
-            Button {
+            AccentButton {
                 id: acceptButton
+                accented: false
                 objectName: "accept"
                 Layout.fillWidth: true
                 text: row.item && row.item.accept.length > 0 ? row.item.accept : Texts.text("LocalAuth_Accept")
@@ -144,15 +145,16 @@ Rectangle {
                     textFormat: Text.PlainText
                     text: acceptButton.text
                     font: acceptButton.font
-                    color: acceptButton.palette.buttonText
+                    color: acceptButton.foreground
                     opacity: acceptButton.enabled ? 1 : 0.4
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
             }
-            Button {
+            AccentButton {
                 id: rejectButton
+                accented: false
                 objectName: "reject"
                 Layout.fillWidth: true
                 text: row.item && row.item.cancel.length > 0 ? row.item.cancel : Texts.text("LocalAuth_Reject")
@@ -162,7 +164,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     text: rejectButton.text
                     font: rejectButton.font
-                    color: rejectButton.palette.buttonText
+                    color: rejectButton.foreground
                     opacity: rejectButton.enabled ? 1 : 0.4
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

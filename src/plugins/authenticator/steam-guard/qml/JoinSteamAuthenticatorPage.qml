@@ -53,7 +53,7 @@ PageBase {
                 text: viewModel ? viewModel.verifyCodeText : ""
                 onTextEdited: viewModel.verifyCodeText = text
             }
-            Button {
+            AccentButton {
                 objectName: "signIn"
                 text: page.busy ? Texts.text("LocalAuth_SigningIn") : Texts.text("IdleCard_SignIn")
                 enabled: !page.busy
@@ -75,7 +75,7 @@ PageBase {
                 text: viewModel ? viewModel.code : ""
                 onTextEdited: viewModel.code = text
             }
-            Button {
+            AccentButton {
                 text: Texts.text("Verify")
                 enabled: !page.busy
                 onClicked: viewModel.verifyCode()
@@ -104,7 +104,7 @@ PageBase {
             objectName: "saveStep"
             visible: page.step === 2
             title: Texts.text("LocalAuth_SaveToVault")
-            Button {
+            AccentButton {
                 objectName: "save"
                 text: Texts.text("Save")
                 enabled: !page.busy
@@ -136,7 +136,8 @@ PageBase {
                         Layout.fillWidth: true
                         placeholderText: Texts.text("SteamLoginImport_MaFilePath")
                     }
-                    Button {
+                    AccentButton {
+                        accented: false
                         objectName: "saveMaFile"
                         text: Texts.text("SteamLoginImport_WriteMaFile")
                         enabled: maFilePath.text.length > 0

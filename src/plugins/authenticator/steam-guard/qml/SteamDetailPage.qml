@@ -21,7 +21,8 @@ PageBase {
         CardListItem {
             label: Texts.text("LocalAuth_ShowAuthInfo")
             prompt: Texts.text("LocalAuth_ShowSteamAuthTip2")
-            Button {
+            AccentButton {
+                accented: false
                 objectName: "showDetail"
                 text: Texts.text("ShowHide")
                 checkable: false

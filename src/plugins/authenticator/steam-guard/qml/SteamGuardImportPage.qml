@@ -46,7 +46,7 @@ PageBase {
                 text: viewModel ? viewModel.importAuthNewName : ""
                 onEditingFinished: viewModel.importAuthNewName = text
             }
-            Button {
+            AccentButton {
                 objectName: "importButton"
                 text: Texts.text("Import")
                 onClicked: viewModel.import()

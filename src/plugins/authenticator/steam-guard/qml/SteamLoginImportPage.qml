@@ -86,7 +86,8 @@ PageBase {
                 Layout.fillWidth: true
                 viewModel: page.viewModel ? page.viewModel.phonePage : null
             }
-            Button {
+            AccentButton {
+                accented: false
                 text: Texts.text("Cancel", "Cancel")
                 onClicked: viewModel.cancelPhoneBinding()
             }
@@ -119,7 +120,8 @@ PageBase {
                         Layout.fillWidth: true
                         placeholderText: Texts.text("SteamLoginImport_MaFilePath", "Path of the .maFile to write")
                     }
-                    Button {
+                    AccentButton {
+                        accented: false
                         objectName: "saveMaFile"
                         text: Texts.text("SteamLoginImport_WriteMaFile", "Write .maFile")
                         enabled: maFilePath.text.length > 0
@@ -130,14 +132,15 @@ PageBase {
         }
         RowLayout {
             spacing: 8
-            Button {
+            AccentButton {
                 objectName: "continueImport"
                 visible: page.step === 1 || page.step === 2
                 text: page.busy ? Texts.text("SteamLoginImport_Working", "Working…") : Texts.text("Continue", "Continue")
                 enabled: !page.busy
                 onClicked: viewModel.continueImport()
             }
-            Button {
+            AccentButton {
+                accented: false
                 visible: page.step > 0
                 text: Texts.text("SteamLoginImport_StartAgain", "Start again")
                 enabled: !page.busy && !!viewModel && !viewModel.hasUnsavedAuthenticator

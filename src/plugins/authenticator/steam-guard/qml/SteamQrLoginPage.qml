@@ -24,7 +24,8 @@ PageBase {
         GuardText { objectName: "status"; text: viewModel ? viewModel.status : "" }
         RowLayout {
             spacing: 8
-            Button {
+            AccentButton {
+                accented: false
                 text: Texts.text("LocalAuth_ScanScreen")
                 enabled: !!viewModel && viewModel.canScan
                 onClicked: viewModel.scanScreen()
@@ -38,7 +39,8 @@ PageBase {
                 Layout.fillWidth: true
                 placeholderText: Texts.text("LocalAuth_QrImagePath")
             }
-            Button {
+            AccentButton {
+                accented: false
                 text: Texts.text("LocalAuth_ReadImage")
                 enabled: !!viewModel && !viewModel.isBusy && viewModel.hasSavedSession && imagePath.text.length > 0
                 onClicked: viewModel.scanImageFile(imagePath.text)
@@ -53,7 +55,8 @@ PageBase {
                 Layout.fillWidth: true
                 placeholderText: "https://s.team/q/1/…"
             }
-            Button {
+            AccentButton {
+                accented: false
                 objectName: "useLink"
                 text: Texts.text("LocalAuth_UseLink")
                 enabled: !!viewModel && !viewModel.isBusy && viewModel.hasSavedSession && link.text.length > 0
@@ -66,7 +69,8 @@ PageBase {
             currentIndex: viewModel ? viewModel.selectedIndex : -1
             onActivated: index => viewModel.selectedIndex = index
         }
-        Button {
+        AccentButton {
+            accented: false
             objectName: "reviewRequest"
             visible: !!viewModel && viewModel.needsReview
             text: Texts.text("LocalAuth_ReadRequest")
@@ -103,13 +107,14 @@ PageBase {
             }
             RowLayout {
                 spacing: 8
-                Button {
+                AccentButton {
                     objectName: "approveLogin"
                     text: Texts.text("L10nAuthIdle_Text053")
                     enabled: !!viewModel && viewModel.canApprove
                     onClicked: viewModel.approve()
                 }
-                Button {
+                AccentButton {
+                    accented: false
                     text: Texts.text("LocalAuth_Deny")
                     enabled: !!viewModel && viewModel.canApprove
                     onClicked: viewModel.deny()

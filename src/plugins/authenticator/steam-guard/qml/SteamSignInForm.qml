@@ -43,7 +43,7 @@ ColumnLayout {
         text: form.login ? form.login.statusMessage : ""
         secondary: true
     }
-    Button {
+    AccentButton {
         objectName: "signIn"
         text: form.login && form.login.isBusy ? Texts.text("LocalAuth_SigningIn") : Texts.text("IdleCard_SignIn")
         enabled: !!form.login && !form.login.isBusy

@@ -84,26 +84,30 @@ PageBase {
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
-            Button {
+            AccentButton {
                 id: refreshButton
+                accented: false
                 objectName: "refreshButton"
                 text: Texts.text("Refresh")
                 enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
                 onClicked: viewModel.refresh()
             }
-            Button {
+            AccentButton {
+                accented: false
                 objectName: "confirmAll"
                 text: Texts.text("BatchPass")
                 enabled: !!viewModel && viewModel.canChangeConfirmations
                 onClicked: viewModel.confirmAll()
             }
-            Button {
+            AccentButton {
+                accented: false
                 objectName: "cancelAll"
                 text: Texts.text("BatchReject")
                 enabled: !!viewModel && viewModel.canChangeConfirmations
                 onClicked: viewModel.cancelAll()
             }
-            Button {
+            AccentButton {
+                accented: false
                 text: Texts.text("Logout")
                 enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
                 onClicked: viewModel.logout()

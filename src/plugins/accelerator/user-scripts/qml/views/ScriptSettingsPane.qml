@@ -126,7 +126,8 @@ ScriptPalette {
                         contentItem: Label {
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
-                            color: Theme.textPrimary
+                            font: parent.font
+                            color: parent.textColour
                             verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.Wrap
                         }
@@ -141,7 +142,8 @@ ScriptPalette {
                         contentItem: Label {
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
-                            color: Theme.textPrimary
+                            font: parent.font
+                            color: parent.textColour
                             verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.Wrap
                         }
