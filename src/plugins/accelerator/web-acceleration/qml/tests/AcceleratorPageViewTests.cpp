@@ -218,6 +218,10 @@ TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHea
     QQuickItem* name = Named(cards[0], "scriptName");
     EXPECT_TRUE(name->property("truncated").toBool());
     EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    // What the card cuts, its tool tip holds whole: the name, then the description.
+    EXPECT_EQ(cards[0]->property("tip").toString(),
+              QStringLiteral("Market price helper with a name far too long for its card\n"
+                             "Shows the lowest price of an item on the market page"));
     EXPECT_EQ(Named(cards[1], "scriptAuthor")->property("text").toString(), QStringLiteral("ann \u00B7 1.2"));
 
     // Stopped: the tab goes with its cards.
