@@ -13,6 +13,7 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QJSValue>
 #include <QQmlComponent>
@@ -571,6 +572,11 @@ TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
             QQuickItem* ipv6 = Named(root, "ipv6Section");
             ASSERT_NE(ipv6, nullptr);
             ExpectRowsApart(ipv6, root);
+            // The address reads whole on one line: the label's column gives way to it.
+            QQuickItem* address = Named(Named(ipv6, "ipv6AddressRow"), "rowValue");
+            ASSERT_NE(address, nullptr);
+            EXPECT_EQ(address->property("lineCount").toInt(), 1);
+            EXPECT_FALSE(address->property("truncated").toBool());
             for (const char* card : {"natSection", "dnsSection", "speedSection", "ipv6Section"}) {
                 SCOPED_TRACE(card);
                 QQuickItem* title = Named(Named(root, card), "sectionTitle");
@@ -703,6 +709,49 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
 
 // A row made in a narrow parent and widened before it is first drawn (a page that its view sizes
 // only once it is made): its label, value, ring, extra marks or switch stay on the row's line.
+// An IPv6 address too long for its row breaks after a colon, never inside a group.
+TEST(ResultRowTest, AddressTooLongForItsRowBreaksOnlyAfterAColon)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::SetThemeVariant(engine, Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Lumora.WebAcceleration\n"
+        "ValueRow { label: \"IPv6 address\"; breakAfter: \":\"; value: \"2001:db8:85a3::8a2e:370:7334\" }",
+        QUrl(QStringLiteral("qrc:/row.qml")));
+    QQuickWindow window;
+    window.resize(900, 200);
+    std::unique_ptr<QQuickItem> row(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_NE(row, nullptr) << qPrintable(component.errorString());
+    row->setParentItem(window.contentItem());
+    window.show();
+    QQuickItem* value = Named(row.get(), "rowValue");
+    ASSERT_NE(value, nullptr);
+    const QFontMetricsF metrics(value->property("font").value<QFont>());
+    const QStringList groups = QStringLiteral("2001:|db8:|85a3:|:|8a2e:|370:|7334").split(QLatin1Char('|'));
+    for (int width = 240; width <= 420; width += 12) {
+        row->setWidth(width);
+        window.grabWindow();
+        const qreal room = value->width();
+        SCOPED_TRACE(testing::Message() << "width " << width << ", room " << room);
+        // The lines that breaks after colons give, each as long as fits.
+        QStringList lines{QString()};
+        for (const QString& group : groups) {
+            if (!lines.back().isEmpty() && metrics.horizontalAdvance(lines.back() + group) > room) {
+                lines.push_back(QString());
+            }
+            lines.back() += group;
+        }
+        qreal widest = 0;
+        for (const QString& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        EXPECT_EQ(value->property("lineCount").toInt(), lines.size()) << qPrintable(lines.join(u'/'));
+        EXPECT_NEAR(value->property("contentWidth").toReal(), widest, 1.5) << qPrintable(lines.join(u'/'));
+    }
+}
+
 TEST(ResultRowTest, RowsMadeNarrowAndWidenedBeforeTheyAreDrawnKeepTheirPartsOnTheirLine)
 {
     QQmlEngine engine;
