@@ -691,7 +691,18 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
     EXPECT_TRUE(Named(root, "startButton")->isVisible());
     EXPECT_FALSE(Named(root, "stopButton")->isVisible());
     EXPECT_EQ(Named(root, "AcceleratorCarousel")->property("currentIndex").toInt(), 0);
-    EXPECT_FALSE(Named(root, "ipv6Status")->property("supported").toBool());
+    // The IPv6 status reads on the script switch's line, at its right, inside the pane.
+    QQuickItem* status = Named(root, "ipv6Status");
+    EXPECT_FALSE(status->property("supported").toBool());
+    QQuickItem* toggle = Named(root, "scriptSwitch");
+    ASSERT_NE(toggle, nullptr);
+    const QRectF statusArea = Ink(status, root);
+    const QRectF toggleArea = toggle->mapRectToItem(root, QRectF(0, 0, toggle->width(), toggle->height()));
+    EXPECT_NEAR(statusArea.center().y(), toggleArea.center().y(), 1);
+    EXPECT_GT(statusArea.left(), toggleArea.right() + 12);
+    QQuickItem* pane = Named(root, "classicSettingsPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LE(statusArea.right(), pane->mapToItem(root, QPointF(pane->width(), 0)).x());
 
     Await(service_->StartOrStopProxyService(true));
     ASSERT_TRUE(service_->ProxyStatus());
