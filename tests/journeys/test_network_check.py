@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The network check as a person runs it: on the routing page's diagnostics tab the IPv6 card's
 Test asks the address echo, and its two rows, the support and the address, read as two lines,
-each label beside its own value, at the default size and in the smallest window, in English and
-in Chinese; the speed test's title, beside the card's widest actions, keeps its words whole."""
+each label beside its own value and the address whole on its line, at the default size and in the
+smallest window, in English and in Chinese; the speed test's title, beside the card's widest
+actions, keeps its words whole."""
 
 import pytest
 
@@ -12,6 +13,8 @@ from harness import JourneyError, wait_until
 from shell import chinese, click_tab
 
 ADDRESS = "2001:db8:85a3::8a2e:370:7334"
+# The address as its row draws it: a chance to break after each colon, and nowhere else.
+SHOWN_ADDRESS = ADDRESS.replace(":", ":\u200b")
 SMALLEST = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 TEXTS = {
     "en": {"tab": "Network routing", "diagnostics": "Network diagnostics", "support": "Support status",
@@ -78,15 +81,15 @@ def test_the_ipv6_card_reads_as_two_rows_after_its_test(session, tmp_path, langu
                                 text=texts["speed"])
         assert run.property(title, "lineCount") <= len(title["text"].split()), title
         # The card whole in sight (the check at the start filled it), then its Test again.
-        _scroll_down_to(run, window, check, "the IPv6 address", text=ADDRESS)
+        _scroll_down_to(run, window, check, "the IPv6 address", text=SHOWN_ADDRESS)
         run.click(run.item(window, objectName="IPv6CheckButton", what="the IPv6 card's Test"))
-        wait_until(lambda: run.find(window, text=texts["supported"]) and run.find(window, text=ADDRESS),
+        wait_until(lambda: run.find(window, text=texts["supported"]) and run.find(window, text=SHOWN_ADDRESS),
                    what="the IPv6 test's answer")
         run.picture(window, f"ipv6-card-{size}-{language}")
 
         # Each label on the line of its own value, the address row below the support row.
         rows = []
-        for label, value in ((texts["support"], texts["supported"]), (texts["address"], ADDRESS)):
+        for label, value in ((texts["support"], texts["supported"]), (texts["address"], SHOWN_ADDRESS)):
             label_item = run.item(window, text=label)
             value_item = run.item(window, text=value)
             spans = [_ink(run, label_item), _ink(run, value_item)]
@@ -95,5 +98,7 @@ def test_the_ipv6_card_reads_as_two_rows_after_its_test(session, tmp_path, langu
             assert spans[0][0] < spans[1][1] and spans[1][0] < spans[0][1], (label, spans)
             rows.append((top, bottom))
         assert rows[0][1] <= rows[1][0] + 0.5, rows
+        # The label's column gives way: the address reads on one line, even in the smallest window.
+        assert run.property(run.item(window, text=SHOWN_ADDRESS), "lineCount") == 1
 
         assert run.terminate() == 0, run.stderr()

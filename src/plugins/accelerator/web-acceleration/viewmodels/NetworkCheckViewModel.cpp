@@ -353,9 +353,11 @@ QVariantList NetworkCheckControlViewModel::SpeedTestRows() const
         QVariantMap row;
         row.insert(QStringLiteral("address"), timing.Address);
         row.insert(QStringLiteral("server"), timing.Server);
-        row.insert(QStringLiteral("delay"), timing.Milliseconds
-                                                ? QString::number(*timing.Milliseconds) + QStringLiteral(" ms")
-                                                : QStringLiteral("Timeout"));
+        // Worded as the fastest line words its time, in the language of the tables.
+        row.insert(QStringLiteral("delay"),
+                   timing.Milliseconds ? NetText(u"L10nAccel_SpeedDelay", u"{0} ms")
+                                             .replace(QLatin1String("{0}"), QString::number(*timing.Milliseconds))
+                                       : NetText(u"L10nAccel_SpeedTimeout", u"Timeout"));
         rows.push_back(row);
     }
     return rows;

@@ -13,6 +13,7 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QJSValue>
 #include <QQmlComponent>
@@ -218,6 +219,10 @@ TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHea
     QQuickItem* name = Named(cards[0], "scriptName");
     EXPECT_TRUE(name->property("truncated").toBool());
     EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    // What the card cuts, its tool tip holds whole: the name, then the description.
+    EXPECT_EQ(cards[0]->property("tip").toString(),
+              QStringLiteral("Market price helper with a name far too long for its card\n"
+                             "Shows the lowest price of an item on the market page"));
     EXPECT_EQ(Named(cards[1], "scriptAuthor")->property("text").toString(), QStringLiteral("ann \u00B7 1.2"));
 
     // Stopped: the tab goes with its cards.
@@ -567,6 +572,11 @@ TEST_F(PageViewTest, NetworkCheckCardsReadAsRowsAfterATestAtEveryWidth)
             QQuickItem* ipv6 = Named(root, "ipv6Section");
             ASSERT_NE(ipv6, nullptr);
             ExpectRowsApart(ipv6, root);
+            // The address reads whole on one line: the label's column gives way to it.
+            QQuickItem* address = Named(Named(ipv6, "ipv6AddressRow"), "rowValue");
+            ASSERT_NE(address, nullptr);
+            EXPECT_EQ(address->property("lineCount").toInt(), 1);
+            EXPECT_FALSE(address->property("truncated").toBool());
             for (const char* card : {"natSection", "dnsSection", "speedSection", "ipv6Section"}) {
                 SCOPED_TRACE(card);
                 QQuickItem* title = Named(Named(root, card), "sectionTitle");
@@ -681,7 +691,18 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
     EXPECT_TRUE(Named(root, "startButton")->isVisible());
     EXPECT_FALSE(Named(root, "stopButton")->isVisible());
     EXPECT_EQ(Named(root, "AcceleratorCarousel")->property("currentIndex").toInt(), 0);
-    EXPECT_FALSE(Named(root, "ipv6Status")->property("supported").toBool());
+    // The IPv6 status reads on the script switch's line, at its right, inside the pane.
+    QQuickItem* status = Named(root, "ipv6Status");
+    EXPECT_FALSE(status->property("supported").toBool());
+    QQuickItem* toggle = Named(root, "scriptSwitch");
+    ASSERT_NE(toggle, nullptr);
+    const QRectF statusArea = Ink(status, root);
+    const QRectF toggleArea = toggle->mapRectToItem(root, QRectF(0, 0, toggle->width(), toggle->height()));
+    EXPECT_NEAR(statusArea.center().y(), toggleArea.center().y(), 1);
+    EXPECT_GT(statusArea.left(), toggleArea.right() + 12);
+    QQuickItem* pane = Named(root, "classicSettingsPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LE(statusArea.right(), pane->mapToItem(root, QPointF(pane->width(), 0)).x());
 
     Await(service_->StartOrStopProxyService(true));
     ASSERT_TRUE(service_->ProxyStatus());
@@ -699,6 +720,49 @@ TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsW
 
 // A row made in a narrow parent and widened before it is first drawn (a page that its view sizes
 // only once it is made): its label, value, ring, extra marks or switch stay on the row's line.
+// An IPv6 address too long for its row breaks after a colon, never inside a group.
+TEST(ResultRowTest, AddressTooLongForItsRowBreaksOnlyAfterAColon)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::SetThemeVariant(engine, Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Lumora.WebAcceleration\n"
+        "ValueRow { label: \"IPv6 address\"; breakAfter: \":\"; value: \"2001:db8:85a3::8a2e:370:7334\" }",
+        QUrl(QStringLiteral("qrc:/row.qml")));
+    QQuickWindow window;
+    window.resize(900, 200);
+    std::unique_ptr<QQuickItem> row(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_NE(row, nullptr) << qPrintable(component.errorString());
+    row->setParentItem(window.contentItem());
+    window.show();
+    QQuickItem* value = Named(row.get(), "rowValue");
+    ASSERT_NE(value, nullptr);
+    const QFontMetricsF metrics(value->property("font").value<QFont>());
+    const QStringList groups = QStringLiteral("2001:|db8:|85a3:|:|8a2e:|370:|7334").split(QLatin1Char('|'));
+    for (int width = 240; width <= 420; width += 12) {
+        row->setWidth(width);
+        window.grabWindow();
+        const qreal room = value->width();
+        SCOPED_TRACE(testing::Message() << "width " << width << ", room " << room);
+        // The lines that breaks after colons give, each as long as fits.
+        QStringList lines{QString()};
+        for (const QString& group : groups) {
+            if (!lines.back().isEmpty() && metrics.horizontalAdvance(lines.back() + group) > room) {
+                lines.push_back(QString());
+            }
+            lines.back() += group;
+        }
+        qreal widest = 0;
+        for (const QString& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        EXPECT_EQ(value->property("lineCount").toInt(), lines.size()) << qPrintable(lines.join(u'/'));
+        EXPECT_NEAR(value->property("contentWidth").toReal(), widest, 1.5) << qPrintable(lines.join(u'/'));
+    }
+}
+
 TEST(ResultRowTest, RowsMadeNarrowAndWidenedBeforeTheyAreDrawnKeepTheirPartsOnTheirLine)
 {
     QQmlEngine engine;

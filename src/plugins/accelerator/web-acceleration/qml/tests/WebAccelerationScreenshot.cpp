@@ -136,8 +136,10 @@ int main(int argc, char** argv)
     };
     // The game tab's service: only its membership notice is drawn here.
     QQmlPropertyMap gameService;
+    // Worded by the text tables in the language of the run, as the service words it.
     gameService.insert(QStringLiteral("vipEndTimeString"),
-                       QStringLiteral("Game acceleration membership expires on 2027-01-31"));
+                       Veyra::Zentrix::Client::Resources::Strings::Format(u"L10nAccel_097",
+                                                                          QDateTime(QDate(2027, 1, 31), QTime(12, 0))));
     QQmlPropertyMap gamePage;
     gamePage.insert(QStringLiteral("service"), QVariant::fromValue(static_cast<QObject*>(&gameService)));
     LumoraTest::Await(service.InitializeAsync());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One user script that the running accelerator injects: its icon (the script symbol when it has
 // none or it does not load), its name on one line, author and version, and two lines of its
-// description, the whole description in the card's tool tip.
+// description; the card's tool tip holds the whole name and description, which the card may cut.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,6 +11,8 @@ Rectangle {
     id: card
     property var script
     readonly property string describe: script && script.describe ? script.describe : ""
+    readonly property string name: script && script.name ? script.name : ""
+    readonly property string tip: describe.length > 0 ? name + "\n" + describe : name
 
     objectName: "activeScriptCard"
     width: 280
@@ -20,8 +22,8 @@ Rectangle {
     border.color: Theme.cardBorder
 
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered && card.describe.length > 0
-    ToolTip.text: card.describe
+    ToolTip.visible: hover.hovered && card.tip.length > 0
+    ToolTip.text: card.tip
     ToolTip.delay: 500
 
     RowLayout {
@@ -68,7 +70,7 @@ Rectangle {
             Text {
                 objectName: "scriptName"
                 Layout.fillWidth: true
-                text: card.script ? card.script.name : ""
+                text: card.name
                 color: Theme.textPrimary
                 font.pixelSize: Theme.bodySize
                 font.weight: Font.DemiBold

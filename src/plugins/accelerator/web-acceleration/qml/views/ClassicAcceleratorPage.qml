@@ -318,22 +318,52 @@ PageBase {
                         onPicked: (index) => page.pageModel.proxyMode = index
                     }
                     Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
-                    LabeledSwitch {
+                    // The script switch with its text, and on the same line, at the right, the
+                    // IPv6 status of the machine (its address in the tool tip).
+                    Item {
+                        id: scriptRow
+                        objectName: "scriptSwitchRow"
                         Layout.fillWidth: true
-                        label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
-                        checked: !!page.service && page.service.isEnableScript
-                        onToggled: page.service.isEnableScript = !checked
-                    }
-                    Text {
-                        objectName: "ipv6Status"
-                        readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0
-                        Layout.alignment: Qt.AlignRight
-                        text: supported ? page.t("L10nAccel_033", "IPv6 access is supported") : page.t("L10nAccel_034", "IPv6 access is not supported")
-                        color: supported ? Theme.severityIcons[1] : Theme.critical
-                        font.pixelSize: Theme.captionSize
-                        HoverHandler { id: ipv6Hover }
-                        ToolTip.visible: ipv6Hover.hovered && supported
-                        ToolTip.text: page.service ? page.service.ipv6AddresString : ""
+                        implicitHeight: Math.max(scriptSwitch.implicitHeight, ipv6Status.implicitHeight)
+                        ToggleSwitch {
+                            id: scriptSwitch
+                            objectName: "scriptSwitch"
+                            styleClass: "OnlySwitch"
+                            y: Math.round((scriptRow.height - height) / 2)
+                            checked: !!page.service && page.service.isEnableScript
+                            Accessible.name: scriptLabel.text
+                            onToggleRequested: page.service.isEnableScript = !checked
+                        }
+                        Text {
+                            id: scriptLabel
+                            x: scriptSwitch.width + 8
+                            // Its own width where the status keeps its own beside it; else at
+                            // least half of the room, both wrapping.
+                            readonly property real room: Math.max(0, scriptRow.width - x - 12)
+                            width: Math.min(implicitWidth, Math.max(room - ipv6Status.implicitWidth, room / 2))
+                            y: Math.round((scriptRow.height - height) / 2)
+                            text: page.t("CommunityFix_EnableScriptService", "Run userscripts")
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.bodySize
+                            wrapMode: Text.WordWrap
+                            TapHandler { onTapped: page.service.isEnableScript = !scriptSwitch.checked }
+                        }
+                        Text {
+                            id: ipv6Status
+                            objectName: "ipv6Status"
+                            readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0
+                            x: scriptLabel.x + scriptLabel.width + 12
+                            width: Math.max(0, scriptRow.width - x)
+                            y: Math.round((scriptRow.height - height) / 2)
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.WordWrap
+                            text: supported ? page.t("L10nAccel_033", "IPv6 access is supported") : page.t("L10nAccel_034", "IPv6 access is not supported")
+                            color: supported ? Theme.severityIcons[1] : Theme.critical
+                            font.pixelSize: Theme.captionSize
+                            HoverHandler { id: ipv6Hover }
+                            ToolTip.visible: ipv6Hover.hovered && supported
+                            ToolTip.text: page.service ? page.service.ipv6AddresString : ""
+                        }
                     }
                     LabeledSwitch {
                         Layout.fillWidth: true

@@ -215,7 +215,9 @@ Flickable {
                 valueColor: root.model && root.model.isSupportIPv6 ? Theme.severityIcons[1] : Theme.critical
             }
             ValueRow {
+                objectName: "ipv6AddressRow"
                 label: root.t("L10nAccel_035", "IPv6 address")
+                breakAfter: ":"
                 busy: root.model && root.model.isIPv6Checking
                 value: root.model ? root.model.ipv6Address : ""
             }

@@ -15,11 +15,17 @@ Item {
     property color valueColor: "#808080"
     property bool busy: false
     property string tip
+    // Where a long value may break, when it must: after each of these characters only (":" for an
+    // IPv6 address), never inside the groups between them.
+    property string breakAfter
     default property alias extra: extraRow.data
     readonly property bool valueShown: !busy && value.length > 0
     readonly property bool extraShown: !busy && extraRow.children.length > 0
-    // The label's column: 200 pixels, less where the row is too narrow to give the value half.
-    readonly property real labelWidth: Math.max(0, Math.min(200, (width - 12) / 2))
+    // The label's column: 200 pixels, less where the row is too narrow to give the value half; less
+    // again, down to the label's own width, where that keeps the value on one line.
+    readonly property real halfWidth: Math.max(0, Math.min(200, (width - 12) / 2))
+    readonly property real labelWidth: Math.min(halfWidth, Math.max(width - 12 - valueText.implicitWidth,
+                                                                    Math.min(labelText.implicitWidth, halfWidth)))
     Layout.fillWidth: true
     implicitWidth: 212 + Math.max(valueText.implicitWidth, busy ? 22 : 0) + (extraShown ? extraRow.implicitWidth + 6 : 0)
     implicitHeight: Math.max(labelText.implicitHeight, busy ? 22 : 0, valueShown ? valueText.implicitHeight : 0,
@@ -47,11 +53,12 @@ Item {
     }
     Text {
         id: valueText
+        objectName: "rowValue"
         visible: row.valueShown
         x: row.labelWidth + 12
         width: Math.max(0, row.width - x - (row.extraShown ? extraRow.width + 6 : 0))
         y: Math.round((row.height - height) / 2)
-        text: row.value
+        text: row.breakAfter.length > 0 ? row.value.split(row.breakAfter).join(row.breakAfter + "\u200B") : row.value
         color: row.valueColor
         font.pixelSize: Theme.bodySize
         horizontalAlignment: Text.AlignRight

@@ -4,6 +4,7 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/NetworkCheckViewModel.h"
 
 #include "ControllerFixture.h"
+#include "ProgramTexts.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -284,6 +285,41 @@ TEST_F(NetworkCheckTest, SpeedTestTimesEveryResolvedAddressOnceAndShowsTheFastes
     EXPECT_EQ(check.SpeedTestResult(),
               QStringLiteral("Fastest: 203.0.113.2 (35 ms, via https://doh.example/dns-query)"));
     EXPECT_FALSE(check.IsSpeedTesting());
+}
+
+// The rows' times and the fastest line's time read alike, in the language of the tables.
+TEST_F(NetworkCheckTest, SpeedTestWordsEveryTimeOneWayPerLanguage)
+{
+    SetServers(QStringLiteral("10.0.0.1\n10.0.0.2"));
+    tester_->Servers[QStringLiteral("10.0.0.1")] = {Behaviour::Answer, QStringLiteral("203.0.113.1"), 5};
+    tester_->Servers[QStringLiteral("10.0.0.2")] = {Behaviour::Answer, QStringLiteral("203.0.113.2"), 5};
+    const struct {
+        const char* language;
+        const char* fastest;
+        const char* delay;
+        const char* timeout;
+    } cases[] = {
+        {"en", "Fastest: 203.0.113.1 (42 ms, via 10.0.0.1)", "42 ms", "Timeout"},
+        {"zh-Hans", "最快：203.0.113.1（42 毫秒，经由 10.0.0.1）", "42 毫秒", "超时"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const LumoraTest::ProgramTexts texts(c.language);
+        NetworkCheckControlViewModel::Dependencies deps;
+        deps.Tester = tester_;
+        deps.RunIpv6AtStart = false;
+        deps.Schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+        deps.ConnectTime = [](QHostAddress address, quint16) -> QCoro::Task<std::optional<std::int64_t>> {
+            co_return address.toString().endsWith(QLatin1String(".1")) ? std::optional<std::int64_t>(42) : std::nullopt;
+        };
+        NetworkCheckControlViewModel check(std::move(deps));
+        Await(check.SpeedTestAsync(QStringLiteral("steamcommunity.com")));
+        EXPECT_EQ(check.SpeedTestResult(), QString::fromUtf8(c.fastest));
+        const QVariantList rows = check.SpeedTestRows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].toMap().value(QStringLiteral("delay")).toString(), QString::fromUtf8(c.delay));
+        EXPECT_EQ(rows[1].toMap().value(QStringLiteral("delay")).toString(), QString::fromUtf8(c.timeout));
+    }
 }
 
 TEST_F(NetworkCheckTest, SpeedTestSaysSoWhenNothingAnswersOrNothingConnects)
