@@ -26,7 +26,7 @@ PageBase {
     }
 
     title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
-    description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
+    description: viewModel ? viewModel.gameCountSummary + " · " + viewModel.changeCountSummary : ""
     actionContent: Component {
         // One row where it fits, else two a row.
         HeaderActionFlow {

@@ -142,7 +142,7 @@ PageBase {
                                     }
                                     Text {
                                         objectName: "idleStatus"
-                                        text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
+                                        text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + " · " + appId
                                         color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
                                         font.pixelSize: Theme.captionSize
                                         wrapMode: Text.Wrap

@@ -432,6 +432,10 @@ TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilte
             ASSERT_NE(filters, nullptr);
             EXPECT_NEAR(SceneRect(row).right(), SceneRect(filters).right(), 1.0)
                 << "the row ends apart from the filters";
+            // The summary's parts are set apart alike, as the rows' are.
+            const QString summary = page->property("description").toString();
+            EXPECT_TRUE(summary.contains(QStringLiteral(" · ")) && !summary.contains(QStringLiteral("  ")))
+                << qPrintable(summary);
             // Wrapped, the search box and the drop-downs end where the rows do, and the
             // drop-downs are as high as the search box.
             QQuickItem* filter = Find("editedFilter");
