@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The library's sections as a person reads them: in English at the default size, the type filter
-names the chosen types whole, the installed-only and cloud-only filters show whether they are on,
-and a download's size badge reads as a size beside a watch button clear of the title; in Chinese at
-the smallest window, the idle page's automatic start reads whole, its header holds still when
-"Launch all" turns into "Pause all", a long game name wraps on its tile, and an edited game's row
+names the chosen types whole beside its arrow, on the search box's centre line, the installed-only
+and cloud-only filters show whether they are on, and a download's size badge reads as a size beside
+a watch button clear of the title; in Chinese at the smallest window, the idle page's automatic
+start reads whole, its header holds still when "Launch all" turns into "Pause all", a long game name
+wraps on its tile beside a button that stands where every tile's does, and an edited game's row
 keeps its name. A download without artwork shows the library's default picture."""
 
 import json
@@ -36,6 +37,20 @@ def test_the_filters_and_a_downloads_size_read_whole(session):
     types = run.item(window, objectName="typeFilterText", what="the type filter")
     assert types["text"] == "Games, Software, Demo, Playtests", types["text"]
     assert run.property(types, "truncated") is False, "the chosen types are cut"
+
+    # The search box, the sort box and the type filter stand on one centre line, the first two
+    # alike high, and the type filter shows its drop-down arrow clear of its text.
+    search = run.item(window, objectName="searchBox", what="the search box")
+    sort = run.item(window, objectName="sortBox", what="the sort box")
+    button = run.item(window, objectName="typeFilter", what="the type filter button")
+    assert search["height"] == sort["height"], (search, sort)
+    for control in (sort, button):
+        if control["y"] < search["y"] + search["height"] and search["y"] < control["y"] + control["height"]:
+            assert abs((control["y"] + control["height"] / 2) - (search["y"] + search["height"] / 2)) <= 1, \
+                (search, control)
+    arrow = run.item(window, objectName="typeFilterArrow", what="the type filter's arrow")
+    assert button["x"] <= arrow["x"] and arrow["x"] + arrow["width"] <= button["x"] + button["width"], (button, arrow)
+    assert types["x"] + run.property(types, "contentWidth") < arrow["x"], (types, arrow)
 
     # Each filter shows whether it is on: a check mark (and the accent) while on, none while off.
     for name in ("installedFilter", "cloudFilter"):
@@ -127,6 +142,11 @@ def test_the_idle_page_and_an_edited_row_read_whole_in_chinese_at_the_smallest_w
         name = run.item(window, objectName="idleName", text=LONG_NAME, what="the long name's tile")
         assert run.property(name, "truncated") is False, f"the long name is cut at {name['width']}"
         assert run.property(name, "lineCount") == 2, run.property(name, "lineCount")
+        # Every tile's button stands in one column, and the long id keeps clear of it.
+        buttons = shown_in_section(run, window, objectName="idleRunStop")
+        assert len({b["x"] for b in buttons}) == 1, buttons
+        for status in shown_in_section(run, window, objectName="idleStatus"):
+            assert status["x"] + run.property(status, "contentWidth") < buttons[0]["x"], (status, buttons[0])
         run.picture(window, "idle-long-name")
 
         # The edited game's row keeps its name whole; its badges and buttons go below it.

@@ -26,7 +26,7 @@ PageBase {
     }
 
     title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
-    description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
+    description: viewModel ? viewModel.gameCountSummary + " · " + viewModel.changeCountSummary : ""
     actionContent: Component {
         // One row where it fits, else two a row.
         HeaderActionFlow {
@@ -58,27 +58,42 @@ PageBase {
             objectName: "filterRow"
             Layout.fillWidth: true
             spacing: 8
+            // Wide enough for the search box's whole hint (beside the search mark).
+            readonly property real searchWidth: Math.max(260, Math.ceil(hintWidth.advanceWidth) + search.leftPadding + 8 + 32)
+            readonly property real filterWidth: 220
+            readonly property real sortWidth: 170
+            // Where the search box and the two drop-downs do not fit on one line, the box takes a
+            // line of its own and the drop-downs share the next one (or take one each), all
+            // reaching the row's right edge, as the cards below do.
+            readonly property bool wrapped: searchWidth + filterWidth + sortWidth + 2 * spacing > width
+            readonly property bool pairFits: filterWidth + sortWidth + spacing <= width
+            readonly property real pairShare: (width - spacing) / (filterWidth + sortWidth)
             SearchBox {
                 id: search
                 objectName: "editedSearch"
                 placeholderText: GameListTexts.text("L10nGames_EditSearch", "Search edited games")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
-                // Wide enough for its whole hint (beside the search mark) where the row has room.
-                width: Math.min(Math.max(260, Math.ceil(hintWidth.advanceWidth) + leftPadding + 8 + 32), filters.width)
+                width: filters.wrapped ? filters.width : filters.searchWidth
                 TextMetrics { id: hintWidth; font: search.font; text: search.placeholderText }
             }
             ComboBox {
+                objectName: "editedFilter"
                 model: viewModel ? viewModel.filters : []
                 currentIndex: viewModel ? viewModel.filterIndex : 0
                 onActivated: index => viewModel.filterIndex = index
-                width: Math.min(220, filters.width)
+                width: !filters.wrapped ? filters.filterWidth
+                                        : (filters.pairFits ? Math.floor(filters.filterWidth * filters.pairShare) : filters.width)
+                height: search.height
             }
             ComboBox {
+                objectName: "editedSort"
                 model: viewModel ? viewModel.sortOptions : []
                 currentIndex: viewModel ? viewModel.sortIndex : 0
                 onActivated: index => viewModel.sortIndex = index
-                width: Math.min(170, filters.width)
+                width: !filters.wrapped ? filters.sortWidth
+                                        : (filters.pairFits ? filters.width - filters.spacing - Math.floor(filters.filterWidth * filters.pairShare) : filters.width)
+                height: search.height
             }
             TrailingGap { flow: filters }
             Row {

@@ -108,25 +108,41 @@ PageBase {
             objectName: "filterRow"
             Layout.fillWidth: true
             spacing: 8
-            SearchBox {
-                objectName: "searchBox"
-                placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
-                text: viewModel ? viewModel.searchText : ""
-                onTextEdited: viewModel.searchText = text
-                width: Math.min(280, filters.width)
+            readonly property real controlHeight: 32
+            readonly property real lineHeight: 36
+            // Every control of the row stands on one centre line, on whichever line it wraps
+            // to: the search box and the sort box are 32 high, the type filter 36.
+            Item {
+                objectName: "searchSlot"
+                width: search.width
+                height: filters.lineHeight
+                SearchBox {
+                    id: search
+                    objectName: "searchBox"
+                    anchors.verticalCenter: parent.verticalCenter
+                    placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
+                    text: viewModel ? viewModel.searchText : ""
+                    onTextEdited: viewModel.searchText = text
+                    width: Math.min(280, filters.width)
+                    height: filters.controlHeight
+                }
             }
             Row {
                 spacing: 8
+                height: filters.lineHeight
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: GameListTexts.text("GameList_SortLabel", "Sort")
                     color: Theme.textSecondary
                 }
                 ComboBox {
+                    objectName: "sortBox"
+                    anchors.verticalCenter: parent.verticalCenter
                     model: viewModel ? viewModel.sortOptions : []
                     currentIndex: viewModel ? viewModel.sortIndex : 0
                     onActivated: index => viewModel.sortIndex = index
                     width: 140
+                    height: filters.controlHeight
                 }
             }
             Button {
@@ -134,8 +150,11 @@ PageBase {
                 objectName: "typeFilter"
                 text: viewModel ? viewModel.typeFilterString : ""
                 // As wide as the chosen types' names (cut only where the row has no more room,
-                // the whole list then in the tooltip).
-                width: Math.min(Math.max(160, Math.ceil(typeLabel.implicitWidth) + leftPadding + rightPadding), filters.width)
+                // the whole list then in the tooltip), with its drop-down arrow after them.
+                width: Math.min(Math.max(200, Math.ceil(typeLabel.implicitWidth) + leftPadding + rightPadding), filters.width)
+                height: filters.lineHeight
+                leftPadding: 11
+                rightPadding: 11 + typeArrow.width + 8
                 ToolTip.visible: hovered && typeLabel.truncated
                 ToolTip.text: text
                 contentItem: Text {
@@ -148,6 +167,17 @@ PageBase {
                     font.pixelSize: Theme.captionSize
                 }
                 onClicked: typeMenu.open()
+                Icon {
+                    id: typeArrow
+                    objectName: "typeFilterArrow"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 11
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 12
+                    height: 12
+                    key: "chevronDown"
+                    color: Theme.textSecondary
+                }
                 Popup {
                     id: typeMenu
                     y: typeButton.height
@@ -171,8 +201,8 @@ PageBase {
             // Toggle buttons that show whether they are on: the accent fill and a check mark
             // while on, their own icon while off.
             Row {
-                spacing: 8
-                height: typeButton.height
+                spacing: 4
+                height: filters.lineHeight
                 TransparentToggleButton {
                     objectName: "installedFilter"
                     anchors.verticalCenter: parent.verticalCenter
@@ -198,11 +228,14 @@ PageBase {
             Row {
                 objectName: "layoutSwitch"
                 spacing: 2
+                height: filters.lineHeight
                 Repeater {
                     model: [GameListTexts.text("GameList_LayoutList", "List"), GameListTexts.text("GameList_LayoutCompactGrid", "Detailed"), GameListTexts.text("GameList_LayoutGrid", "Grid")]
                     delegate: AccentButton {
                         required property string modelData
                         required property int index
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        height: filters.controlHeight
                         text: modelData
                         accented: page.layout === index
                         onClicked: viewModel.layoutIndex = index

@@ -80,7 +80,9 @@ PageBase {
                 anchors.rightMargin: -4
                 clip: true
                 model: viewModel ? viewModel.idleGameList : null
-                readonly property int columns: Math.max(1, Math.floor(width / 280))
+                // Tiles of 290 at least: room for a two-line name or a seven-digit id beside
+                // the buttons.
+                readonly property int columns: Math.max(1, Math.floor(width / 290))
                 cellWidth: width / columns
                 cellHeight: 96
                 delegate: Item {
@@ -99,8 +101,13 @@ PageBase {
                         RowLayout {
                             anchors.fill: parent
                             anchors.margins: 10
+                            // The name and the status take what the buttons leave, the same on
+                            // every tile, so that the buttons stand in one column; a long id
+                            // takes a line of its own rather than run under them.
                             ColumnLayout {
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 0
+                                Layout.minimumWidth: 0
                                 // A long name takes a second line; only a name longer still is
                                 // cut, and the pointer on it shows it whole.
                                 Text {
@@ -122,24 +129,39 @@ PageBase {
                                 }
                                 // The status: a green dot while the game idles, a red one while
                                 // it is paused, before its word and the app id.
-                                Row {
+                                RowLayout {
                                     spacing: 5
+                                    Layout.fillWidth: true
                                     Rectangle {
                                         objectName: "idleStateDot"
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        width: 6
-                                        height: 6
+                                        Layout.alignment: Qt.AlignVCenter
+                                        implicitWidth: 6
+                                        implicitHeight: 6
                                         radius: 3
                                         color: idling ? "#47A42B" : "#FF4F58"
                                     }
                                     Text {
-                                        text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
+                                        objectName: "idleStatus"
+                                        text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + " · " + appId
                                         color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
                                         font.pixelSize: Theme.captionSize
+                                        wrapMode: Text.Wrap
+                                        Layout.fillWidth: true
                                     }
                                 }
                             }
-                            Button { text: idling ? GameListTexts.text("GameList_StopItemBtn", "Pause") : GameListTexts.text("GameList_RuningItemBtn", "Play"); onClicked: viewModel.runStop(appId) }
+                            // As wide as the wider of its two texts on every tile.
+                            Button {
+                                id: runStop
+                                objectName: "idleRunStop"
+                                readonly property string playText: GameListTexts.text("GameList_RuningItemBtn", "Play")
+                                readonly property string pauseText: GameListTexts.text("GameList_StopItemBtn", "Pause")
+                                text: idling ? pauseText : playText
+                                implicitWidth: Math.ceil(Math.max(playWidth.advanceWidth, pauseWidth.advanceWidth)) + leftPadding + rightPadding
+                                onClicked: viewModel.runStop(appId)
+                                TextMetrics { id: playWidth; font: runStop.font; text: runStop.playText }
+                                TextMetrics { id: pauseWidth; font: runStop.font; text: runStop.pauseText }
+                            }
                             Button { text: "✕"; flat: true; implicitWidth: 32; onClicked: viewModel.deleteApp(appId) }
                         }
                     }

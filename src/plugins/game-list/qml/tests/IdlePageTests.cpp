@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <optional>
+
 using namespace GameListTest;
 using Veyra::Zentrix::Client::GameLibrarySettings;
 using Veyra::Zentrix::Client::SteamConnectService;
@@ -275,5 +277,43 @@ TEST_F(IdlePageView, TheAutomaticStartSwitchReadsWholeAndSwitches)
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         EXPECT_EQ(GameLibrarySettings::IsAutoAFKApps().Value(), !before);
         EXPECT_EQ(box->property("checked").toBool(), !before);
+    }
+}
+
+// The tiles' buttons stand in one column whatever the names and ids beside them, and a long id
+// keeps clear of its tile's button.
+TEST_F(IdlePageView, TheTilesButtonsLineUpAndTheIdKeepsClearOfThem)
+{
+    Load({MakeApp(570, "Dota 2"), MakeApp(730, "Counter-Strike 2"), MakeApp(1245620, "ELDEN RING (modded)")});
+    GameLibrarySettings::AFKAppList().Clear();
+    GameLibrarySettings::AFKAppList().Add(570u, QStringLiteral("Dota 2"));
+    GameLibrarySettings::AFKAppList().Add(730u, QStringLiteral("Counter-Strike 2"));
+    GameLibrarySettings::AFKAppList().Add(1245620u, QStringLiteral("ELDEN RING (modded)"));
+    for (const QSize size : {QSize(620, 632), QSize(880, 632), QSize(456, 460)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show(size));
+        const std::vector<QQuickItem*> buttons = LumoraTest::ItemsNamed(page, QStringLiteral("idleRunStop"));
+        const std::vector<QQuickItem*> states = LumoraTest::ItemsNamed(page, QStringLiteral("idleStatus"));
+        ASSERT_EQ(buttons.size(), 3u);
+        ASSERT_EQ(states.size(), 3u);
+        std::optional<qreal> offset;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            // The button's place within its tile (the tile is the row's parent).
+            QQuickItem* tile = buttons[i]->parentItem()->parentItem();
+            const qreal x = buttons[i]->mapToItem(tile, QPointF(0, 0)).x();
+            if (!offset)
+                offset = x;
+            EXPECT_NEAR(x, *offset, 1.0) << "tile " << i << "'s button stands apart from the others'";
+            // Every status belongs to the tile of the button found in the same order.
+            QQuickItem* status = nullptr;
+            for (QQuickItem* s : states)
+                if (s->parentItem()->parentItem()->parentItem() == buttons[i]->parentItem())
+                    status = s;
+            ASSERT_NE(status, nullptr);
+            EXPECT_FALSE(status->property("truncated").toBool()) << qPrintable(status->property("text").toString());
+            const qreal textRight = SceneRect(status).x() + status->property("contentWidth").toReal();
+            EXPECT_LE(textRight + 4, SceneRect(buttons[i]).x())
+                << qPrintable(status->property("text").toString()) << " runs against the button";
+        }
     }
 }

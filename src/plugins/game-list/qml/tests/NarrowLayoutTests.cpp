@@ -352,6 +352,51 @@ TEST_F(NarrowLibrary, TheFiltersReadWholeAndShowWhetherTheyAreOn)
     EXPECT_EQ(wide, nullptr) << (wide ? wide->objectName().toStdString() : "") << " runs past the page";
 }
 
+// The library's filters stand on one centre line on each line they wrap to, the search box and
+// the sort box alike high; the type filter shows its drop-down arrow, clear of its text.
+TEST_F(NarrowLibrary, TheLibraryFiltersLineUp)
+{
+    for (const QSize size : {QSize(880, 632), kMinimumPage}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(Show("GameListPage.qml", size));
+        QQuickItem* types = Find("typeFilter");
+        ASSERT_NE(types, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return types->width() > 0; }));
+        QCoreApplication::processEvents();
+        QQuickItem* search = Find("searchBox");
+        QQuickItem* sort = Find("sortBox");
+        QQuickItem* installed = Find("installedFilter");
+        QQuickItem* layouts = Find("layoutSwitch");
+        ASSERT_TRUE(search && sort && installed && layouts);
+        EXPECT_EQ(sort->height(), search->height());
+        std::vector<QQuickItem*> controls{search, sort, types, installed, Find("cloudFilter")};
+        for (QQuickItem* button : layouts->childItems())
+            if (button->isVisible() && button->width() > 0)
+                controls.push_back(button);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            ASSERT_NE(controls[i], nullptr);
+            for (size_t j = 0; j < i; ++j) {
+                const QRectF a = SceneRect(controls[i]);
+                const QRectF b = SceneRect(controls[j]);
+                if (a.bottom() <= b.top() || b.bottom() <= a.top())
+                    continue; // on another line
+                EXPECT_NEAR(a.center().y(), b.center().y(), 0.5)
+                    << controls[i]->objectName().toStdString() << " " << i << " and "
+                    << controls[j]->objectName().toStdString() << " " << j << " stand apart";
+            }
+        }
+        QQuickItem* arrow = Find("typeFilterArrow");
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_TRUE(arrow->isVisible());
+        EXPECT_TRUE(SceneRect(types).contains(SceneRect(arrow)));
+        QQuickItem* text = Find("typeFilterText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_LE(SceneRect(text).x() + text->property("contentWidth").toReal() + 4, SceneRect(arrow).x())
+            << "the chosen types run into the arrow";
+    }
+}
+
 // The edited apps' search box shows its whole hint, in English and Chinese, on the smallest page,
 // at 760 and at the default size; and the rows of the list end where the filter row does.
 TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilters)
@@ -387,6 +432,21 @@ TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilte
             ASSERT_NE(filters, nullptr);
             EXPECT_NEAR(SceneRect(row).right(), SceneRect(filters).right(), 1.0)
                 << "the row ends apart from the filters";
+            // The summary's parts are set apart alike, as the rows' are.
+            const QString summary = page->property("description").toString();
+            EXPECT_TRUE(summary.contains(QStringLiteral(" · ")) && !summary.contains(QStringLiteral("  ")))
+                << qPrintable(summary);
+            // Wrapped, the search box and the drop-downs end where the rows do, and the
+            // drop-downs are as high as the search box.
+            QQuickItem* filter = Find("editedFilter");
+            QQuickItem* sort = Find("editedSort");
+            ASSERT_TRUE(filter && sort);
+            EXPECT_EQ(filter->height(), search->height());
+            EXPECT_EQ(sort->height(), search->height());
+            if (SceneRect(sort).y() > SceneRect(search).y()) {
+                EXPECT_NEAR(SceneRect(search).right(), SceneRect(row).right(), 1.0) << "the search box ends short";
+                EXPECT_NEAR(SceneRect(sort).right(), SceneRect(row).right(), 1.0) << "the drop-downs end short";
+            }
         }
     }
 }
