@@ -90,6 +90,23 @@ private:
     QString failure_;
 };
 
+// How far the text of a button on the window stands out from the button's fill: the fill just
+// inside its corner against the colour of its text that stands out most.
+double TextContrastOnFill(QQuickWindow& window, QQuickItem* button)
+{
+    QImage image;
+    for (int i = 0; i < 3; ++i)
+        image = window.grabWindow();
+    const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const qreal scale = image.width() / qreal(window.width());
+    const QColor fill = image.pixelColor(QPointF(box.left() + 3, box.top() + 3).toPoint() * scale);
+    double best = 1;
+    for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
+        for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
+            best = std::max(best, LumoraTest::ContrastRatio(fill, image.pixelColor(QPoint(x, y) * scale)));
+    return best;
+}
+
 class CpuPageView : public ::testing::Test
 {
 protected:
@@ -384,6 +401,33 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     viewModel->Stop();
 }
 
+// While no process is chosen, "Apply changes" waits as a plain button whose text reads as its
+// neighbours' do, in either theme: not faded light text on a faded accent fill.
+TEST_F(CpuPageView, TheWaitingApplyButtonIsPlainAndReadsInEitherTheme)
+{
+    for (const char* theme : {"light", "dark"}) {
+        auto viewModel = Make();
+        PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get(), 1100, 900, theme);
+        ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+        page.Window().setColor(QString::fromLatin1(theme) == u"dark" ? QColor(0x20, 0x20, 0x20)
+                                                                     : QColor(0xF3, 0xF3, 0xF3));
+        auto* apply = page.Named("apply");
+        ASSERT_NE(apply, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.Window()));
+        ASSERT_TRUE(WaitUntil([&] { return apply->width() > 0 && apply->isVisible(); }, 30000));
+        ASSERT_FALSE(apply->isEnabled());
+        auto* background = apply->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const QColor fill = background->property("color").value<QColor>();
+        EXPECT_LT(fill.saturationF(), 0.1) << theme << ": the waiting button is filled with the accent";
+        // The editor fades as a whole while it waits; the button reads as its neighbours do.
+        auto* reload = page.Named("reloadEditor");
+        ASSERT_NE(reload, nullptr);
+        EXPECT_GE(TextContrastOnFill(page.Window(), apply), 0.9 * TextContrastOnFill(page.Window(), reload))
+            << theme << ": \"Apply changes\" on its fill";
+    }
+}
+
 TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
 {
     auto viewModel = Make();
@@ -594,18 +638,7 @@ TEST(ShaderCachePageView, TheCleanButtonReadsInEitherThemeWhileItWaitsForAChoice
         ASSERT_NE(clean, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.Window()));
         ASSERT_TRUE(WaitUntil([&] { return clean->width() > 0 && !clean->isEnabled(); }, 30000));
-        QImage image;
-        for (int i = 0; i < 3; ++i)
-            image = page.Window().grabWindow();
-        const QRectF box = clean->mapRectToScene(QRectF(0, 0, clean->width(), clean->height()));
-        const qreal scale = image.width() / qreal(page.Window().width());
-        // The fill just inside the button's corner, and the colour of its text that stands out most.
-        const QColor fill = image.pixelColor(QPointF(box.left() + 3, box.top() + 3).toPoint() * scale);
-        double best = 1;
-        for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
-            for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
-                best = std::max(best, LumoraTest::ContrastRatio(fill, image.pixelColor(QPoint(x, y) * scale)));
-        EXPECT_GE(best, 2.2) << theme << ": \"Clean selected\" on its fill";
+        EXPECT_GE(TextContrastOnFill(page.Window(), clean), 2.2) << theme << ": \"Clean selected\" on its fill";
     }
     qputenv("HOME", oldHome);
 }
