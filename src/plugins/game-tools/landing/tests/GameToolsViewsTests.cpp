@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
@@ -143,6 +144,10 @@ protected:
         environment.Rules = rules_;
         environment.TopologyBuffer = topology_;
         environment.IconFor = [](const QString& name, const QString&) { return name; };
+        // The game takes far more memory than the rest: its value is the widest.
+        environment.ReadWorkingSet = [](std::int64_t pid) -> std::int64_t {
+            return pid == 20 ? std::int64_t{2048} << 20 : std::int64_t{7} << 20;
+        };
         return std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
     }
     CpuSchedulingRules& Rules() { return *rules_; }
@@ -225,6 +230,32 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
     EXPECT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
     EXPECT_FALSE(viewModel->ProcessListActive());
+}
+
+// The dialog's CPU and memory columns start at one place in every row, whatever the values.
+TEST_F(CpuPageView, TheDialogsValueColumnsLineUpWhateverTheirValues)
+{
+    auto viewModel = Make(3);
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+    QMetaObject::invokeMethod(page.Root(), "chooseProcess");
+    QObject* dialog = page.Root()->property("openPicker").value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QQuickItem*>(QStringLiteral("ProcessList"));
+    ASSERT_NE(list, nullptr);
+    const auto lefts = [&](const char* name) {
+        std::set<int> found;
+        for (QQuickItem* item : LumoraTest::ItemsNamed(list, QString::fromLatin1(name)))
+            if (item->isVisible() && item->width() > 0)
+                found.insert(qRound(item->mapToScene(QPointF()).x()));
+        return found;
+    };
+    ASSERT_TRUE(
+        WaitUntil([&] { return LumoraTest::ItemsNamed(list, QStringLiteral("processMemory")).size() == 5; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 5; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return lefts("processCpu").size() == 1 && lefts("processMemory").size() == 1; }, 5000))
+        << "CPU at " << testing::PrintToString(lefts("processCpu")) << ", memory at "
+        << testing::PrintToString(lefts("processMemory"));
 }
 
 TEST_F(CpuPageView, TheChosenProcessHeadsTheDialogsListWholeWhenItOpensAgain)
@@ -536,6 +567,13 @@ TEST(GameToolsPageView, EachToolShowsItsPlatformsAsBadgesBesideOrBelowItsText)
         for (QQuickItem* badge : badges) {
             EXPECT_EQ(badge->width(), 14);
             EXPECT_EQ(badge->height(), 14);
+            // Clear of the line under the entry.
+            // Under the text, clear of the line under the entry.
+            if (width < 600)
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return badge->mapToItem(cleaner, QPointF(0, badge->height())).y() <= cleaner->height() - 8; },
+                    5000))
+                    << badge->mapToItem(cleaner, QPointF(0, badge->height())).y() << " in " << cleaner->height();
         }
     }
 }
