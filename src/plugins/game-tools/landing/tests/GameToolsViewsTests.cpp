@@ -614,6 +614,12 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
         QCoro::Task<> again = viewModel.RescanAsync();
         ASSERT_TRUE(WaitUntil([&] { return !viewModel.IsBusy() && viewModel.Rows().size() == 1; }, 30000));
         EXPECT_TRUE(rows->isVisible());
+        // The two selection buttons stand one above the other, as wide as each other.
+        auto* selectOld = page.Named("selectOld");
+        auto* selectLarge = page.Named("selectLarge");
+        ASSERT_TRUE(selectOld && selectLarge);
+        EXPECT_TRUE(WaitUntil([&] { return selectOld->width() > 0 && selectOld->width() == selectLarge->width(); }))
+            << selectOld->width() << " and " << selectLarge->width();
         viewModel.selectAll();
         EXPECT_TRUE(page.Named("clean")->isEnabled());
 
