@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,26 @@ Badge Sample(std::uint32_t id, const char* name, double hours, int cards)
     return badge;
 }
 
+// The services of alice, signed in before, with these badges and no private games.
+IdleCardServices SignedInWith(std::vector<Badge> badges)
+{
+    IdleCardServices services;
+    IdleCardTest::StoredSession(services);
+    services.GetBadges = [badges = std::move(badges)](std::string, std::string) -> QCoro::Task<BadgesResult> {
+        BadgesResult result;
+        result.StatusCode = 200;
+        result.Info = Veyra::SteamClient::UserIdleInfo{};
+        result.Info->UserName = "alice";
+        result.Badges = badges;
+        co_return result;
+    };
+    services.GetPrivateGameAppIds = [](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
+        std::pair<std::vector<std::uint32_t>, int> answer{{}, 200};
+        co_return answer;
+    };
+    return services;
+}
+
 class IdleGamesView : public ::testing::TestWithParam<const char*>
 {
 };
@@ -60,22 +81,9 @@ TEST_P(IdleGamesView, TheRowsColumnsLineUp)
     const LumoraTest::ProgramTexts texts(GetParam());
     QTemporaryDir settingsFolder;
     IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
-    IdleCardServices services;
-    IdleCardTest::StoredSession(services);
     // Values of different widths, and one game left out (its button reads "Allow").
-    services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
-        BadgesResult result;
-        result.StatusCode = 200;
-        result.Info = Veyra::SteamClient::UserIdleInfo{};
-        result.Info->UserName = "alice";
-        result.Badges = std::vector<Badge>{Sample(620, "Portal 2", 114.2, 13), Sample(730, "Counter-Strike 2", 1.1, 1),
-                                           Sample(570, "Dota 2", 0.4, 4)};
-        co_return result;
-    };
-    services.GetPrivateGameAppIds = [](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
-        std::pair<std::vector<std::uint32_t>, int> answer{{}, 200};
-        co_return answer;
-    };
+    IdleCardServices services = SignedInWith(
+        {Sample(620, "Portal 2", 114.2, 13), Sample(730, "Counter-Strike 2", 1.1, 1), Sample(570, "Dota 2", 0.4, 4)});
     NoChildren host;
     IdleCardTest::IdlePage page(host, services);
     IdleCardPageViewModel* viewModel = page.ViewModel.get();
@@ -115,20 +123,7 @@ TEST(IdleGamesLook, WaitingDotsAndTheDisabledRunFirstShowOnEitherCard)
         SCOPED_TRACE(theme);
         QTemporaryDir settingsFolder;
         IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
-        IdleCardServices services;
-        IdleCardTest::StoredSession(services);
-        services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
-            BadgesResult result;
-            result.StatusCode = 200;
-            result.Info = Veyra::SteamClient::UserIdleInfo{};
-            result.Info->UserName = "alice";
-            result.Badges = std::vector<Badge>{Sample(620, "Portal 2", 14.2, 3), Sample(570, "Dota 2", 0.4, 4)};
-            co_return result;
-        };
-        services.GetPrivateGameAppIds = [](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
-            std::pair<std::vector<std::uint32_t>, int> answer{{}, 200};
-            co_return answer;
-        };
+        IdleCardServices services = SignedInWith({Sample(620, "Portal 2", 14.2, 3), Sample(570, "Dota 2", 0.4, 4)});
         NoChildren host;
         IdleCardTest::IdlePage page(host, services);
         IdleCardPageViewModel* viewModel = page.ViewModel.get();
