@@ -313,7 +313,8 @@ PageBase {
                         contentItem: Text {
                             text: parent.text
                             font: parent.font
-                            color: parent.enabled ? Theme.textPrimary : Theme.textTertiary
+                            // The keyboard's focus shows in the accent, as on the flat buttons beside it.
+                            color: !parent.enabled ? Theme.textTertiary : (parent.visualFocus ? Theme.accent : Theme.textPrimary)
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
