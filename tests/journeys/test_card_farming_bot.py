@@ -225,3 +225,32 @@ def test_an_ipc_config_with_named_endpoints_is_followed(session):
         run.picture(window, "bots-at-a-named-endpoint")
     finally:
         avatars.close()
+
+
+def test_the_console_header_keeps_its_state_whole_in_the_smallest_window_in_chinese(session):
+    """At 528 × 508 in Chinese the console's header stacks its actions: the red dot stays beside
+    "已停止", and the start button under it keeps its size and starts the bot."""
+    bot = world.FakeBot()
+    session.use(bot=bot)
+    world.write_settings(session.profile, "VUZSettings", {"IPCPortId": free_port()}, plugin=world.service.BOT_PLUGIN)
+    session.settings("UISettings", Language="zh-Hans",
+                     WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+    run = session.start()
+    window = started(run)
+    assert (window["width"], window["height"]) == (528, 508), window
+    tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
+                        objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
+    run.click(tab)
+    open_page(run, window, title=tab["text"])
+    dot = run.item(window, objectName="runStateDot", what="the run state's dot")
+    label = run.item(window, objectName="runStateLabel", text="已停止", what="the run state")
+    assert 0 < label["x"] - (dot["x"] + dot["width"]) <= 12, (dot, label)
+    start = run.item(window, objectName="runOrStop", what="the bot's start button")
+    assert start["y"] >= label["y"] + label["height"], (label, start)
+    assert start["width"] >= 60 and start["height"] >= 28, start
+    assert start["x"] + start["width"] <= window["x"] + window["width"], (start, window)
+    run.picture(window, "smallest-chinese-console")
+    run.click(start)
+    wait_until(lambda: any(line.startswith("GET /Api/ASF ") or line.startswith("GET /Api/Bot/ASF ")
+                           for line in bot.requests()), what="the program to speak to the started bot")
+    assert run.terminate() == 0

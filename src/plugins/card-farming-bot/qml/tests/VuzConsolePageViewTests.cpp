@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,43 @@ TEST_F(BotPages, TheFirstUseDialogsMainButtonIsTheAccentButton)
         EXPECT_EQ(colour("firstUseConfirm"), on);
         EXPECT_NE(colour("firstUseCancel"), on);
     }
+}
+
+// At the smallest window the header's actions stack: the state keeps its dot beside its label,
+// and every button keeps the size its text needs, none over another or past the page.
+TEST_F(BotPages, TheNarrowHeaderKeepsTheStateTogetherAndItsButtonsWhole)
+{
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(
+        window, QSize(448, 460), QUrl(QStringLiteral("qrc:/Lumora/Vuz/VuzConsolePage.qml")),
+        {{QStringLiteral("service"), QVariant::fromValue(static_cast<QObject*>(service_.get()))},
+         {QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(console_.get()))}}));
+    QQuickItem* root = window.rootObject();
+    QQuickItem* actions = LumoraTest::ItemNamed(root, QStringLiteral("headerActions"));
+    QQuickItem* dot = LumoraTest::ItemNamed(root, QStringLiteral("runStateDot"));
+    QQuickItem* label = LumoraTest::ItemNamed(root, QStringLiteral("runStateLabel"));
+    ASSERT_TRUE(actions && dot && label);
+    ASSERT_TRUE(WaitUntil([&] { return actions->property("stacked").toBool() && label->width() > 0; }));
+    QTest::qWait(50);
+    const QRectF dotBox = dot->mapRectToScene(QRectF(0, 0, dot->width(), dot->height()));
+    const QRectF labelBox = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+    EXPECT_LE(labelBox.left() - dotBox.right(), 12) << "the dot stands apart from its label";
+    EXPECT_GT(labelBox.left(), dotBox.right());
+    std::vector<QRectF> buttons;
+    for (QQuickItem* child : actions->childItems()) {
+        if (!child->inherits("QQuickAbstractButton") || !child->isVisible())
+            continue;
+        EXPECT_GE(child->width(), child->implicitWidth() - 0.5) << qPrintable(child->property("text").toString());
+        EXPECT_GE(child->height(), child->implicitHeight() - 0.5) << qPrintable(child->property("text").toString());
+        const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+        EXPECT_LE(box.right(), window.width() + 0.5);
+        EXPECT_FALSE(box.intersects(labelBox.united(dotBox)));
+        for (const QRectF& other : buttons)
+            EXPECT_FALSE(box.intersects(other)) << qPrintable(child->property("text").toString());
+        buttons.push_back(box);
+    }
+    EXPECT_EQ(buttons.size(), 4U);
+    // The placeholder keeps the field's padding on its right as on its left.
 }
 
 TEST_F(BotPages, TheCardsStartAndEndWhereThePagesContentDoes)

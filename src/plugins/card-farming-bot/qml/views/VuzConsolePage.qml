@@ -24,16 +24,25 @@ PageBase {
         HeaderActionFlow {
             objectName: "headerActions"
             room: page.actionRoom
-            Rectangle {
+            // The dot and its label are one cell: stacked, they keep together on a row of their own.
+            RowLayout {
+                id: runState
+                objectName: "runState"
                 Layout.leftMargin: 8
-                implicitWidth: 10; implicitHeight: 10; radius: 5
-                color: page.service && page.service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
-            }
-            Text {
-                text: page.service && page.service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
-                      : (page.service && page.service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
+                Layout.columnSpan: parent && parent.stacked ? parent.stackedColumns : 1
+                spacing: 8
+                Rectangle {
+                    objectName: "runStateDot"
+                    implicitWidth: 10; implicitHeight: 10; radius: 5
+                    color: page.service && page.service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
+                }
+                Text {
+                    objectName: "runStateLabel"
+                    text: page.service && page.service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
+                          : (page.service && page.service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.bodySize
+                }
             }
             Button {
                 objectName: "runOrStop"

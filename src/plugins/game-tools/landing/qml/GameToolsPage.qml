@@ -73,7 +73,11 @@ PageBase {
                             id: entry
                             objectName: "toolEntry" + index
                             Layout.fillWidth: true
-                            implicitHeight: Math.max(68, row.implicitHeight + 20)
+                            // The text and the badges under it keep clear of the lines between
+                            // the entries.
+                            topPadding: 10
+                            bottomPadding: 10
+                            implicitHeight: Math.max(68, implicitContentHeight + topPadding + bottomPadding)
                             enabled: modelData.enabled
                             hoverEnabled: true
                             ToolTip.delay: 800

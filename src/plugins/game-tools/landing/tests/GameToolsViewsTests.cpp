@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
@@ -90,6 +91,23 @@ private:
     QString failure_;
 };
 
+// How far the text of a button on the window stands out from the button's fill: the fill just
+// inside its corner against the colour of its text that stands out most.
+double TextContrastOnFill(QQuickWindow& window, QQuickItem* button)
+{
+    QImage image;
+    for (int i = 0; i < 3; ++i)
+        image = window.grabWindow();
+    const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const qreal scale = image.width() / qreal(window.width());
+    const QColor fill = image.pixelColor(QPointF(box.left() + 3, box.top() + 3).toPoint() * scale);
+    double best = 1;
+    for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
+        for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
+            best = std::max(best, LumoraTest::ContrastRatio(fill, image.pixelColor(QPoint(x, y) * scale)));
+    return best;
+}
+
 class CpuPageView : public ::testing::Test
 {
 protected:
@@ -126,6 +144,10 @@ protected:
         environment.Rules = rules_;
         environment.TopologyBuffer = topology_;
         environment.IconFor = [](const QString& name, const QString&) { return name; };
+        // The game takes far more memory than the rest: its value is the widest.
+        environment.ReadWorkingSet = [](std::int64_t pid) -> std::int64_t {
+            return pid == 20 ? std::int64_t{2048} << 20 : std::int64_t{7} << 20;
+        };
         return std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
     }
     CpuSchedulingRules& Rules() { return *rules_; }
@@ -208,6 +230,32 @@ TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
     ASSERT_TRUE(WaitUntil([&] { return !page.Root()->property("openPicker").value<QObject*>(); }, 30000));
     EXPECT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
     EXPECT_FALSE(viewModel->ProcessListActive());
+}
+
+// The dialog's CPU and memory columns start at one place in every row, whatever the values.
+TEST_F(CpuPageView, TheDialogsValueColumnsLineUpWhateverTheirValues)
+{
+    auto viewModel = Make(3);
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+    QMetaObject::invokeMethod(page.Root(), "chooseProcess");
+    QObject* dialog = page.Root()->property("openPicker").value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QQuickItem*>(QStringLiteral("ProcessList"));
+    ASSERT_NE(list, nullptr);
+    const auto lefts = [&](const char* name) {
+        std::set<int> found;
+        for (QQuickItem* item : LumoraTest::ItemsNamed(list, QString::fromLatin1(name)))
+            if (item->isVisible() && item->width() > 0)
+                found.insert(qRound(item->mapToScene(QPointF()).x()));
+        return found;
+    };
+    ASSERT_TRUE(
+        WaitUntil([&] { return LumoraTest::ItemsNamed(list, QStringLiteral("processMemory")).size() == 5; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 5; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return lefts("processCpu").size() == 1 && lefts("processMemory").size() == 1; }, 5000))
+        << "CPU at " << testing::PrintToString(lefts("processCpu")) << ", memory at "
+        << testing::PrintToString(lefts("processMemory"));
 }
 
 TEST_F(CpuPageView, TheChosenProcessHeadsTheDialogsListWholeWhenItOpensAgain)
@@ -384,6 +432,33 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     viewModel->Stop();
 }
 
+// While no process is chosen, "Apply changes" waits as a plain button whose text reads as its
+// neighbours' do, in either theme: not faded light text on a faded accent fill.
+TEST_F(CpuPageView, TheWaitingApplyButtonIsPlainAndReadsInEitherTheme)
+{
+    for (const char* theme : {"light", "dark"}) {
+        auto viewModel = Make();
+        PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get(), 1100, 900, theme);
+        ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+        page.Window().setColor(QString::fromLatin1(theme) == u"dark" ? QColor(0x20, 0x20, 0x20)
+                                                                     : QColor(0xF3, 0xF3, 0xF3));
+        auto* apply = page.Named("apply");
+        ASSERT_NE(apply, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.Window()));
+        ASSERT_TRUE(WaitUntil([&] { return apply->width() > 0 && apply->isVisible(); }, 30000));
+        ASSERT_FALSE(apply->isEnabled());
+        auto* background = apply->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const QColor fill = background->property("color").value<QColor>();
+        EXPECT_LT(fill.saturationF(), 0.1) << theme << ": the waiting button is filled with the accent";
+        // The editor fades as a whole while it waits; the button reads as its neighbours do.
+        auto* reload = page.Named("reloadEditor");
+        ASSERT_NE(reload, nullptr);
+        EXPECT_GE(TextContrastOnFill(page.Window(), apply), 0.9 * TextContrastOnFill(page.Window(), reload))
+            << theme << ": \"Apply changes\" on its fill";
+    }
+}
+
 TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
 {
     auto viewModel = Make();
@@ -492,6 +567,13 @@ TEST(GameToolsPageView, EachToolShowsItsPlatformsAsBadgesBesideOrBelowItsText)
         for (QQuickItem* badge : badges) {
             EXPECT_EQ(badge->width(), 14);
             EXPECT_EQ(badge->height(), 14);
+            // Clear of the line under the entry.
+            // Under the text, clear of the line under the entry.
+            if (width < 600)
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return badge->mapToItem(cleaner, QPointF(0, badge->height())).y() <= cleaner->height() - 8; },
+                    5000))
+                    << badge->mapToItem(cleaner, QPointF(0, badge->height())).y() << " in " << cleaner->height();
         }
     }
 }
@@ -532,6 +614,12 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
         QCoro::Task<> again = viewModel.RescanAsync();
         ASSERT_TRUE(WaitUntil([&] { return !viewModel.IsBusy() && viewModel.Rows().size() == 1; }, 30000));
         EXPECT_TRUE(rows->isVisible());
+        // The two selection buttons stand one above the other, as wide as each other.
+        auto* selectOld = page.Named("selectOld");
+        auto* selectLarge = page.Named("selectLarge");
+        ASSERT_TRUE(selectOld && selectLarge);
+        EXPECT_TRUE(WaitUntil([&] { return selectOld->width() > 0 && selectOld->width() == selectLarge->width(); }))
+            << selectOld->width() << " and " << selectLarge->width();
         viewModel.selectAll();
         EXPECT_TRUE(page.Named("clean")->isEnabled());
 
@@ -594,18 +682,7 @@ TEST(ShaderCachePageView, TheCleanButtonReadsInEitherThemeWhileItWaitsForAChoice
         ASSERT_NE(clean, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.Window()));
         ASSERT_TRUE(WaitUntil([&] { return clean->width() > 0 && !clean->isEnabled(); }, 30000));
-        QImage image;
-        for (int i = 0; i < 3; ++i)
-            image = page.Window().grabWindow();
-        const QRectF box = clean->mapRectToScene(QRectF(0, 0, clean->width(), clean->height()));
-        const qreal scale = image.width() / qreal(page.Window().width());
-        // The fill just inside the button's corner, and the colour of its text that stands out most.
-        const QColor fill = image.pixelColor(QPointF(box.left() + 3, box.top() + 3).toPoint() * scale);
-        double best = 1;
-        for (int y = int(box.top() + box.height() / 4); y < int(box.bottom() - box.height() / 4); ++y)
-            for (int x = int(box.left() + 4); x < int(box.right() - 4); ++x)
-                best = std::max(best, LumoraTest::ContrastRatio(fill, image.pixelColor(QPoint(x, y) * scale)));
-        EXPECT_GE(best, 2.2) << theme << ": \"Clean selected\" on its fill";
+        EXPECT_GE(TextContrastOnFill(page.Window(), clean), 2.2) << theme << ": \"Clean selected\" on its fill";
     }
     qputenv("HOME", oldHome);
 }

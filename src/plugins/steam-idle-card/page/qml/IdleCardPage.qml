@@ -267,7 +267,13 @@ PageBase {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     spacing: 16
-                    Rectangle { width: 10; height: 10; radius: 5; color: running ? "#0F7B0F" : (excluded ? "#C42B1C" : Theme.cardBorder) }
+                    // A game that waits shows its dot in the strong stroke: the card's border colour would not
+                    // show on the card.
+                    Rectangle {
+                        objectName: "stateDot"
+                        width: 10; height: 10; radius: 5
+                        color: running ? "#0F7B0F" : (excluded ? "#C42B1C" : Theme.controlStrongStroke)
+                    }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
@@ -302,7 +308,17 @@ PageBase {
                         text: Texts.text("L10nAuthIdle_Text063")
                         flat: true
                         enabled: !excluded && !running
-                        opacity: enabled ? 1 : 0.35
+                        // Disabled, it reads in the tertiary text colour: faded further it was lost
+                        // on the light card.
+                        contentItem: Text {
+                            text: parent.text
+                            font: parent.font
+                            // The keyboard's focus shows in the accent, as on the flat buttons beside it.
+                            color: !parent.enabled ? Theme.textTertiary : (parent.visualFocus ? Theme.accent : Theme.textPrimary)
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
                         onClicked: page.viewModel.priorityRun(appId)
                     }
                     Button {

@@ -118,6 +118,14 @@ Dialog {
                     function onYChanged() { Qt.callLater(list.keepChosenAtHead) }
                 }
                 keyNavigationEnabled: true
+                // The widths of the CPU and memory columns: their headings or the widest values.
+                FontMetrics { id: valueMetrics; font.pixelSize: Theme.captionSize }
+                readonly property real cpuColumnWidth: Math.ceil(Math.max(
+                    valueMetrics.advanceWidth(Texts.text("GameTools_Cpu_ProcessorUsage", "CPU")),
+                    valueMetrics.advanceWidth("100.0%")))
+                readonly property real memoryColumnWidth: Math.ceil(Math.max(
+                    valueMetrics.advanceWidth(Texts.text("GameTools_Cpu_Memory", "Memory")),
+                    valueMetrics.advanceWidth(Texts.format("GameTools_Cpu_MemoryUsage", [99999], "{0:N0} MiB"))))
                 Accessible.name: Texts.text("GameTools_Cpu_Process", "Process")
                 model: dialog.viewModel ? dialog.viewModel.processes : null
                 // Shown while the rows overflow, so that a row cut at the top reads as scrolled.
@@ -185,12 +193,21 @@ Dialog {
                                 font.pixelSize: Theme.captionSize
                             }
                         }
+                        // As wide in every row whatever its values, so that the columns line up.
                         ColumnLayout {
+                            objectName: "processCpu"
+                            Layout.preferredWidth: list.cpuColumnWidth
+                            Layout.minimumWidth: list.cpuColumnWidth
+                            Layout.maximumWidth: list.cpuColumnWidth
                             spacing: 0
                             Text { text: Texts.text("GameTools_Cpu_ProcessorUsage", "CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                             Text { text: row.cpuUsage; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         ColumnLayout {
+                            objectName: "processMemory"
+                            Layout.preferredWidth: list.memoryColumnWidth
+                            Layout.minimumWidth: list.memoryColumnWidth
+                            Layout.maximumWidth: list.memoryColumnWidth
                             spacing: 0
                             Text { text: Texts.text("GameTools_Cpu_Memory", "Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                             Text { text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
@@ -200,6 +217,8 @@ Dialog {
                             Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
+                            // The lines under the name take the row's width, never widen it.
+                            Layout.preferredWidth: 0
                             text: row.priority + "    " + row.affinity
                             elide: Text.ElideRight
                             color: Theme.textSecondary
@@ -210,6 +229,8 @@ Dialog {
                             Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
+                            // The lines under the name take the row's width, never widen it.
+                            Layout.preferredWidth: 0
                             visible: row.imagePath.trim().length > 0
                             path: row.imagePath
                             fontSize: 12
@@ -220,6 +241,8 @@ Dialog {
                             Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
+                            // The lines under the name take the row's width, never widen it.
+                            Layout.preferredWidth: 0
                             visible: row.status.length > 0
                             text: row.status
                             wrapMode: Text.WordWrap

@@ -418,7 +418,10 @@ PageBase {
                         Button {
                             objectName: "apply"
                             text: Texts.text("GameTools_Cpu_Apply", "Apply changes")
-                            highlighted: true
+                            // Waiting for a process it is a plain button like the two beside it
+                            // (the editor fades them all): a faded accent fill under faded light
+                            // text did not read.
+                            highlighted: enabled
                             onClicked: viewModel.apply()
                         }
                         Button {

@@ -146,9 +146,12 @@ PageBase {
                                 onEdited: (number) => viewModel.minimumAgeDays = number
                             }
                         }
+                        // The two selections are one column of buttons of one width.
                         Button {
+                            id: selectOld
                             objectName: "selectOld"
                             Layout.alignment: Qt.AlignBottom | Qt.AlignLeft
+                            Layout.preferredWidth: Math.max(implicitWidth, selectLarge.implicitWidth)
                             text: Texts.text("GameTools_Shader_SelectOld", "Select older Steam shader caches")
                             onClicked: viewModel.selectOldSteamCaches()
                         }
@@ -170,8 +173,10 @@ PageBase {
                             }
                         }
                         Button {
+                            id: selectLarge
                             objectName: "selectLarge"
                             Layout.alignment: Qt.AlignBottom | Qt.AlignLeft
+                            Layout.preferredWidth: Math.max(implicitWidth, selectOld.implicitWidth)
                             text: Texts.text("GameTools_Shader_SelectLarge", "Select larger caches")
                             onClicked: viewModel.selectLargeCaches()
                         }
