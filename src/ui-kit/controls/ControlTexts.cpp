@@ -67,4 +67,11 @@ QString ControlTexts::breakablePath(const QString& path)
     return Resources::BreakablePath(path);
 }
 
+bool ControlTexts::italicReads()
+{
+    // Without a culture of their own the tables read in their neutral language, Chinese.
+    const QLocale::Language language = Resources::Strings::Culture().value_or(QLocale(QLocale::Chinese)).language();
+    return language != QLocale::Chinese && language != QLocale::Japanese && language != QLocale::Korean;
+}
+
 } // namespace Veyra::Zentrix::Client

@@ -35,6 +35,9 @@ public:
     Q_INVOKABLE static QString keys(int standardKey);
     Q_INVOKABLE static QString joinHanWords(const QString& text);
     Q_INVOKABLE static QString breakablePath(const QString& path);
+    // Whether the UI language sets text in italics: Chinese, Japanese and Korean have none (a
+    // slanted ideograph is only the regular one sheared), so there emphasis stays upright.
+    Q_INVOKABLE static bool italicReads();
 };
 
 } // namespace Veyra::Zentrix::Client

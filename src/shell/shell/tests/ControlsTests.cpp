@@ -13,6 +13,7 @@
 #include "QuickTestSupport.h"
 #include "shell/shell/TaskDialog.h"
 #include "ui-kit/controls/ControlTexts.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -32,6 +33,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace Veyra::Zentrix::Client {
@@ -90,6 +92,32 @@ TEST(ControlsTest, HanWordsAreJoinedUpToTheirPunctuation)
           Case{"Steam 令牌", "Steam 令\u2060牌"}, Case{"Log in", "Log in"}, Case{"", ""}}) {
         EXPECT_EQ(ControlTexts::joinHanWords(QString::fromUtf8(c.text)), QString::fromUtf8(c.joined)) << c.text;
     }
+}
+
+// A page's subtitle and description are italic where the UI language has italics, upright in
+// Chinese, Japanese and Korean (a slanted ideograph is the regular one sheared).
+TEST(ControlsTest, PageDetailsAreItalicOnlyWhereTheLanguageHasItalics)
+{
+    using Veyra::Zentrix::Client::Resources::Strings;
+    const std::optional<QLocale> before = Strings::Culture();
+    for (const auto& [culture, italic] : {std::pair{"en", true}, std::pair{"ru", true}, std::pair{"zh-Hans", false},
+                                          std::pair{"zh-Hant", false}, std::pair{"ja", false}}) {
+        SCOPED_TRACE(culture);
+        Strings::SetCulture(QLocale(QString::fromLatin1(culture)));
+        ControlHost host("PageBase { width: 800; height: 400; title: \"Library\"; subtitle: \"Author: Zentra\"; "
+                         "description: \"Manage games\" }");
+        ASSERT_NE(host.Item, nullptr);
+        for (const char* name : {"pageDescription", "pageSubtitle"}) {
+            QQuickItem* item = FindControlItem(host.Item.get(), QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            if (QString::fromLatin1(name) == u"pageSubtitle")
+                item = item->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_EQ(item->property("font").value<QFont>().italic(), italic) << name;
+        }
+    }
+    if (before)
+        Strings::SetCulture(*before);
 }
 
 TEST(ControlsTest, TheHoveredEntryOfADropDownListReadsInEveryVariant)

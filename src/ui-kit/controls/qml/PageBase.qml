@@ -255,7 +255,7 @@ Item {
                         contentItem: Label {
                             text: subtitleButton.text
                             color: Theme.accent
-                            font.italic: true
+                            font.italic: Texts.italicReads()
                             font.pixelSize: Theme.captionSize
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
@@ -269,7 +269,7 @@ Item {
                         visible: page.hasDescription
                         text: page.description
                         color: Theme.textSecondary
-                        font.italic: true
+                        font.italic: Texts.italicReads()
                         font.pixelSize: Theme.captionSize
                         maximumLineCount: 4
                         wrapMode: Text.Wrap
