@@ -62,8 +62,22 @@ def open_page(run, window, page=None, title=None):
 def click_tab(run, window, text):
     """Clicks the navigation tab that reads `text` and waits for its page. The window may show
     before the plugins have added their tabs: the tab is waited for."""
-    tab = wait_until(lambda: next((t for t in run.find(window, text=text) if t["objectName"].startswith("tab:")),
-                                  None), what=f"the tab {text!r}")
+    def tab_of(found):
+        return next((t for t in found if t["objectName"].startswith("tab:")), None)
+
+    wait_until(lambda: tab_of(run.find(window, text=text, hidden=True)), what=f"the tab {text!r}")
+    # A tab beyond the pane's fold is brought into sight with the pane's arrows.
+    tab = tab_of(run.find(window, text=text))
+    for direction in ("navScrollDown", "navScrollUp"):
+        for _ in range(20):
+            if tab:
+                break
+            arrows = [a for a in run.find(window, objectName=direction) if "shown" not in a]
+            if not arrows:
+                break
+            run.click(arrows[0])
+            tab = tab_of(run.find(window, text=text))
+    assert tab, f"the tab {text!r} never came into sight"
     run.click(tab)
     return open_page(run, window, title=text)
 

@@ -119,7 +119,7 @@ def test_after_a_language_change_the_authenticator_pages_show_no_english(session
         tab = wait_until(lambda: next((t for t in run.find(window, hidden=True)
                                        if t["objectName"].startswith("tab:Authenticator-")), None),
                          what="the authenticator's tab")
-        run.click(tab)
+        run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
         open_page(run, window, page="AuthenticatorHomePage")
         run.item(window, objectName="emptyText", what="the empty list's words")
         no_english(run, window, "authenticator-empty")

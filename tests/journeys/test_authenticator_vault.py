@@ -20,9 +20,10 @@ SECRET_TEXT = base64.b32encode(SECRET).decode().rstrip("=")
 
 def authenticator_page(run):
     window = started(run)
-    tab = wait_until(lambda: next((t for t in run.find(window) if t["objectName"].startswith("tab:")
+    tab = wait_until(lambda: next((t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
                                    and "Authenticator" in t.get("text", "")), None), what="the authenticator's tab")
-    run.click(tab)
+    # The tab may lie beyond the pane's fold: scrolled into sight first.
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
     open_page(run, window, page="AuthenticatorHomePage")
     return window
 

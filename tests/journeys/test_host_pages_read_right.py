@@ -118,3 +118,29 @@ def test_the_bell_flyout_and_the_account_menu_fit_the_smallest_window_in_chinese
         assert entry["text"].strip() and not any("a" <= c.lower() <= "z" for c in entry["text"]), entry
         run.key("Escape", window)
         assert run.terminate() == 0
+
+
+def test_the_settings_rows_read_whole_and_apart_at_the_smallest_window_in_chinese(session):
+    session.settings("UISettings", Language="zh-Hans",
+                     WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "设置")
+    open_page(run, window, page="SettingsPage")
+    language = run.item(window, objectName="language", what="the language list")
+    run.picture(window, "settings-smallest-chinese")
+    # The chosen language reads whole in the closed list.
+    assert run.property(language, "displayText") == "Chinese (Simplified)", language
+    assert run.property(language, "contentItem.truncated") is False, f"the language is cut at {language['width']}"
+    # A row with a description under its label keeps a gap to the next row's label.
+    items = [i for i in run.find(window) if "shown" not in i and i["text"]]
+    descriptions = [i for i in items if i["objectName"].startswith("setting:") and i["objectName"].endswith(":description")]
+    assert descriptions, "no row with a description in sight"
+    for description in descriptions:
+        bottom = description["y"] + max(description["height"], run.property(description, "contentHeight"))
+        below = sorted((i for i in items if abs(i["x"] - description["x"]) <= 1 and i["y"] > description["y"]),
+                       key=lambda i: i["y"])
+        if below:
+            assert below[0]["y"] - bottom >= 10, \
+                f"{description['text']!r} ends {below[0]['y'] - bottom} px above {below[0]['text']!r}"
+    assert run.terminate() == 0

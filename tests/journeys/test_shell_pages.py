@@ -62,6 +62,10 @@ def check_navigation_fits(run, window, picture):
     problems = []
     if footer_tabs and scroller["y"] + scroller["height"] > footer["y"]:
         problems.append(f"the scrolling tabs reach into the footer: {scroller} {footer}")
+    # A scrolling tab shows whole or not at all: never the top of its icon under the arrow.
+    whole = {t["id"]: t["height"] for t in tabs}
+    problems += [f"{c['text']!r} shows {c['height']} of {whole[c['id']]} px" for c in menu_tabs
+                 if c["height"] < whole[c["id"]] - 1]
     placed = menu_tabs + footer_tabs
     for i, a in enumerate(placed):
         if a["x"] < scroller["x"] - 1 or a["x"] + a["width"] > scroller["x"] + scroller["width"] + 1:
@@ -355,3 +359,32 @@ def test_with_usage_statistics_off_no_tab_opened_is_counted(session):
         names = wait_until(arrived, 2 * STEP_TIMEOUT, "the activation of the tab opened after the switch")
         # The first run counted nothing; this one its start page and the tab opened.
         assert sorted(names) == sorted([page_name(tabs[0]), page_name(chosen)]), names
+
+
+def test_a_start_page_below_the_fold_shows_its_tab_whole_and_marked(session):
+    session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM})
+    run = session.start()
+    window = started(run)
+    plugin_tabs = sorted((t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
+                          and not t["objectName"].startswith("tab:Zentra Dadodev-")), key=lambda t: t["y"])
+    last = plugin_tabs[-1]
+    scroller = run.item(window, objectName="menuTabScroller")
+    assert not visible_in(last, scroller), f"{last['text']!r} is in sight at the smallest window already"
+    assert run.terminate() == 0
+
+    # The last tab's page opens at start: its tab is scrolled into sight, whole, and marked.
+    session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM},
+                     StartDefaultPageName=last["objectName"][len("tab:"):])
+    again = session.start(name="below-the-fold")
+    window = started(again)
+
+    def shown_whole():
+        area = again.item(window, objectName="menuTabScroller")
+        tab = next(iter(again.find(window, objectName=last["objectName"])), None)
+        return tab if tab and tab["y"] >= area["y"] - 1 and tab["y"] + tab["height"] <= area["y"] + area["height"] + 1 \
+            else None
+    tab = wait_until(shown_whole, what=f"the tab {last['text']!r} whole in the pane")
+    assert again.property(tab, "selected") is True, tab
+    again.picture(window, "start-page-below-the-fold")
+    check_navigation_fits(again, window, "start-page-below-the-fold-overlap")
+    assert again.terminate() == 0

@@ -25,9 +25,10 @@ DEVICE_ID = "android:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
 
 def authenticator_page(run):
     window = started(run)
-    tab = wait_until(lambda: next((t for t in run.find(window) if t["objectName"].startswith("tab:")
+    tab = wait_until(lambda: next((t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
                                    and "Authenticator" in t.get("text", "")), None), what="the authenticator's tab")
-    run.click(tab)
+    # The tab may lie beyond the pane's fold: scrolled into sight first.
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
     open_page(run, window, page="AuthenticatorHomePage")
     return window
 

@@ -123,7 +123,8 @@ PageBase {
                     placeholderText: Texts.text("GameList_SearchByNameAppIDOr")
                     text: viewModel ? viewModel.searchText : ""
                     onTextEdited: viewModel.searchText = text
-                    width: Math.min(280, filters.width)
+                    // At least 280, wider when the placeholder needs it, never past the row.
+                    width: Math.min(Math.max(280, implicitWidth), filters.width)
                     height: filters.controlHeight
                 }
             }

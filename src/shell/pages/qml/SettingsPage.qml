@@ -46,6 +46,9 @@ PageBase {
         property string value
         default property alias trailing: trailingItem.data
         Layout.fillWidth: true
+        // A row of two lines keeps clear of its neighbours, as the control of a one-line row does.
+        Layout.topMargin: description.length > 0 ? 4 : 0
+        Layout.bottomMargin: description.length > 0 ? 4 : 0
         spacing: 12
         // The label takes the room the controls leave: its texts wrap rather than push them. Their
         // width is worked out from the page's, not taken from the layout: a layout does not look
@@ -117,11 +120,31 @@ PageBase {
     }
     // The page's drop-down lists: a name longer than the narrow list ends in "…" (the full name
     // is in the list it opens), where the plain text field would be cut off mid-letter.
+    // On a narrow page a list is as wide as its longest name needs, at least 150, and leaves the
+    // label 140 pixels of the row.
     component ChoiceBox: ComboBox {
         id: choiceBox
+        property real widestText: 0
+        function measure() {
+            let widest = 0
+            for (let i = 0; i < count; ++i) {
+                nameMetrics.text = textAt(i)
+                widest = Math.max(widest, nameMetrics.advanceWidth)
+            }
+            widestText = Math.ceil(widest)
+        }
+        onCountChanged: measure()
+        onFontChanged: measure()
+        Component.onCompleted: measure()
+        Layout.preferredWidth: page.narrow
+            ? Math.min(page.rowWidth - 152, Math.max(150, widestText + contentItem.leftPadding + contentItem.rightPadding
+                                                         + leftPadding + rightPadding + 1))
+            : 240
+        TextMetrics { id: nameMetrics; font: choiceBox.font }
         contentItem: Text {
             leftPadding: 12
-            rightPadding: choiceBox.indicator ? choiceBox.indicator.width + choiceBox.spacing : 12
+            // The box itself keeps the arrow's room beside its content.
+            rightPadding: 4
             text: choiceBox.displayText
             font: choiceBox.font
             color: choiceBox.enabled ? Theme.textPrimary : Theme.textSecondary
@@ -142,7 +165,6 @@ PageBase {
             model: listRow.modelData.items
             textRole: "name"
             currentIndex: listRow.modelData.index
-            Layout.preferredWidth: page.narrow ? 150 : 240
             Accessible.name: listRow.modelData.label
             onActivated: function(index) { page.viewModel.setChoice(listRow.modelData.key, listRow.modelData.items[index].value) }
         }
@@ -203,7 +225,6 @@ PageBase {
                         textRole: "name"
                         currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
                         onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
-                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
                 }
                 Row2 {
@@ -216,7 +237,6 @@ PageBase {
                         textRole: "name"
                         currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
                         onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
-                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
                 }
             }
@@ -232,7 +252,6 @@ PageBase {
                         textRole: "name"
                         currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
                         onActivated: function(index) { page.viewModel.startPageIndex = index }
-                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
                 }
                 Row2 {
@@ -242,7 +261,6 @@ PageBase {
                         model: page.viewModel ? page.viewModel.themes : []
                         currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
                         onActivated: function(index) { page.viewModel.themeIndex = index }
-                        Layout.preferredWidth: page.narrow ? 150 : 240
                     }
                 }
                 Repeater {

@@ -10,6 +10,7 @@
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -217,6 +218,9 @@ int main(int argc, char** argv)
         }
         return 1;
     }
+    // The pointer away from the page: Xvfb starts it at the screen's centre, where a link under it
+    // would show its hover fill in the picture.
+    QCursor::setPos(QPoint(1095, 795));
     view.show();
     QTimer::singleShot(1500, &app, [&] {
         const QImage image = view.grabWindow();

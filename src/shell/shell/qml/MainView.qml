@@ -44,32 +44,50 @@ Item {
         readonly property int tabsTop: Theme.titleBarHeight
         readonly property int hintHeight: 18
         // From the pane's own geometry, never from the scroller's height, which depends on it.
-        readonly property bool tabsOverflow: tabColumn.height > footerTabs.y - 4 - tabsTop
+        readonly property int tabRoom: footerTabs.y - 4 - tabsTop
+        readonly property bool tabsOverflow: tabColumn.height > tabRoom
+        // While they overflow, the view holds only whole tabs: as many as fit between the arrows'
+        // strips, and at least one; the view always rests on a tab's edge.
+        readonly property int wholeTabsHeight: Theme.navItemMinHeight
+            * Math.max(1, Math.floor((tabRoom - 2 * hintHeight) / Theme.navItemMinHeight))
         Flickable {
             id: tabScroller
             objectName: "menuTabScroller"
             anchors.top: parent.top
             anchors.topMargin: pane.tabsTop + (pane.tabsOverflow ? pane.hintHeight : 0)
-            anchors.bottom: footerTabs.top
-            anchors.bottomMargin: 4 + (pane.tabsOverflow ? pane.hintHeight : 0)
+            height: pane.tabsOverflow ? pane.wholeTabsHeight : Math.max(0, pane.tabRoom)
             width: parent.width
             clip: true
             contentHeight: tabColumn.height
             boundsBehavior: Flickable.StopAtBounds
             readonly property bool moreAbove: contentY > 1
             readonly property bool moreBelow: contentY + height < contentHeight - 1
-            function scrollBy(delta) {
-                contentY = Math.max(0, Math.min(contentHeight - height, contentY + delta))
+            function scrollTo(y) {
+                const step = Theme.navItemMinHeight
+                const end = Math.max(0, contentHeight - height)
+                contentY = Math.max(0, Math.min(end, Math.round(y / step) * step))
             }
+            function scrollBy(delta) { scrollTo(contentY + delta) }
             // The selected tab is scrolled into view.
             function reveal(item) {
                 if (!item || contentHeight <= height)
                     return
                 if (item.y < contentY)
-                    contentY = item.y
+                    scrollTo(item.y)
                 else if (item.y + item.height > contentY + height)
-                    contentY = item.y + item.height - height
+                    scrollTo(item.y + item.height - height)
             }
+            function revealSelected() {
+                for (let i = 0; i < menuTabs.count; ++i) {
+                    const item = menuTabs.itemAt(i)
+                    if (item && item.selected)
+                        reveal(item)
+                }
+            }
+            // A wheel or a drag ends on a tab's edge; a new height keeps the selected tab in view.
+            onMovementEnded: scrollTo(contentY)
+            onHeightChanged: Qt.callLater(revealSelected)
+            onContentHeightChanged: Qt.callLater(revealSelected)
             ScrollBar.vertical: ScrollBar {
                 policy: tabScroller.contentHeight > tabScroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 width: 3

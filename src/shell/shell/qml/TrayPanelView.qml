@@ -28,6 +28,11 @@ ApplicationWindow {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
 
+    // Where every row's icon starts and where its text starts, so that the routing switch, the
+    // session's figures and the menu rows line up in one column.
+    readonly property int rowInset: 15
+    readonly property int rowTextInset: rowInset + 16 + 8
+
     // One row of the panel: an icon and a label, the whole width.
     component MenuRow: AbstractButton {
         id: row
@@ -48,8 +53,8 @@ ApplicationWindow {
         }
         contentItem: RowLayout {
             spacing: 8
-            Item { implicitWidth: 7 }
-            Icon { implicitWidth: 16; implicitHeight: 16; key: row.iconKey; color: Theme.textPrimary }
+            Item { implicitWidth: window.rowInset - 8 }
+            Icon { objectName: "rowIcon"; implicitWidth: 16; implicitHeight: 16; key: row.iconKey; color: Theme.textPrimary }
             Label {
                 Layout.fillWidth: true
                 text: row.text
@@ -261,10 +266,10 @@ ApplicationWindow {
             // Network routing: the switch follows the state the accelerator reports.
             RowLayout {
                 Layout.fillWidth: true
-                Layout.leftMargin: 7
+                Layout.leftMargin: window.rowInset
                 Layout.rightMargin: 9
                 spacing: 8
-                Icon { implicitWidth: 16; implicitHeight: 16; key: "globe"; color: Theme.textPrimary }
+                Icon { objectName: "routingIcon"; implicitWidth: 16; implicitHeight: 16; key: "globe"; color: Theme.textPrimary }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
@@ -283,7 +288,7 @@ ApplicationWindow {
             GridLayout {
                 objectName: "sessionMetrics"
                 Layout.fillWidth: true
-                Layout.leftMargin: 31
+                Layout.leftMargin: window.rowTextInset
                 Layout.rightMargin: 9
                 visible: window.model.hasAccelerationSession
                 columns: 2
@@ -312,7 +317,7 @@ ApplicationWindow {
             Caption {
                 objectName: "noActiveProjects"
                 Layout.fillWidth: true
-                Layout.leftMargin: 7
+                Layout.leftMargin: window.rowTextInset
                 Layout.rightMargin: 7
                 Layout.topMargin: 3
                 Layout.bottomMargin: 3
@@ -330,8 +335,8 @@ ApplicationWindow {
                 model: window.model.accelerationProjects
                 delegate: Caption {
                     required property string modelData
-                    width: ListView.view.width - 37
-                    x: 29
+                    width: ListView.view.width - window.rowTextInset - 8
+                    x: window.rowTextInset
                     topPadding: 3
                     bottomPadding: 3
                     text: modelData

@@ -210,6 +210,70 @@ TEST(MainWindowTest, TheSelectedTabFollowsThePageAndStaysUnderThePlaceholder)
     }
 }
 
+TEST(MainWindowTest, AtTheSmallestWindowThePaneShowsWholeTabsAndTheSelectedOneAmongThem)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    window->resize(528, 508);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::vector<PluginMenuTabs> plugins;
+    for (const char* name : {"Routing", "Games", "Accounts", "Library", "Codes"}) {
+        const QString id = QString::fromLatin1(name);
+        plugins.push_back({id, [id] {
+                               auto tab = std::make_shared<MenuTabItemViewModel>(id, id);
+                               tab->SetPageType(id + QStringLiteral("Page"));
+                               return MenuTabList{tab};
+                           }});
+    }
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), plugins, nullptr));
+    // A page whose tab lies beyond the first tabs is open at start.
+    navigation.Navigate(QStringLiteral("LibraryPage"));
+    controller.SetStartupDone();
+    QQuickItem* scroller = FindItem(window, QStringLiteral("menuTabScroller"));
+    QQuickItem* library = FindItem(window, QStringLiteral("tab:Library-Library"));
+    ASSERT_TRUE(scroller && library);
+    QQuickItem* footer = FindItem(window, QStringLiteral("footerTabs"));
+    ASSERT_NE(footer, nullptr);
+    // The pane lays out its columns on the next polish.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window->height() == 508 && library->property("selected").toBool() && footer->height() > 0 &&
+               library->y() > 0;
+    }));
+    // Every tab in the view is whole: none is cut by the view's edges.
+    const auto checkWholeTabs = [&] {
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        for (QQuickItem* tab : FindItem(window, QStringLiteral("menuTabs"))->childItems()) {
+            if (!tab->objectName().startsWith(QStringLiteral("tab:"))) {
+                continue;
+            }
+            const QRectF shown = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())).intersected(view);
+            EXPECT_TRUE(shown.isEmpty() || shown.height() >= tab->height() - 0.5)
+                << tab->objectName().toStdString() << " shows " << shown.height() << " of " << tab->height();
+        }
+    };
+    const auto inView = [&](QQuickItem* tab) {
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        return view.contains(tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inView(library); }));
+    checkWholeTabs();
+    // A wheel notch or the arrow leaves the view on a tab's edge again.
+    QQuickItem* up = FindItem(window, QStringLiteral("navScrollUp"));
+    ASSERT_NE(up, nullptr);
+    ASSERT_TRUE(up->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      up->mapToScene(QPointF(up->width() / 2, up->height() / 2)).toPoint());
+    checkWholeTabs();
+    // Choosing another page scrolls its tab into view.
+    navigation.Navigate(QStringLiteral("CodesPage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inView(FindItem(window, QStringLiteral("tab:Codes-Codes"))); }));
+    checkWholeTabs();
+}
+
 TEST(MainWindowTest, APluginPageShowsItsViewWithItsViewModelFromItsTab)
 {
     QTemporaryDir dir;

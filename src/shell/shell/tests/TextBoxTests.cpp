@@ -216,6 +216,28 @@ TEST(TextBoxTest, TheSearchBoxClearsAsAnEditAndItsMarkTakesNoClick)
     EXPECT_TRUE(search->hasActiveFocus());
 }
 
+TEST(TextBoxTest, TheSearchBoxPlaceholderEndsWellBeforeTheMarkAndReadsWholeAtItsOwnWidth)
+{
+    BoxHost host("SearchBox { placeholderText: \"Search by name, app ID or pinyin\" }");
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* box = host.Item.get();
+    QQuickItem* mark = host.Find("searchMark");
+    ASSERT_NE(mark, nullptr);
+    QQuickItem* placeholder = nullptr;
+    for (QQuickItem* child : box->childItems()) {
+        if (child->property("text").toString() == box->property("placeholderText").toString()) {
+            placeholder = child;
+        }
+    }
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() > 0 && placeholder->width() > 0; }));
+    EXPECT_FALSE(placeholder->property("truncated").toBool());
+    const qreal textEnd = placeholder->mapToItem(box, QPointF(placeholder->property("contentWidth").toReal(), 0)).x();
+    // The glyph is 14 wide, centred in the mark.
+    const qreal glyphStart = mark->mapToItem(box, QPointF((mark->width() - 14) / 2, 0)).x();
+    EXPECT_GE(glyphStart - textEnd, 12) << textEnd << " " << glyphStart;
+}
+
 TEST(TextBoxTest, TheNumericUpDownStepsAndHoldsATypedNumberToItsRange)
 {
     BoxHost host(

@@ -107,6 +107,36 @@ TEST(TrayPanelWindowTest, APanelFedAfterItsWindowOpensCentred)
     panel.ViewModel().Dispose();
 }
 
+TEST(TrayPanelWindowTest, TheRoutingRowAndTheMenuRowsShareOneIconColumn)
+{
+    PanelFixture fixture;
+    auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    auto session = std::make_shared<TrayAccelerationSession>();
+    accelerator->SessionProvider = [session] { return session; };
+    viewModel->SetAccelerator(accelerator, TrayToggleState::On);
+    const auto panel = fixture.Open(std::nullopt, std::move(viewModel));
+    ASSERT_NE(panel->Window(), nullptr);
+    QQuickItem* root = panel->Window()->contentItem();
+    const auto iconX = [root](const QString& owner) -> qreal {
+        QQuickItem* scope = owner.isEmpty() ? root : FindNamedItem(root, owner);
+        QQuickItem* icon = scope != nullptr ? FindNamedItem(scope, owner.isEmpty() ? QStringLiteral("routingIcon")
+                                                                                   : QStringLiteral("rowIcon"))
+                                            : nullptr;
+        return icon != nullptr ? icon->mapToScene(QPointF()).x() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return iconX({}) > 0; }));
+    for (const QString row :
+         {QStringLiteral("projectsDisclosure"), QStringLiteral("mainPanelButton"), QStringLiteral("exitButton")}) {
+        EXPECT_EQ(iconX({}), iconX(row)) << row.toStdString();
+    }
+    QQuickItem* metrics = FindNamedItem(root, QStringLiteral("sessionMetrics"));
+    QQuickItem* status = FindNamedItem(root, QStringLiteral("accelerationStatus"));
+    ASSERT_TRUE(metrics != nullptr && status != nullptr);
+    EXPECT_EQ(metrics->mapToScene(QPointF()).x(), status->mapToScene(QPointF()).x());
+    panel->ViewModel().Dispose();
+}
+
 TEST(TrayPanelWindowTest, EscapeTheMainPanelAndQuitEndThePanel)
 {
     PanelFixture fixture;

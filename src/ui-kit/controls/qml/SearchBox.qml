@@ -10,9 +10,12 @@ import Lumora.Controls
 TextField {
     id: box
     placeholderText: Texts.text("Search")
-    // The text may run up to the mark, whose glyph keeps its own blank around it: a placeholder
-    // reads whole in a box as narrow as the smallest window's.
-    rightPadding: 2 + searchButtons.width
+    // The text ends a clear gap before the mark's glyph, so that it never seems to run under
+    // it; the box's implicit width holds the whole placeholder with that gap.
+    rightPadding: 8 + searchButtons.width
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            Math.ceil(placeholderMetrics.advanceWidth) + 1 + leftPadding + rightPadding)
+    TextMetrics { id: placeholderMetrics; font: box.font; text: box.placeholderText }
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholderText
 
