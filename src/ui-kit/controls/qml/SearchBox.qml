@@ -11,10 +11,13 @@ TextField {
     id: box
     placeholderText: Texts.text("Search")
     // The text ends a clear gap before the mark's glyph, so that it never seems to run under
-    // it; the box's implicit width holds the whole placeholder with that gap.
-    rightPadding: 8 + searchButtons.width
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            Math.ceil(placeholderMetrics.advanceWidth) + 1 + leftPadding + rightPadding)
+    // it; the box's implicit width holds the whole placeholder with that gap. A box held too
+    // narrow for that (the smallest window's) lets the text run nearer the mark, where that
+    // still shows the placeholder whole.
+    readonly property real placeholderWithGap: Math.ceil(placeholderMetrics.advanceWidth) + 1 + leftPadding
+                                               + searchButtons.width + 8
+    rightPadding: searchButtons.width + (width >= placeholderWithGap ? 8 : 2)
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, placeholderWithGap)
     TextMetrics { id: placeholderMetrics; font: box.font; text: box.placeholderText }
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholderText
