@@ -3,7 +3,7 @@
 content, titled as a person reads it."""
 
 from harness import wait_until
-from shell import RAW_ID, open_page, shell, started
+from shell import RAW_ID, click_tab, open_page, shell, started
 
 
 def check_page(run, window, picture, page=None, title=None):
@@ -46,5 +46,5 @@ def test_every_home_feature_button_opens_its_page(lumora):
         wait_until(lambda: shell(lumora, window, "currentPage") != "HomePage", what=f"{name} to open a page")
         page = shell(lumora, window, "currentPage")
         check_page(lumora, window, f"home-{name.replace(' ', '-')}", page=page)
-        lumora.click(home)
-        open_page(lumora, window, page="HomePage")
+        # The open page's tab is brought into sight, which may scroll the Home tab out of it.
+        click_tab(lumora, window, home["text"])

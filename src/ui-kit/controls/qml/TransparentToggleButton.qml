@@ -48,6 +48,8 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
         }
         Text {
+            // A caption is shown as it is: some come from other people (a trade's buttons).
+            textFormat: Text.PlainText
             visible: button.text.length > 0
             text: button.text
             font: button.font
