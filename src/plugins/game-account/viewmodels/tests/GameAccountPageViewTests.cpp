@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace GameAccountPageTest;
@@ -75,7 +77,9 @@ TEST(GameAccountPageView, TheUnsavedAccountQuestionKeepsItsWordsWholeAtEveryWidt
     EXPECT_EQ(LumoraTest::WidthThatBreaksWord(question, QStringLiteral("保存"), font), 0);
 }
 
-TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge)
+// The page with one Steam account, shown in `window` of `size`: the first card's menu button once
+// it is shown, or none.
+QQuickItem* ShowOneAccount(QQuickView& window, QSize size, std::unique_ptr<GameAccountPageViewModel>& model)
 {
     auto backend = std::make_shared<FakeBackend>();
     backend->Accounts[QStringLiteral("Steam")] = {{QStringLiteral("76561198000000001"),
@@ -88,18 +92,27 @@ TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge
                                                    {}}};
     GameAccountPageViewModel::Options options;
     options.Backend = backend;
-    GameAccountPageViewModel model(std::move(options));
-    QQuickView window;
-    ASSERT_TRUE(LumoraTest::ShowQuickView(
-        window, QSize(1100, 720), QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
-    // The first card's menu, opened as a click opens it (in the window's overlay).
+    model = std::make_unique<GameAccountPageViewModel>(std::move(options));
+    if (!LumoraTest::ShowQuickView(
+            window, size, QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml")),
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))}}))
+        return nullptr;
     QQuickItem* menuButton = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
+    WaitUntil([&] {
         const auto found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("accountMenuButton"));
         menuButton = found.empty() ? nullptr : found.front();
         return menuButton && menuButton->isVisible();
-    }));
+    });
+    return menuButton && menuButton->isVisible() ? menuButton : nullptr;
+}
+
+TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge)
+{
+    std::unique_ptr<GameAccountPageViewModel> model;
+    QQuickView window;
+    QQuickItem* menuButton = ShowOneAccount(window, QSize(1100, 720), model);
+    ASSERT_NE(menuButton, nullptr);
+    // The first card's menu, opened as a click opens it (in the window's overlay).
     QTest::mouseClick(&window, Qt::LeftButton, {},
                       menuButton->mapToScene({menuButton->width() / 2, menuButton->height() / 2}).toPoint());
     for (const char* name : {"signInAsMenuItem", "copyMenuItem", "linkMenuItem"}) {
@@ -121,28 +134,10 @@ TEST(GameAccountPageView, EntriesThatOpenAnotherMenuShowTheirArrowAtTheRightEdge
 // program's flyouts keep to the window's edges.
 TEST(GameAccountPageView, TheAccountMenuKeepsAGapToTheWindowsBottomEdge)
 {
-    auto backend = std::make_shared<FakeBackend>();
-    backend->Accounts[QStringLiteral("Steam")] = {{QStringLiteral("76561198000000001"),
-                                                   QStringLiteral("nightowl_42"),
-                                                   QStringLiteral("Night Owl"),
-                                                   {},
-                                                   {},
-                                                   false,
-                                                   false,
-                                                   {}}};
-    GameAccountPageViewModel::Options options;
-    options.Backend = backend;
-    GameAccountPageViewModel model(std::move(options));
+    std::unique_ptr<GameAccountPageViewModel> model;
     QQuickView window;
-    ASSERT_TRUE(LumoraTest::ShowQuickView(
-        window, QSize(900, 900), QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml")),
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
-    QQuickItem* menuButton = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("accountMenuButton"));
-        menuButton = found.empty() ? nullptr : found.front();
-        return menuButton && menuButton->isVisible();
-    }));
+    QQuickItem* menuButton = ShowOneAccount(window, QSize(900, 900), model);
+    ASSERT_NE(menuButton, nullptr);
     const QPoint click = menuButton->mapToScene({menuButton->width() / 2, menuButton->height() / 2}).toPoint();
     // The menu's own item (the one the window's overlay holds), once a click has opened it.
     const auto openMenu = [&]() -> QQuickItem* {

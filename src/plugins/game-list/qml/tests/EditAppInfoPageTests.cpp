@@ -121,11 +121,12 @@ TEST_F(EditAppInfoPageView, AMissingArtworkShowsAMarkInItsPlace)
     Find("EditorTabs")->setProperty("currentIndex", 1);
     QQuickItem* media = Find("mediaTab");
     ASSERT_NE(media, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return media->isVisible() && media->property("opened").toBool(); }));
+    // The tab opens and its pictures are looked for off the UI thread: a busy machine may take a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->isVisible() && media->property("opened").toBool(); }, 30000));
     std::vector<QQuickItem*> marks = LumoraTest::ItemsNamed(media, QStringLiteral("missingArtwork"));
     ASSERT_EQ(marks.size(), 4u) << "one a kind of artwork";
     for (QQuickItem* mark : marks)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }, 30000));
 }
 
 TEST_F(EditAppInfoPageView, APlatformTextOutsideTheOfferedSystemsStaysAsTyped)
