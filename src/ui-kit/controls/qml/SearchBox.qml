@@ -13,7 +13,8 @@ TextField {
     // The text ends a clear gap before the mark's glyph, so that it never seems to run under
     // it; the box's implicit width holds the whole placeholder with that gap. A box held too
     // narrow for that (the smallest window's) lets the text run nearer the mark, where that
-    // still shows the placeholder whole.
+    // still shows the placeholder whole. `placeholderWithGap` is the width that shows it whole with
+    // the gap: a layout that places the box beside other items can take it from here.
     readonly property real placeholderWithGap: Math.ceil(placeholderMetrics.advanceWidth) + 1 + leftPadding
                                                + searchButtons.width + 8
     rightPadding: searchButtons.width + (width >= placeholderWithGap ? 8 : 2)

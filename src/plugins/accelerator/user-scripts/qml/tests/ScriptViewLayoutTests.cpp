@@ -329,7 +329,7 @@ TEST_F(ScriptViewLayoutTest, ThePageKeepsItsHeaderActionsAndTheWholeSearchPlaceh
             ASSERT_EQ(placeholders.size(), 1u);
             EXPECT_FALSE(placeholders.front()->property("truncated").toBool())
                 << qPrintable(placeholders.front()->property("text").toString()) << " in " << box->width() << " of "
-                << box->property("placeholderRoom").toReal();
+                << box->property("placeholderWithGap").toReal();
         }
     }
     root.reset();

@@ -138,7 +138,7 @@ ScriptPalette {
                 implicitHeight: toolbarColumn.implicitHeight + 16
                 // The filter tabs go below the search box where, beside them, the box could not
                 // show its whole placeholder.
-                readonly property bool narrow: innerWidth < searchBox.placeholderRoom + 10 + filterTabs.implicitWidth
+                readonly property bool narrow: innerWidth < searchBox.placeholderWithGap + 10 + filterTabs.implicitWidth
                 ColumnLayout {
                     id: toolbarColumn
                     width: parent.width
@@ -187,9 +187,6 @@ ScriptPalette {
                             id: searchBox
                             objectName: "searchBox"
                             Layout.fillWidth: true
-                            // The width that shows the placeholder whole.
-                            readonly property real placeholderRoom: Math.ceil(placeholderMetrics.advanceWidth) + leftPadding + rightPadding
-                            TextMetrics { id: placeholderMetrics; font: searchBox.font; text: searchBox.placeholderText }
                             placeholderText: root.page.text("Script_SearchPlaceholder")
                             text: root.page.searchText
                             // The list follows the search once typing pauses for a quarter second.

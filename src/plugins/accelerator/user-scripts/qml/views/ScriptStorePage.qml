@@ -37,10 +37,8 @@ ScriptPalette {
             GridLayout {
                 id: searchRow
                 objectName: "storeSearchRow"
-                // The box's text room beside its padding and search mark.
-                readonly property real hintWidth: Math.ceil(hint.advanceWidth) + storeSearch.leftPadding + storeSearch.rightPadding + 2
                 Layout.fillWidth: true
-                columns: hintWidth + columnSpacing + storeTabs.implicitWidth <= width ? 2 : 1
+                columns: storeSearch.placeholderWithGap + columnSpacing + storeTabs.implicitWidth <= width ? 2 : 1
                 columnSpacing: 10
                 rowSpacing: 6
                 SearchBox {
@@ -50,7 +48,6 @@ ScriptPalette {
                     placeholderText: root.store.text("Script_SearchPlaceholder")
                     text: root.store.searchText
                     onTextEdited: root.store.searchText = text
-                    TextMetrics { id: hint; font: storeSearch.font; text: storeSearch.placeholderText }
                 }
                 FilterTabs {
                     id: storeTabs
