@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTest>
@@ -54,6 +55,12 @@ inline QQuickItem* ItemNamed(QQuickItem* root, const QString& name)
         }
     }
     return nullptr;
+}
+
+// The item's own rectangle in scene coordinates.
+inline QRectF SceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 // Loads `source` (from the program's resources) into `view` at `size` with its root's initial

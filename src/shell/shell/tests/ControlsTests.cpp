@@ -249,11 +249,6 @@ TEST(ControlsTest, InfoBoxAndTabView)
     EXPECT_EQ(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
 }
 
-QRectF SceneRect(QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 TEST(ControlsTest, TheStepperPutsCirclesLabelsAndLineByItsDock)
 {
     struct Case {
@@ -278,8 +273,8 @@ TEST(ControlsTest, TheStepperPutsCirclesLabelsAndLineByItsDock)
         QQuickItem* circle = FindControlItem(first, QStringLiteral("stepCircle"));
         QQuickItem* label = FindControlItem(first, QStringLiteral("stepLabel"));
         ASSERT_TRUE(circle && label);
-        const QRectF box = SceneRect(circle);
-        const QRectF text = SceneRect(label);
+        const QRectF box = LumoraTest::SceneRect(circle);
+        const QRectF text = LumoraTest::SceneRect(label);
         EXPECT_EQ(box.height(), 24);
         EXPECT_GE(box.width(), 24);
         EXPECT_EQ(FindControlItem(circle, QStringLiteral("stepNumber"))->property("text").toString(),
@@ -290,8 +285,8 @@ TEST(ControlsTest, TheStepperPutsCirclesLabelsAndLineByItsDock)
         EXPECT_EQ(c.LabelLeft, text.right() <= box.left());
         // Equal cells, and the line from the first circle's centre to the last one's, 10 from
         // the circles' edge of the stepper.
-        const QRectF bar = SceneRect(line);
-        const QRectF lastBox = SceneRect(FindControlItem(last, QStringLiteral("stepCircle")));
+        const QRectF bar = LumoraTest::SceneRect(line);
+        const QRectF lastBox = LumoraTest::SceneRect(FindControlItem(last, QStringLiteral("stepCircle")));
         const bool vertical = c.LabelRight || c.LabelLeft;
         EXPECT_EQ(vertical ? first->height() : first->width(), vertical ? last->height() : last->width());
         if (vertical) {
@@ -564,7 +559,7 @@ TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNa
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->property("contentX").toDouble() > 0; }));
     EXPECT_TRUE(back->isEnabled());
     QQuickItem* add = FindControlItem(host.Item.get(), QStringLiteral("addTab"));
-    EXPECT_LE(SceneRect(add).right(), 200);
+    EXPECT_LE(LumoraTest::SceneRect(add).right(), 200);
 
     // The buttons reach the real ends: forward until it switches off shows the whole last tab,
     // back until it switches off the whole first one.
@@ -577,14 +572,15 @@ TEST(ControlsTest, TheDocumentTabViewAsksToChooseCloseAndAddTabsAndScrollsWhenNa
         return !button->isEnabled();
     };
     ASSERT_TRUE(pressUntilOff(forward));
-    const QRectF shown = SceneRect(strip);
+    const QRectF shown = LumoraTest::SceneRect(strip);
     QQuickItem* last = FindControlItem(host.Item.get(), QStringLiteral("documentTab2"));
-    EXPECT_LE(SceneRect(last).right(), shown.right() + 0.5);
-    EXPECT_GE(SceneRect(last).left(), shown.left() - 0.5);
+    EXPECT_LE(LumoraTest::SceneRect(last).right(), shown.right() + 0.5);
+    EXPECT_GE(LumoraTest::SceneRect(last).left(), shown.left() - 0.5);
     EXPECT_TRUE(back->isEnabled());
     ASSERT_TRUE(pressUntilOff(back));
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip->property("contentX").toDouble() == 0; }));
-    EXPECT_GE(SceneRect(FindControlItem(host.Item.get(), QStringLiteral("documentTab0"))).left(), shown.left() - 0.5);
+    EXPECT_GE(LumoraTest::SceneRect(FindControlItem(host.Item.get(), QStringLiteral("documentTab0"))).left(),
+              shown.left() - 0.5);
     EXPECT_TRUE(forward->isEnabled());
 }
 

@@ -53,11 +53,6 @@ TEST(TradePageView, TheToolbarsItemsShareTheirMiddle)
     EXPECT_NEAR(middle("pendingCount"), middle("refreshButton"), 1);
 }
 
-QRectF SceneRect(const QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 QQuickItem* OnlyItem(QQuickItem* root, const char* name)
 {
     const auto found = LumoraTest::ItemsNamed(root, QString::fromLatin1(name));
@@ -84,10 +79,10 @@ TEST(TradePageView, TheSignInChoicesLineUpWithTheCheckBoxAndFields)
     QQuickItem* box = remember ? OnlyItem(remember, "checkBoxBox") : nullptr;
     QQuickItem* field = OnlyItem(root, "userName");
     ASSERT_TRUE(box && field);
-    const QRectF first = SceneRect(circles.front());
-    EXPECT_NEAR(first.left(), SceneRect(box).left(), 0.5);
-    EXPECT_NEAR(first.left(), SceneRect(field).left(), 0.5);
-    EXPECT_EQ(first.width(), SceneRect(box).width());
+    const QRectF first = LumoraTest::SceneRect(circles.front());
+    EXPECT_NEAR(first.left(), LumoraTest::SceneRect(box).left(), 0.5);
+    EXPECT_NEAR(first.left(), LumoraTest::SceneRect(field).left(), 0.5);
+    EXPECT_EQ(first.width(), LumoraTest::SceneRect(box).width());
     // The chosen one is the web sign-in; choosing the app one moves the dot there.
     const auto dots = LumoraTest::ItemsNamed(root, QStringLiteral("radioButtonDot"));
     ASSERT_EQ(dots.size(), 2U);
@@ -117,7 +112,7 @@ TEST(QrSignInView, TheButtonsBesideTheFieldsAreAsTallAsTheyAreAndAllHaveRoomBesi
     QQuickItem* useLink = OnlyItem(root, "useLink");
     ASSERT_TRUE(link && useLink);
     EXPECT_EQ(useLink->height(), link->height());
-    EXPECT_NEAR(SceneRect(useLink).center().y(), SceneRect(link).center().y(), 0.5);
+    EXPECT_NEAR(LumoraTest::SceneRect(useLink).center().y(), LumoraTest::SceneRect(link).center().y(), 0.5);
     // Every button of the page keeps the same room on each side of its text, the widest too.
     std::vector<QQuickItem*> buttons;
     const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {

@@ -26,11 +26,6 @@ using Veyra::Zentrix::Client::SteamConnectService;
 
 namespace {
 
-QRectF SceneRect(const QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 class IdlePageView : public ViewModelFixture
 {
 protected:
@@ -83,8 +78,8 @@ protected:
                 QQuickItem* actions = LumoraTest::ItemNamed(item, QStringLiteral("optionsRegion"));
                 if (title && actions && title->height() > 0) {
                     firstTitleSize = title->property("font").value<QFont>().pixelSize();
-                    firstTitle = SceneRect(title);
-                    firstActions = SceneRect(actions);
+                    firstTitle = LumoraTest::SceneRect(title);
+                    firstActions = LumoraTest::SceneRect(actions);
                 }
             }
         });
@@ -148,16 +143,16 @@ TEST_F(IdlePageView, TheHeaderHoldsStillWhileTheWaitlistStartsAndPauses)
         ASSERT_TRUE(title && actions);
         Settle();
         EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), c.titleSize);
-        const QRectF titleAtRest = SceneRect(title);
-        const QRectF actionsAtRest = SceneRect(actions);
+        const QRectF titleAtRest = LumoraTest::SceneRect(title);
+        const QRectF actionsAtRest = LumoraTest::SceneRect(actions);
         for (const bool running : {true, false}) {
             SCOPED_TRACE(running ? "running" : "paused");
             ViewModel()->RunOrStopAll();
             ASSERT_EQ(ViewModel()->RunState(), running);
             Settle();
-            EXPECT_EQ(SceneRect(title), titleAtRest);
-            EXPECT_EQ(SceneRect(actions).y(), actionsAtRest.y());
-            EXPECT_EQ(SceneRect(actions).height(), actionsAtRest.height());
+            EXPECT_EQ(LumoraTest::SceneRect(title), titleAtRest);
+            EXPECT_EQ(LumoraTest::SceneRect(actions).y(), actionsAtRest.y());
+            EXPECT_EQ(LumoraTest::SceneRect(actions).height(), actionsAtRest.height());
         }
     }
 }
@@ -177,9 +172,10 @@ TEST_F(IdlePageView, TheHeaderIsInPlaceFromItsFirstFrame)
         QQuickItem* actions = Find("optionsRegion");
         ASSERT_TRUE(title && actions);
         EXPECT_EQ(drawnSize, title->property("font").value<QFont>().pixelSize());
-        EXPECT_EQ(drawnTitle, SceneRect(title));
-        EXPECT_EQ(drawnActions, SceneRect(actions));
-        EXPECT_TRUE(SceneRect(page).contains(SceneRect(actions))) << "the actions run past the page";
+        EXPECT_EQ(drawnTitle, LumoraTest::SceneRect(title));
+        EXPECT_EQ(drawnActions, LumoraTest::SceneRect(actions));
+        EXPECT_TRUE(LumoraTest::SceneRect(page).contains(LumoraTest::SceneRect(actions)))
+            << "the actions run past the page";
     }
 }
 
@@ -242,13 +238,14 @@ TEST_F(IdlePageView, ALongGameNameReadsWholeOnItsTile)
         EXPECT_EQ(cut->property("lineCount").toInt(), 2) << "cut only after two lines";
         // The two lines stay inside the tile, above nothing else of it.
         QQuickItem* tile = whole->parentItem()->parentItem()->parentItem();
-        EXPECT_TRUE(SceneRect(tile).contains(SceneRect(whole)));
-        EXPECT_LE(SceneRect(whole).y() + whole->property("contentHeight").toReal(), SceneRect(tile).bottom());
+        EXPECT_TRUE(LumoraTest::SceneRect(tile).contains(LumoraTest::SceneRect(whole)));
+        EXPECT_LE(LumoraTest::SceneRect(whole).y() + whole->property("contentHeight").toReal(),
+                  LumoraTest::SceneRect(tile).bottom());
 
         auto* tip = cut->findChild<QObject*>(QStringLiteral("idleNameTip"));
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(tip->property("text").toString(), longest);
-        QTest::mouseMove(&window, SceneRect(cut).center().toPoint());
+        QTest::mouseMove(&window, LumoraTest::SceneRect(cut).center().toPoint());
         EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }))
             << "the pointer on the cut name shows it whole";
         EXPECT_FALSE(whole->findChild<QObject*>(QStringLiteral("idleNameTip"))->property("visible").toBool());
@@ -269,8 +266,10 @@ TEST_F(IdlePageView, TheAutomaticStartSwitchReadsWholeAndSwitches)
                   QStringLiteral("Enable Idle Play Mode for waitlisted games upon launching Zentra Dadodev"));
         EXPECT_FALSE(text->property("truncated").toBool());
         EXPECT_LE(text->property("contentWidth").toReal() + text->property("leftPadding").toReal(), text->width() + 1);
-        EXPECT_TRUE(SceneRect(page).contains(SceneRect(box))) << "the switch runs past the page";
-        EXPECT_LE(SceneRect(text).y() + text->property("contentHeight").toReal(), SceneRect(box).bottom() + 1);
+        EXPECT_TRUE(LumoraTest::SceneRect(page).contains(LumoraTest::SceneRect(box)))
+            << "the switch runs past the page";
+        EXPECT_LE(LumoraTest::SceneRect(text).y() + text->property("contentHeight").toReal(),
+                  LumoraTest::SceneRect(box).bottom() + 1);
 
         const bool before = GameLibrarySettings::IsAutoAFKApps().Value();
         const QPointF centre = box->mapToScene(QPointF(12, box->height() / 2));
@@ -311,8 +310,8 @@ TEST_F(IdlePageView, TheTilesButtonsLineUpAndTheIdKeepsClearOfThem)
                     status = s;
             ASSERT_NE(status, nullptr);
             EXPECT_FALSE(status->property("truncated").toBool()) << qPrintable(status->property("text").toString());
-            const qreal textRight = SceneRect(status).x() + status->property("contentWidth").toReal();
-            EXPECT_LE(textRight + 4, SceneRect(buttons[i]).x())
+            const qreal textRight = LumoraTest::SceneRect(status).x() + status->property("contentWidth").toReal();
+            EXPECT_LE(textRight + 4, LumoraTest::SceneRect(buttons[i]).x())
                 << qPrintable(status->property("text").toString()) << " runs against the button";
         }
     }

@@ -50,11 +50,6 @@ bool HoldsText(const QObject* object, const QString& text)
     return false;
 }
 
-QRectF SceneRect(const QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 class NarrowLibrary : public ViewModelFixture
 {
 protected:
@@ -127,14 +122,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return content->isVisible() && content->width() > 0; }));
         QCoreApplication::processEvents();
         const QRectF inside(QPointF(0, 0), QSizeF(window.size()));
-        EXPECT_TRUE(inside.contains(SceneRect(content))) << "the dialog is not inside the window";
+        EXPECT_TRUE(inside.contains(LumoraTest::SceneRect(content))) << "the dialog is not inside the window";
         for (const char* name : {"dialogAccept", "dialogReject"}) {
             QQuickItem* button = LumoraTest::ItemNamed(content, QString::fromLatin1(name));
             ASSERT_NE(button, nullptr) << name;
             if (!button->isVisible())
                 continue;
             EXPECT_GT(button->width(), 0) << name;
-            EXPECT_TRUE(inside.contains(SceneRect(button))) << name << " is not inside the window";
+            EXPECT_TRUE(inside.contains(LumoraTest::SceneRect(button))) << name << " is not inside the window";
         }
         const QQuickItem* wide = LumoraTest::PastTheEdges(content, content);
         EXPECT_EQ(wide, nullptr) << (wide ? wide->metaObject()->className() : "") << " "
@@ -158,15 +153,16 @@ TEST_F(NarrowLibrary, TheTabStripStaysInsideTheFrameWithTheChosenTabInView)
         ASSERT_NO_FATAL_FAILURE(Show("MainFramePage.qml", QSize(width, kMinimumFrame.height())));
         QQuickItem* strip = Find("sectionTabs");
         ASSERT_NE(strip, nullptr);
-        const QRectF frame = SceneRect(page.get());
+        const QRectF frame = LumoraTest::SceneRect(page.get());
         for (int tab = 4; tab >= 0; --tab) {
             page->setProperty("currentIndex", tab);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(frame.contains(SceneRect(strip))) << "the strip is wider than the frame";
+            EXPECT_TRUE(frame.contains(LumoraTest::SceneRect(strip))) << "the strip is wider than the frame";
             QQuickItem* chosen = LumoraTest::ItemNamed(strip, QStringLiteral("segment%1").arg(tab));
             ASSERT_NE(chosen, nullptr);
             EXPECT_GT(chosen->width(), 0);
-            EXPECT_TRUE(SceneRect(strip).contains(SceneRect(chosen))) << "tab " << tab << " is out of view";
+            EXPECT_TRUE(LumoraTest::SceneRect(strip).contains(LumoraTest::SceneRect(chosen)))
+                << "tab " << tab << " is out of view";
         }
     }
 }
@@ -241,14 +237,15 @@ TEST_F(NarrowLibrary, ADetailedCardAtItsNarrowestHoldsAllItsBadges)
     ASSERT_NE(badges, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return badges->isVisible() && badges->height() > 0; }));
     QCoreApplication::processEvents();
-    const QRectF card = SceneRect(page.get());
+    const QRectF card = LumoraTest::SceneRect(page.get());
     int shown = 0;
     for (const QQuickItem* badge : badges->childItems()) {
         if (!badge->isVisible())
             continue;
         ++shown;
-        EXPECT_TRUE(card.contains(SceneRect(badge)))
-            << "a badge is cut off: " << SceneRect(badge).y() << "+" << badge->height() << " in " << card.height();
+        EXPECT_TRUE(card.contains(LumoraTest::SceneRect(badge)))
+            << "a badge is cut off: " << LumoraTest::SceneRect(badge).y() << "+" << badge->height() << " in "
+            << card.height();
     }
     EXPECT_EQ(shown, 5);
 }
@@ -283,13 +280,13 @@ TEST_F(NarrowLibrary, AGridCoversNameWrapsOnceAndShowsWholeUnderThePointerWhenCu
         // Its lines inside the caption, clear of the button.
         QQuickItem* caption = Find("gridCaption");
         ASSERT_NE(caption, nullptr);
-        QRectF drawn = SceneRect(name);
+        QRectF drawn = LumoraTest::SceneRect(name);
         drawn.setHeight(name->property("contentHeight").toReal());
-        drawn.moveTop(SceneRect(name).top() + (name->height() - drawn.height()) / 2);
-        EXPECT_TRUE(SceneRect(caption).contains(drawn)) << "the name runs out of its caption";
+        drawn.moveTop(LumoraTest::SceneRect(name).top() + (name->height() - drawn.height()) / 2);
+        EXPECT_TRUE(LumoraTest::SceneRect(caption).contains(drawn)) << "the name runs out of its caption";
         auto* tip = name->findChild<QObject*>(QStringLiteral("gridNameTip"));
         ASSERT_NE(tip, nullptr);
-        QTest::mouseMove(&window, SceneRect(name).center().toPoint());
+        QTest::mouseMove(&window, LumoraTest::SceneRect(name).center().toPoint());
         if (c.cut) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }));
             EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.name));
@@ -376,8 +373,8 @@ TEST_F(NarrowLibrary, TheLibraryFiltersLineUp)
         for (size_t i = 0; i < controls.size(); ++i) {
             ASSERT_NE(controls[i], nullptr);
             for (size_t j = 0; j < i; ++j) {
-                const QRectF a = SceneRect(controls[i]);
-                const QRectF b = SceneRect(controls[j]);
+                const QRectF a = LumoraTest::SceneRect(controls[i]);
+                const QRectF b = LumoraTest::SceneRect(controls[j]);
                 if (a.bottom() <= b.top() || b.bottom() <= a.top())
                     continue; // on another line
                 EXPECT_NEAR(a.center().y(), b.center().y(), 0.5)
@@ -388,11 +385,12 @@ TEST_F(NarrowLibrary, TheLibraryFiltersLineUp)
         QQuickItem* arrow = Find("typeFilterArrow");
         ASSERT_NE(arrow, nullptr);
         EXPECT_TRUE(arrow->isVisible());
-        EXPECT_TRUE(SceneRect(types).contains(SceneRect(arrow)));
+        EXPECT_TRUE(LumoraTest::SceneRect(types).contains(LumoraTest::SceneRect(arrow)));
         QQuickItem* text = Find("typeFilterText");
         ASSERT_NE(text, nullptr);
         EXPECT_FALSE(text->property("truncated").toBool());
-        EXPECT_LE(SceneRect(text).x() + text->property("contentWidth").toReal() + 4, SceneRect(arrow).x())
+        EXPECT_LE(LumoraTest::SceneRect(text).x() + text->property("contentWidth").toReal() + 4,
+                  LumoraTest::SceneRect(arrow).x())
             << "the chosen types run into the arrow";
     }
 }
@@ -430,7 +428,7 @@ TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilte
                 << qPrintable(hint) << " is cut in " << hintText->width() << " of " << search->width();
             QQuickItem* filters = Find("filterRow");
             ASSERT_NE(filters, nullptr);
-            EXPECT_NEAR(SceneRect(row).right(), SceneRect(filters).right(), 1.0)
+            EXPECT_NEAR(LumoraTest::SceneRect(row).right(), LumoraTest::SceneRect(filters).right(), 1.0)
                 << "the row ends apart from the filters";
             // The summary's parts are set apart alike, as the rows' are.
             const QString summary = page->property("description").toString();
@@ -443,9 +441,11 @@ TEST_F(NarrowLibrary, TheEditedAppsSearchHintReadsWholeAndTheRowsEndWithTheFilte
             ASSERT_TRUE(filter && sort);
             EXPECT_EQ(filter->height(), search->height());
             EXPECT_EQ(sort->height(), search->height());
-            if (SceneRect(sort).y() > SceneRect(search).y()) {
-                EXPECT_NEAR(SceneRect(search).right(), SceneRect(row).right(), 1.0) << "the search box ends short";
-                EXPECT_NEAR(SceneRect(sort).right(), SceneRect(row).right(), 1.0) << "the drop-downs end short";
+            if (LumoraTest::SceneRect(sort).y() > LumoraTest::SceneRect(search).y()) {
+                EXPECT_NEAR(LumoraTest::SceneRect(search).right(), LumoraTest::SceneRect(row).right(), 1.0)
+                    << "the search box ends short";
+                EXPECT_NEAR(LumoraTest::SceneRect(sort).right(), LumoraTest::SceneRect(row).right(), 1.0)
+                    << "the drop-downs end short";
             }
         }
     }
@@ -464,13 +464,15 @@ TEST_F(NarrowLibrary, TheEmptyLibraryShowsItsEmptyStateBelowTheFilters)
         QCoreApplication::processEvents();
         QQuickItem* switcher = Find("layoutSwitch");
         ASSERT_NE(switcher, nullptr);
-        EXPECT_GE(SceneRect(empty).top(), SceneRect(switcher).bottom()) << "the empty state lies over the filters";
+        EXPECT_GE(LumoraTest::SceneRect(empty).top(), LumoraTest::SceneRect(switcher).bottom())
+            << "the empty state lies over the filters";
         QQuickItem* scroller = Find("pageScroller");
         ASSERT_NE(scroller, nullptr);
         scroller->setProperty("contentY",
                               std::max(0.0, scroller->property("contentHeight").toReal() - scroller->height()));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(SceneRect(scroller).contains(SceneRect(empty))) << "the empty state cannot be scrolled to";
+        EXPECT_TRUE(LumoraTest::SceneRect(scroller).contains(LumoraTest::SceneRect(empty)))
+            << "the empty state cannot be scrolled to";
     }
 }
 
@@ -497,9 +499,9 @@ TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
         ASSERT_TRUE(name && actions);
         EXPECT_EQ(name->property("text").toString(), QStringLiteral("ELDEN RING (modded)"));
         EXPECT_FALSE(name->property("truncated").toBool()) << "the name is cut at " << name->width();
-        const QRectF card = SceneRect(row);
-        EXPECT_TRUE(card.contains(SceneRect(actions))) << "the actions run past the row";
-        const bool below = SceneRect(actions).top() >= SceneRect(name).bottom();
+        const QRectF card = LumoraTest::SceneRect(row);
+        EXPECT_TRUE(card.contains(LumoraTest::SceneRect(actions))) << "the actions run past the row";
+        const bool below = LumoraTest::SceneRect(actions).top() >= LumoraTest::SceneRect(name).bottom();
         EXPECT_EQ(below, size == kMinimumPage);
         // The line below the name, cut on the smallest page, shows whole under the pointer.
         QQuickItem* metadata = LumoraTest::ItemNamed(row, QStringLiteral("editedMetadata"));
@@ -507,7 +509,7 @@ TEST_F(NarrowLibrary, AnEditedAppsRowKeepsItsNameOnTheSmallestPage)
         auto* metadataTip = metadata->findChild<QObject*>(QStringLiteral("editedMetadataTip"));
         ASSERT_NE(metadataTip, nullptr);
         EXPECT_EQ(metadataTip->property("text").toString(), metadata->property("text").toString());
-        QTest::mouseMove(&window, SceneRect(metadata).center().toPoint());
+        QTest::mouseMove(&window, LumoraTest::SceneRect(metadata).center().toPoint());
         if (metadata->property("truncated").toBool())
             EXPECT_TRUE(QTest::qWaitFor([&] { return metadataTip->property("visible").toBool(); }));
         EXPECT_EQ(metadata->property("truncated").toBool(), size == kMinimumPage);
