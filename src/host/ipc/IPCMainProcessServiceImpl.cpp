@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
 #include <nlohmann/json.hpp>

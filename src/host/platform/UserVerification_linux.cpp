@@ -9,8 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 
-#include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 #include <chrono>
 
@@ -75,17 +74,18 @@ PolkitUserVerification::RunCheckerAsync(Veyra::Common::CancellationToken cancel)
                           QString::number(QCoreApplication::applicationPid()),
                           QStringLiteral("--allow-user-interaction")});
     process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!co_await qCoro(process).start()) {
+    process.start();
+    if (!co_await Veyra::Common::WaitForProcessStarted(&process, std::chrono::seconds(30))) {
         run.Result = LocalUserVerificationResult::Failed;
         co_return run;
     }
     // The prompt waits for the user; no time-out of ours cuts it short, only a cancellation.
-    while (!co_await qCoro(process).waitForFinished(CancellationPoll)) {
+    while (!co_await Veyra::Common::WaitForProcessFinished(&process, CancellationPoll)) {
         if (process.state() == QProcess::NotRunning)
             break;
         if (cancel.IsCancellationRequested()) {
             process.kill();
-            co_await qCoro(process).waitForFinished(-1);
+            co_await Veyra::Common::WaitForProcessFinished(&process, std::chrono::milliseconds(-1));
             run.Result = LocalUserVerificationResult::Canceled;
             co_return run;
         }
@@ -132,7 +132,7 @@ QCoro::Task<UserVerificationProblem> PolkitUserVerification::CheckAsync()
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     QDBusPendingCallWatcher watcher(bus.asyncCall(ping, AuthorityTimeoutMs));
     if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await Veyra::Common::WaitForSignal(&watcher, &QDBusPendingCallWatcher::finished);
     co_return watcher.isError() ? UserVerificationProblem::NoAuthority : UserVerificationProblem::None;
 }
 

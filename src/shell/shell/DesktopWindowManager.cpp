@@ -7,7 +7,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -118,11 +118,11 @@ QCoro::Task<bool> DesktopWindowManagerImpl::ShowTaskDialogAsync(std::shared_ptr<
 {
     co_await ResumeOnUIThread();
     GetOrRestoreWindowTopLevel();
-    // Owned here: the resumption after its answer is queued on the dialog itself.
+    // Owned here: the wait for its answer ends before the dialog goes.
     const auto dialog = std::make_unique<TaskDialog>(std::move(options), std::move(viewModel));
     Host().PushTaskDialog(dialog.get(), false);
-    const int result = co_await qCoro(dialog.get(), &TaskDialog::finished);
-    co_return static_cast<TaskDialogResult>(result) == TaskDialogResult::OK;
+    const auto answer = co_await Veyra::Common::WaitForSignal(dialog.get(), &TaskDialog::finished);
+    co_return answer&& static_cast<TaskDialogResult>(std::get<0>(*answer)) == TaskDialogResult::OK;
 }
 
 bool DesktopWindowManagerImpl::ShowTaskDialog(DialogWindowViewModel& viewModel, const QString& title,
@@ -344,7 +344,9 @@ QCoro::Task<> DesktopWindowManagerImpl::ShowAsync(AppEndPoint endpoint,
     }
     // A dialog's task ends when its window has closed (it is deleted then).
     if (isDialog && window != nullptr) {
-        co_await qCoro(window.data(), &QObject::destroyed);
+        // The wait's own context hears the destruction: a queued call to the window itself would
+        // be dropped with it and never resume this task.
+        co_await Veyra::Common::WaitForSignal(window.data(), &QObject::destroyed);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
-#include <qcoro/qcoroprocess.h>
+#include "common/core/common/SignalWait.h"
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -121,9 +121,7 @@ QCoro::Task<bool> WaitForExitAsync(QProcess* process, int milliseconds)
         if (process->state() == QProcess::NotRunning) {
             co_return process->error() != QProcess::FailedToStart;
         }
-        auto wrapped = qCoro(process);
-        const bool finished = co_await wrapped.waitForFinished(milliseconds);
-        co_return finished;
+        co_return co_await WaitForProcessFinished(process, std::chrono::milliseconds(milliseconds));
     } catch (...) {
         co_return false;
     }

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <memory>
 
 namespace Veyra::Common {
 
@@ -35,15 +36,18 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         T* sender = static_cast<T*>(sender_.data());
+        // The queued delivery is addressed to a context of the awaiter's own, not to the sender:
+        // one still pending when the awaiter goes (its task dropped) goes with it.
+        context_ = std::make_unique<QObject>();
         arrived_ = QObject::connect(
-            sender, signal_, sender,
+            sender, signal_, context_.get(),
             [this, waiting] {
                 Disconnect();
                 fired_ = true;
                 waiting.resume();
             },
             Qt::QueuedConnection);
-        gone_ = QObject::connect(sender, &QObject::destroyed, [this, waiting] {
+        gone_ = QObject::connect(sender, &QObject::destroyed, context_.get(), [this, waiting] {
             Disconnect();
             waiting.resume();
         });
@@ -63,6 +67,7 @@ private:
     Signal signal_;
     QMetaObject::Connection arrived_;
     QMetaObject::Connection gone_;
+    std::unique_ptr<QObject> context_;
     bool fired_ = false;
 };
 

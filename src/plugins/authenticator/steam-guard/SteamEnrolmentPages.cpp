@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 #include <qcoro/qcorotimer.h>
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
@@ -816,7 +816,7 @@ QCoro::Task<> SteamLoginImportPageViewModel::PhoneDetourAsync()
         };
         phonePage_ = phone;
         emit Changed();
-        co_await qCoro(this, &SteamLoginImportPageViewModel::PhoneDialogClosed);
+        co_await Veyra::Common::WaitForSignal(this, &SteamLoginImportPageViewModel::PhoneDialogClosed);
         if (!alive)
             co_return;
         confirmed = phoneResult_;

@@ -6,7 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<bool>> IsPolkitActionRegisteredAsync(QDBusConnection b
     call << QString(); // the locale: the action's own texts
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, AuthorityTimeoutMs));
     if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await Veyra::Common::WaitForSignal(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QList<PolkitActionDescription>> reply = watcher;
     if (reply.isError() || !reply.isValid())
         co_return std::nullopt;

@@ -16,7 +16,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-#include <qcoro/qcoroprocess.h>
+#include "common/core/common/SignalWait.h"
 #include <qcoro/qcorotimer.h>
 
 namespace Veyra::Zentrix::Services {
@@ -384,7 +384,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
     awaitingInput_ = false;
     process_ = process;
     process->start();
-    if (!co_await qCoro(process).waitForStarted()) {
+    if (!co_await Veyra::Common::WaitForProcessStarted(process, std::chrono::seconds(30))) {
         throw std::runtime_error("The bot program could not be started: " + process->errorString().toStdString());
     }
     processId_ = process->processId();
@@ -448,10 +448,10 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::StopAsync()
         }
     }(api_);
     if (process && process->state() != QProcess::NotRunning) {
-        const bool ended = co_await qCoro(process.data()).waitForFinished(options_.ExitGrace);
+        const bool ended = co_await Veyra::Common::WaitForProcessFinished(process.data(), options_.ExitGrace);
         if (!ended && process && process->state() != QProcess::NotRunning) {
             process->kill();
-            co_await qCoro(process.data()).waitForFinished(std::chrono::milliseconds(5000));
+            co_await Veyra::Common::WaitForProcessFinished(process.data(), std::chrono::milliseconds(5000));
         }
     }
     if (process) {

@@ -6,7 +6,7 @@
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/PluginTexts.h"
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 #include <algorithm>
 #include <charconv>
@@ -821,10 +821,11 @@ QCoro::Task<std::optional<QString>> IdleCardPageViewModel::AskParentalPin(QStrin
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     pinPrompt_ = title;
     emit Changed();
-    const std::tuple<bool, QString> answer = co_await qCoro(this, &IdleCardPageViewModel::PinAnswered);
-    if (!alive) {
+    const auto answered = co_await Veyra::Common::WaitForSignal(this, &IdleCardPageViewModel::PinAnswered);
+    if (!alive || !answered) {
         co_return std::nullopt;
     }
+    const std::tuple<bool, QString>& answer = *answered;
     pinPrompt_.clear();
     emit Changed();
     if (!std::get<0>(answer)) {

@@ -3,13 +3,16 @@
 // work and completion sources.
 #include "common/core/common/BackgroundTasks.h"
 #include "common/core/common/SignalOrGone.h"
+#include "common/core/common/SignalWait.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -195,6 +198,90 @@ TEST(SignalOrGoneTest, ResumesAfterTheSignalOrAtOnceWhenTheSenderGoes)
         EXPECT_TRUE(wait(gone.data(), outcome).isReady());
         EXPECT_EQ(outcome, false);
     }
+}
+
+TEST(WaitForSignalTest, ResumesOnceWithTheArgumentsTheTimeOutOrTheSendersEnd)
+{
+    // Set when the wait is over: the name the signal gave, or nothing.
+    using Outcome = std::optional<std::optional<QString>>;
+    const auto wait = [](QObject* sender, std::chrono::milliseconds timeout, Outcome& outcome) -> QCoro::Task<> {
+        const auto arrived = co_await WaitForSignal(sender, &QObject::objectNameChanged, timeout);
+        outcome = arrived ? std::optional<QString>(std::get<0>(*arrived)) : std::nullopt;
+    };
+    {
+        // The signal: after the emitting call has returned, with its arguments, once.
+        QObject sender;
+        Outcome outcome;
+        auto task = wait(&sender, -1ms, outcome);
+        sender.setObjectName(QStringLiteral("closed"));
+        EXPECT_FALSE(outcome) << "the emitting call returns before the waiter goes on";
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->has_value());
+        EXPECT_EQ(**outcome, QStringLiteral("closed"));
+        sender.setObjectName(QStringLiteral("closed again"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(**outcome, QStringLiteral("closed"));
+    }
+    {
+        // The time-out, and a signal in the same turn of the event loop after it: the wait is
+        // over and nothing reaches it any more (the address sanitizer sees a late delivery).
+        auto sender = std::make_unique<QObject>();
+        Outcome outcome;
+        auto task = wait(sender.get(), 0ms, outcome);
+        // A timer of its own (a zero single shot is a posted call, which would come first), due
+        // with the wait's and started after it: it fires right after the wait's, in the same turn.
+        QTimer late;
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, sender.get(), [&] { sender->setObjectName(QStringLiteral("late")); });
+        late.start(0);
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(outcome->has_value());
+        sender->setObjectName(QStringLiteral("later"));
+        QCoreApplication::processEvents();
+        sender.reset();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(outcome->has_value());
+    }
+    {
+        // The sender's end: no signal, from the event loop; an end that is already there: at once.
+        auto* sender = new QObject;
+        Outcome outcome;
+        auto task = wait(sender, -1ms, outcome);
+        delete sender;
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(outcome->has_value());
+        QPointer<QObject> gone;
+        Outcome none;
+        EXPECT_TRUE(wait(gone.data(), -1ms, none).isReady());
+        EXPECT_FALSE(none->has_value());
+    }
+}
+
+TEST(WaitForProcessTest, StartAndEndOfARealChildProcess)
+{
+    // Started, then ended on its own.
+    QProcess quick;
+    quick.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
+    EXPECT_TRUE(LumoraTest::RunTask(WaitForProcessStarted(&quick, 30s)));
+    EXPECT_TRUE(LumoraTest::RunTask(WaitForProcessFinished(&quick, 30s)));
+    EXPECT_EQ(quick.exitCode(), 3);
+    EXPECT_TRUE(LumoraTest::RunTask(WaitForProcessFinished(&quick, 30s))) << "ended already";
+
+    // A program that is not there never starts.
+    QProcess missing;
+    missing.start(QStringLiteral("/nonexistent/lumora-no-such-program"), {});
+    EXPECT_FALSE(LumoraTest::RunTask(WaitForProcessStarted(&missing, 30s)));
+
+    // The time runs out, the process is killed and awaited again (the way a stop ends a program
+    // that does not quit when asked): the second wait sees its end, nothing else.
+    QProcess slow;
+    slow.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(LumoraTest::RunTask(WaitForProcessStarted(&slow, 30s)));
+    EXPECT_FALSE(LumoraTest::RunTask(WaitForProcessFinished(&slow, 50ms)));
+    slow.kill();
+    EXPECT_TRUE(LumoraTest::RunTask(WaitForProcessFinished(&slow, 30s)));
+    EXPECT_EQ(slow.exitStatus(), QProcess::CrashExit);
+    QCoreApplication::processEvents();
 }
 
 } // namespace

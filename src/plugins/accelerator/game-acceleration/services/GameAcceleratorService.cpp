@@ -18,7 +18,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 #include <algorithm>
 #include <climits>
@@ -172,7 +172,7 @@ QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
     }
     if (isLoadingCatalog_) {
         // A load is running: wait for it rather than starting a second one.
-        co_await qCoro(this, &GameAcceleratorService::catalogChanged);
+        co_await Veyra::Common::WaitForSignal(this, &GameAcceleratorService::catalogChanged);
         co_return;
     }
     if (isCatalogLoaded_ && !force) {

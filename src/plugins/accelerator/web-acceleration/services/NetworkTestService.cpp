@@ -16,7 +16,7 @@
 #include <QUdpSocket>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -58,7 +58,7 @@ QCoro::Task<std::optional<QNetworkDatagram>> ReceiveAsync(QUdpSocket* socket, QD
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
             co_return std::nullopt;
-        co_await qCoro(socket, &QUdpSocket::readyRead, std::chrono::milliseconds(remaining));
+        co_await Common::WaitForSignal(socket, &QUdpSocket::readyRead, std::chrono::milliseconds(remaining));
     }
 }
 

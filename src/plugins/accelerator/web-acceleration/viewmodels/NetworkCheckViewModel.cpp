@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
-#include <qcoro/qcorosignal.h>
+#include "common/core/common/SignalWait.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -51,7 +51,8 @@ NetworkCheckControlViewModel::NetworkCheckControlViewModel(Dependencies dependen
             QElapsedTimer elapsed;
             elapsed.start();
             socket.connectToHost(address, port);
-            const auto connected = co_await qCoro(&socket, &QAbstractSocket::connected, std::chrono::seconds(3));
+            const auto connected =
+                co_await Veyra::Common::WaitForSignal(&socket, &QAbstractSocket::connected, std::chrono::seconds(3));
             if (!connected.has_value()) {
                 co_return std::nullopt;
             }
