@@ -6,6 +6,7 @@
 #include "common/core/common/Log.h"
 #include "common/core/common/PropertyValue.h"
 
+#include <QQmlEngine>
 #include <QVariantMap>
 
 #include <stdexcept>
@@ -227,7 +228,13 @@ QUrl ShellController::viewOf(const QString& page) const
 QObject* ShellController::viewModelOf(const QString& page) const
 {
     const auto found = pages_.find(page);
-    return found != pages_.end() && found->second.ViewModel ? found->second.ViewModel() : nullptr;
+    QObject* viewModel = found != pages_.end() && found->second.ViewModel ? found->second.ViewModel() : nullptr;
+    // An object without a parent that an invokable hands to QML becomes the engine's to delete,
+    // and its collector would free a view model the view-model manager still holds.
+    if (viewModel != nullptr) {
+        QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+    }
+    return viewModel;
 }
 
 QString ShellController::CurrentPage() const
