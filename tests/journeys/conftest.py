@@ -71,7 +71,17 @@ def pictures(request) -> Path:
 @pytest.fixture
 def session(request, pictures):
     journey = harness.Session(_journey_name(request), pictures)
-    yield journey
+    try:
+        yield journey
+    finally:
+        # Whatever the teardown below meets, the desktop and every run end.
+        try:
+            _end_journey(request, journey, pictures)
+        finally:
+            journey.close(keep=True)
+
+
+def _end_journey(request, journey, pictures):
     failed = any(getattr(request.node, f"report_{when}", None) is not None
                  and getattr(request.node, f"report_{when}").failed for when in ("setup", "call"))
     if failed:
@@ -85,7 +95,7 @@ def session(request, pictures):
                     for window in run.windows():
                         if window["visible"]:
                             run.picture(window, f"failure-{run.name}-window{window['id']}")
-                except (harness.JourneyError, OSError):
+                except (harness.JourneyError, OSError, ValueError, KeyError):
                     pass
     # Every run ends in order, and the sanitizer build reports faults on stderr, where a passing
     # journey would hide them.

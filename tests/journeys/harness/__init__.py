@@ -372,7 +372,10 @@ class Desktop:
 
     def close(self) -> None:
         for process in reversed(self.processes):
-            _end_group(process)
+            try:
+                _end_group(process)
+            except (OSError, subprocess.SubprocessError):
+                pass  # the next ones end all the same
         self.processes.clear()
         if self.system_bus_folder is not None:
             shutil.rmtree(self.system_bus_folder, ignore_errors=True)
@@ -389,15 +392,24 @@ class Automation:
         self.buffer = b""
 
     def request(self, command: str, **arguments) -> dict:
+        """Sends one request and reads its answer. A request that fails half-way (a time-out,
+        a broken connection, an answer that is not JSON) closes the connection: its late answer
+        would otherwise be read as the answer to the next request. The next call connects anew."""
+        if self.socket is None:
+            raise ConnectionResetError("the automation channel was closed after a failed request")
         line = json.dumps({"cmd": command, **arguments}) + "\n"
-        self.socket.sendall(line.encode())
-        while b"\n" not in self.buffer:
-            chunk = self.socket.recv(65536)
-            if not chunk:
-                raise ConnectionResetError("the program closed the automation channel")
-            self.buffer += chunk
-        answer, self.buffer = self.buffer.split(b"\n", 1)
-        return json.loads(answer)
+        try:
+            self.socket.sendall(line.encode())
+            while b"\n" not in self.buffer:
+                chunk = self.socket.recv(65536)
+                if not chunk:
+                    raise ConnectionResetError("the program closed the automation channel")
+                self.buffer += chunk
+            answer, self.buffer = self.buffer.split(b"\n", 1)
+            return json.loads(answer)
+        except (OSError, ValueError):
+            self.close()
+            raise
 
     def call(self, command: str, **arguments) -> dict:
         answer = self.request(command, **arguments)
@@ -405,8 +417,15 @@ class Automation:
             raise JourneyError(f"{command} {arguments}: {answer.get('error')}")
         return answer
 
+    @property
+    def closed(self) -> bool:
+        return self.socket is None
+
     def close(self) -> None:
-        self.socket.close()
+        if self.socket is not None:
+            self.socket.close()
+            self.socket = None
+        self.buffer = b""
 
 
 class Lumora:
@@ -476,7 +495,10 @@ class Lumora:
     def call(self, command: str, **arguments) -> dict:
         try:
             return self.connect().call(command, **arguments)
-        except OSError as failure:
+        except (OSError, ValueError) as failure:
+            # A connection closed by a failed request is made anew by the next call.
+            if self.channel is not None and self.channel.closed:
+                self.channel = None
             if not self.running():
                 raise ProgramEnded(f"lumora ended with {self.process.returncode}; stderr:\n"
                                    f"{self.stderr()[-3000:]}") from failure
@@ -615,6 +637,13 @@ class Lumora:
         if self.closed:
             return
         self.closed = True
+        try:
+            self._note_end()
+        finally:
+            # Whatever the notes met, nothing of the run is left running.
+            _end_group(self.process)
+
+    def _note_end(self) -> None:
         if self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -803,7 +832,10 @@ class Session:
         """What was wrong with the ends of the runs (closed first, Lumora.close)."""
         faults = []
         for run in self.runs:
-            run.close()
+            try:
+                run.close()
+            except Exception as failure:  # noqa: BLE001 - every run is closed, each fault told
+                faults.append(f"{run.name} could not be closed: {failure!r}")
             faults.extend(run.end_faults)
         return faults
 
@@ -819,10 +851,15 @@ class Session:
         return "\n".join(parts)
 
     def close(self, keep: bool = False) -> None:
-        for run in reversed(self.runs):
-            run.close()
-        if self.desktop is not None:
-            self.desktop.close()
+        try:
+            for run in reversed(self.runs):
+                try:
+                    run.close()
+                except Exception:  # noqa: BLE001 - the others and the desktop are ended all the same
+                    _end_group(run.process)
+        finally:
+            if self.desktop is not None:
+                self.desktop.close()
         shutil.rmtree(self.sockets, ignore_errors=True)
         if self.copies is not None:
             shutil.rmtree(self.copies, ignore_errors=True)
