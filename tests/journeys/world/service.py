@@ -93,7 +93,7 @@ class FakeBot(StandIn):
     named as the bot's executable in the plugin's settings (Plugins/DozevAvevuViveZizi/Settings/
     VUZSettings.json, ArchiSteamFarmExePath). The program starts it, and writes config/IPC.config
     beside it with the port it picked; the bot listens there on 127.0.0.1. "fake-bot.mode" beside
-    it switches its failures (fail, empty, malformed, slowexit, nolisten, stderr, old). With
+    it switches its failures (fail, empty, malformed, slowexit, nolisten, stderr, old, banned). With
     config/ASF.json setting IPCPassword it wants that password as ArchiSteamFarm does (hashed
     forms included, see FakeBot.cpp): 401 for a wrong one, 403 after five. requests() are the
     lines of its requests.log ("<method> <path> auth=<Authentication> <body>")."""

@@ -20,7 +20,8 @@
 // Authentication header, body). "fake-bot.mode" beside it holds one switch: fail (replies Success
 // false with 400), empty (empty bodies), malformed (broken JSON), slowexit (answers Exit but keeps
 // running), nolisten (never opens its port), stderr (writes a line on its error stream), old (a
-// release whose GET /Api/ASF has no "Service" member). Console: two lines, then the prompt "Enter
+// release whose GET /Api/ASF has no "Service" member), banned (every request answered 403, as after
+// five wrong passwords). Console: two lines, then the prompt "Enter
 // command: " without a line end; a line typed on its standard input is answered with "Got input:
 // <line>".
 #include <QCoreApplication>
@@ -209,7 +210,7 @@ private:
         const QByteArray given =
             auth.isEmpty() ? QUrlQuery(target).queryItemValue(u"password"_qs, QUrl::FullyDecoded).toUtf8() : auth;
         path = target.path().toUtf8();
-        if (failures_ >= 5) {
+        if (failures_ >= 5 || mode_ == "banned") {
             status = 403;
             reply = R"({"Message":"Forbidden: too many failed authorization attempts","Success":false})";
         } else if (!Authorized(given)) {
