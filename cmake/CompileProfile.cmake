@@ -56,14 +56,21 @@ if(LUMORA_SANITIZE)
   # through pointers of our own declarations, whose names the library never shares although
   # the ABI is the same.
   target_compile_options(lumora_compile_profile INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
-  # Inline functions and their statics stay inside the program that compiles them. Unoptimised, a
-  # test program exported the static of an inline function of Qt's (the argument types of a queued
-  # connection) as a weak symbol where QCoro's library holds it as a unique one: that library's
-  # copy was then never filled, and its queued calls on a process's end came without their
-  # arguments and crashed.
-  target_compile_options(lumora_compile_profile INTERFACE
-    -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:Clang>:-fvisibility-inlines-hidden-static-local-var>)
+  # The program a person runs is optimised, and the sanitizers watch that code, which the journeys
+  # drive (and the unit tests, which link the same libraries): what only an optimised build shows
+  # shows here too. The tests' own sources, the journeys' stand-ins and the fuzzers' harnesses stay
+  # unoptimised: optimising them would double their compile and find nothing of the program's.
+  # LUMORA_PROGRAM_CODE is set by lumora_mark_program_code (LumoraTesting.cmake).
+  target_compile_options(lumora_compile_profile INTERFACE $<$<BOOL:$<TARGET_PROPERTY:LUMORA_PROGRAM_CODE>>:-O1>)
 endif()
+
+# Inline functions and their statics stay inside the program that compiles them, in every build.
+# A program exported the static of an inline function of Qt's (the argument types of a queued
+# connection) as a weak symbol where QCoro's library holds it as a unique one: that library's copy
+# was then never filled, and its queued calls on a process's end came without their arguments and
+# crashed. gcc hides an inline function's statics with the function; clang needs telling.
+target_compile_options(lumora_compile_profile INTERFACE
+  -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:Clang>:-fvisibility-inlines-hidden-static-local-var>)
 
 if(LUMORA_FUZZ)
   # The code a fuzzer runs carries coverage instrumentation too. With LUMORA_SANITIZE (the test
@@ -85,10 +92,8 @@ if(LUMORA_FUZZ)
     # fuzzed code at -O1: a compile about 28% shorter than at -O2.
     target_compile_options(lumora_compile_profile INTERFACE $<${lumora_fuzzed_code}:-O1>)
   endif()
-  # The test command's one build of tests and fuzzers (LUMORA_SANITIZE) leaves the fuzzed code
-  # unoptimised like the rest. At -O1 that code took half the build's compile time; unoptimised,
-  # the whole build takes a quarter less, and in its half minute beside the tests a fuzzer tries
-  # about a third as many inputs.
+  # In the test command's one build of tests and fuzzers (LUMORA_SANITIZE) the fuzzed code is
+  # optimised where it is the program's (above) and unoptimised where only tests and fuzzers use it.
 endif()
 
 if(LUMORA_UNITY)

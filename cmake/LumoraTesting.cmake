@@ -64,11 +64,10 @@ function(lumora_add_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY LUMORA_FUZZERS ${name})
 endfunction()
 
-# lumora_mark_fuzzed_code(): once every target is declared, marks each fuzzer and every target
-# it links, directly or through others, with LUMORA_FUZZED_CODE: the code that
-# CompileProfile.cmake instruments for coverage and optimises.
-function(lumora_mark_fuzzed_code)
-  get_property(pending GLOBAL PROPERTY LUMORA_FUZZERS)
+# lumora_mark_linked(<property> <targets...>): once every target is declared, marks each of the
+# targets and every target it links, directly or through others, with the property.
+function(lumora_mark_linked property)
+  set(pending ${ARGN})
   set(marked "")
   while(NOT pending STREQUAL "")
     list(POP_FRONT pending target)
@@ -85,12 +84,25 @@ function(lumora_mark_fuzzed_code)
       continue()
     endif()
     list(APPEND marked "${target}")
-    set_property(TARGET "${target}" PROPERTY LUMORA_FUZZED_CODE ON)
-    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-      get_target_property(links "${target}" ${property})
+    set_property(TARGET "${target}" PROPERTY ${property} ON)
+    foreach(links_property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links "${target}" ${links_property})
       if(links)
         list(APPEND pending ${links})
       endif()
     endforeach()
   endwhile()
+endfunction()
+
+# lumora_mark_fuzzed_code(): marks each fuzzer and every target it links with LUMORA_FUZZED_CODE:
+# the code that CompileProfile.cmake instruments for coverage.
+function(lumora_mark_fuzzed_code)
+  get_property(fuzzers GLOBAL PROPERTY LUMORA_FUZZERS)
+  lumora_mark_linked(LUMORA_FUZZED_CODE ${fuzzers})
+endfunction()
+
+# lumora_mark_program_code(): marks the programs a person runs (lumora and the accelerator) and
+# every target they link with LUMORA_PROGRAM_CODE: the code that the sanitizer build optimises.
+function(lumora_mark_program_code)
+  lumora_mark_linked(LUMORA_PROGRAM_CODE lumora Lumora.Accelerator)
 endfunction()

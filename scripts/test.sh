@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds every target and every fuzzer in one clang build with the
-# sanitizers on, each source compiled alone, and runs every test and the journeys, with each
-# fuzzer running for a short while beside them. Fails first when a source file is not formatted
-# as .clang-format says.
+# sanitizers on, and runs every test and the journeys, with each fuzzer running for a short while
+# beside them. Fails first when a source file is not formatted as .clang-format says.
+#
+# The build compiles what the default configuration compiles (`cmake -S . -B build`: sources in
+# unity batches of eight) and optimises the program a person runs, lumora and the accelerator,
+# with every library they link: the journeys drive that optimised program with the sanitizers
+# watching it, and the unit tests run on the same libraries (their own sources unoptimised).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Each phase's wall time and the CPU time of the processes it ran, in the log.
@@ -40,7 +44,7 @@ build="$root/build/test"
 # libraries carrying the fuzzers' coverage instrumentation beside the sanitizers.
 phase configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON -DLUMORA_UNITY=OFF >/dev/null
+  -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON -DLUMORA_UNITY=ON >/dev/null
 phase build cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
 # The fuzzers run beside the unit tests and the journeys (the program a person runs, driven
 # under Xvfb: README, "Journeys"), one a core but at a lower priority, so they take only the
