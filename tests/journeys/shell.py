@@ -6,7 +6,7 @@ import re
 import subprocess
 from pathlib import Path
 
-from harness import PRODUCT, START_TIMEOUT, wait_until
+from harness import PRODUCT, START_TIMEOUT, JourneyError, wait_until
 
 # A type name where a person should read a title ("GameListPage").
 RAW_ID = re.compile(r"^[A-Z][A-Za-z0-9]*Page$")
@@ -228,3 +228,20 @@ def card_menu_button(run, window, name):
     card's neighbour's)."""
     return min((b for b in run.find(window, objectName="accountMenuButton") if b["x"] > name["x"]),
                key=lambda b: abs(b["y"] - name["y"]) + b["x"] - name["x"])
+
+
+def shown_as_text(run, window, text, what=""):
+    """Waits until `text` is shown (alone or within a longer text) and checks that each item that
+    draws it reads it as its characters (textFormat Text.PlainText), not as markup; the items."""
+    run.item(window, text=text, contains=True, what=what or f"{text!r} to be shown")
+    drawn = []
+    for item in run.find(window, text=text, contains=True):
+        try:
+            text_format = run.property(item, "textFormat")
+        except JourneyError:
+            continue  # a control that holds the text and draws it with a text item of its own
+        assert text_format == 0, (f"{what or repr(text)} is read as markup (textFormat {text_format}) by "
+                                  f"{item['className']} {item['objectName']!r}")
+        drawn.append(item)
+    assert drawn, f"no text item draws {text!r}"
+    return drawn
