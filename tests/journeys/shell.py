@@ -77,7 +77,10 @@ def click_tab(run, window, text):
                 break
             run.click(arrows[0])
             tab = tab_of(run.find(window, text=text))
-    assert tab, f"the tab {text!r} never came into sight"
+    if tab is None:
+        # A click is given once its answer is on its way: the last one may scroll the tab into
+        # sight only after the look that followed it.
+        tab = wait_until(lambda: tab_of(run.find(window, text=text)), what=f"the tab {text!r} to come into sight")
     run.click(tab)
     return open_page(run, window, title=text)
 
@@ -240,7 +243,7 @@ def shown_as_text(run, window, text, what=""):
             text_format = run.property(item, "textFormat")
         except JourneyError:
             continue  # a control that holds the text and draws it with a text item of its own
-        assert text_format == 0, (f"{what or repr(text)} is read as markup (textFormat {text_format}) by "
+        assert text_format in (0, "PlainText"), (f"{what or repr(text)} is read as markup (textFormat {text_format}) by "
                                   f"{item['className']} {item['objectName']!r}")
         drawn.append(item)
     assert drawn, f"no text item draws {text!r}"

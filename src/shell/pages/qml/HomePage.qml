@@ -59,8 +59,11 @@ PageBase {
                     Text {
                         textFormat: Text.PlainText
                         anchors.left: parent.left
+                        anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.margins: 12
+                        // Within the card, however long the name the service sent.
+                        elide: Text.ElideRight
                         text: typeof modelData === "object" ? modelData.name : ""
                         color: Theme.accentText
                         font.family: Theme.fontFamily
