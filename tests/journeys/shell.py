@@ -180,19 +180,30 @@ def agree_to_trust_our_root(run):
 def sign_in_by_phone(run, window, service):
     """Signs in with the world's phone number and code through the account menu, as a person does;
     returns once the game service took the sign-in and its window closed."""
-    run.click(run.item(window, objectName="accountButton"))
-    run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
+    open_sign_in(run, window)
     finish_phone_sign_in(run, service)
 
 
-def finish_phone_sign_in(run, service):
-    """Signs in by phone on the sign-in window that is open, and waits until it closes."""
+def open_sign_in(run, window):
+    """Opens the sign-in from the account menu, as a person does."""
+    run.click(run.item(window, objectName="accountButton"))
+    run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
+
+
+def ask_for_an_sms_code(run):
+    """On the sign-in window that is open: the phone sign-in, the world's number typed into it and
+    its code asked for."""
     run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
     phone = run.item(objectName="TbPhoneNumber")
     run.click(phone)
     run.type("13800000000")
     wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
     run.click(run.item(objectName="sendSms"))
+
+
+def finish_phone_sign_in(run, service):
+    """Signs in by phone on the sign-in window that is open, and waits until it closes."""
+    ask_for_an_sms_code(run)
     code = run.item(objectName="TbSmsCode")
     wait_until(lambda: run.property(code, "activeFocus"), what="the code box to take the focus")
     run.type("123456")

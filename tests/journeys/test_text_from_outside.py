@@ -6,7 +6,7 @@ asked of the address the markup names."""
 
 import world
 from harness import wait_until
-from shell import open_page, shown_as_text, sign_in_by_phone, started, steady
+from shell import ask_for_an_sms_code, open_page, open_sign_in, shown_as_text, sign_in_by_phone, started, steady
 from world.markup import PLANTED, RecordingServer
 
 
@@ -109,14 +109,8 @@ def test_the_services_message_of_a_refused_request_is_shown_as_text(session):
             session.use(service=service)
             run = session.start()
             window = started(run)
-            run.click(run.item(window, objectName="accountButton"))
-            run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
-            run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
-            phone = run.item(objectName="TbPhoneNumber")
-            run.click(phone)
-            run.type("13800000000")
-            wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
-            run.click(run.item(objectName="sendSms"))
+            open_sign_in(run, window)
+            ask_for_an_sms_code(run)
             toast = shown_as_text(run, None, message, "the service's message in the toast")[0]
             run.picture(next(w for w in run.windows() if w["id"] == toast["window"]), "refusal-markup")
             nothing_fetched(run, server)
