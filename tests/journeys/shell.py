@@ -6,7 +6,7 @@ import re
 import subprocess
 from pathlib import Path
 
-from harness import PRODUCT, START_TIMEOUT, wait_until
+from harness import PRODUCT, START_TIMEOUT, JourneyError, wait_until
 
 # A type name where a person should read a title ("GameListPage").
 RAW_ID = re.compile(r"^[A-Z][A-Za-z0-9]*Page$")
@@ -77,7 +77,10 @@ def click_tab(run, window, text):
                 break
             run.click(arrows[0])
             tab = tab_of(run.find(window, text=text))
-    assert tab, f"the tab {text!r} never came into sight"
+    if tab is None:
+        # A click is given once its answer is on its way: the last one may scroll the tab into
+        # sight only after the look that followed it.
+        tab = wait_until(lambda: tab_of(run.find(window, text=text)), what=f"the tab {text!r} to come into sight")
     run.click(tab)
     return open_page(run, window, title=text)
 
@@ -177,19 +180,30 @@ def agree_to_trust_our_root(run):
 def sign_in_by_phone(run, window, service):
     """Signs in with the world's phone number and code through the account menu, as a person does;
     returns once the game service took the sign-in and its window closed."""
-    run.click(run.item(window, objectName="accountButton"))
-    run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
+    open_sign_in(run, window)
     finish_phone_sign_in(run, service)
 
 
-def finish_phone_sign_in(run, service):
-    """Signs in by phone on the sign-in window that is open, and waits until it closes."""
+def open_sign_in(run, window):
+    """Opens the sign-in from the account menu, as a person does."""
+    run.click(run.item(window, objectName="accountButton"))
+    run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
+
+
+def ask_for_an_sms_code(run):
+    """On the sign-in window that is open: the phone sign-in, the world's number typed into it and
+    its code asked for."""
     run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
     phone = run.item(objectName="TbPhoneNumber")
     run.click(phone)
     run.type("13800000000")
     wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
     run.click(run.item(objectName="sendSms"))
+
+
+def finish_phone_sign_in(run, service):
+    """Signs in by phone on the sign-in window that is open, and waits until it closes."""
+    ask_for_an_sms_code(run)
     code = run.item(objectName="TbSmsCode")
     wait_until(lambda: run.property(code, "activeFocus"), what="the code box to take the focus")
     run.type("123456")
@@ -228,3 +242,20 @@ def card_menu_button(run, window, name):
     card's neighbour's)."""
     return min((b for b in run.find(window, objectName="accountMenuButton") if b["x"] > name["x"]),
                key=lambda b: abs(b["y"] - name["y"]) + b["x"] - name["x"])
+
+
+def shown_as_text(run, window, text, what=""):
+    """Waits until `text` is shown (alone or within a longer text) and checks that each item that
+    draws it reads it as its characters (textFormat Text.PlainText), not as markup; the items."""
+    run.item(window, text=text, contains=True, what=what or f"{text!r} to be shown")
+    drawn = []
+    for item in run.find(window, text=text, contains=True):
+        try:
+            text_format = run.property(item, "textFormat")
+        except JourneyError:
+            continue  # a control that holds the text and draws it with a text item of its own
+        assert text_format in (0, "PlainText"), (f"{what or repr(text)} is read as markup (textFormat {text_format}) by "
+                                  f"{item['className']} {item['objectName']!r}")
+        drawn.append(item)
+    assert drawn, f"no text item draws {text!r}"
+    return drawn

@@ -2,6 +2,8 @@
 // Helpers for tests that drive Qt Quick views with the mouse under the offscreen platform.
 #pragma once
 
+#include "ui-kit/controls/ViewEngine.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QQmlEngine>
@@ -63,13 +65,13 @@ inline QRectF SceneRect(const QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// Loads `source` (from the program's resources) into `view` at `size` with its root's initial
-// properties, shows it and waits until it is on screen; false when the view does not load or
-// does not appear.
+// Loads `source` (from the program's resources) into `view`, its engine readied as the program
+// readies its own, at `size` with its root's initial properties, shows it and waits until it is
+// on screen; false when the view does not load or does not appear.
 inline bool ShowQuickView(QQuickView& view, QSize size, const QUrl& source, const QVariantMap& properties)
 {
     view.resize(size);
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::PrepareViewEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties(properties);
     view.setSource(source);

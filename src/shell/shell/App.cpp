@@ -22,6 +22,7 @@
 #include "shell/shell/TrayIcon.h"
 #include "shell/shell/TrayPanelWindow.h"
 #include "telemetry/Analytics.h"
+#include "ui-kit/controls/ViewEngine.h"
 #include "ui-kit/view-models/ViewModelManager.h"
 
 #include "plugin-api/TrayMenus.h"
@@ -57,7 +58,6 @@
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QThread>
@@ -622,9 +622,10 @@ void App::Install()
         if (!ProcessSetUp::CanInteractWithUser()) {
             return nullptr; // the plain application of a console run
         }
-        // Our controls are drawn on Qt Quick Controls' Basic style; a style chosen by the
-        // environment would not match the theme.
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // Our controls are drawn on Qt Quick Controls' Basic style (through the program's style,
+        // whose attached tooltips show plain text); a style chosen by the environment would not
+        // match the theme.
+        UseControlsStyle();
         auto application = std::make_unique<QApplication>(argc, argv);
         application->setApplicationDisplayName(QStringLiteral("Zentra Dadodev"));
         NativeDialogs::Install();
@@ -676,7 +677,6 @@ void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services
 QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
                              WindowPlacementStore placements, bool show)
 {
-    engine.addImportPath(QStringLiteral("qrc:/"));
     InstallShellQml(engine);
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(

@@ -80,6 +80,8 @@ std::unique_ptr<QMessageBox> NativeDialogs::CreateMessageBox(const Native::Messa
 {
     auto box = std::make_unique<QMessageBox>();
     box->setWindowTitle(request.Caption);
+    // Shown as it is: the text can hold what others wrote (an update's notes, a service's message).
+    box->setTextFormat(Qt::PlainText);
     box->setText(request.Text);
     box->setIcon(IconOf(request.Icon));
     const std::vector<QMessageBox::StandardButton> buttons = ButtonsOf(request.Button);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/ShellQmlTypes.h"
-#include "shell/shell/BitmapAssetImageProvider.h"
+#include "ui-kit/controls/ViewEngine.h"
 
 #include <QQmlEngine>
 
@@ -20,10 +20,7 @@ void RegisterShellQmlTypes()
 void InstallShellQml(QQmlEngine& engine)
 {
     RegisterShellQmlTypes();
-    const QString id = QString::fromLatin1(BitmapAssetImageProvider::ProviderId);
-    if (engine.imageProvider(id) == nullptr) {
-        engine.addImageProvider(id, new BitmapAssetImageProvider()); // the engine owns it
-    }
+    PrepareViewEngine(engine);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -14,8 +14,9 @@ namespace Veyra::Zentrix::Client {
 
 // Registers the module's C++ types (the engine also does when a view imports Lumora.Shell).
 void RegisterShellQmlTypes();
-// Readies an engine for the shell's views: the types, and the image provider of
-// ValueConverters.bitmapAsset (downloads through the container's image HTTP service).
+// Readies an engine for the shell's views: the types, and what every engine of the views has
+// (PrepareViewEngine: the import path, the network access that refuses what a view would fetch by
+// itself, the image provider of Pictures.source).
 void InstallShellQml(QQmlEngine& engine);
 
 } // namespace Veyra::Zentrix::Client

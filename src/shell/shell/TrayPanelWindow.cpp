@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/TrayPanelWindow.h"
+#include "shell/shell/ShellQmlTypes.h"
 #include "shell/shell/TrayPanel.h"
 
 #include "common/core/common/Log.h"
@@ -27,7 +28,7 @@ TrayPanelWindow::TrayPanelWindow(QQmlEngine& engine, std::unique_ptr<TrayPanelVi
                                  std::optional<QPoint> anchor, Actions actions, QObject* parent)
     : QObject(parent), viewModel_(std::move(viewModel)), anchor_(anchor), actions_(std::move(actions))
 {
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(engine); // the main window's engine, readied already; a test's own too
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Shell/TrayPanelView.qml")));
     QObject* created = component.createWithInitialProperties(
         {{QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject*>(this))},

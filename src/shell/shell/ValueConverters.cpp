@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/ValueConverters.h"
-#include "shell/shell/BitmapAssetImageProvider.h"
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/QStringExtensions.h"
@@ -270,11 +269,6 @@ bool ValueConverters::onPlatform(const QString& key)
 void ValueConverters::SetSteamApp(bool steamApp)
 {
     steamAppStart.store(steamApp);
-}
-
-QString ValueConverters::bitmapAsset(const QVariant& value)
-{
-    return BitmapAssetImageProvider::SourceOf(value);
 }
 
 } // namespace Veyra::Zentrix::Client

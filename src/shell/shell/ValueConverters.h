@@ -31,11 +31,6 @@ class ValueConverters : public QObject
 public:
     explicit ValueConverters(QObject* parent = nullptr) : QObject(parent) {}
 
-    // An image source of what a view model holds (a path, a resource path, a web address, the id
-    // of an image of the web service) for the shell's image provider; the empty text (no image)
-    // for nothing, the empty text and values of other kinds.
-    Q_INVOKABLE static QString bitmapAsset(const QVariant& value);
-
     // Nothing, the empty text, the number 0 are empty; "invert" (any case) negates.
     Q_INVOKABLE static bool isNull(const QVariant& value, const QString& parameter = QString());
     // Both as text, compared exactly.

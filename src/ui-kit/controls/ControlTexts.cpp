@@ -67,6 +67,14 @@ QString ControlTexts::breakablePath(const QString& path)
     return Resources::BreakablePath(path);
 }
 
+QString ControlTexts::escape(const QString& text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return escaped;
+}
+
 bool ControlTexts::italicReads()
 {
     // Without a culture of their own the tables read in their neutral language, Chinese.

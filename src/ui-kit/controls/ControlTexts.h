@@ -6,7 +6,11 @@
 // names the platform's first key for a standard action (StandardKey.Copy: "Ctrl+C"), empty for
 // none; `joinHanWords` joins the Han characters of each run with word joiners, so that a wrapping
 // text breaks between phrases ("请前往该页面登录，" stays whole) and never inside a word, unless a
-// run is wider than the line; `breakablePath` lets a wrapped path break at its folders.
+// run is wider than the line; `breakablePath` lets a wrapped path break at its folders;
+// `escape` makes a value from outside (a name, a message of a service) read as its characters
+// inside the program's own markup: the one way to put such a value into a text whose textFormat is
+// Text.StyledText or Text.RichText. Every other text of the views is plain (Text.PlainText) and
+// needs no escaping.
 //
 // Threads: any (the text table is read-only; the UI language is fixed at start).
 #pragma once
@@ -35,6 +39,8 @@ public:
     Q_INVOKABLE static QString keys(int standardKey);
     Q_INVOKABLE static QString joinHanWords(const QString& text);
     Q_INVOKABLE static QString breakablePath(const QString& path);
+    // "<", ">", "&" and double quotes as character references, line breaks as "<br>".
+    Q_INVOKABLE static QString escape(const QString& text);
     // Whether the UI language sets text in italics: Chinese, Japanese and Korean have none (a
     // slanted ideograph is only the regular one sheared), so there emphasis stays upright.
     Q_INVOKABLE static bool italicReads();

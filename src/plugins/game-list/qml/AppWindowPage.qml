@@ -67,7 +67,7 @@ PageBase {
                     Image {
                         Layout.preferredWidth: 48
                         Layout.preferredHeight: 48
-                        source: modelData.iconUrl
+                        source: Pictures.source(modelData.iconUrl)
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         opacity: modelData.achieved ? 1 : 0.5

@@ -158,7 +158,7 @@ PageBase {
                                 id: header
                                 objectName: "header"
                                 anchors.fill: parent
-                                source: row.headerImage
+                                source: Pictures.source(row.headerImage)
                                 sourceSize.width: 250
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true

@@ -312,7 +312,7 @@ Item {
                             id: preview
                             anchors.fill: parent
                             anchors.margins: 8
-                            source: mediaTab.opened ? art.image.source : ""
+                            source: mediaTab.opened ? Pictures.source(art.image.source) : ""
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
                         }
@@ -481,7 +481,7 @@ Item {
                                         anchors.margins: 1
                                         spacing: 0
                                         Image {
-                                            source: modelData.thumb
+                                            source: Pictures.source(modelData.thumb)
                                             fillMode: Image.PreserveAspectFit
                                             asynchronous: true
                                             Layout.fillWidth: true

@@ -171,7 +171,7 @@ PageBase {
                                         id: thumbnail
                                         objectName: "thumbnail"
                                         anchors.fill: parent
-                                        source: row.modelData.headerImage
+                                        source: Pictures.source(row.modelData.headerImage)
                                         sourceSize.width: 152
                                         fillMode: Image.PreserveAspectCrop
                                         asynchronous: true

@@ -68,7 +68,7 @@ Rectangle {
         Image {
             id: picture
             anchors.fill: parent
-            source: parent.source
+            source: Pictures.source(parent.source)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             sourceSize.width: portrait ? 300 : 460

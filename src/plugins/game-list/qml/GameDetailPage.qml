@@ -249,7 +249,7 @@ Item {
                             objectName: "headerCover"
                             readonly property bool failed: source == "" || status === Image.Error
                             anchors.fill: parent
-                            source: viewModel ? viewModel.headerImage : ""
+                            source: viewModel ? Pictures.source(viewModel.headerImage) : ""
                             sourceSize.width: 240
                             fillMode: Image.PreserveAspectCrop
                             smooth: true

@@ -43,6 +43,7 @@ Item {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.captionSize
@@ -131,6 +132,7 @@ Item {
                                     color: "#FFFFFF"
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     visible: channel.modelData.id === "QQ"
                                     text: "QQ"
@@ -141,6 +143,7 @@ Item {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: channel.modelData.title
                                 color: Theme.textPrimary
                                 font.family: Theme.fontFamily
@@ -187,6 +190,7 @@ Item {
                     }
                     Keys.onEnterPressed: Keys.onReturnPressed(event)
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
@@ -260,6 +264,7 @@ Item {
                     spacing: 10
                     Text {
                         objectName: "waitTip"
+                        textFormat: Text.PlainText
                         width: parent.width
                         // Breaks between phrases, never inside a Chinese word.
                         text: Texts.joinHanWords(page.text("User_WaitFastLoginTip"))

@@ -20,6 +20,7 @@ Item {
     Text {
         id: emptyText
         objectName: "emptyText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: root.noticeCount === 0
         text: Texts.text("L10nApp_NoNotifications")
@@ -67,6 +68,7 @@ Item {
                         Layout.rightMargin: 3
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: notice.title
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -77,12 +79,14 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: notice.pushTime
                     color: Theme.textSecondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.captionSize
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: notice.content
                     wrapMode: Text.Wrap
                     maximumLineCount: 2

@@ -3,6 +3,7 @@
 // saves a picture of it (scripts/screenshot-views.sh sign-in runs it under Xvfb with openbox).
 #include "shell/account/LoginOrRegisterWindowViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/controls/ViewEngine.h"
 
 #include "ui-kit/texts/ResourceService.h"
 #include "web-service/client/NoticeService.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::PrepareViewEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);
     view.setColor(theme == u"dark" ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xFF, 0xFF, 0xFF));

@@ -39,6 +39,7 @@ PageBase {
                 spacing: 4
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: page.viewModel ? page.viewModel.appName : ""
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
@@ -47,6 +48,7 @@ PageBase {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                     text: page.viewModel ? page.viewModel.versionDisplay + "  ·  " + page.viewModel.uiToolkitVersion : ""
@@ -92,6 +94,7 @@ PageBase {
                     spacing: 16
                     Text {
                         id: libraryHeader
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: librariesTable.nameColumn
                         text: Texts.text("About_Library")
                         color: Theme.textSecondary
@@ -101,6 +104,7 @@ PageBase {
                     }
                     // Over the links' text, inside their padding.
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.leftMargin: 11
                         text: Texts.text("About_ProjectPage")
@@ -118,6 +122,7 @@ PageBase {
                         Layout.fillWidth: true
                         spacing: 16
                         Text {
+                            textFormat: Text.PlainText
                             Layout.preferredWidth: librariesTable.nameColumn
                             text: modelData.text
                             onImplicitWidthChanged: librariesTable.nameWidth = Math.max(librariesTable.nameWidth, implicitWidth)

@@ -31,6 +31,7 @@ PageBase {
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 TextArea {
                     objectName: "console"
+                    textFormat: TextEdit.PlainText
                     readOnly: true
                     wrapMode: TextEdit.Wrap
                     text: page.viewModel ? page.viewModel.consoleText : ""

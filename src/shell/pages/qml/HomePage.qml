@@ -31,6 +31,7 @@ PageBase {
         }
         Text {
             objectName: "bannersMessage"
+            textFormat: Text.PlainText
             visible: !!page.viewModel && !page.viewModel.isBannersLoading && page.viewModel.bannersMessage.length > 0
                      && page.viewModel.navigationBanners.length === 0
             text: page.viewModel ? page.viewModel.bannersMessage : ""
@@ -56,9 +57,13 @@ PageBase {
                     radius: Theme.overlayCornerRadius
                     color: typeof modelData === "object" ? Theme.accent : Theme.skeletonBand
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
+                        anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.margins: 12
+                        // Within the card, however long the name the service sent.
+                        elide: Text.ElideRight
                         text: typeof modelData === "object" ? modelData.name : ""
                         color: Theme.accentText
                         font.family: Theme.fontFamily
@@ -76,6 +81,7 @@ PageBase {
             Text {
                 id: articlesMessage
                 objectName: "articlesMessage"
+                textFormat: Text.PlainText
                 visible: !!page.viewModel && !page.viewModel.isArticlesLoading && page.viewModel.articlesMessage.length > 0
                 text: page.viewModel ? page.viewModel.articlesMessage : ""
                 color: Theme.textSecondary
@@ -112,6 +118,7 @@ PageBase {
                         anchors.margins: 10
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: loaded ? modelData.title : ""
                             color: Theme.textPrimary
@@ -121,6 +128,7 @@ PageBase {
                             font.bold: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: loaded ? modelData.authorName + " · " + modelData.introduction : ""
                             color: Theme.textSecondary

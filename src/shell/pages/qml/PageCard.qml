@@ -20,6 +20,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             visible: card.header.length > 0
             text: card.header
             color: Theme.textPrimary

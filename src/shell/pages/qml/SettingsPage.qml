@@ -65,6 +65,7 @@ PageBase {
             implicitHeight: labelText.implicitHeight + (descriptionText.visible ? 2 + descriptionText.implicitHeight : 0)
             Text {
                 id: labelText
+                textFormat: Text.PlainText
                 width: labelBox.expectedWidth
                 text: row.label
                 color: Theme.textPrimary
@@ -75,6 +76,7 @@ PageBase {
             Text {
                 id: descriptionText
                 objectName: row.objectName + ":description"
+                textFormat: Text.PlainText
                 y: labelText.implicitHeight + 2
                 width: labelBox.expectedWidth
                 visible: row.description.length > 0
@@ -87,6 +89,7 @@ PageBase {
         }
         Text {
             id: valueText
+            textFormat: Text.PlainText
             visible: text.length > 0
             text: row.value
             color: Theme.textSecondary
@@ -142,6 +145,7 @@ PageBase {
             : 240
         TextMetrics { id: nameMetrics; font: choiceBox.font }
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: 12
             // The box itself keeps the arrow's room beside its content.
             rightPadding: 4
@@ -323,6 +327,7 @@ PageBase {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: page.label("Settings_ThemeAccent")
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
@@ -420,6 +425,7 @@ PageBase {
                     onMoveRequested: (from, to) => page.viewModel.moveMenuTab(from, to)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: page.label("L10nApp_MenuOrderDescription")
                     color: Theme.textSecondary
                     font.family: Theme.fontFamily
@@ -443,6 +449,7 @@ PageBase {
                         Icon { width: 18; height: 18; key: "Move"; color: Theme.textSecondary }
                         Icon { width: 20; height: 20; key: modelData.icon; color: Theme.textPrimary }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: modelData.name
                             color: Theme.textPrimary
@@ -562,6 +569,7 @@ PageBase {
         contentItem: ColumnLayout {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: page.label("Settings_UI_CustomColor")
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
@@ -653,6 +661,7 @@ PageBase {
                     }
                     Text {
                         objectName: "colorPickerText"
+                        textFormat: Text.PlainText
                         text: colorPicker.hex(colorPicker.chosen)
                         color: Theme.textPrimary
                         font.family: Theme.fontFamily

@@ -7,6 +7,7 @@
 #include "shell/pages/HomePageViewModel.h"
 #include "shell/pages/SettingsPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/controls/ViewEngine.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    Veyra::Zentrix::Client::PrepareViewEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(width > 0 ? width : 1000, height > 0 ? height : 720);
     view.setColor(theme == u"dark" ? QColor(0x20, 0x20, 0x20)

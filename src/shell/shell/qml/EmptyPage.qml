@@ -12,6 +12,7 @@ PageBase {
 
     Text {
         objectName: "newFeatureDevelopment"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * Theme.pageMargin)
         text: Texts.text("NewFeatureDevelopment")

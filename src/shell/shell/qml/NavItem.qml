@@ -55,6 +55,7 @@ ItemDelegate {
         Text {
             id: label
             objectName: "navLabel"
+            textFormat: Text.PlainText
             visible: !root.selected
             // A line breaks between words, never inside one: the characters of a Han word are
             // joined ("Steam 令牌" breaks after "Steam"), and a word wider than the tab still

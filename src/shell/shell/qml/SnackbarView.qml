@@ -47,6 +47,7 @@ Column {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: text.length > 0
                         text: card.modelData.title
@@ -56,6 +57,7 @@ Column {
                     }
                     Label {
                         objectName: "snackbarMessage"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: card.modelData.message
                         color: Theme.textPrimary

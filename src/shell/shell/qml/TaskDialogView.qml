@@ -147,6 +147,7 @@ FocusScope {
 
                 Label {
                     objectName: "dialogHeader"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.view ? root.view.header : ""
                     color: Theme.textPrimary
@@ -156,6 +157,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "dialogSubHeader"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: root.view ? root.view.subHeader : ""
@@ -186,6 +188,7 @@ FocusScope {
                 spacing: 12
                 Label {
                     objectName: "dialogContent"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.fillHeight: root.disableScroll
                     visible: text.length > 0
@@ -244,6 +247,7 @@ FocusScope {
                         // One colour in every state: the pressed footer-button colour.
                         background: Rectangle { color: "transparent"; border.width: moreDetails.visualFocus ? 1 : 0; border.color: Theme.focusStroke }
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: moreDetails.text
                             color: Theme.accent
                             font.family: Theme.fontFamily
@@ -253,6 +257,7 @@ FocusScope {
                     }
                     Label {
                         objectName: "dialogFooterText"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: root.view !== null && root.view.footerShown
                         text: root.view ? root.view.footerText : ""
@@ -290,6 +295,7 @@ FocusScope {
                                 focusPolicy: Qt.StrongFocus
                                 readonly property bool primary: index === 0
                                 contentItem: Label {
+                                    textFormat: Text.PlainText
                                     text: button.text
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -338,6 +344,7 @@ FocusScope {
                             }
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             leftPadding: remember.indicator.width + remember.spacing
                             text: remember.text
                             color: Theme.textPrimary

@@ -73,6 +73,7 @@ Item {
     }
     Text {
         objectName: "windowTitle"
+        textFormat: Text.PlainText
         anchors.left: appIcon.right
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -271,6 +272,7 @@ Item {
                                         Icon { anchors.centerIn: parent; width: 32; height: 32; key: "person"; color: Theme.textSecondary }
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         // Within the menu, however long the nickname the service sent.
                                         width: Math.min(implicitWidth, entry.width - x - 8
@@ -295,6 +297,7 @@ Item {
                                         }
                                         Text {
                                             id: sponsorText
+                                            textFormat: Text.PlainText
                                             anchors.centerIn: parent
                                             text: entry.modelData.sponsor
                                             color: "white"

@@ -56,6 +56,7 @@ ApplicationWindow {
             Item { implicitWidth: window.rowInset - 8 }
             Icon { objectName: "rowIcon"; implicitWidth: 16; implicitHeight: 16; key: row.iconKey; color: Theme.textPrimary }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.text
                 elide: Text.ElideRight
@@ -63,6 +64,7 @@ ApplicationWindow {
                 font.pixelSize: Theme.bodySize
             }
             Label {
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 text: row.trailing
                 color: Theme.textSecondary
@@ -169,6 +171,7 @@ ApplicationWindow {
                 color: Theme.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.maximumWidth: actionItem.tokenLook ? 220 : -1
                 text: actionItem.text
@@ -229,6 +232,7 @@ ApplicationWindow {
     Component.onCompleted: rebuildActionMenus()
 
     component Caption: Label {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
         elide: Text.ElideRight
@@ -273,7 +277,7 @@ ApplicationWindow {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Label { text: window.tr("CommunityFix"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label { textFormat: Text.PlainText; text: window.tr("CommunityFix"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
                     Caption { objectName: "accelerationStatus"; text: window.model.accelerationStatus; Layout.fillWidth: true }
                 }
                 ToggleSwitch {
@@ -295,7 +299,7 @@ ApplicationWindow {
                 columnSpacing: 8
                 rowSpacing: 2
                 Caption { text: window.tr("Tray_AccelerationDuration") }
-                Label { Layout.alignment: Qt.AlignRight; text: window.model.accelerationDuration; color: Theme.textPrimary; font.pixelSize: Theme.captionSize; font.weight: Font.DemiBold }
+                Label { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: window.model.accelerationDuration; color: Theme.textPrimary; font.pixelSize: Theme.captionSize; font.weight: Font.DemiBold }
                 Caption { text: window.tr("UploadFlow") }
                 TrafficValue { objectName: "uploadTrafficValue"; text: window.model.uploadTraffic }
                 Caption { text: window.tr("DownloadFlow") }
@@ -446,7 +450,7 @@ ApplicationWindow {
                                 Image {
                                     objectName: "accountAvatar"
                                     anchors.fill: parent
-                                    source: ValueConverters.bitmapAsset(account.modelData.avatarUrl)
+                                    source: Pictures.source(account.modelData.avatarUrl)
                                     sourceSize.width: 24
                                     fillMode: Image.PreserveAspectCrop
                                     asynchronous: true
@@ -456,6 +460,7 @@ ApplicationWindow {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: account.modelData.name
                                     elide: Text.ElideRight
@@ -478,6 +483,7 @@ ApplicationWindow {
                                 color: Theme.subtleFillHover
                                 Label {
                                     id: currentBadge
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: window.tr("Tray_CurrentAccount")
                                     font.pixelSize: 11

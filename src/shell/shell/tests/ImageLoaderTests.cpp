@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The views' image loading from files in a temporary folder, bytes, streams, resources and a
 // download stand-in, and the size-dependent classes of a control.
-#include "shell/shell/ImageLoader.h"
 #include "ui-kit/controls/AdaptiveBehavior.h"
+#include "ui-kit/controls/ImageLoader.h"
 
 #include "AwaitTask.h"
 

@@ -14,6 +14,7 @@
 #include "plugin-api/TrayMenus.h"
 
 #include "ui-kit/controls/ControlTexts.h"
+#include "ui-kit/controls/ViewEngine.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "RecordingLogger.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -668,7 +668,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Veyra::Zentrix::Client::UseControlsStyle(); // as the program does
     QApplication application(argc, argv);
     // A real close of the test windows must not end the application's loop for the next test.
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -115,6 +115,7 @@ TEST(NativeDialogsTest, ButtonSetsDefaultsAndAnswers)
         EXPECT_EQ(answer.SeenDefault, c.Default);
         EXPECT_EQ(answer.SeenIcon, QMessageBox::Critical);
         EXPECT_EQ(answer.SeenText, QStringLiteral("The text"));
+        EXPECT_EQ(answer.SeenFormat, Qt::PlainText);
     }
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// For the window tests: a QML document made into an item of a real window (offscreen) with the
-// program's modules on the import path, clicks at an item's centre, and the lookup of an item by
-// its name below another.
+// For the window tests: a QML document made into an item of a real window (offscreen) in an
+// engine readied as the program readies its own (PrepareViewEngine), clicks at an item's centre,
+// and the lookup of an item by its name below another.
 #pragma once
+
+#include "ui-kit/controls/ViewEngine.h"
 
 #include <QByteArray>
 #include <QPointF>
@@ -41,7 +43,7 @@ struct QuickHost {
 
     explicit QuickHost(const QByteArray& document, QSize size = QSize(700, 400))
     {
-        Engine.addImportPath(QStringLiteral("qrc:/"));
+        Veyra::Zentrix::Client::PrepareViewEngine(Engine);
         QQmlComponent component(&Engine);
         component.setData(document, QUrl());
         Item.reset(qobject_cast<QQuickItem*>(component.create()));

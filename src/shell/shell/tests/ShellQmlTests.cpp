@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's helpers as the views reach them, in a real window (offscreen): the converters
-// singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
+// singleton, the image provider behind Pictures.source, the adaptive behaviour's
 // classes, the visibility subscription; and the view each host view model is shown with.
 #include "shell/pages/AboutPageViewModel.h"
 #include "shell/pages/DebugPageViewModel.h"
 #include "shell/pages/SettingsPageViewModel.h"
-#include "shell/shell/BitmapAssetImageProvider.h"
 #include "shell/shell/NavigationService.h"
 #include "shell/shell/ShellController.h"
 #include "shell/shell/ShellQmlTypes.h"
 #include "shell/shell/ViewLocator.h"
+#include "ui-kit/controls/BitmapAssetImageProvider.h"
 #include "ui-kit/controls/VisualVisibilitySubscription.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -41,7 +41,6 @@ struct QmlHost {
 
     explicit QmlHost(const QByteArray& qml, ImageLoader::Options images = {})
     {
-        Engine.addImportPath(QStringLiteral("qrc:/"));
         Engine.addImageProvider(QString::fromLatin1(BitmapAssetImageProvider::ProviderId),
                                 new BitmapAssetImageProvider(ImageLoader(std::move(images))));
         InstallShellQml(Engine); // keeps the provider given above
@@ -66,8 +65,8 @@ TEST(ShellQmlTest, TheConvertersAreASingletonOfTheModule)
                  " property bool shown: ValueConverters.isNull(\"\", \"INVERT\")\n"
                  " property string size: ValueConverters.stringFormat(1536, \"size\")\n"
                  " property real sweep: ValueConverters.rangeToSweep([50, 50, 150])\n"
-                 " property string noImage: ValueConverters.bitmapAsset(\"\")\n"
-                 " property string image: ValueConverters.bitmapAsset(\"/tmp/a.png\") }");
+                 " property string noImage: Pictures.source(\"\")\n"
+                 " property string image: Pictures.source(\"/tmp/a.png\") }");
     ASSERT_NE(host.Root, nullptr);
     EXPECT_TRUE(host.Root->property("empty").toBool());
     EXPECT_FALSE(host.Root->property("shown").toBool());
@@ -105,7 +104,7 @@ TEST(ShellQmlTest, TheImageProviderLoadsWhatAViewModelHolds)
     };
     QmlHost host("Item { property var value; property int decodeWidth: 0\n"
                  " Image { objectName: \"image\"; asynchronous: true; cache: false\n"
-                 "   sourceSize.width: parent.decodeWidth; source: ValueConverters.bitmapAsset(parent.value) } }",
+                 "   sourceSize.width: parent.decodeWidth; source: Pictures.source(parent.value) } }",
                  std::move(images));
     ASSERT_NE(host.Root, nullptr);
     QQuickItem* image = host.Item("image");
@@ -309,7 +308,6 @@ TEST(ShellQmlTest, ALongAccountMenuKeepsAGapToTheWindowsBottomEdge)
 // window (456 x 460), shown; false when the page does not load or does not appear.
 bool ShowHostPage(QQuickView& view, const char* page, QObject* model)
 {
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
     InstallShellQml(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(456, 460);

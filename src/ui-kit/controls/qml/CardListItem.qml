@@ -41,6 +41,7 @@ Rectangle {
             Layout.columnSpan: card.stacked ? 2 : 1
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: card.label
@@ -50,6 +51,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: card.prompt

@@ -65,6 +65,7 @@ Basic.CheckBox {
     }
     contentItem: Text {
         objectName: "checkBoxContent"
+        textFormat: Text.PlainText
         leftPadding: box.text.length > 0 ? box.indicator.width + box.spacing : box.indicator.width
         text: box.text
         font: box.font

@@ -162,6 +162,7 @@ Item {
                                 Layout.alignment: Qt.AlignVCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: tab.text
                                 color: Theme.textPrimary
                                 font.family: Theme.fontFamily

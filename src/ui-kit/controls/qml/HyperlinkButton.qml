@@ -24,6 +24,7 @@ Button {
     Accessible.name: text
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         elide: button.elide

@@ -40,6 +40,7 @@ Rectangle {
             color: Theme.severityIcons[Math.max(0, Math.min(3, box.severity))]
         }
         Label {
+            textFormat: Text.PlainText
             visible: text.length > 0
             text: box.title
             color: Theme.textPrimary
@@ -47,6 +48,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: box.message
             color: Theme.textPrimary

@@ -207,7 +207,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 12
                         visible: status === Image.Ready
-                        source: page.previewImage
+                        source: Pictures.source(page.previewImage)
                         asynchronous: true
                         fillMode: Image.PreserveAspectFit
                         sourceSize.width: 192
@@ -221,6 +221,7 @@ Item {
                     Label {
                         id: titleLabel
                         objectName: "pageTitle"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: page.title
                         color: Theme.textPrimary
@@ -253,6 +254,7 @@ Item {
                             border.color: Theme.focusStroke
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: subtitleButton.text
                             color: Theme.accent
                             font.italic: Texts.italicReads()
@@ -265,6 +267,7 @@ Item {
                     Label {
                         id: descriptionLabel
                         objectName: "pageDescription"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: page.hasDescription
                         text: page.description
@@ -319,6 +322,7 @@ Item {
                 spacing: 8
                 Label {
                     objectName: "pageContentDescription"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: page.contentDescription.length > 0
                     text: page.contentDescription

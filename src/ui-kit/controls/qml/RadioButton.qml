@@ -57,6 +57,7 @@ Basic.RadioButton {
     }
     contentItem: Text {
         objectName: "radioButtonContent"
+        textFormat: Text.PlainText
         leftPadding: radio.text.length > 0 ? radio.indicator.width + radio.spacing : radio.indicator.width
         text: radio.text
         font: radio.font

@@ -59,6 +59,7 @@ AbstractButton {
             spacing: 2
             Label {
                 id: headerLabel
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.header
@@ -68,6 +69,7 @@ AbstractButton {
             }
             Label {
                 id: descriptionLabel
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.descriptionText

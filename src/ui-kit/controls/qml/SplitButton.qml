@@ -67,6 +67,7 @@ Control {
             Accessible.checkable: root.checkable
             Accessible.checked: root.checked
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: root.text
                 font.pixelSize: Theme.bodySize
                 color: mainPart.accented ? Theme.accentText : Theme.textPrimary

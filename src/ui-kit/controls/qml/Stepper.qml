@@ -103,6 +103,7 @@ Item {
                     Text {
                         id: number
                         objectName: "stepNumber"
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: step.index + 1
                         color: step.foreground
@@ -115,6 +116,7 @@ Item {
                 }
                 Text {
                     objectName: "stepLabel"
+                    textFormat: Text.PlainText
                     readonly property real room: stepper.vertical ? step.width - circle.width - 10 : step.width - 20
                     width: Math.min(implicitWidth, Math.max(0, room))
                     x: stepper.vertical ? (stepper.dock === "Left" ? circle.width + 10 : step.width - circle.width - 10 - width)

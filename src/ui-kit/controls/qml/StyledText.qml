@@ -9,6 +9,7 @@ import Lumora.Controls
 
 Text {
     id: styled
+    textFormat: Text.PlainText
     property string textStyle: "Body"
     readonly property var styleFont: Theme.textStyle(textStyle)
     font.family: Theme.fontFamily

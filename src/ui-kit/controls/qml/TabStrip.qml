@@ -146,6 +146,7 @@ Item {
                     }
                     contentItem: Text {
                         id: label
+                        textFormat: Text.PlainText
                         leftPadding: 11
                         rightPadding: 11
                         topPadding: 5

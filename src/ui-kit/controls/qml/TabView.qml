@@ -30,6 +30,7 @@ ColumnLayout {
                 width: implicitWidth
                 focusPolicy: Qt.StrongFocus
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: tab.text
                     color: tab.checked ? Theme.textPrimary : Theme.textSecondary
                     font.weight: tab.checked ? Font.DemiBold : Font.Normal

@@ -3,13 +3,23 @@
 // controls: the theme's colours, and the text menu (TextMenu: undo, cut, copy, paste, select
 // all) on a right click, the menu key or Shift+F10. With `readOnlyStyle` it reads like plain
 // text: no background or border, and it takes no focus (its menu still selects all and copies).
-// Inside a ScrollView it scrolls as the standard one does.
+// Inside a ScrollView it scrolls as the standard one does. Its text and placeholder are plain
+// text unless a view says otherwise (textFormat); the box is built on the templates, as the
+// standard one is, so that no other placeholder reads markup.
 import QtQuick
-import QtQuick.Controls.Basic as Basic
+import QtQuick.Controls.impl as Impl
+import QtQuick.Templates as T
 import Lumora.Controls
 
-Basic.TextArea {
+T.TextArea {
     id: box
+    implicitWidth: Math.max(contentWidth + leftPadding + rightPadding, implicitBackgroundWidth + leftInset + rightInset,
+                            placeholder.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(contentHeight + topPadding + bottomPadding, implicitBackgroundHeight + topInset + bottomInset,
+                             placeholder.implicitHeight + topPadding + bottomPadding)
+    padding: 6
+    leftPadding: padding + 4
+    textFormat: TextEdit.PlainText
     property bool readOnlyStyle: false
 
     property var textMenu: null
@@ -40,6 +50,22 @@ Basic.TextArea {
         color: !box.enabled ? Theme.controlFillDisabled : (box.activeFocus ? Theme.cardBackground : Theme.controlFill)
         border.width: 1
         border.color: box.activeFocus ? Theme.accent : Theme.controlStroke
+    }
+
+    Impl.PlaceholderText {
+        id: placeholder
+        x: box.leftPadding
+        y: box.topPadding
+        width: box.width - (box.leftPadding + box.rightPadding)
+        height: box.height - (box.topPadding + box.bottomPadding)
+        textFormat: Text.PlainText
+        text: box.placeholderText
+        font: box.font
+        color: box.placeholderTextColor
+        verticalAlignment: box.verticalAlignment
+        visible: !box.length && !box.preeditText && (!box.activeFocus || box.horizontalAlignment !== Qt.AlignHCenter)
+        elide: Text.ElideRight
+        renderType: box.renderType
     }
 
     TapHandler {

@@ -11,12 +11,23 @@
 //   focus (its menu still selects all and copies).
 // Emptying the box with its button is an edit of the person's (textEdited, then `cleared`), so a
 // view that follows textEdited sees it. Neither button takes the focus: the caret stays in the box.
+// The placeholder is shown as it is (plain text); the box is built on the templates, as the
+// standard one is, so that no other placeholder reads it as markup.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Controls.impl as Impl
+import QtQuick.Templates as T
 import Lumora.Controls
 
-Basic.TextField {
+T.TextField {
     id: box
+    implicitWidth: implicitBackgroundWidth + leftInset + rightInset
+                   || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding,
+                             placeholder.implicitHeight + topPadding + bottomPadding)
+    padding: 6
+    leftPadding: padding + 4
+    verticalAlignment: TextInput.AlignVCenter
     property bool revealPasswordButton: false
     property bool clearButton: false
     property bool readOnlyStyle: false
@@ -88,6 +99,22 @@ Basic.TextField {
             radius: 1
             color: Theme.accent
         }
+    }
+
+    Impl.PlaceholderText {
+        id: placeholder
+        x: box.leftPadding
+        y: box.topPadding
+        width: box.width - (box.leftPadding + box.rightPadding)
+        height: box.height - (box.topPadding + box.bottomPadding)
+        textFormat: Text.PlainText
+        text: box.placeholderText
+        font: box.font
+        color: box.placeholderTextColor
+        verticalAlignment: box.verticalAlignment
+        visible: !box.length && !box.preeditText && (!box.activeFocus || box.horizontalAlignment !== Qt.AlignHCenter)
+        elide: Text.ElideRight
+        renderType: box.renderType
     }
 
     TapHandler {

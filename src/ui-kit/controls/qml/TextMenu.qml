@@ -64,6 +64,7 @@ Menu {
         contentItem: RowLayout {
             spacing: 24
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: entry.text
                 color: entry.enabled ? Theme.textPrimary : Theme.textDisabled
@@ -72,6 +73,7 @@ Menu {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 text: entry.keys
                 color: entry.enabled ? Theme.textSecondary : Theme.textDisabled
                 font.family: Theme.fontFamily

@@ -10,6 +10,7 @@ ToolTip {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.captionSize
     contentItem: Text {
+        textFormat: Text.PlainText
         text: tip.text
         font: tip.font
         color: Theme.textPrimary

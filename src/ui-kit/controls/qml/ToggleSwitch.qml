@@ -53,6 +53,7 @@ AbstractButton {
         Text {
             id: label
             objectName: "switchStateText"
+            textFormat: Text.PlainText
             visible: !root.onlySwitch
             text: root.stateText
             x: root.leftContent ? 0 : 40 + 12

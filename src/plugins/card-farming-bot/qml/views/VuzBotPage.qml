@@ -95,7 +95,7 @@ PageBase {
                                         id: avatar
                                         objectName: "avatar"
                                         anchors.fill: parent
-                                        source: avatarUrl
+                                        source: Pictures.source(avatarUrl)
                                         sourceSize.width: 88
                                         fillMode: Image.PreserveAspectCrop
                                         asynchronous: true

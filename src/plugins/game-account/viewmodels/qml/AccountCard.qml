@@ -79,7 +79,7 @@ Rectangle {
             Image {
                 id: picture
                 anchors.fill: parent
-                source: card.account.imagePath
+                source: Pictures.source(card.account.imagePath)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 smooth: true
@@ -89,7 +89,7 @@ Rectangle {
             Image {
                 anchors.fill: parent
                 visible: card.isSteam && status === Image.Ready
-                source: card.isSteam && card.account.avatarFramePath !== undefined ? card.account.avatarFramePath : ""
+                source: card.isSteam && card.account.avatarFramePath !== undefined ? Pictures.source(card.account.avatarFramePath) : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }

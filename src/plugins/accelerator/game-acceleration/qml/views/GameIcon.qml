@@ -25,7 +25,7 @@ Rectangle {
         id: picture
         anchors.fill: parent
         anchors.margins: 1
-        source: tile.source
+        source: Pictures.source(tile.source)
         sourceSize.width: tile.width
         fillMode: Image.PreserveAspectCrop
         asynchronous: true

@@ -163,7 +163,7 @@ DialogFrame {
                             Layout.preferredWidth: 38
                             Layout.preferredHeight: 38
                             Layout.alignment: Qt.AlignVCenter
-                            source: cell.item.iconUrl
+                            source: Pictures.source(cell.item.iconUrl)
                             name: cell.item.name
                         }
                         ColumnLayout {

@@ -95,7 +95,7 @@ DialogFrame {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 radius: 7
-                source: root.game ? root.game.bestIconUrl : ""
+                source: root.game ? Pictures.source(root.game.bestIconUrl) : ""
                 name: root.game ? root.game.name : ""
             }
             ColumnLayout {

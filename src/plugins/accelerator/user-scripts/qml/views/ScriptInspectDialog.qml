@@ -410,7 +410,7 @@ ScriptPalette {
                                         id: scriptIcon
                                         anchors.fill: parent
                                         anchors.margins: 5
-                                        source: root.inspector.scriptIconUrl
+                                        source: Pictures.source(root.inspector.scriptIconUrl)
                                         fillMode: Image.PreserveAspectFit
                                         smooth: true
                                         mipmap: true

@@ -62,7 +62,7 @@ ScriptCard {
                 anchors.fill: parent
                 anchors.margins: 5
                 visible: !row.isBusy && status === Image.Ready
-                source: row.iconUrl
+                source: Pictures.source(row.iconUrl)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 asynchronous: true

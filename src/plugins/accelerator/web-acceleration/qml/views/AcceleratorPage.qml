@@ -523,7 +523,7 @@ PageBase {
                     anchors.right: parent.right
                     width: 165
                     height: 390
-                    source: banners.length > 0 ? banners[0].imageUrl : ""
+                    source: banners.length > 0 ? Pictures.source(banners[0].imageUrl) : ""
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     clip: true

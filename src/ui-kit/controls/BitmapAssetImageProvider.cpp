@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/shell/BitmapAssetImageProvider.h"
+#include "ui-kit/controls/BitmapAssetImageProvider.h"
 
 #include "common/core/common/TaskExtensions.h"
 

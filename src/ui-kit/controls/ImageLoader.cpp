@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/shell/ImageLoader.h"
+#include "ui-kit/controls/ImageLoader.h"
 
 #include "common/base/system/File.h"
 #include "common/base/system/Guid.h"

@@ -9,7 +9,7 @@
 // Threads: requests come from Qt's image reader threads; loading runs on the UI thread.
 #pragma once
 
-#include "shell/shell/ImageLoader.h"
+#include "ui-kit/controls/ImageLoader.h"
 
 #include <QQuickAsyncImageProvider>
 #include <QString>

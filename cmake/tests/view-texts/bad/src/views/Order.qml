@@ -1,0 +1,5 @@
+import QtQuick
+import Lumora.Controls
+import QtQuick.Controls.Basic
+
+Button { }
