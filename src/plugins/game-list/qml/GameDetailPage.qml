@@ -45,6 +45,7 @@ Item {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.captionSize
     }
@@ -69,6 +70,7 @@ Item {
 
     // section-title
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
         font.weight: Font.DemiBold
@@ -85,6 +87,7 @@ Item {
         Layout.fillWidth: true
         implicitHeight: Math.max(28, rowLabel.implicitHeight, valueBox.implicitHeight)
         Text {
+            textFormat: Text.PlainText
             id: rowLabel
             objectName: "infoLabel"
             width: detail.labelWidth
@@ -105,6 +108,7 @@ Item {
 
     // info-value
     component InfoValue: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
         wrapMode: Text.Wrap
@@ -113,6 +117,7 @@ Item {
 
     // A text the user can select and copy (with the text menu too), not edit.
     component SelectableText: TextArea {
+        textFormat: TextEdit.PlainText
         readOnly: true
         padding: 0
         background: null
@@ -154,6 +159,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: action.text
                 font.pixelSize: Theme.bodySize
                 color: action.accented ? Theme.accentText : Theme.textPrimary
@@ -541,6 +547,7 @@ Item {
                             Caption { text: viewModel ? viewModel.installedDrive : ""; color: driveBadge.textColor }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: viewModel ? viewModel.sizeText : ""
                             color: Theme.textPrimary
                             font.pixelSize: Theme.bodySize
@@ -559,6 +566,7 @@ Item {
                     label: detail.t("InstalledPath", "Installation path")
                     // The path as a link to the folder; only a full path opens.
                     Text {
+                        textFormat: Text.PlainText
                         id: pathLink
                         objectName: "installPathLink"
                         readonly property string path: viewModel ? viewModel.installedDir : ""

@@ -116,6 +116,7 @@ PageBase {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: login && login.qrStatusMessage.length > 0 ? login.qrStatusMessage
@@ -189,6 +190,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
             text: login ? login.statusMessage : ""
