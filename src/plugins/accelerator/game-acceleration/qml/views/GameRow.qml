@@ -47,6 +47,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     id: nameText
                     objectName: "gameName"
                     width: Math.min(implicitWidth, parent.width)
@@ -67,6 +68,7 @@ Rectangle {
                     implicitWidth: badgeText.implicitWidth + 14
                     implicitHeight: badgeText.implicitHeight + 4
                     Text {
+                        textFormat: Text.PlainText
                         id: badgeText
                         anchors.centerIn: parent
                         text: row.game ? row.game.statusBadgeText : ""
@@ -80,6 +82,7 @@ Rectangle {
                 spacing: 5
                 Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     id: regionText
                     objectName: "gameRegion"
                     Layout.fillWidth: true

@@ -28,6 +28,7 @@ RowLayout {
         Layout.alignment: Qt.AlignCenter
     }
     Text {
+        textFormat: Text.PlainText
         id: label
         visible: content.text.length > 0
         text: content.text

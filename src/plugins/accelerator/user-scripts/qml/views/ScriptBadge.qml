@@ -28,6 +28,7 @@ Rectangle {
     border.width: Theme.highContrast ? 1 : 0
     border.color: Theme.textSecondary
     Label {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: badge.text

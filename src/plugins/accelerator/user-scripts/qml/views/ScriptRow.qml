@@ -92,6 +92,7 @@ ScriptCard {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
+                    textFormat: Text.PlainText
                     text: row.name
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
@@ -103,6 +104,7 @@ ScriptCard {
                 ScriptBadge { visible: row.isUpdate; text: row.newVersionBadge; kind: "update" }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: row.hasDescription
                 text: row.describe
@@ -119,12 +121,14 @@ ScriptCard {
                 Layout.fillWidth: true
                 spacing: 10
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "scriptRowAuthor"
                     text: row.authorLine
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.matchSummary
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
@@ -133,6 +137,7 @@ ScriptCard {
                     HoverHandler { id: matchHover }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: row.hasUpdateStatusText
                     text: row.updateStatusText
                     color: Theme.textSecondary

@@ -16,12 +16,14 @@ ScriptPalette {
     implicitHeight: column.implicitHeight + 28
 
     component Caption: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
         wrapMode: Text.Wrap
     }
     component Heading: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
@@ -44,6 +46,7 @@ ScriptPalette {
             onToggleRequested: switchRow.toggleRequested()
         }
         Label {
+            textFormat: Text.PlainText
             id: switchLabel
             x: toggle.width + 8
             width: Math.max(0, switchRow.width - x)
@@ -79,6 +82,7 @@ ScriptPalette {
             ColumnLayout {
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     text: pane.s.text("Script_Settings")
                     color: Theme.textPrimary
                     font.pixelSize: Theme.subtitleSize
@@ -124,6 +128,7 @@ ScriptPalette {
                         onToggled: if (checked) pane.s.isScopeAll = true
                         text: pane.s.text("Script_Settings_ScopeModeAll")
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             font: parent.font
@@ -140,6 +145,7 @@ ScriptPalette {
                         onToggled: if (checked) pane.s.isScopeSelected = true
                         text: pane.s.text("Script_Settings_ScopeModeSelected")
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             font: parent.font
@@ -194,6 +200,7 @@ ScriptPalette {
                                     contentItem: ColumnLayout {
                                         spacing: 2
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
                                             Layout.fillWidth: true
                                             text: preset.text
@@ -202,6 +209,7 @@ ScriptPalette {
                                             wrapMode: Text.Wrap
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             id: presetDescription
                                             objectName: "presetDescription"
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
@@ -241,6 +249,7 @@ ScriptPalette {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "ruleError"
                             Layout.fillWidth: true
                             visible: pane.s.hasCustomUserAgentError
@@ -276,6 +285,7 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         implicitHeight: Math.max(ruleText.implicitHeight, ruleDelete.implicitHeight)
                                         Label {
+                                            textFormat: Text.PlainText
                                             id: ruleText
                                             width: Math.max(0, ruleRow.width - ruleDelete.width - 6)
                                             y: Math.round((ruleRow.height - height) / 2)
@@ -336,6 +346,7 @@ ScriptPalette {
                             color: pane.s.testUserAgentMatched ? Theme.severityBackgrounds[1]
                                                               : (Theme.dark ? "#15FFFFFF" : "#0F000000")
                             Label {
+                                textFormat: Text.PlainText
                                 id: result
                                 x: 10
                                 y: 6

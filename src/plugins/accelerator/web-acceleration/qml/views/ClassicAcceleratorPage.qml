@@ -42,7 +42,7 @@ PageBase {
             anchors.fill: parent
             anchors.margins: 10
             spacing: 6
-            Text { text: listCard.title; color: Theme.textPrimary; font.pixelSize: 16 }
+            Text { textFormat: Text.PlainText; text: listCard.title; color: Theme.textPrimary; font.pixelSize: 16 }
             Flickable {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -57,7 +57,7 @@ PageBase {
                         Column {
                             required property string modelData
                             width: nameColumn.width
-                            Text { x: 10; topPadding: 10; bottomPadding: 10; text: modelData; color: Theme.textPrimary; width: parent.width - 20; elide: Text.ElideRight }
+                            Text { textFormat: Text.PlainText; x: 10; topPadding: 10; bottomPadding: 10; text: modelData; color: Theme.textPrimary; width: parent.width - 20; elide: Text.ElideRight }
                             Rectangle { width: parent.width; height: 1; color: Theme.cardBorder }
                         }
                     }
@@ -167,6 +167,7 @@ PageBase {
                         spacing: 8
                         Spinner { visible: page.loading; running: visible; Layout.alignment: Qt.AlignHCenter }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: !page.loading && !!page.pageModel && page.pageModel.projectGroups.length === 0
                             text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
@@ -213,6 +214,7 @@ PageBase {
                                     color: current ? Theme.cardBackground : "transparent"
                                     border.color: current ? Theme.cardBorder : "transparent"
                                     Text {
+                                        textFormat: Text.PlainText
                                         id: label
                                         anchors.centerIn: parent
                                         text: modelData
@@ -233,6 +235,7 @@ PageBase {
                             y: runningHeader.statusBelow ? runningTabs.height + 6 : Math.round((runningHeader.height - height) / 2)
                             spacing: 16
                             Text {
+                                textFormat: Text.PlainText
                                 id: modeStatus
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
@@ -240,6 +243,7 @@ PageBase {
                                 text: page.labelled(page.t("CommunityFix_ProxyMode", "Routing mode"), page.pageModel ? page.pageModel.proxyModeName : "")
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 id: scriptStatus
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
@@ -308,7 +312,7 @@ PageBase {
                     y: 20
                     width: parent.width - 30
                     spacing: 10
-                    Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     ModeChips {
                         objectName: "classicModeTab"
                         Layout.fillWidth: true
@@ -317,7 +321,7 @@ PageBase {
                         current: page.pageModel ? page.pageModel.proxyMode : -1
                         onPicked: (index) => page.pageModel.proxyMode = index
                     }
-                    Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     // The script switch with its text, and on the same line, at the right, the
                     // IPv6 status of the machine (its address in the tool tip).
                     Item {
@@ -335,6 +339,7 @@ PageBase {
                             onToggleRequested: page.service.isEnableScript = !checked
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: scriptLabel
                             x: scriptSwitch.width + 8
                             // Its own width where the status keeps its own beside it; else at
@@ -349,6 +354,7 @@ PageBase {
                             TapHandler { onTapped: page.service.isEnableScript = !scriptSwitch.checked }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: ipv6Status
                             objectName: "ipv6Status"
                             readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0

@@ -22,6 +22,7 @@ Item {
         y: Math.round((row.height - height) / 2)
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             id: labelText
             width: parent.width
             text: row.label
@@ -30,6 +31,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
+            textFormat: Text.PlainText
             id: descriptionText
             width: parent.width
             visible: row.description.length > 0

@@ -26,6 +26,7 @@ Flow {
             border.color: current ? Theme.accent : Theme.controlStroke
             opacity: current || chips.enabled ? 1 : 0.5
             Text {
+                textFormat: Text.PlainText
                 id: modeText
                 objectName: "modeText"
                 anchors.centerIn: parent

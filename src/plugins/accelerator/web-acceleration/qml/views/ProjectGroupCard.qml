@@ -20,6 +20,7 @@ WebCard {
         checkState: state3 === 2 ? Qt.Checked : state3 === 1 ? Qt.PartiallyChecked : Qt.Unchecked
         nextCheckState: function() { return state3 === 2 ? Qt.Unchecked : Qt.Checked }
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: parent.indicator.width + 6
             text: parent.text
             elide: Text.ElideRight
@@ -69,6 +70,7 @@ WebCard {
                 radius: 5
                 color: Theme.severityIcons[2]
                 Text {
+                    textFormat: Text.PlainText
                     id: skipped
                     anchors.centerIn: parent
                     text: row.project.skippedText || ""
@@ -86,7 +88,7 @@ WebCard {
                     GradientStop { position: 0; color: "#43CBFF" }
                     GradientStop { position: 1; color: "#9708CC" }
                 }
-                Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
+                Text { id: beta; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
             }
             Rectangle {
                 objectName: "unverifiedMark"
@@ -99,6 +101,7 @@ WebCard {
                 color: "#D9822B"
                 // Dark text on the orange: white there is too faint to read at this size.
                 Text {
+                    textFormat: Text.PlainText
                     id: unverified
                     anchors.centerIn: parent
                     text: row.project.unverifiedText || ""
@@ -110,6 +113,7 @@ WebCard {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: note
             objectName: "projectNote"
             anchors.right: parent.right

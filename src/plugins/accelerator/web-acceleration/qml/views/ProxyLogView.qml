@@ -27,6 +27,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: title
         x: 12
         y: 8
@@ -42,6 +43,7 @@ Rectangle {
         anchors.margins: 8
         clip: true
         TextArea {
+            textFormat: TextEdit.PlainText
             id: console
             objectName: "logText"
             readOnly: true

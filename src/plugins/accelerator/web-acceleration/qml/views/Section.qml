@@ -33,6 +33,7 @@ Rectangle {
         height: section.stacked ? texts.height + 12 + actionRow.implicitHeight
                                 : Math.max(texts.height, section.hasActions ? actionRow.implicitHeight : 0)
         Text {
+            textFormat: Text.PlainText
             id: iconText
             visible: section.icon.length > 0
             y: Math.round((texts.height - height) / 2)
@@ -47,6 +48,7 @@ Rectangle {
             y: section.stacked ? 0 : Math.round((header.height - height) / 2)
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 id: titleText
                 objectName: "sectionTitle"
                 width: parent.width
@@ -57,6 +59,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: section.description.length > 0
                 text: section.description

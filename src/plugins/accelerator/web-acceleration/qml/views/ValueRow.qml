@@ -32,6 +32,7 @@ Item {
                              extraShown ? extraRow.implicitHeight : 0)
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         width: row.labelWidth
         y: Math.round((row.height - height) / 2)
@@ -52,6 +53,7 @@ Item {
         y: Math.round((row.height - height) / 2)
     }
     Text {
+        textFormat: Text.PlainText
         id: valueText
         objectName: "rowValue"
         visible: row.valueShown

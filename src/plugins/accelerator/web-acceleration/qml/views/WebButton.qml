@@ -18,6 +18,7 @@ Button {
     font.pixelSize: Theme.bodySize
     font.family: Theme.fontFamily
     contentItem: Text {
+        textFormat: Text.PlainText
         id: caption
         text: button.text
         font: button.font
