@@ -15,6 +15,7 @@ Rectangle {
     border.color: Theme.cardBorder
     border.width: 1
     Text {
+        textFormat: Text.PlainText
         id: header
         x: 16
         y: 12
