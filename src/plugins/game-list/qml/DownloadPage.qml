@@ -191,7 +191,7 @@ PageBase {
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
                             spacing: 8
-                            Text { textFormat: Text.PlainText; text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Text { objectName: "downloadName"; textFormat: Text.PlainText; text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
                             FigureLine { label: GameListTexts.text("Downloaded", "Downloaded"); value: row.downloadText }
                             FigureLine { label: GameListTexts.text("Installed", "Installed"); value: row.stageText }
                         }

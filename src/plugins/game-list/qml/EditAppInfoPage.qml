@@ -118,8 +118,8 @@ Item {
             text: infoRow.label
         }
         Text {
-            textFormat: Text.PlainText
             id: rowValue
+            textFormat: Text.PlainText
             x: infoRow.labelWidth + 12
             width: infoRow.width - x
             anchors.verticalCenter: parent.verticalCenter

@@ -210,8 +210,8 @@ PageBase {
                                     }
                                     // Cut on a narrow row; the pointer on it shows it whole.
                                     Text {
-                                        textFormat: Text.PlainText
                                         id: metadata
+                                        textFormat: Text.PlainText
                                         objectName: "editedMetadata"
                                         text: row.modelData.metadata
                                         color: Theme.textSecondary

@@ -84,8 +84,8 @@ Rectangle {
         implicitHeight: label.implicitHeight + 4
         color: success ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
         Text {
-            textFormat: Text.PlainText
             id: label
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: parent.success ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
             font.pixelSize: 11
@@ -228,8 +228,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: card.gridCaptionHeight
             Text {
-                textFormat: Text.PlainText
                 id: gridName
+                textFormat: Text.PlainText
                 objectName: "gridName"
                 x: 6
                 width: Math.max(0, parent.width - x - 2 - gridMore.width - 6)

@@ -87,8 +87,8 @@ Item {
         Layout.fillWidth: true
         implicitHeight: Math.max(28, rowLabel.implicitHeight, valueBox.implicitHeight)
         Text {
-            textFormat: Text.PlainText
             id: rowLabel
+            textFormat: Text.PlainText
             objectName: "infoLabel"
             width: detail.labelWidth
             y: (infoRow.height - height) / 2
@@ -566,8 +566,8 @@ Item {
                     label: detail.t("InstalledPath", "Installation path")
                     // The path as a link to the folder; only a full path opens.
                     Text {
-                        textFormat: Text.PlainText
                         id: pathLink
+                        textFormat: Text.PlainText
                         objectName: "installPathLink"
                         readonly property string path: viewModel ? viewModel.installedDir : ""
                         readonly property bool usable: path.trim().length > 0 && path.startsWith("/")

@@ -163,8 +163,8 @@ PageBase {
                 ToolTip.visible: hovered && typeLabel.truncated
                 ToolTip.text: text
                 contentItem: Text {
-                    textFormat: Text.PlainText
                     id: typeLabel
+                    textFormat: Text.PlainText
                     objectName: "typeFilterText"
                     text: typeButton.text
                     color: Theme.textPrimary

@@ -113,8 +113,8 @@ PageBase {
                                 // A long name takes a second line; only a name longer still is
                                 // cut, and the pointer on it shows it whole.
                                 Text {
-                                    textFormat: Text.PlainText
                                     id: tileName
+                                    textFormat: Text.PlainText
                                     objectName: "idleName"
                                     text: name
                                     color: Theme.textPrimary

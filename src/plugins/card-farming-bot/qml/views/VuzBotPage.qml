@@ -160,13 +160,20 @@ PageBase {
                                     }
                                 }
                             }
-                            Text {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: tags
-                                color: Theme.textSecondary
-                                font.pixelSize: Theme.captionSize
-                                wrapMode: Text.WordWrap
+                            // The summary's lines (nickname, wallet, farmed games), each on a line of its
+                            // own, cut at the card's edge.
+                            Repeater {
+                                model: tags.split(/\r?\n/)
+                                delegate: Text {
+                                    required property string modelData
+                                    objectName: "botTag"
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    text: modelData
+                                    color: Theme.textSecondary
+                                    font.pixelSize: Theme.captionSize
+                                    elide: Text.ElideRight
+                                }
                             }
                             Item { Layout.fillHeight: true }
                             Flow {

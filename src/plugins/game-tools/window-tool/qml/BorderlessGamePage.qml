@@ -144,8 +144,8 @@ PageBase {
             radius: Theme.controlCornerRadius
             color: Theme.dark ? "#433519" : "#FFF4CE"
             Text {
-                textFormat: Text.PlainText
                 id: unsupported
+                textFormat: Text.PlainText
                 x: 12
                 y: 10
                 width: parent.width - 24
@@ -303,10 +303,27 @@ PageBase {
                         Layout.fillWidth: true
                         spacing: 8
                         ComboBox {
+                            id: monitorCombo
                             Layout.fillWidth: true
                             Layout.minimumWidth: 120
                             enabled: page.hasWindow
                             model: viewModel ? viewModel.monitors : []
+                            // Names from outside as written (the standard delegate would read them as markup).
+                            delegate: ItemDelegate {
+                                id: choice
+                                required property var modelData
+                                required property int index
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                highlighted: monitorCombo.highlightedIndex === index
+                                contentItem: Text {
+                                    textFormat: Text.PlainText
+                                    text: choice.modelData
+                                    font: choice.font
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
                             currentIndex: page.controls ? page.controls.monitor : -1
                             onActivated: (index) => page.controls.monitor = index
                         }
@@ -501,9 +518,26 @@ PageBase {
                     SettingRow {
                         label: Texts.text("GameTools_Win_Rules", "Process rules")
                         ComboBox {
+                            id: ruleCombo
                             objectName: "ruleList"
                             implicitWidth: 240
                             model: viewModel ? viewModel.windowRules : []
+                            // Names from outside as written (the standard delegate would read them as markup).
+                            delegate: ItemDelegate {
+                                id: choice
+                                required property var modelData
+                                required property int index
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                highlighted: ruleCombo.highlightedIndex === index
+                                contentItem: Text {
+                                    textFormat: Text.PlainText
+                                    text: choice.modelData
+                                    font: choice.font
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
                             currentIndex: viewModel ? viewModel.selectedRule : -1
                             onActivated: (index) => viewModel.selectedRule = index
                         }

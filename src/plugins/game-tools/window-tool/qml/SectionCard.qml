@@ -15,8 +15,8 @@ Rectangle {
     border.color: Theme.cardBorder
     border.width: 1
     Text {
-        textFormat: Text.PlainText
         id: header
+        textFormat: Text.PlainText
         x: 16
         y: 12
         text: card.title

@@ -198,8 +198,8 @@ DialogFrame {
                                     width: implicitWidth
                                     height: implicitHeight
                                     Text {
-                                        textFormat: Text.PlainText
                                         id: hotTag
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_TagHot", "Hot")
                                         color: Theme.severityIcons[2]
@@ -217,8 +217,8 @@ DialogFrame {
                                     width: implicitWidth
                                     height: implicitHeight
                                     Text {
-                                        textFormat: Text.PlainText
                                         id: addedTag
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_Added", "Added")
                                         color: Theme.severityIcons[1]

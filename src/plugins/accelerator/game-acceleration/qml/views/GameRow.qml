@@ -47,8 +47,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
-                    textFormat: Text.PlainText
                     id: nameText
+                    textFormat: Text.PlainText
                     objectName: "gameName"
                     width: Math.min(implicitWidth, parent.width)
                     height: Math.max(implicitHeight, badge.height)
@@ -68,8 +68,8 @@ Rectangle {
                     implicitWidth: badgeText.implicitWidth + 14
                     implicitHeight: badgeText.implicitHeight + 4
                     Text {
-                        textFormat: Text.PlainText
                         id: badgeText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: row.game ? row.game.statusBadgeText : ""
                         color: Theme.severityIcons[1]
@@ -82,8 +82,8 @@ Rectangle {
                 spacing: 5
                 Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                 Text {
-                    textFormat: Text.PlainText
                     id: regionText
+                    textFormat: Text.PlainText
                     objectName: "gameRegion"
                     Layout.fillWidth: true
                     text: row.game ? row.game.areaDisplayText : ""

@@ -28,8 +28,8 @@ RowLayout {
         Layout.alignment: Qt.AlignCenter
     }
     Text {
-        textFormat: Text.PlainText
         id: label
+        textFormat: Text.PlainText
         visible: content.text.length > 0
         text: content.text
         font: content.font

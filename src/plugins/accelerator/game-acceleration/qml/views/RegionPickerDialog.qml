@@ -67,8 +67,8 @@ DialogFrame {
             width: parent.width - 24
             spacing: 8
             Text {
-                textFormat: Text.PlainText
                 id: nameText
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.name
                 color: Theme.textPrimary

@@ -28,8 +28,8 @@ Rectangle {
     border.width: Theme.highContrast ? 1 : 0
     border.color: Theme.textSecondary
     Label {
-        textFormat: Text.PlainText
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.text
         color: badge.inks[badge.kind] !== undefined ? badge.inks[badge.kind] : badge.inks[""]

@@ -55,8 +55,8 @@ ScriptPalette {
         border.width: Theme.highContrast ? 1 : 0
         border.color: Theme.textSecondary
         Label {
-            textFormat: Text.PlainText
             id: pillLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 14)
             text: pill.text
@@ -139,8 +139,8 @@ ScriptPalette {
         implicitWidth: 84 + linkAddress.implicitWidth + 8 + linkButton.implicitWidth
         implicitHeight: Math.max(linkLabel.implicitHeight, linkAddress.implicitHeight, linkButton.implicitHeight)
         Label {
-            textFormat: Text.PlainText
             id: linkLabel
+            textFormat: Text.PlainText
             width: 76
             y: Math.round((linkRow.height - height) / 2)
             text: linkRow.label
@@ -149,8 +149,8 @@ ScriptPalette {
             wrapMode: Text.Wrap
         }
         Label {
-            textFormat: Text.PlainText
             id: linkAddress
+            textFormat: Text.PlainText
             x: 84
             width: Math.max(0, linkRow.width - x - 8 - linkButton.width)
             y: Math.round((linkRow.height - height) / 2)
@@ -683,8 +683,8 @@ ScriptPalette {
                                 visible: parent.expanded
                                 clip: true
                                 TextArea {
-                                    textFormat: TextEdit.PlainText
                                     id: header
+                                    textFormat: TextEdit.PlainText
                                     objectName: "inspectHeaderText"
                                     readOnly: true
                                     selectByMouse: true

@@ -46,8 +46,8 @@ ScriptPalette {
             onToggleRequested: switchRow.toggleRequested()
         }
         Label {
-            textFormat: Text.PlainText
             id: switchLabel
+            textFormat: Text.PlainText
             x: toggle.width + 8
             width: Math.max(0, switchRow.width - x)
             y: Math.round((switchRow.height - height) / 2)
@@ -209,8 +209,8 @@ ScriptPalette {
                                             wrapMode: Text.Wrap
                                         }
                                         Label {
-                                            textFormat: Text.PlainText
                                             id: presetDescription
+                                            textFormat: Text.PlainText
                                             objectName: "presetDescription"
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
                                             Layout.fillWidth: true
@@ -285,8 +285,8 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         implicitHeight: Math.max(ruleText.implicitHeight, ruleDelete.implicitHeight)
                                         Label {
-                                            textFormat: Text.PlainText
                                             id: ruleText
+                                            textFormat: Text.PlainText
                                             width: Math.max(0, ruleRow.width - ruleDelete.width - 6)
                                             y: Math.round((ruleRow.height - height) / 2)
                                             text: ruleRow.modelData
@@ -346,8 +346,8 @@ ScriptPalette {
                             color: pane.s.testUserAgentMatched ? Theme.severityBackgrounds[1]
                                                               : (Theme.dark ? "#15FFFFFF" : "#0F000000")
                             Label {
-                                textFormat: Text.PlainText
                                 id: result
+                                textFormat: Text.PlainText
                                 x: 10
                                 y: 6
                                 width: parent.width - 20

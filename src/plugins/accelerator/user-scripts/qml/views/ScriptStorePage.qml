@@ -156,8 +156,8 @@ ScriptPalette {
                                 elide: Text.ElideRight
                             }
                             Label {
-                                textFormat: Text.PlainText
                                 id: matchLine
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
                                 text: (entry.authorName.length > 0 ? entry.authorName : "")

@@ -235,8 +235,8 @@ PageBase {
                                 color: Theme.severityBackgrounds[2]
                                 border.color: Theme.severityIcons[2]
                                 Text {
-                                    textFormat: Text.PlainText
                                     id: membership
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: page.vipEndTime
                                     color: Theme.severityIcons[2]
@@ -314,8 +314,8 @@ PageBase {
                                 }
                             }
                             Text {
-                                textFormat: Text.PlainText
                                 id: modeStatus
+                                textFormat: Text.PlainText
                                 objectName: "modeStatus"
                                 width: Math.min(implicitWidth, statusPanel.width)
                                 height: helpButton.height
@@ -325,8 +325,8 @@ PageBase {
                                 color: Theme.textSecondary
                             }
                             Text {
-                                textFormat: Text.PlainText
                                 id: scriptStatus
+                                textFormat: Text.PlainText
                                 objectName: "scriptStatus"
                                 width: Math.min(implicitWidth, statusPanel.width)
                                 height: helpButton.height

@@ -214,8 +214,8 @@ PageBase {
                                     color: current ? Theme.cardBackground : "transparent"
                                     border.color: current ? Theme.cardBorder : "transparent"
                                     Text {
-                                        textFormat: Text.PlainText
                                         id: label
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: modelData
                                         color: parent.current ? Theme.textPrimary : Theme.textSecondary
@@ -235,16 +235,16 @@ PageBase {
                             y: runningHeader.statusBelow ? runningTabs.height + 6 : Math.round((runningHeader.height - height) / 2)
                             spacing: 16
                             Text {
-                                textFormat: Text.PlainText
                                 id: modeStatus
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
                                 text: page.labelled(page.t("CommunityFix_ProxyMode", "Routing mode"), page.pageModel ? page.pageModel.proxyModeName : "")
                             }
                             Text {
-                                textFormat: Text.PlainText
                                 id: scriptStatus
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
@@ -339,8 +339,8 @@ PageBase {
                             onToggleRequested: page.service.isEnableScript = !checked
                         }
                         Text {
-                            textFormat: Text.PlainText
                             id: scriptLabel
+                            textFormat: Text.PlainText
                             x: scriptSwitch.width + 8
                             // Its own width where the status keeps its own beside it; else at
                             // least half of the room, both wrapping.
@@ -354,8 +354,8 @@ PageBase {
                             TapHandler { onTapped: page.service.isEnableScript = !scriptSwitch.checked }
                         }
                         Text {
-                            textFormat: Text.PlainText
                             id: ipv6Status
+                            textFormat: Text.PlainText
                             objectName: "ipv6Status"
                             readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0
                             x: scriptLabel.x + scriptLabel.width + 12

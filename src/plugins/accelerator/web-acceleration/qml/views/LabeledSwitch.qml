@@ -22,8 +22,8 @@ Item {
         y: Math.round((row.height - height) / 2)
         spacing: 2
         Text {
-            textFormat: Text.PlainText
             id: labelText
+            textFormat: Text.PlainText
             width: parent.width
             text: row.label
             color: Theme.textPrimary
@@ -31,8 +31,8 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
-            textFormat: Text.PlainText
             id: descriptionText
+            textFormat: Text.PlainText
             width: parent.width
             visible: row.description.length > 0
             text: row.description

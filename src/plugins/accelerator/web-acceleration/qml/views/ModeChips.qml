@@ -26,8 +26,8 @@ Flow {
             border.color: current ? Theme.accent : Theme.controlStroke
             opacity: current || chips.enabled ? 1 : 0.5
             Text {
-                textFormat: Text.PlainText
                 id: modeText
+                textFormat: Text.PlainText
                 objectName: "modeText"
                 anchors.centerIn: parent
                 text: chip.modelData

@@ -172,6 +172,22 @@ Flickable {
                     implicitWidth: 240
                     model: root.projects
                     textRole: "name"
+                    // Names from outside as written (the standard delegate would read them as markup).
+                    delegate: ItemDelegate {
+                        id: choice
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        highlighted: project.highlightedIndex === index
+                        contentItem: Text {
+                            textFormat: Text.PlainText
+                            text: choice.modelData.name
+                            font: choice.font
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
                     enabled: root.model && !root.model.isSpeedTesting
                 },
                 WebButton {

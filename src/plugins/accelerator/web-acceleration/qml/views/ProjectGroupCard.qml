@@ -70,8 +70,8 @@ WebCard {
                 radius: 5
                 color: Theme.severityIcons[2]
                 Text {
-                    textFormat: Text.PlainText
                     id: skipped
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.project.skippedText || ""
                     color: "white"
@@ -101,8 +101,8 @@ WebCard {
                 color: "#D9822B"
                 // Dark text on the orange: white there is too faint to read at this size.
                 Text {
-                    textFormat: Text.PlainText
                     id: unverified
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.project.unverifiedText || ""
                     color: "#1F1300"
@@ -113,8 +113,8 @@ WebCard {
             }
         }
         Text {
-            textFormat: Text.PlainText
             id: note
+            textFormat: Text.PlainText
             objectName: "projectNote"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

@@ -27,8 +27,8 @@ Rectangle {
     }
 
     Text {
-        textFormat: Text.PlainText
         id: title
+        textFormat: Text.PlainText
         x: 12
         y: 8
         text: root.model ? root.model.text("CommunityFix_ProxyLog", "Acceleration log") : ""
@@ -43,8 +43,8 @@ Rectangle {
         anchors.margins: 8
         clip: true
         TextArea {
-            textFormat: TextEdit.PlainText
             id: console
+            textFormat: TextEdit.PlainText
             objectName: "logText"
             readOnly: true
             text: root.model ? root.model.logText : ""

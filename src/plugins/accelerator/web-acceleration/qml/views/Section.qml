@@ -33,8 +33,8 @@ Rectangle {
         height: section.stacked ? texts.height + 12 + actionRow.implicitHeight
                                 : Math.max(texts.height, section.hasActions ? actionRow.implicitHeight : 0)
         Text {
-            textFormat: Text.PlainText
             id: iconText
+            textFormat: Text.PlainText
             visible: section.icon.length > 0
             y: Math.round((texts.height - height) / 2)
             text: section.icon
@@ -48,8 +48,8 @@ Rectangle {
             y: section.stacked ? 0 : Math.round((header.height - height) / 2)
             spacing: 2
             Text {
-                textFormat: Text.PlainText
                 id: titleText
+                textFormat: Text.PlainText
                 objectName: "sectionTitle"
                 width: parent.width
                 text: section.title

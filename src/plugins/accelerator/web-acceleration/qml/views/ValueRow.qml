@@ -32,8 +32,8 @@ Item {
                              extraShown ? extraRow.implicitHeight : 0)
 
     Text {
-        textFormat: Text.PlainText
         id: labelText
+        textFormat: Text.PlainText
         width: row.labelWidth
         y: Math.round((row.height - height) / 2)
         text: row.label
@@ -53,8 +53,8 @@ Item {
         y: Math.round((row.height - height) / 2)
     }
     Text {
-        textFormat: Text.PlainText
         id: valueText
+        textFormat: Text.PlainText
         objectName: "rowValue"
         visible: row.valueShown
         x: row.labelWidth + 12

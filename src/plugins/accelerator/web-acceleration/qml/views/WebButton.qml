@@ -18,8 +18,8 @@ Button {
     font.pixelSize: Theme.bodySize
     font.family: Theme.fontFamily
     contentItem: Text {
-        textFormat: Text.PlainText
         id: caption
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: button.accent ? Theme.accentText : Theme.textPrimary

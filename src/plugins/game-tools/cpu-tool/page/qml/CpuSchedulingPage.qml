@@ -50,8 +50,8 @@ PageBase {
         border.color: Theme.cardBorder
         border.width: 1
         Text {
-            textFormat: Text.PlainText
             id: heading
+            textFormat: Text.PlainText
             x: 16
             y: 16
             visible: parent.title.length > 0
@@ -69,8 +69,8 @@ PageBase {
         }
     }
     component Detail: Text {
-        textFormat: Text.PlainText
         id: detail
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         color: Theme.textSecondary
