@@ -148,6 +148,10 @@ def test_the_library_shows_game_names_from_steam_and_its_lists_as_written(sessio
         look(run, window, host, "markup-library-idle")
         run.click(run.item(window, objectName="segment3", what="the Edit section"))
         shown_as_written(run, window, edited, "the edited name", objectName="editedName")
+        # Opened, the row shows the name before and after the edit.
+        run.click(run.item(window, text="Expand All", what="Expand All"))
+        wait_until(lambda: len(run.find(window, text=edited)) >= 2, what="the edit's new name in the opened row")
+        run.item(window, text="World Tools", what="the name before the edit")
         look(run, window, host, "markup-library-edited")
         nothing_fetched(host)
         assert run.terminate() == 0, run.stderr()

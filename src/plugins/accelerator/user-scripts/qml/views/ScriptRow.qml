@@ -91,8 +91,10 @@ ScriptCard {
             Flow {
                 Layout.fillWidth: true
                 spacing: 6
+                // A long name wraps within the row (a word longer than the row breaks).
                 Label {
                     textFormat: Text.PlainText
+                    width: Math.min(implicitWidth, parent.width)
                     text: row.name
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
@@ -123,6 +125,8 @@ ScriptCard {
                 Label {
                     textFormat: Text.PlainText
                     objectName: "scriptRowAuthor"
+                    width: Math.min(implicitWidth, parent.width)
+                    elide: Text.ElideRight
                     text: row.authorLine
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
