@@ -20,18 +20,24 @@ from test_page_template import open_tab
 
 
 class RecordingServer:
-    """An HTTP server on 127.0.0.1 that records the path of every request it gets (`requests`)
-    and answers each with 404; `url` is its address."""
+    """An HTTP server on 127.0.0.1 that records the path of every request it gets (`requests`);
+    each path of `answers` is answered with its (status, reason phrase, text), any other with
+    404. `url` is its address."""
 
-    def __init__(self):
+    def __init__(self, answers=None):
         requests = self.requests = []
+        answers = answers or {}
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def answer(self):
                 requests.append(self.path)
-                self.send_response(404)
-                self.send_header("Content-Length", "0")
+                status, reason, text = answers.get(self.path, (404, "Not Found", ""))
+                body = text.encode()
+                self.send_response(status, reason)
+                self.send_header("Content-Type", "text/javascript; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
+                self.wfile.write(body)
 
             do_GET = do_HEAD = do_POST = answer
 
@@ -221,36 +227,6 @@ def test_the_bot_card_shows_the_nickname_and_farmed_game_as_written_on_three_lin
 
 # ---- Scripts and routing -------------------------------------------------------------------
 
-class ScriptHost:
-    """A script site on 127.0.0.1: each path of `answers` is answered with its (status, reason
-    phrase, text); any other with 404."""
-
-    def __init__(self, answers):
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                status, reason, text = answers.get(self.path, (404, "Not Found", "not here"))
-                body = text.encode()
-                self.send_response(status, reason)
-                self.send_header("Content-Type", "text/javascript; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *arguments):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *failure):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 def user_script(name, author, description):
     return f"""// ==UserScript==
 // @name         {name}
@@ -274,12 +250,13 @@ def test_scripts_the_workshop_and_the_catalogue_show_names_as_written(session):
 
     with RecordingServer() as host:
         name, author, description = (planted(host, p) for p in ("script-name", "script-author", "script-about"))
-        store_name, store_author, store_about = (planted(host, p) for p in ("store-name", "store-author", "store-about"))
+        store_name, store_author, store_about = (planted(host, p)
+                                                 for p in ("store-name", "store-author", "store-about"))
         group, project = planted(host, "group"), planted(host, "project")
         reason = f'<img src="{host.url}/reason.png">Refused'
         answers = {"/planted.user.js": (200, "OK", user_script(name, author, description)),
                    "/refused.user.js": (500, reason, "refused")}
-        with ScriptHost(answers) as site:
+        with RecordingServer(answers) as site:
             scenario = dict(default_scenario(), projectgroups=[{"Name": group, "Checked": True, "Order": 1, "Items": [
                 {"Name": project, "Id": PROJECT_ID, "Checked": True, "Order": 1, "ProxyType": 0,
                  "MatchDomainNames": "origin.world.test", "ForwardDomainNames": "127.0.0.1", "Port": 9,
@@ -326,7 +303,8 @@ def test_scripts_the_workshop_and_the_catalogue_show_names_as_written(session):
                 wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
                            what="the address to be typed")
                 run.key("Return", window)
-                error = run.item(window, text=reason, contains=True, what="the server's reason in the error", timeout=60)
+                error = run.item(window, text=reason, contains=True, what="the server's reason in the error",
+                                 timeout=60)
                 assert f"500 ({reason})" in error["text"], error["text"]
                 assert text_format(run, error) in (0, "PlainText"), f"the error is drawn as markup: {error}"
                 look(run, window, host, "markup-script-refused")
@@ -389,7 +367,8 @@ def test_the_game_accelerator_shows_the_partners_names_as_written(session):
             look(run, window, host, "markup-partner-picker")
             run.click(run.item(window, objectName="pickerSaveOnly", what="Save Region Only"))
             run.gone(window, objectName="pickerCancel", what="the picker to close")
-            shown_as_written(run, window, f"{area} · {server}", "the region on the game's card", objectName="gameRegion")
+            shown_as_written(run, window, f"{area} · {server}", "the region on the game's card",
+                             objectName="gameRegion")
             look(run, window, host, "markup-partner-card")
             nothing_fetched(host)
             assert run.terminate() == 0, run.stderr()
@@ -421,26 +400,11 @@ def answer_cancel(run, question):
     run.gone(text=question["text"], what="the question to close")
 
 
-def import_file(run, window, method, path):
-    """Import -> `method`: the file chosen in the file dialog, its path typed."""
-    from shell import choose_in_file_dialog
-    from test_authenticator_vault import enabled
-
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, f"the method {method}", text=method))
-    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
-                        what="the file dialog")
-    choose_in_file_dialog(run, dialog, path)
-    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
-               what="the file dialog to close")
-
-
 def test_an_imported_otpauth_label_shows_as_written_in_the_notice_and_the_delete_question(session):
     """An otpauth list whose one link's label holds markup: the import's notice names it as
     written, and so does the question before deleting the token."""
     from urllib.parse import quote
-    from test_authenticator_vault import authenticator_page
+    from test_authenticator_vault import authenticator_page, import_otpauth_list
 
     with RecordingServer() as host:
         label = planted(host, "otpauth")
@@ -448,7 +412,7 @@ def test_an_imported_otpauth_label_shows_as_written_in_the_notice_and_the_delete
         listing.write_text(f"otpauth://totp/{quote(label, safe='')}?secret=JBSWY3DPEHPK3PXP\n")
         run = session.start()
         window = authenticator_page(run)
-        import_file(run, window, "VovOzoz Import", listing)
+        import_otpauth_list(run, window, listing)
         notice = message_shown_as_written(run, "otpauth", "the import's notice", containing="imported successfully")
         assert "imported successfully" in notice["text"], notice["text"]
         look(run, next(w for w in run.windows() if w["id"] == notice["window"]), host, "markup-otpauth-notice")
@@ -473,7 +437,7 @@ def test_an_imported_otpauth_label_shows_as_written_in_the_notice_and_the_delete
 def test_an_imported_mafile_account_name_shows_as_written_in_the_notice(session):
     """A Steam Desktop Authenticator file whose account name holds markup: the import's notice
     and the token's card show it as written."""
-    from test_authenticator_vault import authenticator_page
+    from test_authenticator_vault import authenticator_page, import_otpauth_list
     from test_steam_guard import GUARD_FILE
 
     with RecordingServer() as host:
@@ -482,7 +446,7 @@ def test_an_imported_mafile_account_name_shows_as_written_in_the_notice(session)
         path.write_text(json.dumps(dict(GUARD_FILE, account_name=account)))
         run = session.start()
         window = authenticator_page(run)
-        import_file(run, window, "Import from Steam Desktop Authenticator", path)
+        import_otpauth_list(run, window, path, method="Import from Steam Desktop Authenticator")
         notice = message_shown_as_written(run, "mafile", "the import's notice", containing="imported successfully")
         assert "imported successfully" in notice["text"], notice["text"]
         look(run, next(w for w in run.windows() if w["id"] == notice["window"]), host, "markup-mafile-notice")
