@@ -107,13 +107,14 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
     card_named(again, window, "Journey token")
 
 
-def import_otpauth_list(run, window, listing):
-    """Import -> "VovOzoz Import": the text file chosen in the file dialog, its path typed."""
+def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
+    """Import -> `method` ("VovOzoz Import", the otpauth list): the file chosen in the file
+    dialog, its path typed."""
     from shell import choose_in_file_dialog
 
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, "the otpauth list method", text="VovOzoz Import"))
+    run.click(run.scroll_to(window, methods, f"the import method {method}", text=method))
     dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
                         what="the file dialog")
     choose_in_file_dialog(run, dialog, listing)

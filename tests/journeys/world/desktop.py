@@ -114,11 +114,17 @@ class Game:
     """The stand-in game on the display of `env` (DISPLAY, and PULSE_SERVER for `stream`): one
     window per (title, x, y, width, height), ready once the window manager manages them all
     (`windows`: their ids). With `windows_program` ("C:\\games\\alpha.exe") it runs from a copy
-    named as the Wine loader, in `folder`. Ends when closed (its standard input closes)."""
+    named as the Wine loader, in `folder`; with `name`, from a copy of that name in `folder`. Ends
+    when closed (its standard input closes)."""
 
-    def __init__(self, env, windows, stream=False, windows_program=None, folder=None):
+    def __init__(self, env, windows, stream=False, windows_program=None, folder=None, name=None):
         executable = built(Path("tests") / "window_tool_test_app")
         arguments = []
+        if name:
+            copy = Path(folder) / name
+            if not copy.exists():
+                shutil.copy2(executable, copy)
+            executable = copy
         if windows_program:
             loader = Path(folder) / "wine64-preloader"
             if not loader.exists():

@@ -93,13 +93,16 @@ class FakeBot(StandIn):
     named as the bot's executable in the plugin's settings (Plugins/DozevAvevuViveZizi/Settings/
     VUZSettings.json, ArchiSteamFarmExePath). The program starts it, and writes config/IPC.config
     beside it with the port it picked; the bot listens there on 127.0.0.1. "fake-bot.mode" beside
-    it switches its failures (fail, empty, malformed, slowexit, nolisten, stderr, old, banned). With
+    it switches its failures (fail, empty, malformed, slowexit, nolisten, stderr, old, banned);
+    `bots` replaces alpha and beta (fake-bot.bots.json). With
     config/ASF.json setting IPCPassword it wants that password as ArchiSteamFarm does (hashed
     forms included, see FakeBot.cpp): 401 for a wrong one, 403 after five. requests() are the
     lines of its requests.log ("<method> <path> auth=<Authentication> <body>")."""
 
-    def __init__(self, mode=""):
+    def __init__(self, mode="", bots=None):
         self.mode = mode
+        # The bots it answers in place of alpha and beta: {name: ArchiSteamFarm's bot object}.
+        self.bots = bots
         self.folder = None
 
     @property
@@ -118,6 +121,8 @@ class FakeBot(StandIn):
         shutil.copy2(built("tests/lumora_fake_vuz_bot"), self.executable)
         if self.mode:
             (self.folder / "fake-bot.mode").write_text(self.mode)
+        if self.bots is not None:
+            (self.folder / "fake-bot.bots.json").write_text(json.dumps(self.bots))
         write_settings(profile, "VUZSettings", {"ArchiSteamFarmExePath": str(self.executable)}, plugin=BOT_PLUGIN)
         return {}
 

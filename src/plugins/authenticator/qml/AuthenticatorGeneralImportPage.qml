@@ -20,6 +20,7 @@ PageBase {
             label: Texts.text("GeneralAuth_ImportText")
             controlBelow: true
             TextArea {
+                textFormat: TextEdit.PlainText
                 objectName: "secretCode"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80

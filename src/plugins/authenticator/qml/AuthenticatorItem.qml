@@ -102,6 +102,7 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: Texts.text("Copy")
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     objectName: "code"
                     text: card.model ? card.model.code : ""
                     color: Theme.textPrimary

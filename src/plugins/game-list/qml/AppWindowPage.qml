@@ -33,9 +33,10 @@ PageBase {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        Text { visible: !!viewModel && viewModel.installDir.length > 0; text: viewModel ? viewModel.installDir : ""; color: Theme.textSecondary }
-        Text { visible: !!viewModel && viewModel.gameLanguage.length > 0; text: viewModel ? viewModel.gameLanguage : ""; color: Theme.textSecondary }
+        Text { textFormat: Text.PlainText; visible: !!viewModel && viewModel.installDir.length > 0; text: viewModel ? viewModel.installDir : ""; color: Theme.textSecondary }
+        Text { textFormat: Text.PlainText; visible: !!viewModel && viewModel.gameLanguage.length > 0; text: viewModel ? viewModel.gameLanguage : ""; color: Theme.textSecondary }
         Text {
+            textFormat: Text.PlainText
             objectName: "achievementSummary"
             visible: page.achievementsMode && text.length > 0
             text: viewModel ? viewModel.summaryText : ""
@@ -75,10 +76,11 @@ PageBase {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { text: modelData.name; color: Theme.textPrimary; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
-                        Text { visible: text.length > 0; text: modelData.description; color: Theme.textSecondary; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                        Text { textFormat: Text.PlainText; text: modelData.name; color: Theme.textPrimary; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Text { textFormat: Text.PlainText; visible: text.length > 0; text: modelData.description; color: Theme.textSecondary; Layout.fillWidth: true; wrapMode: Text.Wrap }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.achieved
                               ? (modelData.unlockTime.length > 0 ? Texts.format("GameList_Unlocked0", [modelData.unlockTime]) : Texts.text("Achievement_UnlockedCount"))
                               : Texts.text("GameList_Locked")
@@ -95,8 +97,8 @@ PageBase {
                     delegate: RowLayout {
                         required property var modelData
                         width: parent ? parent.width : 0
-                        Text { text: modelData.name; color: Theme.textPrimary; Layout.fillWidth: true; elide: Text.ElideRight }
-                        Text { text: modelData.value; color: Theme.textPrimary }
+                        Text { textFormat: Text.PlainText; text: modelData.name; color: Theme.textPrimary; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Text { textFormat: Text.PlainText; text: modelData.value; color: Theme.textPrimary }
                     }
                 }
             }
@@ -116,9 +118,9 @@ PageBase {
                 required property int index
                 width: ListView.view.width
                 spacing: 12
-                Text { text: modelData.name; color: Theme.textPrimary; Layout.fillWidth: true; elide: Text.ElideMiddle }
-                Text { text: modelData.size; color: Theme.textSecondary }
-                Text { text: modelData.date; color: Theme.textSecondary }
+                Text { textFormat: Text.PlainText; text: modelData.name; color: Theme.textPrimary; Layout.fillWidth: true; elide: Text.ElideMiddle }
+                Text { textFormat: Text.PlainText; text: modelData.size; color: Theme.textSecondary }
+                Text { textFormat: Text.PlainText; text: modelData.date; color: Theme.textSecondary }
                 Button {
                     objectName: "downloadButton"
                     text: Texts.text("Download")
@@ -127,6 +129,7 @@ PageBase {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "downloadStatus"
             Layout.fillWidth: true
             visible: !page.achievementsMode && text.length > 0

@@ -21,8 +21,8 @@ PageBase {
         property alias label: labelText.text
         property alias value: valueText.text
         spacing: 5
-        Text { id: labelText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-        Text { id: valueText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+        Text { id: labelText; textFormat: Text.PlainText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+        Text { id: valueText; textFormat: Text.PlainText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
     }
 
     title: GameListTexts.text("L10nGames_DownloadTitle", "Steam download monitor")
@@ -96,6 +96,7 @@ PageBase {
                 anchors.fill: parent
                 anchors.margins: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.text("GameList_TheDownloadsAreCompleteTheChosen")
                     color: Theme.textPrimary
                     Layout.fillWidth: true
@@ -107,6 +108,7 @@ PageBase {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: rows.count === 0
                 text: GameListTexts.text("GameList_SteamShutdown_AppsEmpty", "Steam download game data not obtained")
@@ -180,8 +182,8 @@ PageBase {
                                     y: 3
                                     spacing: 5
                                     // The disk (when it is not the system's own) and the size, a dot apart.
-                                    Text { visible: row.installedDrive.length > 0; text: row.installedDrive + "  ·"; color: Theme.textSecondary; font.pixelSize: 11 }
-                                    Text { objectName: "installedSize"; text: row.sizeText; color: Theme.textPrimary; font.pixelSize: 11 }
+                                    Text { textFormat: Text.PlainText; visible: row.installedDrive.length > 0; text: row.installedDrive + "  ·"; color: Theme.textSecondary; font.pixelSize: 11 }
+                                    Text { textFormat: Text.PlainText; objectName: "installedSize"; text: row.sizeText; color: Theme.textPrimary; font.pixelSize: 11 }
                                 }
                             }
                         }
@@ -189,7 +191,7 @@ PageBase {
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
                             spacing: 8
-                            Text { text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Text { objectName: "downloadName"; textFormat: Text.PlainText; text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
                             FigureLine { label: GameListTexts.text("Downloaded", "Downloaded"); value: row.downloadText }
                             FigureLine { label: GameListTexts.text("Installed", "Installed"); value: row.stageText }
                         }

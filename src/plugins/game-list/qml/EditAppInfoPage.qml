@@ -74,6 +74,7 @@ Item {
     }
 
     component LabelText: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
@@ -118,6 +119,7 @@ Item {
         }
         Text {
             id: rowValue
+            textFormat: Text.PlainText
             x: infoRow.labelWidth + 12
             width: infoRow.width - x
             anchors.verticalCenter: parent.verticalCenter
@@ -139,6 +141,7 @@ Item {
 
     // A folder path that opens the folder; an empty path shows a dash and does nothing.
     component PathLink: Text {
+        textFormat: Text.PlainText
         property string path
         signal clicked()
         // Broken at its folders where it wraps.
@@ -275,8 +278,9 @@ Item {
                             spacing: 2
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
-                            Text { text: art.title; color: Theme.textPrimary; font.weight: 600; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                            Text { textFormat: Text.PlainText; text: art.title; color: Theme.textPrimary; font.weight: 600; wrapMode: Text.Wrap; Layout.fillWidth: true }
                             Text {
+                                textFormat: Text.PlainText
                                 text: art.hint
                                 color: Theme.textSecondary
                                 font.pixelSize: Theme.captionSize
@@ -414,11 +418,12 @@ Item {
                             contentItem: RowLayout {
                                 spacing: 8
                                 Icon { key: "back"; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
-                                Text { text: t("Back", "Back"); color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
+                                Text { textFormat: Text.PlainText; text: t("Back", "Back"); color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
                             }
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: t("L10nGames_SteamGridDB", "SteamGridDB")
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
@@ -434,6 +439,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: !!viewModel && viewModel.isSteamGridEmpty
                         text: t("FailedGetImageFromSteamGridDB", "Images were not available from SteamGridDB")
                         color: Theme.textSecondary
@@ -495,6 +501,7 @@ Item {
                                             Layout.topMargin: 4
                                             Layout.bottomMargin: 4
                                             Text {
+                                                textFormat: Text.PlainText
                                                 text: modelData.author
                                                 color: Theme.textPrimary
                                                 font.pixelSize: Theme.captionSize
@@ -576,7 +583,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 8
                             Icon { key: "add"; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
-                            Text { text: t("Add", "New"); color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
+                            Text { textFormat: Text.PlainText; text: t("Add", "New"); color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
                         }
                     }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -601,14 +608,14 @@ Item {
                                 onClicked: viewModel.manageCloudArchive()
                             }
                         }
-                        Text { text: viewModel ? viewModel.cloudQuotaText : ""; color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
+                        Text { textFormat: Text.PlainText; text: viewModel ? viewModel.cloudQuotaText : ""; color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
                     }
                     RowLayout {
                         spacing: 12
                         Layout.fillWidth: true
                         Layout.minimumHeight: 32
                         LabelText { text: t("CloudMaxnumFiles", "The maximum number of cloud archives supported") }
-                        Text { text: viewModel ? String(viewModel.cloudMaxnumFiles) : ""; color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
+                        Text { textFormat: Text.PlainText; text: viewModel ? String(viewModel.cloudMaxnumFiles) : ""; color: Theme.textPrimary; Layout.alignment: Qt.AlignVCenter }
                     }
                 }
                 Repeater {

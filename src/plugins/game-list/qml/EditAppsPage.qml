@@ -22,7 +22,7 @@ PageBase {
         color: tint
         implicitWidth: label.implicitWidth + 12
         implicitHeight: label.implicitHeight + 4
-        Text { id: label; anchors.centerIn: parent; color: parent.ink; font.pixelSize: 11 }
+        Text { id: label; textFormat: Text.PlainText; anchors.centerIn: parent; color: parent.ink; font.pixelSize: 11 }
     }
 
     title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
@@ -106,6 +106,7 @@ PageBase {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !!viewModel && !viewModel.hasVisibleGames
                 text: viewModel ? viewModel.emptyMessage : ""
@@ -187,6 +188,7 @@ PageBase {
                                         rowSpacing: 2
                                         // A long name gives way (elided) before the badges do.
                                         Text {
+                                            textFormat: Text.PlainText
                                             objectName: "editedName"
                                             text: row.modelData.displayName
                                             color: Theme.textPrimary
@@ -209,6 +211,7 @@ PageBase {
                                     // Cut on a narrow row; the pointer on it shows it whole.
                                     Text {
                                         id: metadata
+                                        textFormat: Text.PlainText
                                         objectName: "editedMetadata"
                                         text: row.modelData.metadata
                                         color: Theme.textSecondary
@@ -249,7 +252,7 @@ PageBase {
                             RowLayout {
                                 visible: row.modelData.hasBasicChanges
                                 spacing: 6
-                                Text { text: GameListTexts.text("L10nGames_EditBasicBranch", "Basic info changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
+                                Text { textFormat: Text.PlainText; text: GameListTexts.text("L10nGames_EditBasicBranch", "Basic info changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
                                 Badge { text: row.modelData.basicChangeBadge; tint: Theme.dark ? "#163C5C" : "#DEEEFF"; ink: Theme.dark ? "#B7DDFF" : "#174B73" }
                             }
                             Repeater {
@@ -259,10 +262,10 @@ PageBase {
                                     Layout.fillWidth: true
                                     Layout.leftMargin: 12
                                     spacing: 8
-                                    Text { text: modelData.label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 76; elide: Text.ElideRight }
-                                    Text { text: modelData.originalValue; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; font.strikeout: true; wrapMode: Text.Wrap; Layout.fillWidth: true; Layout.maximumWidth: Math.min(260, Math.ceil(implicitWidth)) }
-                                    Text { text: "→"; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                                    Text { text: modelData.newValue; color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                                    Text { textFormat: Text.PlainText; text: modelData.label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 76; elide: Text.ElideRight }
+                                    Text { textFormat: Text.PlainText; text: modelData.originalValue; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; font.strikeout: true; wrapMode: Text.Wrap; Layout.fillWidth: true; Layout.maximumWidth: Math.min(260, Math.ceil(implicitWidth)) }
+                                    Text { textFormat: Text.PlainText; text: "→"; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                                    Text { textFormat: Text.PlainText; text: modelData.newValue; color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true }
                                     Button {
                                         text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                         flat: true
@@ -276,7 +279,7 @@ PageBase {
                                 visible: row.modelData.hasLaunchChanges
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Text { text: GameListTexts.text("L10nGames_EditLaunchBranch", "Launch option changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
+                                Text { textFormat: Text.PlainText; text: GameListTexts.text("L10nGames_EditLaunchBranch", "Launch option changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
                                 Badge { text: row.modelData.launchChangeBadge; tint: Theme.dark ? "#433519" : "#FFF4CE"; ink: Theme.dark ? "#FCE100" : "#9D5D00" }
                                 Item { Layout.fillWidth: true }
                                 Button {
@@ -301,6 +304,7 @@ PageBase {
                                             : modelData.status === 2 ? (Theme.dark ? "#442726" : "#FDE7E9") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: (modelData.label.length > 0 ? modelData.label + ":  " : "") + modelData.commandSummary
                                             + (modelData.workingDir.length > 0 ? "  ·  " + modelData.workingDir : "")
                                             + (modelData.platform.length > 0 ? "  ·  " + modelData.platform : "")

@@ -58,6 +58,7 @@ Rectangle {
                 GradientStop { position: 1; color: Qt.hsla(((card.appId * 37 + 60) % 360) / 360, 0.5, Theme.dark ? 0.18 : 0.38, 1) }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: card.name.split(" ").slice(0, 2).map(w => w.charAt(0)).join("").toUpperCase()
                 color: "#FFFFFF"
@@ -84,6 +85,7 @@ Rectangle {
         color: success ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: parent.success ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
             font.pixelSize: 11
@@ -124,6 +126,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: card.name
                 color: Theme.textPrimary
                 font.pixelSize: Theme.bodySize
@@ -141,6 +144,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: card.installed ? card.sizeText : ""
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
@@ -168,6 +172,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: card.name
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
@@ -224,6 +229,7 @@ Rectangle {
             Layout.preferredHeight: card.gridCaptionHeight
             Text {
                 id: gridName
+                textFormat: Text.PlainText
                 objectName: "gridName"
                 x: 6
                 width: Math.max(0, parent.width - x - 2 - gridMore.width - 6)

@@ -45,6 +45,7 @@ Item {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.captionSize
     }
@@ -69,6 +70,7 @@ Item {
 
     // section-title
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
         font.weight: Font.DemiBold
@@ -86,6 +88,7 @@ Item {
         implicitHeight: Math.max(28, rowLabel.implicitHeight, valueBox.implicitHeight)
         Text {
             id: rowLabel
+            textFormat: Text.PlainText
             objectName: "infoLabel"
             width: detail.labelWidth
             y: (infoRow.height - height) / 2
@@ -105,6 +108,7 @@ Item {
 
     // info-value
     component InfoValue: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
         wrapMode: Text.Wrap
@@ -113,6 +117,7 @@ Item {
 
     // A text the user can select and copy (with the text menu too), not edit.
     component SelectableText: TextArea {
+        textFormat: TextEdit.PlainText
         readOnly: true
         padding: 0
         background: null
@@ -154,6 +159,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: action.text
                 font.pixelSize: Theme.bodySize
                 color: action.accented ? Theme.accentText : Theme.textPrimary
@@ -541,6 +547,7 @@ Item {
                             Caption { text: viewModel ? viewModel.installedDrive : ""; color: driveBadge.textColor }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: viewModel ? viewModel.sizeText : ""
                             color: Theme.textPrimary
                             font.pixelSize: Theme.bodySize
@@ -560,6 +567,7 @@ Item {
                     // The path as a link to the folder; only a full path opens.
                     Text {
                         id: pathLink
+                        textFormat: Text.PlainText
                         objectName: "installPathLink"
                         readonly property string path: viewModel ? viewModel.installedDir : ""
                         readonly property bool usable: path.trim().length > 0 && path.startsWith("/")

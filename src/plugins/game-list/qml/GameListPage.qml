@@ -67,6 +67,7 @@ PageBase {
 
         // Steam's cache could not be read whole: which file, how many apps came through, and why.
         Label {
+            textFormat: Text.PlainText
             objectName: "readFailureNotice"
             visible: text.length > 0
             text: viewModel ? viewModel.readFailureText : ""
@@ -79,6 +80,7 @@ PageBase {
 
         // The saved edits could not be read: the damaged file was kept aside, editing goes on.
         Label {
+            textFormat: Text.PlainText
             objectName: "editsStoreNotice"
             visible: text.length > 0
             text: viewModel ? viewModel.editsStoreText : ""
@@ -91,6 +93,7 @@ PageBase {
 
         // Steam rewrote its game data while running: the saved edits wait for it to close.
         Label {
+            textFormat: Text.PlainText
             objectName: "steamWaitNotice"
             visible: text.length > 0
             text: viewModel ? viewModel.steamWaitText : ""
@@ -132,6 +135,7 @@ PageBase {
                 spacing: 8
                 height: filters.lineHeight
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: GameListTexts.text("GameList_SortLabel", "Sort")
                     color: Theme.textSecondary
@@ -160,6 +164,7 @@ PageBase {
                 ToolTip.text: text
                 contentItem: Text {
                     id: typeLabel
+                    textFormat: Text.PlainText
                     objectName: "typeFilterText"
                     text: typeButton.text
                     color: Theme.textPrimary
@@ -246,6 +251,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: viewModel ? viewModel.foundText : ""
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
@@ -341,6 +347,7 @@ PageBase {
             text: GameListTexts.text("GameList_HideTheGame", "Hide this game")
             onTriggered: viewModel.addHideApp(page.menuAppId)
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: hideItem.text
                 color: Theme.critical
                 font: hideItem.font

@@ -17,6 +17,7 @@ PageBase {
     ColumnLayout {
         anchors.fill: parent
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             text: viewModel ? viewModel.emptyText : ""

@@ -10,6 +10,7 @@ Item {
     property var viewModel
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * Theme.pageMargin)
         wrapMode: Text.Wrap
@@ -34,6 +35,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: modelData.name + "  (" + modelData.appId + ")"
                     color: Theme.textPrimary
                     elide: Text.ElideRight

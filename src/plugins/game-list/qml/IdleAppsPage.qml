@@ -51,6 +51,7 @@ PageBase {
             checked: viewModel ? viewModel.isAutoAFKApps : false
             onToggled: viewModel.isAutoAFKApps = checked
             contentItem: Text {
+                textFormat: Text.PlainText
                 objectName: "checkBoxContent"
                 leftPadding: autoStart.indicator.width + autoStart.spacing
                 text: autoStart.text
@@ -64,6 +65,7 @@ PageBase {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width)
                 wrapMode: Text.Wrap
@@ -112,6 +114,7 @@ PageBase {
                                 // cut, and the pointer on it shows it whole.
                                 Text {
                                     id: tileName
+                                    textFormat: Text.PlainText
                                     objectName: "idleName"
                                     text: name
                                     color: Theme.textPrimary
@@ -141,6 +144,7 @@ PageBase {
                                         color: idling ? "#47A42B" : "#FF4F58"
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "idleStatus"
                                         text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + " · " + appId
                                         color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary

@@ -58,6 +58,7 @@ PageBase {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 200
                 TextArea {
+                    textFormat: TextEdit.PlainText
                     objectName: "steamData"
                     readOnly: true
                     selectByMouse: page.revealed

@@ -28,6 +28,7 @@ PageBase {
         GuardCard {
             title: Texts.text("LocalAuth_PhoneImportSteamGuard")
             TextArea {
+                textFormat: TextEdit.PlainText
                 objectName: "phoneImportSteamGuard"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120

@@ -64,8 +64,25 @@ PageBase {
             }
         }
         ComboBox {
+            id: challengeCombo
             visible: !!viewModel && viewModel.hasMultipleChallenges
             model: viewModel ? viewModel.challenges : []
+            // Names from outside as written (the standard delegate would read them as markup).
+            delegate: ItemDelegate {
+                id: choice
+                required property var modelData
+                required property int index
+                width: ListView.view ? ListView.view.width : implicitWidth
+                highlighted: challengeCombo.highlightedIndex === index
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: choice.modelData
+                    font: choice.font
+                    color: Theme.textPrimary
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
             currentIndex: viewModel ? viewModel.selectedIndex : -1
             onActivated: index => viewModel.selectedIndex = index
         }

@@ -36,6 +36,7 @@ PageBase {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             visible: !service || service.bots.count === 0
             text: service && service.isVUZRuning ? Texts.text("L10nVuz_Text035") : Texts.text("L10nVuz_Text034")
             color: Theme.textSecondary
@@ -101,6 +102,7 @@ PageBase {
                                         asynchronous: true
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         visible: avatar.status !== Image.Ready
                                         text: botName.length > 0 ? botName.charAt(0).toUpperCase() : "?"
@@ -113,6 +115,7 @@ PageBase {
                                     Layout.fillWidth: true
                                     spacing: 0
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         elide: Text.ElideRight
                                         text: botName
@@ -121,6 +124,7 @@ PageBase {
                                         font.weight: Font.DemiBold
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "steamId"
                                         visible: steamId.length > 0
                                         text: steamId
@@ -132,7 +136,7 @@ PageBase {
                                     width: 6; height: 6; radius: 3
                                     color: statusVisible ? "#47A42B" : "#FF4F58"
                                 }
-                                Text { text: statusText; color: Theme.textSecondary; font.pixelSize: 12 }
+                                Text { textFormat: Text.PlainText; text: statusText; color: Theme.textSecondary; font.pixelSize: 12 }
                                 Button {
                                     objectName: "botMenuButton"
                                     text: "…"
@@ -156,12 +160,20 @@ PageBase {
                                     }
                                 }
                             }
-                            Text {
-                                Layout.fillWidth: true
-                                text: tags
-                                color: Theme.textSecondary
-                                font.pixelSize: Theme.captionSize
-                                wrapMode: Text.WordWrap
+                            // The summary's lines (nickname, wallet, farmed games), each on a line of its
+                            // own, cut at the card's edge.
+                            Repeater {
+                                model: tags.split(/\r?\n/)
+                                delegate: Text {
+                                    required property string modelData
+                                    objectName: "botTag"
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    text: modelData
+                                    color: Theme.textSecondary
+                                    font.pixelSize: Theme.captionSize
+                                    elide: Text.ElideRight
+                                }
                             }
                             Item { Layout.fillHeight: true }
                             Flow {

@@ -37,6 +37,7 @@ PageBase {
                     color: page.service && page.service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "runStateLabel"
                     text: page.service && page.service.isVUZRunOrStoping ? Texts.text("Vuz_Changing")
                           : (page.service && page.service.isVUZRuning ? Texts.text("GameList_RunState") : Texts.text("IdleCard_Stopped"))
@@ -65,6 +66,7 @@ PageBase {
         // Why the bot turned the last start away: kept here once its toast is gone, until a
         // start brings another password.
         Text {
+            textFormat: Text.PlainText
             objectName: "startRefusal"
             Layout.fillWidth: true
             visible: !!page.service && page.service.startRefusal.length > 0
@@ -78,6 +80,7 @@ PageBase {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : Texts.text("Vuz_NoVUZExecutableIsSet")
                 color: Theme.textSecondary
@@ -98,6 +101,7 @@ PageBase {
                 anchors.fill: parent
                 anchors.margins: 8
                 TextArea {
+                    textFormat: TextEdit.PlainText
                     objectName: "consoleText"
                     readOnly: true
                     text: service ? service.consoleText : ""
@@ -118,6 +122,7 @@ PageBase {
             Repeater {
                 model: viewModel ? viewModel.suggestions(input.text).slice(0, 5) : []
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     text: modelData
                     color: Theme.accent
@@ -182,12 +187,14 @@ PageBase {
                 anchors.margins: 24
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.text("VUZ_Settings")
                     color: Theme.textPrimary
                     font.pixelSize: Theme.titleSize
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.text("L10nVuz_Text001")
                     color: Theme.textSecondary
                     font.pixelSize: Theme.bodySize
@@ -197,8 +204,9 @@ PageBase {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { text: Texts.text("L10nVuz_Text002"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+                        Text { textFormat: Text.PlainText; text: Texts.text("L10nVuz_Text002"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : Texts.text("Vuz_NotSet")
                             color: Theme.textSecondary
@@ -214,6 +222,7 @@ PageBase {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.text("L10nVuz_Text005")
                             color: Theme.textPrimary
@@ -221,6 +230,7 @@ PageBase {
                             wrapMode: Text.WordWrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: service && service.downloadProgress >= 0
                                   ? (service.downloadProgress > 0 ? Texts.format("L10nAccel_113", [service.downloadProgress])
                                                                   : Texts.text("L10nAccel_112"))

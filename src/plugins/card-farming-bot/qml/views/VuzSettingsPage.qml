@@ -43,8 +43,9 @@ PageBase {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { Layout.fillWidth: true; text: title; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: title; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: description
                     visible: description.length > 0

@@ -5,7 +5,8 @@
 // (a loopback address, "localhost", or "*" for all addresses). It serves the bot's IPC endpoints
 // (GET /Api/ASF, POST /Api/ASF/Exit, /Api/Bot/{names} with "ASF" for all bots, POST
 // /Api/Command) with two bots ("alpha", "beta", each with a Steam id and an avatar hash);
-// DELETE /Api/Bot/{name} removes the bot.
+// DELETE /Api/Bot/{name} removes the bot. "fake-bot.bots.json" beside it, when there, holds the
+// bots in place of those two (the object GET /Api/Bot/ASF answers as its Result).
 //
 // Authentication as the bot program does it: when "config/ASF.json" sets "IPCPassword", every
 // request must bring the password in the "Authentication" header (or a "password" query value).
@@ -111,6 +112,10 @@ public:
         : mode_(std::move(mode).trimmed()), cryptKey_(std::move(cryptKey)),
           bots_(QJsonDocument::fromJson(BotsJson).object())
     {
+        const QByteArray bots = ReadFile(QStringLiteral("fake-bot.bots.json"));
+        if (!bots.isEmpty()) {
+            bots_ = QJsonDocument::fromJson(bots).object();
+        }
         const QJsonObject config = QJsonDocument::fromJson(ReadFile(QStringLiteral("config/ASF.json"))).object();
         password_ = config.value(u"IPCPassword"_qs).toString().toUtf8();
         const QJsonValue format = config.value(u"IPCPasswordFormat"_qs);

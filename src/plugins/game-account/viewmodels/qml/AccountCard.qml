@@ -14,6 +14,7 @@ Rectangle {
     component OpeningMenuItem: MenuItem {
         id: opening
         arrow: Text {
+            textFormat: Text.PlainText
             objectName: "openingArrow"
             x: opening.mirrored ? opening.leftPadding : opening.width - width - opening.rightPadding
             anchors.verticalCenter: parent.verticalCenter

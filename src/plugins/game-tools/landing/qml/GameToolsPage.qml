@@ -109,6 +109,7 @@ PageBase {
                                     radius: 8
                                     color: Theme.accent
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: modelData.glyph
                                         color: Theme.accentText
@@ -123,6 +124,7 @@ PageBase {
                                     Layout.alignment: Qt.AlignVCenter
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "toolTitle"
                                         Layout.fillWidth: true
                                         text: modelData.title
@@ -132,6 +134,7 @@ PageBase {
                                         font.weight: Font.DemiBold
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: modelData.description
                                         wrapMode: Text.WordWrap
@@ -168,6 +171,7 @@ PageBase {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.row: 0
                                     Layout.column: 3
                                     Layout.rowSpan: 2

@@ -60,6 +60,7 @@ PageBase {
             objectName: "historyPane"
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.margins: 16
                 Layout.bottomMargin: 0
@@ -69,6 +70,7 @@ PageBase {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -104,6 +106,7 @@ PageBase {
                     contentItem: ColumnLayout {
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: historyEntry.modelData.name
                             elide: Text.ElideRight
@@ -112,6 +115,7 @@ PageBase {
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: historyEntry.modelData.title
                             elide: Text.ElideRight
@@ -141,6 +145,7 @@ PageBase {
             color: Theme.dark ? "#433519" : "#FFF4CE"
             Text {
                 id: unsupported
+                textFormat: Text.PlainText
                 x: 12
                 y: 10
                 width: parent.width - 24
@@ -189,6 +194,7 @@ PageBase {
                             onCancelled: viewModel.cancelPick()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             wrapMode: Text.WordWrap
                             color: Theme.textSecondary
@@ -225,6 +231,7 @@ PageBase {
                     objectName: "WindowInfoSettings"
                     title: Texts.text("L10nGames_WindowInfo", "Window information")
                     Text {
+                        textFormat: Text.PlainText
                         visible: !page.hasWindow
                         color: Theme.textSecondary
                         text: Texts.text("GameTools_Win_NoWindow", "No window selected")
@@ -235,14 +242,15 @@ PageBase {
                         columnSpacing: 12
                         rowSpacing: 6
                         Layout.fillWidth: true
-                        Text { text: Texts.text("GameRelated_Borderless_Title", "Title"); color: Theme.textSecondary }
-                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedTitle : "" }
-                        Text { text: Texts.text("GameTools_Cpu_Process", "Process"); color: Theme.textSecondary }
-                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedName : "" }
-                        Text { text: Texts.text("GameRelated_Borderless_ClassName", "Type name"); color: Theme.textSecondary }
-                        Text { Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedClassName : "" }
-                        Text { text: Texts.text("GameRelated_Borderless_Path", "Program path"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameRelated_Borderless_Title", "Title"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedTitle : "" }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameTools_Cpu_Process", "Process"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedName : "" }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameRelated_Borderless_ClassName", "Type name"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; color: Theme.textPrimary; text: viewModel ? viewModel.selectedClassName : "" }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameRelated_Borderless_Path", "Program path"); color: Theme.textSecondary }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "ExecutablePathLink"
                             readonly property bool isLink: !!viewModel && viewModel.hasExecutablePath
                             Layout.fillWidth: true
@@ -283,6 +291,7 @@ PageBase {
                     // The label above its choice: beside a monitor's name and the refresh button it
                     // would be cut on a half-width column.
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "targetMonitorLabel"
                         Layout.fillWidth: true
                         text: Texts.text("GameTools_Win_TargetMonitor", "Target monitor")
@@ -294,10 +303,27 @@ PageBase {
                         Layout.fillWidth: true
                         spacing: 8
                         ComboBox {
+                            id: monitorCombo
                             Layout.fillWidth: true
                             Layout.minimumWidth: 120
                             enabled: page.hasWindow
                             model: viewModel ? viewModel.monitors : []
+                            // Names from outside as written (the standard delegate would read them as markup).
+                            delegate: ItemDelegate {
+                                id: choice
+                                required property var modelData
+                                required property int index
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                highlighted: monitorCombo.highlightedIndex === index
+                                contentItem: Text {
+                                    textFormat: Text.PlainText
+                                    text: choice.modelData
+                                    font: choice.font
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
                             currentIndex: page.controls ? page.controls.monitor : -1
                             onActivated: (index) => page.controls.monitor = index
                         }
@@ -315,13 +341,13 @@ PageBase {
                         columns: 4
                         columnSpacing: 8
                         enabled: page.hasWindow
-                        Text { text: "X"; color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: "X"; color: Theme.textSecondary }
                         NumericUpDown { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.x !== undefined ? page.controls.x : 0; onValueModified: page.controls.x = value }
-                        Text { text: "Y"; color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: "Y"; color: Theme.textSecondary }
                         NumericUpDown { from: -65535; to: 65535; editable: true; value: page.controls && page.controls.y !== undefined ? page.controls.y : 0; onValueModified: page.controls.y = value }
-                        Text { text: Texts.text("GameTools_Win_WidthLabel", "Width"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameTools_Win_WidthLabel", "Width"); color: Theme.textSecondary }
                         NumericUpDown { from: 1; to: 65535; editable: true; value: page.controls && page.controls.width !== undefined ? page.controls.width : 1; onValueModified: page.controls.width = value }
-                        Text { text: Texts.text("GameTools_Win_HeightLabel", "Height"); color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: Texts.text("GameTools_Win_HeightLabel", "Height"); color: Theme.textSecondary }
                         NumericUpDown { from: 1; to: 65535; editable: true; value: page.controls && page.controls.height !== undefined ? page.controls.height : 1; onValueModified: page.controls.height = value }
                     }
                     Button {
@@ -386,6 +412,7 @@ PageBase {
                                 onMoved: page.controls.opacity = value
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.minimumWidth: 35
                                 horizontalAlignment: Text.AlignRight
                                 color: Theme.textPrimary
@@ -405,6 +432,7 @@ PageBase {
                     // The label above its choice, which takes the section's width: its choices'
                     // names are long, and beside the label they were cut.
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Texts.text("GameTools_Win_BackgroundPriority", "Background process priority")
                         color: Theme.textPrimary
@@ -420,6 +448,7 @@ PageBase {
                         onActivated: (index) => page.controls.priority = index
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: !!viewModel && !viewModel.canLowerPriority
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
@@ -433,6 +462,7 @@ PageBase {
                     objectName: "WallpaperSettings"
                     title: Texts.text("GameTools_Win_KeepBelowTitle", "Keep below other windows")
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
                         color: Theme.textSecondary
@@ -488,9 +518,26 @@ PageBase {
                     SettingRow {
                         label: Texts.text("GameTools_Win_Rules", "Process rules")
                         ComboBox {
+                            id: ruleCombo
                             objectName: "ruleList"
                             implicitWidth: 240
                             model: viewModel ? viewModel.windowRules : []
+                            // Names from outside as written (the standard delegate would read them as markup).
+                            delegate: ItemDelegate {
+                                id: choice
+                                required property var modelData
+                                required property int index
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                highlighted: ruleCombo.highlightedIndex === index
+                                contentItem: Text {
+                                    textFormat: Text.PlainText
+                                    text: choice.modelData
+                                    font: choice.font
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
                             currentIndex: viewModel ? viewModel.selectedRule : -1
                             onActivated: (index) => viewModel.selectedRule = index
                         }

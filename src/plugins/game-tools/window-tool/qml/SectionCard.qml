@@ -16,6 +16,7 @@ Rectangle {
     border.width: 1
     Text {
         id: header
+        textFormat: Text.PlainText
         x: 16
         y: 12
         text: card.title

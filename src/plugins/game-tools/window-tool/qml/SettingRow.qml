@@ -12,6 +12,7 @@ RowLayout {
     Layout.fillWidth: true
     spacing: 8
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         // The row's full height, its lines centred in it: a layout pass at a narrower width can
         // leave a wrapped label's item taller than its lines, which would then sit at its top.

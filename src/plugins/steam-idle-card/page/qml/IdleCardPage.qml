@@ -28,6 +28,7 @@ PageBase {
             objectName: "headerActions"
             room: page.actionRoom
             Text {
+                textFormat: Text.PlainText
                 visible: !!page.viewModel && page.viewModel.isLogin && page.viewModel.userName.length > 0
                 text: page.viewModel ? Texts.format("IdleCard_0Level1", [page.viewModel.userName, page.viewModel.userLevel]) : ""
                 color: Theme.textSecondary
@@ -101,8 +102,8 @@ PageBase {
                     property string label
                     property string value
                     spacing: 2
-                    Text { text: label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                    Text { text: value; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    Text { textFormat: Text.PlainText; text: value; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
                 }
                 Stat { label: Texts.text("IdleCard_State"); value: viewModel && viewModel.runState ? Texts.text("OnHook") : Texts.text("IdleCard_Stopped") }
                 Stat { label: Texts.text("IdleCard_IdleTime"); value: viewModel ? viewModel.idleTimeText : "" }
@@ -122,6 +123,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "badgesFailure"
             Layout.fillWidth: true
             visible: !!viewModel && viewModel.badgesFailure.length > 0
@@ -138,13 +140,14 @@ PageBase {
             columnSpacing: 12
             rowSpacing: 6
             component Label: Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.maximumWidth: 180
                 wrapMode: Text.WordWrap
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
             }
-            Label { text: Texts.text("L10nAuthIdle_Text066") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text066") }
             ComboBox {
                 objectName: "idleRule"
                 Layout.fillWidth: true
@@ -153,7 +156,7 @@ PageBase {
                 currentIndex: viewModel ? viewModel.idleRule : 0
                 onActivated: index => viewModel.idleRule = index
             }
-            Label { text: Texts.text("L10nAuthIdle_Text067") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text067") }
             ComboBox {
                 objectName: "idleOrder"
                 Layout.fillWidth: true
@@ -162,25 +165,25 @@ PageBase {
                 currentIndex: viewModel ? viewModel.idleOrder : 0
                 onActivated: index => viewModel.idleOrder = index
             }
-            Label { text: Texts.text("L10nAuthIdle_Text068") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text068") }
             NumericUpDown {
                 from: 2; to: 32
                 value: viewModel ? viewModel.maxIdleCount : 30
                 onValueModified: viewModel.maxIdleCount = value
             }
-            Label { text: Texts.text("L10nAuthIdle_Text069") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text069") }
             NumericUpDown {
                 from: 5000; to: 3600000; stepSize: 1000; editable: true
                 value: viewModel ? viewModel.switchTime : 5000
                 onValueModified: viewModel.switchTime = value
             }
-            Label { text: Texts.text("L10nAuthIdle_Text070") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text070") }
             NumericUpDown {
                 from: 2; to: 1000; editable: true
                 value: viewModel ? viewModel.minRunTime : 2
                 onValueModified: viewModel.minRunTime = value
             }
-            Label { text: Texts.text("L10nAuthIdle_Text071") }
+            Label { textFormat: Text.PlainText; text: Texts.text("L10nAuthIdle_Text071") }
             NumericUpDown {
                 from: 1; to: 1440; editable: true
                 value: viewModel ? viewModel.refreshBadgesTime : 6
@@ -192,7 +195,7 @@ PageBase {
             objectName: "loading"
             visible: !!viewModel && viewModel.isPageLoading
             BusyIndicator { running: parent.visible; implicitWidth: 24; implicitHeight: 24 }
-            Text { text: viewModel ? viewModel.pageLoadingText : ""; color: Theme.textSecondary }
+            Text { textFormat: Text.PlainText; text: viewModel ? viewModel.pageLoadingText : ""; color: Theme.textSecondary }
         }
 
         Rectangle {
@@ -208,6 +211,7 @@ PageBase {
                 anchors.fill: parent
                 anchors.margins: 12
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: viewModel ? viewModel.pinPrompt : ""
                     color: Theme.textPrimary
@@ -222,6 +226,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
             text: viewModel ? viewModel.privateGameExcludeTip : ""
@@ -230,6 +235,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !!viewModel && viewModel.message.length > 0
             text: viewModel ? viewModel.message : ""
@@ -277,8 +283,9 @@ PageBase {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Text { text: name; color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Text { textFormat: Text.PlainText; text: name; color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
                         Text {
+                            textFormat: Text.PlainText
                             text: Texts.format("IdleCard_App0", [appId])
                                   + (privateGame && blacklisted ? Texts.text("IdleCard_PrivateGameNoCardDropsBlacklisted")
                                      : privateGame ? Texts.text("IdleCard_PrivateGameNoCardDrops")
@@ -288,6 +295,7 @@ PageBase {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "played"
                         text: Texts.format("IdleCard_0HPlayed", [hoursPlayed.toFixed(1)])
                         color: Theme.textSecondary
@@ -296,13 +304,14 @@ PageBase {
                         Layout.preferredWidth: Math.ceil(Math.max(implicitWidth, playedColumn.advanceWidth))
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardsLeft"
                         text: Texts.count("IdleCard_0CardsLeft", cardsRemaining, [cardsRemaining])
                         color: Theme.textPrimary
                         font.pixelSize: Theme.captionSize
                         Layout.preferredWidth: Math.ceil(Math.max(implicitWidth, cardsColumn.advanceWidth))
                     }
-                    Text { text: running ? Texts.text("OnHook") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
+                    Text { textFormat: Text.PlainText; text: running ? Texts.text("OnHook") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
                         objectName: "runFirst"
                         text: Texts.text("L10nAuthIdle_Text063")
@@ -311,6 +320,7 @@ PageBase {
                         // Disabled, it reads in the tertiary text colour: faded further it was lost
                         // on the light card.
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: parent.text
                             font: parent.font
                             // The keyboard's focus shows in the accent, as on the flat buttons beside it.

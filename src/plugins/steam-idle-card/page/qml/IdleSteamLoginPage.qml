@@ -116,6 +116,7 @@ PageBase {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: login && login.qrStatusMessage.length > 0 ? login.qrStatusMessage
@@ -137,6 +138,22 @@ PageBase {
                     objectName: "savedAccounts"
                     Layout.fillWidth: true
                     model: login ? login.savedAccountNames : []
+                    // Names from outside as written (the standard delegate would read them as markup).
+                    delegate: ItemDelegate {
+                        id: choice
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        highlighted: savedAccounts.highlightedIndex === index
+                        contentItem: Text {
+                            textFormat: Text.PlainText
+                            text: choice.modelData
+                            font: choice.font
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
                     onModelChanged: currentIndex = -1
                     displayText: currentIndex < 0 ? Texts.text("IdleCard_ChooseASavedAccount") : currentText
                     onActivated: (index) => login.selectSavedAccount(index)
@@ -189,6 +206,7 @@ PageBase {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
             text: login ? login.statusMessage : ""

@@ -73,6 +73,7 @@ PageBase {
                 width: parent.width - 40
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: page.t("GameAccelerator_NotAvailableTitle",
                                  "The partner accelerator is not available on this system")
                     color: Theme.textPrimary
@@ -82,6 +83,7 @@ PageBase {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: page.t("GameAccelerator_NotAvailableDesc",
                                  "Game acceleration needs the partner's library for this processor (native/linux-x64/libxunyoucall64.so). Web acceleration and the other tools work without it.")
                     color: Theme.textSecondary
@@ -152,6 +154,7 @@ PageBase {
             Layout.rightMargin: 2
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "summaryText"
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
@@ -242,6 +245,7 @@ PageBase {
                 topPadding: 6
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: page.t("GameAccelerator_MyGames_QuickPickLabel", "Quick add popular:")
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
@@ -262,6 +266,7 @@ PageBase {
                             spacing: 4
                             Icon { key: "add"; implicitWidth: 11; implicitHeight: 11; color: Theme.textPrimary }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.maximumWidth: 160
                                 text: pick.modelData.name
                                 color: Theme.textPrimary

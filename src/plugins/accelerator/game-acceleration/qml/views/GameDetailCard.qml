@@ -83,6 +83,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "heroName"
                         width: Math.min(implicitWidth, parent.width)
                         height: Math.max(implicitHeight, pill.height)
@@ -121,6 +122,7 @@ Rectangle {
                                 implicitHeight: 11
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: card.connecting
                                 text: card.texts.t("GameAccelerator_Status_Connecting", "Connecting to acceleration node...")
                                 color: Theme.accent
@@ -128,6 +130,7 @@ Rectangle {
                                 font.weight: Font.DemiBold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "runningTime"
                                 visible: !card.connecting
                                 text: card.texts.t("GameAccelerator_Status_Accelerated", "Accelerated") + "  ·  "
@@ -153,6 +156,7 @@ Rectangle {
                         spacing: 6
                         Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.maximumWidth: 260
                             text: card.game ? card.game.areaDisplayText : ""
                             color: Theme.textPrimary
@@ -191,11 +195,13 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 1
                         Text {
+                            textFormat: Text.PlainText
                             text: index === 0 ? card.texts.t("L10nAccel_001", "Latency") : card.texts.t("L10nAccel_002", "Packet loss")
                             color: Theme.textSecondary
                             font.pixelSize: 11
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: index === 0 ? "pingValue" : "lossValue"
                             text: !card.game ? "" : (index === 0 ? card.game.pingDisplayText : card.game.pingLossDisplayText)
                             color: index === 0 ? (card.normalPing ? Theme.severityIcons[1] : Theme.severityIcons[2]) : Theme.textPrimary

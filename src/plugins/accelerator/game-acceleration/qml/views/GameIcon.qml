@@ -14,6 +14,7 @@ Rectangle {
     border.color: Theme.cardBorder
     clip: true
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: !tile.loaded
         text: tile.name.length > 0 ? tile.name.charAt(0).toUpperCase() : "?"

@@ -77,6 +77,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "libraryCount"
                     Layout.fillWidth: true
                     text: root.library ? root.library.countSummary : ""
@@ -104,6 +105,7 @@ DialogFrame {
                         Icon { anchors.centerIn: parent; visible: hideAdded.checked; key: "check"; implicitWidth: 12; implicitHeight: 12; color: Theme.accentText }
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         leftPadding: hideAdded.indicator.width + hideAdded.spacing
                         text: hideAdded.text
                         font: hideAdded.font
@@ -171,6 +173,7 @@ DialogFrame {
                             Layout.alignment: Qt.AlignVCenter
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: cell.item.name
                                 color: Theme.textPrimary
@@ -196,6 +199,7 @@ DialogFrame {
                                     height: implicitHeight
                                     Text {
                                         id: hotTag
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_TagHot", "Hot")
                                         color: Theme.severityIcons[2]
@@ -214,6 +218,7 @@ DialogFrame {
                                     height: implicitHeight
                                     Text {
                                         id: addedTag
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_Added", "Added")
                                         color: Theme.severityIcons[1]
@@ -287,6 +292,7 @@ DialogFrame {
                 width: parent.width - 40
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.texts.t("GameAccelerator_Library_EmptySearch", "No matching games found")
@@ -295,6 +301,7 @@ DialogFrame {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap

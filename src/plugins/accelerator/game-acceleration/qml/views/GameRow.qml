@@ -48,6 +48,7 @@ Rectangle {
                 spacing: 6
                 Text {
                     id: nameText
+                    textFormat: Text.PlainText
                     objectName: "gameName"
                     width: Math.min(implicitWidth, parent.width)
                     height: Math.max(implicitHeight, badge.height)
@@ -68,6 +69,7 @@ Rectangle {
                     implicitHeight: badgeText.implicitHeight + 4
                     Text {
                         id: badgeText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: row.game ? row.game.statusBadgeText : ""
                         color: Theme.severityIcons[1]
@@ -81,6 +83,7 @@ Rectangle {
                 Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                 Text {
                     id: regionText
+                    textFormat: Text.PlainText
                     objectName: "gameRegion"
                     Layout.fillWidth: true
                     text: row.game ? row.game.areaDisplayText : ""

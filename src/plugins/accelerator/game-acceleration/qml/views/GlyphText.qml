@@ -29,6 +29,7 @@ RowLayout {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         visible: content.text.length > 0
         text: content.text
         font: content.font

@@ -14,12 +14,14 @@ DialogFrame {
     visible: !!dialog && dialog.isOpen
     title: dialog ? dialog.title : ""
     Text {
+        textFormat: Text.PlainText
         text: root.dialog ? root.dialog.subHeader : ""
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
         font.weight: Font.DemiBold
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.dialog ? root.dialog.content : ""
         color: Theme.textSecondary

@@ -16,6 +16,7 @@ DialogFrame {
     title: texts.t("L10nAccel_054", "Game acceleration")
     dialogWidth: 560
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.minimumWidth: 380
         horizontalAlignment: Text.AlignHCenter
@@ -46,11 +47,13 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: root.texts.t("L10nAccel_043", "Installation path")
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "installPath"
                     Layout.fillWidth: true
                     text: root.ask ? root.ask.installPath : ""

@@ -21,6 +21,7 @@ DialogFrame {
     dialogHeight: Math.max(300, Math.min(450, (parent ? parent.height : 0) - 220)) + 150
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
     }
@@ -67,6 +68,7 @@ DialogFrame {
             spacing: 8
             Text {
                 id: nameText
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.name
                 color: Theme.textPrimary
@@ -102,6 +104,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "pickerGameName"
                     Layout.fillWidth: true
                     text: root.game ? root.game.name : ""

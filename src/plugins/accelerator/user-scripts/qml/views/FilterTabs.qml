@@ -16,6 +16,7 @@ TabBar {
             text: modelData
             width: implicitWidth + 16
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: tab.text
                 font.pixelSize: Theme.bodySize
                 color: tab.checked ? Theme.textPrimary : Theme.textSecondary

@@ -29,6 +29,7 @@ Rectangle {
     border.color: Theme.textSecondary
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.text
         color: badge.inks[badge.kind] !== undefined ? badge.inks[badge.kind] : badge.inks[""]

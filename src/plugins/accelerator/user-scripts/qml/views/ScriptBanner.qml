@@ -34,6 +34,7 @@ Rectangle {
             color: Theme.severityIcons[bar.severity]
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: bar.message
             color: Theme.textPrimary

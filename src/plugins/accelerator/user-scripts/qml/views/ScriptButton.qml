@@ -38,6 +38,7 @@ Button {
             Layout.alignment: Qt.AlignVCenter
         }
         Label {
+            textFormat: Text.PlainText
             visible: control.showLabel && control.text.length > 0
             text: control.text
             color: control.ink

@@ -56,6 +56,7 @@ ScriptPalette {
         border.color: Theme.textSecondary
         Label {
             id: pillLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 14)
             text: pill.text
@@ -75,6 +76,7 @@ ScriptPalette {
         property string countName: ""
         spacing: 6
         Label {
+            textFormat: Text.PlainText
             text: parent.title
             color: Theme.textPrimary
             font.pixelSize: Theme.bodySize
@@ -101,6 +103,7 @@ ScriptPalette {
             width: parent.width - 18
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 visible: parent.parent.showNone
                 text: root.inspector.text("Script_Inspect_None")
                 color: Theme.textSecondary
@@ -109,6 +112,7 @@ ScriptPalette {
             Repeater {
                 model: parent.parent.rules
                 Label {
+                    textFormat: Text.PlainText
                     required property string modelData
                     Layout.fillWidth: true
                     text: modelData
@@ -136,6 +140,7 @@ ScriptPalette {
         implicitHeight: Math.max(linkLabel.implicitHeight, linkAddress.implicitHeight, linkButton.implicitHeight)
         Label {
             id: linkLabel
+            textFormat: Text.PlainText
             width: 76
             y: Math.round((linkRow.height - height) / 2)
             text: linkRow.label
@@ -145,6 +150,7 @@ ScriptPalette {
         }
         Label {
             id: linkAddress
+            textFormat: Text.PlainText
             x: 84
             width: Math.max(0, linkRow.width - x - 8 - linkButton.width)
             y: Math.round((linkRow.height - height) / 2)
@@ -174,6 +180,7 @@ ScriptPalette {
         spacing: 8
 
         Label {
+            textFormat: Text.PlainText
             visible: root.chrome
             Layout.leftMargin: 24
             Layout.topMargin: 24
@@ -274,6 +281,7 @@ ScriptPalette {
                             onClicked: root.inspector.openScriptStore()
                         }
                         Label {
+                            textFormat: Text.PlainText
                             height: 30
                             rightPadding: 2
                             verticalAlignment: Text.AlignVCenter
@@ -340,6 +348,7 @@ ScriptPalette {
                                 running: root.inspector.isBusy
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.alignment: Qt.AlignHCenter
                                 text: root.inspector.text("Script_Inspect_Fetching")
                                 color: Theme.textSecondary
@@ -362,12 +371,14 @@ ScriptPalette {
                                 color: Theme.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: root.inspector.text("Script_Inspect_DialogTitleAdd")
                                 color: Theme.textPrimary
                                 font.weight: Font.DemiBold
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: root.inspector.text("Script_Inspect_ReadyHint")
                             color: Theme.textSecondary
@@ -434,6 +445,7 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         spacing: 6
                                         Label {
+                                            textFormat: Text.PlainText
                                             objectName: "inspectName"
                                             width: Math.min(implicitWidth, parent.width)
                                             height: Math.max(implicitHeight, 22)
@@ -459,6 +471,7 @@ ScriptPalette {
                                         }
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "inspectDescription"
                                         Layout.fillWidth: true
                                         visible: root.inspector.hasDescription
@@ -479,6 +492,7 @@ ScriptPalette {
                                                     form.replace("{0}", () => root.inspector.text("Script_Inspect_LabelSize"))
                                                         .replace("{1}", () => root.inspector.sizeDisplay)]
                                             Label {
+                                                textFormat: Text.PlainText
                                                 required property var modelData
                                                 text: modelData
                                                 color: Theme.textSecondary
@@ -529,6 +543,7 @@ ScriptPalette {
                                         Layout.fillWidth: true
                                         spacing: 2
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: modelData.title
                                             font.weight: Font.DemiBold
@@ -536,6 +551,7 @@ ScriptPalette {
                                             wrapMode: Text.Wrap
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: modelData.detail
                                             wrapMode: Text.Wrap
@@ -573,6 +589,7 @@ ScriptPalette {
                             objectName: "inspectPermissions"
                             visible: root.inspector.hasPermissions
                             Label {
+                                textFormat: Text.PlainText
                                 text: root.inspector.text("Script_Inspect_SectionPermissions")
                                 color: Theme.textPrimary
                                 font.weight: Font.DemiBold
@@ -612,6 +629,7 @@ ScriptPalette {
                             objectName: "inspectLinks"
                             spacing: 5
                             Label {
+                                textFormat: Text.PlainText
                                 text: root.inspector.text("Script_Inspect_SectionLinks")
                                 color: Theme.textPrimary
                                 font.weight: Font.DemiBold
@@ -666,6 +684,7 @@ ScriptPalette {
                                 clip: true
                                 TextArea {
                                     id: header
+                                    textFormat: TextEdit.PlainText
                                     objectName: "inspectHeaderText"
                                     readOnly: true
                                     selectByMouse: true

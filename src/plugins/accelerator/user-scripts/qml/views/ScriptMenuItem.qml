@@ -9,6 +9,7 @@ MenuItem {
     property bool critical: false
     implicitHeight: 32
     contentItem: Text {
+        textFormat: Text.PlainText
         leftPadding: 8
         text: item.text
         verticalAlignment: Text.AlignVCenter

@@ -157,9 +157,10 @@ ScriptPalette {
                                     checked: root.settings.isEnableScript
                                     onToggleRequested: root.settings.isEnableScript = !root.settings.isEnableScript
                                 }
-                                Label { text: root.page.text("CommunityFix_EnableScriptService"); color: Theme.textPrimary }
+                                Label { textFormat: Text.PlainText; text: root.page.text("CommunityFix_EnableScriptService"); color: Theme.textPrimary }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: root.page.hasAnyScripts
                                 height: 30
                                 verticalAlignment: Text.AlignVCenter
@@ -236,6 +237,7 @@ ScriptPalette {
                 message: root.page.text("Script_ProxyRestartHint")
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 4
                 visible: root.page.hasLastUpdateCheckSummary
                 text: root.page.lastUpdateCheckSummary
@@ -272,6 +274,7 @@ ScriptPalette {
                         color: Theme.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: root.page.text("Script_EmptyTitle")
                         color: Theme.textPrimary
@@ -279,6 +282,7 @@ ScriptPalette {
                         font.weight: Font.DemiBold
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: root.page.text("Script_EmptyHint")
@@ -311,12 +315,14 @@ ScriptPalette {
                     width: parent.width
                     spacing: 6
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: root.page.text("Script_NoMatchTitle")
                         color: Theme.textPrimary
                         font.weight: Font.DemiBold
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: root.page.text("Script_NoMatchHint")
@@ -362,6 +368,7 @@ ScriptPalette {
                 anchors.margins: 1
                 spacing: 0
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "inspectDialogTitle"
                     Layout.fillWidth: true
                     Layout.margins: 20

@@ -91,7 +91,10 @@ ScriptCard {
             Flow {
                 Layout.fillWidth: true
                 spacing: 6
+                // A long name wraps within the row (a word longer than the row breaks).
                 Label {
+                    textFormat: Text.PlainText
+                    width: Math.min(implicitWidth, parent.width)
                     text: row.name
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
@@ -103,6 +106,7 @@ ScriptCard {
                 ScriptBadge { visible: row.isUpdate; text: row.newVersionBadge; kind: "update" }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: row.hasDescription
                 text: row.describe
@@ -119,12 +123,16 @@ ScriptCard {
                 Layout.fillWidth: true
                 spacing: 10
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "scriptRowAuthor"
+                    width: Math.min(implicitWidth, parent.width)
+                    elide: Text.ElideRight
                     text: row.authorLine
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.matchSummary
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
@@ -133,6 +141,7 @@ ScriptCard {
                     HoverHandler { id: matchHover }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: row.hasUpdateStatusText
                     text: row.updateStatusText
                     color: Theme.textSecondary

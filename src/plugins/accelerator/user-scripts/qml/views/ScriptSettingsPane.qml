@@ -16,12 +16,14 @@ ScriptPalette {
     implicitHeight: column.implicitHeight + 28
 
     component Caption: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
         wrapMode: Text.Wrap
     }
     component Heading: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.textPrimary
         font.pixelSize: Theme.bodySize
@@ -45,6 +47,7 @@ ScriptPalette {
         }
         Label {
             id: switchLabel
+            textFormat: Text.PlainText
             x: toggle.width + 8
             width: Math.max(0, switchRow.width - x)
             y: Math.round((switchRow.height - height) / 2)
@@ -79,6 +82,7 @@ ScriptPalette {
             ColumnLayout {
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     text: pane.s.text("Script_Settings")
                     color: Theme.textPrimary
                     font.pixelSize: Theme.subtitleSize
@@ -124,6 +128,7 @@ ScriptPalette {
                         onToggled: if (checked) pane.s.isScopeAll = true
                         text: pane.s.text("Script_Settings_ScopeModeAll")
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             font: parent.font
@@ -140,6 +145,7 @@ ScriptPalette {
                         onToggled: if (checked) pane.s.isScopeSelected = true
                         text: pane.s.text("Script_Settings_ScopeModeSelected")
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             leftPadding: parent.indicator.width + parent.spacing
                             text: parent.text
                             font: parent.font
@@ -194,6 +200,7 @@ ScriptPalette {
                                     contentItem: ColumnLayout {
                                         spacing: 2
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
                                             Layout.fillWidth: true
                                             text: preset.text
@@ -203,6 +210,7 @@ ScriptPalette {
                                         }
                                         Label {
                                             id: presetDescription
+                                            textFormat: Text.PlainText
                                             objectName: "presetDescription"
                                             Layout.leftMargin: preset.indicator.width + preset.spacing
                                             Layout.fillWidth: true
@@ -241,6 +249,7 @@ ScriptPalette {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "ruleError"
                             Layout.fillWidth: true
                             visible: pane.s.hasCustomUserAgentError
@@ -277,6 +286,7 @@ ScriptPalette {
                                         implicitHeight: Math.max(ruleText.implicitHeight, ruleDelete.implicitHeight)
                                         Label {
                                             id: ruleText
+                                            textFormat: Text.PlainText
                                             width: Math.max(0, ruleRow.width - ruleDelete.width - 6)
                                             y: Math.round((ruleRow.height - height) / 2)
                                             text: ruleRow.modelData
@@ -337,6 +347,7 @@ ScriptPalette {
                                                               : (Theme.dark ? "#15FFFFFF" : "#0F000000")
                             Label {
                                 id: result
+                                textFormat: Text.PlainText
                                 x: 10
                                 y: 6
                                 width: parent.width - 20

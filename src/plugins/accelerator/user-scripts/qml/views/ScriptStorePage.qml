@@ -18,7 +18,7 @@ ScriptPalette {
         actionContent: Component {
             RowLayout {
                 spacing: 10
-                Label { text: root.store.countSummary; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                Label { textFormat: Text.PlainText; text: root.store.countSummary; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                 ScriptButton {
                     transparent: true
                     iconKey: "refresh"
@@ -136,6 +136,7 @@ ScriptPalette {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 Label {
+                                    textFormat: Text.PlainText
                                     width: Math.min(implicitWidth, parent.width)
                                     elide: Text.ElideRight
                                     text: entry.name
@@ -146,6 +147,7 @@ ScriptPalette {
                                 ScriptBadge { visible: entry.showUpdateButton; text: entry.newVersionBadge; kind: "update" }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: entry.hasDescription
                                 text: entry.describe
@@ -155,6 +157,7 @@ ScriptPalette {
                             }
                             Label {
                                 id: matchLine
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
                                 text: (entry.authorName.length > 0 ? entry.authorName : "")
@@ -213,6 +216,7 @@ ScriptPalette {
                 Layout.bottomMargin: 24
                 spacing: 6
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     color: Theme.textSecondary
                     text: root.store.text("Script_NoMatchTitle")

@@ -45,8 +45,8 @@ PageBase {
                             id: tabRow
                             anchors.centerIn: parent
                             spacing: 6
-                            Text { text: modelData[0]; color: parent.parent.current ? Theme.accentText : Theme.textPrimary }
-                            Text { text: modelData[1]; color: parent.parent.current ? Theme.accentText : Theme.textPrimary }
+                            Text { textFormat: Text.PlainText; text: modelData[0]; color: parent.parent.current ? Theme.accentText : Theme.textPrimary }
+                            Text { textFormat: Text.PlainText; text: modelData[1]; color: parent.parent.current ? Theme.accentText : Theme.textPrimary }
                         }
                         HoverHandler { id: tabHover }
                         TapHandler { onTapped: root.frame.selectTab(index) }
@@ -101,6 +101,7 @@ PageBase {
             running: visible
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             visible: root.frame && root.frame.face === 0
             text: root.t("Loading", "Loading…")

@@ -114,6 +114,7 @@ PageBase {
                         spacing: 8
                         Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
                                                 : page.t("CommunityFix_Starting", "Starting acceleration...")
                             color: Theme.textPrimary
@@ -235,6 +236,7 @@ PageBase {
                                 border.color: Theme.severityIcons[2]
                                 Text {
                                     id: membership
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: page.vipEndTime
                                     color: Theme.severityIcons[2]
@@ -313,6 +315,7 @@ PageBase {
                             }
                             Text {
                                 id: modeStatus
+                                textFormat: Text.PlainText
                                 objectName: "modeStatus"
                                 width: Math.min(implicitWidth, statusPanel.width)
                                 height: helpButton.height
@@ -323,6 +326,7 @@ PageBase {
                             }
                             Text {
                                 id: scriptStatus
+                                textFormat: Text.PlainText
                                 objectName: "scriptStatus"
                                 width: Math.min(implicitWidth, statusPanel.width)
                                 height: helpButton.height
@@ -363,6 +367,7 @@ PageBase {
                                 Layout.alignment: Qt.AlignHCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "catalogueEmpty"
                                 Layout.fillWidth: true
                                 visible: page.viewModel && page.viewModel.projectGroups.length === 0 && !(page.service && page.service.isLoadingAccelerate)
@@ -404,7 +409,7 @@ PageBase {
                                         spacing: 6
                                         RowLayout {
                                             Layout.fillWidth: true
-                                            Text { Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
+                                            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
                                             WebButton {
                                                 text: page.t("L10nAccel_ConnectTest", "Test delay")
                                                 enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
@@ -420,20 +425,22 @@ PageBase {
                                                 readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
                                                 // On, or left out by the accelerator (with the reason in place of the address).
                                                 Text {
+                                                    textFormat: Text.PlainText
                                                     objectName: domainRow.skipped ? "skippedDot" : "onDot"
                                                     text: domainRow.skipped ? "\u26A0" : "\u25CF"
                                                     color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
                                                     font.pixelSize: 10
                                                 }
-                                                Text { Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
+                                                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
                                                 Text {
+                                                    textFormat: Text.PlainText
                                                     Layout.maximumWidth: groupCard.width / 2
                                                     elide: Text.ElideRight
                                                     text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
                                                     color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
                                                     font.pixelSize: Theme.captionSize
                                                 }
-                                                Text { text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
+                                                Text { textFormat: Text.PlainText; text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
                                             }
                                         }
                                     }
@@ -453,6 +460,7 @@ PageBase {
                             width: parent.width - 10
                             spacing: 10
                             Text {
+                                textFormat: Text.PlainText
                                 text: page.t("Script_ActiveScripts_Header", "Active Scripts")
                                 color: Theme.textPrimary
                                 font.weight: Font.DemiBold
@@ -560,7 +568,7 @@ PageBase {
                     y: 20
                     width: parent.width - 30
                     spacing: 10
-                    Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     ModeChips {
                         objectName: "proxyModeTab"
                         Layout.fillWidth: true
@@ -569,7 +577,7 @@ PageBase {
                         current: page.viewModel ? page.viewModel.proxyMode : -1
                         onPicked: (index) => page.viewModel.proxyMode = index
                     }
-                    Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     LabeledSwitch {
                         Layout.fillWidth: true
                         label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
@@ -631,6 +639,7 @@ PageBase {
                         spacing: 10
                         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
                         Text {
+                            textFormat: Text.PlainText
                             text: page.t("L10nAccel_051", "Zentra Accelerator")
                             color: Theme.textPrimary
                             font.weight: Font.DemiBold

@@ -68,6 +68,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 objectName: "scriptName"
                 Layout.fillWidth: true
                 text: card.name
@@ -78,6 +79,7 @@ Rectangle {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "scriptAuthor"
                 Layout.fillWidth: true
                 text: card.script ? card.script.authorName + " \u00B7 " + card.script.version : ""
@@ -86,6 +88,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "scriptDescribe"
                 Layout.fillWidth: true
                 text: card.describe

@@ -42,7 +42,7 @@ PageBase {
             anchors.fill: parent
             anchors.margins: 10
             spacing: 6
-            Text { text: listCard.title; color: Theme.textPrimary; font.pixelSize: 16 }
+            Text { textFormat: Text.PlainText; text: listCard.title; color: Theme.textPrimary; font.pixelSize: 16 }
             Flickable {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -57,7 +57,7 @@ PageBase {
                         Column {
                             required property string modelData
                             width: nameColumn.width
-                            Text { x: 10; topPadding: 10; bottomPadding: 10; text: modelData; color: Theme.textPrimary; width: parent.width - 20; elide: Text.ElideRight }
+                            Text { textFormat: Text.PlainText; x: 10; topPadding: 10; bottomPadding: 10; text: modelData; color: Theme.textPrimary; width: parent.width - 20; elide: Text.ElideRight }
                             Rectangle { width: parent.width; height: 1; color: Theme.cardBorder }
                         }
                     }
@@ -167,6 +167,7 @@ PageBase {
                         spacing: 8
                         Spinner { visible: page.loading; running: visible; Layout.alignment: Qt.AlignHCenter }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: !page.loading && !!page.pageModel && page.pageModel.projectGroups.length === 0
                             text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
@@ -214,6 +215,7 @@ PageBase {
                                     border.color: current ? Theme.cardBorder : "transparent"
                                     Text {
                                         id: label
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: modelData
                                         color: parent.current ? Theme.textPrimary : Theme.textSecondary
@@ -234,6 +236,7 @@ PageBase {
                             spacing: 16
                             Text {
                                 id: modeStatus
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
@@ -241,6 +244,7 @@ PageBase {
                             }
                             Text {
                                 id: scriptStatus
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, status.width)
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
@@ -308,7 +312,7 @@ PageBase {
                     y: 20
                     width: parent.width - 30
                     spacing: 10
-                    Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     ModeChips {
                         objectName: "classicModeTab"
                         Layout.fillWidth: true
@@ -317,7 +321,7 @@ PageBase {
                         current: page.pageModel ? page.pageModel.proxyMode : -1
                         onPicked: (index) => page.pageModel.proxyMode = index
                     }
-                    Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
                     // The script switch with its text, and on the same line, at the right, the
                     // IPv6 status of the machine (its address in the tool tip).
                     Item {
@@ -336,6 +340,7 @@ PageBase {
                         }
                         Text {
                             id: scriptLabel
+                            textFormat: Text.PlainText
                             x: scriptSwitch.width + 8
                             // Its own width where the status keeps its own beside it; else at
                             // least half of the room, both wrapping.
@@ -350,6 +355,7 @@ PageBase {
                         }
                         Text {
                             id: ipv6Status
+                            textFormat: Text.PlainText
                             objectName: "ipv6Status"
                             readonly property bool supported: !!page.service && page.service.ipv6AddresString.length > 0
                             x: scriptLabel.x + scriptLabel.width + 12

@@ -10,6 +10,8 @@ ColumnLayout {
     id: root
     property var editor
     function t(key, english) { return editor ? editor.text(key, english) : english }
+    // A server as written, for the styled line of the list (a typed address may hold "<" or "&").
+    function escaped(text) { return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     spacing: 8
 
     RowLayout {
@@ -17,8 +19,9 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text { text: root.t("L10nAccel_036", "DNS / DoH servers"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+            Text { textFormat: Text.PlainText; text: root.t("L10nAccel_036", "DNS / DoH servers"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
             Text {
+                textFormat: Text.PlainText
                 text: root.t("L10nAccel_037", "Servers are tried from top to bottom")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
@@ -50,7 +53,7 @@ ColumnLayout {
                 required property string modelData
                 width: list.width
                 textFormat: Text.StyledText
-                text: "<font color='" + Theme.accent + "'>\u25CF</font>&nbsp;&nbsp;" + modelData
+                text: "<font color='" + Theme.accent + "'>\u25CF</font>&nbsp;&nbsp;" + root.escaped(modelData)
                 color: Theme.textPrimary
                 font.pixelSize: Theme.bodySize
                 elide: Text.ElideRight
@@ -72,6 +75,7 @@ ColumnLayout {
             spacing: 10
             Component.onCompleted: Theme.applyPalette(this)
             Text {
+                textFormat: Text.PlainText
                 text: root.t("L10nAccel_127", "Manage DNS / DoH servers")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.subtitleSize

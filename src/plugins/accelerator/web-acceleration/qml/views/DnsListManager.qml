@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: 8
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.t("L10nAccel_003", "Servers are tried from top to bottom. Changes are saved immediately and take effect after restarting acceleration.")
         color: Theme.textSecondary
@@ -38,6 +39,7 @@ ColumnLayout {
     }
     WebButton { text: root.t("L10nAccel_007", "Add system default address"); onClicked: root.editor.addSystemDefault() }
     Text {
+        textFormat: Text.PlainText
         objectName: "dnsError"
         Layout.fillWidth: true
         visible: root.editor && root.editor.error.length > 0
@@ -45,7 +47,7 @@ ColumnLayout {
         color: Theme.critical
         wrapMode: Text.WordWrap
     }
-    Text { text: root.t("L10nAccel_008", "Server order"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+    Text { textFormat: Text.PlainText; text: root.t("L10nAccel_008", "Server order"); color: Theme.textPrimary; font.weight: Font.DemiBold }
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: Math.max(140, Math.min(240, order.contentHeight + 8))
@@ -72,7 +74,7 @@ ColumnLayout {
                     anchors.verticalCenter: parent.verticalCenter
                     color: Theme.accent
                 }
-                Text { x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: Theme.textPrimary }
                 MouseArea { anchors.fill: parent; onClicked: root.editor.selectedIndex = index }
             }
         }
@@ -83,6 +85,7 @@ ColumnLayout {
         WebButton { text: root.t("Delete", "Delete"); enabled: root.editor && root.editor.canRemove; onClicked: root.editor.remove() }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.t("L10nAccel_009", "Removing all servers restores the default list. For DoH, use an RFC 8484 binary endpoint (usually /dns-query)")
         color: Theme.textSecondary

@@ -23,6 +23,7 @@ Item {
         spacing: 2
         Text {
             id: labelText
+            textFormat: Text.PlainText
             width: parent.width
             text: row.label
             color: Theme.textPrimary
@@ -31,6 +32,7 @@ Item {
         }
         Text {
             id: descriptionText
+            textFormat: Text.PlainText
             width: parent.width
             visible: row.description.length > 0
             text: row.description

@@ -27,6 +27,7 @@ Flow {
             opacity: current || chips.enabled ? 1 : 0.5
             Text {
                 id: modeText
+                textFormat: Text.PlainText
                 objectName: "modeText"
                 anchors.centerIn: parent
                 text: chip.modelData

@@ -60,6 +60,7 @@ Flickable {
                 busy: root.model && root.model.isNATChecking
                 value: root.model ? root.model.natLevel : ""
                 Text {
+                    textFormat: Text.PlainText
                     text: "(?)"
                     color: Theme.textSecondary
                     ToolTip.visible: natTipHover.hovered
@@ -68,6 +69,7 @@ Flickable {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "NATTypeTip"
                 Layout.fillWidth: true
                 visible: root.model && !root.model.isNATChecking
@@ -90,16 +92,17 @@ Flickable {
             ValueRow {
                 label: root.t("L10nAccel_017", "Internet connectivity:")
                 busy: root.model && root.model.isNATChecking
-                Text { objectName: "PingOK"; visible: root.model && root.model.pingOkVisible; text: "\u2714"; color: Theme.severityIcons[1]; font.pixelSize: 16 }
-                Text { objectName: "PingError"; visible: root.model && root.model.pingErrorVisible; text: "\u2716"; color: Theme.critical; font.pixelSize: 16 }
+                Text { textFormat: Text.PlainText; objectName: "PingOK"; visible: root.model && root.model.pingOkVisible; text: "\u2714"; color: Theme.severityIcons[1]; font.pixelSize: 16 }
+                Text { textFormat: Text.PlainText; objectName: "PingError"; visible: root.model && root.model.pingErrorVisible; text: "\u2716"; color: Theme.critical; font.pixelSize: 16 }
             }
-            Text { text: root.t("L10nAccel_018", "Related links"); color: Theme.textPrimary; font.weight: Font.Bold }
+            Text { textFormat: Text.PlainText; text: root.t("L10nAccel_018", "Related links"); color: Theme.textPrimary; font.weight: Font.Bold }
             Flow {
                 Layout.fillWidth: true
                 spacing: 6
                 Repeater {
                     model: root.helpLinks
                     Text {
+                        textFormat: Text.PlainText
                         required property var modelData
                         text: root.t(modelData[0], modelData[1])
                         color: Theme.accent
@@ -125,10 +128,10 @@ Flickable {
                     onClicked: root.model.dnsCheck()
                 }
             ]
-            Text { text: root.t("L10nAccel_027", "Test items"); color: Theme.textPrimary; font.weight: Font.Bold }
+            Text { textFormat: Text.PlainText; text: root.t("L10nAccel_027", "Test items"); color: Theme.textPrimary; font.weight: Font.Bold }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.preferredWidth: 200; text: root.t("L10nAccel_028", "Domain to test"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.preferredWidth: 200; text: root.t("L10nAccel_028", "Domain to test"); color: Theme.textPrimary }
                 TextField {
                     objectName: "domainPendingTest"
                     Layout.fillWidth: true
@@ -144,7 +147,7 @@ Flickable {
                 }
             }
             DnsListCard { Layout.fillWidth: true; editor: root.dnsEditor }
-            Text { text: root.t("L10nAccel_029", "Test results"); color: Theme.textPrimary; font.weight: Font.Bold }
+            Text { textFormat: Text.PlainText; text: root.t("L10nAccel_029", "Test results"); color: Theme.textPrimary; font.weight: Font.Bold }
             ValueRow {
                 label: root.t("L10nAccel_001", "Latency")
                 busy: root.model && root.model.isDNSChecking
@@ -169,6 +172,22 @@ Flickable {
                     implicitWidth: 240
                     model: root.projects
                     textRole: "name"
+                    // Names from outside as written (the standard delegate would read them as markup).
+                    delegate: ItemDelegate {
+                        id: choice
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        highlighted: project.highlightedIndex === index
+                        contentItem: Text {
+                            textFormat: Text.PlainText
+                            text: choice.modelData.name
+                            font: choice.font
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
                     enabled: root.model && !root.model.isSpeedTesting
                 },
                 WebButton {
@@ -188,9 +207,9 @@ Flickable {
                 RowLayout {
                     required property var modelData
                     Layout.fillWidth: true
-                    Text { text: modelData.address; color: Theme.textPrimary; Layout.preferredWidth: 200 }
-                    Text { Layout.fillWidth: true; text: modelData.server; color: Theme.textSecondary; elide: Text.ElideRight }
-                    Text { text: modelData.delay; color: "#808080" }
+                    Text { textFormat: Text.PlainText; text: modelData.address; color: Theme.textPrimary; Layout.preferredWidth: 200 }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.server; color: Theme.textSecondary; elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; text: modelData.delay; color: "#808080" }
                 }
             }
         }

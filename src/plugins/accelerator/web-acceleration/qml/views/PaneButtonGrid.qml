@@ -44,6 +44,7 @@ GridLayout {
         id: measures
         model: grid.labels
         Text {
+            textFormat: Text.PlainText
             required property string modelData
             // A caption with Latin words may wrap between them; a Chinese one keeps to one line.
             readonly property bool wide: !/[\u2e80-\u9fff\uf900-\ufaff]/.test(modelData)

@@ -20,6 +20,7 @@ WebCard {
         checkState: state3 === 2 ? Qt.Checked : state3 === 1 ? Qt.PartiallyChecked : Qt.Unchecked
         nextCheckState: function() { return state3 === 2 ? Qt.Unchecked : Qt.Checked }
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: parent.indicator.width + 6
             text: parent.text
             elide: Text.ElideRight
@@ -70,6 +71,7 @@ WebCard {
                 color: Theme.severityIcons[2]
                 Text {
                     id: skipped
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.project.skippedText || ""
                     color: "white"
@@ -86,7 +88,7 @@ WebCard {
                     GradientStop { position: 0; color: "#43CBFF" }
                     GradientStop { position: 1; color: "#9708CC" }
                 }
-                Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
+                Text { id: beta; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
             }
             Rectangle {
                 objectName: "unverifiedMark"
@@ -100,6 +102,7 @@ WebCard {
                 // Dark text on the orange: white there is too faint to read at this size.
                 Text {
                     id: unverified
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.project.unverifiedText || ""
                     color: "#1F1300"
@@ -111,6 +114,7 @@ WebCard {
         }
         Text {
             id: note
+            textFormat: Text.PlainText
             objectName: "projectNote"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

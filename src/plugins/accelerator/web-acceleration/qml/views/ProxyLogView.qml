@@ -28,6 +28,7 @@ Rectangle {
 
     Text {
         id: title
+        textFormat: Text.PlainText
         x: 12
         y: 8
         text: root.model ? root.model.text("CommunityFix_ProxyLog", "Acceleration log") : ""
@@ -43,6 +44,7 @@ Rectangle {
         clip: true
         TextArea {
             id: console
+            textFormat: TextEdit.PlainText
             objectName: "logText"
             readOnly: true
             text: root.model ? root.model.logText : ""

@@ -42,7 +42,7 @@ Flickable {
             ]
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyIp", "Proxy listening IP address"); color: Theme.textPrimary; wrapMode: Text.WordWrap }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyIp", "Proxy listening IP address"); color: Theme.textPrimary; wrapMode: Text.WordWrap }
                 ComboBox {
                     id: address
                     objectName: "systemProxyIp"
@@ -71,6 +71,7 @@ Flickable {
                     width: parent.width - 24
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.model && root.model.confirmationNeeded
                               ? root.t("L10nAccel_ListenExposedAsk", "Listening on %1 lets every device on your network use this proxy and see the sites it accelerates. Listen there anyway?").arg(root.model.pendingAddress)
@@ -92,8 +93,8 @@ Flickable {
                 // box stands at the right, under the address box.
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId", "Proxy listening port"); color: Theme.textPrimary; wrapMode: Text.WordWrap }
-                    Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId_Tip", "Only valid for PAC and System proxy modes"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize; wrapMode: Text.WordWrap }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId", "Proxy listening port"); color: Theme.textPrimary; wrapMode: Text.WordWrap }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_SystemProxyPortId_Tip", "Only valid for PAC and System proxy modes"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize; wrapMode: Text.WordWrap }
                 }
                 Port {
                     objectName: "systemProxyPort"
@@ -141,7 +142,7 @@ Flickable {
             ]
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_ProxyType", "Proxy type"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_ProxyType", "Proxy type"); color: Theme.textPrimary }
                 ComboBox {
                     implicitWidth: 200
                     model: ["Http", "Socks4", "Socks5"]
@@ -151,12 +152,12 @@ Flickable {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_IPAddress", "address"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_IPAddress", "address"); color: Theme.textPrimary }
                 Field { text: root.model ? root.model.twoLevelAgentIp : ""; onEditingFinished: root.model.twoLevelAgentIp = text }
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_Port", "port"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_Port", "port"); color: Theme.textPrimary }
                 Port {
                     from: 80
                     value: root.model ? root.model.twoLevelAgentPort : 80
@@ -165,12 +166,12 @@ Flickable {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_UserName", "The user name"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_UserName", "The user name"); color: Theme.textPrimary }
                 Field { text: root.model ? root.model.twoLevelAgentUserName : ""; onEditingFinished: root.model.twoLevelAgentUserName = text }
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; text: root.t("Settings_Proxy_Password", "password"); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: root.t("Settings_Proxy_Password", "password"); color: Theme.textPrimary }
                 Field {
                     id: password
                     echoMode: TextInput.Password

@@ -34,6 +34,7 @@ Rectangle {
                                 : Math.max(texts.height, section.hasActions ? actionRow.implicitHeight : 0)
         Text {
             id: iconText
+            textFormat: Text.PlainText
             visible: section.icon.length > 0
             y: Math.round((texts.height - height) / 2)
             text: section.icon
@@ -48,6 +49,7 @@ Rectangle {
             spacing: 2
             Text {
                 id: titleText
+                textFormat: Text.PlainText
                 objectName: "sectionTitle"
                 width: parent.width
                 text: section.title
@@ -57,6 +59,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: section.description.length > 0
                 text: section.description

@@ -68,6 +68,7 @@ Item {
                     running: root.animating
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "\u26A1"
                     color: Theme.accent
@@ -75,6 +76,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.title
                 font.pixelSize: 18
@@ -84,6 +86,7 @@ Item {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: Math.min(280, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.hint

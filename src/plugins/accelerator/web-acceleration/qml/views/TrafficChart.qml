@@ -45,18 +45,19 @@ Item {
         Row {
             spacing: 8
             Rectangle { width: 7; height: 7; radius: 3.5; color: chart.uploadColor; anchors.verticalCenter: parent.verticalCenter }
-            Text { objectName: "uploadTotal"; text: chart.model ? chart.model.uploadTotal : ""; color: chart.uploadColor; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; objectName: "uploadTotal"; text: chart.model ? chart.model.uploadTotal : ""; color: chart.uploadColor; font.pixelSize: 12 }
         }
         Row {
             spacing: 8
             Rectangle { width: 7; height: 7; radius: 3.5; color: chart.downloadColor; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: chart.model ? chart.model.downloadTotal : ""; color: chart.downloadColor; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: chart.model ? chart.model.downloadTotal : ""; color: chart.downloadColor; font.pixelSize: 12 }
         }
     }
 
     Repeater {
         model: chart.model ? chart.model.rateLabels : []
         Text {
+            textFormat: Text.PlainText
             required property string modelData
             required property int index
             text: modelData
@@ -69,6 +70,7 @@ Item {
     Repeater {
         model: chart.model ? chart.model.timeLabels : []
         Text {
+            textFormat: Text.PlainText
             required property string modelData
             required property int index
             visible: chart.plotW >= 300 || index % 2 === 0
@@ -172,9 +174,9 @@ Item {
             radius: 8
             color: chart.surfaceColor
             border.color: Theme.dark ? "#28C2D3E8" : "#20526175"
-            Text { x: 12; y: 9; text: chart.hover.time || ""; color: chart.textColor; font.pixelSize: 11 }
-            Text { id: upText; x: 12; y: 30; text: chart.hover.upload || ""; color: chart.uploadColor; font.pixelSize: 12 }
-            Text { id: downText; x: 12; y: 51; text: chart.hover.download || ""; color: chart.downloadColor; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; x: 12; y: 9; text: chart.hover.time || ""; color: chart.textColor; font.pixelSize: 11 }
+            Text { id: upText; textFormat: Text.PlainText; x: 12; y: 30; text: chart.hover.upload || ""; color: chart.uploadColor; font.pixelSize: 12 }
+            Text { id: downText; textFormat: Text.PlainText; x: 12; y: 51; text: chart.hover.download || ""; color: chart.downloadColor; font.pixelSize: 12 }
         }
     }
 

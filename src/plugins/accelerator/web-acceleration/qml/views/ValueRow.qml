@@ -33,6 +33,7 @@ Item {
 
     Text {
         id: labelText
+        textFormat: Text.PlainText
         width: row.labelWidth
         y: Math.round((row.height - height) / 2)
         text: row.label
@@ -53,6 +54,7 @@ Item {
     }
     Text {
         id: valueText
+        textFormat: Text.PlainText
         objectName: "rowValue"
         visible: row.valueShown
         x: row.labelWidth + 12

@@ -19,6 +19,7 @@ Button {
     font.family: Theme.fontFamily
     contentItem: Text {
         id: caption
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: button.accent ? Theme.accentText : Theme.textPrimary

@@ -34,6 +34,7 @@ Dialog {
         border.width: 1
     }
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         color: Theme.textPrimary
         font.pixelSize: Theme.subtitleSize
@@ -180,6 +181,7 @@ Dialog {
                             Layout.fillWidth: true
                             spacing: 0
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -188,6 +190,7 @@ Dialog {
                                 font.weight: Font.DemiBold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: row.pid !== undefined ? String(row.pid) : ""
                                 color: Theme.textSecondary
                                 font.pixelSize: Theme.captionSize
@@ -200,8 +203,8 @@ Dialog {
                             Layout.minimumWidth: list.cpuColumnWidth
                             Layout.maximumWidth: list.cpuColumnWidth
                             spacing: 0
-                            Text { text: Texts.text("GameTools_Cpu_ProcessorUsage", "CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                            Text { text: row.cpuUsage; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                            Text { textFormat: Text.PlainText; text: Texts.text("GameTools_Cpu_ProcessorUsage", "CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { textFormat: Text.PlainText; text: row.cpuUsage; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         ColumnLayout {
                             objectName: "processMemory"
@@ -209,10 +212,11 @@ Dialog {
                             Layout.minimumWidth: list.memoryColumnWidth
                             Layout.maximumWidth: list.memoryColumnWidth
                             spacing: 0
-                            Text { text: Texts.text("GameTools_Cpu_Memory", "Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                            Text { text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                            Text { textFormat: Text.PlainText; text: Texts.text("GameTools_Cpu_Memory", "Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { textFormat: Text.PlainText; text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.row: 1
                             Layout.column: 1
                             Layout.columnSpan: 3
@@ -237,6 +241,7 @@ Dialog {
                             onClicked: dialog.viewModel.openLocation(path)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.row: 3
                             Layout.column: 1
                             Layout.columnSpan: 3
@@ -253,6 +258,7 @@ Dialog {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noProcesses"
                 anchors.centerIn: parent
                 width: parent.width - 24
@@ -277,6 +283,7 @@ Dialog {
             enabled: list.currentIndex >= 0
             // The accent look while a row is chosen.
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: chooseButton.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

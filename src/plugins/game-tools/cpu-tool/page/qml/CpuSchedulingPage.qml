@@ -51,6 +51,7 @@ PageBase {
         border.width: 1
         Text {
             id: heading
+            textFormat: Text.PlainText
             x: 16
             y: 16
             visible: parent.title.length > 0
@@ -69,6 +70,7 @@ PageBase {
     }
     component Detail: Text {
         id: detail
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         color: Theme.textSecondary
@@ -76,6 +78,7 @@ PageBase {
         LoneCharacterGuard { target: detail }
     }
     component Strong: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         color: Theme.textPrimary
@@ -123,6 +126,7 @@ PageBase {
             component PageTab: TabButton {
                 id: tab
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: tab.text
                     horizontalAlignment: Text.AlignHCenter
                     color: tab.checked ? Theme.textPrimary : Theme.textSecondary
@@ -339,12 +343,14 @@ PageBase {
                                         contentItem: RowLayout {
                                             spacing: 6
                                             Text {
+                                                textFormat: Text.PlainText
                                                 text: group.modelData.label
                                                 color: Theme.textPrimary
                                                 font.pixelSize: Theme.bodySize
                                                 font.weight: Font.DemiBold
                                             }
                                             Text {
+                                                textFormat: Text.PlainText
                                                 objectName: "coreGroupCount"
                                                 text: "(" + group.modelData.count + ")"
                                                 color: Theme.textSecondary
@@ -352,6 +358,7 @@ PageBase {
                                             }
                                             Item { Layout.fillWidth: true }
                                             Text {
+                                                textFormat: Text.PlainText
                                                 text: group.expanded ? "\u2303" : "\u2304"
                                                 color: Theme.textSecondary
                                                 font.pixelSize: Theme.bodySize
@@ -381,6 +388,7 @@ PageBase {
                                                     y: 8
                                                     spacing: 4
                                                     Text {
+                                                        textFormat: Text.PlainText
                                                         text: coreCard.modelData.label
                                                         color: Theme.textPrimary
                                                         font.pixelSize: Theme.captionSize
@@ -584,6 +592,7 @@ PageBase {
                                         objectName: "removeRule"
                                         text: Texts.text("GameTools_Cpu_RemoveRule", "Remove")
                                         contentItem: Text {
+                                            textFormat: Text.PlainText
                                             text: remove.text
                                             font: remove.font
                                             color: Theme.critical

@@ -24,6 +24,7 @@ AbstractButton {
     ToolTip.delay: 500
     background: Item {}
     contentItem: Text {
+        textFormat: Text.PlainText
         text: link.shownPath
         wrapMode: Text.Wrap
         color: link.enabled ? Theme.accent : Theme.textSecondary

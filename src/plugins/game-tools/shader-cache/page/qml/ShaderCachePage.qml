@@ -22,6 +22,7 @@ PageBase {
     onViewModelChanged: if (viewModel) viewModel.rescan()
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
     }
@@ -83,6 +84,7 @@ PageBase {
                 Layout.fillWidth: true
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "status"
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
@@ -112,6 +114,7 @@ PageBase {
             enabled: !page.busy
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: Texts.text("GameTools_Shader_Cache", "Cache and path")
                 color: Theme.textPrimary
                 font.pixelSize: Theme.bodySize
@@ -237,6 +240,7 @@ PageBase {
                                 Layout.fillWidth: true
                                 spacing: 3
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: row.name
                                     color: Theme.textPrimary
@@ -246,6 +250,7 @@ PageBase {
                                 }
                                 // The path as a link: it opens the cache's folder.
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "cachePath" + row.index
                                     Layout.fillWidth: true
                                     text: row.path.length > 0 ? row.path : "\u2014"
