@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The check that every view shows text as text unless it says otherwise:
 
-    CheckViewTexts.py --root <source tree> [--pending <file>]
+    CheckViewTexts.py --root <source tree>
 
 Reads every QML file under <root>/src and fails, naming each place, when
  - a Qt text item that reads markup (Text, Label, TextEdit, TextArea, and the controls' own
@@ -16,10 +16,7 @@ Reads every QML file under <root>/src and fails, naming each place, when
    Lumora.Controls after its QtQuick.Controls imports, and Lumora.Controls has one of that name.
    Built on by name (Basic.Button), the standard type must replace every part that draws text
    (its contentItem, its delegate, ...), as the shared controls do.
-The shared controls that stand in for the standard ones need no statement where they are used.
---pending lists files (paths below <root>, one a line, # comments) that are still to be mended:
-their faults are not reported, and a listed file without fault (or gone) is an error, so that
-the list only shrinks."""
+The shared controls that stand in for the standard ones need no statement where they are used."""
 
 import argparse
 import re
@@ -223,29 +220,12 @@ def faults_of(path, relative, shared):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", required=True)
-    parser.add_argument("--pending")
     arguments = parser.parse_args()
     root = Path(arguments.root).resolve()
-    pending = []
-    if arguments.pending:
-        for line in Path(arguments.pending).read_text(encoding="utf-8").splitlines():
-            line = line.split("#", 1)[0].strip()
-            if line:
-                pending.append(line)
     shared = shared_controls(root)
     reported = []
-    mended = set(pending)
     for path in sorted((root / "src").rglob("*.qml")):
-        relative = path.relative_to(root).as_posix()
-        faults = faults_of(path, relative, shared)
-        if relative in mended:
-            if faults:
-                mended.discard(relative)
-            continue
-        reported.extend(faults)
-    for relative in sorted(mended):
-        reported.append(f"{relative}: listed as still to mend, but it has no fault (or is gone): remove it from "
-                        f"the list")
+        reported.extend(faults_of(path, path.relative_to(root).as_posix(), shared))
     for fault in reported:
         print(fault)
     if reported:

@@ -2,7 +2,7 @@
 # The view text check itself: a clean tree passes, and each planted fault is named.
 # cmake -DPYTHON=<python3> -DCHECK=<CheckViewTexts.py> -DFIXTURE=<view-texts folder> -P RunViewTextCheck.cmake
 function(run_check tree out_result out_text)
-  execute_process(COMMAND ${PYTHON} ${CHECK} --root ${FIXTURE}/${tree} --pending ${FIXTURE}/${tree}/pending.txt
+  execute_process(COMMAND ${PYTHON} ${CHECK} --root ${FIXTURE}/${tree}
     RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE text)
   set(${out_result} "${result}" PARENT_SCOPE)
   set(${out_text} "${text}" PARENT_SCOPE)
@@ -10,7 +10,7 @@ endfunction()
 
 # The clean tree: a shared button and text box, text items that state their format (markup and
 # braces in comments, strings and regular expressions do not count), an inline component, the
-# templates' button, a standard button whose caption is replaced, and a listed file still to mend.
+# templates' button and a standard button whose caption is replaced.
 run_check(good result out)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the clean tree failed the check:\n${out}")
@@ -28,9 +28,7 @@ foreach(expected IN ITEMS
     "src/views/Bad.qml:17: ComboBox draws its text as markup and Lumora.Controls has no plain one"
     "src/views/Bad.qml:18: Basic.MenuItem draws its text as markup unless its contentItem is replaced"
     "src/views/Bad.qml:19: Basic.TextField draws its placeholder as markup and it cannot be replaced"
-    "src/views/Order.qml:5: Button is the standard one here, which draws its text as markup"
-    "src/views/Mended.qml: listed as still to mend, but it has no fault"
-    "src/views/Gone.qml: listed as still to mend, but it has no fault (or is gone)")
+    "src/views/Order.qml:5: Button is the standard one here, which draws its text as markup")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${expected}\":\n${out}")

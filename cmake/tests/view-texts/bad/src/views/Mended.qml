@@ -1,3 +1,0 @@
-import QtQuick
-
-Text { textFormat: Text.PlainText }

@@ -1,3 +1,0 @@
-import QtQuick
-
-Text { text: "still to mend" }
