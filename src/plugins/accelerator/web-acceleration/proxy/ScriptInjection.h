@@ -5,6 +5,7 @@
 // (no I/O): it decides from what it already holds.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,9 +38,18 @@ private:
     std::string markup_;
 };
 
-// Inserts `markup` into an HTML document just before its first "</head>", or when it has none
-// before its last "</body>" (tags matched ASCII case-insensitively). False, with `html`
-// untouched, when the document has neither.
+// Where the head of an HTML document ends, found as a browser's tokenizer reads the bytes: at
+// its "</head>" end tag, or where the head ends without one (the first text that is not blank,
+// a start tag that has no place in a head such as <body> or <h1>, "</body>", "</html>"). Nothing
+// inside a comment, a doctype, an attribute value, the text of a script, style, title or
+// noscript element, or a template counts: a page whose own script or comment names "</head>"
+// keeps it. A document that ends inside a head gives its end, or the start of the unterminated
+// comment, tag or element it ends in. Only ASCII bytes are looked at, so any charset that keeps
+// ASCII as it is (UTF-8, GBK, Shift_JIS, the ISO-8859 family) reads the same.
+std::size_t FindHeadEnd(std::string_view html);
+
+// Inserts `markup` at FindHeadEnd of an HTML document, where an element runs in every page
+// shape. False, with `html` untouched, for a document in UTF-16 (by its byte-order mark).
 bool InsertIntoHtml(std::string& html, std::string_view markup);
 
 // True for a Content-Type of an HTML document ("text/html", any parameters).

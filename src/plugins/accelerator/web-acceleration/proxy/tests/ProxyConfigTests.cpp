@@ -223,23 +223,63 @@ TEST(ProxyConfigTest, ThePacFileNamesTheDesktopsProxyAsBrowsersReachIt)
     }
 }
 
-TEST(ScriptInjectionTest, MarkupGoesBeforeTheHeadEndElseTheLastBodyEnd)
+// Page shapes, with "|" where the markup must go: where the head ends as a browser reads it.
+TEST(ScriptInjectionTest, MarkupGoesWhereTheHeadEndsAsTheTokenizerReadsIt)
 {
     struct Case {
+        const char* Label;
         const char* Html;
-        const char* Expected; // null when nothing is inserted
     };
     const Case cases[] = {
-        {"<html><HEAD></Head><body></body></html>", "<html><HEAD>[s]</Head><body></body></html>"},
-        {"<body><p></body></body>", "<body><p></body>[s]</body>"},
-        {"<p>fragment</p>", nullptr},
-        {"", nullptr},
+        {"head end tag", "<html><HEAD><title>t</title>|</Head><body></body></html>"},
+        {"head end tag with a blank", "<head><meta charset=gbk>|</head ><body>"},
+        {"page script holding a head end", "<head><script>var t = \"<p></head>\";</script>|</head><body>"},
+        {"page script holding its own end tag in a string",
+         "<head><script>document.write('<scr' + 'ipt></scr' + 'ipt>')</script>|</head>"},
+        {"comment naming the head end", "<head><!-- </head> -->|</head>"},
+        {"comment ended by --!>", "<head><!-- </head> --!>|</head>"},
+        {"empty comments", "<head><!--><!--->|</head>"},
+        {"attribute values", "<head><meta content=\"</head>\"><link title='</head>' href=x>|</head>"},
+        {"title, style and noscript text", "<head><title></head></title><style>/*</head>*/</style>"
+                                           "<noscript><p></head></noscript>|</head>"},
+        {"escaped script with a script inside", "<head><script><!--<script>x</script>--></script>|</head>"},
+        {"escaped script", "<head><script><!--x</script>|</head>"},
+        {"template", "<head><template></head><p></template>|</head>"},
+        {"doctype only, head implied", "<!DOCTYPE html><title>t</title>|<h1>x</h1>"},
+        {"body start tag", "<html><head><meta charset=utf-8>|<body><p></body>"},
+        {"body end tag, no head", "|</body></html>"},
+        {"body only", "|<body><p>hi</body></body>"},
+        {"text starts the body", "<title>t</title>\n  |Hello"},
+        {"a textarea is no head content", "<head>|<textarea></head></textarea>"},
+        {"a bare < is text", "<head>|< b</head>"},
+        {"fragment", "|<p>fragment</p>"},
+        {"text only", "|hello"},
+        {"empty", "|"},
+        {"blanks only", " \n|"},
+        {"head content to the end", "<head><title>t</title>|"},
+        {"byte-order mark", "\xEF\xBB\xBF|hello"},
+        {"unterminated comment", "<head><title>t</title>|<!-- never closed </head>"},
+        {"unterminated script", "<head>|<script>var a = '</head>';"},
+        {"unterminated tag", "<head>|<meta content=\"</head>"},
+        {"unterminated template", "<head>|<template><p></template"},
+        {"processing instruction and bogus comment", "<?xml version=\"1.0\"?><!x></y><html>|x"},
+        {"GBK bytes", "<head><title>\xC4\xE3\xBA\xC3</title>|</head><body>\xCA\xC0\xBD\xE7</body>"},
     };
     for (const Case& each : cases) {
-        std::string html = each.Html;
-        EXPECT_EQ(InsertIntoHtml(html, "[s]"), each.Expected != nullptr) << each.Html;
-        EXPECT_EQ(html, each.Expected ? each.Expected : each.Html);
+        SCOPED_TRACE(each.Label);
+        std::string expected = each.Html;
+        const std::size_t at = expected.find('|');
+        std::string html = expected;
+        html.erase(at, 1);
+        EXPECT_EQ(FindHeadEnd(html), at) << html;
+        expected.replace(at, 1, "[s]");
+        EXPECT_TRUE(InsertIntoHtml(html, "[s]"));
+        EXPECT_EQ(html, expected);
     }
+    // UTF-16 would read the markup as other characters: left as it is.
+    std::string utf16("\xFF\xFE<\0h\0", 6);
+    EXPECT_FALSE(InsertIntoHtml(utf16, "[s]"));
+    EXPECT_EQ(utf16.size(), 6u);
     EXPECT_TRUE(IsHtmlContentType("Text/HTML ; charset=utf-8"));
     EXPECT_FALSE(IsHtmlContentType("text/htmlx"));
     EXPECT_FALSE(IsHtmlContentType("application/json"));
