@@ -132,3 +132,11 @@ def test_every_page_shape_runs_its_own_script_and_the_user_script(session):
     routes = {path(shape): page(shape) for shape in SHAPES}
     wrong = run_pages(session, routes, {path: BOTH_RAN for path in routes})
     assert not wrong, wrong
+
+
+def test_in_a_gbk_page_the_user_script_writes_its_text_as_written(session):
+    # The page's charset in its Content-Type, as the page had it, and in a <meta> only.
+    routes = {path(shape, "gbk"): page(shape, "gbk") for shape in SHAPES}
+    routes[path("plain", "gbk", "meta")] = page("plain", "gbk", declared="meta")
+    wrong = run_pages(session, routes, {path: BOTH_RAN for path in routes})
+    assert not wrong, wrong

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "common/base/system/Utf16.h"
 #include "plugins/accelerator/user-scripts/records/ScriptInspection.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUserAgentMatcher.h"
 
@@ -77,25 +78,24 @@ std::string PathInside(const std::string& folder, std::string relative)
     return folder + '/' + relative;
 }
 
-// A JavaScript string literal of `text` that cannot end a script element or a line early.
+// A JavaScript string literal of `text` (UTF-8) that cannot end a script element or a line
+// early, and reads the same in a page of any charset: it is pure ASCII, every other character
+// written as its UTF-16 escapes (a pair of them beyond U+FFFF), a byte that is no UTF-8 as
+// U+FFFD.
 std::string JsString(std::string_view text)
 {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else if (c == '"' || c == '\\') {
+    out.reserve(text.size() + 2);
+    for (const char16_t unit : Veyra::Common::Utf16::FromUtf8(text)) {
+        if (unit == u'"' || unit == u'\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x20 || unit >= 0x7f || unit == u'<' || unit == u'>' || unit == u'&') {
             char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(unit));
             out += code;
         } else {
-            out += static_cast<char>(c);
+            out += static_cast<char>(unit);
         }
     }
     return out + '"';
