@@ -50,20 +50,23 @@ SHAPES = {
 }
 
 
-def page(shape, charset="utf-8", declared="header", policy=None, nonce=None):
+TEMPLATE_SCRIPT = 'var shape = "<p></head><body>"; ' + OWN_SCRIPT
+
+
+def page(shape, charset="utf-8", declared="header", policy=None, nonce=None, external=False):
     """A route of the origin: the page of `shape` in `charset` (declared in the Content-Type
     "header" or in a "meta" element), with the policy text in a header ("header", text) or a
-    <meta> ("meta", text), and the page's own script elements carrying `nonce`."""
+    <meta> ("meta", text), and the page's own script elements carrying `nonce` (or its own
+    script loaded from /own.js when `external`)."""
     attribute = f' nonce="{nonce}"' if nonce else ""
-    template = 'var shape = "<p></head><body>"; ' + OWN_SCRIPT
     meta = f'<meta charset="{charset}">' if declared == "meta" else ""
     headers = {}
     if policy and policy[0] == "meta":
         meta += f'<meta http-equiv="Content-Security-Policy" content="{policy[1]}">'
     elif policy:
         headers["Content-Security-Policy"] = policy[1]
-    html = SHAPES[shape].format(meta=meta, own=f"<script{attribute}>{OWN_SCRIPT}</script>",
-                                own_template=f"<script{attribute}>{template}</script>")
+    own = '<script src="/own.js"></script>' if external else f"<script{attribute}>{OWN_SCRIPT}</script>"
+    html = SHAPES[shape].format(meta=meta, own=own, own_template=f"<script{attribute}>{TEMPLATE_SCRIPT}</script>")
     kind = "text/html" if declared == "meta" else f"text/html; charset={charset}"
     return {"status": 200, "type": kind, "headers": headers,
             "body64": base64.b64encode(html.encode(charset)).decode()}
@@ -96,7 +99,8 @@ def pages_as_shown(session, proxy_port, paths):
 
 def run_pages(session, routes, expected):
     """Installs the user script, starts routing, loads every route and ends the program; the
-    pages whose marks differ from `expected` ({path: marks}), with what they showed."""
+    pages whose marks differ from `expected` ({path: marks}), with what they showed, and the
+    program's standard error (where the accelerator's log is echoed)."""
     if not world.chromium_path():
         pytest.skip("chromium is not installed: the pages are checked in a browser")
     site = ScriptSite({"/every.user.js": USER_SCRIPT})
@@ -112,7 +116,7 @@ def run_pages(session, routes, expected):
         wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
         shown = pages_as_shown(session, proxy_port, list(expected))
         stop_routing_and_end(run, window)
-        return {path: seen for path, seen in shown.items() if seen != expected[path]}
+        return {path: seen for path, seen in shown.items() if seen != expected[path]}, run.stderr()
     finally:
         site.close()
         if service:
@@ -130,7 +134,7 @@ BOTH_RAN = {"data-own-script": OWN_TEXT, "data-user-script": USER_TEXT}
 
 def test_every_page_shape_runs_its_own_script_and_the_user_script(session):
     routes = {path(shape): page(shape) for shape in SHAPES}
-    wrong = run_pages(session, routes, {path: BOTH_RAN for path in routes})
+    wrong, _ = run_pages(session, routes, {path: BOTH_RAN for path in routes})
     assert not wrong, wrong
 
 
@@ -138,5 +142,42 @@ def test_in_a_gbk_page_the_user_script_writes_its_text_as_written(session):
     # The page's charset in its Content-Type, as the issue's page had it, and in a <meta> only.
     routes = {path(shape, "gbk"): page(shape, "gbk") for shape in SHAPES}
     routes[path("plain", "gbk", "meta")] = page("plain", "gbk", declared="meta")
-    wrong = run_pages(session, routes, {path: BOTH_RAN for path in routes})
+    wrong, _ = run_pages(session, routes, {path: BOTH_RAN for path in routes})
     assert not wrong, wrong
+
+
+PAGE_NONCE = "pagenonce123"
+# Policies that keep inline scripts from running, as large sites send them; each lets the page's
+# own script run (by its nonce or its hash). Given the page's own script text.
+POLICIES = [
+    lambda own: ("header", f"script-src 'nonce-{PAGE_NONCE}'"),
+    lambda own: ("header", f"script-src 'nonce-{PAGE_NONCE}' 'strict-dynamic'; object-src 'none'; base-uri 'none'"),
+    lambda own: ("meta", f"default-src 'self'; script-src 'self' 'nonce-{PAGE_NONCE}'"),
+    lambda own: ("meta", f"script-src {script_hash(own)}; img-src *"),
+]
+
+
+def test_a_page_whose_policy_forbids_inline_scripts_runs_its_own_and_the_user_script(session):
+    routes, expected = {}, {}
+    # Every shape in both charsets, under a policy in its header or in a <meta> (the kinds in turn).
+    for n, shape in enumerate(SHAPES):
+        own = TEMPLATE_SCRIPT if shape == "script naming the head end" else OWN_SCRIPT
+        for m, charset in enumerate(("utf-8", "gbk")):
+            policy = POLICIES[(n + m) % len(POLICIES)](own)
+            route = path(shape, charset, "policy", policy[0])
+            routes[route] = page(shape, charset, policy=policy, nonce=PAGE_NONCE)
+            expected[route] = BOTH_RAN
+    # Only the page's own files may run, its script among them.
+    routes["/own.js"] = {"status": 200, "type": "text/javascript; charset=utf-8", "body": OWN_SCRIPT}
+    routes[path("self only")] = page("plain", policy=("header", "script-src 'self'"), external=True)
+    routes[path("self by default", "gbk")] = page("plain", "gbk", "meta", ("meta", "default-src 'self'"), external=True)
+    # Inline scripts allowed: the page's own stay allowed (a nonce would turn that off).
+    routes[path("unsafe inline")] = page("plain", policy=("header", "script-src 'self' 'unsafe-inline'"))
+    # No script at all: the person asked for theirs on this site, so it runs, and the log says so.
+    routes[path("none")] = page("plain", policy=("header", "default-src 'none'"))
+    expected.update({path("self only"): BOTH_RAN, path("self by default", "gbk"): BOTH_RAN,
+                     path("unsafe inline"): BOTH_RAN,
+                     path("none"): {"data-own-script": None, "data-user-script": USER_TEXT}})
+    wrong, said = run_pages(session, routes, expected)
+    assert not wrong, wrong
+    assert f"The content security policy of {ORIGIN} allows no scripts ('none')" in said, said[-3000:]

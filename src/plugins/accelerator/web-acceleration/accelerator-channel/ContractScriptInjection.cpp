@@ -129,7 +129,8 @@ bool IsApiName(std::string_view name)
 // element's body holds it as a string literal with every "<", ">" and "&" written as an escape,
 // so nothing in it ("</script", "<!--", "<script" and the like) can change how the page around
 // it parses. The body hands the text to a script element of its own, made through the DOM,
-// which runs it at once where it is inserted.
+// which runs it at once where it is inserted, with the nonce the proxy gave the element (which
+// the page's content security policy then lets run).
 std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt,
                           const std::string& prelude, const std::string& call)
 {
@@ -153,7 +154,8 @@ std::string ScriptElement(std::int32_t localId, std::string_view source, Contrac
                           "\">(function(){var t=" + JsString(text) +
                           ";try{if(window.trustedTypes&&trustedTypes.createPolicy){t=trustedTypes.createPolicy("
                           "\"lumora-script\",{createScript:function(s){return s;}}).createScript(t);}}catch(e){}"
-                          "var s=document.createElement(\"script\");s.textContent=t;"
+                          "var s=document.createElement(\"script\");var n=document.currentScript;"
+                          "if(n&&n.nonce){s.nonce=n.nonce;}s.textContent=t;"
                           "(document.head||document.documentElement).appendChild(s);s.remove();})();\n</script>";
     return element;
 }
