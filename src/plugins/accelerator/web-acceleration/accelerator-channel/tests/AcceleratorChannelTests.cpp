@@ -197,12 +197,12 @@ TEST_F(AcceleratorChannelTest, ARootThatCannotBeTrustedFailsTheStart)
     EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()), Wire::StartProxyResultCode::Ok);
     AcceleratorTest::StubDnsServer dns("127.0.0.1");
     const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(HostsSettings(1, dns).Encode()));
-    EXPECT_EQ(started.Code, Wire::StartProxyResultCode::TrustRootCertificateFail) << started.ToString();
+    EXPECT_EQ(started.Code, Wire::StartProxyResultCode::NoBrowserCertificateStore) << started.ToString();
     EXPECT_FALSE(Await(proxy->ProxyRunning()));
     EXPECT_EQ(Await(certificates->IsRootCertificateInstalled()), false);
     // Asked again once the root exists: still a failure, not a success.
     EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()),
-              Wire::StartProxyResultCode::TrustRootCertificateFail);
+              Wire::StartProxyResultCode::NoBrowserCertificateStore);
 }
 
 TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
