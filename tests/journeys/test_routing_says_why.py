@@ -12,7 +12,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started
+from shell import agree_to_trust_our_root, chinese, click_tab, kde_proxy_group, new_nss_database, started
 from test_user_scripts import free_port
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a83"
@@ -84,17 +84,6 @@ def test_without_a_browser_certificate_store_routing_says_so_and_where_stores_ar
         assert run.terminate() == 0, run.stderr()
 
 
-def _proxy_group(text):
-    keys, inside = {}, False
-    for line in text.splitlines():
-        if line.startswith("["):
-            inside = line.strip() == "[Proxy Settings]"
-        elif inside and "=" in line:
-            key, _, value = line.partition("=")
-            keys[key.strip()] = value.strip()
-    return keys
-
-
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
                     reason="gsettings and certutil are needed")
 @pytest.mark.parametrize("desktop", ["KDE", "GNOME"])
@@ -118,7 +107,7 @@ def test_where_gnomes_proxy_settings_keep_nothing_the_desktops_own_route_or_the_
         if desktop == "KDE":
             # KDE's programs follow KDE's settings, which point at us.
             wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
-            assert _proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {port}"
+            assert kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {port}"
             run.picture(window, "kde-without-gnome-store")
             run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
             wait_until(lambda: kioslaverc.read_text() == theirs, timeout=60, what="KDE's settings back as they were")
