@@ -25,6 +25,9 @@ public:
     // setting did not take or nothing this desktop obeys could be written.
     virtual QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port) = 0;
     virtual QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress) = 0;
+    // After a switch on that gave false: the person's sentence that says which desktop's proxy
+    // settings could not be set and why; empty when there is nothing to say.
+    virtual QString LastProblem() const = 0;
 
     // The desktop's proxy settings as they were before this object changed them, by
     // "<schema> <key>"; empty without proxy settings to keep, none when they cannot be read. A

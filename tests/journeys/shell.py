@@ -166,6 +166,18 @@ def new_nss_database(profile, timeout=60):
     return nssdb
 
 
+def kde_proxy_group(text):
+    """The [Proxy Settings] keys of a kioslaverc text."""
+    keys, inside = {}, False
+    for line in text.splitlines():
+        if line.startswith("["):
+            inside = line.strip() == "[Proxy Settings]"
+        elif inside and "=" in line:
+            key, _, value = line.partition("=")
+            keys[key.strip()] = value.strip()
+    return keys
+
+
 def agree_to_trust_our_root(run):
     """Answers routing's question before our root goes into the person's stores; the dialog."""
     question = run.item(text="Trust the acceleration certificate?", what="the question about our root",

@@ -17,7 +17,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy, SocksProxy
-from shell import agree_to_trust_our_root, click_tab, new_nss_database, started
+from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, started
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
 
@@ -29,18 +29,6 @@ def _free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-def _group(text):
-    """The [Proxy Settings] keys of a kioslaverc text."""
-    keys, inside = {}, False
-    for line in text.splitlines():
-        if line.startswith("["):
-            inside = line.strip() == "[Proxy Settings]"
-        elif inside and "=" in line:
-            key, _, value = line.partition("=")
-            keys[key.strip()] = value.strip()
-    return keys
 
 
 def _kde_session(session, service, mode, ours, kioslaverc_text, **settings):
@@ -110,9 +98,9 @@ def test_pac_mode_on_kde_sends_accelerated_names_out_through_their_http_proxy_an
         run = session.start()
         _switch_on(run)
         pac = f"http://127.0.0.1:{ours}/pac"
-        wait_until(lambda: _group(kioslaverc.read_text()).get("Proxy Config Script") == pac, 2 * STEP_TIMEOUT,
+        wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("Proxy Config Script") == pac, 2 * STEP_TIMEOUT,
                    "KDE's proxy settings to name our PAC address")
-        assert _group(kioslaverc.read_text())["ProxyType"] == "2"
+        assert kde_proxy_group(kioslaverc.read_text())["ProxyType"] == "2"
         run.picture(run.main_window(), "kde-pac-mode-chained")
 
         # As KDE's browser does: the script sends the accelerated name to us ...
@@ -193,9 +181,9 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
 
         run = session.start()
         _switch_on(run)
-        wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}", 2 * STEP_TIMEOUT,
+        wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}", 2 * STEP_TIMEOUT,
                    "KDE's proxy settings to point at the accelerator")
-        running = _group(kioslaverc.read_text())
+        running = kde_proxy_group(kioslaverc.read_text())
         assert running["ProxyType"] == "1", running
         assert running["httpsProxy"] == f"http://127.0.0.1 {ours}", running
         # Their SOCKS proxy would take what ours does not; their own exceptions stay, with ours.
@@ -214,7 +202,7 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
 
         # Killed with its accelerator: KDE points at a dead proxy until the next start.
         run.kill(group=True)
-        assert _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}"
+        assert kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}"
         again = session.start(name="again")
         again.main_window()
         wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT, "the person's kioslaverc back as it was")
@@ -277,7 +265,7 @@ def test_the_end_of_the_session_while_routing_runs_is_a_clean_exit_every_time(se
                 window = run.main_window()
                 click_tab(run, window, "Network routing")
                 run.click(run.item(window, objectName="ToggleAccelerationButton"))
-            wait_until(lambda: _group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}",
+            wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}",
                        2 * STEP_TIMEOUT, f"KDE's proxy settings to point at the accelerator ({attempt + 1})")
             os.killpg(run.pid, signal.SIGTERM)
             code = run.wait()

@@ -745,11 +745,30 @@ def test_at_the_smallest_window_in_chinese_the_workshop_and_its_question_fit(ses
         run.click(confirm)
         run.gone(window, objectName="inspectName", what="the question to close")
         run.item(window, text=chinese("Download_ScriptOk"), what="the word that it was installed")
+        # The word keeps clear of the workshop's buttons: its Close is in sight and takes the click.
+        card = steady(run, "the word's card", window=window, objectName=toast_card(run, window))
+        close = steady(run, "the workshop's close button", window=window, objectName="storeClose")
+        assert not overlaps(card, close), (card, close)
+        run.picture(window, "installed-word-beside-the-workshop")
+        run.click(close)
+        run.gone(window, objectName="storeDialog", what="the workshop to close")
         assert run.terminate() == 0, run.stderr()
     finally:
         site.close()
         if service:
             service.stop()
+
+
+def toast_card(run, window):
+    """The objectName of the card of the toast shown, once there is one."""
+    return wait_until(lambda: next((i["objectName"] for i in run.find(window, objectName="snackbar:", prefix=True)),
+                                   None), what="a toast's card")
+
+
+def overlaps(a, b):
+    """The two items' rectangles share some area."""
+    return (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"] and
+            a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
 
 
 def test_an_oversized_workshop_entry_is_listed_cut_within_its_row(session):

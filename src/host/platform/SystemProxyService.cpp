@@ -5,10 +5,12 @@
 
 #include "common/core/common/Log.h"
 #include "common/core/http/KdeProxySettings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -45,6 +47,18 @@ QString VariantStrings(const QStringList& texts)
         items.append(VariantString(text));
     }
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// gsettings' own message from its standard error: the last line, without GLib's
+// "(process:123): dconf-WARNING **: 12:00:00.000: " prefix.
+QString GsettingsMessage(const QByteArray& standardError)
+{
+    const QStringList lines = QString::fromUtf8(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) {
+        return {};
+    }
+    static const QRegularExpression prefix(QStringLiteral("^\\(.*\\): [\\w-]+ \\*\\*: [\\d:.]+: "));
+    return lines.back().trimmed().remove(prefix);
 }
 
 bool HasControlCharacter(const QString& text)
@@ -157,6 +171,9 @@ std::optional<QString> SystemProxyService::Get(const QString& schema, const QStr
     QProcess process;
     process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString message = GsettingsMessage(process.readAllStandardError());
+        gnomeError_ = QStringLiteral("gsettings get ") + schema + QLatin1Char(' ') + key + QStringLiteral(": ") +
+                      (message.isEmpty() ? process.errorString() : message);
         return std::nullopt;
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -168,18 +185,29 @@ bool SystemProxyService::Set(const QString& schema, const QString& key, const QS
     process.start(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value});
     const bool ran =
         process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const QString message = GsettingsMessage(process.readAllStandardError());
     if (!ran) {
+        gnomeError_ = message.isEmpty() ? process.errorString() : message;
         Log::Warn(ProxyLogTag, QStringLiteral("gsettings set ") + schema + QLatin1Char(' ') + key +
-                                   QStringLiteral(" failed: ") +
-                                   QString::fromUtf8(process.readAllStandardError()).trimmed());
+                                   QStringLiteral(" failed: ") + gnomeError_);
         return false;
     }
     const std::optional<QString> read = Get(schema, key);
     // A string array may come back quoted otherwise ("it's" for 'it\'s').
-    if (read && value.startsWith(QLatin1Char('['))) {
-        return ParseVariantStrings(*read) == ParseVariantStrings(value);
+    const bool kept = read && value.startsWith(QLatin1Char('['))
+                          ? ParseVariantStrings(*read) == ParseVariantStrings(value)
+                          : read == value;
+    if (!kept) {
+        // gsettings ends well where no settings service stores the value (dconf's missing).
+        const QString notKept = Resources::Strings::GetString(u"L10nAccel_GnomeProxyNotKept").value_or(QString());
+        gnomeError_ =
+            message.isEmpty() ? notKept : Resources::Strings::Format(u"Format_LabelValue__", notKept, message);
+        Log::Warn(ProxyLogTag,
+                  QStringLiteral("gsettings set ") + schema + QLatin1Char(' ') + key +
+                      QStringLiteral(" did not keep the value: ") +
+                      (message.isEmpty() ? QStringLiteral("read back ") + read.value_or(QString()) : message));
     }
-    return read == value;
+    return kept;
 }
 
 bool SystemProxyService::Save(const QStringList& keys)
@@ -229,6 +257,7 @@ bool SystemProxyService::KdeWrite(const KdeProxy::Values& values)
 {
     QString error;
     if (!KdeProxy::WriteValues(KdeProxy::FilePath(), values, &error)) {
+        kdeError_ = error;
         Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: ") + error);
         return false;
     }
@@ -246,6 +275,7 @@ bool SystemProxyService::KdeSave()
     // Ours would be written in vain where the administrator's file locks the group: KDE's
     // programs keep its values. (Putting the person's values back is never refused.)
     if (const std::optional<QString> locked = KdeProxy::LockedBySystem()) {
+        kdeError_ = Resources::Strings::Format(u"L10nAccel_SystemProxyLocked_", *locked);
         Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings were not changed: the administrator's %1 "
                                                "locks them ([$i]), and KDE's programs keep its values.")
                                     .arg(*locked));
@@ -257,6 +287,7 @@ bool SystemProxyService::KdeSave()
     QString error;
     const auto group = KdeProxy::ReadGroup(KdeProxy::FilePath(), &error);
     if (!group) {
+        kdeError_ = error;
         Log::Error(ProxyLogTag, QStringLiteral("KDE's proxy settings cannot be read: ") + error);
         return false;
     }
@@ -293,11 +324,39 @@ SystemProxyService::Desktops SystemProxyService::DesktopsToSwitch(bool on, const
         missing = QStringLiteral("no desktop proxy settings (gsettings org.gnome.system.proxy, or KDE's kioslaverc) "
                                  "to switch");
     }
+    if (on) {
+        problem_.clear();
+    }
     if (!missing.isEmpty() && on) {
+        problem_ = Resources::Strings::GetString(u"L10nAccel_NoDesktopProxySettings").value_or(QString());
         Log::Error(ProxyLogTag, QLatin1String(what) + QStringLiteral(" Error: ") + missing + QLatin1Char('.'));
     }
     desktops.Usable = missing.isEmpty();
     return desktops;
+}
+
+void SystemProxyService::KdeSwitched(bool written)
+{
+    if (!written) {
+        problem_ = Resources::Strings::Format(u"L10nAccel_KdeProxyNotSet__", KdeProxy::FilePath(), kdeError_);
+    }
+}
+
+bool SystemProxyService::GnomeSwitchFailed(const Desktops& desktops, const char* what)
+{
+    if (!desktops.Kde) {
+        problem_ = Resources::Strings::Format(u"L10nAccel_GnomeProxyNotSet_", gnomeError_);
+        return false;
+    }
+    // KDE's programs follow KDE's settings; GNOME's have nothing here to keep ours.
+    Log::Warn(ProxyLogTag, QLatin1String(what) + QStringLiteral(": GNOME's proxy settings could not be set (") +
+                               gnomeError_ +
+                               QStringLiteral("); KDE's programs follow KDE's proxy settings, which are switched "
+                                              "alone from now on."));
+    RestoreSaved();
+    saved_.reset();
+    gnome_ = false;
+    return true;
 }
 
 QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString address, int port)
@@ -327,6 +386,7 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
                  Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
                  Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(BypassList(persons, noProxy_))) &&
                  Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
+            ok = ok || GnomeSwitchFailed(desktops, "SetAsSystemProxyAsync");
         } else if (pacOn_) {
             ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
         } else {
@@ -346,14 +406,15 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
                 persons = (*kdeSaved_)[QStringLiteral("NoProxyFor")].value_or(QString()).split(QLatin1Char(','),
                                                                                                Qt::SkipEmptyParts);
             }
-            ok = saved &&
-                 KdeWrite({{QStringLiteral("httpProxy"), proxy},
-                           {QStringLiteral("httpsProxy"), proxy},
-                           {QStringLiteral("socksProxy"), QString()},
-                           {QStringLiteral("ReversedException"), QStringLiteral("false")},
-                           {QStringLiteral("NoProxyFor"), BypassList(persons, noProxy_).join(QLatin1Char(','))},
-                           {QStringLiteral("ProxyType"), QStringLiteral("1")}}) &&
-                 ok;
+            const bool written =
+                saved && KdeWrite({{QStringLiteral("httpProxy"), proxy},
+                                   {QStringLiteral("httpsProxy"), proxy},
+                                   {QStringLiteral("socksProxy"), QString()},
+                                   {QStringLiteral("ReversedException"), QStringLiteral("false")},
+                                   {QStringLiteral("NoProxyFor"), BypassList(persons, noProxy_).join(QLatin1Char(','))},
+                                   {QStringLiteral("ProxyType"), QStringLiteral("1")}});
+            KdeSwitched(written);
+            ok = written && ok;
         } else if (pacOn_) {
             ok = KdeWrite({{QStringLiteral("ProxyType"), QStringLiteral("2")}}) && ok;
         } else {
@@ -383,6 +444,7 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
         if (on) {
             ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
                  Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
+            ok = ok || GnomeSwitchFailed(desktops, "SetAsSystemPACProxyAsync");
         } else if (proxyOn_) {
             ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
         } else {
@@ -391,10 +453,10 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
     }
     if (desktops.Kde) {
         if (on) {
-            ok = KdeSave() &&
-                 KdeWrite({{QStringLiteral("Proxy Config Script"), pacAddress},
-                           {QStringLiteral("ProxyType"), QStringLiteral("2")}}) &&
-                 ok;
+            const bool written = KdeSave() && KdeWrite({{QStringLiteral("Proxy Config Script"), pacAddress},
+                                                        {QStringLiteral("ProxyType"), QStringLiteral("2")}});
+            KdeSwitched(written);
+            ok = written && ok;
         } else if (proxyOn_) {
             ok = KdeWrite({{QStringLiteral("ProxyType"), QStringLiteral("1")}}) && ok;
         } else {

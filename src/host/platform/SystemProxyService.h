@@ -9,7 +9,10 @@
 //
 // A switch reports false when a setting did not take (written and read back, or kioslaverc not
 // replaced: unreadable, no regular file, or locked); switching on where gsettings or its proxy
-// schema is missing outside a KDE session reports false, as nothing would obey it.
+// schema is missing outside a KDE session reports false, as nothing would obey it. LastProblem
+// then says which desktop's settings could not be set and why. In a KDE session GNOME's
+// settings are switched too where they can be kept; where they cannot (no settings service,
+// such as dconf, answers) KDE's alone are, which KDE's programs follow, and the log says so.
 //
 // Thread: the main thread; `gsettings` runs as a child process with an argument vector.
 #pragma once
@@ -40,6 +43,7 @@ public:
     // Switching on keeps the person's own bypass entries (BypassList).
     QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port) override;
     QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress) override;
+    QString LastProblem() const override { return problem_; }
     // The bypass list while the proxy is on: the person's entries as they were, then
     // "localhost", "127.0.0.0/8" and "::1" (our own proxy is never asked for itself), then
     // `ours`; each once, compared without regard to case.
@@ -82,7 +86,13 @@ private:
     bool KdeRestore();
     bool HasGnomeProxySettings();
     std::optional<QString> Get(const QString& schema, const QString& key);
+    // False when gsettings failed or did not keep the value; gnomeError_ says why.
     bool Set(const QString& schema, const QString& key, const QString& value);
+    // After GNOME's part of a switch on failed: in a KDE session GNOME's settings are left
+    // alone from now on (true: KDE's alone go on), elsewhere the problem is kept (false).
+    bool GnomeSwitchFailed(const Desktops& desktops, const char* what);
+    // After KDE's part of a switch on: keeps the problem when kioslaverc was not written.
+    void KdeSwitched(bool written);
     bool Save(const QStringList& keys);
     bool RestoreSaved();
 
@@ -92,6 +102,9 @@ private:
     std::optional<bool> gnome_;
     std::optional<Saved> saved_;
     std::optional<Common::KdeProxy::Values> kdeSaved_; // kioslaverc's proxy keys; none: not there
+    QString gnomeError_; // why the last gsettings write did not take
+    QString kdeError_; // why the last kioslaverc read or write failed
+    QString problem_; // the person's sentence for the last switch on that failed
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -758,6 +758,14 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
         deps.LoadCatalogue = WebServiceSources::Catalogue(client);
+        deps.UnsetServiceAddressFile = [client]() -> std::optional<QString> {
+            if (const auto service = client.lock(); service && service->IsAvailable()) {
+                return std::nullopt;
+            }
+            return QDir::toNativeSeparators(Veyra::Zentrix::Client::SettingsStoreDetail::FileLocation(
+                typeid(Veyra::Zentrix::Client::WebServiceSettings_), Veyra::Zentrix::Client::WebServiceSettings_::Name,
+                std::nullopt));
+        };
         deps.QueryIpv6 = WebServiceSources::Ipv6(client);
         deps.RequestServerSideToken = WebServiceSources::ServerSideToken(client, {});
         deps.CurrentUser = WebServiceSources::CurrentUser(provider.GetService<WebService::IUserManager>());

@@ -40,8 +40,8 @@ class HttpsOrigin(StandInProgram):
     (default "origin.world.test", "localhost") and 127.0.0.1, is signed by a CA made for it:
     ca_pem is the file a client or a private NSS database trusts. A catalogue entry or a stub
     DNS points a name at 127.0.0.1:<port>; the origin answers every path with a small page naming
-    the Host and path asked for, or from `routes` ({"/path": {"status", "type", "body",
-    "headers"}}). It needs no setting of the program: configure() returns nothing."""
+    the Host and path asked for, or from `routes` ({"/path": {"status", "type", "body" (text, sent
+    in UTF-8) or "body64" (bytes in Base64), "headers"}}). It needs no setting of the program: configure() returns nothing."""
 
     scheme = "https"
 

@@ -2,12 +2,14 @@
 #include "host/platform/SystemProxyService.h"
 
 #include "common/core/http/KdeProxySettings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "AwaitTask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -44,6 +46,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         qputenv("GSETTINGS_BACKEND", "keyfile");
         qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+        Resources::Strings::SetCulture(QLocale(QLocale::English));
     }
     static QString Get(const char* schema, const char* key)
     {
@@ -151,12 +154,52 @@ TEST_F(SystemProxyServiceTest, WithoutTheDesktopsProxySettingsSwitchingOnFails)
     qputenv("XDG_DATA_DIRS", dir_.path().toLocal8Bit());
     SystemProxyService service({});
     EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+    EXPECT_TRUE(service.LastProblem().startsWith(
+        QStringLiteral("This desktop has no proxy settings that the program can switch: neither GNOME's")))
+        << service.LastProblem().toStdString();
     EXPECT_FALSE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
     EXPECT_FALSE(service.SystemProxyOn());
     EXPECT_FALSE(service.PacOn());
     EXPECT_TRUE(Await(service.SetAsSystemProxyAsync(false, QString(), -1)));
     EXPECT_TRUE(Await(service.SetAsSystemPACProxyAsync(false, QString())));
     qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
+// GNOME's settings where no settings service keeps what is written (dconf's missing: here the
+// memory backend, one per process): in a KDE session KDE's own are switched alone, elsewhere
+// the switch fails and says whose settings could not be set.
+TEST_F(SystemProxyServiceTest, GnomeSettingsThatKeepNothingLeaveAKdeSessionToItsOwn)
+{
+    qputenv("GSETTINGS_BACKEND", "memory");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    const QString kioslaverc = dir_.path() + QStringLiteral("/kioslaverc");
+    const QByteArray theirs = "[Proxy Settings]\nProxyType=0\n";
+    {
+        QFile file(kioslaverc);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    const auto text = [&] {
+        QFile file(kioslaverc);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        SystemProxyService service({});
+        ASSERT_TRUE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+        EXPECT_TRUE(text().contains("httpProxy=http://127.0.0.1 8080")) << text().toStdString();
+        ASSERT_TRUE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
+        EXPECT_TRUE(text().contains("ProxyType=2")) << text().toStdString();
+        Await(service.RestoreAtExitAsync());
+        EXPECT_EQ(text(), theirs);
+    }
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    SystemProxyService service({});
+    EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+    EXPECT_EQ(service.LastProblem(), QStringLiteral("GNOME's proxy settings (gsettings org.gnome.system.proxy) could "
+                                                    "not be set: the value written was not kept (no settings service, "
+                                                    "such as dconf, stores it)"));
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 // A KDE session: the person's kioslaverc in a private configuration folder, and no GNOME
@@ -288,6 +331,9 @@ TEST_F(KdeProxyTest, AKioslavercThatCannotBeWrittenFailsTheSwitchAndStaysAsItWas
         const QFileInfo before(Path());
         SystemProxyService service({});
         EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+        EXPECT_TRUE(service.LastProblem().startsWith(QStringLiteral("KDE's proxy settings (") + Path() +
+                                                     QStringLiteral(") could not be set: ")))
+            << service.LastProblem().toStdString();
         EXPECT_FALSE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
         const QFileInfo after(Path());
         EXPECT_EQ(after.isFile(), before.isFile());

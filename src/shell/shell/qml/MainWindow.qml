@@ -35,6 +35,10 @@ ApplicationWindow {
         value: window.shell.customAccent.valid ? window.shell.customAccent : "transparent"
     }
 
+    // Where the buttons of a dialog open over a page begin, in the window's coordinates (its
+    // height while none is open): toasts keep above them. The dialog sets it while it is open.
+    property real toastFloor: height
+
     // Over a background picture the pane lets it through and the page card is translucent.
     Binding { target: Theme; property: "backgroundLayer"; value: backgroundImage.visible }
 
@@ -90,6 +94,7 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: Theme.pageMargin
+        anchors.bottomMargin: Math.max(Theme.pageMargin, window.height - window.toastFloor + 8)
         z: 9
         host: window.shell.snackbars
     }

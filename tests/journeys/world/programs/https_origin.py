@@ -6,8 +6,9 @@ standard input answered with "SYNCED <n>"; it ends on SIGTERM and when its stand
 
     https_origin.py <certificate.pem> <key.pem> <routes.json>
 
-routes.json: {"/path": {"status": 200, "type": "text/html", "body": "..."}}; other paths answer
-a small page naming the host and path the client asked for."""
+routes.json: {"/path": {"status": 200, "type": "text/html", "body": "..."}} ("body64" in place of
+"body": the body's bytes in Base64, for a page in another charset); other paths answer a small
+page naming the host and path the client asked for."""
 
 import base64
 import json
@@ -46,7 +47,7 @@ class Handler(BaseHTTPRequestHandler):
                      "body": f"<html><head><title>World origin</title></head><body>"
                              f"<h1>World origin</h1><p id=\"host\">{self.headers.get('Host', '')}</p>"
                              f"<p id=\"path\">{self.path}</p></body></html>"}
-        data = route.get("body", "").encode()
+        data = base64.b64decode(route["body64"]) if "body64" in route else route.get("body", "").encode()
         self.send_response(route.get("status", 200))
         self.send_header("Content-Type", route.get("type", "text/plain"))
         self.send_header("Content-Length", str(len(data)))

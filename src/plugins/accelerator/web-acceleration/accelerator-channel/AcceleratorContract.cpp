@@ -74,10 +74,10 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
         // The person asked for trust before this first start: without it the proxy would run
         // while every browser refuses its pages, so the start fails instead. A root the browsers
         // trust already is left as it is in their databases.
-        if (Trust() != ResultCode::Ok) {
+        if (const ResultCode trusted = Trust(); trusted != ResultCode::Ok) {
             service_.StopProxy();
             Wire::StartProxyResult failed;
-            failed.Code = ResultCode::TrustRootCertificateFail;
+            failed.Code = trusted;
             failed.Exception = "The root certificate could not be trusted in the browsers' certificate databases";
             co_return failed;
         }
@@ -172,7 +172,8 @@ AcceleratorContract::ResultCode AcceleratorContract::Trust()
     std::string error;
     if (!service_.TrustRootCertificate(error)) {
         service_.Log().Append("Cannot trust the root certificate: " + error);
-        return ResultCode::TrustRootCertificateFail;
+        return service_.HasBrowserCertificateStore() ? ResultCode::TrustRootCertificateFail
+                                                     : ResultCode::NoBrowserCertificateStore;
     }
     return ResultCode::Ok;
 }

@@ -101,16 +101,12 @@ QStringList ParentExecutables()
     return parents;
 }
 
-// SIGINT, SIGTERM and SIGHUP (a session's end sends them to the whole process group, the main
-// process's and ours at once) end the loop in order: blocked in every thread, the threads made
-// later included, and read from a signal descriptor on the loop's thread. -1 when there is none.
+// The stop signals (a session's end sends them to the whole process group, the main process's
+// and ours at once) end the loop in order: blocked in every thread, the threads made later
+// included, and read from a signal descriptor on the loop's thread. -1 when there is none.
 int TakeStopSignals()
 {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
+    const sigset_t stops = StopSignals();
     if (pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) {
         return -1;
     }
@@ -118,6 +114,19 @@ int TakeStopSignals()
 }
 
 } // namespace
+
+sigset_t StopSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    struct sigaction hangUp = {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) {
+        sigaddset(&stops, SIGHUP);
+    }
+    return stops;
+}
 
 bool IsChannelMode(int argc, char** argv)
 {

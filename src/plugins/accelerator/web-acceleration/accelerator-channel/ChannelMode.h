@@ -10,7 +10,16 @@
 // "<data root>/Plugins/Accelerator/Certificate".
 #pragma once
 
+#include <csignal>
+
 namespace Veyra::Zentrix::Accelerator {
+
+// The signals that end the process in order: SIGINT, SIGTERM and SIGHUP, except a SIGHUP that
+// the process was started ignoring (under nohup, or by a parent that nohup started): that one
+// stays ignored, and the process ends with its parent (its channel's end, the parent's exit), not
+// on a hang-up its parent was told to ignore. A blocked signal is kept even when it is ignored,
+// so the caller blocks exactly these.
+sigset_t StopSignals();
 
 // True when the arguments ask for the channel mode.
 bool IsChannelMode(int argc, char** argv);

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "common/base/system/Utf16.h"
 #include "plugins/accelerator/user-scripts/records/ScriptInspection.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUserAgentMatcher.h"
 
@@ -77,25 +78,24 @@ std::string PathInside(const std::string& folder, std::string relative)
     return folder + '/' + relative;
 }
 
-// A JavaScript string literal of `text` that cannot end a script element or a line early.
+// A JavaScript string literal of `text` (UTF-8) that cannot end a script element or a line
+// early, and reads the same in a page of any charset: it is pure ASCII, every other character
+// written as its UTF-16 escapes (a pair of them beyond U+FFFF), a byte that is no UTF-8 as
+// U+FFFD.
 std::string JsString(std::string_view text)
 {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else if (c == '"' || c == '\\') {
+    out.reserve(text.size() + 2);
+    for (const char16_t unit : Veyra::Common::Utf16::FromUtf8(text)) {
+        if (unit == u'"' || unit == u'\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x20 || unit >= 0x7f || unit == u'<' || unit == u'>' || unit == u'&') {
             char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(unit));
             out += code;
         } else {
-            out += static_cast<char>(c);
+            out += static_cast<char>(unit);
         }
     }
     return out + '"';
@@ -129,7 +129,8 @@ bool IsApiName(std::string_view name)
 // element's body holds it as a string literal with every "<", ">" and "&" written as an escape,
 // so nothing in it ("</script", "<!--", "<script" and the like) can change how the page around
 // it parses. The body hands the text to a script element of its own, made through the DOM,
-// which runs it at once where it is inserted.
+// which runs it at once where it is inserted, with the nonce the proxy gave the element (which
+// the page's content security policy then lets run).
 std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt,
                           const std::string& prelude, const std::string& call)
 {
@@ -153,7 +154,8 @@ std::string ScriptElement(std::int32_t localId, std::string_view source, Contrac
                           "\">(function(){var t=" + JsString(text) +
                           ";try{if(window.trustedTypes&&trustedTypes.createPolicy){t=trustedTypes.createPolicy("
                           "\"lumora-script\",{createScript:function(s){return s;}}).createScript(t);}}catch(e){}"
-                          "var s=document.createElement(\"script\");s.textContent=t;"
+                          "var s=document.createElement(\"script\");var n=document.currentScript;"
+                          "if(n&&n.nonce){s.nonce=n.nonce;}s.textContent=t;"
                           "(document.head||document.documentElement).appendChild(s);s.remove();})();\n</script>";
     return element;
 }

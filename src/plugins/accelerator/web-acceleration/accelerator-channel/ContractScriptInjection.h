@@ -30,7 +30,8 @@
 // MaxTotalBytes together; a script that breaks a rule is left out and reported, never read from
 // elsewhere. A script's text never reaches the page's parser as it is: its element carries it
 // as a string literal without "<", ">" or "&" and inserts it through the DOM, so no text in it
-// can end its element early or swallow the page after it.
+// can end its element early or swallow the page after it. The element starts "<script " so that
+// the proxy can give it the page's nonce.
 //
 // Threads: Configure from any thread; MarkupFor from any thread, concurrently with Configure
 // (each call sees one whole configuration).

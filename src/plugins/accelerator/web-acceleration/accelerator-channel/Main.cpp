@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lumora.Accelerator: the accelerator process. Runs the proxy with the rules given on its
-// command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits; with
+// command line until SIGINT, SIGTERM or SIGHUP (one it was started ignoring stays ignored), then
+// closes every connection and exits; with
 // --channel it is driven by the controller over the inter-process channel instead.
 // Unprivileged: the ports below 1024 come as listening sockets from the elevated helper
 // (--listen-fd), never from a capability on this file.
@@ -240,11 +241,7 @@ int main(int argc, char** argv)
     }
 
     // The stop signals are taken by sigwait below; every thread (resolvers included) blocks them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 

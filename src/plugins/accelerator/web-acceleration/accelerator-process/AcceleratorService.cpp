@@ -240,6 +240,11 @@ bool AcceleratorService::TrustRootCertificate(std::string& error)
     return true;
 }
 
+bool AcceleratorService::HasBrowserCertificateStore() const
+{
+    return !options_.NssHome.empty() && !FindNssDatabases(options_.NssHome).empty();
+}
+
 bool AcceleratorService::DeleteRootCertificate(std::string& error)
 {
     StopProxy();

@@ -87,8 +87,11 @@ public:
     // The root's permitted domains, ";"-separated; empty without a root.
     std::string RootCertificateDomains() const;
     // Trusts the current root in the browsers' certificate databases of NssHome. False, with
-    // the reason, when there is no root yet or a database refused it.
+    // the reason, when there is no root yet, NssHome holds no such database or a database
+    // refused it.
     bool TrustRootCertificate(std::string& error);
+    // Whether NssHome holds a browser certificate database to trust the root in.
+    bool HasBrowserCertificateStore() const;
     // Stops the proxy, takes the root out of those databases and removes its certificate and key
     // files, so that no later start can use the old key; the next intercepting start creates a
     // new root. False, with the reason, when a database or file could not be cleaned.

@@ -3,6 +3,8 @@
 
 #include "plugin-api/PluginTexts.h"
 
+#include <QDir>
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 namespace {
@@ -41,6 +43,19 @@ std::optional<CertificateFailureMessage> CertificateFailurePresenter::MessageFor
                              u"been recorded in the acceleration service log.")
                 .replace(QStringLiteral("{0}"),
                          PluginTexts::Get(u"CommunityFix_DeleteCertificate", u"Remove certificate")),
+            title, ErrorIcon};
+    case StartProxyResultCode::NoBrowserCertificateStore:
+        // Browsers here trust what their own NSS databases hold; the places are those the
+        // accelerator looks in (NssTrust.h).
+        return CertificateFailureMessage{
+            PluginTexts::Get(u"L10nAccel_NoBrowserCertificateStore_",
+                             u"No browser certificate store was found, so no browser would trust the acceleration "
+                             u"certificate. Stores are looked for in {0}/.pki/nssdb (Chromium, Google Chrome and "
+                             u"other Chromium-based browsers), in the Firefox profiles under {0}/.mozilla/firefox, "
+                             u"and in the same places inside {0}/snap and {0}/.var/app for Snap and Flatpak "
+                             u"browsers. Open your browser once so that it makes its store, then start routing "
+                             u"again.")
+                .replace(QStringLiteral("{0}"), QDir::homePath()),
             title, ErrorIcon};
     case StartProxyResultCode::TrustRootCertificateFail:
         return CertificateFailureMessage{

@@ -906,6 +906,17 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     ProxySettings::MigrateScriptScope();
     const std::vector<AccelerateProjectDTO> domains = GetEnableProxyDomains();
     if (domains.empty()) {
+        // No list of sites at all, because no game service is set to give one: nothing could be
+        // routed, and the person is told where the address goes.
+        if (ProxyDomainsList().empty() && deps_.UnsetServiceAddressFile) {
+            if (const std::optional<QString> file = deps_.UnsetServiceAddressFile()) {
+                co_return OperateProxyServiceResult(
+                    Format(Localized(u"L10nAccel_SitesNeedService_",
+                                     u"The list of sites to route comes from the game service, and no game service "
+                                     u"address is set: set it as ApiBaseUrl in {0}, then start routing again."),
+                           {*file}));
+            }
+        }
         Toast(ToastIcon::Warning, Localized(u"CommunityFix_AccEmpty", u"No acceleration is enabled!!"));
     }
     std::uint16_t port = ProxySettings::SystemProxyPortId().Value();
@@ -1288,6 +1299,8 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             failure = std::current_exception();
         }
         if (failure || !ok) {
+            // Which desktop's settings did not take, and why (read before the restore below).
+            const QString problem = failure ? QString() : deps_.SystemProxy->LastProblem();
             // Put back whatever part of the change took, then stop the proxy.
             co_await deps_.SystemProxy->RestoreCapturedAsync(record.ProxySettings);
             JournalClear();
@@ -1295,10 +1308,12 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             if (failure) {
                 std::rethrow_exception(failure);
             }
-            co_return OperateProxyServiceResult(
+            const QString failed =
                 mode == ProxyMode::System
                     ? Localized(u"CommunityFix_SetAsSystemProxyFail", u"Failed to enable system proxy")
-                    : Localized(u"CommunityFix_SetAsSystemPACProxyFail", u"Failed to enable PAC proxy"));
+                    : Localized(u"CommunityFix_SetAsSystemPACProxyFail", u"Failed to enable PAC proxy");
+            co_return OperateProxyServiceResult(
+                problem.isEmpty() ? failed : Format(Localized(u"Format_LabelValue__", u"{0}: {1}"), {failed, problem}));
         }
         steered_ = true;
         co_return std::nullopt;

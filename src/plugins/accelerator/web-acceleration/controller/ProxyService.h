@@ -7,7 +7,8 @@
 //
 // Every start or stop goes through StartOrStopProxyService, whatever asks for it; a second
 // request while one runs does nothing. A start runs: the script-scope migration, a warning when
-// no project is enabled, the IPv6 probe, the server-side token when a project needs one, the DNS
+// no project is enabled (an end, naming the settings file, when there is no list of sites for
+// want of a game service address), the IPv6 probe, the server-side token when a project needs one, the DNS
 // pre-check, the checks of the mode, the root certificate, the start call, and the steering of
 // the mode; a stop undoes the steering first and then stops the proxy.
 //
@@ -133,6 +134,9 @@ public:
         // in time by the caller, or limited here by CatalogueTimeout).
         std::function<QCoro::Task<std::optional<ProjectGroups>>()> LoadCatalogue;
         std::chrono::milliseconds CatalogueTimeout{20000};
+        // The settings file where the game service's address (ApiBaseUrl) goes, while none is
+        // set; none once there is one. A start with no catalogue says so rather than run empty.
+        std::function<std::optional<QString>()> UnsetServiceAddressFile;
         // The public IPv6 address from the web service: none for a failed query.
         std::function<QCoro::Task<std::optional<std::string>>()> QueryIpv6;
         // The server-side forwarding token; none when the service gave none.

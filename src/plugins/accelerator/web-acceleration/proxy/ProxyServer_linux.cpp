@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -406,6 +407,13 @@ struct ProxyServer::Impl {
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 1;
+    // What the log was told of each host's content security policy ("<host>\n<kind>"), shared by
+    // every loop.
+    struct PolicyHosts {
+        std::mutex Mutex;
+        std::unordered_set<std::string> Told;
+    };
+    std::shared_ptr<PolicyHosts> policyHosts = std::make_shared<PolicyHosts>();
     std::shared_ptr<TlsShared> tls;
     std::unique_ptr<char[]> tunnelBuffer; // made at the first tunnelled bytes
     std::mutex resolvedMutex;
@@ -455,6 +463,47 @@ struct ProxyServer::Impl {
     {
         if (deps.Log) {
             deps.Log(line);
+        }
+    }
+
+    // Puts the markup into a page's body, and lets its script elements run where the page's
+    // content security policies (headers and <meta> elements) keep inline scripts from running:
+    // a fresh nonce on each of them, added to each policy. What was done is said once per host
+    // and kind.
+    void InsertWithPolicies(Connection& c, std::string& body)
+    {
+        const std::string nonce = NewScriptNonce();
+        if (nonce.empty()) {
+            InsertIntoHtml(body, c.markup);
+            return;
+        }
+        PolicyNotes notes;
+        for (HttpHeader& header : c.responseHead.Headers) {
+            if (Veyra::Common::Ascii::EqualsIgnoreCase(header.Name, "Content-Security-Policy")) {
+                header.Value = AllowNonceInPolicy(header.Value, nonce, true, notes);
+            }
+        }
+        InsertIntoHtml(body, c.markup, nonce, &notes);
+        const auto tell = [&](const char* kind, const std::string& line) {
+            {
+                std::lock_guard lock(policyHosts->Mutex);
+                if (!policyHosts->Told.insert(c.host + '\n' + kind).second) {
+                    return;
+                }
+            }
+            Log(line);
+        };
+        if (notes.Unreadable > 0) {
+            tell("unreadable", "A content security policy of " + c.host +
+                                   " in a <meta> element could not be read, so it was left as it is: it may "
+                                   "block the user scripts there");
+        }
+        if (notes.NoneReplaced) {
+            tell("none", "The content security policy of " + c.host +
+                             " allows no scripts ('none'): the user scripts run there by a nonce added to it");
+        } else if (notes.Amended > 0) {
+            tell("amended",
+                 "The content security policy of " + c.host + " lets the user scripts run by a nonce added to it");
         }
     }
 
@@ -1946,7 +1995,7 @@ struct ProxyServer::Impl {
                 complete ? body.size() : (c.framing.Kind == BodyKind::Chunked ? c.decoded.size() : c.heldRaw.size());
             const bool tooLarge = held > limit || c.heldRaw.size() > 4 * limit + 4096;
             if (valid && complete && !tooLarge) {
-                InsertIntoHtml(body, c.markup);
+                InsertWithPolicies(c, body);
                 c.responseHead.Remove("Transfer-Encoding");
                 c.responseHead.Set("Content-Length", std::to_string(body.size()));
                 c.injecting = false;
@@ -2144,6 +2193,7 @@ void ProxyServer::Run()
         impl_->sharesListeners = count > 1;
         for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
             auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps, impl_->tls);
+            worker->policyHosts = impl_->policyHosts;
             worker->sharesListeners = true;
             for (int kind = 0; kind < 4; ++kind) {
                 if (impl_->listeners[kind].fd >= 0) {

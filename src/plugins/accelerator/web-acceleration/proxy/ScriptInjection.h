@@ -5,6 +5,7 @@
 // (no I/O): it decides from what it already holds.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,10 +38,42 @@ private:
     std::string markup_;
 };
 
-// Inserts `markup` into an HTML document just before its first "</head>", or when it has none
-// before its last "</body>" (tags matched ASCII case-insensitively). False, with `html`
-// untouched, when the document has neither.
-bool InsertIntoHtml(std::string& html, std::string_view markup);
+// Where the head of an HTML document ends, found as a browser's tokenizer reads the bytes: at
+// its "</head>" end tag, or where the head ends without one (the first text that is not blank,
+// a start tag that has no place in a head such as <body> or <h1>, "</body>", "</html>"). Nothing
+// inside a comment, a doctype, an attribute value, the text of a script, style, title or
+// noscript element, or a template counts: a page whose own script or comment names "</head>"
+// keeps it. A document that ends inside a head gives its end, or the start of the unterminated
+// comment, tag or element it ends in. Only ASCII bytes are looked at, so any charset that keeps
+// ASCII as it is (UTF-8, GBK, Shift_JIS, the ISO-8859 family) reads the same.
+std::size_t FindHeadEnd(std::string_view html);
+
+// What was done to a page's content security policies so that our script elements run there.
+struct PolicyNotes {
+    int Amended = 0; // policies that now let elements with the nonce run
+    bool NoneReplaced = false; // one of them let no script run at all ('none')
+    int Unreadable = 0; // <meta> policies left as they were: their text could not be read
+};
+
+// A fresh nonce for the script elements of one page: 128 random bits, in hex.
+std::string NewScriptNonce();
+
+// `policy` (a serialized content security policy; `list`: a header's value, policies separated
+// by ",") with `nonce` allowed where the policy keeps inline scripts from running: the source
+// list that rules script elements (script-src-elem and script-src, else default-src) gets
+// 'nonce-<nonce>', and one of 'none' alone becomes the nonce alone. A list that already lets
+// inline scripts run ('unsafe-inline' without a nonce, a hash or 'strict-dynamic', which would
+// turn it off) is left as it is, and so is every other directive. Nonces work beside hashes and
+// 'strict-dynamic'.
+std::string AllowNonceInPolicy(std::string_view policy, std::string_view nonce, bool list, PolicyNotes& notes);
+
+// Inserts `markup` at FindHeadEnd of an HTML document, where an element runs in every page
+// shape. With a `nonce`, every <meta http-equiv="Content-Security-Policy"> of the head allows it
+// (AllowNonceInPolicy), and where a policy was amended (there, or in `notes` already: the
+// response's headers) every script element of `markup` carries it; what was done is added to
+// `notes`. False, with `html` untouched, for a document in UTF-16 (by its byte-order mark).
+bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce = {},
+                    PolicyNotes* notes = nullptr);
 
 // True for a Content-Type of an HTML document ("text/html", any parameters).
 bool IsHtmlContentType(std::string_view contentType);

@@ -79,7 +79,7 @@ constexpr std::array<std::pair<ScriptUserAgentPreset, std::string_view>, 3> Pres
     {ScriptUserAgentPreset::Chrome, "Chrome"},
     {ScriptUserAgentPreset::Edge, "Edge"},
 }};
-constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 17> ResultCodeNames{{
+constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 18> ResultCodeNames{{
     {StartProxyResultCode::IpcCallFailOrDefault, "IpcCallFailOrDefault"},
     {StartProxyResultCode::GenerateCertificateFail, "GenerateCertificateFail"},
     {StartProxyResultCode::GenerateCerFilePathFail, "GenerateCerFilePathFail"},
@@ -97,6 +97,7 @@ constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 17> Resu
     {StartProxyResultCode::CertificateOperationFailed, "CertificateOperationFailed"},
     {StartProxyResultCode::ListenerBindFailed, "ListenerBindFailed"},
     {StartProxyResultCode::TrustRootCertificateCanceled, "TrustRootCertificateCanceled"},
+    {StartProxyResultCode::NoBrowserCertificateStore, "NoBrowserCertificateStore"},
 }};
 
 } // namespace
@@ -104,7 +105,7 @@ constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 17> Resu
 bool IsCertificateFailure(StartProxyResultCode code) noexcept
 {
     const auto value = static_cast<std::uint8_t>(code);
-    return (value >= 1 && value <= 5) || (value >= 128 && value <= 130) || value == 132;
+    return (value >= 1 && value <= 5) || (value >= 128 && value <= 130) || value == 132 || value == 133;
 }
 
 std::string ToString(ProxyMode value)

@@ -50,7 +50,9 @@ constexpr ScriptUserAgentPreset operator&(ScriptUserAgentPreset a, ScriptUserAge
     return static_cast<ScriptUserAgentPreset>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
 
-// The outcome of a proxy start; 6-120 and 126 are not defined.
+// The outcome of a proxy start; 6-120 and 126 are not defined. NoBrowserCertificateStore is this
+// system's own: the root could not be trusted because the person has no browser certificate store
+// (browsers here read their own NSS databases, not a system store).
 enum class StartProxyResultCode : std::uint8_t {
     IpcCallFailOrDefault = 0,
     GenerateCertificateFail = 1,
@@ -69,9 +71,10 @@ enum class StartProxyResultCode : std::uint8_t {
     CertificateOperationFailed = 130,
     ListenerBindFailed = 131,
     TrustRootCertificateCanceled = 132,
+    NoBrowserCertificateStore = 133,
 };
 
-// Codes that the start sequence reports as a certificate failure: 1-5, 128-130 and 132.
+// Codes that the start sequence reports as a certificate failure: 1-5, 128-130, 132 and 133.
 bool IsCertificateFailure(StartProxyResultCode code) noexcept;
 
 // Member names; a value that is no member gives its number in decimal. Flag sets give the names

@@ -22,6 +22,22 @@ ScriptPalette {
     property alias isPaneOpen: base.isPaneOpen
     background: Rectangle { color: Theme.windowBackground }
 
+    // While a dialog of the page is open, the top of its footer (its buttons) is where the
+    // window's toasts stop.
+    component ToastFloor: Binding {
+        required property Item footer
+        required property Item frame
+        required property bool open
+        target: footer.Window.window
+        property: "toastFloor"
+        when: open && footer.Window.window !== null
+        value: {
+            // Read again whenever the dialog moves or changes size.
+            frame.x; frame.y; frame.width; frame.height
+            return footer.mapToItem(null, 0, 0).y
+        }
+    }
+
     contentItem: PageBase {
         id: base
         title: root.page.text("ScriptConfig")
@@ -352,6 +368,7 @@ ScriptPalette {
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
         Rectangle {
+            id: inspectFrame
             objectName: "inspectDialogFrame"
             anchors.centerIn: parent
             width: Math.min(760, parent.width - 24)
@@ -393,11 +410,13 @@ ScriptPalette {
                     sourceComponent: ScriptInspectDialog { inspector: root.page.inspector }
                 }
                 Rectangle {
+                    id: inspectFooter
                     Layout.fillWidth: true
                     Layout.minimumHeight: 64
                     implicitHeight: 64
                     color: Theme.dialogFooterBackground
                     radius: Theme.overlayCornerRadius
+                    ToastFloor { footer: inspectFooter; frame: inspectFrame; open: smoke.visible }
                     RowLayout {
                         anchors.fill: parent
                         anchors.margins: 16
@@ -431,6 +450,7 @@ ScriptPalette {
         color: Theme.smokeFill
         MouseArea { anchors.fill: parent }
         Rectangle {
+            id: storeFrame
             objectName: "storeDialogFrame"
             anchors.centerIn: parent
             width: Math.min(760, parent.width - 24)
@@ -454,11 +474,13 @@ ScriptPalette {
                     sourceComponent: ScriptStorePage { store: root.page.store; background: null }
                 }
                 Rectangle {
+                    id: storeFooter
                     Layout.fillWidth: true
                     Layout.minimumHeight: 64
                     implicitHeight: 64
                     color: Theme.dialogFooterBackground
                     radius: Theme.overlayCornerRadius
+                    ToastFloor { footer: storeFooter; frame: storeFrame; open: root.page.store !== null }
                     ScriptButton {
                         objectName: "storeClose"
                         anchors.right: parent.right

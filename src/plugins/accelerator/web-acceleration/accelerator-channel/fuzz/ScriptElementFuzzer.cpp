@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The script elements the accelerator puts into pages, built from arbitrary script text (its
-// header's run-at, name, version and grants read from it): no crash, no hang, and each element's
-// body holds no "<", so nothing in a script can change how the page around it parses.
+// header's run-at, name, version and grants read from it): no crash, no hang, each element's
+// body holds no "<", so nothing in a script can change how the page around it parses, and the
+// element is ASCII, so it reads the same in a page of any charset.
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
 #include <cstddef>
@@ -56,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!markup.starts_with("<script") || open == std::string::npos || close == std::string::npos || close < open ||
         close + 9 != markup.size() || markup.find('<', open) != close)
         std::abort();
+    for (const char c : markup)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            std::abort();
     return 0;
 }

@@ -23,6 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
+#include <signal.h>
+
 namespace {
 
 namespace Wire = Veyra::Zentrix::Plugins::Accelerator;
@@ -64,8 +68,9 @@ protected:
     }
 
     // Starts the child with its hello on standard input, as the main process does; its home
-    // has a browser certificate database (Chromium's) unless told otherwise.
-    void StartChild(const QString& upstreamCa, bool browserDatabase = true)
+    // has a browser certificate database (Chromium's) unless told otherwise. `ignoringHangUp`:
+    // started as a program under nohup starts it, SIGHUP ignored.
+    void StartChild(const QString& upstreamCa, bool browserDatabase = true, bool ignoringHangUp = false)
     {
         if (browserDatabase) {
             const QString database = runtime_.filePath(QStringLiteral("home/.pki/nssdb"));
@@ -81,6 +86,7 @@ protected:
         environment.insert(QStringLiteral("HOME"), runtime_.filePath(QStringLiteral("home")));
         child_.setProcessEnvironment(environment);
         child_.setProcessChannelMode(QProcess::ForwardedChannels);
+        child_.setChildProcessModifier([ignoringHangUp] { ::signal(SIGHUP, ignoringHangUp ? SIG_IGN : SIG_DFL); });
         child_.start(AcceleratorPath,
                      {QStringLiteral("--channel"), endpoint_->PipeName(), QStringLiteral("--parent"),
                       QString::number(QCoreApplication::applicationPid()), QStringLiteral("--hosts-http-port"),
@@ -191,12 +197,12 @@ TEST_F(AcceleratorChannelTest, ARootThatCannotBeTrustedFailsTheStart)
     EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()), Wire::StartProxyResultCode::Ok);
     AcceleratorTest::StubDnsServer dns("127.0.0.1");
     const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(HostsSettings(1, dns).Encode()));
-    EXPECT_EQ(started.Code, Wire::StartProxyResultCode::TrustRootCertificateFail) << started.ToString();
+    EXPECT_EQ(started.Code, Wire::StartProxyResultCode::NoBrowserCertificateStore) << started.ToString();
     EXPECT_FALSE(Await(proxy->ProxyRunning()));
     EXPECT_EQ(Await(certificates->IsRootCertificateInstalled()), false);
     // Asked again once the root exists: still a failure, not a success.
     EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()),
-              Wire::StartProxyResultCode::TrustRootCertificateFail);
+              Wire::StartProxyResultCode::NoBrowserCertificateStore);
 }
 
 TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
@@ -263,6 +269,52 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
 
     // The call goes out from this thread's event loop, which the wait must keep running.
     proxy->Exit();
+    ASSERT_TRUE(WaitUntil([&] { return child_.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(child_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child_.exitCode(), 0);
+}
+
+// The mask of one signal set line ("SigBlk", "SigIgn") of a process's status, or 0.
+std::uint64_t SignalMask(qint64 pid, const QString& line)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& entry : status.readAll().split('\n')) {
+        if (entry.startsWith(line.toLatin1().append(':'))) {
+            return entry.mid(line.size() + 1).trimmed().toULongLong(nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+TEST_F(AcceleratorChannelTest, AHangUpItWasStartedIgnoringLeavesItServing)
+{
+    constexpr std::uint64_t HangUp = std::uint64_t(1) << (SIGHUP - 1);
+    const ProxyTest::TestCertificate upstreamCa = ProxyTest::MakeTestCertificate("Upstream Test CA", nullptr, nullptr);
+    // Under nohup: the hang-up of a closed terminal cannot reach it (a blocked signal would be
+    // kept for it even while ignored), and it serves on; its parent's end still ends it.
+    ASSERT_NO_FATAL_FAILURE(StartChild(WriteUpstreamCa(upstreamCa), false, true));
+    const qint64 pid = child_.processId();
+    EXPECT_NE(SignalMask(pid, QStringLiteral("SigIgn")) & HangUp, 0u);
+    EXPECT_EQ(SignalMask(pid, QStringLiteral("SigBlk")) & HangUp, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    const auto proxy = Wire::MakeReverseProxyServiceProxy(Source());
+    EXPECT_FALSE(Await(proxy->ProxyRunning()));
+    EXPECT_EQ(child_.state(), QProcess::Running);
+    endpoint_.reset();
+    ASSERT_TRUE(WaitUntil([&] { return child_.state() == QProcess::NotRunning; }, 20000));
+
+    // Started as usual: a hang-up ends it in order.
+    endpoint_ = std::make_unique<IpcEndpoint>(QStringLiteral("accel_e2e"), nullptr);
+    ASSERT_TRUE(endpoint_->AdmitPeerExecutable(AcceleratorPath));
+    QString error;
+    ASSERT_TRUE(endpoint_->Listen(&error)) << error.toStdString();
+    peerName_ = endpoint_->PeerNameOf(QStringLiteral("Accelerator"));
+    ASSERT_NO_FATAL_FAILURE(StartChild(WriteUpstreamCa(upstreamCa), false));
+    EXPECT_NE(SignalMask(child_.processId(), QStringLiteral("SigBlk")) & HangUp, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(child_.processId()), SIGHUP), 0);
     ASSERT_TRUE(WaitUntil([&] { return child_.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(child_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child_.exitCode(), 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -366,6 +367,38 @@ TEST_F(ContractScriptInjectionTest, AScriptsTextNeverChangesHowThePageAroundItPa
     // The values as written.
     EXPECT_EQ(seen, R"({"text":"<!--<SCRIPT></Script >-->&amp;","name":"Tags </script> <!--",)"
                     R"("connects":["a.example</script>"],"styles":[],"leaked":"undefined"})");
+}
+
+TEST_F(ContractScriptInjectionTest, AScriptsTextReadsTheSameInAPageOfAnyCharset)
+{
+    // CJK, a Latin letter with an accent, a character beyond U+FFFF, the line separators that
+    // end a JavaScript line, and a byte that is no UTF-8, in the header's name and in the code.
+    Write("cache/Build/words.js", "// ==UserScript==\n// @name \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x8E\xAE\n"
+                                  "// @run-at document-start\n// ==/UserScript==\n"
+                                  "window.seen.text = \"\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95"
+                                  "\x8C \xC3\xA9 \xF0\x9F\x8E\xAE\xE2\x80\xA8\xE2\x80\xA9\xFF\";\n"
+                                  "window.seen.name = GM_info.script.name;\n");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    ScriptIPCDTO words = Script(1, "Build/words.js", {"*"});
+    words.Grants = std::vector<Veyra::Zentrix::WebService::Text>{std::string("GM_info")};
+    settings.Scripts = std::vector{words};
+    ContractScriptInjection injection = Injection();
+    ASSERT_EQ(injection.Configure(settings).Loaded, 1);
+    const std::string markup = injection.MarkupFor({"example.com", "/", Chrome, "https"});
+    // ASCII only: a page in GBK or Shift_JIS reads the element as a UTF-8 page does.
+    EXPECT_TRUE(std::all_of(markup.begin(), markup.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << markup;
+    EXPECT_NE(markup.find("\\u4f60\\u597d"), std::string::npos) << markup;
+    EXPECT_NE(markup.find("\\ud83c\\udfae"), std::string::npos) << markup;
+
+    const std::string seen = RunInNode(root_, markup);
+    if (seen.empty()) {
+        GTEST_SKIP() << "Node.js is not installed";
+    }
+    EXPECT_EQ(seen, "{\"text\":\"\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C \xC3\xA9 "
+                    "\xF0\x9F\x8E\xAE\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBD\",\"name\":\"\xE4\xBD\xA0\xE5\xA5\xBD "
+                    "\xF0\x9F\x8E\xAE\",\"styles\":[],\"leaked\":\"undefined\"}");
 }
 
 } // namespace

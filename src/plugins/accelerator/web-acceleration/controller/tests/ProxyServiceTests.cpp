@@ -755,6 +755,36 @@ TEST_F(ProxyServiceTest, TheRootIsTrustedOnlyWithThePersonsAgreement)
     Await(service.StartOrStopProxyService(false));
 }
 
+TEST_F(ProxyServiceTest, WithoutAGameServiceAddressTheStartSaysWhereItGoes)
+{
+    // A fresh install: no service address, so no catalogue and no cached one.
+    world_->catalogue.reset();
+    world_->accelerator->RootTrusted = false;
+    int asked = 0;
+    std::optional<QString> unset = QStringLiteral("/home/p/.local/share/Lumora/Settings/WebServiceSettings.json");
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.UnsetServiceAddressFile = [&] { return unset; };
+        deps.ConfirmCertificateTrust = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        };
+    });
+    Await(service.InitializeAsync());
+    const auto result = Await(service.StartProxyServiceAsync());
+    EXPECT_TRUE(result.Error.value_or(QString()).contains(
+        QStringLiteral("no game service address is set: set it as ApiBaseUrl in ") + *unset))
+        << result.ToString().toStdString();
+    EXPECT_FALSE(result.CertificateError);
+    // Nothing else was asked or started, and no word of an empty selection.
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(world_->accelerator->Received);
+    EXPECT_FALSE(world_->HasToast(ToastIcon::Warning, QStringLiteral("No acceleration is enabled")));
+    // With an address (and still no catalogue) the start goes on as before, with that word.
+    unset.reset();
+    Await(service.StartProxyServiceAsync());
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("No acceleration is enabled")));
+}
+
 TEST(DnsPreCheckTest, ServersAreAskedAtThePortTheirLineNames)
 {
     struct Case {

@@ -223,26 +223,179 @@ TEST(ProxyConfigTest, ThePacFileNamesTheDesktopsProxyAsBrowsersReachIt)
     }
 }
 
-TEST(ScriptInjectionTest, MarkupGoesBeforeTheHeadEndElseTheLastBodyEnd)
+// Page shapes, with "|" where the markup must go: where the head ends as a browser reads it.
+TEST(ScriptInjectionTest, MarkupGoesWhereTheHeadEndsAsTheTokenizerReadsIt)
 {
     struct Case {
+        const char* Label;
         const char* Html;
-        const char* Expected; // null when nothing is inserted
     };
     const Case cases[] = {
-        {"<html><HEAD></Head><body></body></html>", "<html><HEAD>[s]</Head><body></body></html>"},
-        {"<body><p></body></body>", "<body><p></body>[s]</body>"},
-        {"<p>fragment</p>", nullptr},
-        {"", nullptr},
+        {"head end tag", "<html><HEAD><title>t</title>|</Head><body></body></html>"},
+        {"head end tag with a blank", "<head><meta charset=gbk>|</head ><body>"},
+        {"page script holding a head end", "<head><script>var t = \"<p></head>\";</script>|</head><body>"},
+        {"page script holding its own end tag in a string",
+         "<head><script>document.write('<scr' + 'ipt></scr' + 'ipt>')</script>|</head>"},
+        {"comment naming the head end", "<head><!-- </head> -->|</head>"},
+        {"comment ended by --!>", "<head><!-- </head> --!>|</head>"},
+        {"empty comments", "<head><!--><!--->|</head>"},
+        {"attribute values", "<head><meta content=\"</head>\"><link title='</head>' href=x>|</head>"},
+        {"title, style and noscript text", "<head><title></head></title><style>/*</head>*/</style>"
+                                           "<noscript><p></head></noscript>|</head>"},
+        {"escaped script with a script inside", "<head><script><!--<script>x</script>--></script>|</head>"},
+        {"escaped script", "<head><script><!--x</script>|</head>"},
+        {"template", "<head><template></head><p></template>|</head>"},
+        {"doctype only, head implied", "<!DOCTYPE html><title>t</title>|<h1>x</h1>"},
+        {"body start tag", "<html><head><meta charset=utf-8>|<body><p></body>"},
+        {"body end tag, no head", "|</body></html>"},
+        {"body only", "|<body><p>hi</body></body>"},
+        {"text starts the body", "<title>t</title>\n  |Hello"},
+        {"a textarea is no head content", "<head>|<textarea></head></textarea>"},
+        {"a bare < is text", "<head>|< b</head>"},
+        {"fragment", "|<p>fragment</p>"},
+        {"text only", "|hello"},
+        {"empty", "|"},
+        {"blanks only", " \n|"},
+        {"head content to the end", "<head><title>t</title>|"},
+        {"byte-order mark", "\xEF\xBB\xBF|hello"},
+        {"unterminated comment", "<head><title>t</title>|<!-- never closed </head>"},
+        {"unterminated script", "<head>|<script>var a = '</head>';"},
+        {"unterminated tag", "<head>|<meta content=\"</head>"},
+        {"unterminated template", "<head>|<template><p></template"},
+        {"processing instruction and bogus comment", "<?xml version=\"1.0\"?><!x></y><html>|x"},
+        {"GBK bytes", "<head><title>\xC4\xE3\xBA\xC3</title>|</head><body>\xCA\xC0\xBD\xE7</body>"},
     };
     for (const Case& each : cases) {
-        std::string html = each.Html;
-        EXPECT_EQ(InsertIntoHtml(html, "[s]"), each.Expected != nullptr) << each.Html;
-        EXPECT_EQ(html, each.Expected ? each.Expected : each.Html);
+        SCOPED_TRACE(each.Label);
+        std::string expected = each.Html;
+        const std::size_t at = expected.find('|');
+        std::string html = expected;
+        html.erase(at, 1);
+        EXPECT_EQ(FindHeadEnd(html), at) << html;
+        expected.replace(at, 1, "[s]");
+        EXPECT_TRUE(InsertIntoHtml(html, "[s]"));
+        EXPECT_EQ(html, expected);
     }
+    // UTF-16 would read the markup as other characters: left as it is.
+    std::string utf16("\xFF\xFE<\0h\0", 6);
+    EXPECT_FALSE(InsertIntoHtml(utf16, "[s]"));
+    EXPECT_EQ(utf16.size(), 6u);
     EXPECT_TRUE(IsHtmlContentType("Text/HTML ; charset=utf-8"));
     EXPECT_FALSE(IsHtmlContentType("text/htmlx"));
     EXPECT_FALSE(IsHtmlContentType("application/json"));
+}
+
+// Policies as sites send them, with "N" for our nonce: the list that rules script elements lets
+// elements with the nonce run, and nothing else of the policy changes.
+TEST(ScriptInjectionTest, APolicyLetsElementsWithTheNonceRunAndKeepsTheRest)
+{
+    struct Case {
+        const char* Policy;
+        const char* Expected;
+        bool None = false;
+    };
+    const Case cases[] = {
+        {"script-src 'self'", "script-src 'self' 'nonce-N'"},
+        {"default-src 'self'; img-src *", "default-src 'self' 'nonce-N'; img-src *"},
+        {"default-src 'self'; script-src https://cdn.test",
+         "default-src 'self'; script-src https://cdn.test 'nonce-N'"},
+        {"SCRIPT-SRC 'SELF'", "SCRIPT-SRC 'SELF' 'nonce-N'"},
+        {"script-src 'nonce-page' 'strict-dynamic'; object-src 'none'; base-uri 'none'",
+         "script-src 'nonce-page' 'strict-dynamic' 'nonce-N'; object-src 'none'; base-uri 'none'"},
+        {"script-src 'sha256-abc='", "script-src 'sha256-abc=' 'nonce-N'"},
+        {"script-src-elem 'self'; script-src 'self'", "script-src-elem 'self' 'nonce-N'; script-src 'self' 'nonce-N'"},
+        // Only the first of two directives of one name counts.
+        {"script-src 'self'; script-src 'none'", "script-src 'self' 'nonce-N'; script-src 'none'"},
+        // No script may run: the nonce alone may (the person asked for the script on that site).
+        {"script-src 'none'", "script-src 'nonce-N'", true},
+        {"default-src 'NONE'", "default-src 'nonce-N'", true},
+        {"img-src *; script-src", "img-src *; script-src 'nonce-N'", true},
+        // Inline scripts run already: a nonce would turn 'unsafe-inline' off for the page's own.
+        {"script-src 'self' 'unsafe-inline'", "script-src 'self' 'unsafe-inline'"},
+        {"default-src * 'unsafe-inline'", "default-src * 'unsafe-inline'"},
+        // ... unless a nonce or hash turned it off already.
+        {"script-src 'unsafe-inline' 'nonce-page'", "script-src 'unsafe-inline' 'nonce-page' 'nonce-N'"},
+        // Nothing that rules scripts.
+        {"img-src 'self'; frame-ancestors 'none'", "img-src 'self'; frame-ancestors 'none'"},
+        {"", ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Policy);
+        PolicyNotes notes;
+        EXPECT_EQ(AllowNonceInPolicy(each.Policy, "N", false, notes), each.Expected);
+        EXPECT_EQ(notes.NoneReplaced, each.None);
+        EXPECT_EQ(notes.Amended, std::string_view(each.Policy) != each.Expected ? 1 : 0);
+    }
+    // A header's value may hold several policies, each enforced: each lets the nonce through.
+    PolicyNotes notes;
+    EXPECT_EQ(AllowNonceInPolicy("script-src 'self', default-src 'none'; img-src *", "N", true, notes),
+              "script-src 'self' 'nonce-N', default-src 'nonce-N'; img-src *");
+    EXPECT_EQ(notes.Amended, 2);
+    EXPECT_TRUE(notes.NoneReplaced);
+    // Fresh for every page.
+    const std::string nonce = NewScriptNonce();
+    EXPECT_EQ(nonce.size(), 32u);
+    EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(nonce, NewScriptNonce());
+}
+
+// <meta> policies of the head, with "|" where the markup goes: amended where they count,
+// written back quoted; our script elements carry the nonce where a policy asks for it.
+TEST(ScriptInjectionTest, TheHeadsMetaPoliciesLetTheMarkupRun)
+{
+    struct Case {
+        const char* Label;
+        const char* Html;
+        const char* Expected;
+        int Amended;
+        int Unreadable;
+    };
+    const Case cases[] = {
+        {"double quotes", "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">|</head>",
+         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'nonce-N'\">|</head>", 1, 0},
+        {"single quotes and references",
+         "<head><META HTTP-EQUIV='content-security-policy' CONTENT='script-src &#39;self&#39; &amp;x'>|<body>",
+         "<head><META HTTP-EQUIV='content-security-policy' CONTENT=\"script-src 'self' &amp;x 'nonce-N'\">|<body>", 1,
+         0},
+        {"unquoted", "<meta content=default-src http-equiv=Content-Security-Policy>|<p>",
+         "<meta content=\"default-src 'nonce-N'\" http-equiv=Content-Security-Policy>|<p>", 1, 0},
+        {"a reference that needs the charset",
+         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' &eacute;\">|</head>",
+         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' &eacute;\">|</head>", 0, 1},
+        {"inline scripts allowed",
+         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'unsafe-inline'\">|</head>",
+         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'unsafe-inline'\">|</head>", 0, 0},
+        {"report only, noscript, template and body: no policy",
+         "<head><meta http-equiv=\"Content-Security-Policy-Report-Only\" content=\"script-src 'none'\">"
+         "<noscript><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\"></noscript>"
+         "<template><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\"></template>|</head>"
+         "<body><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">",
+         "<head><meta http-equiv=\"Content-Security-Policy-Report-Only\" content=\"script-src 'none'\">"
+         "<noscript><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\"></noscript>"
+         "<template><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\"></template>|</head>"
+         "<body><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">",
+         0, 0},
+        {"two policies",
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">|<h1>",
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'nonce-N'\">"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'nonce-N'\">|<h1>",
+         2, 0},
+    };
+    const std::string markup = "<script data-x=\"1\">a()</script><SCRIPT>b()</SCRIPT>";
+    const std::string withNonce = "<script nonce=\"N\" data-x=\"1\">a()</script><SCRIPT nonce=\"N\">b()</SCRIPT>";
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        std::string html = each.Html;
+        html.erase(html.find('|'), 1);
+        std::string expected = each.Expected;
+        expected.replace(expected.find('|'), 1, each.Amended > 0 ? withNonce : markup);
+        PolicyNotes notes;
+        EXPECT_TRUE(InsertIntoHtml(html, markup, "N", &notes));
+        EXPECT_EQ(html, expected);
+        EXPECT_EQ(notes.Amended, each.Amended);
+        EXPECT_EQ(notes.Unreadable, each.Unreadable);
+    }
 }
 
 } // namespace

@@ -575,6 +575,58 @@ TEST_F(ProxyServerTest, ScriptsAreInjectedOnceIntoHtmlWithTheLengthFixed)
     }
 }
 
+TEST_F(ProxyServerTest, APagesPolicyLetsTheInjectedScriptsRunByAFreshNonce)
+{
+    injection_ = std::make_unique<FixedScriptInjection>("<script>lumora()</script>");
+    TestUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true;
+    std::vector<std::string> logged;
+    std::mutex loggedMutex;
+    ProxyDependencies dependencies = Dependencies(config);
+    dependencies.Log = [&](std::string_view line) {
+        std::lock_guard lock(loggedMutex);
+        logged.emplace_back(line);
+    };
+    RunningProxy proxy(config, dependencies);
+    const std::string page = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+                             "</head><body>hi</body></html>";
+    const std::string policies = "Content-Security-Policy: script-src 'self'; img-src *\r\n"
+                                 "Content-Security-Policy-Report-Only: script-src 'none'\r\n";
+    std::vector<std::string> nonces;
+    for (int load = 0; load < 2; ++load) {
+        upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + policies +
+                       "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+        ClientOptions options = OurTlsClient();
+        options.Connect = "example.test:443";
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        const std::string body = Body(result.Response);
+        const std::size_t at = body.find("<script nonce=\"");
+        ASSERT_NE(at, std::string::npos) << body;
+        const std::string nonce = body.substr(at + 15, 32);
+        nonces.push_back(nonce);
+        // The header's policy and the page's own, each with the element's nonce; the rest as sent.
+        EXPECT_NE(
+            result.Response.find("Content-Security-Policy: script-src 'self' 'nonce-" + nonce + "'; img-src *\r\n"),
+            std::string::npos)
+            << result.Response;
+        EXPECT_NE(body.find("content=\"default-src 'nonce-" + nonce + "'\""), std::string::npos) << body;
+        EXPECT_NE(result.Response.find("Content-Security-Policy-Report-Only: script-src 'none'\r\n"),
+                  std::string::npos);
+    }
+    EXPECT_NE(nonces[0], nonces[1]);
+    // The log says once that the page allowed no script and that ours run all the same.
+    std::lock_guard lock(loggedMutex);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) {
+                                return line.find("The content security policy of example.test allows no scripts "
+                                                 "('none')") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(logged);
+}
+
 TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
 {
     TestUpstream upstream(siteCertificate_);

@@ -26,9 +26,9 @@ TEST(AcceleratorRecordsTest, StartProxyResultJsonAndText)
     EXPECT_EQ(Context::StartProxyResultFromJson(Context::ToJson(failed)), failed);
     EXPECT_ANY_THROW((void)Context::StartProxyResultFromJson(Common::JsonValue::parse(R"({"Code":"Ok"})")));
 
-    for (int code : {1, 2, 3, 4, 5, 128, 129, 130, 132})
+    for (int code : {1, 2, 3, 4, 5, 128, 129, 130, 132, 133})
         EXPECT_TRUE(IsCertificateFailure(static_cast<StartProxyResultCode>(code))) << code;
-    for (int code : {0, 6, 121, 122, 123, 124, 125, 127, 131})
+    for (int code : {0, 6, 121, 122, 123, 124, 125, 127, 131, 134})
         EXPECT_FALSE(IsCertificateFailure(static_cast<StartProxyResultCode>(code))) << code;
     EXPECT_EQ(Context::ToJson(StartProxyResultCode::ListenerBindFailed).dump(), "131");
 }
