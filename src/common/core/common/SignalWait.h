@@ -98,7 +98,8 @@ private:
         // From the event loop: the emitting call (or the timer's own event) returns first. The
         // call is addressed to the context, so it is dropped if the awaiter goes before it.
         const std::coroutine_handle<> waiting = waiting_;
-        QMetaObject::invokeMethod(context_.get(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_.get(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 
     QPointer<QObject> sender_;
@@ -115,10 +116,12 @@ private:
 // Waits for `signal` of `sender` for up to `timeout` (a negative one: no limit): the signal's
 // arguments as a tuple, or nothing when the time ran out or `sender` was destroyed first.
 template <typename Sender, typename Class, typename... Args>
-    requires std::is_base_of_v<Class, Sender> && std::is_base_of_v<QObject, Sender>
-SignalWaitAwaiter<Sender, Class, Args...> WaitForSignal(Sender* sender, void (Class::*signal)(Args...),
-                                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(-1))
+SignalWaitAwaiter<Sender, Class, Args...>
+WaitForSignal(Sender* sender, void (Class::*signal)(Args...),
+              std::chrono::milliseconds timeout = std::chrono::milliseconds(-1))
 {
+    static_assert(std::is_base_of_v<Class, Sender> && std::is_base_of_v<QObject, Sender>,
+                  "the signal is one of the sender's");
     return SignalWaitAwaiter<Sender, Class, Args...>(sender, signal, timeout);
 }
 
