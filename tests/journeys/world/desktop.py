@@ -81,8 +81,16 @@ class SoundServer:
 
     def stop(self):
         if self.process is not None:
+            self.resume()
             _end(self.process)
             self.process = None
+
+    def pause(self):
+        """Stops the server as a hung one is: it still takes connections and answers nothing."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.process.pid, signal.SIGCONT)
 
     def streams(self):
         out = subprocess.run(["pactl", "--server", self.server, "list", "sink-inputs"], capture_output=True,
@@ -159,6 +167,13 @@ class Game:
         """Opens one more stream, as a game does for a new sound."""
         self.process.stdin.write(b"s")
         self.process.stdin.flush()
+
+    def ask(self, letter):
+        """One of the stand-in's own commands ("t" a thread, "e" its end, "h" a hundred threads);
+        the line it answers."""
+        self.process.stdin.write(letter.encode())
+        self.process.stdin.flush()
+        return self._line()
 
     def close(self):
         """Ends the game as a person quits it: its standard input closes, then SIGTERM."""

@@ -76,6 +76,16 @@ std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
     return ReadStat(processId, ParseProcessStartTicks);
 }
 
+std::optional<std::uint64_t> ReadThreadStartTicks(std::int64_t processId, std::int64_t threadId)
+{
+    if (processId <= 0 || threadId <= 0)
+        return std::nullopt;
+    auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/task/" + std::to_string(threadId) + "/stat");
+    if (!text)
+        return std::nullopt;
+    return ParseProcessStartTicks(text.Value());
+}
+
 std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId)
 {
     return ReadStat(processId, ParseProcessCpuTicks);

@@ -5,6 +5,7 @@
 
 #include "common/base/system/File.h"
 #include "common/base/system/FileAside.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <xcb/xcb.h>
 
@@ -87,11 +88,20 @@ int BaseNiceOf(const ProcessRecord& effects)
 {
     if (const auto main = effects.SavedNice.find(static_cast<std::int32_t>(effects.ProcessId));
         main != effects.SavedNice.end())
-        return main->second;
+        return main->second.Nice;
     int base = 19;
-    for (const auto& [tid, nice] : effects.SavedNice)
-        base = std::min(base, nice);
+    for (const auto& [tid, saved] : effects.SavedNice)
+        base = std::min(base, saved.Nice);
     return base;
+}
+
+// Whether the thread of that number is still the one recorded: a thread of the process (under
+// /proc/<pid>/task) that started when it did. A record without a start time (an older journal)
+// takes the process's thread of that number.
+bool IsSameThread(std::uint32_t processId, std::int32_t tid, const SavedThread& saved)
+{
+    const auto start = Veyra::Common::ReadThreadStartTicks(processId, tid);
+    return start && (saved.StartTime == 0 || *start == saved.StartTime);
 }
 
 // Whether this process may set a thread's nice value back to `nice` once it was raised.
@@ -855,14 +865,25 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         bool recorded = false;
         for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
             const auto current = NiceOf(tid);
-            if (!current)
+            const auto start = Veyra::Common::ReadThreadStartTicks(effects.ProcessId, tid);
+            if (!current || !start)
                 continue;
-            if (!effects.SavedNice.count(tid) && effects.PriorityChanged) {
+            auto saved = effects.SavedNice.find(tid);
+            if (saved != effects.SavedNice.end() && saved->second.StartTime != *start) {
+                if (saved->second.StartTime == 0) {
+                    saved->second.StartTime = *start; // a journal that did not say: the thread of that number
+                } else {
+                    // A younger thread under the number of one that ended: a thread of its own.
+                    effects.SavedNice.erase(saved);
+                    saved = effects.SavedNice.end();
+                }
+            }
+            if (saved == effects.SavedNice.end() && effects.PriorityChanged) {
                 // Started since the process was lowered: it inherited the lowered value from the
                 // thread that made it, so it goes back to the process's own value.
-                effects.SavedNice[tid] = BaseNiceOf(effects);
+                saved = effects.SavedNice.emplace(tid, SavedThread{BaseNiceOf(effects), *start}).first;
                 recorded = true;
-            } else if (!effects.SavedNice.count(tid)) {
+            } else if (saved == effects.SavedNice.end()) {
                 if (!MayReturnToNice(*current)) {
                     // Lowering it now could not be undone: left alone, and said so.
                     ReportFailure(QStringLiteral("Did not lower process %1: its priority could not be raised back")
@@ -870,10 +891,10 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                     ok = false;
                     continue;
                 }
-                effects.SavedNice[tid] = *current;
+                saved = effects.SavedNice.emplace(tid, SavedThread{*current, *start}).first;
                 recorded = true;
             }
-            const int value = std::max(effects.SavedNice[tid], target); // never raised
+            const int value = std::max(saved->second.Nice, target); // never raised
             if (*current != value)
                 lower.emplace_back(tid, value);
         }
@@ -883,25 +904,32 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         if (recorded)
             WriteJournal();
         for (const auto& [tid, value] : lower)
-            if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
+            if (IsSameThread(effects.ProcessId, tid, effects.SavedNice.at(tid)) &&
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
                 ok = false;
     } else if (effects.PriorityChanged) {
         // Threads started while the process was lowered inherited the lowered value: they are
-        // put back to the process's own value with the others.
+        // put back to the process's own value with the others. A thread that ended is forgotten:
+        // its number may be another program's now, or a younger thread's of this one.
         const int base = BaseNiceOf(effects);
-        for (std::int32_t tid : ThreadsOf(effects.ProcessId))
-            if (!effects.SavedNice.count(tid))
-                if (const auto current = NiceOf(tid); current && *current > base)
-                    effects.SavedNice[tid] = base;
+        for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();)
+            it = IsSameThread(effects.ProcessId, it->first, it->second) ? std::next(it) : effects.SavedNice.erase(it);
+        for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
+            if (effects.SavedNice.count(tid))
+                continue;
+            const auto start = Veyra::Common::ReadThreadStartTicks(effects.ProcessId, tid);
+            if (const auto current = NiceOf(tid); start && current && *current > base)
+                effects.SavedNice[tid] = SavedThread{base, *start};
+        }
         for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();) {
             const auto current = NiceOf(it->first);
-            if (!current || *current == it->second ||
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(it->first), it->second) == 0) {
+            if (!current || *current == it->second.Nice || !IsSameThread(effects.ProcessId, it->first, it->second) ||
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(it->first), it->second.Nice) == 0) {
                 it = effects.SavedNice.erase(it);
             } else {
                 ReportFailure(QStringLiteral("Could not raise the priority of process %1 back to nice %2")
                                   .arg(effects.ProcessId)
-                                  .arg(it->second));
+                                  .arg(it->second.Nice));
                 ok = false;
                 ++it;
             }

@@ -39,8 +39,8 @@ ordered_json EncodeProcess(const ProcessRecord& p)
     j["start"] = p.StartTime;
     j["priorityChanged"] = p.PriorityChanged;
     ordered_json nice = ordered_json::array();
-    for (auto [tid, value] : p.SavedNice)
-        nice.push_back({tid, value});
+    for (const auto& [tid, saved] : p.SavedNice)
+        nice.push_back({tid, saved.Nice, saved.StartTime});
     j["nice"] = nice;
     ordered_json mute = ordered_json::array();
     for (const auto& [stream, muted] : p.MuteStates)
@@ -141,12 +141,20 @@ ProcessRecord DecodeProcess(const ordered_json& j)
     if (!nice.is_array() || nice.size() > kMaxEntries)
         throw std::invalid_argument("nice is not a list");
     for (const auto& entry : nice) {
-        if (!entry.is_array() || entry.size() != 2)
-            throw std::invalid_argument("a nice entry is not a pair");
-        const auto value = ToI32(entry[1], "nice");
-        if (value < -20 || value > 19)
+        // Thread, nice value and the thread's start time; journals written before the start time
+        // was recorded hold pairs.
+        if (!entry.is_array() || entry.size() < 2 || entry.size() > 3)
+            throw std::invalid_argument("a nice entry is not a thread with its value");
+        SavedThread saved;
+        saved.Nice = ToI32(entry[1], "nice");
+        if (saved.Nice < -20 || saved.Nice > 19)
             throw std::invalid_argument("nice is out of range");
-        p.SavedNice[ToI32(entry[0], "thread")] = value;
+        if (entry.size() == 3) {
+            if (!entry[2].is_number_unsigned())
+                throw std::invalid_argument("a thread's start is out of range");
+            saved.StartTime = entry[2].get<std::uint64_t>();
+        }
+        p.SavedNice[ToI32(entry[0], "thread")] = saved;
     }
     const auto& mute = j.at("mute");
     if (!mute.is_array() || mute.size() > kMaxEntries)

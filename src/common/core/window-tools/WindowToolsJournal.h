@@ -41,13 +41,22 @@ struct WindowRecord {
     bool Paused = false;
 };
 
+// A thread's nice value from before the first change, and when the thread started (the start
+// time in /proc/<pid>/task/<tid>/stat; 0 in journals that did not record it): a thread number
+// that the process's thread gave up may since belong to another program, or to a younger thread.
+struct SavedThread {
+    std::int32_t Nice = 0;
+    std::uint64_t StartTime = 0;
+    friend bool operator==(const SavedThread&, const SavedThread&) = default;
+};
+
 // One lowered or muted process. SavedNice holds each thread's nice value from before the first
 // change; MuteStates each stream's mute state from before the engine muted it.
 struct ProcessRecord {
     std::uint32_t ProcessId = 0;
     std::uint64_t StartTime = 0;
     bool PriorityChanged = false;
-    std::map<std::int32_t, std::int32_t> SavedNice;
+    std::map<std::int32_t, SavedThread> SavedNice;
     std::map<std::string, bool> MuteStates;
     // Written before the process is first muted: until its streams' states are recorded, a
     // recovery unmutes every stream of the process that it finds muted.

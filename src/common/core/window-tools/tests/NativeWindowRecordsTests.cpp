@@ -123,7 +123,7 @@ TEST(WindowToolsJournal, RoundTripKeepsEveryRestorePoint)
     process.ProcessId = 1234;
     process.StartTime = 5;
     process.PriorityChanged = true;
-    process.SavedNice = {{1234, 0}, {1240, -5}};
+    process.SavedNice = {{1234, {0, 880}}, {1240, {-5, 912}}};
     process.MuteStates = {{"17", false}, {"18", true}};
     journal.Processes.push_back(process);
 
@@ -144,6 +144,17 @@ TEST(WindowToolsJournal, RoundTripKeepsEveryRestorePoint)
     ASSERT_EQ(decoded.Value->Processes.size(), 1u);
     EXPECT_EQ(decoded.Value->Processes[0].SavedNice, process.SavedNice);
     EXPECT_EQ(decoded.Value->Processes[0].MuteStates, process.MuteStates);
+}
+
+// A journal written before the threads' start times were recorded still reads: its threads
+// carry no start time.
+TEST(WindowToolsJournal, ThreadsWithoutAStartTimeStillRead)
+{
+    const auto decoded = DecodeJournal("{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":9,\"start\":3,"
+                                       "\"priorityChanged\":true,\"nice\":[[9,0],[11,-2,450]],\"mute\":[]}]}");
+    ASSERT_TRUE(decoded.Value) << decoded.Error;
+    const std::map<std::int32_t, SavedThread> expected{{9, {0, 0}}, {11, {-2, 450}}};
+    EXPECT_EQ(decoded.Value->Processes.at(0).SavedNice, expected);
 }
 
 TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
@@ -167,6 +178,10 @@ TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
         }(),
         "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
         "\"nice\":[[1,40]],\"mute\":[]}]}",
+        "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
+        "\"nice\":[[1,0,-4]],\"mute\":[]}]}",
+        "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
+        "\"nice\":[[1,0,4,4]],\"mute\":[]}]}",
     };
     for (const auto& text : cases) {
         const auto decoded = DecodeJournal(text);

@@ -9,6 +9,7 @@
 
 #include "X11TestSuite.h"
 #include "common/base/system/File.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <gtest/gtest.h>
 
@@ -742,6 +743,47 @@ TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
     EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
     engine.ShutDown();
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
+}
+
+// A game that was lowered when the last session ended, one of whose recorded thread numbers now
+// belongs to another program (recorded with its start time, or in a journal that did not record
+// it): the next start puts back the game's threads and leaves the other program as it is.
+TEST_F(WindowToolsX11, RecoveryPutsBackOnlyThreadsThatAreStillTheGames)
+{
+    if (!WindowToolsController::CanRestoreLoweredPriority())
+        GTEST_SKIP() << "raising a priority back needs privilege here";
+    Game game = StartGame({{100, 100, 300, 200}});
+    ASSERT_TRUE(game.Process.Write("t"));
+    const auto started = game.Process.ReadLine();
+    ASSERT_TRUE(started && started->rfind("thread ", 0) == 0);
+    const pid_t thread = std::stoi(started->substr(7));
+    std::vector<Child> strangers(2);
+    for (auto& stranger : strangers)
+        ASSERT_TRUE(stranger.Start({"/bin/sleep", "600"}));
+    const pid_t pid = game.Process.Pid();
+    for (pid_t lowered : {pid, thread, strangers[0].Pid(), strangers[1].Pid()})
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(lowered), lowered == pid || lowered == thread ? 10 : 5),
+                  0);
+    const int before = 0;
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(pid);
+    record.StartTime = game.Model().Process->StartTime();
+    record.PriorityChanged = true;
+    record.SavedNice[pid] = {before, *Veyra::Common::ReadThreadStartTicks(pid, pid)};
+    record.SavedNice[thread] = {before, *Veyra::Common::ReadThreadStartTicks(pid, thread)};
+    record.SavedNice[strangers[0].Pid()] = {before, *Veyra::Common::ReadProcessStartTicks(strangers[0].Pid())};
+    record.SavedNice[strangers[1].Pid()] = {before, 0};
+    Journal journal;
+    journal.Processes.push_back(record);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(folder_ + "/journal.json", EncodeJournal(journal)));
+
+    WindowToolsController engine(Config());
+    EXPECT_TRUE(engine.RecoveryFailures().empty());
+    EXPECT_EQ(NiceOf(pid), before);
+    EXPECT_EQ(NiceOf(thread), before);
+    EXPECT_EQ(NiceOf(strangers[0].Pid()), 5) << "a program that got a number the game gave up";
+    EXPECT_EQ(NiceOf(strangers[1].Pid()), 5) << "the same, from a journal without start times";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")));
 }
 
 // Every Windows program under Wine runs from the same loader: the rule of one is not another's.

@@ -1,0 +1,91 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The game tools where processes bend, on a desktop with the stand-in game: putting a game's
+priority back, by the running program or after a kill by the next start, leaves alone the program
+that got one of its old thread numbers."""
+
+import os
+import select
+import signal
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import world
+from harness import STEP_TIMEOUT, wait_until
+from shell import started
+from test_game_sound import journal_of
+from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules
+from world._process import built
+
+
+def nice_of(pid):
+    """The nice value of a process's main thread."""
+    stat = Path(f"/proc/{pid}/stat").read_text()
+    return int(stat[stat.rindex(")") + 2:].split()[16])
+
+
+class Stranger:
+    """Another program, `nice -n <nice> sleep 600`, run as process `number` (a thread number the
+    game gave up); the journey is skipped where that number cannot be chosen."""
+
+    def __init__(self, number, nice):
+        self.process = subprocess.Popen(
+            [str(built(Path("tests") / "window_tool_test_app")), "as", str(number), "nice", "-n", str(nice), "sleep",
+             "600"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], STEP_TIMEOUT)
+        line = self.process.stdout.readline().decode().strip() if ready else ""
+        if line != f"started {number}":
+            self.close()
+            pytest.skip(f"process number {number} cannot be had here ({line!r})")
+        self.pid = number
+        # The program it runs is the one at that number once it has set its priority.
+        wait_until(lambda: Path(f"/proc/{number}/comm").read_text().strip() == "sleep", what="the other program")
+
+    def close(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait(timeout=STEP_TIMEOUT)
+        self.process.stdout.close()
+
+
+def test_putting_a_game_back_leaves_the_program_that_got_one_of_its_thread_numbers(session):
+    journal = journal_of(session)
+    session.tray()
+    save_rules(session, rule(GAME, BackgroundPriority="BelowNormal"))
+    desktop = session.desktop.environment()
+    strangers = []
+    try:
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)]) as game:
+            run = session.start(name="first")
+            started(run)
+            for attempt, ended_by in enumerate(("focus", "kill")):
+                # The game, in the foreground, starts a thread; another window takes the focus
+                # and the game goes down to nice 10, that thread with it.
+                session.desktop.activate(game.windows[0])
+                wait_until(lambda: _nice_values(game.pid) == {0}, what=f"the game at its own priority ({attempt})")
+                thread = int(game.ask("t").split()[1])
+                with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                    wait_until(lambda: _nice_values(game.pid) == {10} and journal.exists(),
+                               what=f"the game lowered in the background ({attempt})")
+                    # The thread ends, and another program gets its number.
+                    assert game.ask("e") == f"ended {thread}"
+                    strangers.append(Stranger(thread, 5))
+                    if ended_by == "kill":
+                        run.kill(group=True)
+                # The person clicks the game: its priority comes back, by the running program or,
+                # after a kill, by the next start (to the tray: its window takes no focus).
+                session.desktop.activate(game.windows[0])
+                if ended_by == "kill":
+                    run = session.start("-clt", "c", "-silence", name="again")
+                    started(run)
+                wait_until(lambda: _nice_values(game.pid) == {0} and not _journal_processes(journal),
+                           what=f"the game's priority back ({ended_by})")
+                assert nice_of(thread) == 5, f"{ended_by}: the other program at {thread} was changed"
+            assert run.terminate() == 0
+            assert [nice_of(s.pid) for s in strangers] == [5, 5]
+    finally:
+        for stranger in strangers:
+            stranger.close()
