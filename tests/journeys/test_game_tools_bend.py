@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game tools where processes bend, on a desktop with the stand-in game: putting a game's
 priority back, by the running program or after a kill by the next start, leaves alone the program
-that got one of its old thread numbers."""
+that got one of its old thread numbers; a game of thousands of threads lowered before a kill is put
+back at the next start."""
 
 import os
 import select
@@ -89,3 +90,29 @@ def test_putting_a_game_back_leaves_the_program_that_got_one_of_its_thread_numbe
     finally:
         for stranger in strangers:
             stranger.close()
+
+
+def test_a_game_of_4200_threads_lowered_before_a_kill_is_put_back_at_the_next_start(session):
+    journal = journal_of(session)
+    session.tray()
+    save_rules(session, rule(GAME, BackgroundPriority="BelowNormal"))
+    desktop = session.desktop.environment()
+    with world.Game(desktop, [("World Quest", 40, 40, 400, 300)]) as game:
+        for _ in range(42):
+            answer = game.ask("h")
+        assert answer == "threads 4200", answer
+        run = session.start(name="first")
+        started(run)
+        with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+            def lowered():
+                processes = _journal_processes(journal)
+                return _nice_values(game.pid) == {10} and processes and len(processes[0]["nice"]) >= 4201
+            wait_until(lowered, what="every thread of the game lowered in the background and journaled")
+            run.kill(group=True)
+        session.desktop.activate(game.windows[0])
+        again = session.start("-clt", "c", "-silence", name="again")
+        started(again)
+        wait_until(lambda: _nice_values(game.pid) == {0} and not _journal_processes(journal),
+                   what="every thread of the game back at its own priority")
+        assert not list(journal.parent.glob("WindowToolsJournal.json.unreadable*")), "the journal was kept as damaged"
+        assert again.terminate() == 0

@@ -1049,8 +1049,15 @@ void WindowToolsController::WriteJournal()
         ::unlink(config_.JournalPath.c_str());
         return;
     }
+    const std::string text = EncodeJournal(journal);
+    if (!WithinJournalBounds(journal, text.size())) {
+        // Never written where the next start would refuse it as damaged.
+        ReportFailure(QStringLiteral("Could not record the changed windows: the list would be larger than the "
+                                     "program reads back"));
+        return;
+    }
     QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
-    auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, EncodeJournal(journal));
+    auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, text);
     if (!written)
         ReportFailure(QStringLiteral("Could not record the changed windows: %1")
                           .arg(QString::fromStdString(written.Error().Message)));
@@ -1061,7 +1068,7 @@ void WindowToolsController::Recover()
     if (config_.JournalPath.empty())
         return;
     using Kind = RecoveryFailure::Kind;
-    auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, 4 * 1024 * 1024, nullptr});
+    auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, kJournalMaxBytes, nullptr});
     if (!text) {
         if (text.Error().Errno != ENOENT)
             recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(text.Error().Message), {}});

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Client::WindowTools {
 
 using nlohmann::ordered_json;
@@ -10,7 +12,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr int kJournalVersion = 1;
-constexpr std::size_t kMaxEntries = 4096;
 
 ordered_json EncodeWindow(const WindowRecord& w)
 {
@@ -138,7 +139,7 @@ ProcessRecord DecodeProcess(const ordered_json& j)
     p.StartTime = j.at("start").get<std::uint64_t>();
     p.PriorityChanged = Get<bool>(j, "priorityChanged");
     const auto& nice = j.at("nice");
-    if (!nice.is_array() || nice.size() > kMaxEntries)
+    if (!nice.is_array() || nice.size() > kJournalMaxEntries)
         throw std::invalid_argument("nice is not a list");
     for (const auto& entry : nice) {
         // Thread, nice value and the thread's start time; journals written before the start time
@@ -157,7 +158,7 @@ ProcessRecord DecodeProcess(const ordered_json& j)
         p.SavedNice[ToI32(entry[0], "thread")] = saved;
     }
     const auto& mute = j.at("mute");
-    if (!mute.is_array() || mute.size() > kMaxEntries)
+    if (!mute.is_array() || mute.size() > kJournalMaxEntries)
         throw std::invalid_argument("mute is not a list");
     for (const auto& entry : mute) {
         if (!entry.is_object() || !entry.at("stream").is_string())
@@ -182,7 +183,18 @@ std::string EncodeJournal(const Journal& journal)
     root["processes"] = ordered_json::array();
     for (const auto& p : journal.Processes)
         root["processes"].push_back(EncodeProcess(p));
-    return root.dump(2);
+    // Compact: a game of thousands of threads journals every one of them.
+    return root.dump();
+}
+
+bool WithinJournalBounds(const Journal& journal, std::size_t encodedSize)
+{
+    if (encodedSize > kJournalMaxBytes || journal.Windows.size() > kJournalMaxEntries ||
+        journal.Processes.size() > kJournalMaxEntries)
+        return false;
+    return std::none_of(journal.Processes.begin(), journal.Processes.end(), [](const ProcessRecord& p) {
+        return p.SavedNice.size() > kJournalMaxEntries || p.MuteStates.size() > kJournalMaxEntries;
+    });
 }
 
 JournalDecodeResult DecodeJournal(std::string_view text)
@@ -193,8 +205,8 @@ JournalDecodeResult DecodeJournal(std::string_view text)
             return {std::nullopt, "not a window tool journal of this version"};
         const auto& windows = root.at("windows");
         const auto& processes = root.at("processes");
-        if (!windows.is_array() || !processes.is_array() || windows.size() > kMaxEntries ||
-            processes.size() > kMaxEntries)
+        if (!windows.is_array() || !processes.is_array() || windows.size() > kJournalMaxEntries ||
+            processes.size() > kJournalMaxEntries)
             return {std::nullopt, "the journal's lists are missing or too long"};
         Journal journal;
         for (const auto& w : windows)

@@ -68,7 +68,16 @@ struct Journal {
     std::vector<ProcessRecord> Processes;
 };
 
+// The bounds of a journal, the same for what is written and what is read back: no list is
+// longer than kJournalMaxEntries, above what a system can have (a process has no more threads
+// than the kernel has task ids, PID_MAX_LIMIT on 64-bit systems: 4,194,304), and no journal is
+// larger than kJournalMaxBytes, what such lists take.
+inline constexpr std::size_t kJournalMaxEntries = 4'194'304;
+inline constexpr std::size_t kJournalMaxBytes = 256u * 1024 * 1024;
+
 std::string EncodeJournal(const Journal& journal);
+// Whether a journal and its text are within the bounds that DecodeJournal reads back.
+bool WithinJournalBounds(const Journal& journal, std::size_t encodedSize);
 // Refuses anything that is not a journal this program wrote (wrong shape, out-of-range values)
 // with a message; never throws.
 struct JournalDecodeResult {

@@ -146,6 +146,24 @@ TEST(WindowToolsJournal, RoundTripKeepsEveryRestorePoint)
     EXPECT_EQ(decoded.Value->Processes[0].MuteStates, process.MuteStates);
 }
 
+// What the program writes it reads back, however many threads a game has: one bound for both.
+TEST(WindowToolsJournal, AGameOfThousandsOfThreadsReadsBack)
+{
+    ProcessRecord process;
+    process.ProcessId = 4000;
+    process.StartTime = 12;
+    process.PriorityChanged = true;
+    for (std::int32_t tid = 4000; tid < 4000 + 6000; ++tid)
+        process.SavedNice[tid] = {0, 100000u + static_cast<std::uint32_t>(tid)};
+    const Journal journal{{}, {process}};
+    const std::string text = EncodeJournal(journal);
+    EXPECT_TRUE(WithinJournalBounds(journal, text.size()));
+    const auto decoded = DecodeJournal(text);
+    ASSERT_TRUE(decoded.Value) << decoded.Error;
+    EXPECT_EQ(decoded.Value->Processes.at(0).SavedNice, process.SavedNice);
+    EXPECT_FALSE(WithinJournalBounds(journal, kJournalMaxBytes + 1));
+}
+
 // A journal written before the threads' start times were recorded still reads: its threads
 // carry no start time.
 TEST(WindowToolsJournal, ThreadsWithoutAStartTimeStillRead)
@@ -168,12 +186,12 @@ TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
         valid.substr(0, valid.size() / 2),
         [&] {
             std::string s = valid;
-            s.replace(s.find("\"handle\": 4194305"), 17, "\"handle\": -1");
+            s.replace(s.find("\"handle\":4194305"), 16, "\"handle\":-1");
             return s;
         }(),
         [&] {
             std::string s = valid;
-            s.replace(s.find("\"above\": true"), 13, "\"above\": 1");
+            s.replace(s.find("\"above\":true"), 12, "\"above\":1");
             return s;
         }(),
         "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
