@@ -1,21 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The game tools where processes bend, on a desktop with the stand-in game: putting a game's
-priority back, by the running program or after a kill by the next start, leaves alone the program
-that got one of its old thread numbers; a game of thousands of threads lowered before a kill is put
-back at the next start."""
+"""The game tools where processes and the sound server bend, on a desktop with the stand-in game
+and a private sound server: putting a game's priority back, by the running program or after a kill
+by the next start, leaves alone the program that got one of its old thread numbers; a game of
+thousands of threads lowered before a kill is put back at the next start; a sound server that
+hangs holds up neither the window nor the end, and what it did not put back the next start does."""
 
 import os
 import select
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
 
 import world
-from harness import STEP_TIMEOUT, wait_until
+from harness import SCALE, STEP_TIMEOUT, wait_until
 from shell import started
 from test_game_sound import journal_of
+from test_game_tools import open_tool
 from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules
 from world._process import built
 
@@ -116,3 +119,70 @@ def test_a_game_of_4200_threads_lowered_before_a_kill_is_put_back_at_the_next_st
                    what="every thread of the game back at its own priority")
         assert not list(journal.parent.glob("WindowToolsJournal.json.unreadable*")), "the journal was kept as damaged"
         assert again.terminate() == 0
+
+
+class Answers:
+    """Times every answer of the program's automation channel while it is in use: the longest
+    wait for one, which is how long the window did not answer."""
+
+    def __init__(self, run):
+        self.run = run
+        self.slowest = 0.0
+
+    def __enter__(self):
+        self.channel = self.run.connect()
+        ask = self.channel.request
+
+        def timed(command, **arguments):
+            begun = time.monotonic()
+            try:
+                return ask(command, **arguments)
+            finally:
+                self.slowest = max(self.slowest, time.monotonic() - begun)
+        self.channel.request = timed
+        return self
+
+    def __exit__(self, *_):
+        del self.channel.request
+
+
+def test_a_hung_sound_server_holds_up_neither_the_window_nor_the_end(session):
+    journal = journal_of(session)
+    session.tray()
+    with world.SoundServer(session.sockets / "sound") as sound:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        run = session.start(env={"PULSE_SERVER": sound.server})
+        window = started(run)
+        desktop = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False, what="the game's sound")
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]) as notes:
+                wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is True,
+                           what="the game muted in the background")
+                # The sound server hangs: it takes connections and answers nothing.
+                sound.pause()
+                try:
+                    # At every focus change the window answers at once: its window page opens.
+                    for step, target in enumerate((game, notes, game)):
+                        session.desktop.activate(target.windows[0])
+                        with Answers(run) as answers:
+                            for _ in range(2):
+                                open_tool(run, window, "toolEntry0", "BorderlessGamePage")
+                        assert answers.slowest < 1.0 * SCALE, f"step {step}: no answer for {answers.slowest:.1f} s"
+                    run.picture(window, "sound-server-hung")
+                    # The program ends in order, and soon, giving up on the sound server.
+                    begun = time.monotonic()
+                    code = run.terminate()
+                    took = time.monotonic() - begun
+                    assert code == 0
+                    assert took < 5.0 * SCALE, f"SIGTERM took {took:.1f} s"
+                finally:
+                    sound.resume()
+            # What could not be put back is kept for the next start, which puts it back.
+            assert _journal_processes(journal), "the game's mute was not kept"
+            session.desktop.activate(game.windows[0])
+            again = session.start("-clt", "c", "-silence", env={"PULSE_SERVER": sound.server}, name="again")
+            started(again)
+            wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False
+                       and not _journal_processes(journal), what="the game's sound back at the next start")
+            assert again.terminate() == 0

@@ -39,6 +39,9 @@ namespace {
 constexpr std::uint32_t kMotifFlagDecorations = 2;
 constexpr int kBelowNormalNice = 10;
 constexpr int kIdleNice = 19;
+// How long the start and the end wait for the sound server in all: what it has not done by then
+// stays in the journal, for the end or the next start.
+constexpr std::chrono::milliseconds kSoundPatience{1500};
 
 std::int32_t OpacityFromProperty(std::optional<std::uint32_t> value)
 {
@@ -142,11 +145,8 @@ WindowToolsController::WindowToolsController(Config config) : config_(std::move(
     watcherStopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (config_.Audio) {
         soundFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (soundFd_ >= 0)
-            soundWatch_ = config_.Audio->WatchNewStreams([fd = soundFd_] {
-                const std::uint64_t one = 1;
-                [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
-            });
+        soundBusy_ = true; // until the stream watch is made
+        sound_ = std::thread([this] { SoundLoop(); });
     }
     watcher_ = std::thread([this] { WatcherLoop(); });
 }
@@ -154,7 +154,6 @@ WindowToolsController::WindowToolsController(Config config) : config_(std::move(
 WindowToolsController::~WindowToolsController()
 {
     ShutDown();
-    soundWatch_.reset(); // before the descriptor it writes to is closed
     if (watcherStopFd_ >= 0)
         ::close(watcherStopFd_);
     if (soundFd_ >= 0)
@@ -654,17 +653,30 @@ void WindowToolsController::ShutDown()
         [[maybe_unused]] auto ignored = ::write(watcherStopFd_, &one, sizeof one);
         watcher_.join();
     }
-    soundWatch_.reset();
     CancelPick();
-    std::lock_guard lock(lock_);
-    ReleaseCursor();
-    RestoreProcessEffects();
-    std::vector<WindowId> windows;
-    for (const auto& [handle, state] : tracked_)
-        windows.push_back(handle);
-    for (WindowId handle : windows)
-        RestoreState(handle);
-    WriteJournal();
+    {
+        std::lock_guard lock(lock_);
+        ReleaseCursor();
+        RestoreProcessEffects();
+        std::vector<WindowId> windows;
+        for (const auto& [handle, state] : tracked_)
+            windows.push_back(handle);
+        for (WindowId handle : windows)
+            RestoreState(handle);
+        WriteJournal();
+    }
+    if (sound_.joinable()) {
+        // The sound thread puts back what it can within the end's patience; what the server has
+        // not done by then stays in the journal for the next start.
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::now() + kSoundPatience);
+        {
+            std::lock_guard lock(soundMutex_);
+            soundStop_ = true;
+        }
+        soundWake_.notify_all();
+        sound_.join();
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::time_point::max());
+    }
 }
 
 // --- pick ---
@@ -855,7 +867,7 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
     if (!process.BelongsToCurrentUser()) {
         // Gone: its streams ended with it, but the sound server still remembers them muted.
         if (!mute && !effects.MuteStates.empty() && config_.Audio && process.HasExited())
-            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
+            AskSound(effects, false);
         return false;
     }
     bool ok = true;
@@ -936,35 +948,138 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
     }
-    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending)) {
-        bool done = true;
-        if (mute) {
-            // Journaled before the first mute, as the priority is: the streams' own states are
-            // known only once they are muted.
-            if (effects.MuteStates.empty() && !effects.MutePending) {
-                effects.MutePending = true;
-                WriteJournal();
-            }
-            done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
-            // Still pending while no stream was there to record (nothing to journal again).
-            if (done)
-                effects.MutePending = effects.MuteStates.empty();
-        } else {
-            if (effects.MutePending) {
-                // The last run was ended between its note and the mute's record.
-                done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
-                if (done)
-                    effects.MutePending = false;
-            }
-            done = config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
-        }
-        if (!done) {
-            ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
-                               : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
-            ok = false;
-        }
-    }
+    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending))
+        ok = AskSound(effects, mute) && ok;
     return ok;
+}
+
+// --- sound ---
+
+bool WindowToolsController::AskSound(ProcessRecord& effects, bool mute)
+{
+    if (recovering_) {
+        // Before the engine's threads run: asked now, within the start's patience.
+        const bool done = SoundNow(effects, mute);
+        if (!done)
+            ReportSoundFailure(effects.ProcessId, mute);
+        return done;
+    }
+    effects.SoundWanted = mute;
+    {
+        std::lock_guard lock(soundMutex_);
+        soundQueue_.insert({effects.ProcessId, effects.StartTime});
+    }
+    soundWake_.notify_all();
+    return true;
+}
+
+bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute)
+{
+    const Models::NativeWindowProcess process(effects.ProcessId, effects.StartTime);
+    if (!process.BelongsToCurrentUser()) {
+        // Gone: the sound server still remembers its streams muted.
+        if (!mute && !effects.MuteStates.empty() && process.HasExited())
+            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
+        return true;
+    }
+    if (mute) {
+        const bool done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
+        // Still pending while no stream was there to record (nothing to journal again).
+        if (done)
+            effects.MutePending = effects.MuteStates.empty();
+        return done;
+    }
+    bool done = true;
+    if (effects.MutePending) {
+        // The last run was ended between its note and the mute's record.
+        done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
+        if (done)
+            effects.MutePending = false;
+    }
+    return config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
+}
+
+void WindowToolsController::ReportSoundFailure(std::uint32_t processId, bool mute)
+{
+    ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(processId)
+                       : QStringLiteral("Could not unmute process %1").arg(processId));
+}
+
+ProcessRecord* WindowToolsController::FindEffects(std::uint32_t processId, std::uint64_t startTime)
+{
+    for (auto* table : {&effects_, &unrestored_})
+        if (auto found = table->find(processId); found != table->end() && found->second.StartTime == startTime)
+            return &found->second;
+    return nullptr;
+}
+
+void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t startTime)
+{
+    ProcessRecord asked;
+    bool mute = false;
+    {
+        std::lock_guard lock(lock_);
+        ProcessRecord* effects = FindEffects(processId, startTime);
+        if (!effects || !effects->SoundWanted)
+            return;
+        mute = *effects->SoundWanted;
+        effects->SoundWanted.reset();
+        if (!mute && effects->MuteStates.empty() && !effects->MutePending)
+            return; // nothing of ours left to put back
+        // Journaled before the first mute, as the priority is: the streams' own states are
+        // known only once they are muted.
+        if (mute && effects->MuteStates.empty() && !effects->MutePending) {
+            effects->MutePending = true;
+            WriteJournal();
+        }
+        asked.ProcessId = processId;
+        asked.StartTime = startTime;
+        asked.MuteStates = effects->MuteStates;
+        asked.MutePending = effects->MutePending;
+    }
+    // Outside the lock: a sound server that does not answer holds up nothing but this thread.
+    const bool done = SoundNow(asked, mute);
+    std::lock_guard lock(lock_);
+    if (ProcessRecord* effects = FindEffects(processId, startTime)) {
+        effects->MuteStates = std::move(asked.MuteStates);
+        effects->MutePending = asked.MutePending;
+        // A process that was put back and has nothing of ours left leaves the list.
+        if (auto kept = unrestored_.find(processId);
+            kept != unrestored_.end() && &kept->second == effects && !effects->SoundWanted && IsPutBack(*effects))
+            unrestored_.erase(kept);
+    }
+    WriteJournal();
+    // At the end the journal keeps what the server did not do; the next start says so.
+    if (!done && !shutDown_)
+        ReportSoundFailure(processId, mute);
+}
+
+void WindowToolsController::SoundLoop()
+{
+    // New streams wake the watcher thread, which mutes them when their program is muted in the
+    // background. Watched from here, so that a server that does not answer holds up no start.
+    std::unique_ptr<WindowToolsAudio::StreamWatch> watch;
+    if (soundFd_ >= 0)
+        watch = config_.Audio->WatchNewStreams([fd = soundFd_] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
+        });
+    for (;;) {
+        std::pair<std::uint32_t, std::uint64_t> next;
+        {
+            std::unique_lock lock(soundMutex_);
+            soundBusy_ = false;
+            soundIdle_.notify_all();
+            soundWake_.wait(lock, [this] { return soundStop_ || !soundQueue_.empty(); });
+            // What is asked before the end is still done (within the end's patience).
+            if (soundQueue_.empty())
+                break;
+            next = *soundQueue_.begin();
+            soundQueue_.erase(soundQueue_.begin());
+            soundBusy_ = true;
+        }
+        SoundTurn(next.first, next.second);
+    }
 }
 
 void WindowToolsController::UpdateCursor(std::optional<WindowId> active)
@@ -1001,16 +1116,21 @@ void WindowToolsController::ReleaseCursor()
     clipWindow_.reset();
 }
 
+bool WindowToolsController::IsPutBack(const ProcessRecord& effects)
+{
+    if (!effects.PriorityChanged && effects.MuteStates.empty() && !effects.MutePending)
+        return true;
+    // A process that has ended took its threads' priorities with it; only the sound server's
+    // memory of its mute can be left (putting the sound back does that, and empties the states).
+    return Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty();
+}
+
 bool WindowToolsController::PutBackOrKeep(ProcessRecord effects)
 {
-    if (ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged) && !effects.PriorityChanged &&
-        effects.MuteStates.empty() && !effects.MutePending) {
-        unrestored_.erase(effects.ProcessId);
-        return true;
-    }
-    // A process that has ended took its threads' priorities with it; only the sound server's
-    // memory of its mute can be left (ApplyProcessEffects puts that back, and empties the states).
-    if (Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty()) {
+    // The sound is put back on the sound thread (at once while recovering): until then the
+    // process stays on the list, and the journal, of what is to be put back.
+    ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+    if (!effects.SoundWanted && IsPutBack(effects)) {
         unrestored_.erase(effects.ProcessId);
         return true;
     }
@@ -1090,6 +1210,9 @@ void WindowToolsController::Recover()
     }
     std::lock_guard lock(lock_);
     recovering_ = true;
+    // The start waits for the sound server only so long in all.
+    if (config_.Audio)
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::now() + kSoundPatience);
     for (auto& process : decoded.Value->Processes) {
         recoveryDetails_.clear();
         const std::uint32_t pid = process.ProcessId;
@@ -1115,6 +1238,8 @@ void WindowToolsController::Recover()
     }
     recovering_ = false;
     recoveryDetails_.clear();
+    if (config_.Audio)
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::time_point::max());
     for (const auto& window : decoded.Value->Windows) {
         if (!RestoreNative(window)) {
             recoveryFailures_.push_back({Kind::WindowNotPutBack, native_->Title(window.Handle), {}});
@@ -1239,8 +1364,15 @@ void WindowToolsController::WatcherLoop()
 
 bool WindowToolsController::WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(focusMutex_);
-    return focusChanged_.wait_for(lock, timeout, [&] { return lastFocusHandled_ == active; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    {
+        std::unique_lock lock(focusMutex_);
+        if (!focusChanged_.wait_until(lock, deadline, [&] { return lastFocusHandled_ == active; }))
+            return false;
+    }
+    // And what it asked of the sound server is done.
+    std::unique_lock lock(soundMutex_);
+    return soundIdle_.wait_until(lock, deadline, [this] { return soundQueue_.empty() && !soundBusy_; });
 }
 
 } // namespace Veyra::Zentrix::Client::WindowTools

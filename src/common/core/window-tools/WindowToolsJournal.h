@@ -61,6 +61,10 @@ struct ProcessRecord {
     // Written before the process is first muted: until its streams' states are recorded, a
     // recovery unmutes every stream of the process that it finds muted.
     bool MutePending = false;
+
+    // Not journaled: what the sound server is to be asked next (mute, or put back) while the
+    // question waits for the sound thread.
+    std::optional<bool> SoundWanted;
 };
 
 struct Journal {

@@ -646,6 +646,31 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
     }
 }
 
+// A sound server that takes connections and answers nothing (a hung one): a call gives up with a
+// failure, within its own time limit or when its caller gives up, and no stream watch is made.
+TEST_F(WindowToolsX11, ASoundServerThatAnswersNothingIsGivenUpOn)
+{
+    const std::string path = folder_ + "/hung-sound-server";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0); // never accepted: the connections wait in its queue
+
+    WindowToolsAudio quick("unix:" + path, 200ms);
+    std::map<std::string, bool> states;
+    EXPECT_FALSE(quick.SetProcessMute(static_cast<std::uint32_t>(::getpid()), true, states));
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(quick.WatchNewStreams([] {}), nullptr);
+
+    WindowToolsAudio patient("unix:" + path, std::chrono::hours(1));
+    patient.GiveUpAt(std::chrono::steady_clock::now() + 200ms);
+    EXPECT_FALSE(patient.PutBackRemembered({{"7 sink-input-by-application-name:window-tool-test", false}}));
+    ::close(listener);
+}
+
 // Each damaged journal is kept under a name of its own: the first copy may still name the windows
 // and values of an earlier session, so a second damaged journal never replaces it.
 TEST_F(WindowToolsX11, EachUnreadableJournalIsKeptAsideAndReported)
