@@ -3,8 +3,10 @@
 and a private sound server: putting a game's priority back, by the running program or after a kill
 by the next start, leaves alone the program that got one of its old thread numbers; a game of
 thousands of threads lowered before a kill is put back at the next start; a sound server that
-hangs holds up neither the window nor the end, and what it did not put back the next start does."""
+hangs holds up neither the window nor the end, and what it did not put back the next start does;
+twenty thousand CPU rules open at once."""
 
+import json
 import os
 import select
 import signal
@@ -18,7 +20,7 @@ import world
 from harness import SCALE, STEP_TIMEOUT, wait_until
 from shell import started
 from test_game_sound import journal_of
-from test_game_tools import open_tool
+from test_game_tools import open_tool, rules_file
 from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules
 from world._process import built
 
@@ -186,3 +188,40 @@ def test_a_hung_sound_server_holds_up_neither_the_window_nor_the_end(session):
             wait_until(lambda: (sound.stream_of(game.pid) or {}).get("muted") is False
                        and not _journal_processes(journal), what="the game's sound back at the next start")
             assert again.terminate() == 0
+
+
+def cpu_rules(count):
+    """`count` CPU rules of about 185 bytes each, as the rules file holds them."""
+    return {"Disabled": False, "Rules": [
+        {"ExeName": f"game{n:05d}", "ImagePath": f"/home/ada/.local/share/Steam/steamapps/common/Game {n:05d}/"
+                                                 f"game{n:05d}",
+         "Priority": "High", "AffinityMask": None, "EcoMode": None, "Enabled": n % 7 != 0} for n in range(count)]}
+
+
+def rule_names(run, window):
+    """The programs of the rule rows in sight, by their paths' last parts."""
+    return [run.property(link, "path").rsplit("/", 1)[-1] for link in run.find(window, objectName="rulePath")
+            if "shown" not in link]
+
+
+def test_twenty_thousand_cpu_rules_open_at_once(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    rules.write_text(json.dumps(cpu_rules(20000)))
+    assert 3_000_000 < rules.stat().st_size < 4 * 1024 * 1024
+    run = session.start()
+    window = started(run)
+    with Answers(run) as answers:
+        open_tool(run, window, "toolEntry2", "CpuSchedulingPage")
+        run.click(run.item(window, objectName="rulesTab", what="the Rules tab"))
+        wait_until(lambda: "game00000" in rule_names(run, window), what="the first rule")
+    assert answers.slowest < 2.0 * SCALE, f"the window did not answer for {answers.slowest:.1f} s"
+    # Rows are made as they come into view: the wheel brings later ones.
+    first = rule_names(run, window)
+    run.wheel(run.item(window, objectName="ruleList", what="the rule list"), 3)
+    later = wait_until(lambda: rule_names(run, window) if rule_names(run, window) != first else None,
+                       what="later rules in sight")
+    assert min(later) > min(first), (first, later)
+    assert len(run.find(window, objectName="ruleRow", hidden=True)) < 500, "every row was made at once"
+    run.picture(window, "twenty-thousand-rules")
+    assert run.terminate() == 0
