@@ -4,11 +4,13 @@ and a private sound server: putting a game's priority back, by the running progr
 by the next start, leaves alone the program that got one of its old thread numbers; a game of
 thousands of threads lowered before a kill is put back at the next start; a sound server that
 hangs holds up neither the window nor the end, and what it did not put back the next start does;
-twenty thousand CPU rules open at once."""
+twenty thousand CPU rules open at once; and the window and CPU rules still reach a game whose
+program file was replaced while it runs."""
 
 import json
 import os
 import select
+import shutil
 import signal
 import subprocess
 import time
@@ -21,7 +23,7 @@ from harness import SCALE, STEP_TIMEOUT, wait_until
 from shell import started
 from test_game_sound import journal_of
 from test_game_tools import open_tool, rules_file
-from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules
+from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules, window_property
 from world._process import built
 
 
@@ -224,4 +226,52 @@ def test_twenty_thousand_cpu_rules_open_at_once(session):
     assert min(later) > min(first), (first, later)
     assert len(run.find(window, objectName="ruleRow", hidden=True)) < 500, "every row was made at once"
     run.picture(window, "twenty-thousand-rules")
+    assert run.terminate() == 0
+
+
+class ReplacedGame(world.Game):
+    """The stand-in game run from a copy named `name` in `folder`, whose program file is replaced
+    by a new copy as it starts (a package upgrade while it runs)."""
+
+    def __init__(self, env, windows, folder, name):
+        copy = Path(folder) / name
+        shutil.copy2(built(Path("tests") / "window_tool_test_app"), copy)
+        arguments = ["replaced"]
+        for title, x, y, width, height in windows:
+            arguments += ["window", title, str(x), str(y), str(width), str(height)]
+        self.process = subprocess.Popen([str(copy), *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, env={**os.environ, **env}, start_new_session=True)
+        self.pid = self.process.pid
+        line = self._line()
+        if not line.startswith("ready "):
+            self.close()
+            raise RuntimeError(f"the game said {line!r}")
+        self.windows = [int(w) for w in line.split()[1:]]
+
+
+def test_rules_reach_a_game_whose_program_file_was_replaced_while_it_runs(session):
+    save_rules(session, rule("minigame", Opacity=50))
+    rules = rules_file(session)
+    rules.write_text(json.dumps({"Disabled": False, "Rules": [
+        {"ExeName": "minigame", "ImagePath": None, "Priority": "BelowNormal", "AffinityMask": None, "EcoMode": None,
+         "Enabled": True}]}))
+    run = session.start()
+    window = started(run)
+    # The CPU rule became active during the start-up. The watcher tells a process started after
+    # that from one started before it to the second (the kernel keeps the boot time in seconds):
+    # the game starts a second later.
+    ready = time.monotonic()
+    wait_until(lambda: time.monotonic() > ready + 1.0, what="a second past the start-up")
+    folder = session.root / "games"
+    folder.mkdir()
+    with ReplacedGame(session.desktop.environment(), [("Mini Game", 40, 40, 400, 300)], folder, "minigame") as game:
+        assert os.readlink(f"/proc/{game.pid}/exe") == f"{folder / 'minigame'} (deleted)"
+
+        def opacity():
+            value = window_property(session, game.windows[0], "_NET_WM_WINDOW_OPACITY")
+            return int(value.split("=")[1]) / 0xFFFFFFFF if "=" in value else None
+        wait_until(lambda: 0.45 < (opacity() or 0) < 0.55, what="the window rule (half opaque)")
+        # The CPU rule applies to a start after it became active, at the watcher's next look.
+        wait_until(lambda: _nice_values(game.pid) == {10}, what="the CPU rule (below normal)")
+        run.picture(window, "replaced-program-file")
     assert run.terminate() == 0

@@ -83,6 +83,26 @@ TEST(ProcessStat, AThreadsStartIsReadUnderItsOwnProcessOnly)
     EXPECT_FALSE(Veyra::Common::ReadThreadStartTicks(::getpid(), tid).has_value()) << "ended";
 }
 
+// A program file replaced while it runs still names the program: only the kernel's mark goes.
+TEST(ProcessStat, TheDeletedMarkOfAReplacedProgramFileIsDropped)
+{
+    const struct {
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"/opt/game/minigame (deleted)", "/opt/game/minigame"},
+        {"/opt/game/minigame", "/opt/game/minigame"},
+        {"/opt/my (deleted) game/minigame", "/opt/my (deleted) game/minigame"},
+        {" (deleted)", " (deleted)"}, // nothing but the mark: no path to give
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Veyra::Common::WithoutDeletedMark(c.link), c.path) << c.link;
+    const auto own = Veyra::Common::ReadProcessExecutable(::getpid());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->front(), '/');
+    EXPECT_FALSE(Veyra::Common::ReadProcessExecutable(0).has_value());
+}
+
 // Under taskset (or a container's CPU set) a pool is sized for the processors given, not for the
 // machine's.
 TEST(ProcessStat, UsableProcessorsFollowTheAffinityMask)

@@ -811,6 +811,31 @@ TEST_F(WindowToolsX11, RecoveryPutsBackOnlyThreadsThatAreStillTheGames)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")));
 }
 
+// A package upgrade replaces the game's program file while it runs: its rule still reaches it.
+TEST_F(WindowToolsX11, ARuleReachesAGameWhoseProgramFileWasReplaced)
+{
+    const std::string copy = folder_ + "/minigame";
+    ASSERT_EQ(Testing::RunToEnd({"/bin/cp", Testing::TestBinaryFolder() + "/window_tool_test_app", copy}), 0);
+    Game game;
+    ASSERT_TRUE(game.Process.Start({copy, "replaced", "window", "Mini game", "100", "100", "300", "200"},
+                                   {{"DISPLAY", display_->Name()}}));
+    const auto ready = game.Process.ReadLine();
+    ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << (ready ? *ready : "no answer");
+    game.Windows.push_back(static_cast<std::uint32_t>(std::stoul(ready->substr(6))));
+    ASSERT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(game.Process.Pid())).symLinkTarget(),
+              QString::fromStdString(copy + " (deleted)"));
+    WindowToolsController engine(Config());
+    engine.SetRules({{QStringLiteral("minigame"), true, true, false, 100, std::nullopt, false,
+                      NativeWindowBackgroundPriority::Unchanged}});
+    engine.WatchRules();
+    NativeWindowModel window;
+    window.Handle = game.Windows[0];
+    window.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(game.Process.Pid()));
+    const auto info = engine.GetInfo(window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->Borderless) << "the rule of minigame";
+}
+
 // Every Windows program under Wine runs from the same loader: the rule of one is not another's.
 TEST_F(WindowToolsX11, TwoWineProgramsKeepTheirOwnRules)
 {
