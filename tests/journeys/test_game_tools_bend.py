@@ -4,8 +4,8 @@ and a private sound server: putting a game's priority back, by the running progr
 by the next start, leaves alone the program that got one of its old thread numbers; a game of
 thousands of threads lowered before a kill is put back at the next start; a sound server that
 hangs holds up neither the window nor the end, and what it did not put back the next start does;
-twenty thousand CPU rules open at once; and the window and CPU rules still reach a game whose
-program file was replaced while it runs."""
+twenty thousand CPU rules open at once; the window and CPU rules still reach a game whose
+program file was replaced while it runs; and a full disk is said once."""
 
 import json
 import os
@@ -275,3 +275,44 @@ def test_rules_reach_a_game_whose_program_file_was_replaced_while_it_runs(sessio
         wait_until(lambda: _nice_values(game.pid) == {10}, what="the CPU rule (below normal)")
         run.picture(window, "replaced-program-file")
     assert run.terminate() == 0
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a full disk of its own is a tmpfs, which only root mounts")
+def test_a_full_disk_is_said_once(session):
+    folder = session.profile.app_data / "Plugins" / "GameTools"
+    folder.mkdir(parents=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(folder)], check=True, timeout=30)
+    try:
+        save_rules(session, rule(GAME, BackgroundPriority="BelowNormal"))
+        # The rest of the disk taken, to the last block.
+        with open(folder / "filler", "wb", buffering=0) as filler:
+            try:
+                while True:
+                    filler.write(b"\0" * 4096)
+            except OSError:
+                pass
+        run = session.start()
+        window = started(run)
+        said = set()
+
+        def looking(condition):
+            """The condition, noting every word of the journal's failure shown meanwhile."""
+            def look():
+                said.update(t["text"] for t in run.find(window, objectName="snackbarMessage")
+                            if "Could not record the changed windows" in t.get("text", ""))
+                return condition()
+            return look
+        desktop = session.desktop.environment()
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)]) as game:
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(looking(lambda: _nice_values(game.pid) == {10} and said),
+                           what="the game lowered in the background, and the full disk said")
+                run.picture(window, "full-disk-said")
+            session.desktop.activate(game.windows[0])
+            wait_until(looking(lambda: _nice_values(game.pid) == {0}), what="the game back in the foreground")
+            # Every word shown meanwhile is still standing (a word stands for seconds).
+            looking(lambda: True)()
+        assert len(said) == 1, sorted(said)
+        assert run.terminate() == 0
+    finally:
+        subprocess.run(["umount", "-l", str(folder)], timeout=30)

@@ -1166,21 +1166,25 @@ void WindowToolsController::WriteJournal()
         if (!effects_.count(pid))
             journal.Processes.push_back(effects);
     if (journal.Windows.empty() && journal.Processes.empty()) {
-        ::unlink(config_.JournalPath.c_str());
+        if (::unlink(config_.JournalPath.c_str()) == 0 || errno == ENOENT)
+            journalFailureSaid_ = false;
         return;
     }
     const std::string text = EncodeJournal(journal);
+    std::string failure;
     if (!WithinJournalBounds(journal, text.size())) {
         // Never written where the next start would refuse it as damaged.
-        ReportFailure(QStringLiteral("Could not record the changed windows: the list would be larger than the "
-                                     "program reads back"));
-        return;
+        failure = "the list would be larger than the program reads back";
+    } else {
+        QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
+        auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, text);
+        if (!written)
+            failure = written.Error().Message;
     }
-    QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
-    auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, text);
-    if (!written)
-        ReportFailure(QStringLiteral("Could not record the changed windows: %1")
-                          .arg(QString::fromStdString(written.Error().Message)));
+    // Said once until the journal can be written again (on a full disk every change fails alike).
+    if (!failure.empty() && !journalFailureSaid_)
+        ReportFailure(QStringLiteral("Could not record the changed windows: %1").arg(QString::fromStdString(failure)));
+    journalFailureSaid_ = !failure.empty();
 }
 
 void WindowToolsController::Recover()

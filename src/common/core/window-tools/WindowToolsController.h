@@ -166,6 +166,8 @@ private:
     std::map<std::uint32_t, ProcessRecord> effects_;
     // Processes whose sound or priority could not be put back: kept in the journal until they are.
     std::map<std::uint32_t, ProcessRecord> unrestored_;
+    // A journal that could not be written is said once, until it can be written again.
+    bool journalFailureSaid_ = false;
     // While the journal is recovered, failures go to recoveryDetails_ rather than to OnFailure.
     bool recovering_ = false;
     std::vector<QString> recoveryDetails_;

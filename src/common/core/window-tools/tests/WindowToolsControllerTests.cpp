@@ -646,6 +646,41 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
     }
 }
 
+// A journal that cannot be written (a full disk, a folder that is a file) is said once, however
+// many changes follow, and said again once it failed after being written.
+TEST_F(WindowToolsX11, AJournalThatCannotBeWrittenIsSaidOnceUntilItCanBe)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::string blocker = folder_ + "/blocked";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    auto config = Config();
+    config.JournalPath = blocker + "/journal.json";
+    WindowToolsController engine(config);
+    const auto said = [&] {
+        return std::count_if(failures_.begin(), failures_.end(), [](const QString& text) {
+            return text.startsWith(u"Could not record the changed windows");
+        });
+    };
+    NativeWindowToolOptions options;
+    options.Opacity = 60;
+    ASSERT_TRUE(engine.Borderless(game.Model()));
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    ASSERT_TRUE(engine.Restore(game.Model()));
+    ASSERT_TRUE(engine.Borderless(game.Model()));
+    EXPECT_EQ(said(), 1) << "said once for every change";
+
+    // Written again (the folder is there now), then refused once more: said again.
+    ASSERT_EQ(::unlink(blocker.c_str()), 0);
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    ASSERT_TRUE(engine.SetOptions(game.Model(), NativeWindowToolOptions{}));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(config.JournalPath)));
+    ASSERT_EQ(Testing::RunToEnd({"/bin/rm", "-rf", blocker}), 0);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    options.Opacity = 40;
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    EXPECT_EQ(said(), 2);
+}
+
 // A sound server that takes connections and answers nothing (a hung one): a call gives up with a
 // failure, within its own time limit or when its caller gives up, and no stream watch is made.
 TEST_F(WindowToolsX11, ASoundServerThatAnswersNothingIsGivenUpOn)
