@@ -20,9 +20,10 @@ import pytest
 
 import world
 from harness import SCALE, STEP_TIMEOUT, wait_until
-from shell import started
+from shell import shell, started
 from test_game_sound import journal_of
 from test_game_tools import open_tool, rules_file
+from test_tool_pages_in_chinese import open_tab
 from test_game_windows import GAME, _journal_processes, _nice_values, rule, save_rules, window_property
 from world._process import built
 
@@ -200,10 +201,10 @@ def cpu_rules(count):
          "Priority": "High", "AffinityMask": None, "EcoMode": None, "Enabled": n % 7 != 0} for n in range(count)]}
 
 
-def rule_names(run, window):
-    """The programs of the rule rows in sight, by their paths' last parts."""
+def rule_names(run, window, whole=True):
+    """The programs of the rule rows in sight (wholly, or in part), by their paths' last parts."""
     return [run.property(link, "path").rsplit("/", 1)[-1] for link in run.find(window, objectName="rulePath")
-            if "shown" not in link]
+            if not whole or "shown" not in link]
 
 
 def test_twenty_thousand_cpu_rules_open_at_once(session):
@@ -226,6 +227,25 @@ def test_twenty_thousand_cpu_rules_open_at_once(session):
     assert min(later) > min(first), (first, later)
     assert len(run.find(window, objectName="ruleRow", hidden=True)) < 500, "every row was made at once"
     run.picture(window, "twenty-thousand-rules")
+    assert run.terminate() == 0
+
+    # In the smallest window, in Chinese, the list holds whole rows below the tab's cards.
+    session.settings("UISettings", Language="zh-Hans",
+                     WindowSizePositions={"MainWindow": {"X": 40, "Y": 40, "Width": 528, "Height": 508}})
+    run = session.start(name="smallest")
+    window = started(run)
+    assert (window["width"], window["height"]) == (528, 508), window
+    open_tab(run, window, "tab:GameTools-")
+    run.click(run.item(window, objectName="toolEntry2", what="the CPU tool's entry"))
+    wait_until(lambda: shell(run, window, "currentPage") == "CpuSchedulingPage", what="the CPU page")
+    run.click(run.item(window, objectName="rulesTab", what="the Rules tab"))
+    row = wait_until(lambda: next((r for r in run.find(window, objectName="removeRule") if "shown" not in r), None),
+                     what="a whole rule row in sight")
+    assert window["x"] <= row["x"] and row["x"] + row["width"] <= window["x"] + window["width"], (row, window)
+    first = rule_names(run, window, whole=False)
+    run.wheel(run.item(window, objectName="ruleList", what="the rule list"), 3)
+    wait_until(lambda: max(rule_names(run, window, whole=False)) > max(first), what="later rules in sight")
+    run.picture(window, "twenty-thousand-rules-smallest-chinese")
     assert run.terminate() == 0
 
 
