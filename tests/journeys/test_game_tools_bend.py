@@ -10,7 +10,6 @@ program file was replaced while it runs; and a full disk is said once."""
 import json
 import os
 import select
-import shutil
 import signal
 import subprocess
 import time
@@ -249,26 +248,6 @@ def test_twenty_thousand_cpu_rules_open_at_once(session):
     assert run.terminate() == 0
 
 
-class ReplacedGame(world.Game):
-    """The stand-in game run from a copy named `name` in `folder`, whose program file is replaced
-    by a new copy as it starts (a package upgrade while it runs)."""
-
-    def __init__(self, env, windows, folder, name):
-        copy = Path(folder) / name
-        shutil.copy2(built(Path("tests") / "window_tool_test_app"), copy)
-        arguments = ["replaced"]
-        for title, x, y, width, height in windows:
-            arguments += ["window", title, str(x), str(y), str(width), str(height)]
-        self.process = subprocess.Popen([str(copy), *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, env={**os.environ, **env}, start_new_session=True)
-        self.pid = self.process.pid
-        line = self._line()
-        if not line.startswith("ready "):
-            self.close()
-            raise RuntimeError(f"the game said {line!r}")
-        self.windows = [int(w) for w in line.split()[1:]]
-
-
 def test_rules_reach_a_game_whose_program_file_was_replaced_while_it_runs(session):
     save_rules(session, rule("minigame", Opacity=50))
     rules = rules_file(session)
@@ -284,7 +263,9 @@ def test_rules_reach_a_game_whose_program_file_was_replaced_while_it_runs(sessio
     wait_until(lambda: time.monotonic() > ready + 1.0, what="a second past the start-up")
     folder = session.root / "games"
     folder.mkdir()
-    with ReplacedGame(session.desktop.environment(), [("Mini Game", 40, 40, 400, 300)], folder, "minigame") as game:
+    # A package upgrade replaces its program file as it starts.
+    with world.Game(session.desktop.environment(), [("Mini Game", 40, 40, 400, 300)], folder=folder, name="minigame",
+                    options=["replaced"]) as game:
         assert os.readlink(f"/proc/{game.pid}/exe") == f"{folder / 'minigame'} (deleted)"
 
         def opacity():
