@@ -5,8 +5,6 @@ started while the game is muted plays, in the foreground and after lumora ends; 
 muted in the mixer stays muted after a new sound in the background and the focus coming back; and
 each damaged journal of the window tool is kept under a name of its own."""
 
-import os
-import shutil
 import subprocess
 from pathlib import Path
 
@@ -15,33 +13,16 @@ from harness import wait_until
 from shell import started
 from test_game_tools import open_tool
 from test_game_windows import GAME, _journal_processes, rule, save_rules, start_with_mute_rule
-from world._process import built
 
 
 def journal_of(session):
     return session.profile.app_data / "Plugins" / "GameTools" / "WindowToolsJournal.json"
 
 
-class Namesake(world.Game):
+def namesake(env, windows, folder, name):
     """The stand-in game run from a copy named `name` in `folder`: a program without a rule whose
     sound goes by the game's name (the stand-in's client name, "window-tool-test")."""
-
-    def __init__(self, env, windows, folder, name):
-        copy = Path(folder) / name
-        if not copy.exists():
-            shutil.copy2(built(Path("tests") / "window_tool_test_app"), copy)
-        arguments = []
-        for title, x, y, width, height in windows:
-            arguments += ["window", title, str(x), str(y), str(width), str(height)]
-        self.process = subprocess.Popen([str(copy), *arguments, "stream"], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        env={**os.environ, **env}, start_new_session=True)
-        self.pid = self.process.pid
-        line = self._line()
-        if not line.startswith("ready "):
-            self.close()
-            raise RuntimeError(f"the namesake said {line!r}")
-        self.windows = [int(w) for w in line.split()[1:]]
+    return world.Game(env, windows, stream=True, folder=folder, name=name)
 
 
 def mutes(sound, program):
@@ -56,7 +37,7 @@ def test_another_program_of_the_games_sound_name_plays_while_the_game_is_muted(s
             with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
                 wait_until(lambda: mutes(sound, game) == [True], what="the game muted in the background")
                 # The game's launcher, another program under the same sound name, opens in front.
-                with Namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
+                with namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
                               "quest-launcher") as launcher:
                     wait_until(lambda: len(mutes(sound, launcher)) == 1, what="the launcher's sound")
                     # A new sound of the game: once it is muted, lumora has seen the launcher's.
@@ -73,7 +54,7 @@ def test_another_program_of_the_games_sound_name_plays_while_the_game_is_muted(s
                     # lumora ends; the launcher still plays, and its next start plays at once.
                     assert run.terminate() == 0
                     assert mutes(sound, launcher) == [False]
-                with Namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
+                with namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root,
                               "quest-launcher") as again:
                     stream = wait_until(lambda: sound.stream_of(again.pid), what="the launcher's next sound")
                     assert stream["muted"] is False, "the sound server remembers our mute"

@@ -254,7 +254,9 @@ std::optional<QString> ImagePathOf(std::int64_t pid, bool* denied = nullptr)
             *denied = length < 0 && (errno == EACCES || errno == EPERM);
         return std::nullopt;
     }
-    return QString::fromUtf8(buffer, length);
+    // A program file replaced while the program runs (an upgrade) still names the program.
+    return QString::fromStdString(
+        Veyra::Common::WithoutDeletedMark(std::string(buffer, static_cast<std::size_t>(length))));
 }
 
 std::optional<unsigned> OwnerOf(std::int64_t pid)

@@ -81,8 +81,16 @@ class SoundServer:
 
     def stop(self):
         if self.process is not None:
+            self.resume()
             _end(self.process)
             self.process = None
+
+    def pause(self):
+        """Stops the server as a hung one is: it still takes connections and answers nothing."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.process.pid, signal.SIGCONT)
 
     def streams(self):
         out = subprocess.run(["pactl", "--server", self.server, "list", "sink-inputs"], capture_output=True,
@@ -114,23 +122,21 @@ class Game:
     """The stand-in game on the display of `env` (DISPLAY, and PULSE_SERVER for `stream`): one
     window per (title, x, y, width, height), ready once the window manager manages them all
     (`windows`: their ids). With `windows_program` ("C:\\games\\alpha.exe") it runs from a copy
-    named as the Wine loader, in `folder`; with `name`, from a copy of that name in `folder`. Ends
-    when closed (its standard input closes)."""
+    named as the Wine loader, in `folder`; with `name`, from a copy of that name in `folder` (a
+    program of its own). `options` come before the windows ("replaced": its program file is
+    replaced as it starts). Ends when closed (its standard input closes)."""
 
-    def __init__(self, env, windows, stream=False, windows_program=None, folder=None, name=None):
+    def __init__(self, env, windows, stream=False, windows_program=None, folder=None, name=None, options=()):
         executable = built(Path("tests") / "window_tool_test_app")
         arguments = []
-        if name:
-            copy = Path(folder) / name
+        if windows_program or name:
+            copy = Path(folder) / (name or "wine64-preloader")
             if not copy.exists():
                 shutil.copy2(executable, copy)
             executable = copy
         if windows_program:
-            loader = Path(folder) / "wine64-preloader"
-            if not loader.exists():
-                shutil.copy2(executable, loader)
-            executable = loader
             arguments.append(windows_program)
+        arguments += list(options)
         for title, x, y, width, height in windows:
             arguments += ["window", title, str(x), str(y), str(width), str(height)]
         if stream:
@@ -165,6 +171,13 @@ class Game:
         """Opens one more stream, as a game does for a new sound."""
         self.process.stdin.write(b"s")
         self.process.stdin.flush()
+
+    def ask(self, letter):
+        """One of the stand-in's own commands ("t" a thread, "e" its end, "h" a hundred threads);
+        the line it answers."""
+        self.process.stdin.write(letter.encode())
+        self.process.stdin.flush()
+        return self._line()
 
     def close(self):
         """Ends the game as a person quits it: its standard input closes, then SIGTERM."""

@@ -4,6 +4,7 @@
 #include "common/base/system/File.h"
 
 #include <charconv>
+#include <climits>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -74,6 +75,37 @@ std::optional<std::uint64_t> ReadStat(std::int64_t processId,
 std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
 {
     return ReadStat(processId, ParseProcessStartTicks);
+}
+
+std::optional<std::uint64_t> ReadThreadStartTicks(std::int64_t processId, std::int64_t threadId)
+{
+    if (processId <= 0 || threadId <= 0)
+        return std::nullopt;
+    auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/task/" + std::to_string(threadId) + "/stat");
+    if (!text)
+        return std::nullopt;
+    return ParseProcessStartTicks(text.Value());
+}
+
+std::string WithoutDeletedMark(std::string linkText)
+{
+    constexpr std::string_view deleted = " (deleted)";
+    if (linkText.size() > deleted.size() && linkText.ends_with(deleted))
+        linkText.resize(linkText.size() - deleted.size());
+    return linkText;
+}
+
+std::optional<std::string> ReadProcessExecutable(std::int64_t processId)
+{
+    if (processId <= 0)
+        return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(processId) + "/exe";
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    return WithoutDeletedMark(std::move(target));
 }
 
 std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId)

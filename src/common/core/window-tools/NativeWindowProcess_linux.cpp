@@ -5,7 +5,7 @@
 
 #include "common/base/system/ProcessStat.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -38,7 +38,9 @@ bool NativeWindowProcess::BelongsToCurrentUser() const
 
 QString NativeWindowProcess::ExecutablePath() const
 {
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(processId_)).symLinkTarget();
+    // A program file replaced while the program runs (an upgrade) still names the program.
+    const auto path = Veyra::Common::ReadProcessExecutable(processId_);
+    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
 }
 
 bool NativeWindowProcess::Kill() const

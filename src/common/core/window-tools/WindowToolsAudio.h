@@ -8,10 +8,15 @@
 // tells). A stream that merely names another process is left alone; when a stranger claims the
 // process too, none of its streams are touched and the call reports failure.
 //
+// Every call gives up on a sound server that does not answer (one stopped, or hung: it takes the
+// connection and says nothing) after its time limit, or at the moment the caller gave up at.
+//
 // Stateless apart from its connection settings; the mute states belong to the caller, who
 // serialises calls for one process. Any thread.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,9 +28,18 @@ namespace Veyra::Zentrix::Client::WindowTools {
 class WindowToolsAudio
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // serverAddress: a PulseAudio server string ("unix:/path"); empty = the default server.
-    explicit WindowToolsAudio(std::string serverAddress = {});
+    // timeLimit: how long one call may wait for the server in all.
+    explicit WindowToolsAudio(std::string serverAddress = {},
+                              std::chrono::milliseconds timeLimit = std::chrono::milliseconds(2000));
     virtual ~WindowToolsAudio() = default;
+
+    // Calls under way and calls to come end by `deadline` at the latest, whatever their own time
+    // limit leaves (a program that ends gives up on the server); Clock::time_point::max() lets
+    // them take their time limit again.
+    void GiveUpAt(Clock::time_point deadline);
 
     // Mutes (or puts back) every playback stream of the process. muteStates maps a stream's key
     // to its state before the first mute: the first recorded state stays; an unmute that works
@@ -48,7 +62,8 @@ public:
 
     // Calls onNewStream, on a thread of its own, each time a playback stream starts on the sound
     // server, until the watch is destroyed (which waits for a call under way). Null when the
-    // server cannot be reached; a server that goes away ends the watch.
+    // server cannot be reached or does not answer within the time limit; a server that goes
+    // away ends the watch.
     class StreamWatch
     {
     public:
@@ -58,6 +73,8 @@ public:
 
 private:
     std::string serverAddress_;
+    std::chrono::milliseconds timeLimit_;
+    std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
 };
 
 } // namespace Veyra::Zentrix::Client::WindowTools

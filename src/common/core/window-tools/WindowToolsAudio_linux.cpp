@@ -8,9 +8,11 @@
 
 #include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -122,10 +124,30 @@ std::optional<std::uint32_t> PidProperty(const pa_proplist* list, const char* ke
     return static_cast<std::uint32_t>(value);
 }
 
+using Clock = WindowToolsAudio::Clock;
+
+// The moment a call gives up: its own deadline, or the caller's, whichever comes first.
+class Patience
+{
+public:
+    Patience(Clock::time_point deadline, const std::atomic<Clock::rep>& giveUpAt)
+        : deadline_(deadline), giveUpAt_(giveUpAt)
+    {
+    }
+    Clock::time_point Until() const
+    {
+        return std::min(deadline_, Clock::time_point(Clock::duration(giveUpAt_.load())));
+    }
+
+private:
+    Clock::time_point deadline_;
+    const std::atomic<Clock::rep>& giveUpAt_;
+};
+
 class Connection
 {
 public:
-    explicit Connection(const std::string& server)
+    Connection(const std::string& server, Patience patience) : patience_(patience)
     {
         loop_ = pa_mainloop_new();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "lumora window tool");
@@ -138,7 +160,7 @@ public:
                 ready_ = true;
                 return;
             }
-            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(loop_, 1, nullptr) < 0)
+            if (!PA_CONTEXT_IS_GOOD(state) || !Iterate())
                 return;
         }
     }
@@ -158,9 +180,12 @@ public:
         if (!operation)
             return false;
         while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0)
+            if (!Iterate())
                 break;
         const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+        // An answer that never came must not reach the caller's data once it is gone.
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
         pa_operation_unref(operation);
         return done;
     }
@@ -316,9 +341,30 @@ public:
     }
 
 private:
+    // One turn of the main loop, waiting at most until the call gives up (and a tenth of a second,
+    // so that a caller who gives up meanwhile is heard); false once it has, or on a failure. A
+    // server that did not answer in time gets no further question on this connection.
+    bool Iterate()
+    {
+        if (gaveUp_)
+            return false;
+        const auto now = Clock::now();
+        const auto until = patience_.Until();
+        if (now >= until) {
+            gaveUp_ = true;
+            return false;
+        }
+        const auto wait = std::min<Clock::duration>(until - now, std::chrono::milliseconds(100));
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(wait).count() + 1;
+        return pa_mainloop_prepare(loop_, static_cast<int>(micros)) >= 0 && pa_mainloop_poll(loop_) >= 0 &&
+               pa_mainloop_dispatch(loop_) >= 0;
+    }
+
+    Patience patience_;
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool ready_ = false;
+    bool gaveUp_ = false;
 };
 
 std::set<std::uint32_t> SocketInodesOf(std::uint32_t processId)
@@ -430,7 +476,7 @@ std::size_t ConnectionsToServer(std::uint32_t processId, const std::string& serv
 class PulseStreamWatch final : public WindowToolsAudio::StreamWatch
 {
 public:
-    PulseStreamWatch(const std::string& server, std::function<void()> onNewStream)
+    PulseStreamWatch(const std::string& server, std::chrono::milliseconds timeLimit, std::function<void()> onNewStream)
         : onNewStream_(std::move(onNewStream))
     {
         loop_ = pa_threaded_mainloop_new();
@@ -450,7 +496,17 @@ public:
             return;
         }
         running_ = true;
-        // Up once the subscription is made; a server that refuses gives no watch.
+        // Up once the subscription is made; a server that refuses, or does not answer within the
+        // time limit, gives no watch.
+        timer_ = pa_context_rttime_new(
+            context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeLimit.count()) * PA_USEC_PER_MSEC,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* watch = static_cast<PulseStreamWatch*>(data);
+                if (watch->state_ == State::Connecting)
+                    watch->state_ = State::Failed;
+                pa_threaded_mainloop_signal(watch->loop_, 0);
+            },
+            this);
         while (state_ == State::Connecting)
             pa_threaded_mainloop_wait(loop_);
         pa_threaded_mainloop_unlock(loop_);
@@ -459,6 +515,8 @@ public:
     {
         if (running_)
             pa_threaded_mainloop_stop(loop_);
+        if (timer_)
+            pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
         if (context_) {
             pa_context_disconnect(context_);
             pa_context_unref(context_);
@@ -504,19 +562,28 @@ private:
     std::function<void()> onNewStream_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    pa_time_event* timer_ = nullptr;
     bool running_ = false;
     State state_ = State::Connecting; // changed on the loop's thread, under its lock
 };
 
 } // namespace
 
-WindowToolsAudio::WindowToolsAudio(std::string serverAddress) : serverAddress_(std::move(serverAddress)) {}
+WindowToolsAudio::WindowToolsAudio(std::string serverAddress, std::chrono::milliseconds timeLimit)
+    : serverAddress_(std::move(serverAddress)), timeLimit_(timeLimit)
+{
+}
+
+void WindowToolsAudio::GiveUpAt(Clock::time_point deadline)
+{
+    giveUpAt_.store(deadline.time_since_epoch().count());
+}
 
 bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates)
 {
     if (!mute && muteStates.empty())
         return true;
-    Connection connection(serverAddress_);
+    Connection connection(serverAddress_, Patience(Clock::now() + timeLimit_, giveUpAt_));
     if (!connection.Ready())
         return false;
     // A stream is the process's when its client is the process or one of its children: what the
@@ -616,13 +683,13 @@ bool WindowToolsAudio::PutBackRemembered(const std::map<std::string, bool>& mute
     }
     if (wanted.empty())
         return true;
-    Connection connection(serverAddress_);
+    Connection connection(serverAddress_, Patience(Clock::now() + timeLimit_, giveUpAt_));
     return connection.Ready() && connection.RestoreRemembered(wanted);
 }
 
 std::unique_ptr<WindowToolsAudio::StreamWatch> WindowToolsAudio::WatchNewStreams(std::function<void()> onNewStream)
 {
-    auto watch = std::make_unique<PulseStreamWatch>(serverAddress_, std::move(onNewStream));
+    auto watch = std::make_unique<PulseStreamWatch>(serverAddress_, timeLimit_, std::move(onNewStream));
     if (!watch->Watching())
         return nullptr;
     return watch;

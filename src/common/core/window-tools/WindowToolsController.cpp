@@ -5,6 +5,7 @@
 
 #include "common/base/system/File.h"
 #include "common/base/system/FileAside.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <xcb/xcb.h>
 
@@ -38,6 +39,9 @@ namespace {
 constexpr std::uint32_t kMotifFlagDecorations = 2;
 constexpr int kBelowNormalNice = 10;
 constexpr int kIdleNice = 19;
+// How long the start and the end wait for the sound server in all: what it has not done by then
+// stays in the journal, for the end or the next start.
+constexpr std::chrono::milliseconds kSoundPatience{1500};
 
 std::int32_t OpacityFromProperty(std::optional<std::uint32_t> value)
 {
@@ -87,11 +91,20 @@ int BaseNiceOf(const ProcessRecord& effects)
 {
     if (const auto main = effects.SavedNice.find(static_cast<std::int32_t>(effects.ProcessId));
         main != effects.SavedNice.end())
-        return main->second;
+        return main->second.Nice;
     int base = 19;
-    for (const auto& [tid, nice] : effects.SavedNice)
-        base = std::min(base, nice);
+    for (const auto& [tid, saved] : effects.SavedNice)
+        base = std::min(base, saved.Nice);
     return base;
+}
+
+// Whether the thread of that number is still the one recorded: a thread of the process (under
+// /proc/<pid>/task) that started when it did. A record without a start time (an older journal)
+// takes the process's thread of that number.
+bool IsSameThread(std::uint32_t processId, std::int32_t tid, const SavedThread& saved)
+{
+    const auto start = Veyra::Common::ReadThreadStartTicks(processId, tid);
+    return start && (saved.StartTime == 0 || *start == saved.StartTime);
 }
 
 // Whether this process may set a thread's nice value back to `nice` once it was raised.
@@ -132,11 +145,8 @@ WindowToolsController::WindowToolsController(Config config) : config_(std::move(
     watcherStopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (config_.Audio) {
         soundFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (soundFd_ >= 0)
-            soundWatch_ = config_.Audio->WatchNewStreams([fd = soundFd_] {
-                const std::uint64_t one = 1;
-                [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
-            });
+        soundBusy_ = true; // until the stream watch is made
+        sound_ = std::thread([this] { SoundLoop(); });
     }
     watcher_ = std::thread([this] { WatcherLoop(); });
 }
@@ -144,7 +154,6 @@ WindowToolsController::WindowToolsController(Config config) : config_(std::move(
 WindowToolsController::~WindowToolsController()
 {
     ShutDown();
-    soundWatch_.reset(); // before the descriptor it writes to is closed
     if (watcherStopFd_ >= 0)
         ::close(watcherStopFd_);
     if (soundFd_ >= 0)
@@ -644,17 +653,30 @@ void WindowToolsController::ShutDown()
         [[maybe_unused]] auto ignored = ::write(watcherStopFd_, &one, sizeof one);
         watcher_.join();
     }
-    soundWatch_.reset();
     CancelPick();
-    std::lock_guard lock(lock_);
-    ReleaseCursor();
-    RestoreProcessEffects();
-    std::vector<WindowId> windows;
-    for (const auto& [handle, state] : tracked_)
-        windows.push_back(handle);
-    for (WindowId handle : windows)
-        RestoreState(handle);
-    WriteJournal();
+    {
+        std::lock_guard lock(lock_);
+        ReleaseCursor();
+        RestoreProcessEffects();
+        std::vector<WindowId> windows;
+        for (const auto& [handle, state] : tracked_)
+            windows.push_back(handle);
+        for (WindowId handle : windows)
+            RestoreState(handle);
+        WriteJournal();
+    }
+    if (sound_.joinable()) {
+        // The sound thread puts back what it can within the end's patience; what the server has
+        // not done by then stays in the journal for the next start.
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::now() + kSoundPatience);
+        {
+            std::lock_guard lock(soundMutex_);
+            soundStop_ = true;
+        }
+        soundWake_.notify_all();
+        sound_.join();
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::time_point::max());
+    }
 }
 
 // --- pick ---
@@ -845,7 +867,7 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
     if (!process.BelongsToCurrentUser()) {
         // Gone: its streams ended with it, but the sound server still remembers them muted.
         if (!mute && !effects.MuteStates.empty() && config_.Audio && process.HasExited())
-            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
+            AskSound(effects, false);
         return false;
     }
     bool ok = true;
@@ -855,14 +877,25 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         bool recorded = false;
         for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
             const auto current = NiceOf(tid);
-            if (!current)
+            const auto start = Veyra::Common::ReadThreadStartTicks(effects.ProcessId, tid);
+            if (!current || !start)
                 continue;
-            if (!effects.SavedNice.count(tid) && effects.PriorityChanged) {
+            auto saved = effects.SavedNice.find(tid);
+            if (saved != effects.SavedNice.end() && saved->second.StartTime != *start) {
+                if (saved->second.StartTime == 0) {
+                    saved->second.StartTime = *start; // a journal that did not say: the thread of that number
+                } else {
+                    // A younger thread under the number of one that ended: a thread of its own.
+                    effects.SavedNice.erase(saved);
+                    saved = effects.SavedNice.end();
+                }
+            }
+            if (saved == effects.SavedNice.end() && effects.PriorityChanged) {
                 // Started since the process was lowered: it inherited the lowered value from the
                 // thread that made it, so it goes back to the process's own value.
-                effects.SavedNice[tid] = BaseNiceOf(effects);
+                saved = effects.SavedNice.emplace(tid, SavedThread{BaseNiceOf(effects), *start}).first;
                 recorded = true;
-            } else if (!effects.SavedNice.count(tid)) {
+            } else if (saved == effects.SavedNice.end()) {
                 if (!MayReturnToNice(*current)) {
                     // Lowering it now could not be undone: left alone, and said so.
                     ReportFailure(QStringLiteral("Did not lower process %1: its priority could not be raised back")
@@ -870,10 +903,10 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
                     ok = false;
                     continue;
                 }
-                effects.SavedNice[tid] = *current;
+                saved = effects.SavedNice.emplace(tid, SavedThread{*current, *start}).first;
                 recorded = true;
             }
-            const int value = std::max(effects.SavedNice[tid], target); // never raised
+            const int value = std::max(saved->second.Nice, target); // never raised
             if (*current != value)
                 lower.emplace_back(tid, value);
         }
@@ -883,60 +916,170 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         if (recorded)
             WriteJournal();
         for (const auto& [tid, value] : lower)
-            if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
+            if (IsSameThread(effects.ProcessId, tid, effects.SavedNice.at(tid)) &&
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
                 ok = false;
     } else if (effects.PriorityChanged) {
         // Threads started while the process was lowered inherited the lowered value: they are
-        // put back to the process's own value with the others.
+        // put back to the process's own value with the others. A thread that ended is forgotten:
+        // its number may be another program's now, or a younger thread's of this one.
         const int base = BaseNiceOf(effects);
-        for (std::int32_t tid : ThreadsOf(effects.ProcessId))
-            if (!effects.SavedNice.count(tid))
-                if (const auto current = NiceOf(tid); current && *current > base)
-                    effects.SavedNice[tid] = base;
+        for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();)
+            it = IsSameThread(effects.ProcessId, it->first, it->second) ? std::next(it) : effects.SavedNice.erase(it);
+        for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
+            if (effects.SavedNice.count(tid))
+                continue;
+            const auto start = Veyra::Common::ReadThreadStartTicks(effects.ProcessId, tid);
+            if (const auto current = NiceOf(tid); start && current && *current > base)
+                effects.SavedNice[tid] = SavedThread{base, *start};
+        }
         for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();) {
             const auto current = NiceOf(it->first);
-            if (!current || *current == it->second ||
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(it->first), it->second) == 0) {
+            if (!current || *current == it->second.Nice || !IsSameThread(effects.ProcessId, it->first, it->second) ||
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(it->first), it->second.Nice) == 0) {
                 it = effects.SavedNice.erase(it);
             } else {
                 ReportFailure(QStringLiteral("Could not raise the priority of process %1 back to nice %2")
                                   .arg(effects.ProcessId)
-                                  .arg(it->second));
+                                  .arg(it->second.Nice));
                 ok = false;
                 ++it;
             }
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
     }
-    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending)) {
-        bool done = true;
-        if (mute) {
-            // Journaled before the first mute, as the priority is: the streams' own states are
-            // known only once they are muted.
-            if (effects.MuteStates.empty() && !effects.MutePending) {
-                effects.MutePending = true;
-                WriteJournal();
-            }
-            done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
-            // Still pending while no stream was there to record (nothing to journal again).
-            if (done)
-                effects.MutePending = effects.MuteStates.empty();
-        } else {
-            if (effects.MutePending) {
-                // The last run was ended between its note and the mute's record.
-                done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
-                if (done)
-                    effects.MutePending = false;
-            }
-            done = config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
-        }
-        if (!done) {
-            ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
-                               : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
-            ok = false;
-        }
-    }
+    if (config_.Audio && (mute || !effects.MuteStates.empty() || effects.MutePending))
+        ok = AskSound(effects, mute) && ok;
     return ok;
+}
+
+// --- sound ---
+
+bool WindowToolsController::AskSound(ProcessRecord& effects, bool mute)
+{
+    if (recovering_) {
+        // Before the engine's threads run: asked now, within the start's patience.
+        const bool done = SoundNow(effects, mute);
+        if (!done)
+            ReportSoundFailure(effects.ProcessId, mute);
+        return done;
+    }
+    effects.SoundWanted = mute;
+    {
+        std::lock_guard lock(soundMutex_);
+        soundQueue_.insert({effects.ProcessId, effects.StartTime});
+    }
+    soundWake_.notify_all();
+    return true;
+}
+
+bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute)
+{
+    const Models::NativeWindowProcess process(effects.ProcessId, effects.StartTime);
+    if (!process.BelongsToCurrentUser()) {
+        // Gone: the sound server still remembers its streams muted.
+        if (!mute && !effects.MuteStates.empty() && process.HasExited())
+            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
+        return true;
+    }
+    if (mute) {
+        const bool done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
+        // Still pending while no stream was there to record (nothing to journal again).
+        if (done)
+            effects.MutePending = effects.MuteStates.empty();
+        return done;
+    }
+    bool done = true;
+    if (effects.MutePending) {
+        // The last run was ended between its note and the mute's record.
+        done = config_.Audio->UnmuteEveryStream(effects.ProcessId);
+        if (done)
+            effects.MutePending = false;
+    }
+    return config_.Audio->SetProcessMute(effects.ProcessId, false, effects.MuteStates) && done;
+}
+
+void WindowToolsController::ReportSoundFailure(std::uint32_t processId, bool mute)
+{
+    ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(processId)
+                       : QStringLiteral("Could not unmute process %1").arg(processId));
+}
+
+ProcessRecord* WindowToolsController::FindEffects(std::uint32_t processId, std::uint64_t startTime)
+{
+    for (auto* table : {&effects_, &unrestored_})
+        if (auto found = table->find(processId); found != table->end() && found->second.StartTime == startTime)
+            return &found->second;
+    return nullptr;
+}
+
+void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t startTime)
+{
+    ProcessRecord asked;
+    bool mute = false;
+    {
+        std::lock_guard lock(lock_);
+        ProcessRecord* effects = FindEffects(processId, startTime);
+        if (!effects || !effects->SoundWanted)
+            return;
+        mute = *effects->SoundWanted;
+        effects->SoundWanted.reset();
+        if (!mute && effects->MuteStates.empty() && !effects->MutePending)
+            return; // nothing of ours left to put back
+        // Journaled before the first mute, as the priority is: the streams' own states are
+        // known only once they are muted.
+        if (mute && effects->MuteStates.empty() && !effects->MutePending) {
+            effects->MutePending = true;
+            WriteJournal();
+        }
+        asked.ProcessId = processId;
+        asked.StartTime = startTime;
+        asked.MuteStates = effects->MuteStates;
+        asked.MutePending = effects->MutePending;
+    }
+    // Outside the lock: a sound server that does not answer holds up nothing but this thread.
+    const bool done = SoundNow(asked, mute);
+    std::lock_guard lock(lock_);
+    if (ProcessRecord* effects = FindEffects(processId, startTime)) {
+        effects->MuteStates = std::move(asked.MuteStates);
+        effects->MutePending = asked.MutePending;
+        // A process that was put back and has nothing of ours left leaves the list.
+        if (auto kept = unrestored_.find(processId);
+            kept != unrestored_.end() && &kept->second == effects && !effects->SoundWanted && IsPutBack(*effects))
+            unrestored_.erase(kept);
+    }
+    WriteJournal();
+    // At the end the journal keeps what the server did not do; the next start says so.
+    if (!done && !shutDown_)
+        ReportSoundFailure(processId, mute);
+}
+
+void WindowToolsController::SoundLoop()
+{
+    // New streams wake the watcher thread, which mutes them when their program is muted in the
+    // background. Watched from here, so that a server that does not answer holds up no start.
+    std::unique_ptr<WindowToolsAudio::StreamWatch> watch;
+    if (soundFd_ >= 0)
+        watch = config_.Audio->WatchNewStreams([fd = soundFd_] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
+        });
+    for (;;) {
+        std::pair<std::uint32_t, std::uint64_t> next;
+        {
+            std::unique_lock lock(soundMutex_);
+            soundBusy_ = false;
+            soundIdle_.notify_all();
+            soundWake_.wait(lock, [this] { return soundStop_ || !soundQueue_.empty(); });
+            // What is asked before the end is still done (within the end's patience).
+            if (soundQueue_.empty())
+                break;
+            next = *soundQueue_.begin();
+            soundQueue_.erase(soundQueue_.begin());
+            soundBusy_ = true;
+        }
+        SoundTurn(next.first, next.second);
+    }
 }
 
 void WindowToolsController::UpdateCursor(std::optional<WindowId> active)
@@ -973,16 +1116,21 @@ void WindowToolsController::ReleaseCursor()
     clipWindow_.reset();
 }
 
+bool WindowToolsController::IsPutBack(const ProcessRecord& effects)
+{
+    if (!effects.PriorityChanged && effects.MuteStates.empty() && !effects.MutePending)
+        return true;
+    // A process that has ended took its threads' priorities with it; only the sound server's
+    // memory of its mute can be left (putting the sound back does that, and empties the states).
+    return Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty();
+}
+
 bool WindowToolsController::PutBackOrKeep(ProcessRecord effects)
 {
-    if (ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged) && !effects.PriorityChanged &&
-        effects.MuteStates.empty() && !effects.MutePending) {
-        unrestored_.erase(effects.ProcessId);
-        return true;
-    }
-    // A process that has ended took its threads' priorities with it; only the sound server's
-    // memory of its mute can be left (ApplyProcessEffects puts that back, and empties the states).
-    if (Models::NativeWindowProcess(effects.ProcessId, effects.StartTime).HasExited() && effects.MuteStates.empty()) {
+    // The sound is put back on the sound thread (at once while recovering): until then the
+    // process stays on the list, and the journal, of what is to be put back.
+    ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+    if (!effects.SoundWanted && IsPutBack(effects)) {
         unrestored_.erase(effects.ProcessId);
         return true;
     }
@@ -1018,14 +1166,25 @@ void WindowToolsController::WriteJournal()
         if (!effects_.count(pid))
             journal.Processes.push_back(effects);
     if (journal.Windows.empty() && journal.Processes.empty()) {
-        ::unlink(config_.JournalPath.c_str());
+        if (::unlink(config_.JournalPath.c_str()) == 0 || errno == ENOENT)
+            journalFailureSaid_ = false;
         return;
     }
-    QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
-    auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, EncodeJournal(journal));
-    if (!written)
-        ReportFailure(QStringLiteral("Could not record the changed windows: %1")
-                          .arg(QString::fromStdString(written.Error().Message)));
+    const std::string text = EncodeJournal(journal);
+    std::string failure;
+    if (!WithinJournalBounds(journal, text.size())) {
+        // Never written where the next start would refuse it as damaged.
+        failure = "the list would be larger than the program reads back";
+    } else {
+        QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
+        auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, text);
+        if (!written)
+            failure = written.Error().Message;
+    }
+    // Said once until the journal can be written again (on a full disk every change fails alike).
+    if (!failure.empty() && !journalFailureSaid_)
+        ReportFailure(QStringLiteral("Could not record the changed windows: %1").arg(QString::fromStdString(failure)));
+    journalFailureSaid_ = !failure.empty();
 }
 
 void WindowToolsController::Recover()
@@ -1033,7 +1192,7 @@ void WindowToolsController::Recover()
     if (config_.JournalPath.empty())
         return;
     using Kind = RecoveryFailure::Kind;
-    auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, 4 * 1024 * 1024, nullptr});
+    auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, kJournalMaxBytes, nullptr});
     if (!text) {
         if (text.Error().Errno != ENOENT)
             recoveryFailures_.push_back({Kind::JournalUnreadable, QString::fromStdString(text.Error().Message), {}});
@@ -1055,6 +1214,9 @@ void WindowToolsController::Recover()
     }
     std::lock_guard lock(lock_);
     recovering_ = true;
+    // The start waits for the sound server only so long in all.
+    if (config_.Audio)
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::now() + kSoundPatience);
     for (auto& process : decoded.Value->Processes) {
         recoveryDetails_.clear();
         const std::uint32_t pid = process.ProcessId;
@@ -1080,6 +1242,8 @@ void WindowToolsController::Recover()
     }
     recovering_ = false;
     recoveryDetails_.clear();
+    if (config_.Audio)
+        config_.Audio->GiveUpAt(std::chrono::steady_clock::time_point::max());
     for (const auto& window : decoded.Value->Windows) {
         if (!RestoreNative(window)) {
             recoveryFailures_.push_back({Kind::WindowNotPutBack, native_->Title(window.Handle), {}});
@@ -1204,8 +1368,15 @@ void WindowToolsController::WatcherLoop()
 
 bool WindowToolsController::WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(focusMutex_);
-    return focusChanged_.wait_for(lock, timeout, [&] { return lastFocusHandled_ == active; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    {
+        std::unique_lock lock(focusMutex_);
+        if (!focusChanged_.wait_until(lock, deadline, [&] { return lastFocusHandled_ == active; }))
+            return false;
+    }
+    // And what it asked of the sound server is done.
+    std::unique_lock lock(soundMutex_);
+    return soundIdle_.wait_until(lock, deadline, [this] { return soundQueue_.empty() && !soundBusy_; });
 }
 
 } // namespace Veyra::Zentrix::Client::WindowTools

@@ -6,9 +6,10 @@
 // a journal file as they change, so that the next start after a crash puts them back.
 //
 // Threads: every public member may be called from any thread; one re-entrant lock serialises
-// them with the focus watcher's thread. Failures are false or nullopt, never exceptions; the
-// texts of failures that the user must see (a restore that did not work) go to the failure
-// handler.
+// them with the focus watcher's thread. The sound server is asked on a thread of its own, never
+// under that lock, so that a server that does not answer holds up neither the callers nor the
+// focus watcher. Failures are false or nullopt, never exceptions; the texts of failures that the
+// user must see (a restore that did not work) go to the failure handler.
 #pragma once
 
 #include "common/core/window-tools/NativeWindowRecords.h"
@@ -77,7 +78,8 @@ public:
     void ResetWallpaper();
     bool Restore(const Models::NativeWindowModel& window);
     void SetRules(const std::vector<Models::NativeWindowRule>& rules);
-    // Restores every window and process, stops the watcher; once.
+    // Restores every window and process, stops the watcher; once. The sound server gets a bounded
+    // time to put the sound back: what it has not done by then stays in the journal.
     void ShutDown();
 
     // The window pick on a connection of its own: blocks until a left-button release (or
@@ -93,7 +95,8 @@ public:
     // every change of the client list and every 2 seconds, and skips a pass while the engine is
     // busy).
     void WatchRules();
-    // Blocks until the focus watcher has handled a focus change to `active` (tests).
+    // Blocks until the focus watcher has handled a focus change to `active` and the sound server
+    // has been asked what that change wants of it (tests).
     bool WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout);
     // What the journal recovery at construction could not put back, for the person: whatever is
     // not put back stays in the journal and is tried again at shut-down and at the next start.
@@ -134,9 +137,20 @@ private:
     // Returns the active window that the update went by.
     std::optional<WindowId> UpdateFocusBehaviors();
     bool ApplyProcessEffects(ProcessRecord& effects, bool mute, Models::NativeWindowBackgroundPriority priority);
-    // Puts a process's sound and priority back; what could not be is kept (unrestored_) for the
-    // journal and the next try. True when nothing of ours is left.
+    // Puts a process's sound and priority back; what could not be, and the sound until the sound
+    // thread has put it back, is kept (unrestored_) for the journal and the next try. True when
+    // nothing of ours is left.
     bool PutBackOrKeep(ProcessRecord effects);
+    static bool IsPutBack(const ProcessRecord& effects);
+    // Asks the sound thread to mute or put back a process's sound (or, while recovering, does it
+    // now); false when it was done now and did not work.
+    bool AskSound(ProcessRecord& effects, bool mute);
+    // The sound server's calls for one process, on `effects`' mute states.
+    bool SoundNow(ProcessRecord& effects, bool mute);
+    void ReportSoundFailure(std::uint32_t processId, bool mute);
+    ProcessRecord* FindEffects(std::uint32_t processId, std::uint64_t startTime);
+    void SoundTurn(std::uint32_t processId, std::uint64_t startTime);
+    void SoundLoop();
     void RestoreProcessEffects();
     void UpdateCursor(std::optional<WindowId> active);
     void ReleaseCursor();
@@ -152,6 +166,8 @@ private:
     std::map<std::uint32_t, ProcessRecord> effects_;
     // Processes whose sound or priority could not be put back: kept in the journal until they are.
     std::map<std::uint32_t, ProcessRecord> unrestored_;
+    // A journal that could not be written is said once, until it can be written again.
+    bool journalFailureSaid_ = false;
     // While the journal is recovered, failures go to recoveryDetails_ rather than to OnFailure.
     bool recovering_ = false;
     std::vector<QString> recoveryDetails_;
@@ -168,8 +184,16 @@ private:
     int watcherStopFd_ = -1;
     // A new stream on the sound server wakes the watcher (soundFd_), which mutes it at once when
     // its program is muted in the background.
-    std::unique_ptr<WindowToolsAudio::StreamWatch> soundWatch_;
     int soundFd_ = -1;
+    // The sound thread and what it is asked: the processes (id, start time) whose sound is to be
+    // brought in line with their records' SoundWanted.
+    std::thread sound_;
+    std::mutex soundMutex_;
+    std::condition_variable soundWake_;
+    std::condition_variable soundIdle_;
+    std::set<std::pair<std::uint32_t, std::uint64_t>> soundQueue_;
+    bool soundStop_ = false;
+    bool soundBusy_ = false;
     std::unique_ptr<WindowToolsNative> picker_;
     std::mutex pickerMutex_;
 

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Client::WindowTools {
 
 using nlohmann::ordered_json;
@@ -10,7 +12,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr int kJournalVersion = 1;
-constexpr std::size_t kMaxEntries = 4096;
 
 ordered_json EncodeWindow(const WindowRecord& w)
 {
@@ -39,8 +40,8 @@ ordered_json EncodeProcess(const ProcessRecord& p)
     j["start"] = p.StartTime;
     j["priorityChanged"] = p.PriorityChanged;
     ordered_json nice = ordered_json::array();
-    for (auto [tid, value] : p.SavedNice)
-        nice.push_back({tid, value});
+    for (const auto& [tid, saved] : p.SavedNice)
+        nice.push_back({tid, saved.Nice, saved.StartTime});
     j["nice"] = nice;
     ordered_json mute = ordered_json::array();
     for (const auto& [stream, muted] : p.MuteStates)
@@ -138,18 +139,26 @@ ProcessRecord DecodeProcess(const ordered_json& j)
     p.StartTime = j.at("start").get<std::uint64_t>();
     p.PriorityChanged = Get<bool>(j, "priorityChanged");
     const auto& nice = j.at("nice");
-    if (!nice.is_array() || nice.size() > kMaxEntries)
+    if (!nice.is_array() || nice.size() > kJournalMaxEntries)
         throw std::invalid_argument("nice is not a list");
     for (const auto& entry : nice) {
-        if (!entry.is_array() || entry.size() != 2)
-            throw std::invalid_argument("a nice entry is not a pair");
-        const auto value = ToI32(entry[1], "nice");
-        if (value < -20 || value > 19)
+        // Thread, nice value and the thread's start time; journals written before the start time
+        // was recorded hold pairs.
+        if (!entry.is_array() || entry.size() < 2 || entry.size() > 3)
+            throw std::invalid_argument("a nice entry is not a thread with its value");
+        SavedThread saved;
+        saved.Nice = ToI32(entry[1], "nice");
+        if (saved.Nice < -20 || saved.Nice > 19)
             throw std::invalid_argument("nice is out of range");
-        p.SavedNice[ToI32(entry[0], "thread")] = value;
+        if (entry.size() == 3) {
+            if (!entry[2].is_number_unsigned())
+                throw std::invalid_argument("a thread's start is out of range");
+            saved.StartTime = entry[2].get<std::uint64_t>();
+        }
+        p.SavedNice[ToI32(entry[0], "thread")] = saved;
     }
     const auto& mute = j.at("mute");
-    if (!mute.is_array() || mute.size() > kMaxEntries)
+    if (!mute.is_array() || mute.size() > kJournalMaxEntries)
         throw std::invalid_argument("mute is not a list");
     for (const auto& entry : mute) {
         if (!entry.is_object() || !entry.at("stream").is_string())
@@ -174,7 +183,18 @@ std::string EncodeJournal(const Journal& journal)
     root["processes"] = ordered_json::array();
     for (const auto& p : journal.Processes)
         root["processes"].push_back(EncodeProcess(p));
-    return root.dump(2);
+    // Compact: a game of thousands of threads journals every one of them.
+    return root.dump();
+}
+
+bool WithinJournalBounds(const Journal& journal, std::size_t encodedSize)
+{
+    if (encodedSize > kJournalMaxBytes || journal.Windows.size() > kJournalMaxEntries ||
+        journal.Processes.size() > kJournalMaxEntries)
+        return false;
+    return std::none_of(journal.Processes.begin(), journal.Processes.end(), [](const ProcessRecord& p) {
+        return p.SavedNice.size() > kJournalMaxEntries || p.MuteStates.size() > kJournalMaxEntries;
+    });
 }
 
 JournalDecodeResult DecodeJournal(std::string_view text)
@@ -185,8 +205,8 @@ JournalDecodeResult DecodeJournal(std::string_view text)
             return {std::nullopt, "not a window tool journal of this version"};
         const auto& windows = root.at("windows");
         const auto& processes = root.at("processes");
-        if (!windows.is_array() || !processes.is_array() || windows.size() > kMaxEntries ||
-            processes.size() > kMaxEntries)
+        if (!windows.is_array() || !processes.is_array() || windows.size() > kJournalMaxEntries ||
+            processes.size() > kJournalMaxEntries)
             return {std::nullopt, "the journal's lists are missing or too long"};
         Journal journal;
         for (const auto& w : windows)

@@ -98,6 +98,33 @@ CpuSchedulingRule RuleFrom(const Json& object)
     return rule;
 }
 
+// Whether the JSON text opens more than `limit` objects and arrays inside one another (what is in
+// strings does not count).
+bool NestedDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 Json OptionalJson(const std::optional<std::string>& value)
 {
     return value ? Json(*value) : Json(nullptr);
@@ -182,17 +209,11 @@ CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text)
         return result;
     }
     try {
-        bool tooDeep = false;
-        const Json::parser_callback_t limit = [&](int level, Json::parse_event_t event, Json&) {
-            if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-                if (level >= MaxDepth)
-                    tooDeep = true;
-            }
-            return !tooDeep;
-        };
-        const Json root = Json::parse(text.begin(), text.end(), limit, true, false);
-        if (tooDeep)
+        // Told before it is parsed: the parser's own callback looks through every list it builds
+        // at the end of each object in it, which makes a file of thousands of rules take minutes.
+        if (NestedDeeperThan(text, MaxDepth))
             throw FormatError{"The file is nested too deeply."};
+        const Json root = Json::parse(text.begin(), text.end(), nullptr, true, false);
         if (root.is_null())
             return result;
         if (!root.is_object())

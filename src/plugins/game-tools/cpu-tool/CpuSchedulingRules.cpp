@@ -254,14 +254,24 @@ void CpuSchedulingRules::UpdateWatcher()
     }
     // Rules already active keep their activation time; new or edited ones become active now.
     const std::int64_t now = rules.empty() ? 0 : environment_.Now();
-    std::vector<std::pair<CpuSchedulingRule, std::int64_t>> next;
-    for (const CpuSchedulingRule& rule : rules) {
-        auto found =
-            std::find_if(active_.begin(), active_.end(), [&](const auto& entry) { return entry.first == rule; });
-        next.emplace_back(rule, found != active_.end() ? found->second : now);
+    const auto activeSince = [this](const CpuSchedulingRule& rule) -> std::optional<std::int64_t> {
+        const auto same = active_ ? active_->ByName.find(rule.ExeName) : ActiveRules::Index::const_iterator{};
+        if (!active_ || same == active_->ByName.end())
+            return std::nullopt;
+        for (const std::size_t i : same->second) {
+            if (active_->Rules[i].first == rule)
+                return active_->Rules[i].second;
+        }
+        return std::nullopt;
+    };
+    auto next = std::make_shared<ActiveRules>();
+    for (CpuSchedulingRule& rule : rules) {
+        const std::int64_t since = activeSince(rule).value_or(now);
+        next->ByName[rule.ExeName].push_back(next->Rules.size());
+        next->Rules.emplace_back(std::move(rule), since);
     }
-    active_ = std::move(next);
-    if (!active_.empty()) {
+    active_ = next->Rules.empty() ? nullptr : std::move(next);
+    if (active_) {
         if (!timer_) {
             timer_ = std::make_unique<QTimer>();
             timer_->setInterval(static_cast<int>(environment_.Period.count()));
@@ -298,7 +308,7 @@ QCoro::Task<> CpuSchedulingRules::ScanForTesting()
 
 QCoro::Task<> CpuSchedulingRules::ScanAsync()
 {
-    if (scanning_ || active_.empty())
+    if (scanning_ || !active_)
         co_return;
     scanning_ = true;
     struct Done {
@@ -312,16 +322,15 @@ QCoro::Task<> CpuSchedulingRules::ScanAsync()
     } done{this, alive_.Watch()};
     const std::uint64_t generation = generation_;
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
-    const auto active = active_;
+    const std::shared_ptr<const ActiveRules> active = active_;
     using Veyra::Common::Ascii::EqualsIgnoreCase;
 
     std::set<std::int64_t> seen;
     for (const GameProcess& process : environment_.ListProcesses()) {
         seen.insert(process.ProcessId);
         const std::string name = process.Name.toStdString();
-        const bool named = std::any_of(active.begin(), active.end(),
-                                       [&](const auto& entry) { return EqualsIgnoreCase(entry.first.ExeName, name); });
-        if (!named || environment_.IsProtectedName(process.ProcessId, process.Name))
+        const auto named = active->ByName.find(name);
+        if (named == active->ByName.end() || environment_.IsProtectedName(process.ProcessId, process.Name))
             continue;
         const CpuProcessState state = environment_.ReadProcess(process.ProcessId);
         if (state.CreationTime == 0 || state.IsProtected || !state.ImagePath)
@@ -331,15 +340,17 @@ QCoro::Task<> CpuSchedulingRules::ScanAsync()
 
         const CpuSchedulingRule* chosen = nullptr;
         const std::int64_t* activeSince = nullptr;
-        for (const auto& [rule, since] : active) {
-            if (EqualsIgnoreCase(rule.ExeName, name) && rule.ImagePath && EqualsIgnoreCase(*rule.ImagePath, image)) {
+        for (const std::size_t i : named->second) {
+            const auto& [rule, since] = active->Rules[i];
+            if (rule.ImagePath && EqualsIgnoreCase(*rule.ImagePath, image)) {
                 chosen = &rule;
                 activeSince = &since;
             }
         }
         if (!chosen) {
-            for (const auto& [rule, since] : active) {
-                if (EqualsIgnoreCase(rule.ExeName, name) && !rule.ImagePath) {
+            for (const std::size_t i : named->second) {
+                const auto& [rule, since] = active->Rules[i];
+                if (!rule.ImagePath) {
                     chosen = &rule;
                     activeSince = &since;
                 }

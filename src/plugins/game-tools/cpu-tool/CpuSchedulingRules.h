@@ -22,6 +22,7 @@
 // for the platform stops there and the next tick scans again.
 #pragma once
 
+#include "common/base/system/Ascii.h"
 #include "common/core/common/LifetimeGuard.h"
 #include "plugin-api/CpuScheduling.h"
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
@@ -124,6 +125,14 @@ private:
         std::optional<CpuSchedulingRule> Rule;
         int Attempts = 0;
     };
+    // The enabled rules in file order with the moment each became active, and their positions by
+    // executable name (ignoring case): a scan and an update look a name up rather than read every
+    // rule. Shared with a scan under way, never changed once made.
+    struct ActiveRules {
+        using Index = std::map<std::string, std::vector<std::size_t>, Veyra::Common::Ascii::IgnoreCaseLess>;
+        std::vector<std::pair<CpuSchedulingRule, std::int64_t>> Rules;
+        Index ByName;
+    };
 
     void Update(const CpuSchedulingRuleSettings& next);
     void UpdateWatcher();
@@ -136,8 +145,8 @@ private:
     QString keptAs_;
     Environment environment_;
     CpuSchedulingRuleSettings current_;
-    // Enabled rules in file order with the moment each became active.
-    std::vector<std::pair<CpuSchedulingRule, std::int64_t>> active_;
+    // None while no rule is active.
+    std::shared_ptr<const ActiveRules> active_;
     std::map<std::pair<std::int64_t, std::int64_t>, ProcessRecord> processes_;
     bool stopped_ = false;
     bool scanning_ = false;

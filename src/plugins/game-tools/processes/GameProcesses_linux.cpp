@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/processes/GameProcesses.h"
 
+#include "common/base/system/ProcessStat.h"
 #include "common/core/process/Process.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <QFile>
 
@@ -29,7 +29,9 @@ std::vector<GameProcess> GameProcesses::Snapshot()
         const QByteArray folder = QByteArray("/proc/") + entry.toLatin1();
         if (::stat(folder.constData(), &owner) != 0 || owner.st_uid != self)
             continue;
-        const QString executable = QFileInfo(QString::fromLatin1(folder + "/exe")).symLinkTarget();
+        // A program file replaced while the program runs (an upgrade) still names the program.
+        const auto path = Veyra::Common::ReadProcessExecutable(pid);
+        const QString executable = path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
         if (executable.isEmpty())
             continue; // a kernel thread, or gone
         QStringList arguments;

@@ -205,7 +205,11 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
         "property real stoppedInset: stopGuard.inset\n"
         "property real keptLast: guard.lastLineWidth\n"
         "property real keptInset: guard.inset\n"
-        "property real latinInset: latinGuard.inset }");
+        "property real latinInset: latinGuard.inset\n"
+        "Text { id: filled; font.pixelSize: 20; wrapMode: Text.Wrap; width: probe.implicitWidth - 8 }\n"
+        "LoneCharacterGuard { id: filledGuard; target: filled }\n"
+        "function fillLater() { filled.text = probe.text }\n"
+        "property real filledInset: filledGuard.inset }");
     ASSERT_NE(host.Item, nullptr);
     QQuickItem* kept = FindControlItem(host.Item.get(), QStringLiteral("kept"));
     ASSERT_NE(kept, nullptr);
@@ -222,6 +226,11 @@ TEST(ControlsTest, AWrappedChineseTextKeepsTwoCharactersOnItsLastLine)
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.Item->property("stoppedInset").toDouble() > 0; }))
         << "the last line held " << host.Item->property("stoppedLast").toDouble() << " pixels";
     EXPECT_GE(host.Item->property("stoppedLast").toDouble(), 3 * 20 - 1) << "two characters and the stop";
+    // A text that comes in those scripts after the guard was made (a binding filled later).
+    EXPECT_EQ(host.Item->property("filledInset").toDouble(), 0);
+    QMetaObject::invokeMethod(host.Item.get(), "fillLater");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Item->property("filledInset").toDouble() > 0; }))
+        << "the text that came later is guarded too";
     // Room for the whole text: one line, laid out as it comes.
     kept->setWidth(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept->property("lineCount").toInt() == 1; }));

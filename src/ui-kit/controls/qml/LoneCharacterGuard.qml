@@ -3,7 +3,8 @@
 // last line ("打开证书所在文件" over "夹", or over "夹。"): when the last line holds less than two
 // characters besides a closing mark, the lines are laid out narrower by about one character, so
 // that the last line takes one more from the line above. The text itself is left as it is; a
-// text in other scripts, or one on a single line, is not touched.
+// text in other scripts, or one on a single line, is not touched, and one in no such script costs
+// its layout nothing (a list of many such texts lays out as fast as without the guard).
 //
 //   Text { id: label; wrapMode: Text.Wrap; LoneCharacterGuard { target: label } }
 import QtQuick
@@ -20,7 +21,12 @@ QtObject {
     readonly property bool eastAsian: target !== null && /[\u2E80-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF]/.test(target.text)
 
     function check() {
-        if (!target || !eastAsian || inset > 0 || target.lineCount < 2 || target.width <= 0)
+        if (!target || !eastAsian || inset > 0 || target.width <= 0)
+            return
+        // A text that came into those scripts was laid out before it was watched.
+        if (lastLineWidth <= 0)
+            target.forceLayout()
+        if (target.lineCount < 2)
             return
         const em = target.fontInfo.pixelSize > 0 ? target.fontInfo.pixelSize : 14
         // A closing mark ("它。") does not count as the second character: it cannot begin a
@@ -34,6 +40,7 @@ QtObject {
             target.forceLayout()
         }
     }
+    onEastAsianChanged: reset()
     function reset() {
         if (inset > 0 && target) {
             inset = 0
@@ -47,8 +54,10 @@ QtObject {
         interval: 0
         onTriggered: guard.check()
     }
+    // Only a text in those scripts is watched: a text that reports each line as it lays it out is
+    // laid out line by line.
     readonly property Connections watch: Connections {
-        target: guard.target
+        target: guard.eastAsian ? guard.target : null
         function onLineLaidOut(line) {
             if (guard.inset > 0 && !line.isLast) {
                 line.width = guard.target.width - guard.inset
@@ -66,5 +75,5 @@ QtObject {
         function onLineCountChanged() { guard.later.restart() }
         function onContentWidthChanged() { guard.later.restart() }
     }
-    Component.onCompleted: later.restart()
+    Component.onCompleted: if (eastAsian) later.restart()
 }

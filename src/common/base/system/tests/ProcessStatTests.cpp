@@ -5,6 +5,9 @@
 
 #include <sched.h>
 
+#include <future>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using Veyra::Common::ParseProcessStartTicks;
@@ -58,6 +61,46 @@ TEST(ProcessStat, ReadsThisProcessAndNothingForNoProcess)
     EXPECT_EQ(ReadProcessStartTicks(::getpid()), ReadProcessStartTicks(::getpid()));
     EXPECT_FALSE(ReadProcessStartTicks(0).has_value());
     EXPECT_FALSE(ReadProcessStartTicks(-1).has_value());
+}
+
+// A thread is known by its process: its number under another process is no thread of that one.
+TEST(ProcessStat, AThreadsStartIsReadUnderItsOwnProcessOnly)
+{
+    std::promise<pid_t> started;
+    std::promise<void> finish;
+    std::thread thread([&] {
+        started.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+        finish.get_future().wait();
+    });
+    const pid_t tid = started.get_future().get();
+    const auto start = Veyra::Common::ReadThreadStartTicks(::getpid(), tid);
+    EXPECT_TRUE(start.has_value());
+    EXPECT_GE(*start, *ReadProcessStartTicks(::getpid()));
+    EXPECT_FALSE(Veyra::Common::ReadThreadStartTicks(::getppid(), tid).has_value()) << "not the parent's thread";
+    EXPECT_FALSE(Veyra::Common::ReadThreadStartTicks(::getpid(), 0).has_value());
+    finish.set_value();
+    thread.join();
+    EXPECT_FALSE(Veyra::Common::ReadThreadStartTicks(::getpid(), tid).has_value()) << "ended";
+}
+
+// A program file replaced while it runs still names the program: only the kernel's mark goes.
+TEST(ProcessStat, TheDeletedMarkOfAReplacedProgramFileIsDropped)
+{
+    const struct {
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"/opt/game/minigame (deleted)", "/opt/game/minigame"},
+        {"/opt/game/minigame", "/opt/game/minigame"},
+        {"/opt/my (deleted) game/minigame", "/opt/my (deleted) game/minigame"},
+        {" (deleted)", " (deleted)"}, // nothing but the mark: no path to give
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Veyra::Common::WithoutDeletedMark(c.link), c.path) << c.link;
+    const auto own = Veyra::Common::ReadProcessExecutable(::getpid());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->front(), '/');
+    EXPECT_FALSE(Veyra::Common::ReadProcessExecutable(0).has_value());
 }
 
 // Under taskset (or a container's CPU set) a pool is sized for the processors given, not for the

@@ -123,7 +123,7 @@ TEST(WindowToolsJournal, RoundTripKeepsEveryRestorePoint)
     process.ProcessId = 1234;
     process.StartTime = 5;
     process.PriorityChanged = true;
-    process.SavedNice = {{1234, 0}, {1240, -5}};
+    process.SavedNice = {{1234, {0, 880}}, {1240, {-5, 912}}};
     process.MuteStates = {{"17", false}, {"18", true}};
     journal.Processes.push_back(process);
 
@@ -146,6 +146,35 @@ TEST(WindowToolsJournal, RoundTripKeepsEveryRestorePoint)
     EXPECT_EQ(decoded.Value->Processes[0].MuteStates, process.MuteStates);
 }
 
+// What the program writes it reads back, however many threads a game has: one bound for both.
+TEST(WindowToolsJournal, AGameOfThousandsOfThreadsReadsBack)
+{
+    ProcessRecord process;
+    process.ProcessId = 4000;
+    process.StartTime = 12;
+    process.PriorityChanged = true;
+    for (std::int32_t tid = 4000; tid < 4000 + 6000; ++tid)
+        process.SavedNice[tid] = {0, 100000u + static_cast<std::uint32_t>(tid)};
+    const Journal journal{{}, {process}};
+    const std::string text = EncodeJournal(journal);
+    EXPECT_TRUE(WithinJournalBounds(journal, text.size()));
+    const auto decoded = DecodeJournal(text);
+    ASSERT_TRUE(decoded.Value) << decoded.Error;
+    EXPECT_EQ(decoded.Value->Processes.at(0).SavedNice, process.SavedNice);
+    EXPECT_FALSE(WithinJournalBounds(journal, kJournalMaxBytes + 1));
+}
+
+// A journal written before the threads' start times were recorded still reads: its threads
+// carry no start time.
+TEST(WindowToolsJournal, ThreadsWithoutAStartTimeStillRead)
+{
+    const auto decoded = DecodeJournal("{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":9,\"start\":3,"
+                                       "\"priorityChanged\":true,\"nice\":[[9,0],[11,-2,450]],\"mute\":[]}]}");
+    ASSERT_TRUE(decoded.Value) << decoded.Error;
+    const std::map<std::int32_t, SavedThread> expected{{9, {0, 0}}, {11, {-2, 450}}};
+    EXPECT_EQ(decoded.Value->Processes.at(0).SavedNice, expected);
+}
+
 TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
 {
     const std::string valid = EncodeJournal({{SampleWindow()}, {}});
@@ -157,16 +186,20 @@ TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
         valid.substr(0, valid.size() / 2),
         [&] {
             std::string s = valid;
-            s.replace(s.find("\"handle\": 4194305"), 17, "\"handle\": -1");
+            s.replace(s.find("\"handle\":4194305"), 16, "\"handle\":-1");
             return s;
         }(),
         [&] {
             std::string s = valid;
-            s.replace(s.find("\"above\": true"), 13, "\"above\": 1");
+            s.replace(s.find("\"above\":true"), 12, "\"above\":1");
             return s;
         }(),
         "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
         "\"nice\":[[1,40]],\"mute\":[]}]}",
+        "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
+        "\"nice\":[[1,0,-4]],\"mute\":[]}]}",
+        "{\"version\":1,\"windows\":[],\"processes\":[{\"pid\":1,\"start\":1,\"priorityChanged\":true,"
+        "\"nice\":[[1,0,4,4]],\"mute\":[]}]}",
     };
     for (const auto& text : cases) {
         const auto decoded = DecodeJournal(text);

@@ -2,18 +2,26 @@
 // A stand-in game for the window tool's tests: a program of its own whose windows the engine may
 // change (the engine never touches its own process's windows).
 //
-//   window_tool_test_app [unplaced] [within <s>] window <title> <x> <y> <w> <h> [window ...] [stream]
+//   window_tool_test_app [unplaced] [within <s>] [replaced] window <title> <x> <y> <w> <h> [window ...] [stream]
+//     With "replaced" it first puts a new copy of its program file in the old one's place, as a
+//     package upgrade does while the program runs (/proc/<pid>/exe then reads "... (deleted)").
 //     Opens the windows, waits until the window manager manages each (WM_STATE; at most <s>
 //     seconds, 20 by default, else it says so on its standard error and exits 7), prints
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
 //     also plays silence to the sound server. A "t" on its standard input starts one more thread,
-//     which prints "thread <tid>"; an "s" opens one more stream, as a game does for a new sound.
+//     which prints "thread <tid>"; an "e" ends the last of those still running and prints
+//     "ended <tid>"; an "h" starts a hundred threads that only wait and prints "threads <n>", the
+//     number of those so far; an "s" opens one more stream, as a game does for a new sound.
 //     Ends when its standard input closes.
 //   wine64-preloader <windows program.exe> window ...
 //     The same from a copy named as the Wine loader.
 //   window_tool_test_app claim <pid>
 //     Plays silence through a stream that says it is <pid>'s, from a client that tells the truth
 //     about itself. Ends when killed.
+//   window_tool_test_app as <pid> <program> [argument ...]
+//     Runs the program as process <pid> (a number a thread of the game gave up), prints
+//     "started <pid>" and waits for it; "taken <errno>" and exit 8 when that number cannot be
+//     had (it is in use, or the right to choose it is missing).
 //   window_tool_test_app crash <journal> <window id> <pid> [hide]
 //     Runs the window engine, makes the window borderless and 30 % opaque (or, with "hide", hides
 //     it), prints "changed" and waits to be killed: the journal is all that is left.
@@ -25,12 +33,21 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -109,6 +126,98 @@ void PlaySilence()
     pa_simple_free(s);
 }
 
+// A new copy of this program's file renamed over the old one.
+bool ReplaceOwnProgramFile()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path copy = self;
+    copy += ".new";
+    if (!error)
+        std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(copy, self, error);
+    if (error)
+        std::fprintf(stderr, "window_tool_test_app: could not replace %s: %s\n", self.c_str(), error.message().c_str());
+    return !error;
+}
+
+// The threads of "t", each until an "e" ends it.
+class ExtraThreads
+{
+public:
+    ~ExtraThreads()
+    {
+        while (EndLast()) {
+        }
+    }
+    void Start()
+    {
+        auto extra = std::make_unique<Extra>();
+        Extra* self = extra.get();
+        extra->Thread = std::thread([this, self] {
+            std::unique_lock lock(mutex_);
+            std::printf("thread %d\n", static_cast<int>(::gettid()));
+            std::fflush(stdout);
+            self->Tid = ::gettid();
+            wake_.wait(lock, [self] { return self->Stop; });
+        });
+        std::lock_guard lock(mutex_);
+        extras_.push_back(std::move(extra));
+    }
+    // False when none runs.
+    bool EndLast()
+    {
+        std::unique_ptr<Extra> last;
+        {
+            std::lock_guard lock(mutex_);
+            if (extras_.empty())
+                return false;
+            last = std::move(extras_.back());
+            extras_.pop_back();
+            last->Stop = true;
+        }
+        wake_.notify_all();
+        last->Thread.join();
+        std::printf("ended %d\n", static_cast<int>(last->Tid));
+        std::fflush(stdout);
+        return true;
+    }
+
+private:
+    struct Extra {
+        std::thread Thread;
+        pid_t Tid = 0;
+        bool Stop = false;
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::unique_ptr<Extra>> extras_;
+};
+
+// A hundred more threads that only wait, on small stacks; the number of them so far.
+int StartIdleThreads(int& started)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    for (int k = 0; k < 100; ++k) {
+        pthread_t thread;
+        if (pthread_create(
+                &thread, &attributes,
+                [](void*) -> void* {
+                    for (;;)
+                        ::pause();
+                },
+                nullptr) != 0)
+            break;
+        ++started;
+    }
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
 int RunWindows(int argc, char** argv)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -134,6 +243,12 @@ int RunWindows(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "unplaced") == 0) {
             placed = false;
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "replaced") == 0) {
+            if (!ReplaceOwnProgramFile())
+                return 9;
             ++i;
             continue;
         }
@@ -184,6 +299,8 @@ int RunWindows(int argc, char** argv)
         ready += " " + std::to_string(w);
     std::printf("%s\n", ready.c_str());
     std::fflush(stdout);
+    ExtraThreads extras;
+    int idleThreads = 0;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
@@ -204,15 +321,16 @@ int RunWindows(int argc, char** argv)
             if (n <= 0)
                 return 0;
             for (ssize_t k = 0; k < n; ++k)
-                if (buffer[k] == 's')
+                if (buffer[k] == 's') {
                     std::thread(PlaySilence).detach();
-                else if (buffer[k] == 't')
-                    std::thread([] {
-                        std::printf("thread %d\n", static_cast<int>(::gettid()));
-                        std::fflush(stdout);
-                        for (;;)
-                            ::pause();
-                    }).detach();
+                } else if (buffer[k] == 't') {
+                    extras.Start();
+                } else if (buffer[k] == 'e') {
+                    extras.EndLast();
+                } else if (buffer[k] == 'h') {
+                    std::printf("threads %d\n", StartIdleThreads(idleThreads));
+                    std::fflush(stdout);
+                }
         }
     }
 }
@@ -247,6 +365,35 @@ int RunClaim(int argc, char** argv)
     return result;
 }
 
+// clone3 with the one process id wanted (the kernel's struct clone_args, as far as set_tid).
+int RunAs(int argc, char** argv)
+{
+    if (argc < 4)
+        return 3;
+    struct {
+        std::uint64_t Flags, PidFd, ChildTid, ParentTid, ExitSignal, Stack, StackSize, Tls, SetTid, SetTidSize;
+    } args{};
+    pid_t wanted = static_cast<pid_t>(std::atoi(argv[2]));
+    args.ExitSignal = SIGCHLD;
+    args.SetTid = reinterpret_cast<std::uintptr_t>(&wanted);
+    args.SetTidSize = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof args);
+    if (child < 0) {
+        std::printf("taken %d\n", errno);
+        return 8;
+    }
+    if (child == 0) {
+        ::execvp(argv[3], argv + 3);
+        ::_exit(127);
+    }
+    std::printf("started %ld\n", child);
+    std::fflush(stdout);
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(child), &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int RunCrash(int argc, char** argv)
 {
     using namespace Veyra::Zentrix::Client::WindowTools;
@@ -279,5 +426,7 @@ int main(int argc, char** argv)
         return RunCrash(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "claim") == 0)
         return RunClaim(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "as") == 0)
+        return RunAs(argc, argv);
     return RunWindows(argc, argv);
 }

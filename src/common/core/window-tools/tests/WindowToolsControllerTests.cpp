@@ -9,6 +9,7 @@
 
 #include "X11TestSuite.h"
 #include "common/base/system/File.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <gtest/gtest.h>
 
@@ -645,6 +646,66 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
     }
 }
 
+// A journal that cannot be written (a full disk, a folder that is a file) is said once, however
+// many changes follow, and said again once it failed after being written.
+TEST_F(WindowToolsX11, AJournalThatCannotBeWrittenIsSaidOnceUntilItCanBe)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::string blocker = folder_ + "/blocked";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    auto config = Config();
+    config.JournalPath = blocker + "/journal.json";
+    WindowToolsController engine(config);
+    const auto said = [&] {
+        return std::count_if(failures_.begin(), failures_.end(), [](const QString& text) {
+            return text.startsWith(u"Could not record the changed windows");
+        });
+    };
+    NativeWindowToolOptions options;
+    options.Opacity = 60;
+    ASSERT_TRUE(engine.Borderless(game.Model()));
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    ASSERT_TRUE(engine.Restore(game.Model()));
+    ASSERT_TRUE(engine.Borderless(game.Model()));
+    EXPECT_EQ(said(), 1) << "said once for every change";
+
+    // Written again (the folder is there now), then refused once more: said again.
+    ASSERT_EQ(::unlink(blocker.c_str()), 0);
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    ASSERT_TRUE(engine.SetOptions(game.Model(), NativeWindowToolOptions{}));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(config.JournalPath)));
+    ASSERT_EQ(Testing::RunToEnd({"/bin/rm", "-rf", blocker}), 0);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    options.Opacity = 40;
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    EXPECT_EQ(said(), 2);
+}
+
+// A sound server that takes connections and answers nothing (a hung one): a call gives up with a
+// failure, within its own time limit or when its caller gives up, and no stream watch is made.
+TEST_F(WindowToolsX11, ASoundServerThatAnswersNothingIsGivenUpOn)
+{
+    const std::string path = folder_ + "/hung-sound-server";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0); // never accepted: the connections wait in its queue
+
+    WindowToolsAudio quick("unix:" + path, 200ms);
+    std::map<std::string, bool> states;
+    EXPECT_FALSE(quick.SetProcessMute(static_cast<std::uint32_t>(::getpid()), true, states));
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(quick.WatchNewStreams([] {}), nullptr);
+
+    WindowToolsAudio patient("unix:" + path, std::chrono::hours(1));
+    patient.GiveUpAt(std::chrono::steady_clock::now() + 200ms);
+    EXPECT_FALSE(patient.PutBackRemembered({{"7 sink-input-by-application-name:window-tool-test", false}}));
+    ::close(listener);
+}
+
 // Each damaged journal is kept under a name of its own: the first copy may still name the windows
 // and values of an earlier session, so a second damaged journal never replaces it.
 TEST_F(WindowToolsX11, EachUnreadableJournalIsKeptAsideAndReported)
@@ -742,6 +803,72 @@ TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
     EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
     engine.ShutDown();
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
+}
+
+// A game that was lowered when the last session ended, one of whose recorded thread numbers now
+// belongs to another program (recorded with its start time, or in a journal that did not record
+// it): the next start puts back the game's threads and leaves the other program as it is.
+TEST_F(WindowToolsX11, RecoveryPutsBackOnlyThreadsThatAreStillTheGames)
+{
+    if (!WindowToolsController::CanRestoreLoweredPriority())
+        GTEST_SKIP() << "raising a priority back needs privilege here";
+    Game game = StartGame({{100, 100, 300, 200}});
+    ASSERT_TRUE(game.Process.Write("t"));
+    const auto started = game.Process.ReadLine();
+    ASSERT_TRUE(started && started->rfind("thread ", 0) == 0);
+    const pid_t thread = std::stoi(started->substr(7));
+    std::vector<Child> strangers(2);
+    for (auto& stranger : strangers)
+        ASSERT_TRUE(stranger.Start({"/bin/sleep", "600"}));
+    const pid_t pid = game.Process.Pid();
+    for (pid_t lowered : {pid, thread, strangers[0].Pid(), strangers[1].Pid()})
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(lowered), lowered == pid || lowered == thread ? 10 : 5),
+                  0);
+    const int before = 0;
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(pid);
+    record.StartTime = game.Model().Process->StartTime();
+    record.PriorityChanged = true;
+    record.SavedNice[pid] = {before, *Veyra::Common::ReadThreadStartTicks(pid, pid)};
+    record.SavedNice[thread] = {before, *Veyra::Common::ReadThreadStartTicks(pid, thread)};
+    record.SavedNice[strangers[0].Pid()] = {before, *Veyra::Common::ReadProcessStartTicks(strangers[0].Pid())};
+    record.SavedNice[strangers[1].Pid()] = {before, 0};
+    Journal journal;
+    journal.Processes.push_back(record);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(folder_ + "/journal.json", EncodeJournal(journal)));
+
+    WindowToolsController engine(Config());
+    EXPECT_TRUE(engine.RecoveryFailures().empty());
+    EXPECT_EQ(NiceOf(pid), before);
+    EXPECT_EQ(NiceOf(thread), before);
+    EXPECT_EQ(NiceOf(strangers[0].Pid()), 5) << "a program that got a number the game gave up";
+    EXPECT_EQ(NiceOf(strangers[1].Pid()), 5) << "the same, from a journal without start times";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")));
+}
+
+// A package upgrade replaces the game's program file while it runs: its rule still reaches it.
+TEST_F(WindowToolsX11, ARuleReachesAGameWhoseProgramFileWasReplaced)
+{
+    const std::string copy = folder_ + "/minigame";
+    ASSERT_EQ(Testing::RunToEnd({"/bin/cp", Testing::TestBinaryFolder() + "/window_tool_test_app", copy}), 0);
+    Game game;
+    ASSERT_TRUE(game.Process.Start({copy, "replaced", "window", "Mini game", "100", "100", "300", "200"},
+                                   {{"DISPLAY", display_->Name()}}));
+    const auto ready = game.Process.ReadLine();
+    ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << (ready ? *ready : "no answer");
+    game.Windows.push_back(static_cast<std::uint32_t>(std::stoul(ready->substr(6))));
+    ASSERT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(game.Process.Pid())).symLinkTarget(),
+              QString::fromStdString(copy + " (deleted)"));
+    WindowToolsController engine(Config());
+    engine.SetRules({{QStringLiteral("minigame"), true, true, false, 100, std::nullopt, false,
+                      NativeWindowBackgroundPriority::Unchanged}});
+    engine.WatchRules();
+    NativeWindowModel window;
+    window.Handle = game.Windows[0];
+    window.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(game.Process.Pid()));
+    const auto info = engine.GetInfo(window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->Borderless) << "the rule of minigame";
 }
 
 // Every Windows program under Wine runs from the same loader: the rule of one is not another's.

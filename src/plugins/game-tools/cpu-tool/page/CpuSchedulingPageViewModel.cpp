@@ -241,6 +241,73 @@ void CpuProcessListModel::RefreshFigures()
         emit dataChanged(index(0), index(static_cast<int>(keys_.size()) - 1));
 }
 
+// --- rule list ---
+
+int CpuRuleListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !Rules ? 0 : static_cast<int>(Rules->size());
+}
+
+QVariant CpuRuleListModel::data(const QModelIndex& index, int role) const
+{
+    if (!Rules || !index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(Rules->size()))
+        return {};
+    const CpuSchedulingRule& rule = (*Rules)[static_cast<std::size_t>(index.row())];
+    const QString path = rule.ImagePath ? QString::fromStdString(*rule.ImagePath) : QString();
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return QString::fromStdString(rule.ExeName);
+    case ImagePathRole:
+        return path;
+    case HasImagePathRole:
+        // A rule shows either its path or, without one, its executable's name.
+        return !path.trimmed().isEmpty();
+    case SummaryRole: {
+        QStringList parts;
+        if (rule.Priority)
+            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_PrioritySetting", u"Priority {0}"),
+                                                   CpuSchedulingPageViewModel::PriorityLabel(*rule.Priority)));
+        if (rule.AffinityMask)
+            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_SavedAffinity", u"CPU mask 0x{0:X}"),
+                                                   static_cast<qulonglong>(*rule.AffinityMask)));
+        if (rule.EcoMode)
+            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_EcoSetting", u"EcoQoS {0}"),
+                                                   CpuSchedulingPageViewModel::EcoLabel(*rule.EcoMode)));
+        return parts.join(QStringLiteral(" · "));
+    }
+    case EnabledRole:
+        return rule.Enabled;
+    case ToggleLabelRole:
+        return rule.Enabled ? Text(u"GameTools_Cpu_DisableRule", u"Disable")
+                            : Text(u"GameTools_Cpu_EnableRule", u"Enable");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CpuRuleListModel::roleNames() const
+{
+    return {{NameRole, "name"},       {ImagePathRole, "imagePath"}, {HasImagePathRole, "hasImagePath"},
+            {SummaryRole, "summary"}, {EnabledRole, "enabled"},     {ToggleLabelRole, "toggleLabel"}};
+}
+
+void CpuRuleListModel::ChangeRows(const std::function<void()>& change)
+{
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+QVariantMap CpuRuleListModel::Row(int row) const
+{
+    QVariantMap values;
+    const auto names = roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it)
+        values[QString::fromLatin1(it.value())] = data(index(row), it.key());
+    return values;
+}
+
 // --- view model ---
 
 QString CpuSchedulingPageViewModel::PriorityLabel(std::int32_t priorityClass)
@@ -303,6 +370,7 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
     processorCount_ = topology_.LogicalCpus().empty() ? static_cast<int>(std::thread::hardware_concurrency())
                                                       : static_cast<int>(topology_.LogicalCpus().size());
     processes_.Table = &table_;
+    rules_.Rules = &ruleRows_;
     CreateCoreGroups();
     // Lowering is offered only where it can be undone; a real-time class never (it is the
     // highest nice value here, and a runaway game at that level can stall the desktop).
@@ -988,17 +1056,26 @@ void CpuSchedulingPageViewModel::openLocation(const QString& path)
 
 void CpuSchedulingPageViewModel::ReloadRules()
 {
-    ruleRows_.clear();
-    rulesDisabled_ = false;
+    std::vector<CpuSchedulingRule> rows;
+    bool disabled = false;
     if (environment_.Rules) {
         const auto& current = environment_.Rules->Current();
-        rulesDisabled_ = current.Disabled;
+        disabled = current.Disabled;
         if (current.Rules)
-            ruleRows_ = *current.Rules;
+            rows = *current.Rules;
     }
-    std::stable_sort(ruleRows_.begin(), ruleRows_.end(), [](const CpuSchedulingRule& a, const CpuSchedulingRule& b) {
-        return QString::fromStdString(a.ExeName).compare(QString::fromStdString(b.ExeName), Qt::CaseInsensitive) < 0;
-    });
+    // By executable name, ignoring case; each name folded once, not at every comparison.
+    std::vector<std::pair<QString, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(QString::fromStdString(rows[i].ExeName).toCaseFolded(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CpuSchedulingRule> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [name, i] : order)
+        sorted.push_back(std::move(rows[i]));
+    rules_.ChangeRows([&] { ruleRows_ = std::move(sorted); });
+    rulesDisabled_ = disabled;
     emit RulesChanged();
 }
 
@@ -1056,35 +1133,6 @@ void CpuSchedulingPageViewModel::startNewRulesFile()
     }
     ReloadRules();
     emit BusyChanged();
-}
-
-QVariantList CpuSchedulingPageViewModel::RuleItems() const
-{
-    QVariantList items;
-    for (const CpuSchedulingRule& rule : ruleRows_) {
-        QStringList parts;
-        if (rule.Priority)
-            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_PrioritySetting", u"Priority {0}"),
-                                                   PriorityLabel(*rule.Priority)));
-        if (rule.AffinityMask)
-            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_SavedAffinity", u"CPU mask 0x{0:X}"),
-                                                   static_cast<qulonglong>(*rule.AffinityMask)));
-        if (rule.EcoMode)
-            parts.append(
-                QStringExtensions::Format(Text(u"GameTools_Cpu_EcoSetting", u"EcoQoS {0}"), EcoLabel(*rule.EcoMode)));
-        const QString path = rule.ImagePath ? QString::fromStdString(*rule.ImagePath) : QString();
-        QVariantMap item;
-        item[QStringLiteral("name")] = QString::fromStdString(rule.ExeName);
-        item[QStringLiteral("imagePath")] = path;
-        // A rule shows either its path or, without one, its executable's name.
-        item[QStringLiteral("hasImagePath")] = !path.trimmed().isEmpty();
-        item[QStringLiteral("summary")] = parts.join(QStringLiteral(" · "));
-        item[QStringLiteral("enabled")] = rule.Enabled;
-        item[QStringLiteral("toggleLabel")] = rule.Enabled ? Text(u"GameTools_Cpu_DisableRule", u"Disable")
-                                                           : Text(u"GameTools_Cpu_EnableRule", u"Enable");
-        items.append(item);
-    }
-    return items;
 }
 
 QCoro::Task<bool> CpuSchedulingPageViewModel::ChangeRulesAsync(const std::function<QCoro::Task<>()>& change)

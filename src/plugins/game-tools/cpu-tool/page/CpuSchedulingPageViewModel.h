@@ -130,6 +130,33 @@ private:
     std::vector<CpuProcessRow::Key> keys_;
 };
 
+// The saved rules for a list view: a row's texts are made when the view asks for them, so that
+// thousands of rules cost only the rows in sight.
+class CpuRuleListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        ImagePathRole,
+        HasImagePathRole,
+        SummaryRole,
+        EnabledRole,
+        ToggleLabelRole
+    };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The rows are read from `Rules`, which outlives the model and is changed only through
+    // ChangeRows.
+    const std::vector<CpuSchedulingRule>* Rules = nullptr;
+    void ChangeRows(const std::function<void()>& change);
+    // One row's values by their role names, as the page shows them.
+    QVariantMap Row(int row) const;
+};
+
 class CpuSchedulingPageViewModel : public QObject
 {
     Q_OBJECT
@@ -162,7 +189,7 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QVariantList selectedCpus READ SelectedCpus NOTIFY EditorChanged)
     Q_PROPERTY(QVariantList presets READ Presets CONSTANT)
     Q_PROPERTY(QString topologyText READ TopologyText CONSTANT)
-    Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
+    Q_PROPERTY(QAbstractItemModel* rules READ RulesModel CONSTANT)
     Q_PROPERTY(bool hasNoRules READ HasNoRules NOTIFY RulesChanged)
     Q_PROPERTY(QString rulesFileKeptAs READ RulesFileKeptAs NOTIFY RulesChanged)
     // A rules file that could not be read: what the page says of it, and that changes wait.
@@ -264,7 +291,8 @@ public:
     QVariantList Presets() const;
     QString TopologyText() const;
     std::uint64_t AffinityMask() const { return mask_; }
-    QVariantList RuleItems() const;
+    QAbstractItemModel* RulesModel() { return &rules_; }
+    const CpuRuleListModel& RuleList() const { return rules_; }
     bool HasNoRules() const { return ruleRows_.empty(); }
     // Where the rules file that could not be read was kept when the person started a new one.
     QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->KeptAs() : QString(); }
@@ -289,7 +317,7 @@ public:
     // A rule for the chosen process's executable: with the editor's settings, or with the game
     // (true) or the background (false) template.
     QCoro::Task<> SaveRuleAsync(bool matchPath, std::optional<bool> gameTemplate = std::nullopt);
-    // The rule at `index` of RuleItems removed, or stored again with Enabled inverted.
+    // The rule at row `index` of RuleList removed, or stored again with Enabled inverted.
     QCoro::Task<> ChangeRuleAsync(int index, bool remove);
     QCoro::Task<> RemoveRuleAsync(int index) { return ChangeRuleAsync(index, true); }
     QCoro::Task<> SetRuleEnabledAsync(int index, bool enabled);
@@ -382,6 +410,7 @@ private:
     std::uint64_t mask_ = 0;
     bool busy_ = false;
     std::vector<CpuSchedulingRule> ruleRows_;
+    CpuRuleListModel rules_;
     bool rulesDisabled_ = false;
 };
 

@@ -109,6 +109,15 @@ TEST(CpuSchedulingRule, ReadingIsLenientWhereTheFormatAllowsAndRefusesTheRest)
         EXPECT_FALSE(result.Error.empty()) << bad;
         EXPECT_EQ(result.Settings, CpuSchedulingRuleSettings{}) << bad;
     }
+
+    // Nesting is bounded; brackets inside a name are no nesting.
+    const std::string deep =
+        R"({"Rules":[{"ExeName":"a","Priority":"High","Extra":)" + std::string(20, '[') + std::string(20, ']') + "}]}";
+    EXPECT_EQ(ParseCpuSchedulingRules(deep).Error, "The file is nested too deeply.");
+    const auto quoted =
+        ParseCpuSchedulingRules(R"({"Rules":[{"ExeName":"[[[[[[[[[[[[[[[[[[[[\"{","Priority":"High"}]})");
+    ASSERT_EQ(quoted.Error, "");
+    EXPECT_EQ(quoted.Settings.Rules->at(0).ExeName, std::string(20, '[') + "\"{");
 }
 
 } // namespace

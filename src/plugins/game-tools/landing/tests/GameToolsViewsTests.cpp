@@ -474,8 +474,9 @@ TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
     PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
     ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
     page.Named("tabs")->setProperty("currentIndex", 1);
+    // The list makes its rows once it is laid out.
+    ASSERT_TRUE(WaitUntil([&] { return ItemsNamed(page.Root(), QStringLiteral("ruleRow")).size() == 2; }, 30000));
     const auto rows = ItemsNamed(page.Root(), QStringLiteral("ruleRow"));
-    ASSERT_EQ(rows.size(), 2);
     const struct {
         const char* name;
         bool showsName;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/processes/GameProcesses.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,31 @@ TEST(GameProcesses, SnapshotHoldsOurChildButNeverThisProcess)
         }
     }
     EXPECT_TRUE(sawChild);
+    child.closeWriteChannel();
+    child.waitForFinished(10000);
+}
+
+// A package upgrade replaces the program file while the program runs: it still goes by its name
+// and path (the kernel marks the old file " (deleted)").
+TEST(GameProcesses, AProgramWhoseFileWasReplacedKeepsItsNameAndPath)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("minigame"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/cat"), program));
+    QProcess child;
+    child.start(program, QStringList{});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/cat"), program + QStringLiteral(".new")));
+    ASSERT_EQ(::rename(QFile::encodeName(program + QStringLiteral(".new")).constData(),
+                       QFile::encodeName(program).constData()),
+              0);
+    const auto snapshot = GameProcesses::Snapshot();
+    const auto found = std::find_if(snapshot.begin(), snapshot.end(),
+                                    [&](const GameProcess& p) { return p.ProcessId == child.processId(); });
+    ASSERT_NE(found, snapshot.end());
+    EXPECT_EQ(found->Name, QStringLiteral("minigame"));
+    EXPECT_EQ(found->ImagePath, program);
     child.closeWriteChannel();
     child.waitForFinished(10000);
 }

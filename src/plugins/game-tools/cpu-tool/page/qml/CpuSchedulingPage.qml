@@ -18,6 +18,8 @@ PageBase {
     // The picker dialog while it is open.
     property var openPicker: null
     onViewModelChanged: if (viewModel) viewModel.start(page)
+    // The rules scroll by themselves, in a list that makes its rows as they come into view.
+    scrollDisabled: tabs.currentIndex === 1 && !!viewModel && !viewModel.hasNoRules
     Component.onDestruction: {
         if (openPicker)
             openPicker.reject()
@@ -118,6 +120,7 @@ PageBase {
     ColumnLayout {
         id: content
         width: Math.min(1080, parent.width)
+        height: page.scrollDisabled ? parent.height : implicitHeight
         spacing: 12
         TabBar {
             id: tabs
@@ -493,6 +496,7 @@ PageBase {
                 objectName: "RulesPage"
                 visible: tabs.currentIndex === 1
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 8
                 Card {
@@ -547,17 +551,28 @@ PageBase {
                 }
                 // One card per rule: its path as a link or, without one, its executable's
                 // name; its settings in words; and its toggle and remove buttons.
-                ColumnLayout {
+                ListView {
                     objectName: "ruleList"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 120
                     spacing: 4
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
                     enabled: !!viewModel && viewModel.rulesCanChange
-                    Repeater {
-                        model: viewModel ? viewModel.rules : []
+                    model: viewModel ? viewModel.rules : null
                         delegate: Card {
                             id: ruleRow
-                            required property var modelData
                             required property int index
+                            required property string name
+                            required property string imagePath
+                            required property bool hasImagePath
+                            required property string summary
+                            required property string toggleLabel
+                            // The row's roles, under the name its texts read them by.
+                            readonly property var modelData: ruleRow
+                            width: ListView.view.width
                             objectName: "ruleRow"
                             RowLayout {
                                 Layout.fillWidth: true
@@ -605,7 +620,6 @@ PageBase {
                                 }
                             }
                         }
-                    }
                 }
             }
     }

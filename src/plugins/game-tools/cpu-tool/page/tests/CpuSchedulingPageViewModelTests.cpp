@@ -252,8 +252,8 @@ TEST_F(CpuSchedulingPageTest, RulesAreSavedToggledAndRemovedThroughTheStore)
     EXPECT_EQ(rule.ImagePath, std::optional<std::string>("/games/game"));
     EXPECT_EQ(rule.Priority, Priority::High);
     EXPECT_EQ(rule.AffinityMask, 0xCu);
-    ASSERT_EQ(page->RuleItems().size(), 1);
-    EXPECT_EQ(page->RuleItems()[0].toMap()[QStringLiteral("summary")].toString(),
+    ASSERT_EQ(page->RuleList().rowCount(), 1);
+    EXPECT_EQ(page->RuleList().Row(0)[QStringLiteral("summary")].toString(),
               QStringLiteral("Priority High · CPU mask 0xC"));
 
     Await(page->SetRuleEnabledAsync(0, false));
@@ -261,7 +261,7 @@ TEST_F(CpuSchedulingPageTest, RulesAreSavedToggledAndRemovedThroughTheStore)
     Await(page->SetRulesDisabledAsync(true));
     EXPECT_TRUE(page->RulesDisabled());
     Await(page->RemoveRuleAsync(0));
-    EXPECT_TRUE(page->RuleItems().isEmpty());
+    EXPECT_EQ(page->RuleList().rowCount(), 0);
 }
 
 TEST_F(CpuSchedulingPageTest, RowsShowProcessorUseBetweenTwoSamplesAndMemory)
@@ -366,9 +366,9 @@ TEST_F(CpuSchedulingPageTest, TemplatesSaveGameAndBackgroundRules)
     page->selectProcess(0);
     Await(page->SaveRuleAsync(false, true));
     Await(page->SaveRuleAsync(true, false));
-    ASSERT_EQ(page->RuleItems().size(), 2);
-    const QVariantMap game = page->RuleItems()[0].toMap();
-    const QVariantMap background = page->RuleItems()[1].toMap();
+    ASSERT_EQ(page->RuleList().rowCount(), 2);
+    const QVariantMap game = page->RuleList().Row(0);
+    const QVariantMap background = page->RuleList().Row(1);
     // Neither hybrid nor with two L3 groups: every core for both.
     EXPECT_EQ(game[QStringLiteral("summary")].toString(), QStringLiteral("Priority Above normal · CPU mask 0xF"));
     EXPECT_EQ(game[QStringLiteral("imagePath")].toString(), QString());
@@ -378,7 +378,7 @@ TEST_F(CpuSchedulingPageTest, TemplatesSaveGameAndBackgroundRules)
 
     Await(page->ChangeRuleAsync(0, false));
     // The store keeps a changed rule last; rules of one executable keep the store's order.
-    const QVariantMap toggled = page->RuleItems()[1].toMap();
+    const QVariantMap toggled = page->RuleList().Row(1);
     EXPECT_EQ(toggled[QStringLiteral("imagePath")].toString(), QString());
     EXPECT_EQ(toggled[QStringLiteral("toggleLabel")].toString(), QStringLiteral("Enable"));
     Await(page->ChangeRuleAsync(0, true));
@@ -441,8 +441,8 @@ TEST_F(CpuSchedulingPageTest, ARuleRowShowsItsPathOrElseItsName)
         Await(rulesStore_->RemoveRuleAsync(rule));
         Await(rulesStore_->SaveRuleAsync(rule));
         page->ReloadRules();
-        ASSERT_FALSE(page->RuleItems().isEmpty());
-        const QVariantMap row = page->RuleItems().last().toMap();
+        ASSERT_GT(page->RuleList().rowCount(), 0);
+        const QVariantMap row = page->RuleList().Row(page->RuleList().rowCount() - 1);
         const std::string shown = c.path.value_or("<none>");
         EXPECT_EQ(row[QStringLiteral("name")].toString(), QStringLiteral("game")) << shown;
         EXPECT_EQ(row[QStringLiteral("imagePath")].toString(), QString::fromStdString(c.path.value_or(""))) << shown;
