@@ -23,12 +23,15 @@ HttpRequestError RequestErrorOf(CURLcode result)
     case CURLE_COULDNT_CONNECT:
         return HttpRequestError::ConnectionError;
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+        return HttpRequestError::SecureConnectionError;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return HttpRequestError::SecureConnectionError;
+        return HttpRequestError::CertificateError;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return HttpRequestError::ContentDecodingError;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -231,8 +234,12 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
         }
         const QUrl target = hop.RequestUri.resolved(QUrl::fromEncoded(*location));
         if (!IsHttpScheme(target.scheme()) || target.host().isEmpty()) {
-            throw HttpRequestException("The redirect to '" + target.toString().toStdString() +
-                                       "' was refused: only http and https addresses are followed.");
+            throw HttpRefusedException(
+                HttpRefusedException::Reason::Scheme,
+                "The redirect to '" +
+                    target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString() +
+                    "' was refused: only http and https addresses are followed.",
+                target);
         }
         if (hop.RedirectAllowed && !hop.RedirectAllowed(target)) {
             throw HttpRefusedException(

@@ -109,23 +109,49 @@ TEST(HttpClientTests, RedirectsFollowOnlyHttpSchemes)
     LocalHttpServer server;
     server.On("/hop", [&](const HttpTestRequest&) { return Redirect("/final", {{"Set-Cookie", "hop=1; Path=/"}}); });
     server.On("/final", [](const HttpTestRequest& request) { return Body("cookie:" + request.Header("Cookie")); });
-    server.On("/to-file", [](const HttpTestRequest&) { return Redirect("file:///etc/passwd"); });
-    server.On("/to-ftp", [](const HttpTestRequest&) { return Redirect("ftp://127.0.0.1/x"); });
     auto client = NewClient();
 
     HttpResponsePtr followed = Await(client->GetAsync(server.Url("/hop")));
     EXPECT_EQ(followed->StatusCode, 200);
     EXPECT_EQ(followed->Content, "cookie:hop=1"); // the cookie of the redirect reached the next hop
     EXPECT_EQ(followed->RequestUri, server.Url("/final"));
+}
 
-    for (const char* path : {"/to-file", "/to-ftp"}) {
+// A redirect to another scheme than http(s) is not followed: it fails the request at once, and
+// says why.
+TEST(HttpClientTests, RedirectsToOtherSchemesAreRefusedAtOnce)
+{
+    LocalHttpServer server;
+    server.On("/to-file", [](const HttpTestRequest&) { return Redirect("file:///etc/passwd"); });
+    server.On("/to-ftp", [](const HttpTestRequest&) { return Redirect("ftp://127.0.0.1/x"); });
+    server.On("/to-lmr", [](const HttpTestRequest&) { return Redirect("lmr://args/shutdown"); });
+    auto client = NewClient();
+    for (const char* path : {"/to-file", "/to-ftp", "/to-lmr"}) {
         SCOPED_TRACE(path);
+        const std::size_t before = server.Requests().size();
         try {
             Await(client->GetAsync(server.Url(path)));
             ADD_FAILURE() << "the redirect was followed";
-        } catch (const HttpRequestException& e) {
+        } catch (const HttpRefusedException& e) {
+            EXPECT_EQ(e.Why(), HttpRefusedException::Reason::Scheme);
             EXPECT_NE(std::string(e.what()).find("was refused"), std::string::npos) << e.what();
         }
+        EXPECT_EQ(server.Requests().size() - before, 1u);
+    }
+}
+
+// A body that is not in the coding its head declares is a failure of its own kind (not one of the
+// network's): asking again would get the same bytes.
+TEST(HttpClientTests, ABodyThatIsNotTheGzipItClaimsIsAContentDecodingError)
+{
+    LocalHttpServer server;
+    server.On("/not-gzip", [](const HttpTestRequest&) { return Body("plain bytes", {{"Content-Encoding", "gzip"}}); });
+    auto client = NewClient();
+    try {
+        Await(client->GetAsync(server.Url("/not-gzip")));
+        ADD_FAILURE() << "the body was taken";
+    } catch (const HttpRequestException& e) {
+        EXPECT_EQ(e.Error(), HttpRequestError::ContentDecodingError) << e.what();
     }
 }
 

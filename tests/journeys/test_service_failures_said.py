@@ -1,0 +1,110 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a person reads, in English and in Chinese, when the game service answers in a way the
+program cannot use: an answer marked gzip that is not gzip, an encrypted answer to a plain
+request, a redirect to file:///etc/passwd. Each is said once in the person's words from the text
+tables; the library's own words stay in the log."""
+
+import pytest
+
+import world
+from harness import wait_until
+from shell import RESPONSE_TEXT_TABLE, click_tab, started, text_in
+
+LANGUAGES = ["en", "zh-Hans"]
+
+
+def said(language, key):
+    """A text of the service's response table in the language."""
+    return text_in(language, key, RESPONSE_TEXT_TABLE)
+
+
+def notices(run, window):
+    """The snackbars shown, oldest first: (number, message)."""
+    shown = []
+    for card in run.find(window, objectName="snackbar:", prefix=True):
+        message = run.find(within=card["id"], objectName="snackbarMessage")
+        shown.append((int(card["objectName"].split(":", 1)[1]), message[0]["text"] if message else ""))
+    return shown
+
+
+def start_in(session, language, service):
+    session.use(service=service)
+    if language != "en":
+        session.settings("UISettings", Language=language)
+    # No check of its own at the start: each check of a journey is one a person asks for.
+    session.settings("GeneralSettings", AutoCheckAppUpdate=False, MessagePopupNotification=False)
+    run = session.start()
+    return run, started(run)
+
+
+class UpdateChecks:
+    """The About page's "Check for updates", as a person clicks it: each check's own messages and
+    the requests it made."""
+
+    def __init__(self, run, window, service, language):
+        self.run, self.window, self.service, self.language = run, window, service, language
+        click_tab(run, window, text_in(language, "About"))
+        self.checking = text_in(language, "About_CheckingUpdate")
+        # A first check that finds nothing new, for the address the checks ask.
+        _, said_now = self.check()
+        assert said_now == [text_in(language, "IsExistUpdateFalse")], said_now
+        self.route = next(r.route for r in service.requests() if r.route.startswith("/basic/versions/"))
+
+    def check(self, expect=None):
+        """Clicks the link and waits until the check has said what it found (`expect`, else
+        anything besides "Checking for updates…"); the check's requests to the update route and
+        its messages besides that one. The window shows a message that reads like a standing one
+        only once: each check waits for the earlier ones to go."""
+        self.run.gone(self.window, objectName="snackbar:", prefix=True, what="the earlier messages to go")
+        seen = max((number for number, _ in notices(self.run, self.window)), default=-1)
+        asked = len(self.service.requests())
+        self.run.click_text(text_in(self.language, "CheckUpdate"), self.window)
+
+        def answered():
+            new = [text for number, text in notices(self.run, self.window) if number > seen]
+            results = [text for text in new if text != self.checking]
+            if expect is not None:
+                return results if expect in results else None
+            return results or None
+
+        results = wait_until(answered, what=f"the check to say {expect or 'what it found'}")
+        requests = [r for r in self.service.requests()[asked:] if r.route.startswith("/basic/versions/")]
+        return requests, results
+
+    def hostile(self, **change):
+        scenario = world.service.default_scenario()
+        for name, answer in change.items():
+            scenario[name] = {self.route: answer}
+        self.service.load(scenario)
+
+
+def program_log(session):
+    return "".join(path.read_text(errors="replace") for path in session.profile.logs.rglob("*.log"))
+
+
+@pytest.mark.parametrize("language", LANGUAGES)
+def test_answers_the_program_cannot_use_are_said_in_the_persons_words(session, language):
+    with world.GameService() as service:
+        run, window = start_in(session, language, service)
+        checks = UpdateChecks(run, window, service, language)
+        cases = [
+            ({"hostile": "not-gzip"}, said(language, "AnswerUnreadable")),
+            ({"redirects": "file:///etc/passwd"}, said(language, "RedirectNotWeb_").replace("{0}", "file:")),
+            ({"hostile": "encrypted-to-plain"}, said(language, "AnswerUnreadable")),
+        ]
+        for change, expected in cases:
+            checks.hostile(**change)
+            _, results = checks.check(expected)
+            assert results == [expected], (change, results)
+        run.picture(window, "failures-in-words")
+        # Not a word of curl's, of the decoder's or of the program's own inside.
+        for _, text in notices(run, window):
+            for word in ("1006", "Client Error", "客户端错误", "Content", "gzip", "aes", "Parameter", "passwd",
+                         "Unrecognized", "null"):
+                assert word not in text, text
+        # The detail is in the log.
+        log = program_log(session)
+        assert "incorrect header check" in log or "Content or Transfer-Encoding" in log
+        assert "'aes'" in log
+        assert "file:///etc/passwd" in log
+        assert run.terminate() == 0
