@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What a person reads, in English and in Chinese, when the game service answers in a way the
 program cannot use: an answer marked gzip that is not gzip, an encrypted answer to a plain
-request, a redirect to file:///etc/passwd. Each is said once in the person's words from the text
-tables; the library's own words stay in the log."""
+request, a redirect to file:///etc/passwd, to lmr://args/shutdown or to the very address asked.
+Each is said once in the person's words from the text tables (the library's own words stay in the
+log) and asked once, while a transfer that breaks off is still asked again."""
 
 import pytest
 
@@ -11,6 +12,7 @@ from harness import wait_until
 from shell import RESPONSE_TEXT_TABLE, click_tab, started, text_in
 
 LANGUAGES = ["en", "zh-Hans"]
+NOTICES = "/basic/officialmessage/message"
 
 
 def said(language, key):
@@ -107,4 +109,33 @@ def test_answers_the_program_cannot_use_are_said_in_the_persons_words(session, l
         assert "incorrect header check" in log or "Content or Transfer-Encoding" in log
         assert "'aes'" in log
         assert "file:///etc/passwd" in log
+        assert run.terminate() == 0
+
+
+@pytest.mark.parametrize("language", LANGUAGES)
+def test_a_refusal_that_cannot_change_is_asked_once(session, language):
+    scenario = world.service.default_scenario()
+    # The notices of the start ask again what breaks off on the way: 1, 10 retries, 1 resend.
+    scenario["hostile"] = {NOTICES: "broken"}
+    with world.GameService(scenario) as service:
+        run, window = start_in(session, language, service)
+        broken = said(language, "ServiceConnectionBroken")
+        wait_until(lambda: [text for _, text in notices(run, window) if text == broken],
+                   what="the word that the notices broke off")
+        assert len([r for r in service.requests() if r.route == NOTICES]) == 12
+
+        checks = UpdateChecks(run, window, service, language)
+        cases = [
+            ({"redirects": "file:///etc/passwd"}, said(language, "RedirectNotWeb_").replace("{0}", "file:")),
+            ({"redirects": "lmr://args/shutdown"}, said(language, "RedirectNotWeb_").replace("{0}", "lmr:")),
+            ({"hostile": "not-gzip"}, said(language, "AnswerUnreadable")),
+            ({"hostile": "redirect-to-self"}, said(language, "RedirectLoop")),
+        ]
+        for change, expected in cases:
+            checks.hostile(**change)
+            requests, results = checks.check(expected)
+            assert results == [expected], (change, results)
+            assert len(requests) == 1, (change, [r.path for r in requests][:3], len(requests))
+        run.picture(window, "refusals-asked-once")
+        # lmr://args/shutdown was not followed: the program is still there to be ended.
         assert run.terminate() == 0

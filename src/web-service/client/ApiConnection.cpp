@@ -101,6 +101,8 @@ std::string RefusalMessage(const Common::HttpRefusedException& refused)
         BoundDisplayText(scheme, 32);
         return Common::StringExtensions::Format(Texts::RedirectNotWeb_(), scheme + ':');
     }
+    case Common::HttpRefusedException::Reason::Loop:
+        return Texts::RedirectLoop();
     case Common::HttpRefusedException::Reason::TooLarge:
         break;
     }
@@ -208,20 +210,9 @@ std::string ApiConnection::UnreadableText()
     return Texts::AnswerUnreadable();
 }
 
-bool ApiConnection::IsTransportFailure(const ApiRsp<>& rsp) noexcept
+bool ApiConnection::IsMendable(const ApiRsp<>& rsp) noexcept
 {
-    if (!IsRetryable(rsp)) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(rsp.ClientException);
-    } catch (const Common::HttpRefusedException&) {
-        return false; // refused by our own rule: it would be refused again
-    } catch (const Common::HttpRequestException&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return IsRetryable(rsp) && ReadFailure(rsp.ClientException).Mendable;
 }
 
 QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
@@ -232,44 +223,45 @@ QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
     co_return ApiRsp<>(ApiRspCode::NetworkConnectionInterruption, Texts::NetworkConnectionInterruption());
 }
 
-std::optional<std::string> ApiConnection::FailureWords(const std::exception_ptr& failure) noexcept
+ApiConnection::FailureReading ApiConnection::ReadFailure(const std::exception_ptr& failure) noexcept
 {
     if (!failure) {
-        return std::nullopt;
+        return {};
     }
     try {
         try {
             std::rethrow_exception(failure);
         } catch (const Common::HttpRefusedException& e) {
-            return RefusalMessage(e);
+            return {RefusalMessage(e), false};
         } catch (const DataTextTooLongException& e) {
-            return RefusalMessage(e);
+            return {RefusalMessage(e), false};
         } catch (const AnswerUnreadableException&) {
-            return Texts::AnswerUnreadable();
+            return {Texts::AnswerUnreadable(), false};
         } catch (const Common::HttpRequestException& e) {
             switch (e.Error()) {
             case Common::HttpRequestError::NameResolutionError:
             case Common::HttpRequestError::ConnectionError:
-                return Texts::ServiceUnreachable();
+                return {Texts::ServiceUnreachable(), true};
             case Common::HttpRequestError::SecureConnectionError:
-            case Common::HttpRequestError::CertificateError:
-                return Texts::ServiceSecureConnectionFailed();
+                return {Texts::ServiceSecureConnectionFailed(), true};
             case Common::HttpRequestError::ResponseEnded:
-                return Texts::ServiceConnectionBroken();
+                return {Texts::ServiceConnectionBroken(), true};
+            case Common::HttpRequestError::CertificateError:
+                return {Texts::ServiceSecureConnectionFailed(), false};
             case Common::HttpRequestError::ContentDecodingError:
-                return Texts::AnswerUnreadable();
+                return {Texts::AnswerUnreadable(), false};
             case Common::HttpRequestError::Unknown:
                 break;
             }
         } catch (...) {
             if (IsTimeout(failure)) {
-                return Texts::ServiceTimedOut();
+                return {Texts::ServiceTimedOut(), false};
             }
         }
     } catch (...) {
         // (A text table that cannot be read leaves the failure without words.)
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rsp)
@@ -277,7 +269,7 @@ std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rs
     if (rsp.IsSuccess() || !rsp.ClientException) {
         return std::nullopt;
     }
-    return FailureWords(rsp.ClientException);
+    return ReadFailure(rsp.ClientException).Words;
 }
 
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
@@ -316,7 +308,7 @@ ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString&
     rsp.Code = ApiRspCode::ClientException;
     // What a person reads says what happened in their language, never a library's or our own
     // internal words.
-    rsp.InternalMessage = FailureWords(failure).value_or(Texts::ServiceRequestFailed());
+    rsp.InternalMessage = ReadFailure(failure).Words.value_or(Texts::ServiceRequestFailed());
     return rsp;
 }
 
@@ -609,7 +601,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
         rsp = ApiRsp<>(ApiRspCode::OK);
     } else {
         rsp = co_await DownloadOnceAsync(cancellation, address, state);
-        for (int attempt = 1; retry && attempt <= MaxDownloadRetries && IsTransportFailure(rsp); ++attempt) {
+        for (int attempt = 1; retry && attempt <= MaxDownloadRetries && IsMendable(rsp); ++attempt) {
             if (cancellation.IsCancellationRequested()) {
                 break;
             }
@@ -621,8 +613,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
         state->File.close();
     }
     // What arrived of a file that the server can hand out in ranges stays for the next call.
-    const bool keep = !rsp.IsSuccess() && !refused && IsTransportFailure(rsp) && state->Written > 0 &&
-                      state->RangesAllowed && !state->Validator.isEmpty() && state->Resumable;
+    const bool keep = !rsp.IsSuccess() && !refused && IsMendable(rsp) && state->Written > 0 && state->RangesAllowed &&
+                      !state->Validator.isEmpty() && state->Resumable;
     if (rsp.IsSuccess()) {
         if (receipt) {
             receipt->Length = state->Written;

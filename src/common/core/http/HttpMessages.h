@@ -55,12 +55,12 @@ private:
 
 // An answer the client refused by its own rules rather than a failure of the network: a redirect
 // to an address the request may not go to, to an address that is no web address at all (Scheme),
-// or a body over the client's limit. The same request would be refused again, so it is not worth
-// repeating.
+// one that would repeat a request already made or past the hop limit (Loop), or a body over the
+// client's limit. The same request would be refused again, so it is not worth repeating.
 class HttpRefusedException : public HttpRequestException
 {
 public:
-    enum class Reason { Redirect, TooLarge, Scheme };
+    enum class Reason { Redirect, TooLarge, Scheme, Loop };
     // `address`: the refused redirect's target, or the address that answered; `limit`: the body
     // limit in bytes that was passed (TooLarge).
     HttpRefusedException(Reason reason, std::string message, QUrl address, std::int64_t limit = 0);

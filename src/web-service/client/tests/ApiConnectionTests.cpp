@@ -1172,9 +1172,10 @@ TEST_F(ApiConnectionTest, AnAnswerDeclaringMoreThanTheCapIsRefusedOnceWithoutRet
         << platform.toasts.join(u'|').toStdString();
 }
 
-// Every failure is said once in the person's words from the text tables, the library's and the
-// decoder's own words going to the log.
-TEST_F(ApiConnectionTest, FailuresAreSaidInTheWordsOfTheTextTables)
+// How the pipeline reads each failure: asked again only when asking again can mend it (under the
+// retry policy and the one resend of a GET), and said once in the person's words, the library's
+// and decoder's own words going to the log.
+TEST_F(ApiConnectionTest, FailuresAreRetriedOnlyWhenARetryCanMendThemAndSaidInWords)
 {
     const QByteArray envelope = ToQBytes(CompactSerializer::Serialize(std::optional(TokenRsp(Token("a", "r")))));
     const auto redirect = [](QByteArray location) {
@@ -1185,6 +1186,7 @@ TEST_F(ApiConnectionTest, FailuresAreSaidInTheWordsOfTheTextTables)
     struct Case {
         const char* name;
         std::function<HttpTestReply(const HttpTestRequest&)> answer;
+        int asked;
         const char* said;
         // A word of the failure's detail, found in the log and never in what is said.
         const char* detail;
@@ -1196,22 +1198,24 @@ TEST_F(ApiConnectionTest, FailuresAreSaidInTheWordsOfTheTextTables)
              reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
              return reply;
          },
-         "The service's answer could not be read", "Content"},
+         1, "The service's answer could not be read", "Content"},
         {"an encrypted answer to a plain request",
-         [](const HttpTestRequest&) { return Reply(200, "application/vnd.zorb+x-memorypack", QByteArray(32, 'x')); },
+         [](const HttpTestRequest&) { return Reply(200, "application/vnd.zorb+x-memorypack", QByteArray(32, 'x')); }, 1,
          "The service's answer could not be read", "'aes'"},
         {"a body that does not decode",
-         [](const HttpTestRequest&) { return Reply(200, "application/x-memorypack", "\x03\x01"); },
+         [](const HttpTestRequest&) { return Reply(200, "application/x-memorypack", "\x03\x01"); }, 1,
          "The service's answer could not be read", "decoded"},
         {"an answer in no form the client reads", [](const HttpTestRequest&) { return Reply(200, "text/plain", "hi"); },
-         "The service's answer could not be read", nullptr},
-        {"a redirect to a file", [&](const HttpTestRequest&) { return redirect("file:///etc/passwd"); },
+         1, "The service's answer could not be read", nullptr},
+        {"a redirect to a file", [&](const HttpTestRequest&) { return redirect("file:///etc/passwd"); }, 1,
          "The request was sent on to an address that is not a web address (file:) and was not followed", "/etc/passwd"},
         {"a redirect to the program's own scheme",
-         [&](const HttpTestRequest&) { return redirect("lmr://args/shutdown"); },
+         [&](const HttpTestRequest&) { return redirect("lmr://args/shutdown"); }, 1,
          "The request was sent on to an address that is not a web address (lmr:) and was not followed",
          "args/shutdown"},
-        {"the service's own refusal", [](const HttpTestRequest&) { return Reply(503, "text/plain", "busy"); },
+        {"a redirect to itself", [&](const HttpTestRequest& request) { return redirect(request.target); }, 1,
+         "The service sent the request on in a loop, and it was not followed", "already made"},
+        {"the service's own refusal", [](const HttpTestRequest&) { return Reply(503, "text/plain", "busy"); }, 1,
          "Server-side error 503", nullptr},
         {"a transfer that breaks off",
          [&](const HttpTestRequest&) {
@@ -1219,7 +1223,7 @@ TEST_F(ApiConnectionTest, FailuresAreSaidInTheWordsOfTheTextTables)
              reply.declaredLength = envelope.size() + 1000;
              return reply;
          },
-         "The connection to the service broke off", nullptr},
+         12, "The connection to the service broke off", nullptr},
     };
     Texts::UICulture::SetChain({"en"});
     ApiSendOptions options;
@@ -1227,10 +1231,14 @@ TEST_F(ApiConnectionTest, FailuresAreSaidInTheWordsOfTheTextTables)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.On("/api/case", c.answer);
+        const std::size_t asked = server.Requests().size();
         platform.toasts.clear();
+        waits.clear();
         const ApiRsp<JWTEntity> rsp =
             LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/case"), options));
         EXPECT_FALSE(rsp.IsSuccess());
+        EXPECT_EQ(server.Requests().size() - asked, static_cast<std::size_t>(c.asked));
+        EXPECT_EQ(waits.size(), c.asked > 1 ? 10u : 0u);
         EXPECT_EQ(platform.toasts, QStringList{QString::fromUtf8(c.said)});
         if (c.detail != nullptr) {
             EXPECT_TRUE(AllLogs().contains(QLatin1String(c.detail))) << AllLogs().toStdString();

@@ -117,27 +117,51 @@ TEST(HttpClientTests, RedirectsFollowOnlyHttpSchemes)
     EXPECT_EQ(followed->RequestUri, server.Url("/final"));
 }
 
-// A redirect to another scheme than http(s) is not followed: it fails the request at once, and
-// says why.
-TEST(HttpClientTests, RedirectsToOtherSchemesAreRefusedAtOnce)
+// A redirect that the client does not follow fails the request at once, and says why: another
+// scheme than http(s), or a hop that would repeat a request already made (round and round). A
+// hop to itself that sets a cookie is no loop: the next request carries the cookie.
+TEST(HttpClientTests, RedirectsToOtherSchemesOrRoundInALoopAreRefusedAtOnce)
 {
     LocalHttpServer server;
     server.On("/to-file", [](const HttpTestRequest&) { return Redirect("file:///etc/passwd"); });
     server.On("/to-ftp", [](const HttpTestRequest&) { return Redirect("ftp://127.0.0.1/x"); });
     server.On("/to-lmr", [](const HttpTestRequest&) { return Redirect("lmr://args/shutdown"); });
-    auto client = NewClient();
-    for (const char* path : {"/to-file", "/to-ftp", "/to-lmr"}) {
-        SCOPED_TRACE(path);
+    server.On("/self", [](const HttpTestRequest& request) { return Redirect(request.target); });
+    server.On("/ping", [](const HttpTestRequest&) { return Redirect("/pong"); });
+    server.On("/pong", [](const HttpTestRequest&) { return Redirect("/ping#again"); });
+    server.On("/cookie-check", [](const HttpTestRequest& request) {
+        return request.Header("Cookie").isEmpty() ? Redirect("/cookie-check", {{"Set-Cookie", "seen=1; Path=/"}})
+                                                  : Body("welcome");
+    });
+    int hops = 0;
+    server.On("/count", [&](const HttpTestRequest&) { return Redirect("/count?" + QByteArray::number(++hops)); });
+    struct Case {
+        const char* path;
+        HttpRefusedException::Reason why;
+        int asked;
+    };
+    const Case cases[] = {
+        {"/to-file", HttpRefusedException::Reason::Scheme, 1}, {"/to-ftp", HttpRefusedException::Reason::Scheme, 1},
+        {"/to-lmr", HttpRefusedException::Reason::Scheme, 1},  {"/self?q=1", HttpRefusedException::Reason::Loop, 1},
+        {"/ping", HttpRefusedException::Reason::Loop, 2},      {"/count", HttpRefusedException::Reason::Loop, 6},
+    };
+    CurlHttpHandlerOptions options;
+    options.MaxAutomaticRedirections = 5;
+    auto client = NewClient(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         const std::size_t before = server.Requests().size();
         try {
-            Await(client->GetAsync(server.Url(path)));
+            Await(client->GetAsync(server.Url(c.path)));
             ADD_FAILURE() << "the redirect was followed";
         } catch (const HttpRefusedException& e) {
-            EXPECT_EQ(e.Why(), HttpRefusedException::Reason::Scheme);
-            EXPECT_NE(std::string(e.what()).find("was refused"), std::string::npos) << e.what();
+            EXPECT_EQ(e.Why(), c.why);
+            EXPECT_NE(std::string(e.what()).find("redirect"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(server.Requests().size() - before, 1u);
+        EXPECT_EQ(server.Requests().size() - before, static_cast<std::size_t>(c.asked));
     }
+    const HttpResponsePtr welcomed = Await(client->GetAsync(server.Url("/cookie-check")));
+    EXPECT_EQ(welcomed->Content, "welcome");
 }
 
 // A body that is not in the coding its head declares is a failure of its own kind (not one of the
