@@ -3,7 +3,8 @@
 program cannot use: an answer marked gzip that is not gzip, an encrypted answer to a plain
 request, a redirect to file:///etc/passwd, to lmr://args/shutdown or to the very address asked.
 Each is said once in the person's words from the text tables (the library's own words stay in the
-log) and asked once, while a transfer that breaks off is still asked again."""
+log) and asked once, while a transfer that breaks off is still asked again. A value too long to
+use is named in words ("the list of sites"), its field only in the log."""
 
 import pytest
 
@@ -138,4 +139,41 @@ def test_a_refusal_that_cannot_change_is_asked_once(session, language):
             assert len(requests) == 1, (change, [r.path for r in requests][:3], len(requests))
         run.picture(window, "refusals-asked-once")
         # lmr://args/shutdown was not followed: the program is still there to be ended.
+        assert run.terminate() == 0
+
+
+def over_long_update(length):
+    """An update whose package address is longer than any real one."""
+    return {"Id": "4c0b6b8e-2f57-4d0e-9a46-0d3c2a6e7f46", "Version": "9.0.0.0", "ReleaseNote": "Faster",
+            "Platform": 8, "SupportedAbis": 0x80, "DisableAutomateUpdate": False,
+            "Downloads": [{"DownloadType": 257, "SHA256": "0" * 64, "Length": 1,
+                           "DownloadUrl": "https://updates.world.test/" + "a" * length, "DownloadChannelType": 1,
+                           "SHA384": None}]}
+
+
+@pytest.mark.parametrize("language", LANGUAGES)
+def test_an_over_long_value_is_named_in_words(session, language):
+    scenario = dict(world.service.default_scenario(),
+                    **world.origin_catalogue("0b5d5f4e-7a7e-4e43-9d55-2b1f5c6d7e80", 443))
+    scenario["projectgroups"][0]["Items"][0]["MatchDomainNames"] = "a" * (64 * 1024 + 1)
+    with world.GameService(scenario) as service:
+        run, window = start_in(session, language, service)
+        refused = said(language, "AnswerValueTooLong_")
+        sites = refused.replace("{0}", said(language, "AnswerValue_Sites"))
+        click_tab(run, window, text_in(language, "CommunityFix"))
+        wait_until(lambda: [text for _, text in notices(run, window) if text == sites],
+                   what="the word that the list of sites was refused")
+
+        checks = UpdateChecks(run, window, service, language)
+        scenario["update"] = over_long_update(64 * 1024)
+        service.load(scenario)
+        address = refused.replace("{0}", said(language, "AnswerValue_UpdateAddress"))
+        _, results = checks.check(address)
+        assert results == [address], results
+        run.picture(window, "over-long-values-in-words")
+        for _, text in notices(run, window):
+            assert "MatchDomainNames" not in text and "DownloadUrl" not in text, text
+        # The record's field is named in the log.
+        log = program_log(session)
+        assert "MatchDomainNames" in log and "DownloadUrl" in log
         assert run.terminate() == 0

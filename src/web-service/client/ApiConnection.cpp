@@ -109,11 +109,6 @@ std::string RefusalMessage(const Common::HttpRefusedException& refused)
     return Common::StringExtensions::Format(Texts::ResponseTooLarge_(), Mebibytes(refused.Limit()));
 }
 
-std::string RefusalMessage(const DataTextTooLongException& refused)
-{
-    return Common::StringExtensions::Format(Texts::AnswerValueTooLong_(), refused.Member());
-}
-
 // True when the failure is a time-out (a cancellation that no caller asked for).
 bool IsTimeout(const std::exception_ptr& failure)
 {
@@ -234,7 +229,7 @@ ApiConnection::FailureReading ApiConnection::ReadFailure(const std::exception_pt
         } catch (const Common::HttpRefusedException& e) {
             return {RefusalMessage(e), false};
         } catch (const DataTextTooLongException& e) {
-            return {RefusalMessage(e), false};
+            return {AnswerValueTooLongMessage(e.Member()), false};
         } catch (const AnswerUnreadableException&) {
             return {Texts::AnswerUnreadable(), false};
         } catch (const Common::HttpRequestException& e) {
