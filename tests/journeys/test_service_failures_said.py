@@ -4,7 +4,8 @@ program cannot use: an answer marked gzip that is not gzip, an encrypted answer 
 request, a redirect to file:///etc/passwd, to lmr://args/shutdown or to the very address asked.
 Each is said once in the person's words from the text tables (the library's own words stay in the
 log) and asked once, while a transfer that breaks off is still asked again. A value too long to
-use is named in words ("the list of sites"), its field only in the log."""
+use is named in words ("the list of sites"), its field only in the log. One check for updates
+says "Checking for updates…" once, however often the person asks while it runs."""
 
 import pytest
 
@@ -176,4 +177,37 @@ def test_an_over_long_value_is_named_in_words(session, language):
         # The record's field is named in the log.
         log = program_log(session)
         assert "MatchDomainNames" in log and "DownloadUrl" in log
+        assert run.terminate() == 0
+
+
+@pytest.mark.parametrize("language", LANGUAGES)
+def test_one_check_for_updates_says_checking_once(session, language):
+    with world.GameService() as service:
+        run, window = start_in(session, language, service)
+        checks = UpdateChecks(run, window, service, language)
+        checking, latest = checks.checking, text_in(language, "IsExistUpdateFalse")
+        # The service is slow to answer this check: the person asks again once the first word
+        # has gone.
+        scenario = world.service.default_scenario()
+        scenario["slow"] = {checks.route: 10000}
+        service.load(scenario)
+        run.gone(window, objectName="snackbar:", prefix=True, what="the earlier messages to go")
+        seen = max((number for number, _ in notices(run, window)), default=-1)
+        asked = len(service.requests())
+        shown = {}
+
+        def said_now():
+            shown.update((number, text) for number, text in notices(run, window) if number > seen)
+            return list(shown.values())
+
+        run.click_text(text_in(language, "CheckUpdate"), window)
+        wait_until(lambda: checking in said_now(), what="the word that the program checks")
+        wait_until(lambda: said_now() is not None and not [t for _, t in notices(run, window) if t == checking],
+                   what="the word to go while the service has not answered")
+        run.click_text(text_in(language, "CheckUpdate"), window)
+        wait_until(lambda: latest in said_now(), what="the check to say that this is the latest version")
+        run.picture(window, "checking-once")
+        assert said_now().count(checking) == 1, said_now()
+        assert said_now().count(latest) == 1, said_now()
+        assert len([r for r in service.requests()[asked:] if r.route == checks.route]) == 1
         assert run.terminate() == 0

@@ -33,7 +33,8 @@
 //    "hostile": {"/path": "not-gzip"}                  an answer marked gzip whose body is not,
 //               "encrypted-to-plain"                   an encrypted content type to a plain request,
 //               "redirect-to-self"                     302 to the very address asked,
-//               "broken"                               a head that declares more than is sent}
+//               "broken"                               a head that declares more than is sent,
+//    "slow": {"/path": ms}                             the answer sent only that much later}
 //
 // Each request is reported with "read": the request record it carried (member names), and
 // "encrypted". A path the service does not know answers 404.
@@ -147,6 +148,9 @@ public:
             read.insert(QStringLiteral("failure"), QString::fromUtf8(failure.what()));
             reply = LumoraTest::Reply(400, "text/plain",
                                       QByteArray("the stand-in cannot read the request: ") + failure.what());
+        }
+        if (scenario_.contains("slow") && scenario_["slow"].contains(path)) {
+            reply.delayMs = scenario_["slow"][path].get<int>();
         }
         LumoraWorld::Report(request, read);
         return reply;
