@@ -5,13 +5,17 @@ request, a redirect to file:///etc/passwd, to lmr://args/shutdown or to the very
 Each is said once in the person's words from the text tables (the library's own words stay in the
 log) and asked once, while a transfer that breaks off is still asked again. A value too long to
 use is named in words ("the list of sites"), its field only in the log. One check for updates
-says "Checking for updates…" once, however often the person asks while it runs."""
+says "Checking for updates…" once, however often the person asks while it runs. The settings page
+shows each storage figure as soon as its folder is measured, a large folder holding back none."""
+
+import re
 
 import pytest
 
 import world
 from harness import wait_until
 from shell import RESPONSE_TEXT_TABLE, click_tab, started, text_in
+from test_settings import scroll_page_to
 
 LANGUAGES = ["en", "zh-Hans"]
 NOTICES = "/basic/officialmessage/message"
@@ -211,3 +215,48 @@ def test_one_check_for_updates_says_checking_once(session, language):
         assert said_now().count(latest) == 1, said_now()
         assert len([r for r in service.requests()[asked:] if r.route == checks.route]) == 1
         assert run.terminate() == 0
+
+
+STORAGE_FOLDERS = ("App", "AppData", "Cache", "Logs")
+# A figure as the page shows it: "0.00 B", "1.50 GB".
+SIZE = re.compile(r"^\d+\.\d\d [KMGTPE]?B$")
+
+
+@pytest.mark.parametrize("language", LANGUAGES)
+def test_each_storage_figure_shows_when_its_folder_is_measured(session, language):
+    # The data folder holds many files (a large one takes a while to measure); the others are small.
+    many = session.profile.app_data / "many"
+    for group in range(300):
+        folder = many / f"{group:03}"
+        folder.mkdir(parents=True)
+        for number in range(1000):
+            (folder / f"{number:04}").touch()
+    if language != "en":
+        session.settings("UISettings", Language=language)
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, text_in(language, "Settings"))
+    calculating = text_in(language, "Settings_General_Calcing")
+    seen = []
+
+    def figures():
+        # The figures as the page draws them, the card scrolled into sight or not.
+        found = {item["objectName"].split(":", 1)[1]: item["text"]
+                 for item in run.find(window, objectName="storageSize:", prefix=True, hidden=True)}
+        return [found.get(name) for name in STORAGE_FOLDERS]
+
+    def measured():
+        seen.append(figures())
+        return all(figure and SIZE.match(figure) for figure in seen[-1])
+
+    wait_until(measured, what="the four storage figures")
+    # While the data folder was still being measured, another figure was already shown; until
+    # then the data folder's said that it was being calculated.
+    waiting = [state for state in seen if not SIZE.match(state[1] or "")]
+    assert any(SIZE.match(figure or "") for state in waiting for figure in state[:1] + state[2:]), seen[:5]
+    assert all(state[1] == calculating for state in waiting), waiting[:3]
+    scroll_page_to(run, window, "the storage figures", objectName="storageSize:Logs")
+    shown = [item["text"] for item in run.find(window, objectName="storageSize:", prefix=True)]
+    assert len(shown) == 4 and all(SIZE.match(text) for text in shown), shown
+    run.picture(window, "storage-figures")
+    assert run.terminate() == 0
