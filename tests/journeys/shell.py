@@ -137,6 +137,12 @@ def chinese(key, table=TEXT_TABLE):
     raise KeyError(key)
 
 
+def text_in(language, key, table=TEXT_TABLE):
+    """A key's text in a language: the neutral table for Simplified Chinese ("zh-Hans"), else the
+    language's table beside it ("en": Strings.en.txt)."""
+    return chinese(key, table if language == "zh-Hans" else table.with_name(f"{table.stem}.{language}.txt"))
+
+
 def english_words(texts, names=PLUGIN_NAMES):
     """Texts that hold an English word (three Latin letters or more) besides the names, addresses
     and file paths."""

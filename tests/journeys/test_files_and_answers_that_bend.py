@@ -301,7 +301,7 @@ def test_an_oversized_catalogue_name_is_shown_cut_and_an_overlong_domain_list_is
         click_tab(run, window, "Network routing")
         said = wait_until(lambda: [t for t in _snackbar_texts(run, window) if "too long to use" in t],
                           what="the word that the catalogue was refused")
-        assert "MatchDomainNames" in said[0], said
+        assert "(the list of sites)" in said[0], said
         shown_group(run, window)
         run.item(window, objectName="projectNote", text="origin.world.test", what="the kept list's first domain")
         run.picture(window, "overlong-domain-list-refused")

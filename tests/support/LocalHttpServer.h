@@ -2,8 +2,9 @@
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choice, for tests of HTTP
 // clients. Runs on the thread that creates it (the test's event loop); each connection carries
 // one request and is closed after the reply. A route answers from a function; a reply marked
-// Hold is never sent (for time-out tests) until the server is destroyed, and one marked HoldAfter
-// sends its head and that many bytes of its body and then nothing more. Given a TLS
+// Hold is never sent (for time-out tests) until the server is destroyed, one marked HoldAfter
+// sends its head and that many bytes of its body and then nothing more, and one with a delay is
+// sent that much later. Given a TLS
 // configuration (a certificate and key), it speaks HTTPS instead, for clients that must verify
 // their peer against a test authority.
 #pragma once
@@ -16,6 +17,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -56,6 +58,8 @@ struct HttpTestReply {
     // Sends the head and only this many bytes of the body, then keeps the connection open
     // without sending more (a transfer that stalls halfway).
     std::optional<qsizetype> holdAfter;
+    // Sends the reply only after this many milliseconds (a service that is slow to answer).
+    std::optional<int> delayMs;
 };
 
 // A reply of `bytes` as a download server gives it: "Accept-Ranges: bytes" and the ETag `tag`; a
@@ -201,9 +205,18 @@ private:
         if (request.method != "HEAD") {
             bytes += reply.holdAfter ? reply.body.left(*reply.holdAfter) : reply.body;
         }
-        connection.socket->write(bytes);
-        if (!reply.holdAfter) {
-            connection.socket->disconnectFromHost();
+        const auto send = [socket = connection.socket, bytes, close = !reply.holdAfter] {
+            if (socket) {
+                socket->write(bytes);
+                if (close) {
+                    socket->disconnectFromHost();
+                }
+            }
+        };
+        if (reply.delayMs) {
+            QTimer::singleShot(*reply.delayMs, connection.socket, send);
+        } else {
+            send();
         }
     }
 

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <utility>
 
 namespace Veyra::Zentrix::Client::Update {
 
@@ -165,10 +166,23 @@ QCoro::Task<> AppUpdateServiceBaseImpl::CheckUpdateAsync(bool force, bool report
         }
         isExistUpdate_ = false;
     }
-    if (isChecking_ || !options_.CheckUpdate) {
+    if (!options_.CheckUpdate) {
+        co_return;
+    }
+    if (isChecking_) {
+        // Asked again while a check runs (the start's own, or the person's a moment ago): that
+        // check answers; "Checking for updates…" is said once for it.
+        if (report && !reportChecking_) {
+            reportChecking_ = true;
+            ShowToast(Common::ToastIcon::Info, Text(u"About_CheckingUpdate"));
+        }
         co_return;
     }
     isChecking_ = true;
+    reportChecking_ = report;
+    if (report) {
+        ShowToast(Common::ToastIcon::Info, Text(u"About_CheckingUpdate"));
+    }
     std::optional<WebService::ApiRsp<AppVersionDTO>> rsp;
     try {
         rsp = co_await options_.CheckUpdate();
@@ -176,6 +190,7 @@ QCoro::Task<> AppUpdateServiceBaseImpl::CheckUpdateAsync(bool force, bool report
         Common::Log::Error(Tag, std::current_exception(), QStringLiteral("The update check failed."));
     }
     isChecking_ = false;
+    report = std::exchange(reportChecking_, false);
     if (!rsp || !rsp->IsSuccess()) {
         co_return;
     }

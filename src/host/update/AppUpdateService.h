@@ -80,7 +80,9 @@ class IAppUpdateService
 public:
     virtual ~IAppUpdateService() = default;
     // Asks for the newest version; `force` asks again even when one was found already, `report`
-    // shows the up-to-date notice after a real check that found nothing newer.
+    // says "Checking for updates…" when it asks and the up-to-date notice after a real check
+    // that found nothing newer. Asked while a check runs, that check answers (and says it checks
+    // once, however often it is asked).
     virtual QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) = 0;
     // Shows the window of a version announced while no window was active.
     virtual void OnMainOpenTryShowNewVersionWindow() = 0;
@@ -195,6 +197,8 @@ private:
     bool isExistUpdate_ = false;
     bool isShowWindowOnMainOpen_ = false;
     bool isChecking_ = false;
+    // The running check was asked to report (and has said "Checking for updates…").
+    bool reportChecking_ = false;
     bool isDownloading_ = false;
     bool isNotStartUpdateing_ = true;
     float progressValue_ = 0;

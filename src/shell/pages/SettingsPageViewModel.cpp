@@ -66,6 +66,8 @@ SettingsPageViewModel::SettingsPageViewModel(Options options, QObject* parent)
             options_.Sizes[i] = SharedSizes(i);
         }
     }
+    // Until its folder is measured a figure says that it is being calculated.
+    sizes_.fill(Strings::GetString(u"Settings_General_Calcing").value_or(QString()));
     if (!options_.Now) {
         options_.Now = [] { return std::chrono::steady_clock::now(); };
     }
@@ -362,14 +364,31 @@ QCoro::Task<QString> SettingsPageViewModel::GetStorageSizeAsync(QString name)
 
 QCoro::Task<> SettingsPageViewModel::RefreshStorageSizesAsync()
 {
-    QPointer<SettingsPageViewModel> self(this);
-    for (std::size_t i = 0; i < sizes_.size(); ++i) {
-        const QString text = co_await GetStorageSizeAsync(QString::fromLatin1(SizeNames[i]));
-        if (!self) {
-            co_return;
-        }
-        sizes_[i] = text;
+    if (refreshingSizes_) {
+        co_return;
     }
+    refreshingSizes_ = true;
+    QPointer<SettingsPageViewModel> self(this);
+    // The four folders are measured side by side, each on a thread of its own, and each figure is
+    // shown as soon as it is known: a large folder does not hold back the others.
+    std::array<QCoro::Task<>, 4> updates{UpdateStorageSizeAsync(0), UpdateStorageSizeAsync(1),
+                                         UpdateStorageSizeAsync(2), UpdateStorageSizeAsync(3)};
+    for (QCoro::Task<>& update : updates) {
+        co_await std::move(update);
+    }
+    if (self) {
+        refreshingSizes_ = false;
+    }
+}
+
+QCoro::Task<> SettingsPageViewModel::UpdateStorageSizeAsync(std::size_t index)
+{
+    QPointer<SettingsPageViewModel> self(this);
+    const QString text = co_await GetStorageSizeAsync(QString::fromLatin1(SizeNames[index]));
+    if (!self) {
+        co_return;
+    }
+    sizes_[index] = text;
     emit StorageSizesChanged();
 }
 

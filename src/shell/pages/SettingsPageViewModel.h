@@ -247,6 +247,8 @@ public:
 
     // The readable size of the named folder, or the error text when it cannot be measured.
     QCoro::Task<QString> GetStorageSizeAsync(QString name);
+    // Measures the four folders side by side; each figure changes (StorageSizesChanged) as soon
+    // as its own folder is measured. A refresh while one runs does nothing.
     QCoro::Task<> RefreshStorageSizesAsync();
     Q_INVOKABLE void refreshStorageSizes();
 
@@ -291,9 +293,11 @@ signals:
 private:
     void ShowToast(Common::ToastIcon icon, const QString& text);
     bool IsDeletableFolder(const QString& folder) const;
+    QCoro::Task<> UpdateStorageSizeAsync(std::size_t index);
 
     Options options_;
     std::array<QString, 4> sizes_;
+    bool refreshingSizes_ = false;
     std::map<QString, std::chrono::steady_clock::time_point> openedAt_;
 };
 

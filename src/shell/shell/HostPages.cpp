@@ -432,8 +432,7 @@ Pages::AboutPageViewModel::Options HostPages::AboutOptions()
                               Resources::Strings::GetString(u"About_CheckUpdateNoService").value_or(QString()));
                 return;
             }
-            ShowHostToast(Veyra::Common::ToastIcon::Info,
-                          Resources::Strings::GetString(u"About_CheckingUpdate").value_or(QString()));
+            // The update service says "Checking for updates…", once per check.
             Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync(true, true));
         };
         options.WebsiteBase = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());

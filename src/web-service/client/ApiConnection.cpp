@@ -82,22 +82,49 @@ std::string Mebibytes(std::int64_t bytes)
     return QString::number(static_cast<double>(bytes) / MiB, 'f', 1).toStdString();
 }
 
+using Texts = MicroServices::Primitives::R::Strings;
+
 // What the person is told of a request refused by our own rules, in their language.
 std::string RefusalMessage(const Common::HttpRefusedException& refused)
 {
-    using Texts = MicroServices::Primitives::R::Strings;
-    if (refused.Why() == Common::HttpRefusedException::Reason::Redirect) {
+    switch (refused.Why()) {
+    case Common::HttpRefusedException::Reason::Redirect: {
         const QString where = refused.Address().toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                                                          QUrl::RemoveFragment);
-        return Common::StringExtensions::Format(Texts::RedirectRefused_(), where.toStdString());
+        std::string shown = where.toStdString();
+        BoundDisplayText(shown, 256);
+        return Common::StringExtensions::Format(Texts::RedirectRefused_(), shown);
+    }
+    case Common::HttpRefusedException::Reason::Scheme: {
+        // Only the kind of address ("file:"): its path is the sender's and says nothing here.
+        std::string scheme = refused.Address().scheme().toStdString();
+        BoundDisplayText(scheme, 32);
+        return Common::StringExtensions::Format(Texts::RedirectNotWeb_(), scheme + ':');
+    }
+    case Common::HttpRefusedException::Reason::Loop:
+        return Texts::RedirectLoop();
+    case Common::HttpRefusedException::Reason::TooLarge:
+        break;
     }
     return Common::StringExtensions::Format(Texts::ResponseTooLarge_(), Mebibytes(refused.Limit()));
 }
 
-std::string RefusalMessage(const DataTextTooLongException& refused)
+// True when the failure is a time-out (a cancellation that no caller asked for).
+bool IsTimeout(const std::exception_ptr& failure)
 {
-    return Common::StringExtensions::Format(MicroServices::Primitives::R::Strings::AnswerValueTooLong_(),
-                                            refused.Member());
+    std::exception_ptr current = failure;
+    for (int depth = 0; current && depth < 32; ++depth) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const Common::TimeoutException&) {
+            return true;
+        } catch (const Common::Exception& e) {
+            current = e.InnerException();
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // The hops of a call to the service: https anywhere; plain http only on the host the call was
@@ -150,28 +177,37 @@ bool ApiConnection::IsResendable(const QByteArray& method) noexcept
 void ApiConnection::ThrowIfUnpackedTooLarge(const Common::MessagePackSerializationException& e)
 {
     if (std::string_view(e.what()) == Common::MessagePackSerializationException::Lz4LengthExceedsMaximum().what()) {
-        throw Common::InvalidDataException(
-            "The service's answer unpacks to more than " +
-                std::to_string(ApiMessagePack::Options().MaximumDecompressedLength / (1024 * 1024)) +
-                " MiB and was refused.",
-            std::current_exception());
+        const auto limit = static_cast<std::int64_t>(ApiMessagePack::Options().MaximumDecompressedLength);
+        throw Common::HttpRefusedException(Common::HttpRefusedException::Reason::TooLarge,
+                                           "The service's answer unpacks to more than " +
+                                               std::to_string(limit / (1024 * 1024)) + " MiB and was refused.",
+                                           QUrl(), limit);
     }
 }
 
-bool ApiConnection::IsTransportFailure(const ApiRsp<>& rsp) noexcept
+std::exception_ptr ApiConnection::AsUnreadable(std::exception_ptr failure)
 {
-    if (!IsRetryable(rsp)) {
-        return false;
-    }
     try {
-        std::rethrow_exception(rsp.ClientException);
+        std::rethrow_exception(failure);
     } catch (const Common::HttpRefusedException&) {
-        return false; // refused by our own rule: it would be refused again
-    } catch (const Common::HttpRequestException&) {
-        return true;
+        return failure;
+    } catch (const DataTextTooLongException&) {
+        return failure;
+    } catch (const AnswerUnreadableException&) {
+        return failure;
     } catch (...) {
     }
-    return false;
+    return std::make_exception_ptr(AnswerUnreadableException("The service's answer cannot be decoded.", failure));
+}
+
+std::string ApiConnection::UnreadableText()
+{
+    return Texts::AnswerUnreadable();
+}
+
+bool ApiConnection::IsMendable(const ApiRsp<>& rsp) noexcept
+{
+    return IsRetryable(rsp) && ReadFailure(rsp.ClientException).Mendable;
 }
 
 QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
@@ -179,30 +215,48 @@ QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
     if (co_await httpPlatform_->IsConnectedAsync()) {
         co_return std::nullopt;
     }
-    co_return ApiRsp<>(ApiRspCode::NetworkConnectionInterruption,
-                       MicroServices::Primitives::R::Strings::NetworkConnectionInterruption());
+    co_return ApiRsp<>(ApiRspCode::NetworkConnectionInterruption, Texts::NetworkConnectionInterruption());
 }
 
-std::optional<std::string> ApiConnection::TransportFailureText(const std::exception_ptr& failure)
+ApiConnection::FailureReading ApiConnection::ReadFailure(const std::exception_ptr& failure) noexcept
 {
-    using Texts = MicroServices::Primitives::R::Strings;
+    if (!failure) {
+        return {};
+    }
     try {
-        std::rethrow_exception(failure);
-    } catch (const Common::HttpRequestException& e) {
-        switch (e.Error()) {
-        case Common::HttpRequestError::NameResolutionError:
-        case Common::HttpRequestError::ConnectionError:
-            return Texts::ServiceUnreachable();
-        case Common::HttpRequestError::SecureConnectionError:
-            return Texts::ServiceSecureConnectionFailed();
-        case Common::HttpRequestError::ResponseEnded:
-            return Texts::ServiceConnectionBroken();
-        case Common::HttpRequestError::Unknown:
-            break;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Common::HttpRefusedException& e) {
+            return {RefusalMessage(e), false};
+        } catch (const DataTextTooLongException& e) {
+            return {AnswerValueTooLongMessage(e.Member()), false};
+        } catch (const AnswerUnreadableException&) {
+            return {Texts::AnswerUnreadable(), false};
+        } catch (const Common::HttpRequestException& e) {
+            switch (e.Error()) {
+            case Common::HttpRequestError::NameResolutionError:
+            case Common::HttpRequestError::ConnectionError:
+                return {Texts::ServiceUnreachable(), true};
+            case Common::HttpRequestError::SecureConnectionError:
+                return {Texts::ServiceSecureConnectionFailed(), true};
+            case Common::HttpRequestError::ResponseEnded:
+                return {Texts::ServiceConnectionBroken(), true};
+            case Common::HttpRequestError::CertificateError:
+                return {Texts::ServiceSecureConnectionFailed(), false};
+            case Common::HttpRequestError::ContentDecodingError:
+                return {Texts::AnswerUnreadable(), false};
+            case Common::HttpRequestError::Unknown:
+                break;
+            }
+        } catch (...) {
+            if (IsTimeout(failure)) {
+                return {Texts::ServiceTimedOut(), false};
+            }
         }
     } catch (...) {
+        // (A text table that cannot be read leaves the failure without words.)
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rsp)
@@ -210,68 +264,46 @@ std::optional<std::string> ApiConnection::PersonFacingFailure(const ApiRsp<>& rs
     if (rsp.IsSuccess() || !rsp.ClientException) {
         return std::nullopt;
     }
-    try {
-        std::rethrow_exception(rsp.ClientException);
-    } catch (const Common::HttpRefusedException& e) {
-        return RefusalMessage(e);
-    } catch (const DataTextTooLongException& e) {
-        return RefusalMessage(e);
-    } catch (...) {
-    }
-    return TransportFailureText(rsp.ClientException);
+    return ReadFailure(rsp.ClientException).Words;
 }
 
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
 {
-    std::optional<std::string> refusal;
+    ApiRsp<> rsp;
+    rsp.ClientException = failure;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiRspCodeException& e) {
-        ApiRsp<> rsp(e.Code());
-        rsp.ClientException = failure;
+        rsp.Code = e.Code();
         return rsp;
-    } catch (const Common::HttpRefusedException& e) {
-        refusal = RefusalMessage(e);
-    } catch (const DataTextTooLongException& e) {
-        refusal = RefusalMessage(e);
     } catch (...) {
     }
-    ApiRsp<> rsp;
-    if (refusal) {
-        logger_->Log(
-            Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
-            Common::MakeLogArguments(1006, QStringLiteral("ClientException"), path.section(QLatin1Char('?'), 0, 0)));
-        rsp.Code = ApiRspCode::ClientException;
-        rsp.InternalMessage = std::move(refusal);
-        rsp.ClientException = failure;
-        return rsp;
-    }
+    // The address without its query only: no header, token, key, body or search text goes into
+    // the log. The failure's own words (the transport's, a decoder's) go there with it.
+    const auto log = [&](int code, const QString& name) {
+        logger_->Log(Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
+                     Common::MakeLogArguments(code, name, path.section(QLatin1Char('?'), 0, 0)));
+    };
     switch (Common::ExceptionExtensions::GetKnownType(failure)) {
     case Common::ExceptionKnownType::TaskCanceled:
         rsp.Code = ApiRspCode::TaskCanceled;
-        break;
+        // A time-out is the service's silence, not a caller's cancellation: said and logged.
+        if (IsTimeout(failure)) {
+            log(static_cast<int>(ApiRspCode::TaskCanceled), QStringLiteral("TaskCanceled"));
+            rsp.InternalMessage = Texts::ServiceTimedOut();
+        }
+        return rsp;
     case Common::ExceptionKnownType::OperationCanceled:
         rsp.Code = ApiRspCode::OperationCanceled;
-        break;
-    default: {
-        // The address without its query only: no header, token, key, body or search text goes
-        // into the log.
-        logger_->Log(
-            Common::LogLevel::Error, {}, failure, QStringLiteral("ApiConn Fail({0} - {1})，Url：{2}"),
-            Common::MakeLogArguments(1006, QStringLiteral("ClientException"), path.section(QLatin1Char('?'), 0, 0)));
-        rsp.Code = ApiRspCode::ClientException;
-        // A transport failure reads as what it means to a person, in their language; the
-        // transport's own words stay in the log line above.
-        if (std::optional<std::string> text = TransportFailureText(failure)) {
-            rsp.InternalMessage = std::move(text);
-        } else {
-            rsp.InternalMessage = ApiRspExtensions::GetMessage(
-                ApiRspCode::ClientException, Common::ExceptionExtensions::GetAllMessage(failure).toStdString());
-        }
+        return rsp;
+    default:
         break;
     }
-    }
-    rsp.ClientException = failure;
+    log(static_cast<int>(ApiRspCode::ClientException), QStringLiteral("ClientException"));
+    rsp.Code = ApiRspCode::ClientException;
+    // What a person reads says what happened in their language, never a library's or our own
+    // internal words.
+    rsp.InternalMessage = ReadFailure(failure).Words.value_or(Texts::ServiceRequestFailed());
     return rsp;
 }
 
@@ -375,16 +407,24 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     } else if (mediaType == ApiMediaTypes::JsonEncrypted) {
         exchange.Form = BodyForm::Json;
         encryptedBody = true;
+    } else if (response->IsSuccessStatusCode()) {
+        exchange.Outcome = ApiRsp<>(ApiRspCode::UnsupportedResponseMediaType, Texts::AnswerUnreadable());
+        co_return exchange;
     } else {
-        exchange.Outcome = ApiRsp<>(response->IsSuccessStatusCode() ? ApiRspCode::UnsupportedResponseMediaType
-                                                                    : static_cast<ApiRspCode>(response->StatusCode));
+        exchange.Outcome = ApiRsp<>(static_cast<ApiRspCode>(response->StatusCode));
         co_return exchange;
     }
     if (encryptedBody) {
         if (!aes) {
-            throw Common::ArgumentNullException("aes");
+            throw AnswerUnreadableException("The answer is encrypted, the request was not.",
+                                            std::make_exception_ptr(Common::ArgumentNullException("aes")));
         }
-        exchange.Body = aes->Decrypt(response->Content);
+        try {
+            exchange.Body = aes->Decrypt(response->Content);
+        } catch (...) {
+            throw AnswerUnreadableException("The answer cannot be decrypted with the request's key.",
+                                            std::current_exception());
+        }
     } else {
         exchange.Body = response->Content;
     }
@@ -556,7 +596,7 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
         rsp = ApiRsp<>(ApiRspCode::OK);
     } else {
         rsp = co_await DownloadOnceAsync(cancellation, address, state);
-        for (int attempt = 1; retry && attempt <= MaxDownloadRetries && IsTransportFailure(rsp); ++attempt) {
+        for (int attempt = 1; retry && attempt <= MaxDownloadRetries && IsMendable(rsp); ++attempt) {
             if (cancellation.IsCancellationRequested()) {
                 break;
             }
@@ -568,8 +608,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
         state->File.close();
     }
     // What arrived of a file that the server can hand out in ranges stays for the next call.
-    const bool keep = !rsp.IsSuccess() && !refused && IsTransportFailure(rsp) && state->Written > 0 &&
-                      state->RangesAllowed && !state->Validator.isEmpty() && state->Resumable;
+    const bool keep = !rsp.IsSuccess() && !refused && IsMendable(rsp) && state->Written > 0 && state->RangesAllowed &&
+                      !state->Validator.isEmpty() && state->Resumable;
     if (rsp.IsSuccess()) {
         if (receipt) {
             receipt->Length = state->Written;
@@ -634,7 +674,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
                 if (head.StatusCode == 206) {
                     // A range the file does not end at: start over without ranges.
                     download->RangesAllowed = false;
-                    throw Common::HttpRequestException("The server answered another range than was asked for.");
+                    throw Common::HttpRequestException("The server answered another range than was asked for.", nullptr,
+                                                       Common::HttpRequestError::ResponseEnded);
                 }
                 const std::optional<QByteArray> ranges = head.Headers.Value("Accept-Ranges");
                 const std::optional<QByteArray> coding = head.Headers.Value("Content-Encoding");
@@ -709,7 +750,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
             if (response->StatusCode == 416 && state->Written > 0) {
                 // The range no longer fits the file (it changed): the next attempt starts over.
                 state->RangesAllowed = false;
-                throw Common::HttpRequestException("The server refused the range of a resumed download.");
+                throw Common::HttpRequestException("The server refused the range of a resumed download.", nullptr,
+                                                   Common::HttpRequestError::ResponseEnded);
             }
             // The service's answer, not a broken transfer: no retry.
             co_return ApiRsp<>(static_cast<ApiRspCode>(response->StatusCode));
@@ -720,7 +762,8 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         const std::int64_t whole = state->Expected ? *state->Expected : state->Total;
         if (whole >= 0 && state->Written != whole) {
             throw Common::HttpRequestException("The download ended after " + std::to_string(state->Written) + " of " +
-                                               std::to_string(whole) + " bytes.");
+                                                   std::to_string(whole) + " bytes.",
+                                               nullptr, Common::HttpRequestError::ResponseEnded);
         }
         if (!state->File.flush()) {
             throw Common::IOException("Cannot write '" + state->File.fileName().toStdString() + "'.");
@@ -787,7 +830,13 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
     if (!response->HasContent || response->Content.isEmpty()) {
         co_return ApiRsp<Common::JWTEntity>(status);
     }
-    co_return ParseShopTokenAnswer(response->Content, status, now_());
+    ApiRsp<Common::JWTEntity> answer;
+    try {
+        answer = ParseShopTokenAnswer(response->Content, status, now_());
+    } catch (...) {
+        throw AnswerUnreadableException("The shop's token answer cannot be read.", std::current_exception());
+    }
+    co_return answer;
 }
 
 ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,

@@ -12,10 +12,12 @@
 // (plain or encrypted compact, MessagePack or JSON). A 401 to a signed call starts the one token
 // refresh that every concurrent caller shares, and the call is repeated once with the new token;
 // a refused refresh signs the user out. Unencrypted GET, HEAD and OPTIONS calls that got no
-// answer (a transport failure) are sent once more; with `Retry` a transport failure is retried
-// up to ten times with short waits. A failed call shows one message, at the end: a transport
-// failure as what it means ("The service cannot be reached"), in the UI language, with the
-// transport's detail in the log. Answers are
+// answer (a failure that asking again can mend) are sent once more; with `Retry` such a failure
+// is retried up to ten times with short waits, and nothing else is: a redirect that is refused
+// or goes round in a loop, an answer that cannot be read or is too large would fail the same way.
+// A failed call shows one message, at the end, worded from the text tables in the UI language
+// ("The service cannot be reached", "The service's answer could not be read"), with the
+// library's or decoder's own detail in the log only. Answers are
 // decoded on the thread pool, and a compressed one may unpack to at most four times the body cap;
 // the texts of every answer reach the caller bounded for the views, and an answer whose address,
 // domain list or token is longer than any such value is refused (DisplayText.h).
@@ -72,6 +74,15 @@
 #include <vector>
 
 namespace Veyra::Zentrix::WebService {
+
+// An answer that came but cannot be read: a body that does not decode, one that is encrypted
+// while the request was not, or one that does not decrypt. Asking again gets the same answer.
+// The decoder's own failure is the inner one (for the log).
+class AnswerUnreadableException : public Common::InvalidDataException
+{
+public:
+    using Common::InvalidDataException::InvalidDataException;
+};
 
 // The serialized form of a request body.
 enum class SerializableImplType : std::uint8_t {
@@ -150,9 +161,19 @@ class ApiConnection
 public:
     // The wait before retry number n (from 1): 2^(n mod 10) ms plus (n div 10) s.
     using DelayFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-    // What a failed request's envelope says to a person, in the UI culture: a refused redirect or
-    // answer, or a transport failure of a known kind; none for any other failure (whose detail
-    // stays in the log).
+    // What a failure of a request is, for the retry and for the person: the words that say it in
+    // the UI culture (none where only "the request to the service failed" fits), and whether
+    // asking again can mend it (no connection yet, a transfer that broke off, a TLS handshake
+    // that failed). A refusal by our own rules (a redirect to an address that is not followed or
+    // that goes round in a loop, an answer too large), an answer that cannot be read and a
+    // refused certificate come out the same every time.
+    struct FailureReading {
+        std::optional<std::string> Words;
+        bool Mendable = false;
+    };
+    static FailureReading ReadFailure(const std::exception_ptr& failure) noexcept;
+    // ReadFailure's words for a failed request's envelope; none for any other failure (whose
+    // detail stays in the log).
     static std::optional<std::string> PersonFacingFailure(const ApiRsp<>& rsp);
     static std::chrono::milliseconds RetryDelay(int retryNumber) noexcept;
     static constexpr int MaxRetries = 10;
@@ -384,9 +405,9 @@ private:
         // The attempts never show anything: one failed call is one message, shown here.
         ApiRsp<TResponse> first = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options,
                                                                    Common::HttpHandlerCategory::UserInitiated);
-        // Only transport failures are retried: an answer that cannot be decoded (or is refused
-        // for its size) would fail the same way every time.
-        for (int retry = 1; options.Retry && retry <= MaxRetries && IsTransportFailure(first); ++retry) {
+        // Only what asking again can mend is retried: an answer that cannot be read, a refused
+        // redirect or an answer refused for its size would fail the same way every time.
+        for (int retry = 1; options.Retry && retry <= MaxRetries && IsMendable(first); ++retry) {
             if (cancellation.IsCancellationRequested()) {
                 break;
             }
@@ -399,7 +420,7 @@ private:
         }
         // Only a request that never got an answer is sent again: a 404, 429 or 401 is the
         // service's answer and would only come once more (and a refused refresh sign out twice).
-        if (!options.Encrypted && IsResendable(method) && IsTransportFailure(first) &&
+        if (!options.Encrypted && IsResendable(method) && IsMendable(first) &&
             !cancellation.IsCancellationRequested()) {
             ApiRsp<TResponse> second = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options,
                                                                         Common::HttpHandlerCategory::Offline);
@@ -444,7 +465,9 @@ private:
                 decodeFailure = std::current_exception();
             }
             if (decodeFailure) {
-                rsp = Typed<TResponse>(FromException(decodeFailure, path));
+                rsp = Typed<TResponse>(FromException(AsUnreadable(decodeFailure), path));
+            } else if (rsp.Code == ApiRspCode::ClientDeserializeFail && !rsp.InternalMessage) {
+                rsp.InternalMessage = UnreadableText();
             }
         }
         // Nothing escapes the call: a failed sign-out or token save and an upload answer that does
@@ -553,8 +576,13 @@ private:
     static bool IsResendable(const QByteArray& method) noexcept;
     // A clear refusal for a compressed answer that would unpack beyond the decoders' limit.
     static void ThrowIfUnpackedTooLarge(const Common::MessagePackSerializationException& e);
-    // A failure without an answer from the service: no connection, a broken or stalled transfer.
-    static bool IsTransportFailure(const ApiRsp<>& rsp) noexcept;
+    // A failure that asking again can mend (ReadFailure).
+    static bool IsMendable(const ApiRsp<>& rsp) noexcept;
+    // A failure while an answer was decoded, as AnswerUnreadableException unless it is a refusal
+    // by our own rules.
+    static std::exception_ptr AsUnreadable(std::exception_ptr failure);
+    // "The service's answer could not be read", in the UI culture.
+    static std::string UnreadableText();
 
     // 1015 when the network is not usable (shown by the caller's outer level, not here).
     QCoro::Task<std::optional<ApiRsp<>>> BeforeInterceptAsync();
@@ -577,10 +605,9 @@ private:
     static Common::DateTimeOffset ClampedExpiry(const Common::DateTimeOffset& now, double seconds);
     QCoro::Task<bool> RefreshToken(Common::JWTEntity refused);
     QCoro::Task<bool> RefreshTokenAndAutoSave(Common::JWTEntity refused);
+    // The envelope of a failure: its code, the words a person reads (ReadFailure, else "the
+    // request to the service failed") and the failure itself; logged with its detail.
     ApiRsp<> FromException(std::exception_ptr failure, const QString& path) const;
-    // The text of a transport failure whose kind is known, in the UI culture; none for any other
-    // failure.
-    static std::optional<std::string> TransportFailureText(const std::exception_ptr& failure);
 
     std::shared_ptr<Common::ILogger> logger_;
     IApiConnectionPlatformHelper& platform_;

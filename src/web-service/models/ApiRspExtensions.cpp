@@ -70,29 +70,6 @@ std::string Format(std::string_view format, std::string_view first, std::string_
     return text;
 }
 
-// The messages of a failure and its inner failures, one per line.
-std::string AllMessages(const std::exception_ptr& failure)
-{
-    std::string text;
-    std::exception_ptr current = failure;
-    for (int depth = 0; current && depth < 32; ++depth) {
-        std::exception_ptr inner;
-        try {
-            std::rethrow_exception(current);
-        } catch (const Common::Exception& e) {
-            text += (text.empty() ? "" : "\r\n") + e.Message();
-            inner = e.InnerException();
-        } catch (const std::exception& e) {
-            text += (text.empty() ? "" : "\r\n") + std::string(e.what());
-            if (const auto* nested = dynamic_cast<const std::nested_exception*>(&e))
-                inner = nested->nested_ptr();
-        } catch (...) {
-        }
-        current = inner;
-    }
-    return text;
-}
-
 } // namespace
 
 std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view errorAppendText,
@@ -115,9 +92,7 @@ std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view error
 std::string ApiRspExtensions::TypedMessage(const ApiRsp<>& rsp, std::string_view errorAppendText,
                                            std::string_view errorFormat)
 {
-    if (!IsBlankText(rsp.InternalMessage))
-        return *rsp.InternalMessage;
-    return GetMessage(rsp.Code, errorAppendText, errorFormat);
+    return GetMessage(rsp, errorAppendText, errorFormat);
 }
 
 std::string ApiRspExtensions::GetMessage(const ApiRsp<>& rsp, std::string_view errorAppendText,
@@ -125,12 +100,10 @@ std::string ApiRspExtensions::GetMessage(const ApiRsp<>& rsp, std::string_view e
 {
     if (!IsBlankText(rsp.InternalMessage))
         return *rsp.InternalMessage;
-    if (rsp.Code == ApiRspCode::ClientException && rsp.ClientException) {
-        const std::string messages = AllMessages(rsp.ClientException);
-        const std::string append =
-            IsBlankText(errorAppendText) ? messages : std::string(errorAppendText) + "\r\n" + messages;
-        return GetMessage(rsp.Code, append, errorFormat);
-    }
+    // A local failure without words of its own: the person reads what it means, never the
+    // failure's own (a library's, a decoder's) words, which belong in the log.
+    if (rsp.Code == ApiRspCode::ClientException && rsp.ClientException)
+        return std::string(PersonText(ResponseTexts::ResourceManager(), "ServiceRequestFailed"));
     return GetMessage(rsp.Code, errorAppendText, errorFormat);
 }
 

@@ -23,9 +23,9 @@ public:
     static std::string GetMessage(ApiRspCode code, std::string_view errorAppendText = {},
                                   std::string_view errorFormat = {});
 
-    // The service's message when it is not blank; for the content-less envelope of a client
-    // failure (1006) the failure's messages and its inner failures', one per line, joined to the
-    // append text; otherwise the text of the code.
+    // The service's message when it is not blank; for an envelope of a local failure (1006 with
+    // the failure) "The request to the service failed" (the failure's own words are for the log);
+    // otherwise the text of the code.
     static std::string GetMessage(const ApiRsp<>& rsp, std::string_view errorAppendText = {},
                                   std::string_view errorFormat = {});
     template <class T>

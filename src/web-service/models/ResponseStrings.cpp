@@ -5,6 +5,7 @@
 #include "common/base/system/StringExtensions.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::MicroServices::Primitives::R {
@@ -77,6 +78,42 @@ std::string GetResponseMessage(ApiRspCode code, std::string_view responseMessage
     const std::string standard = client ? (hasMessage ? ResponseTexts::ClientError__() : ResponseTexts::ClientError_())
                                         : (hasMessage ? ResponseTexts::ServerError__() : ResponseTexts::ServerError_());
     return Veyra::Common::StringExtensions::Format(standard, number, responseMessage);
+}
+
+std::optional<std::string> DataTextWords(std::string_view member)
+{
+    // Member names as the records list them in their DataTexts; one member name means the same
+    // in every record that has it.
+    static constexpr std::pair<std::string_view, std::string_view> Words[] = {
+        {"MatchDomainNames", "AnswerValue_Sites"},    {"ForwardDomainNames", "AnswerValue_Sites"},
+        {"ListenDomainNames", "AnswerValue_Sites"},   {"ExcludeDomainNames", "AnswerValue_Sites"},
+        {"FakeServerName", "AnswerValue_ServerName"}, {"FakeUserAgent", "AnswerValue_UserAgent"},
+        {"Version", "AnswerValue_Version"},           {"IconUrl", "AnswerValue_Picture"},
+        {"AvatarUrl", "AnswerValue_Picture"},         {"CoverUrl", "AnswerValue_Picture"},
+        {"SourceLink", "AnswerValue_Link"},           {"DownloadLink", "AnswerValue_Link"},
+        {"UpdateLink", "AnswerValue_Link"},           {"MessageLink", "AnswerValue_Link"},
+        {"RequiredJs", "AnswerValue_ScriptFiles"},    {"DownloadUrl", "AnswerValue_UpdateAddress"},
+        {"SHA256", "AnswerValue_Checksum"},           {"SHA384", "AnswerValue_Checksum"},
+        {"AccessToken", "AnswerValue_SignIn"},        {"RefreshToken", "AnswerValue_SignIn"},
+        {"ZentraOpenId", "AnswerValue_SignIn"},       {"ServiceType", "AnswerValue_ServiceKind"},
+    };
+    for (const auto& [name, key] : Words) {
+        if (name == member) {
+            const std::vector<std::string> chain = Veyra::Common::Texts::UICulture::Chain();
+            if (const auto text = ResponseTexts::ResourceManager().Lookup(key, chain)) {
+                return std::string(*text);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string AnswerValueTooLongMessage(std::string_view member)
+{
+    if (const std::optional<std::string> words = DataTextWords(member)) {
+        return Veyra::Common::StringExtensions::Format(ResponseTexts::AnswerValueTooLong_(), *words);
+    }
+    return ResponseTexts::AnswerValueTooLong();
 }
 
 std::string GetUpdateFailureMessage(int code, std::string_view cachedPackagePath)

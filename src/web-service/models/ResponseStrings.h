@@ -69,6 +69,14 @@ std::optional<FixedResponseText> FixedResponseTextOf(ApiRspCode code);
 std::string GetResponseMessage(ApiRspCode code, std::string_view responseMessage,
                                std::optional<std::string_view> format = std::nullopt);
 
+// What a data text of the service's records is, in words of the UI culture ("the list of sites"
+// for MatchDomainNames, "the update's address" for DownloadUrl); none for a member without words.
+std::optional<std::string> DataTextWords(std::string_view member);
+
+// The refusal of an answer for an over-long data text: AnswerValueTooLong_ with the member in
+// words, or AnswerValueTooLong for a member without words. The member's name is for the log.
+std::string AnswerValueTooLongMessage(std::string_view member);
+
 // The text of an update failure code: 0 DownloadUpdateFail, 1 UpdatePackVerificationFail, 2
 // UpdatePackCacheHashInvalidDeleteFileFail_ with {0} = cachedPackagePath, 3 UpdateEnumOutOfRange,
 // 4 UpdateUnpackFail. Throws ArgumentOutOfRangeException for any other code.

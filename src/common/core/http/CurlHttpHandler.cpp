@@ -23,12 +23,15 @@ HttpRequestError RequestErrorOf(CURLcode result)
     case CURLE_COULDNT_CONNECT:
         return HttpRequestError::ConnectionError;
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+        return HttpRequestError::SecureConnectionError;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return HttpRequestError::SecureConnectionError;
+        return HttpRequestError::CertificateError;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return HttpRequestError::ContentDecodingError;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -214,6 +217,10 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
 
     HttpRequestMessage hop = *request;
     hop.Progress = request->Progress;
+    // The requests made so far (method and address): a hop that would repeat one of them exactly
+    // would get the same answer, round and round. A hop that sets a cookie changes what the next
+    // request carries, so the requests before it no longer count.
+    QList<std::pair<QByteArray, QUrl>> asked{{hop.Method.toUpper(), hop.RequestUri.adjusted(QUrl::RemoveFragment)}};
     for (int redirects = 0;; ++redirects) {
         const std::int64_t remaining = deadline - elapsed.elapsed();
         if (remaining <= 0) {
@@ -221,8 +228,7 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
                                         std::make_exception_ptr(TimeoutException("The operation was canceled.")));
         }
         HttpResponsePtr response = co_await SendOnceAsync(hop, limits, cancellation, remaining);
-        if (!options_.AllowAutoRedirect || !IsRedirectStatus(response->StatusCode) ||
-            redirects >= options_.MaxAutomaticRedirections) {
+        if (!options_.AllowAutoRedirect || !IsRedirectStatus(response->StatusCode)) {
             co_return response;
         }
         const std::optional<QByteArray> location = response->Headers.Value("Location");
@@ -230,9 +236,13 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
             co_return response;
         }
         const QUrl target = hop.RequestUri.resolved(QUrl::fromEncoded(*location));
+        const auto shown = [&target] {
+            return target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString();
+        };
         if (!IsHttpScheme(target.scheme()) || target.host().isEmpty()) {
-            throw HttpRequestException("The redirect to '" + target.toString().toStdString() +
-                                       "' was refused: only http and https addresses are followed.");
+            throw HttpRefusedException(
+                HttpRefusedException::Reason::Scheme,
+                "The redirect to '" + shown() + "' was refused: only http and https addresses are followed.", target);
         }
         if (hop.RedirectAllowed && !hop.RedirectAllowed(target)) {
             throw HttpRefusedException(
@@ -253,6 +263,22 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendAsync(HttpRequestPtr request, 
             hop.Content.reset();
             hop.Headers.Remove("Content-Type");
         }
+        if (options_.UseCookies && response->Headers.Contains("Set-Cookie")) {
+            asked.clear();
+        }
+        const std::pair<QByteArray, QUrl> next{hop.Method.toUpper(), target.adjusted(QUrl::RemoveFragment)};
+        if (asked.contains(next)) {
+            throw HttpRefusedException(
+                HttpRefusedException::Reason::Loop,
+                "The redirect to '" + shown() + "' was refused: it leads back to a request already made.", target);
+        }
+        if (redirects >= options_.MaxAutomaticRedirections) {
+            throw HttpRefusedException(HttpRefusedException::Reason::Loop,
+                                       "The request was redirected more than " +
+                                           std::to_string(options_.MaxAutomaticRedirections) + " times.",
+                                       target);
+        }
+        asked.append(next);
         if (target.host().compare(hop.RequestUri.host(), Qt::CaseInsensitive) != 0 ||
             target.port() != hop.RequestUri.port()) {
             hop.Headers.Remove("Authorization");

@@ -5,10 +5,13 @@
 // request, cookies kept in the handler's CookieJar.
 //
 // Redirects are followed here, not by libcurl, so that every hop is checked: only http and https
-// targets are followed (any other scheme fails the request), an https page is never redirected
-// to plain http (the redirect response is returned instead), the Authorization field is dropped
-// when the host changes, cookies are taken in and sent per hop, and a request that names a rule
-// for its hops (RedirectAllowed) fails with HttpRefusedException at the first hop outside it.
+// targets are followed (any other scheme fails the request with HttpRefusedException, Reason::
+// Scheme); a redirect that would repeat a request already made (no cookie set in between), or
+// one past the hop limit, fails it (Reason::Loop) without asking again; an https page is never
+// redirected to plain http (the redirect response is returned instead); the Authorization field
+// is dropped when the host changes; cookies are taken in and sent per hop; and a request that
+// names a rule for its hops (RedirectAllowed) fails with HttpRefusedException at the first hop
+// outside it.
 //
 // A body kept in memory is held to the client's limit: an answer that declares a longer one is
 // refused from its head, before any of the body is read, and one that grows past the limit is

@@ -33,6 +33,11 @@ enum class HttpRequestError {
     SecureConnectionError,
     // The connection broke or stalled while the request or its answer travelled.
     ResponseEnded,
+    // The peer's certificate was refused (not trusted, expired, for another name): asking again
+    // meets the same certificate.
+    CertificateError,
+    // The answer's body is not in the coding its head declares (a "gzip" body that is not gzip).
+    ContentDecodingError,
 };
 
 // A network failure, a refused redirect, a body over the client's limit or a broken reply.
@@ -49,12 +54,13 @@ private:
 };
 
 // An answer the client refused by its own rules rather than a failure of the network: a redirect
-// to an address the request may not go to, or a body over the client's limit. The same request
-// would be refused again, so it is not worth repeating.
+// to an address the request may not go to, to an address that is no web address at all (Scheme),
+// one that would repeat a request already made or past the hop limit (Loop), or a body over the
+// client's limit. The same request would be refused again, so it is not worth repeating.
 class HttpRefusedException : public HttpRequestException
 {
 public:
-    enum class Reason { Redirect, TooLarge };
+    enum class Reason { Redirect, TooLarge, Scheme, Loop };
     // `address`: the refused redirect's target, or the address that answered; `limit`: the body
     // limit in bytes that was passed (TooLarge).
     HttpRefusedException(Reason reason, std::string message, QUrl address, std::int64_t limit = 0);

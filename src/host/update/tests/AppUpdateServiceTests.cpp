@@ -9,6 +9,7 @@
 #include "host/update/UpdateSwitch.h"
 
 #include "common/base/system/File.h"
+#include "common/core/common/TaskCompletionSource.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
 #include "ui-kit/texts/Strings.h"
@@ -330,25 +331,29 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
 TEST_F(AppUpdateServiceTest, TheUpToDateNoticeFollowsOnlyARealCheck)
 {
     AppUpdateServiceBaseImpl service(MakeOptions());
+    const QString checking = QStringLiteral("Checking for updates…");
     const QString latest = QStringLiteral("It is currently the latest version");
 
+    // A failed check says only that it checks: the failure is the web-service client's to say.
     checkSucceeds = false;
     Await(service.CheckUpdateAsync(false, true));
     EXPECT_EQ(checks, 1);
-    EXPECT_TRUE(toast->shown.empty());
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].second, checking);
 
     checkSucceeds = true;
     offered.Version = "3.4.0.0";
     Await(service.CheckUpdateAsync(false, true));
-    ASSERT_EQ(toast->shown.size(), 1u);
-    EXPECT_EQ(toast->shown[0].second, latest);
+    ASSERT_EQ(toast->shown.size(), 3u);
+    EXPECT_EQ(toast->shown[1].second, checking);
+    EXPECT_EQ(toast->shown[2].second, latest);
     EXPECT_FALSE(service.IsExistUpdate());
 
     // A version that cannot be compared is not taken for a new one, and is said so.
     offered.Version = "3.5-beta";
     Await(service.CheckUpdateAsync(false, true));
-    ASSERT_EQ(toast->shown.size(), 2u);
-    EXPECT_EQ(toast->shown[1].second,
+    ASSERT_EQ(toast->shown.size(), 5u);
+    EXPECT_EQ(toast->shown[4].second,
               QStringLiteral("The offered version \"3.5-beta\" cannot be read; nothing was installed"));
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(DownloadRequests(), 0u);
@@ -359,6 +364,34 @@ TEST_F(AppUpdateServiceTest, TheUpToDateNoticeFollowsOnlyARealCheck)
     EXPECT_FALSE(service.IsExistUpdate());
     EXPECT_EQ(checks, 4);
     EXPECT_EQ(DownloadRequests(), 0u);
+}
+
+// Asked for while a check runs (the start's own, silent one; a second click), the running check
+// answers: "Checking for updates…" is said once, and so is what it found.
+TEST_F(AppUpdateServiceTest, ACheckAskedForAgainWhileItRunsSaysSoOnceAndAnswersOnce)
+{
+    AppUpdateServiceBaseImpl::Options options = MakeOptions();
+    auto answer = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+    options.CheckUpdate = [answer, check = options.CheckUpdate]() -> QCoro::Task<ApiRsp<AppVersionDTO>> {
+        QCoro::Task<bool> answered = answer->Task();
+        co_await std::move(answered);
+        ApiRsp<AppVersionDTO> rsp = co_await check();
+        co_return rsp;
+    };
+    offered.Version = "3.4.0.0";
+    AppUpdateServiceBaseImpl service(std::move(options));
+
+    QCoro::Task<> start = service.CheckUpdateAsync(false, false);
+    EXPECT_TRUE(toast->shown.empty());
+    Await(service.CheckUpdateAsync(true, true));
+    Await(service.CheckUpdateAsync(true, true));
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].second, QStringLiteral("Checking for updates…"));
+    answer->TrySetResult(true);
+    Await(std::move(start));
+    EXPECT_EQ(checks, 1);
+    ASSERT_EQ(toast->shown.size(), 2u);
+    EXPECT_EQ(toast->shown[1].second, QStringLiteral("It is currently the latest version"));
 }
 
 TEST_F(AppUpdateServiceTest, AnnouncedWithoutWindowThenShownWhenTheMainWindowOpens)

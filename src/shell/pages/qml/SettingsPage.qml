@@ -44,6 +44,8 @@ PageBase {
         property string label
         property string description
         property string value
+        // The value's name for the automation of test builds ("storageSize:App").
+        property string valueName
         default property alias trailing: trailingItem.data
         Layout.fillWidth: true
         // A row of two lines keeps clear of its neighbours, as the control of a one-line row does.
@@ -89,6 +91,7 @@ PageBase {
         }
         Text {
             id: valueText
+            objectName: row.valueName
             textFormat: Text.PlainText
             visible: text.length > 0
             text: row.value
@@ -482,6 +485,7 @@ PageBase {
                         required property var modelData
                         label: page.label(modelData[0])
                         value: page.viewModel ? page.viewModel[modelData[2]] : ""
+                        valueName: "storageSize:" + modelData[1]
                         Button {
                             text: page.label("Settings_Storage_OpenFolder")
                             onClicked: page.viewModel.openFolder(modelData[1])

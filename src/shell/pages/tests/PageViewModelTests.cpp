@@ -266,6 +266,27 @@ TEST_F(SettingsPageTest, FolderSizesSkipLinksAndAreReusedFor30Seconds)
               Veyra::Common::IOPath::GetDisplayFileSizeString(0, 1024));
 }
 
+// The four folders are measured side by side: each figure is announced as soon as its own folder
+// is measured, and says that it is being calculated until then. A refresh asked for while one
+// runs adds nothing.
+TEST_F(SettingsPageTest, EachStorageFigureIsAnnouncedOnItsOwn)
+{
+    WriteFile(QDir(root).filePath(QStringLiteral("cache/a")), 1000);
+    SettingsPageViewModel model(options);
+    const QString calculating = Strings::GetString(u"Settings_General_Calcing").value_or(QString());
+    ASSERT_FALSE(calculating.isEmpty());
+    EXPECT_EQ(QStringList({model.AppSize(), model.AppDataSize(), model.CacheSize(), model.LogSize()}),
+              QStringList({calculating, calculating, calculating, calculating}));
+    int announced = 0;
+    QObject::connect(&model, &SettingsPageViewModel::StorageSizesChanged, [&announced] { ++announced; });
+    QCoro::Task<> refresh = model.RefreshStorageSizesAsync();
+    Await(model.RefreshStorageSizesAsync());
+    Await(std::move(refresh));
+    EXPECT_EQ(announced, 4);
+    EXPECT_EQ(model.CacheSize(), Veyra::Common::IOPath::GetDisplayFileSizeString(1000, 1024));
+    EXPECT_EQ(model.LogSize(), Veyra::Common::IOPath::GetDisplayFileSizeString(0, 1024));
+}
+
 TEST_F(SettingsPageTest, FolderButtonsOpenOncePer7Point5Seconds)
 {
     SettingsPageViewModel model(options);

@@ -13,6 +13,7 @@
 #include "common/base/serialization/Serializable.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/texts/TextFamily.h"
+#include "common/core/common/ExceptionExtensions.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/security/AESUtils.h"
 #include "web-service/models/ApiJsonSerializerContext.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -167,6 +169,9 @@ protected:
         QString all;
         for (const auto& entry : logs.Entries()) {
             all += entry.rendered + QLatin1Char('\n');
+            if (entry.exception) {
+                all += QString::fromStdString(ExceptionExtensions::ToString(entry.exception)) + QLatin1Char('\n');
+            }
             for (const QVariant& arg : entry.args) {
                 all += arg.toString() + QLatin1Char('\n');
             }
@@ -793,11 +798,12 @@ TEST_F(ApiConnectionTest, ACompressedAnswerThatWouldUnpackBeyondTheLimitIsRefuse
     // repeated (nor decoded again).
     ApiSendOptions options;
     options.Retry = true;
+    Texts::UICulture::SetChain({"en"});
     const ApiRsp<std::vector<std::string>> rsp = LumoraTest::Await(
         connection.SendAsync<std::vector<std::string>>({}, "GET", QStringLiteral("api/notices"), options));
+    Texts::UICulture::SetChain({});
     EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
-    ASSERT_TRUE(rsp.InternalMessage);
-    EXPECT_NE(rsp.InternalMessage->find("unpacks to more than 256 MiB"), std::string::npos) << *rsp.InternalMessage;
+    EXPECT_EQ(rsp.InternalMessage, "The service's answer is larger than 256 MiB and was refused");
     EXPECT_EQ(server.Hits("/api/notices"), 1);
     EXPECT_EQ(platform.toasts.size(), 1);
     EXPECT_TRUE(waits.empty());
@@ -1164,6 +1170,82 @@ TEST_F(ApiConnectionTest, AnAnswerDeclaringMoreThanTheCapIsRefusedOnceWithoutRet
     EXPECT_TRUE(platform.toasts ==
                 QStringList{QStringLiteral("The service's answer is larger than 64 MiB and was refused")})
         << platform.toasts.join(u'|').toStdString();
+}
+
+// How the pipeline reads each failure: asked again only when asking again can mend it (under the
+// retry policy and the one resend of a GET), and said once in the person's words, the library's
+// and decoder's own words going to the log.
+TEST_F(ApiConnectionTest, FailuresAreRetriedOnlyWhenARetryCanMendThemAndSaidInWords)
+{
+    const QByteArray envelope = ToQBytes(CompactSerializer::Serialize(std::optional(TokenRsp(Token("a", "r")))));
+    const auto redirect = [](QByteArray location) {
+        HttpTestReply reply = Reply(302, "text/plain", "moved");
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Location", std::move(location)));
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        std::function<HttpTestReply(const HttpTestRequest&)> answer;
+        int asked;
+        const char* said;
+        // A word of the failure's detail, found in the log and never in what is said.
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"gzip that is not gzip",
+         [&](const HttpTestRequest&) {
+             HttpTestReply reply = Reply(200, "application/x-memorypack", envelope);
+             reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+             return reply;
+         },
+         1, "The service's answer could not be read", "Content"},
+        {"an encrypted answer to a plain request",
+         [](const HttpTestRequest&) { return Reply(200, "application/vnd.zorb+x-memorypack", QByteArray(32, 'x')); }, 1,
+         "The service's answer could not be read", "'aes'"},
+        {"a body that does not decode",
+         [](const HttpTestRequest&) { return Reply(200, "application/x-memorypack", "\x03\x01"); }, 1,
+         "The service's answer could not be read", "decoded"},
+        {"an answer in no form the client reads", [](const HttpTestRequest&) { return Reply(200, "text/plain", "hi"); },
+         1, "The service's answer could not be read", nullptr},
+        {"a redirect to a file", [&](const HttpTestRequest&) { return redirect("file:///etc/passwd"); }, 1,
+         "The request was sent on to an address that is not a web address (file:) and was not followed", "/etc/passwd"},
+        {"a redirect to the program's own scheme",
+         [&](const HttpTestRequest&) { return redirect("lmr://args/shutdown"); }, 1,
+         "The request was sent on to an address that is not a web address (lmr:) and was not followed",
+         "args/shutdown"},
+        {"a redirect to itself", [&](const HttpTestRequest& request) { return redirect(request.target); }, 1,
+         "The service sent the request on in a loop, and it was not followed", "already made"},
+        {"the service's own refusal", [](const HttpTestRequest&) { return Reply(503, "text/plain", "busy"); }, 1,
+         "Server-side error 503", nullptr},
+        {"a transfer that breaks off",
+         [&](const HttpTestRequest&) {
+             HttpTestReply reply = Reply(200, "application/x-memorypack", envelope);
+             reply.declaredLength = envelope.size() + 1000;
+             return reply;
+         },
+         12, "The connection to the service broke off", nullptr},
+    };
+    Texts::UICulture::SetChain({"en"});
+    ApiSendOptions options;
+    options.Retry = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.On("/api/case", c.answer);
+        const std::size_t asked = server.Requests().size();
+        platform.toasts.clear();
+        waits.clear();
+        const ApiRsp<JWTEntity> rsp =
+            LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/case"), options));
+        EXPECT_FALSE(rsp.IsSuccess());
+        EXPECT_EQ(server.Requests().size() - asked, static_cast<std::size_t>(c.asked));
+        EXPECT_EQ(waits.size(), c.asked > 1 ? 10u : 0u);
+        EXPECT_EQ(platform.toasts, QStringList{QString::fromUtf8(c.said)});
+        if (c.detail != nullptr) {
+            EXPECT_TRUE(AllLogs().contains(QLatin1String(c.detail))) << AllLogs().toStdString();
+            EXPECT_FALSE(platform.toasts.value(0).contains(QLatin1String(c.detail)));
+        }
+    }
+    Texts::UICulture::SetChain({});
 }
 
 } // namespace

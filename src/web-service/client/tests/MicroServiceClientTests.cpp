@@ -619,7 +619,8 @@ TEST_F(MicroServiceClientTest, TheTextsOfTheAnswersReachTheViewsBoundedAndTheirD
     }
 
     // A text the program acts on that no real value reaches is not cut (it would steer elsewhere):
-    // the answer is refused, naming it, in the person's language, and the caller keeps what it had.
+    // the answer is refused, naming it in words (its field only in the log), in the person's
+    // language, and the caller keeps what it had.
     AccelerateProjectDTO overlong;
     overlong.Name = "Steam";
     overlong.MatchDomainNames = std::string(MaxDataTextBytes + 1, 'a');
@@ -633,11 +634,11 @@ TEST_F(MicroServiceClientTest, TheTextsOfTheAnswersReachTheViewsBoundedAndTheirD
     EXPECT_FALSE(refused.IsSuccess());
     EXPECT_FALSE(refused.Content);
     EXPECT_EQ(refused.InternalMessage,
-              Text("The service's answer holds a value too long to use (MatchDomainNames) and was refused"));
+              Text("The service's answer holds a value too long to use (the list of sites) and was refused"));
     // The chain is the neutral culture's again.
     EXPECT_EQ(ApiConnection::PersonFacingFailure(refused),
               Text("\u670D\u52A1\u7AEF\u7684\u54CD\u5E94\u4E2D\u6709\u8FC7\u957F\u7684\u503C\uFF08"
-                   "MatchDomainNames\uFF09\uFF0C\u5DF2\u62D2\u7EDD\u63A5\u6536"));
+                   "\u7F51\u7AD9\u5217\u8868\uFF09\uFF0C\u5DF2\u62D2\u7EDD\u63A5\u6536"));
 }
 
 TEST_F(MicroServiceClientTest, EmptyIdListAndNoAddressFamilyMakeNoRequest)

@@ -280,12 +280,13 @@ TEST(EnvelopeMessages, TextsOfCodesAndEnvelopes)
     ApiRsp<> given(ApiRspCode::NotFound, "gone");
     EXPECT_EQ(ApiRspExtensions::GetMessage(given, "x"), "gone");
 
+    // A local failure without words of its own reads as what it is, never in the failure's own
+    // (a library's) words, which are for the log.
     const auto failure =
         std::make_exception_ptr(Common::Exception("A", std::make_exception_ptr(Common::Exception("B"))));
-    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure)), "Client Error 1006 - A\r\nB");
-    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure), "while saving"),
-              "Client Error 1006 - while saving\r\nA\r\nB");
-    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<bool>(failure)), "Client Error 1006");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure)), "The request to the service failed");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure), "while saving"), "The request to the service failed");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<bool>(failure)), "The request to the service failed");
 }
 
 // The envelope's texts speak the person's language (the UI culture); the maintenance notice of

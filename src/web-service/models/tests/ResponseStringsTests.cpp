@@ -2,13 +2,23 @@
 #include "web-service/models/ResponseStrings.h"
 
 #include "common/base/system/Exceptions.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 using Veyra::Common::Texts::UICulture;
+using Veyra::Zentrix::WebService::AnswerValueTooLongMessage;
 using Veyra::Zentrix::WebService::ApiRspCode;
+using Veyra::Zentrix::WebService::DataTextWords;
 using Veyra::Zentrix::WebService::GetResponseMessage;
 using Veyra::Zentrix::WebService::GetUpdateFailureMessage;
 
@@ -72,6 +82,43 @@ TEST_F(ResponseStringsTest, UpdateFailureCodes)
                                           "on the official website to manually update it");
     EXPECT_THROW(GetUpdateFailureMessage(5), Veyra::Common::ArgumentOutOfRangeException);
     EXPECT_THROW(GetUpdateFailureMessage(-1), Veyra::Common::ArgumentOutOfRangeException);
+}
+
+// An answer refused for an over-long value names what the value is in words, never the record's
+// member: every member a record holds whole has words in each language.
+TEST_F(ResponseStringsTest, OverLongValuesAreNamedInWords)
+{
+    namespace W = Veyra::Zentrix::WebService;
+    std::vector<std::string_view> members;
+    const auto add = [&members](const auto& names) { members.insert(members.end(), names.begin(), names.end()); };
+    add(W::AccelerateProjectDTO::DataTexts);
+    add(W::AccelerateProjectGroupDTO::DataTexts);
+    add(W::ScriptDTO::DataTexts);
+    add(W::ScriptInfoDTO::DataTexts);
+    add(W::XunYouVipEndTimeResponseDataSVIP::DataTexts);
+    add(W::IdentityUserInfoDTO::DataTexts);
+    add(W::AppVersionDTODownload::DataTexts);
+    add(W::AppVersionDTO::DataTexts);
+    add(W::ArticleItemDTO::DataTexts);
+    add(W::OfficialMessageItemDTO::DataTexts);
+    members.insert(members.end(), {"AccessToken", "RefreshToken"});
+    for (const auto& chain : {std::vector<std::string>{"en"}, std::vector<std::string>{}}) {
+        UICulture::SetChain(chain);
+        for (const std::string_view member : members) {
+            const std::optional<std::string> words = DataTextWords(member);
+            ASSERT_TRUE(words) << member;
+            EXPECT_EQ(words->find(member), std::string::npos) << member;
+        }
+    }
+    UICulture::SetChain({"en"});
+    EXPECT_EQ(AnswerValueTooLongMessage("MatchDomainNames"),
+              "The service's answer holds a value too long to use (the list of sites) and was refused");
+    EXPECT_EQ(AnswerValueTooLongMessage("DownloadUrl"),
+              "The service's answer holds a value too long to use (the update's address) and was refused");
+    EXPECT_EQ(AnswerValueTooLongMessage("SomethingNew"),
+              "The service's answer holds a value too long to use and was refused");
+    UICulture::SetChain({});
+    EXPECT_EQ(AnswerValueTooLongMessage("MatchDomainNames"), "服务端的响应中有过长的值（网站列表），已拒绝接收");
 }
 
 } // namespace

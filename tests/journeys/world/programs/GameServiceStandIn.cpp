@@ -29,7 +29,12 @@
 //                                                      byte of it,
 //    "bombs": {"/path": {"unpacks_to": n}}             a page of one notice whose text is n bytes,
 //                                                      as LZ4-compressed MessagePack,
-//    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}}}
+//    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}},
+//    "hostile": {"/path": "not-gzip"}                  an answer marked gzip whose body is not,
+//               "encrypted-to-plain"                   an encrypted content type to a plain request,
+//               "redirect-to-self"                     302 to the very address asked,
+//               "broken"                               a head that declares more than is sent,
+//    "slow": {"/path": ms}                             the answer sent only that much later}
 //
 // Each request is reported with "read": the request record it carried (member names), and
 // "encrypted". A path the service does not know answers 404.
@@ -59,6 +64,7 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 using namespace Veyra::Common;
@@ -143,6 +149,9 @@ public:
             reply = LumoraTest::Reply(400, "text/plain",
                                       QByteArray("the stand-in cannot read the request: ") + failure.what());
         }
+        if (scenario_.contains("slow") && scenario_["slow"].contains(path)) {
+            reply.delayMs = scenario_["slow"][path].get<int>();
+        }
         LumoraWorld::Report(request, read);
         return reply;
     }
@@ -183,6 +192,33 @@ private:
         return reply;
     }
 
+    // An answer that no client can use as it stands.
+    static HttpTestReply Hostile(const HttpTestRequest& request, const std::string& kind)
+    {
+        const QByteArray envelope =
+            LumoraTest::ToQBytes(CompactSerializer::Serialize(std::optional(ApiRsp<>(ApiRspCode::OK))));
+        if (kind == "not-gzip") {
+            HttpTestReply reply = LumoraTest::Reply(200, "application/x-memorypack", envelope);
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+            return reply;
+        }
+        if (kind == "encrypted-to-plain") {
+            return LumoraTest::Reply(200, "application/vnd.zorb+x-memorypack", QByteArray(32, '\x5a'));
+        }
+        if (kind == "redirect-to-self") {
+            HttpTestReply reply = LumoraTest::Reply(302, "text/plain", "moved");
+            reply.reason = "Found";
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Location", request.target));
+            return reply;
+        }
+        if (kind == "broken") {
+            HttpTestReply reply = LumoraTest::Reply(200, "application/x-memorypack", envelope);
+            reply.declaredLength = envelope.size() + 1000;
+            return reply;
+        }
+        throw std::invalid_argument("no hostile answer '" + kind + "'");
+    }
+
     template <class T>
     static HttpTestReply Success(const HttpTestRequest& request, T content)
     {
@@ -214,6 +250,9 @@ private:
             reply.headers.append(std::pair<QByteArray, QByteArray>(
                 "Location", QByteArray::fromStdString(scenario_["redirects"][path].get<std::string>())));
             return reply;
+        }
+        if (scenario_.contains("hostile") && scenario_["hostile"].contains(path)) {
+            return Hostile(request, scenario_["hostile"][path].get<std::string>());
         }
         if (scenario_.contains("files") && scenario_["files"].contains(path)) {
             return File(request, path);

@@ -109,23 +109,73 @@ TEST(HttpClientTests, RedirectsFollowOnlyHttpSchemes)
     LocalHttpServer server;
     server.On("/hop", [&](const HttpTestRequest&) { return Redirect("/final", {{"Set-Cookie", "hop=1; Path=/"}}); });
     server.On("/final", [](const HttpTestRequest& request) { return Body("cookie:" + request.Header("Cookie")); });
-    server.On("/to-file", [](const HttpTestRequest&) { return Redirect("file:///etc/passwd"); });
-    server.On("/to-ftp", [](const HttpTestRequest&) { return Redirect("ftp://127.0.0.1/x"); });
     auto client = NewClient();
 
     HttpResponsePtr followed = Await(client->GetAsync(server.Url("/hop")));
     EXPECT_EQ(followed->StatusCode, 200);
     EXPECT_EQ(followed->Content, "cookie:hop=1"); // the cookie of the redirect reached the next hop
     EXPECT_EQ(followed->RequestUri, server.Url("/final"));
+}
 
-    for (const char* path : {"/to-file", "/to-ftp"}) {
-        SCOPED_TRACE(path);
+// A redirect that the client does not follow fails the request at once, and says why: another
+// scheme than http(s), or a hop that would repeat a request already made (round and round). A
+// hop to itself that sets a cookie is no loop: the next request carries the cookie.
+TEST(HttpClientTests, RedirectsToOtherSchemesOrRoundInALoopAreRefusedAtOnce)
+{
+    LocalHttpServer server;
+    server.On("/to-file", [](const HttpTestRequest&) { return Redirect("file:///etc/passwd"); });
+    server.On("/to-ftp", [](const HttpTestRequest&) { return Redirect("ftp://127.0.0.1/x"); });
+    server.On("/to-lmr", [](const HttpTestRequest&) { return Redirect("lmr://args/shutdown"); });
+    server.On("/self", [](const HttpTestRequest& request) { return Redirect(request.target); });
+    server.On("/ping", [](const HttpTestRequest&) { return Redirect("/pong"); });
+    server.On("/pong", [](const HttpTestRequest&) { return Redirect("/ping#again"); });
+    server.On("/cookie-check", [](const HttpTestRequest& request) {
+        return request.Header("Cookie").isEmpty() ? Redirect("/cookie-check", {{"Set-Cookie", "seen=1; Path=/"}})
+                                                  : Body("welcome");
+    });
+    int hops = 0;
+    server.On("/count", [&](const HttpTestRequest&) { return Redirect("/count?" + QByteArray::number(++hops)); });
+    struct Case {
+        const char* path;
+        HttpRefusedException::Reason why;
+        int asked;
+    };
+    const Case cases[] = {
+        {"/to-file", HttpRefusedException::Reason::Scheme, 1}, {"/to-ftp", HttpRefusedException::Reason::Scheme, 1},
+        {"/to-lmr", HttpRefusedException::Reason::Scheme, 1},  {"/self?q=1", HttpRefusedException::Reason::Loop, 1},
+        {"/ping", HttpRefusedException::Reason::Loop, 2},      {"/count", HttpRefusedException::Reason::Loop, 6},
+    };
+    CurlHttpHandlerOptions options;
+    options.MaxAutomaticRedirections = 5;
+    auto client = NewClient(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = server.Requests().size();
         try {
-            Await(client->GetAsync(server.Url(path)));
+            Await(client->GetAsync(server.Url(c.path)));
             ADD_FAILURE() << "the redirect was followed";
-        } catch (const HttpRequestException& e) {
-            EXPECT_NE(std::string(e.what()).find("was refused"), std::string::npos) << e.what();
+        } catch (const HttpRefusedException& e) {
+            EXPECT_EQ(e.Why(), c.why);
+            EXPECT_NE(std::string(e.what()).find("redirect"), std::string::npos) << e.what();
         }
+        EXPECT_EQ(server.Requests().size() - before, static_cast<std::size_t>(c.asked));
+    }
+    const HttpResponsePtr welcomed = Await(client->GetAsync(server.Url("/cookie-check")));
+    EXPECT_EQ(welcomed->Content, "welcome");
+}
+
+// A body that is not in the coding its head declares is a failure of its own kind (not one of the
+// network's): asking again would get the same bytes.
+TEST(HttpClientTests, ABodyThatIsNotTheGzipItClaimsIsAContentDecodingError)
+{
+    LocalHttpServer server;
+    server.On("/not-gzip", [](const HttpTestRequest&) { return Body("plain bytes", {{"Content-Encoding", "gzip"}}); });
+    auto client = NewClient();
+    try {
+        Await(client->GetAsync(server.Url("/not-gzip")));
+        ADD_FAILURE() << "the body was taken";
+    } catch (const HttpRequestException& e) {
+        EXPECT_EQ(e.Error(), HttpRequestError::ContentDecodingError) << e.what();
     }
 }
 
