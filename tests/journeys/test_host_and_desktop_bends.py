@@ -1,0 +1,109 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The host and the desktop where a person's files, links and desktop bend: the first start's
+move of an older copy's database killed at each step and started again (every row there, no
+moving file left)."""
+
+import hashlib
+import os
+import sqlite3
+import time
+
+from harness import wait_until
+from shell import started
+
+ROWS = 2005
+# Rows only in the journal: a move that leaves the journal behind loses them.
+JOURNAL_ROWS = 5
+
+
+def older_copy_database(folder):
+    """The "AppData" folder of an older portable copy: application2.dbf (about 128 MiB) with its
+    -wal (about 40 MiB, the last rows) and -shm, copied while the database is open, as a copy that
+    was running leaves them."""
+    folder.mkdir()
+    work = folder.parent / "making"
+    work.mkdir()
+    database = work / "application2.dbf"
+    connection = sqlite3.connect(database)
+    connection.execute("PRAGMA journal_mode=WAL")
+    connection.execute("PRAGMA wal_autocheckpoint=0")
+    connection.execute("CREATE TABLE journey_rows (id INTEGER PRIMARY KEY, payload BLOB)")
+    with connection:
+        connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
+                               ((row, os.urandom(64 * 1024)) for row in range(ROWS - JOURNAL_ROWS)))
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    with connection:
+        connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
+                               ((row, os.urandom(8 * 1024 * 1024)) for row in range(ROWS - JOURNAL_ROWS, ROWS)))
+    for suffix in ("", "-wal", "-shm"):
+        (folder / f"application2.dbf{suffix}").write_bytes((work / f"application2.dbf{suffix}").read_bytes())
+    connection.close()
+    for each in work.iterdir():
+        each.unlink()
+    work.rmdir()
+    assert (folder / "application2.dbf-wal").stat().st_size > 32 * 1024 * 1024
+
+
+def digests(folder):
+    return {path.name: hashlib.sha256(path.read_bytes()).hexdigest() for path in sorted(folder.iterdir())}
+
+
+def rows_in(database):
+    connection = sqlite3.connect(f"file:{database}?mode=ro", uri=True)
+    try:
+        assert connection.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+        return connection.execute("SELECT COUNT(*) FROM journey_rows").fetchone()[0]
+    finally:
+        connection.close()
+
+
+def kill_when(session, run, condition, what):
+    """Kills the run (its whole group) the moment `condition` holds; polls without pause, since
+    the step it waits for lasts a few milliseconds."""
+    deadline = time.monotonic() + 120
+    while not condition():
+        assert run.running(), f"lumora ended before {what}: {run.stderr()[-2000:]}"
+        assert time.monotonic() < deadline, f"no {what}"
+    run.kill(group=True)
+
+
+def test_a_first_start_killed_during_the_database_move_starts_again_with_every_row(session):
+    session.program = session.copy_program()
+    old = session.program.parent / "AppData"
+    older_copy_database(old)
+    before = digests(old)
+    data = session.profile.app_data
+    moved = data / "application2.dbf"
+
+    def size(name):
+        try:
+            return (data / name).stat().st_size
+        except FileNotFoundError:
+            return -1
+
+    # Killed after the first 64 KiB of the main file, then as the journal's copy starts.
+    steps = (
+        ("the first 64 KiB of the main file",
+         lambda: max(size("application2.dbf.tmp"), size("application2.dbf")) >= 64 * 1024),
+        ("the journal's copy", lambda: max(size("application2.dbf-wal.tmp"), size("application2.dbf-wal")) >= 0),
+    )
+    for number, (what, reached) in enumerate(steps, start=1):
+        run = session.start(name=f"killed{number}")
+        kill_when(session, run, reached, what)
+        assert not moved.exists() or size("application2.dbf-wal") < 32 * 1024 * 1024, \
+            f"the move was over before the kill at {what}"
+        assert digests(old) == before, "the old files changed"
+
+    # The next start finishes the move and runs on every row.
+    run = session.start(name="again")
+    started(run)
+    run.picture(run.main_window(), "after-the-killed-moves")
+    assert run.terminate() == 0, run.stderr()
+    assert "malformed" not in run.stderr(), run.stderr()
+    assert rows_in(moved) == ROWS
+    # The marker of the finished move stays; no file under a moving name does. (An elevated
+    # start, as root, deletes the old files and the marker once the copy checks.)
+    left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
+    assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
+    if os.geteuid() != 0:
+        assert digests(old) == before
