@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The host and the desktop where a person's files, links and desktop bend: the first start's
 move of an older copy's database killed at each step and started again (every row there, no
-moving file left)."""
+moving file left); a link too long to hand over, which leaves the running program alone."""
 
 import hashlib
 import os
@@ -107,3 +107,21 @@ def test_a_first_start_killed_during_the_database_move_starts_again_with_every_r
     assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
     if os.geteuid() != 0:
         assert digests(old) == before
+
+
+def test_a_link_too_long_to_hand_over_leaves_the_running_program_alone(lumora, session):
+    window = lumora.main_window()
+    started(lumora)
+    # A web page opens a sign-in link of 120,000 characters while the program runs.
+    link = session.start("lmr://login/" + "x" * 120_000, automation=False, name="long-link")
+    link.expect_failure()
+    assert link.wait() == 1, link.stderr()
+    told = link.stderr()
+    assert "too long to hand to the running program (size in bytes: 120014, at most 65536)" in told, told
+    # The running program goes on, with its window, and a second start still reaches it.
+    assert lumora.running()
+    lumora.item(window, objectName="windowTitle")
+    show = session.start(automation=False, name="show")
+    assert show.wait() == 0, show.stderr()
+    assert lumora.running()
+    lumora.picture(lumora.main_window(), "after-the-long-link")
