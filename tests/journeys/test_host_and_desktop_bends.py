@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The host and the desktop where a person's files, links and desktop bend: the first start's
 move of an older copy's database killed at each step and started again (every row there, no
-moving file left); a link too long to hand over, which leaves the running program alone."""
+moving file left); a link too long to hand over, which leaves the running program alone; a
+background picture that becomes a named pipe while the window grows."""
 
 import hashlib
 import os
@@ -10,6 +11,7 @@ import time
 
 from harness import wait_until
 from shell import started
+from test_card_farming_bot import png
 
 ROWS = 2005
 # Rows only in the journal: a move that leaves the journal behind loses them.
@@ -125,3 +127,26 @@ def test_a_link_too_long_to_hand_over_leaves_the_running_program_alone(lumora, s
     assert show.wait() == 0, show.stderr()
     assert lumora.running()
     lumora.picture(lumora.main_window(), "after-the-long-link")
+
+
+def test_a_background_picture_that_becomes_a_pipe_holds_up_neither_a_resize_nor_the_quit(session):
+    picture = session.root / "wallpaper.png"
+    picture.write_bytes(png(320, 200))
+    session.settings("UISettings", WindowBackgroundCustomImage=True, WindowBackgroundCustomImagePath=str(picture))
+    run = session.start()
+    window = started(run)
+    background = run.item(window, objectName="windowBackgroundImage", hidden=True)
+    wait_until(lambda: run.property(background, "status") == "Ready", what="the background picture")
+    run.picture(run.main_window(), "with-the-background")
+
+    # A sync tool leaves a named pipe where the picture was; the person maximises the window,
+    # which reads the picture anew at its new size.
+    picture.unlink()
+    os.mkfifo(picture)
+    before = (window["width"], window["height"])
+    run.click(run.item(window, objectName="maximizeButton"))
+    wait_until(lambda: (run.main_window()["width"], run.main_window()["height"]) != before, what="the window to grow")
+    wait_until(lambda: run.property(background, "status") == "Error", what="the read to give up on the pipe")
+    run.picture(run.main_window(), "maximised-without-the-picture")
+    # And the program ends when the session asks it to.
+    assert run.terminate(timeout=20) == 0, run.stderr()
