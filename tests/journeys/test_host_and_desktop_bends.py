@@ -2,16 +2,22 @@
 """The host and the desktop where a person's files, links and desktop bend: the first start's
 move of an older copy's database killed at each step and started again (every row there, no
 moving file left); a link too long to hand over, which leaves the running program alone; a
-background picture that becomes a named pipe while the window grows."""
+background picture that becomes a named pipe while the window grows; start at logon that cannot
+be written (said, the switch put back) and an entry the person edited (kept); the launcher the
+person edited, kept when the accounts become its actions; mimeapps.list kept byte for byte but its
+one line."""
 
 import hashlib
 import os
 import sqlite3
 import time
 
+import world
 from harness import wait_until
 from shell import started
 from test_card_farming_bot import png
+from test_game_library_bends import steam_running
+from test_settings import open_settings, scroll_page_to
 
 ROWS = 2005
 # Rows only in the journal: a move that leaves the journal behind loses them.
@@ -150,3 +156,92 @@ def test_a_background_picture_that_becomes_a_pipe_holds_up_neither_a_resize_nor_
     run.picture(run.main_window(), "maximised-without-the-picture")
     # And the program ends when the session asks it to.
     assert run.terminate(timeout=20) == 0, run.stderr()
+
+
+def snackbars(run, window, part):
+    return [item["text"] for item in run.find(window, objectName="snackbarMessage") if part in item.get("text", "")]
+
+
+def test_start_at_logon_that_cannot_be_written_is_said_and_the_switch_goes_back(session):
+    # A file where the desktop's folder of autostart entries must be.
+    folder = session.profile.config / "autostart"
+    folder.write_text("")
+    run = session.start()
+    window = open_settings(run)
+    scroll_page_to(run, window, "the start-at-logon switch", objectName="switch:AutoRunOnStartup")
+    switch = run.item(window, objectName="switch:AutoRunOnStartup")
+    assert not switch["checked"]
+    run.click(switch)
+    told = wait_until(lambda: snackbars(run, window, str(folder)), what="the word that the entry was not written")
+    assert told[0].startswith(f"the setting could not be saved: {folder}/Lumora.desktop: "), told
+    wait_until(lambda: not run.item(window, objectName="switch:AutoRunOnStartup")["checked"],
+               what="the switch to show off again")
+    run.picture(window, "start-at-logon-not-written")
+    assert not session.read_settings("GeneralSettings").get("GeneralSettings", {}).get("AutoRunOnStartup")
+    assert folder.is_file() and folder.read_text() == ""
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_a_start_at_logon_entry_the_person_edited_stays_as_they_left_it(session):
+    program = os.path.realpath(session.program)
+    entry = session.profile.config / "autostart" / "Lumora.desktop"
+    entry.parent.mkdir(parents=True)
+    # Their scale factor and delay, and the desktop's own off (its "Startup Applications" switch).
+    theirs = ("[Desktop Entry]\nType=Application\nName=Zentra Dadodev\n"
+              f"Exec=env QT_SCALE_FACTOR=1.5 {program} -clt c -silence\n"
+              "X-GNOME-Autostart-Delay=30\nX-GNOME-Autostart-enabled=false\nHidden=true\n")
+    entry.write_text(theirs)
+    session.settings("GeneralSettings", AutoRunOnStartup=True)
+    run = session.start()
+    window = open_settings(run)
+    scroll_page_to(run, window, "the start-at-logon switch", objectName="switch:AutoRunOnStartup")
+    assert run.item(window, objectName="switch:AutoRunOnStartup")["checked"]
+    assert run.terminate() == 0, run.stderr()
+    assert entry.read_text() == theirs
+
+    # One that an older copy elsewhere left is made this program's at the next start.
+    entry.write_text(theirs.replace(program, "/opt/old-copy/lumora"))
+    again = session.start(name="again")
+    started(again)
+    wait_until(lambda: f"\nExec={program} -clt c -silence\n" in entry.read_text(),
+               what="the entry to start this program")
+    assert again.terminate() == 0, again.stderr()
+
+
+def test_the_launcher_the_person_edited_keeps_its_lines_when_the_accounts_become_its_actions(session):
+    steam = world.SteamFolder()
+    client = world.FakeSteamClient(steam)
+    session.use(steam=steam, steamclient=client)
+    program = os.path.realpath(session.program)
+    launcher = session.profile.data / "applications" / "lumora.desktop"
+    launcher.parent.mkdir(parents=True)
+    theirs = ("[Desktop Entry]\nType=Application\nName=My games toolbox\n"
+              f"Exec=env QT_SCALE_FACTOR=1.25 {program}\nIcon=/home/me/toolbox.png\nActions=mine;\n"
+              "\n[Desktop Action mine]\nName=My own action\nExec=/bin/true\n")
+    launcher.write_text(theirs)
+    # Steam runs: the program reads its saved accounts, which become the launcher's actions.
+    with steam_running(steam):
+        run = session.start()
+        started(run)
+        wait_until(lambda: "[Desktop Action quick-start-" in launcher.read_text(), what="the accounts' actions")
+    written = launcher.read_text()
+    lines = written.split("\n")
+    # Their group as they wrote it, with our ids after theirs in its list of actions.
+    assert lines[:5] == theirs.split("\n")[:5], written
+    assert lines[5].startswith("Actions=mine;quick-start-1;"), written
+    assert "\n[Desktop Action mine]\nName=My own action\nExec=/bin/true\n" in written, written
+    assert f"\nExec={program} -clt steam -account " in written, written
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_registering_the_links_keeps_every_byte_of_mimeapps_but_its_line(session):
+    mimeapps = session.profile.config / "mimeapps.list"
+    # A comment in Latin-1, as an older desktop tool wrote it.
+    before = b"# R\xe9glages de Andr\xe9\n[Default Applications]\ntext/html=firefox.desktop\n"
+    mimeapps.write_bytes(before)
+    run = session.start()
+    started(run)
+    wait_until(lambda: b"x-scheme-handler/lmr=" in mimeapps.read_bytes(), what="the link handler in mimeapps.list")
+    assert mimeapps.read_bytes() == (b"# R\xe9glages de Andr\xe9\n[Default Applications]\n"
+                                     b"x-scheme-handler/lmr=lumora-url-handler.desktop\ntext/html=firefox.desktop\n")
+    assert run.terminate() == 0, run.stderr()
