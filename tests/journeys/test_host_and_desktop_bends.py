@@ -5,7 +5,8 @@ moving file left); a link too long to hand over, which leaves the running progra
 background picture that becomes a named pipe while the window grows; start at logon that cannot
 be written (said, the switch put back) and an entry the person edited (kept); the launcher the
 person edited, kept when the accounts become its actions; mimeapps.list kept byte for byte but its
-one line."""
+one line; articles and the sign-in page's links without a site address (said, nothing relative
+handed to the desktop)."""
 
 import hashlib
 import os
@@ -14,7 +15,7 @@ import time
 
 import world
 from harness import wait_until
-from shell import started
+from shell import open_page, started, steady
 from test_card_farming_bot import png
 from test_game_library_bends import steam_running
 from test_settings import open_settings, scroll_page_to
@@ -245,3 +246,55 @@ def test_registering_the_links_keeps_every_byte_of_mimeapps_but_its_line(session
     assert mimeapps.read_bytes() == (b"# R\xe9glages de Andr\xe9\n[Default Applications]\n"
                                      b"x-scheme-handler/lmr=lumora-url-handler.desktop\ntext/html=firefox.desktop\n")
     assert run.terminate() == 0, run.stderr()
+
+
+def desktop_opener(session):
+    """A stand-in xdg-open that notes what it was asked to open; the file and the runs' PATH."""
+    tools = session.root / "desktop-bin"
+    tools.mkdir()
+    opened = session.root / "opened.txt"
+    opener = tools / "xdg-open"
+    opener.write_text(f'#!/bin/sh\necho "$*" >> "{opened}"\n')
+    opener.chmod(0o755)
+    return opened, {"PATH": f"{tools}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
+
+
+def test_without_a_site_address_articles_and_the_sign_in_links_say_why_they_do_not_open(session):
+    opened, path = desktop_opener(session)
+    with world.GameService() as service:
+        session.use(service=service)
+        run = session.start(env=path)
+        window = started(run)
+        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
+        open_page(run, window, page="HomePage")
+        run.click(run.item(window, text="World article", what="the service's article"))
+        told = wait_until(lambda: snackbars(run, window, "OfficialSiteUrl"),
+                          what="the word why the article does not open")
+        assert told[0].startswith("Articles open on the maker's site, and no site address is set"), told
+        assert "WebServiceSettings.json" in told[0], told
+        run.picture(window, "article-without-a-site")
+
+        # The sign-in page's agreement and policy say the same of themselves.
+        run.click(run.item(window, objectName="accountButton"))
+        run.click(steady(run, "the sign-in entry", window=window, objectName="accountEntry:signIn"))
+        for link, name in (("agreement", "User Agreement"), ("privacy", "Privacy policy")):
+            run.click(run.item(objectName=link, what=f"the sign-in page's {name}"))
+            wait_until(lambda: snackbars(run, window, f'"{name}" is on the maker\'s site'),
+                       what=f"the word why {name} does not open")
+        run.picture(window, "sign-in-links-without-a-site")
+        assert not opened.exists(), f"handed to the desktop's opener: {opened.read_text()}"
+        assert run.terminate() == 0, run.stderr()
+
+    # With the site's address set, an article opens there.
+    with world.GameService() as service:
+        session.use(service=service)
+        session.settings("WebServiceSettings", OfficialSiteUrl="https://site.example")
+        again = session.start(name="with-a-site", env=path)
+        window = started(again)
+        again.click(again.item(window, objectName="tab:Zentra Dadodev-Welcome"))
+        open_page(again, window, page="HomePage")
+        again.click(again.item(window, text="World article", what="the service's article"))
+        wait_until(lambda: opened.exists() and opened.read_text().strip(), what="the article to be opened")
+        article = "https://site.example/article/detail?id=a0000000-0000-4000-8000-000000000001"
+        assert opened.read_text().splitlines() == [article]
+        assert again.terminate() == 0, again.stderr()

@@ -104,8 +104,8 @@ PageBase {
                     MouseArea {
                         anchors.fill: parent
                         enabled: parent.loaded
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(page.viewModel.articleUrl(parent.modelData.id))
+                        cursorShape: page.viewModel && page.viewModel.articlesOpen ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: page.viewModel.openArticle(parent.modelData.id)
                     }
                     Column {
                         anchors.fill: parent

@@ -112,6 +112,43 @@ TEST(HomePage, TakesTheFirstThreeArticlesAndTheDesktopHomeBanners)
     EXPECT_EQ(toast->shown[0].first, ToastIcon::Error);
 }
 
+// An article opens on the maker's site; without its address, the page says where it is set.
+TEST(HomePage, AnArticleOpensOnTheSiteOrSaysWhyItCannot)
+{
+    const struct {
+        QString site;
+        QString opened; // empty: it says why it cannot
+    } cases[] = {
+        {QStringLiteral("https://site.example/"), QStringLiteral("https://site.example/article/detail?id=a1")},
+        {QStringLiteral("http://site.example"), QStringLiteral("http://site.example/article/detail?id=a1")},
+        {QString(), QString()},
+        {QStringLiteral("site.example"), QString()},
+        {QStringLiteral("qrc:/x"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site.toStdString());
+        auto toast = std::make_shared<RecordingToast>();
+        QStringList opened;
+        HomePageViewModel::Options options;
+        options.WebsiteBase = c.site;
+        options.Toast = toast;
+        options.ServiceSettingsFile = QStringLiteral("/p/WebServiceSettings.json");
+        options.OpenBrowser = [&opened](const QString& url) { opened.append(url); };
+        HomePageViewModel model(options);
+        model.openArticle(QStringLiteral("a1"));
+        EXPECT_EQ(model.ArticlesOpen(), !c.opened.isEmpty());
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(opened.isEmpty());
+            ASSERT_EQ(toast->shown.size(), 1u);
+            EXPECT_TRUE(toast->shown[0].second.contains(QStringLiteral("OfficialSiteUrl")));
+            EXPECT_TRUE(toast->shown[0].second.contains(options.ServiceSettingsFile));
+        } else {
+            EXPECT_EQ(opened, QStringList{c.opened});
+            EXPECT_TRUE(toast->shown.empty());
+        }
+    }
+}
+
 // Without a service the page says so once, naming the file where the address is set, and offers
 // no retry; a failed request offers one, an empty list does not.
 TEST(HomePage, SaysOnceWhereTheServiceIsSetAndOffersARetryOnlyAfterAFailure)
