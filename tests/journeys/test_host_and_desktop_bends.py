@@ -6,12 +6,15 @@ background picture that becomes a named pipe while the window grows; start at lo
 be written (said, the switch put back) and an entry the person edited (kept); the launcher the
 person edited, kept when the accounts become its actions; mimeapps.list kept byte for byte but its
 one line; articles and the sign-in page's links without a site address (said, nothing relative
-handed to the desktop)."""
+handed to the desktop); and Tab at the smallest window, which brings every navigation item it
+focuses into sight and reaches the Home page's articles."""
 
 import hashlib
 import os
 import sqlite3
 import time
+
+import pytest
 
 import world
 from harness import wait_until
@@ -298,3 +301,68 @@ def test_without_a_site_address_articles_and_the_sign_in_links_say_why_they_do_n
         article = "https://site.example/article/detail?id=a0000000-0000-4000-8000-000000000001"
         assert opened.read_text().splitlines() == [article]
         assert again.terminate() == 0, again.stderr()
+
+
+SMALLEST = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
+
+
+def focused_name(run, window):
+    return run.call("property", window=window["id"], name="activeFocusItem.objectName")["value"]
+
+
+@pytest.mark.parametrize("language", ["en", "zh-Hans"])
+def test_tab_brings_every_navigation_item_it_focuses_into_sight_at_the_smallest_window(session, language):
+    session.settings("UISettings", Language=language, WindowSizePositions={"MainWindow": SMALLEST})
+    run = session.start()
+    window = started(run)
+    window = run.main_window()
+    assert (window["width"], window["height"]) == (528, 508), window
+
+    def tab_names():
+        return sorted(t["objectName"] for t in run.find(window, objectName="tab:", prefix=True, hidden=True))
+
+    # The plugins' tabs come in while the window shows: all of them, first.
+    seen = []
+
+    def settled():
+        seen.append(tab_names())
+        return seen[-1] if len(seen) > 3 and seen[-1] == seen[-4] and len(seen[-1]) > 6 else None
+
+    tabs = set(wait_until(settled, what="every tab"))
+    focused = set()
+    for _ in range(3 * len(tabs) + 30):
+        run.key("Tab", window)
+        name = focused_name(run, window)
+        if not name or not name.startswith("tab:"):
+            continue
+        focused.add(name)
+        wait_until(lambda: [t for t in run.find(window, objectName=name) if "shown" not in t],
+                   what=f"the focused {name} wholly in sight")
+        if focused == tabs:
+            break
+    run.picture(window, f"focused-tab-in-sight-{language}")
+    assert focused == tabs, f"Tab never reached {tabs - focused}"
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_tab_reaches_the_home_pages_articles(session):
+    session.settings("UISettings", WindowSizePositions={"MainWindow": SMALLEST})
+    with world.GameService() as service:
+        session.use(service=service)
+        run = session.start()
+        window = started(run)
+        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
+        open_page(run, window, page="HomePage")
+        run.item(window, text="World article", hidden=True, what="the service's article")
+        for _ in range(60):
+            run.key("Tab", window)
+            if focused_name(run, window) == "article":
+                break
+        assert focused_name(run, window) == "article", "Tab never reaches the article"
+        wait_until(lambda: [a for a in run.find(window, objectName="article") if "shown" not in a],
+                   what="the focused article in sight")
+        run.picture(window, "article-focused")
+        # Enter opens it as a click does: without a site address, it says why it cannot.
+        run.key("Return", window)
+        wait_until(lambda: snackbars(run, window, "OfficialSiteUrl"), what="the word why the article does not open")
+        assert run.terminate() == 0, run.stderr()
