@@ -879,8 +879,19 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
             Veyra::Common::TaskExtensions::ForgetAndDispose(opening.OnOpened());
         }
     });
-    // After the first frame of the splash screen has been queued.
-    QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
+    // After the window's first frame (the splash screen): their work on this thread before it -
+    // the main window's view model, the plugins' tabs, the start page - held that frame back and
+    // made it heavier. A window that is not shown has no frame to wait for; one whose frame does
+    // not come within a second starts them then.
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (quick != nullptr && window->isVisible()) {
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, tasks.Context(), [&tasks] { tasks.Run(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(1000, tasks.Context(), [&tasks] { tasks.Run(); });
+    } else {
+        QTimer::singleShot(0, tasks.Context(), [&tasks] { tasks.Run(); });
+    }
     const int exitCode = QCoreApplication::exec();
     // Ending through the tray or a shutdown closes no window: a shown window keeps its place.
     if (window->isVisible()) {
