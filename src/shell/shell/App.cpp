@@ -8,6 +8,7 @@
 #include "shell/shell/HostPages.h"
 #include "shell/shell/NativeDialogs.h"
 
+#include "shell/pages/BackgroundImageProvider.h"
 #include "shell/pages/SettingsPageViewModel.h"
 #include "shell/shell/MainWindowOpening.h"
 #include "shell/shell/MainWindowViewModel.h"
@@ -703,6 +704,10 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     InstallShellQml(engine);
+    // The person's background picture (the window's and the settings page's preview), read and
+    // checked anew at every request.
+    engine.addImageProvider(QString::fromLatin1(Pages::BackgroundImageProvider::ProviderId),
+                            new Pages::BackgroundImageProvider()); // the engine owns it
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});

@@ -2,8 +2,6 @@
 #include "shell/shell/ShellQmlTypes.h"
 #include "shell/shell/BitmapAssetImageProvider.h"
 
-#include "shell/pages/BackgroundImageProvider.h"
-
 #include <QQmlEngine>
 
 #include <mutex>
@@ -25,10 +23,6 @@ void InstallShellQml(QQmlEngine& engine)
     const QString id = QString::fromLatin1(BitmapAssetImageProvider::ProviderId);
     if (engine.imageProvider(id) == nullptr) {
         engine.addImageProvider(id, new BitmapAssetImageProvider()); // the engine owns it
-    }
-    const QString background = QString::fromLatin1(Pages::BackgroundImageProvider::ProviderId);
-    if (engine.imageProvider(background) == nullptr) {
-        engine.addImageProvider(background, new Pages::BackgroundImageProvider());
     }
 }
 
