@@ -18,7 +18,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import open_page, started, steady
+from shell import open_home, started, steady
 from test_card_farming_bot import png
 from test_game_library_bends import steam_running
 from test_settings import open_settings, scroll_page_to
@@ -268,8 +268,7 @@ def test_without_a_site_address_articles_and_the_sign_in_links_say_why_they_do_n
         session.use(service=service)
         run = session.start(env=path)
         window = started(run)
-        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
-        open_page(run, window, page="HomePage")
+        open_home(run, window)
         run.click(run.item(window, text="World article", what="the service's article"))
         told = wait_until(lambda: snackbars(run, window, "OfficialSiteUrl"),
                           what="the word why the article does not open")
@@ -294,8 +293,7 @@ def test_without_a_site_address_articles_and_the_sign_in_links_say_why_they_do_n
         session.settings("WebServiceSettings", OfficialSiteUrl="https://site.example")
         again = session.start(name="with-a-site", env=path)
         window = started(again)
-        again.click(again.item(window, objectName="tab:Zentra Dadodev-Welcome"))
-        open_page(again, window, page="HomePage")
+        open_home(again, window)
         again.click(again.item(window, text="World article", what="the service's article"))
         wait_until(lambda: opened.exists() and opened.read_text().strip(), what="the article to be opened")
         article = "https://site.example/article/detail?id=a0000000-0000-4000-8000-000000000001"
@@ -351,8 +349,7 @@ def test_tab_reaches_the_home_pages_articles(session):
         session.use(service=service)
         run = session.start()
         window = started(run)
-        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
-        open_page(run, window, page="HomePage")
+        open_home(run, window)
         run.item(window, text="World article", hidden=True, what="the service's article")
         for _ in range(60):
             run.key("Tab", window)
