@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cold start of the desktop UI with all its plugins: the time from exec of lumora to the first
 # drawn frame of its main window (the program reports the frame when LUMORA_REPORT_FIRST_FRAME
-# is set), and the resident memory of the program with its child processes after 10 s of idling. Each run has a new Xvfb with a window
-# manager and a home folder of its own; the figures of every run are printed, then their median.
+# is set), how long after the window was mapped that frame came (the map as the window manager
+# sees it: the window joins its client list), and the resident memory of the program with its
+# child processes after 10 s of idling. Each run has a
+# new Xvfb with a window manager and a home folder of its own; the figures of every run are
+# printed, then their median.
 # A benchmark, not a test.
 #
 #   scripts/bench-ui-start.sh [build folder] [runs]
@@ -16,8 +19,10 @@ if [ "${1:-}" = "--inner" ]; then
   home="$(mktemp -d)"
   app=""
   wm=""
+  spy=""
   cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    [ -n "$spy" ] && pkill -P "$spy" 2>/dev/null
     [ -n "$wm" ] && kill "$wm" 2>/dev/null
     rm -rf "$home"
   }
@@ -31,6 +36,11 @@ if [ "${1:-}" = "--inner" ]; then
     [[ "$props" == *"window id"* ]] && break
     sleep 0.01
   done
+  # Each change of the window manager's client list, with the time it came.
+  ( xprop -root -spy _NET_CLIENT_LIST 2>/dev/null | while IFS= read -r line; do echo "$(date +%s%3N) $line"; done ) \
+    >"$home/clients.log" 2>/dev/null &
+  spy=$!
+  disown "$spy" # ended at the cleanup without a word
   start=$(date +%s%3N)
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb \
@@ -50,6 +60,9 @@ if [ "${1:-}" = "--inner" ]; then
     sleep 0.01
   done
   [ -n "$frame" ] || { echo "no first frame within 30 s" >&2; cat "$home/lumora.log" >&2; exit 1; }
+  # The first client list after the start that holds a window: the main window's map.
+  mapped="$(awk -v start="$start" '$1 >= start && /window id # 0x/ {print $1; exit}' "$home/clients.log")"
+  [ -n "$mapped" ] || mapped="$frame"
   sleep 10 # the start-up tasks are over; the program idles
   # The program with every process it started (the accelerator, a monitor, ...).
   family() { echo "$1"; for child in $(pgrep -P "$1" || true); do family "$child"; done; }
@@ -58,7 +71,7 @@ if [ "${1:-}" = "--inner" ]; then
     kb=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
     rss=$((rss + ${kb:-0}))
   done
-  echo "$((frame - start)) $((rss / 1024))"
+  echo "$((frame - start)) $((frame - mapped)) $(awk -v kb="$rss" 'BEGIN {printf "%.1f", kb / 1024}')"
   exit 0
 fi
 
@@ -67,12 +80,15 @@ runs="${2:-5}"
 program="$(cd "$build" && pwd)/bin/lumora"
 [ -x "$program" ] || { echo "no lumora in $build/bin (build the lumora target first)" >&2; exit 1; }
 frames=()
+gaps=()
 memories=()
 for run in $(seq 1 "$runs"); do
-  read -r frame rss < <(xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program")
-  echo "run $run: first frame $frame ms, idle memory $rss MiB"
+  read -r frame gap rss < <(xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program")
+  echo "run $run: first frame $frame ms ($gap ms after the map), idle memory $rss MiB"
   frames+=("$frame")
+  gaps+=("$gap")
   memories+=("$rss")
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
-echo "median of $runs runs: first frame $(median "${frames[@]}") ms, idle memory $(median "${memories[@]}") MiB"
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+echo "median of $runs runs: first frame $(median "${frames[@]}") ms ($(median "${gaps[@]}") ms after the map)," \
+  "idle memory $(median "${memories[@]}") MiB"

@@ -59,6 +59,12 @@ def open_page(run, window, page=None, title=None):
     return wait_until(lambda: page_texts(run, window), what=f"the content of {shown}")
 
 
+def open_home(run, window):
+    """Clicks the Home tab and waits for the Home page; its texts."""
+    run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome", what="the Home tab"))
+    return open_page(run, window, page="HomePage")
+
+
 def click_tab(run, window, text):
     """Clicks the navigation tab that reads `text` and waits for its page. The window may show
     before the plugins have added their tabs: the tab is waited for."""

@@ -3,13 +3,15 @@
 routed name among others keeps that name from being routed, and the window says which line; a
 helper that cannot be had (no pkexec on the system, the question dismissed) is told as that, in
 the person's language, with no exit code and no advice that does not apply; another program that
-keeps rewriting the hosts file wins after a bounded fight, which the window tells as well; and a
+keeps rewriting the hosts file wins after a bounded fight, which the window tells as well; the
+person's lines after a marker whose end their editor dropped stay theirs when routing stops; and a
 Steam account switch whose accounts file is a FIFO says that it is no regular file."""
 
 import os
 import pwd
 import shutil
 import stat
+from contextlib import contextmanager
 
 import pytest
 
@@ -71,6 +73,25 @@ def start_routing(run, window, tab="Network routing"):
     run.click(steady(run, "the start switch", window=window, objectName="ToggleAccelerationButton"))
 
 
+@contextmanager
+def routing_in_hosts_mode(session, content="127.0.0.1 localhost\n"):
+    """Routing switched on in hosts mode with the world's origin, DNS and catalogue, on a stand-in
+    hosts file that holds `content` first: the run, its window and the hosts file, while the
+    stand-ins serve."""
+    ports = _free_ports(2)
+    with world.HttpsOrigin() as origin, world.StubDns({NAME: "127.0.0.1"}) as dns, \
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
+        session.use(service=service)
+        hosts = stand_in_hosts(session, content)
+        hosts_mode(session, hosts, ports, dns)
+        new_nss_database(session.profile)
+        run = session.start()
+        window = started(run)
+        start_routing(run, window)
+        agree_to_trust_our_root(run)
+        yield run, window, hosts
+
+
 def path_with_pkexec(session, script):
     """A PATH whose programs are the system's, with pkexec replaced by `script` (None: no pkexec)."""
     folder = session.root / "bin"
@@ -105,19 +126,8 @@ def as_a_normal_user_in_hosts_mode(session, pkexec, content="127.0.0.1 localhost
 @pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
 def test_a_hosts_update_shadowed_by_a_line_with_several_names_says_so(session):
-    ports = _free_ports(2)
     mine = f"127.0.0.1 localhost\n9.9.9.9 {NAME} www.{NAME}\n"
-    with world.HttpsOrigin() as origin, world.StubDns({NAME: "127.0.0.1"}) as dns, \
-            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
-        session.use(service=service)
-        hosts = stand_in_hosts(session, mine)
-        hosts_mode(session, hosts, ports, dns)
-        new_nss_database(session.profile)
-        run = session.start()
-        window = started(run)
-        start_routing(run, window)
-        agree_to_trust_our_root(run)
-
+    with routing_in_hosts_mode(session, mine) as (run, window, hosts):
         # The name is in our block, but the person's line comes first for the resolver: the window
         # names that line, and routing runs all the same.
         told = wait_until(lambda: snackbars(run, window, f"9.9.9.9 {NAME} www.{NAME}"), 2 * STEP_TIMEOUT,
@@ -198,18 +208,8 @@ def test_a_dismissed_administrator_question_is_told_as_such(session):
 @pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
 def test_a_program_that_keeps_rewriting_the_hosts_file_wins_and_the_window_says_so(session):
-    ports = _free_ports(2)
     theirs = "127.0.0.1 localhost\n10.0.0.1 router\n"
-    with world.HttpsOrigin() as origin, world.StubDns({NAME: "127.0.0.1"}) as dns, \
-            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
-        session.use(service=service)
-        hosts = stand_in_hosts(session, "127.0.0.1 localhost\n")
-        hosts_mode(session, hosts, ports, dns)
-        new_nss_database(session.profile)
-        run = session.start()
-        window = started(run)
-        start_routing(run, window)
-        agree_to_trust_our_root(run)
+    with routing_in_hosts_mode(session) as (run, window, hosts):
         wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
 
         # Another program puts its own file in place whenever ours is back, as a fighting
@@ -229,6 +229,42 @@ def test_a_program_that_keeps_rewriting_the_hosts_file_wins_and_the_window_says_
         assert round <= 6, round
         assert len(told) == 1, told
         run.picture(window, "watch-given-up")
+        assert run.terminate() == 0, run.stderr()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_lines_after_a_marker_whose_end_is_gone_stay_the_persons(session):
+    with routing_in_hosts_mode(session) as (run, window, hosts):
+        wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+
+        # While routing runs, the person's editor saves the file as it read it before our lines and
+        # end marker came, with a line of their own added; the helper puts our block back.
+        hosts.write_text("127.0.0.1 localhost\n\n# Lumora Start\n10.0.0.5 nas.local\n")
+        wait_until(lambda: NAME in hosts.read_text(), STEP_TIMEOUT, "our block back in the hosts file")
+        mine, ours = hosts.read_text().split("# Lumora Start", 1)
+        assert "10.0.0.5 nas.local" in mine and "nas.local" not in ours, hosts.read_text()
+        assert "# Lumora End" in ours, hosts.read_text()
+
+        # Stopping takes our block out, and the person's line stays.
+        def toggle(what):
+            run.click(steady(run, what, window=window, objectName="ToggleAccelerationButton"))
+
+        toggle("the stop switch")
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
+        assert hosts.read_text() == "127.0.0.1 localhost\n10.0.0.5 nas.local\n"
+
+        # A backup section's start whose end is gone: the lines after it are not backups, and stay.
+        theirs = "127.0.0.1 localhost\n# Lumora Backup Start\n::1 localhost ip6-localhost\n10.0.0.5 nas.local\n"
+        hosts.write_text(theirs)
+        toggle("the start switch")
+        wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file again")
+        assert hosts.read_text().startswith("127.0.0.1 localhost\n::1 localhost ip6-localhost\n10.0.0.5 nas.local\n"), \
+            hosts.read_text()
+        run.picture(window, "routing-beside-the-persons-lines")
+        toggle("the stop switch")
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
+        assert hosts.read_text() == "127.0.0.1 localhost\n::1 localhost ip6-localhost\n10.0.0.5 nas.local\n"
         assert run.terminate() == 0, run.stderr()
 
 

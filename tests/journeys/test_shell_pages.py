@@ -6,7 +6,8 @@ page says."""
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import NAMES, click_tab, english_words, host_page_texts, open_page, shell, started, started_in_the_tray
+from shell import (NAMES, click_tab, english_words, host_page_texts, open_home, open_page, shell, started,
+                   started_in_the_tray)
 
 MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
 
@@ -251,8 +252,7 @@ def test_home_shows_the_articles_of_the_service(session):
         session.use(service=service)
         run = session.start()
         window = started(run)
-        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
-        open_page(run, window, page="HomePage")
+        open_home(run, window)
         run.item(window, text="World article", what="the service's article")
         run.picture(window, "home-articles")
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Client::DesktopEntries {
@@ -31,8 +32,8 @@ QString HomeFolder(const char* variable, const QString& fallback)
 }
 
 // Writes the bytes atomically (0644), unless the file holds them already: nothing is rewritten
-// at every start.
-bool WriteBytes(const QString& path, const QByteArray& bytes)
+// at every start. The reason of a failure goes to `error`.
+bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr)
 {
     if (QFileInfo(path).isFile()) {
         Veyra::Common::RegularFileOptions read;
@@ -44,6 +45,9 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
+        if (error != nullptr) {
+            *error = QStringLiteral("Cannot create the folder ") + QFileInfo(path).absolutePath();
+        }
         return false;
     }
     Veyra::Common::AtomicReplaceOptions options;
@@ -53,18 +57,71 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
     if (!written) {
         Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
+        if (error != nullptr) {
+            *error = QString::fromStdString(written.Error().Message);
+        }
     }
     return written.Ok();
 }
 
-bool WriteFile(const QString& path, const QString& text)
+bool WriteFile(const QString& path, const QString& text, QString* error = nullptr)
 {
-    return WriteBytes(path, text.toUtf8());
+    return WriteBytes(path, text.toUtf8(), error);
 }
 
-bool RemoveFile(const QString& path)
+bool RemoveFile(const QString& path, QString* error = nullptr)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+    // Nothing there (no file, or not even its folder) is removed already.
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return false;
+}
+
+// A file's lines with their line ends, as bytes: what is not changed is written back as it was.
+QList<QByteArray> LinesWithEnds(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        lines.append(text.mid(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+QByteArray WithoutEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r')) {
+        line.chop(1);
+    }
+    return line;
+}
+
+// The line's end ("\n", "\r\n" or none at the file's end).
+QByteArray EndOf(const QByteArray& line)
+{
+    return line.mid(WithoutEnd(line).size());
+}
+
+// The group a header line opens ("Desktop Entry" for "[Desktop Entry]"); empty for other lines.
+QByteArray GroupOf(const QByteArray& line)
+{
+    const QByteArray trimmed = WithoutEnd(line).trimmed();
+    return trimmed.startsWith('[') && trimmed.endsWith(']') ? trimmed.mid(1, trimmed.size() - 2) : QByteArray();
+}
+
+// The key of a "key=value" line, blanks around it dropped; empty for other lines.
+QByteArray KeyOf(const QByteArray& line)
+{
+    const QByteArray text = WithoutEnd(line);
+    const qsizetype equals = text.indexOf('=');
+    return equals < 0 || text.trimmed().startsWith('#') ? QByteArray() : text.left(equals).trimmed();
 }
 
 } // namespace
@@ -120,70 +177,53 @@ QString AutoStartPath(const QString& baseName)
     return ConfigHome() + QStringLiteral("/autostart/") + baseName + QStringLiteral(".desktop");
 }
 
-bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder)
+QByteArray WithDefaultApplication(const QByteArray& mimeApps, const QString& mimeType, const QString& desktopFile)
 {
-    if (baseName.isEmpty() || baseName.contains(QLatin1Char('/')) || baseName.startsWith(QLatin1Char('.'))) {
-        return false;
-    }
-    const QString path = AutoStartPath(baseName);
-    if (!on) {
-        return RemoveFile(path);
-    }
-    Entry entry;
-    Brand(entry);
-    entry.Comment = entry.Name + QStringLiteral(" System Boot Run");
-    entry.Program = executable;
-    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
-    entry.WorkingDirectory = baseFolder;
-    entry.NoDisplay = true;
-    return WriteFile(path, Build(entry) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"));
-}
-
-QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile)
-{
-    QStringList lines = mimeApps.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty()) {
-        lines.removeLast();
-    }
-    const QString section = QStringLiteral("[Default Applications]");
-    const QString key = mimeType + QLatin1Char('=');
-    qsizetype sectionAt = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == section) {
-            sectionAt = i;
-            break;
-        }
-    }
-    if (sectionAt < 0) {
-        if (desktopFile.isEmpty()) {
-            return mimeApps;
-        }
-        if (!lines.isEmpty()) {
-            lines.append(QString());
-        }
-        lines.append(section);
-        lines.append(key + desktopFile);
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
-    qsizetype end = sectionAt + 1;
-    while (end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('['))) {
-        ++end;
-    }
-    bool replaced = false;
-    for (qsizetype i = end - 1; i > sectionAt; --i) {
-        if (lines[i].trimmed().startsWith(key)) {
-            if (desktopFile.isEmpty() || replaced) {
-                lines.removeAt(i);
-            } else {
-                lines[i] = key + desktopFile;
-                replaced = true;
+    const QByteArray type = mimeType.toUtf8();
+    const QByteArray value = desktopFile.toUtf8();
+    // The line end the file uses, for the lines written here.
+    const QByteArray end = mimeApps.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray output;
+    bool inDefaults = false;
+    bool written = false;
+    qsizetype sectionStart = -1; // where the section's first line goes in `output`
+    for (const QByteArray& line : LinesWithEnds(mimeApps)) {
+        const QByteArray group = GroupOf(line);
+        if (!group.isEmpty()) {
+            inDefaults = group == "Default Applications" && sectionStart < 0;
+            output += line;
+            if (inDefaults) {
+                if (!line.endsWith('\n')) {
+                    output += end;
+                }
+                sectionStart = output.size();
             }
+            continue;
+        }
+        if (inDefaults && KeyOf(line) == type) {
+            // The one line of the type changes in its place (a repeated one goes).
+            if (!value.isEmpty() && !written) {
+                output += type + '=' + value + EndOf(line);
+                written = true;
+            }
+            continue;
+        }
+        output += line;
+    }
+    if (!written && !value.isEmpty()) {
+        if (sectionStart >= 0) {
+            output.insert(sectionStart, type + '=' + value + end);
+        } else {
+            if (!output.isEmpty() && !output.endsWith('\n')) {
+                output += end;
+            }
+            if (!output.isEmpty()) {
+                output += end;
+            }
+            output += "[Default Applications]" + end + type + '=' + value + end;
         }
     }
-    if (!replaced && !desktopFile.isEmpty()) {
-        lines.insert(sectionAt + 1, key + desktopFile);
-    }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return output;
 }
 
 namespace {
@@ -191,17 +231,23 @@ namespace {
 bool UpdateMimeApps(const QString& desktopFile)
 {
     const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
-    QString current;
+    QByteArray current;
     if (QFileInfo::exists(path)) {
         auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), {});
         if (!bytes) {
             Log::Warn(EntryLogTag, QString::fromStdString(bytes.Error().Message));
             return false;
         }
-        current = QString::fromStdString(bytes.Value());
+        current = QByteArray::fromStdString(bytes.Value());
     }
-    const QString updated = WithDefaultApplication(current, QStringLiteral("x-scheme-handler/lmr"), desktopFile);
-    return updated == current || WriteFile(path, updated);
+    const QString type = QStringLiteral("x-scheme-handler/lmr");
+    // Taken out only while it names our handler: another program's stays the default.
+    if (desktopFile.isEmpty() &&
+        DefaultApplication(QString::fromUtf8(current), type) != QLatin1String(SchemeHandlerFile)) {
+        return true;
+    }
+    const QByteArray updated = WithDefaultApplication(current, type, desktopFile);
+    return updated == current || WriteBytes(path, updated);
 }
 
 } // namespace
@@ -397,10 +443,12 @@ bool CanCustomUrlSchemeActivateCurrentApp(const QString& processPath, const QStr
                                                      : registered == process;
 }
 
-QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
+namespace {
+
+// The "[Desktop Action <id>]" groups of the actions, each running `program` with the action's
+// arguments; the ids written go to `ids` (letters, digits and "-" only, each once).
+QString ActionGroups(const QString& program, const std::vector<Action>& actions, QStringList& ids)
 {
-    QString text = Build(entry);
-    QStringList ids;
     QString groups;
     for (const Action& action : actions) {
         QString id;
@@ -413,7 +461,7 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
             continue;
         }
         ids.append(id);
-        QStringList exec{QuoteExecArgument(entry.Program)};
+        QStringList exec{QuoteExecArgument(program)};
         for (const QString& argument : action.Arguments) {
             exec.append(QuoteExecArgument(argument));
         }
@@ -424,10 +472,90 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
             groups += QStringLiteral("Icon=") + EscapeValue(action.Icon) + QLatin1Char('\n');
         }
     }
+    return groups;
+}
+
+} // namespace
+
+QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
+{
+    QString text = Build(entry);
+    QStringList ids;
+    const QString groups = ActionGroups(entry.Program, actions, ids);
     if (!ids.isEmpty()) {
         text += QStringLiteral("Actions=") + ids.join(QLatin1Char(';')) + QStringLiteral(";\n") + groups;
     }
     return text;
+}
+
+QByteArray WithActions(const QByteArray& launcher, const QString& program, const std::vector<Action>& actions,
+                       const QString& ourIds)
+{
+    QStringList ids;
+    const QByteArray groups = ActionGroups(program, actions, ids).toUtf8();
+    const QByteArray ours = ourIds.toUtf8();
+    const auto isOurs = [&ours](const QByteArray& id) { return !ours.isEmpty() && id.trimmed().startsWith(ours); };
+    const QList<QByteArray> lines = LinesWithEnds(launcher);
+    // The line end the file uses, for the lines written here.
+    const QByteArray end = launcher.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray output;
+    QByteArray group;
+    bool skipping = false;
+    bool listed = false;
+    qsizetype entryEnd = -1; // where the main group's last line ends in `output`
+    for (const QByteArray& line : lines) {
+        const QByteArray opens = GroupOf(line);
+        if (!opens.isEmpty()) {
+            group = opens;
+            skipping = group.startsWith("Desktop Action ") && isOurs(group.mid(15));
+        }
+        if (skipping) {
+            continue;
+        }
+        if (group == "Desktop Entry" && opens.isEmpty() && KeyOf(line) == "Actions") {
+            // The person's own actions stay, in their order; ours follow.
+            QByteArrayList kept;
+            const QByteArray text = WithoutEnd(line);
+            for (const QByteArray& id : text.mid(text.indexOf('=') + 1).split(';')) {
+                if (!id.trimmed().isEmpty() && !isOurs(id)) {
+                    kept.append(id.trimmed());
+                }
+            }
+            for (const QString& id : ids) {
+                kept.append(id.toUtf8());
+            }
+            listed = true;
+            if (!kept.isEmpty()) {
+                output += "Actions=" + kept.join(';') + ';' + (EndOf(line).isEmpty() ? end : EndOf(line));
+            }
+        } else {
+            output += line;
+        }
+        if (group == "Desktop Entry" && !WithoutEnd(line).trimmed().isEmpty()) {
+            if (!output.endsWith('\n')) {
+                output += end;
+            }
+            entryEnd = output.size();
+        }
+    }
+    if (!listed && !ids.isEmpty() && entryEnd >= 0) {
+        output.insert(entryEnd, "Actions=" + ids.join(QLatin1Char(';')).toUtf8() + ";" + end);
+    }
+    if (!groups.isEmpty() && entryEnd >= 0) {
+        if (!output.endsWith('\n')) {
+            output += end;
+        }
+        // One blank line before our groups, however many the file ended with.
+        for (;;) {
+            const qsizetype previous = output.lastIndexOf('\n', output.size() - 2);
+            if (previous < 0 || !WithoutEnd(output.mid(previous + 1)).trimmed().isEmpty()) {
+                break;
+            }
+            output.truncate(previous + 1);
+        }
+        output += end == "\n" ? groups : QByteArray(groups).replace("\n", end);
+    }
+    return output;
 }
 
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
@@ -468,6 +596,17 @@ QString LaunchedProgram(const QString& desktopEntry)
                            : ExecProgram(QStringLiteral("[Desktop Entry]\nExec=") + words.join(QLatin1Char(' ')));
 }
 
+// The same program file: by their resolved paths where both exist, else by the paths as given.
+bool IsSameProgram(const QString& program, const QString& executable)
+{
+    if (program.isEmpty() || executable.isEmpty()) {
+        return false;
+    }
+    const QString a = QFileInfo(program).canonicalFilePath();
+    const QString b = QFileInfo(executable).canonicalFilePath();
+    return a.isEmpty() || b.isEmpty() ? program == executable : a == b;
+}
+
 bool ProgramExists(const QString& program)
 {
     if (program.isEmpty()) {
@@ -495,6 +634,55 @@ bool EnsureLauncher(const QString& executable)
     entry.Program = executable;
     entry.WorkingDirectory = QFileInfo(executable).absolutePath();
     return WriteLauncher(entry, {});
+}
+
+bool UpdateLauncherActions(const QString& executable, const std::vector<Action>& actions)
+{
+    const QString path = DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile);
+    if (QFileInfo(path).isFile()) {
+        Veyra::Common::RegularFileOptions read;
+        read.MaxSize = 1024 * 1024;
+        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
+        const QByteArray text = existing ? QByteArray::fromStdString(existing.Value()) : QByteArray();
+        if (existing && ProgramExists(LaunchedProgram(QString::fromUtf8(text)))) {
+            // The person's launcher: every line of theirs stays, only our actions change.
+            const QByteArray updated = WithActions(text, executable, actions, QString::fromLatin1(AccountActionIds));
+            return updated == text || WriteBytes(path, updated);
+        }
+    }
+    Entry entry;
+    entry.Program = executable;
+    entry.WorkingDirectory = QFileInfo(executable).absolutePath();
+    return WriteLauncher(entry, actions);
+}
+
+bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder,
+                      bool rewrite, QString* error)
+{
+    if (baseName.isEmpty() || baseName.contains(QLatin1Char('/')) || baseName.startsWith(QLatin1Char('.'))) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Not an entry name: ") + baseName;
+        }
+        return false;
+    }
+    const QString path = AutoStartPath(baseName);
+    if (!on) {
+        return RemoveFile(path, error);
+    }
+    // An entry that starts this program is the person's as it stands: the environment or delay
+    // they gave it, and the desktop's own off, stay. Only a missing one, one that starts another
+    // program, or the switch turned on writes it.
+    if (!rewrite && QFileInfo(path).isFile() && IsSameProgram(LaunchedProgram(ReadSmallText(path)), executable)) {
+        return true;
+    }
+    Entry entry;
+    Brand(entry);
+    entry.Comment = entry.Name + QStringLiteral(" System Boot Run");
+    entry.Program = executable;
+    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
+    entry.WorkingDirectory = baseFolder;
+    entry.NoDisplay = true;
+    return WriteFile(path, Build(entry) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"), error);
 }
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

@@ -12,6 +12,7 @@
 
 #include "plugin-api/DesktopEntry.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,19 +35,26 @@ QString InstallIcon(const QString& picture);
 QString IconFile();
 
 // "<config>/autostart/<baseName>.desktop" running "<executable> -clt c -silence"; removed when
-// `on` is false. False when the file could not be written or removed.
+// `on` is false. With `on`, written when `rewrite` (the switch was just turned on), or when the
+// entry is missing or starts another program: an entry that starts this one (through env(1) too)
+// is the person's as it stands, with their Exec environment, their delays and the desktop's own
+// off (X-GNOME-Autostart-enabled=false, Hidden=true). False, with the reason in `error`, when the
+// file could not be written or removed.
 QString AutoStartPath(const QString& baseName);
-bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder);
+bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder,
+                      bool rewrite = true, QString* error = nullptr);
 
 // "<data>/applications/lumora-url-handler.desktop" opening "lmr:" links with the executable, and
 // the default for x-scheme-handler/lmr in "<config>/mimeapps.list" (other lines kept as they
-// are). Unregistering removes both.
+// are). Unregistering removes both; the default only while it names our handler.
 inline constexpr const char* SchemeHandlerFile = "lumora-url-handler.desktop";
 bool RegisterUrlScheme(const QString& executable);
 bool UnregisterUrlScheme();
-// The mimeapps.list text with `mimeType` set to `desktopFile` in [Default Applications], or
-// taken out when `desktopFile` is empty.
-QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile);
+// The mimeapps.list bytes with `mimeType` set to `desktopFile` in [Default Applications], or
+// taken out when `desktopFile` is empty: the one line of the type changes in its place (or is
+// added first in the section, the section at the end), every other byte stays as it was - a
+// comment in another encoding than UTF-8 too.
+QByteArray WithDefaultApplication(const QByteArray& mimeApps, const QString& mimeType, const QString& desktopFile);
 // The first desktop file that [Default Applications] of a mimeapps.list text names for
 // `mimeType` (a value may list several, separated by ";"); empty when none.
 QString DefaultApplication(const QString& mimeApps, const QString& mimeType);
@@ -84,5 +92,17 @@ bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions);
 // The application menu's launcher of `executable`: written when it is missing or the program it
 // starts (through env(1) too) no longer exists; any other launcher is kept as it is.
 bool EnsureLauncher(const QString& executable);
+// The ids of the launcher's actions that are the program's (the saved Steam accounts):
+// "quick-start-1", "quick-start-2", ...
+inline constexpr const char* AccountActionIds = "quick-start-";
+// The launcher text with the actions whose ids begin with `ourIds` replaced by `actions`, each
+// running `program`: their ids in "Actions=" (the person's own ids kept, in their order) and their
+// "[Desktop Action ...]" groups (at the end); every other line, byte and line end as it was.
+QByteArray WithActions(const QByteArray& launcher, const QString& program, const std::vector<Action>& actions,
+                       const QString& ourIds);
+// The launcher with these actions: a launcher that starts a program that is there (the person's,
+// edited or not) keeps its lines and gets only the actions changed (WithActions); a missing one or
+// one whose program is gone is written anew with them. False when it could not be written.
+bool UpdateLauncherActions(const QString& executable, const std::vector<Action>& actions);
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
@@ -381,7 +382,8 @@ void HostsFileServiceImpl::OpenFileDir()
     QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(hostsPath_).absolutePath()});
 }
 
-OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery)
+OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery,
+                                           const std::vector<Entry>* known)
 {
     OperationResult result(OperationResultType::Error, WriteErrorText());
     QString error;
@@ -398,13 +400,17 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
         }
         text = DefaultHostsContent().toStdString();
     }
-    HostsFile::Entries list;
-    list.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        list.emplace_back(entry.Domain.toStdString(), entry.Address.toStdString());
-    }
+    const auto listOf = [](const std::vector<Entry>& from) {
+        HostsFile::Entries list;
+        list.reserve(from.size());
+        for (const Entry& entry : from) {
+            list.emplace_back(entry.Domain.toStdString(), entry.Address.toStdString());
+        }
+        return list;
+    };
     const HostsFile::PassResult pass =
-        HostsFile::Handle(*text, update ? HostsFile::Mode::Update : HostsFile::Mode::Remove, list);
+        HostsFile::Handle(*text, update ? HostsFile::Mode::Update : HostsFile::Mode::Remove, listOf(entries),
+                          listOf(known ? *known : current_));
     if (!pass.Ok && pass.Code == 5 && allowRecovery) {
         // Duplicated markers: keep the whole file beside it, start from the default content.
         Log::Warn(HostsLogTag, QString::fromStdString(pass.Message));
@@ -413,7 +419,7 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
             return result;
         }
         StopWatcher();
-        return Pass(update, entries, false);
+        return Pass(update, entries, false, known);
     }
     if (!pass.Ok) {
         result.Message = QString::fromStdString(pass.Message);
@@ -617,8 +623,8 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
         co_return result;
     }
     StopWatcher();
-    current_.clear();
-    co_return Pass(false, {});
+    const std::vector<Entry> known = std::exchange(current_, {});
+    co_return Pass(false, {}, true, &known);
 }
 
 QCoro::Task<> HostsFileServiceImpl::OnExitRestoreHosts()

@@ -104,7 +104,10 @@ private:
         QString Domain;
         QString Address;
     };
-    OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true);
+    // `known`: the entries this process wrote last (the current ones when none are given), which
+    // tell our lines from the person's in a block whose end marker is gone.
+    OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true,
+                         const std::vector<Entry>* known = nullptr);
     OperationResult UpdateLocal(std::vector<Entry> entries);
     // An update that went through, checked against the file as it is now: a mapping that a line
     // above the block shadows cannot take effect, and the result says so (Warning) instead of

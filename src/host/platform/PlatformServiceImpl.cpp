@@ -72,11 +72,15 @@ QCoro::Task<std::shared_ptr<IPCPlatformService>> PlatformServiceImpl::ElevatedAs
     co_return co_await std::move(start);
 }
 
-QCoro::Task<bool> PlatformServiceImpl::SetBootAutoStart(bool isAutoStart, QString name)
+QCoro::Task<QString> PlatformServiceImpl::SetBootAutoStart(bool isAutoStart, QString name, bool rewrite)
 {
     // Start at logon is the user's session's: an autostart entry of this program.
-    co_return DesktopEntries::SetBootAutoStart(isAutoStart, name, QCoreApplication::applicationFilePath(),
-                                               QCoreApplication::applicationDirPath());
+    QString error;
+    if (DesktopEntries::SetBootAutoStart(isAutoStart, name, QCoreApplication::applicationFilePath(),
+                                         QCoreApplication::applicationDirPath(), rewrite, &error)) {
+        co_return QString();
+    }
+    co_return error.isEmpty() ? QStringLiteral("not written") : error;
 }
 
 } // namespace Veyra::Zentrix::Client

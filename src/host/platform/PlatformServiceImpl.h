@@ -50,8 +50,10 @@ public:
     // refused, or this process is root already (it does the work itself).
     QCoro::Task<std::shared_ptr<IPCPlatformService>> ElevatedAsync();
 
-    // Writes or removes this program's start-at-logon entry under `name`; true when done.
-    QCoro::Task<bool> SetBootAutoStart(bool isAutoStart, QString name);
+    // Writes or removes this program's start-at-logon entry under `name` (see
+    // DesktopEntries::SetBootAutoStart for `rewrite`); the reason when it could not be done, else
+    // empty.
+    QCoro::Task<QString> SetBootAutoStart(bool isAutoStart, QString name, bool rewrite);
 
     // User verification, always in this process (the prompt belongs to the user's session).
     // Usable when pkcheck is there and the session is graphical (see PolkitUserVerification).

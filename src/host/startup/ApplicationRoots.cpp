@@ -18,9 +18,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -157,6 +165,107 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
     }
 }
 
+namespace {
+
+// The name a file of the move is written under until every file of its group is whole.
+QString MovingName(const QString& path)
+{
+    return path + QStringLiteral(".tmp");
+}
+
+std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+[[noreturn]] void ThrowMoveFailure(const std::string& what, const QString& path, int error)
+{
+    throw IOException(what + " \"" + path.toStdString() + "\": " + std::strerror(error));
+}
+
+// Copies `source` to `target` (created anew, 0600), flushed to the disk before it returns; the
+// SHA-384 of the bytes copied goes into `hash`.
+void CopyFlushed(const QString& source, const QString& target, QCryptographicHash* hash)
+{
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = std::numeric_limits<std::size_t>::max();
+    auto input = Veyra::Common::OpenRegularFileForReading(Native(source), options);
+    if (!input) {
+        throw IOException("Could not read the database \"" + source.toStdString() + "\": " + input.Error().Message);
+    }
+    Veyra::Common::FileDescriptor output(
+        ::open(Native(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!output) {
+        ThrowMoveFailure("Could not create", target, errno);
+    }
+    std::vector<char> buffer(1024 * 1024);
+    for (;;) {
+        const auto read = Veyra::Common::ReadInto(input.Value().Get(), buffer);
+        if (!read) {
+            throw IOException(read.Error().Message);
+        }
+        if (read.Value() == 0) {
+            break;
+        }
+        const std::string_view bytes(buffer.data(), read.Value());
+        if (hash != nullptr) {
+            hash->addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        }
+        if (const auto written = Veyra::Common::WriteAll(output.Get(), bytes, Native(target)); !written) {
+            throw IOException(written.Error().Message);
+        }
+    }
+    if (::fsync(output.Get()) != 0) {
+        ThrowMoveFailure("Could not flush", target, errno);
+    }
+    if (const auto closed = output.Close(); !closed) {
+        throw IOException(closed.Error().Message);
+    }
+}
+
+void WriteFlushed(const QString& path, const QByteArray& bytes)
+{
+    Veyra::Common::FileDescriptor file(
+        ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file) {
+        ThrowMoveFailure("Could not write", path, errno);
+    }
+    const auto written = Veyra::Common::WriteAll(
+        file.Get(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Native(path));
+    if (!written) {
+        throw IOException(written.Error().Message);
+    }
+    if (::fsync(file.Get()) != 0) {
+        ThrowMoveFailure("Could not flush", path, errno);
+    }
+}
+
+void RenameInto(const QString& from, const QString& to)
+{
+    if (::rename(Native(from).c_str(), Native(to).c_str()) != 0) {
+        ThrowMoveFailure("Could not rename into place", to, errno);
+    }
+}
+
+// Another start of the program on the same data folder (two first starts at once) waits here
+// until this one has finished or given up its move. Held on the folder itself: no file is left.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString& folder) : fd_(::open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_) {
+            while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+
+private:
+    Veyra::Common::FileDescriptor fd_;
+};
+
+} // namespace
+
 void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory,
                                         const QString& mainFile, const QStringList& companions, bool isElevated)
 {
@@ -164,47 +273,65 @@ void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QStri
     if (!QFileInfo(oldMain).isFile()) {
         return;
     }
+    const FolderLock lock(newDirectory);
     const QString newMain = Join(newDirectory, mainFile);
     const QString marker = newMain + QStringLiteral("_hash.tmp");
+    QStringList files{mainFile};
+    files.append(companions);
 
-    if (!QFileInfo::exists(newMain) && !QFileInfo::exists(marker)) {
-        const QByteArray sourceHash = CalcHashData(oldMain);
-        if (sourceHash.isEmpty()) {
-            throw IOException("Could not read the database \"" + oldMain.toStdString() + "\".");
-        }
-        // A partial copy is removed again: left in place, it would count as the moved database
-        // on the next start (without its journal) and the copy would never be retried.
-        const auto removeCopy = [&] {
-            IOPath::FileTryDelete(newMain);
-            for (const QString& companion : companions) {
-                IOPath::FileTryDelete(Join(newDirectory, companion));
+    // The move never writes a file of the group under its own name before all of them are whole:
+    // each is copied under its moving name and flushed, the copy of the main file is checked, the
+    // marker written, then the companions and last the main file renamed into place. So a start
+    // killed at any step leaves either the finished move (the main file is there) or its moving
+    // names with the old files untouched, and the next start copies again from those. A marker
+    // without the main file and without its moving name is a move that finished and a database
+    // the person removed since: it is not brought back.
+    const bool moved = QFileInfo::exists(newMain);
+    const bool cut = !moved && QFileInfo::exists(MovingName(newMain));
+    if (!moved && (cut || !QFileInfo::exists(marker))) {
+        const auto removeMoving = [&] {
+            for (const QString& file : files) {
+                IOPath::FileTryDelete(MovingName(Join(newDirectory, file)));
             }
         };
+        removeMoving();
         try {
-            IOPath::CopyFile(oldMain, newMain, true);
-            for (const QString& companion : companions) {
-                IOPath::CopyFile(Join(oldDirectory, companion), Join(newDirectory, companion), true);
+            QCryptographicHash sourceHash(QCryptographicHash::Sha384);
+            for (const QString& file : files) {
+                const QString source = Join(oldDirectory, file);
+                if (QFileInfo(source).isFile()) {
+                    CopyFlushed(source, MovingName(Join(newDirectory, file)), file == mainFile ? &sourceHash : nullptr);
+                }
             }
+            // The marker vouches for the copy: it is written only once the copy reads back as the
+            // source did, so a later start never deletes the old files over a broken copy.
+            const QByteArray hash = sourceHash.result();
+            if (CalcHashData(MovingName(newMain)) != hash) {
+                throw IOException("The copy of \"" + oldMain.toStdString() + "\" does not match the original.");
+            }
+            WriteFlushed(marker, hash);
+            for (const QString& companion : companions) {
+                const QString target = Join(newDirectory, companion);
+                if (QFileInfo::exists(MovingName(target))) {
+                    RenameInto(MovingName(target), target);
+                } else {
+                    // A journal of an earlier database here must not be applied to this one.
+                    IOPath::FileTryDelete(target);
+                }
+            }
+            RenameInto(MovingName(newMain), newMain);
         } catch (...) {
-            removeCopy();
+            removeMoving();
+            IOPath::FileTryDelete(marker);
             throw;
         }
-        // The marker vouches for the copy: it is written only once the copy reads back as the
-        // source did, so a later start never deletes the old files over a broken copy.
-        if (CalcHashData(newMain) != sourceHash) {
-            removeCopy();
-            throw IOException("The copy of \"" + oldMain.toStdString() + "\" does not match the original.");
-        }
-        Veyra::Common::AtomicReplaceOptions markerOptions;
-        markerOptions.NewFileMode = 0644;
-        if (!Veyra::Common::ReplaceFileAtomically(
-                QFile::encodeName(marker).toStdString(),
-                std::string_view(sourceHash.constData(), static_cast<std::size_t>(sourceHash.size())), markerOptions)) {
-            throw IOException("Could not write \"" + marker.toStdString() + "\".");
+        Veyra::Common::FileDescriptor folder(::open(Native(newDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder) {
+            ::fsync(folder.Get()); // the renames reach the disk (best effort)
         }
     }
 
-    if (isElevated && QFileInfo(marker).isFile()) {
+    if (isElevated && QFileInfo(marker).isFile() && QFileInfo(newMain).isFile()) {
         QFile markerFile(marker);
         if (!markerFile.open(QIODevice::ReadOnly)) {
             return;
@@ -212,7 +339,7 @@ void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QStri
         const QByteArray expected = markerFile.readAll();
         markerFile.close();
         const QByteArray current = CalcHashData(oldMain);
-        if (!expected.isEmpty() && current == expected && QFileInfo(newMain).isFile()) {
+        if (!expected.isEmpty() && current == expected) {
             IOPath::FileTryDelete(oldMain);
             for (const QString& companion : companions) {
                 IOPath::FileTryDelete(Join(oldDirectory, companion));

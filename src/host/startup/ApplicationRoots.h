@@ -64,10 +64,13 @@ public:
     static bool IsSameInstallFolder(const QString& installPath, const QString& baseDirectory);
 
     // Carries one database group (the main file, then its companions) from the old folder to the
-    // new one. The copy is made once, while neither the new main file nor its marker exists, and
-    // is checked against the source's SHA-384 before the marker is written; an elevated start
-    // deletes the old files once the marker shows a checked copy and the old main file has not
-    // changed since. A failed copy throws IOException and leaves no marker.
+    // new one, while the new main file is missing: every file is copied under "<name>.tmp" and
+    // flushed, the copy of the main file is checked against the source's SHA-384, the marker
+    // "<main>_hash.tmp" (that hash) written, then the files are renamed into place, the main file
+    // last. A start killed at any step finds either the finished move or the moving names beside
+    // the untouched old files, and copies again. An elevated start deletes the old files once the
+    // marker shows a checked copy and the old main file has not changed since. A failed copy
+    // throws IOException and leaves neither moving names nor a marker.
     static void EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory, const QString& mainFile,
                                  const QStringList& companions, bool isElevated);
 

@@ -77,6 +77,11 @@ private:
         }
         finished_ = true;
         timer_.stop();
+        // A line that has not ended within the limit is dropped whole: a cut sign-in address or
+        // request must not be acted on.
+        if (bytes_.size() >= SingleInstancePipeline::MaxLineBytes && !bytes_.contains('\n') && !bytes_.contains('\r')) {
+            bytes_.clear();
+        }
         done_(bytes_);
         socket_->disconnect(this);
         socket_->abort();
@@ -331,11 +336,20 @@ void SingleInstancePipeline::RunServer()
     listener.close();
 }
 
-bool SingleInstancePipeline::SendMessage(const QString& line)
+qsizetype SingleInstancePipeline::WireSize(const QString& line)
 {
+    return line.toUtf8().size() + 2;
+}
+
+SingleInstancePipeline::Handover SingleInstancePipeline::SendMessage(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
+    if (bytes.size() > MaxLineBytes) {
+        return Handover::TooLong;
+    }
     const QString path = GetSocketPath(GetPipeName());
     if (path.isEmpty()) {
-        return false;
+        return Handover::NoAnswer;
     }
     QElapsedTimer elapsed;
     elapsed.start();
@@ -350,34 +364,36 @@ bool SingleInstancePipeline::SendMessage(const QString& line)
         }
         socket.abort();
         if (remaining() <= 0) {
-            return false;
+            return Handover::NoAnswer;
         }
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(50, remaining())));
     }
-    const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
-    if (socket.write(bytes) != bytes.size()) {
-        return false;
-    }
-    while (socket.bytesToWrite() > 0) {
-        if (remaining() <= 0 || !socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, remaining())))) {
-            return false;
+    // The running instance closes the connection once it has read the line: a live instance
+    // answers that way within the time-out, a hung one does not (and is then taken over). A
+    // close that comes before every byte was written is an answer as well.
+    const auto closed = [&socket] { return socket.state() != QLocalSocket::ConnectedState; };
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0 && !closed()) {
+        if (remaining() <= 0) {
+            return Handover::NoAnswer;
+        }
+        if (!socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, remaining()))) && !closed()) {
+            return Handover::NoAnswer; // the time-out passed: the instance does not read
         }
     }
-    // The running instance closes the connection once it has read the line: a live instance
-    // answers that way within the time-out, a hung one does not (and is then taken over).
-    while (socket.state() == QLocalSocket::ConnectedState) {
+    while (!closed()) {
         if (remaining() <= 0) {
-            return false;
+            return Handover::NoAnswer;
         }
         if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, remaining())))) {
-            if (socket.state() == QLocalSocket::ConnectedState) {
-                return false;
+            if (!closed()) {
+                return Handover::NoAnswer;
             }
             break;
         }
         socket.readAll();
     }
-    return true;
+    return Handover::Answered;
 }
 
 bool SingleInstancePipeline::TryKillCurrentAllProcess()

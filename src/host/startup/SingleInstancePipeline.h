@@ -8,10 +8,10 @@
 // On", a sign-in address) and ends.
 //
 // Wire form: one connection carries one line of UTF-8 ended by CR LF; the server reads only the
-// first line (LF, CR or CR LF ending, an optional byte-order mark, at most MaxLineBytes) and
-// closes. The server accepts only peers of its own user (SO_PEERCRED), serves any number of
-// connections at once, and drops each one that has not sent its line within ReadTimeoutMs, so
-// idle clients cannot hold it up.
+// first line (LF, CR or CR LF ending, an optional byte-order mark, at most MaxLineBytes; a longer
+// one is dropped whole, never handled cut) and closes. The server accepts only peers of its own user (SO_PEERCRED),
+// serves any number of connections at once, and drops each one that has not sent its line within ReadTimeoutMs, so idle
+// clients cannot hold it up.
 #pragma once
 
 #include <QByteArray>
@@ -76,9 +76,20 @@ public:
     void AddMessageReceived(Subscriber subscriber);
     void ClearMessageReceived();
 
-    // Sends one line to the running instance; true when it was written. Blocks up to the
-    // connection time-out.
-    static bool SendMessage(const QString& line);
+    // How a hand-over went. The running instance is judged by its answer, never by what the line
+    // holds: it closes the connection once it has read the line (or dropped it), and only an
+    // instance that takes no connection, or takes one and never closes it, within the time-out is
+    // hung.
+    enum class Handover {
+        Answered,
+        // The line (with its CR LF) is longer than MaxLineBytes: nothing was sent.
+        TooLong,
+        NoAnswer,
+    };
+    // Sends one line to the running instance. Blocks up to the connection time-out.
+    static Handover SendMessage(const QString& line);
+    // The UTF-8 size of a line as it is sent, with its CR LF.
+    static qsizetype WireSize(const QString& line);
 
     // Called after the running instance found at construction did not answer: kills it (with its
     // process tree) when it still is the verified holder of the lock, and waits for it. True when

@@ -5,6 +5,7 @@
 
 #include "host/startup/IApplication.h"
 #include "host/startup/SingleInstancePipeline.h"
+#include "host/startup/StartupTexts.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
@@ -159,7 +160,18 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
         if (provider) {
             line = provider(*SingleInstance);
         }
-        if (SingleInstancePipeline::SendMessage(line.value_or(QStringLiteral("show")))) {
+        const QString text = line.value_or(QStringLiteral("show"));
+        const SingleInstancePipeline::Handover handover = SingleInstancePipeline::SendMessage(text);
+        if (handover == SingleInstancePipeline::Handover::Answered) {
+            return false;
+        }
+        if (handover == SingleInstancePipeline::Handover::TooLong) {
+            // What a link or a command carries never ends the running program: this start says
+            // why it hands nothing over, and ends.
+            ReportFailure(StartupTexts::Get("SingleInstance_LineTooLong__")
+                              .replace(QStringLiteral("{0}"), QString::number(SingleInstancePipeline::WireSize(text)))
+                              .replace(QStringLiteral("{1}"), QString::number(SingleInstancePipeline::MaxLineBytes)));
+            RefusedExitCode = FailureExitCode;
             return false;
         }
         if (retried || !SingleInstance->TryKillCurrentAllProcess()) {

@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 39> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 40> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -65,6 +65,8 @@ constexpr std::array<std::pair<const char*, const char*>, 39> Texts{{
     {"SteamSwitch_FilesUnwritable", "they could not be written."},
     {"SteamSwitch_Busy", "Another Steam account switch is running; try again when it has ended."},
     {"SteamSwitch_Failed", "The Steam account switch failed: {0}"},
+    {"SingleInstance_LineTooLong__", "The request is too long to hand to the running program (size in bytes: {0}, at "
+                                     "most {1}): nothing was sent, and the running program goes on."},
 }};
 
 } // namespace

@@ -324,7 +324,15 @@ void LoginOrRegisterWindowViewModel::OpenHyperlink_(const QString& text)
     }
     QUrl address;
     if (text == QLatin1String(Agreement) || text == QLatin1String(Privacy)) {
-        if (!options_.OfficialSite.isValid() || options_.OfficialSite.isRelative()) {
+        const QString scheme = options_.OfficialSite.scheme().toLower();
+        if (!options_.OfficialSite.isValid() || options_.OfficialSite.host().isEmpty() ||
+            (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+            // Said, not silent: the page lies on the maker's site, whose address is a setting.
+            Toast(
+                Common::ToastIcon::Warning,
+                Strings::Format(u"Site_LinkNoSite__",
+                                text == QLatin1String(Agreement) ? Strings::User_Agreement() : Strings::User_Privacy(),
+                                options_.SiteSettingsFile));
             return;
         }
         address = options_.OfficialSite.resolved(

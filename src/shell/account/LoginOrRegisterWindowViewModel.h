@@ -68,8 +68,10 @@ public:
         // What a completed sign-in does besides closing this window (its toast included).
         SignInCompletion Completion;
         std::function<void(const QUrl&)> OpenBrowser;
-        // The maker's web site, for the agreement and the privacy policy.
+        // The maker's web site, for the agreement and the privacy policy, and the settings file
+        // where its address is set (named when there is none).
         QUrl OfficialSite;
+        QString SiteSettingsFile;
         // Whether a user is signed in now (the page closes the window again when one is).
         std::function<bool()> IsSignedIn;
         // Errors of the window's own checks.

@@ -6,6 +6,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/TaskExtensions.h"
+#include "common/core/settings/ISettings.h"
 #include "common/core/utils/Browser.h"
 #include "host/startup/IApplication.h"
 #include "host/startup/Startup.h"
@@ -17,6 +18,7 @@
 #include "web-service/client/WebServiceSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -142,6 +144,8 @@ LoginOrRegisterWindowViewModel* WindowOf(SignInState& state)
     options.Completion = CompletionOf(state.Users, state.Toast);
     options.OpenBrowser = &OpenInBrowser;
     options.OfficialSite = QUrl(WebServiceSettings::OfficialSiteUrl().Value().value_or(QString()).trimmed());
+    options.SiteSettingsFile = QDir::toNativeSeparators(
+        SettingsStoreDetail::FileLocation(typeid(WebServiceSettings_), WebServiceSettings_::Name, std::nullopt));
     const std::weak_ptr<UserService> users = state.Users;
     options.IsSignedIn = [users] {
         const std::shared_ptr<UserService> current = users.lock();

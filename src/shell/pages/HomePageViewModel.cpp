@@ -5,6 +5,7 @@
 #include "common/core/common/TaskExtensions.h"
 #include "ui-kit/texts/Strings.h"
 
+#include <QUrl>
 #include <QVariantMap>
 
 namespace Veyra::Zentrix::Client::Pages {
@@ -179,12 +180,41 @@ void HomePageViewModel::navgationToMenuPage(const QString& pageType)
     }
 }
 
+bool HomePageViewModel::ArticlesOpen() const
+{
+    const QUrl site(options_.WebsiteBase.trimmed());
+    const QString scheme = site.scheme().toLower();
+    return site.isValid() && !site.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
+
+void HomePageViewModel::openArticle(const QString& id)
+{
+    if (!ArticlesOpen()) {
+        // Never a relative address: the view would take it for one of its own resources.
+        if (options_.Toast) {
+            options_.Toast->Show(Common::ToastIcon::Warning,
+                                 Strings::Format(u"Home_ArticleNoSite_", options_.ServiceSettingsFile));
+        }
+        return;
+    }
+    if (options_.OpenBrowser) {
+        options_.OpenBrowser(articleUrl(id));
+    }
+}
+
 QString HomePageViewModel::articleUrl(const QString& id) const
 {
-    if (id.isEmpty()) {
-        return options_.WebsiteBase + QStringLiteral("/article");
+    if (!ArticlesOpen()) {
+        return QString();
     }
-    return options_.WebsiteBase + QStringLiteral("/article/detail?id=") + id;
+    QString base = options_.WebsiteBase.trimmed();
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    if (id.isEmpty()) {
+        return base + QStringLiteral("/article");
+    }
+    return base + QStringLiteral("/article/detail?id=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 } // namespace Veyra::Zentrix::Client::Pages

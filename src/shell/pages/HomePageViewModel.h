@@ -50,6 +50,8 @@ class HomePageViewModel : public QObject, public MenuItemViewModel
     // The page's one message when no service address is configured (what needs one and where it
     // is set); empty where a service is configured.
     Q_PROPERTY(QString serviceMessage READ ServiceMessage CONSTANT)
+    // Whether an article opens (on the maker's site, whose address is a setting).
+    Q_PROPERTY(bool articlesOpen READ ArticlesOpen CONSTANT)
 
 public:
     struct Options {
@@ -68,6 +70,8 @@ public:
         QString WebsiteBase;
         // The settings file in which the service's address is set.
         QString ServiceSettingsFile;
+        // Opens an address in the browser (a failure is said there).
+        std::function<void(const QString& url)> OpenBrowser;
     };
 
     explicit HomePageViewModel(Options options, QObject* parent = nullptr);
@@ -87,8 +91,12 @@ public:
     QCoro::Task<> GetServerContent();
     Q_INVOKABLE void getServerContent();
     Q_INVOKABLE void navgationToMenuPage(const QString& pageType);
-    // "<site>/article/detail?id=<id>", or the article list for an empty id.
+    // "<site>/article/detail?id=<id>", or the article list for an empty id; empty without a site
+    // address (an absolute http or https address).
     Q_INVOKABLE QString articleUrl(const QString& id) const;
+    bool ArticlesOpen() const;
+    // Opens the article in the browser, or says why it cannot: no site address is set.
+    Q_INVOKABLE void openArticle(const QString& id);
 
 signals:
     void ArticlesChanged();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/pages/SettingsPageViewModel.h"
+#include "shell/pages/BackgroundImageProvider.h"
 
 #include "common/base/fileformat/FileFormat.h"
 #include "common/base/system/File.h"
@@ -652,7 +653,9 @@ BackgroundImageSource ResolveBackgroundImage(const QString& stored)
     if (path.isEmpty() || !IsPictureFile(path)) {
         return {QString(), true};
     }
-    return {QUrl::fromLocalFile(path).toString()};
+    // Read through the provider, which checks the file again at every read: it may become a pipe
+    // while the program runs, and the window reads its background anew at every resize.
+    return {BackgroundImageProvider::SourceOf(path)};
 }
 
 void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>& path)

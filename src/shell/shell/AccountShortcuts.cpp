@@ -6,7 +6,6 @@
 #include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace Veyra::Zentrix::Client {
 
@@ -33,16 +32,14 @@ void JumpListServiceImpl::AddJumpItems(const std::vector<JumpItem>& items)
         for (const QString& category : categories) {
             for (const JumpItem& item : items) {
                 if (item.Category == category) {
-                    actions.push_back({QStringLiteral("quick-start-%1").arg(actions.size() + 1), item.Title,
-                                       item.Arguments, item.IconPath});
+                    actions.push_back(
+                        {QLatin1String(DesktopEntries::AccountActionIds) + QString::number(actions.size() + 1),
+                         item.Title, item.Arguments, item.IconPath});
                 }
             }
         }
-        DesktopEntries::Entry launcher;
-        // The display name, icon and categories are the launcher's own (WriteLauncher).
-        launcher.Program = items.front().ApplicationPath;
-        launcher.WorkingDirectory = QFileInfo(launcher.Program).absolutePath();
-        if (!DesktopEntries::WriteLauncher(launcher, actions)) {
+        // A launcher the person edited keeps their lines: only the accounts' actions change.
+        if (!DesktopEntries::UpdateLauncherActions(items.front().ApplicationPath, actions)) {
             Veyra::Common::Log::Error(QStringLiteral("JumpListS"),
                                       QStringLiteral("Could not update the desktop Jump List."));
         }

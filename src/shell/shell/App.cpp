@@ -8,6 +8,7 @@
 #include "shell/shell/HostPages.h"
 #include "shell/shell/NativeDialogs.h"
 
+#include "shell/pages/BackgroundImageProvider.h"
 #include "shell/pages/SettingsPageViewModel.h"
 #include "shell/shell/MainWindowOpening.h"
 #include "shell/shell/MainWindowViewModel.h"
@@ -32,6 +33,7 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
+#include "host/platform/DesktopEntries.h"
 #include "host/platform/DesktopOperations.h"
 #include "host/platform/PlatformServiceImpl.h"
 #include "host/settings/GeneralSettings.h"
@@ -66,6 +68,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <utility>
 
 namespace Veyra::Zentrix::Client {
 
@@ -128,15 +131,27 @@ public:
     }
 };
 
-QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on)
+QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on, bool turned)
 {
     try {
         const QString name = QStringLiteral("Lumora");
-        const bool written = co_await platform->SetBootAutoStart(on, name);
-        if (!written) {
-            Veyra::Common::Log::Warn(QStringLiteral("App"),
-                                     on ? QStringLiteral("The start-at-logon entry could not be written.")
-                                        : QStringLiteral("The start-at-logon entry could not be removed."));
+        const QString failure = co_await platform->SetBootAutoStart(on, name, turned);
+        if (failure.isEmpty()) {
+            co_return;
+        }
+        // Said as a failed save of a setting is, with the file the person can look at; the switch
+        // then shows what the entry is.
+        const QString path = DesktopEntries::AutoStartPath(name);
+        Veyra::Common::Log::Error(QStringLiteral("App"),
+                                  (on ? QStringLiteral("The start-at-logon entry could not be written: ")
+                                      : QStringLiteral("The start-at-logon entry could not be removed: ")) +
+                                      path + QStringLiteral(": ") + failure);
+        if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
+            toast->Show(Veyra::Common::ToastIcon::Error,
+                        Resources::Strings::Format(u"Settings_SaveFailed__", path, failure));
+        }
+        if (App* app = App::Instance()) {
+            app->PutBootAutoStartBack(!on);
         }
     } catch (...) {
         Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("App"),
@@ -459,23 +474,34 @@ void App::InitSettingSubscribe()
             }
         },
         true));
+    // The value found at start keeps an entry of the person's that starts this program; a turn
+    // of the switch writes it.
+    auto atStart = std::make_shared<bool>(true);
     subscriptions_.push_back(GeneralSettings::AutoRunOnStartup().Subscribe(
-        [this](const bool& on) {
-            if (BootAutoStart) {
-                BootAutoStart(on);
+        [this, atStart](const bool& on) {
+            const bool turned = !std::exchange(*atStart, false);
+            if (BootAutoStart && !puttingBootAutoStartBack_) {
+                BootAutoStart(on, turned);
             }
         },
         true));
 }
 
-void App::SetBootAutoStart(bool on)
+void App::SetBootAutoStart(bool on, bool turned)
 {
     const auto platform = Veyra::Common::Ioc::Get_Nullable<PlatformServiceImpl>();
     if (!platform) {
         return;
     }
     // Not awaited: the entry is written by itself, and a failure is logged and shown.
-    Veyra::Common::TaskExtensions::ForgetAndDispose(ApplyBootAutoStartAsync(platform, on));
+    Veyra::Common::TaskExtensions::ForgetAndDispose(ApplyBootAutoStartAsync(platform, on, turned));
+}
+
+void App::PutBootAutoStartBack(bool on)
+{
+    puttingBootAutoStartBack_ = true;
+    GeneralSettings::AutoRunOnStartup().SetValue(on);
+    puttingBootAutoStartBack_ = false;
 }
 
 void App::Attach(QWindow* window, ShellController* controller)
@@ -678,6 +704,10 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
                              WindowPlacementStore placements, bool show)
 {
     InstallShellQml(engine);
+    // The person's background picture (the window's and the settings page's preview), read and
+    // checked anew at every request.
+    engine.addImageProvider(QString::fromLatin1(Pages::BackgroundImageProvider::ProviderId),
+                            new Pages::BackgroundImageProvider()); // the engine owns it
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
@@ -854,8 +884,19 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
             Veyra::Common::TaskExtensions::ForgetAndDispose(opening.OnOpened());
         }
     });
-    // After the first frame of the splash screen has been queued.
-    QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
+    // After the window's first frame (the splash screen): their work on this thread before it -
+    // the main window's view model, the plugins' tabs, the start page - held that frame back and
+    // made it heavier. A window that is not shown has no frame to wait for; one whose frame does
+    // not come within a second starts them then.
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (quick != nullptr && window->isVisible()) {
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, tasks.Context(), [&tasks] { tasks.Run(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(1000, tasks.Context(), [&tasks] { tasks.Run(); });
+    } else {
+        QTimer::singleShot(0, tasks.Context(), [&tasks] { tasks.Run(); });
+    }
     const int exitCode = QCoreApplication::exec();
     // Ending through the tray or a shutdown closes no window: a shown window keeps its place.
     if (window->isVisible()) {

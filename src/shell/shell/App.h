@@ -103,9 +103,13 @@ public:
     // UI thread; the subscriptions end with Detach.
     void InitSettingSubscribe();
     // Turns start at logon on or off without waiting (the platform service's autostart entry
-    // "Lumora"); replaceable (tests).
-    std::function<void(bool)> BootAutoStart = &App::SetBootAutoStart;
-    static void SetBootAutoStart(bool on);
+    // "Lumora"); `turned` when the switch was just turned, false for the value found at start, where
+    // an entry of the person's that starts this program stays as it is. A failure is said as a
+    // failed save is, and the switch put back. Replaceable (tests).
+    std::function<void(bool on, bool turned)> BootAutoStart = &App::SetBootAutoStart;
+    static void SetBootAutoStart(bool on, bool turned);
+    // Sets the switch to `on` without applying it: the entry is already so.
+    void PutBootAutoStartBack(bool on);
 
     // The window and the view state, set by the UI loop while it runs. UI thread.
     void Attach(QWindow* window, ShellController* controller);
@@ -182,6 +186,8 @@ private:
     std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
     QMetaObject::Connection trayEntries_;
+    // While the start-at-logon switch is put back after a failure (not applied again).
+    bool puttingBootAutoStartBack_ = false;
 };
 
 } // namespace Veyra::Zentrix::Client

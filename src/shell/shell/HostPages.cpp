@@ -158,6 +158,9 @@ QObject* HostPages::Home()
         }
         options.ServiceBase = WebServiceSettings::ApiBaseUrl().Value().value_or(QString());
         options.WebsiteBase = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());
+        options.OpenBrowser = [](const QString& url) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(AppCommands::OpenBrowserCommandCore(url, &ShowHostToast));
+        };
         options.ServiceSettingsFile = QDir::toNativeSeparators(
             SettingsStoreDetail::FileLocation(typeid(WebServiceSettings_), WebServiceSettings_::Name, std::nullopt));
         auto model = std::make_unique<Pages::HomePageViewModel>(std::move(options));

@@ -79,6 +79,8 @@ public:
     // Starts the tasks (later calls do nothing; when another window ran them already, the
     // splash screen closes at once). Returns before they are done.
     void Run();
+    // An object that ends with the tasks, for calls queued to them.
+    QObject* Context() { return &context_; }
     static bool HaveRun();
     static void ResetHaveRunForTesting();
 

@@ -180,6 +180,11 @@ public:
         const auto found = index_.find(key);
         return found == index_.end() ? nullptr : &items_[found->second].second;
     }
+    const V* Find(const std::string& key) const
+    {
+        const auto found = index_.find(key);
+        return found == index_.end() ? nullptr : &items_[found->second].second;
+    }
     bool Contains(const std::string& key) const { return index_.count(key) > 0; }
     void Set(const std::string& key, V value)
     {
@@ -242,22 +247,51 @@ void Restore(std::string& output, const std::vector<std::pair<std::string, Backu
     }
 }
 
-} // namespace
+// The line exactly as a pass writes a block entry: "<address> <domain>", and, where the domains
+// of this program's entries are known, one of them.
+bool IsOurBlockLine(std::string_view line, const std::vector<std::string_view>& tokens,
+                    const std::set<std::string>& ours)
+{
+    if (tokens.size() != 2 || line.size() != tokens[0].size() + 1 + tokens[1].size() || line[tokens[0].size()] != ' ' ||
+        line.substr(0, tokens[0].size()) != tokens[0]) {
+        return false;
+    }
+    const std::string domain(tokens[1]);
+    return IsValidAddress(std::string(tokens[0])) && IsValidDomain(domain) && (ours.empty() || ours.count(domain) > 0);
+}
 
-PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
+// The line exactly as a pass writes a backup: "#<line number> <mapping line>", the mapping's
+// domain one of ours where they are known.
+bool IsOurBackupLine(std::string_view line, const std::set<std::string>& ours)
+{
+    if (line.size() < 2 || line[0] != '#') {
+        return false;
+    }
+    std::size_t i = 1;
+    if (line[i] == '-') {
+        ++i;
+    }
+    const std::size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        ++i;
+    }
+    if (i == digits || i >= line.size() || line[i] != ' ') {
+        return false;
+    }
+    const std::vector<std::string_view> saved = Tokens(line.substr(i + 1));
+    return IsMapping(saved) && !IsLegacy(saved) && (ours.empty() || ours.count(std::string(saved[1])) > 0);
+}
+
+// One pass. A block or backup section whose start marker stands at a line (from 0) listed in
+// `openEnded` never meets its end marker: it holds only the lines of our own form right after
+// the marker, and the first other line, with every line after it, is the person's. The start
+// markers of sections still open when the text ends go to `unclosed`.
+PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::string>& wanted,
+                      const std::set<std::string>& ours, const std::set<std::size_t>& openEnded,
+                      std::vector<std::size_t>& unclosed)
 {
     PassResult result;
-    Ordered<std::string> wanted;
-    for (const auto& [domain, address] : entriesIn) {
-        if (!wanted.Contains(domain)) {
-            wanted.Set(domain, address);
-        }
-    }
     const bool hasEntries = !wanted.Empty();
-    if (mode == Mode::Update && !hasEntries) {
-        result.Message = "An update needs at least one entry.";
-        return result;
-    }
     std::string output;
     std::set<Marker> met;
     std::optional<std::size_t> lastCopiedAt; // where the last copied line begins in `output`
@@ -266,8 +300,16 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
     Ordered<Backup> oldBackups;
     Ordered<Backup> newBackups;
     long long counter = 0;
+    // Where each section's start marker stood, and whether it was ended early: a section whose
+    // end never comes stops at the first line not of our form.
+    std::size_t blockStartAt = 0;
+    std::size_t backupStartAt = 0;
+    bool blockCut = false;
+    bool backupCut = false;
 
-    for (const std::string_view line : Lines(text)) {
+    const std::vector<std::string_view> lines = Lines(text);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string_view line = lines[index];
         ++counter;
         const std::vector<std::string_view> tokens = Tokens(line);
         auto takeOut = [&] { --counter; };
@@ -277,7 +319,15 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
             output.append(line);
             output += '\n';
         };
-        const bool inBackup = met.count(Marker::BackupStart) > 0 && met.count(Marker::BackupEnd) == 0;
+        bool inBackup = met.count(Marker::BackupStart) > 0 && met.count(Marker::BackupEnd) == 0 && !backupCut;
+        if (inBackup && openEnded.count(backupStartAt) > 0 && !IsOurBackupLine(line, ours)) {
+            backupCut = true;
+            inBackup = false;
+        }
+        const bool insideBlockSoFar = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
+        if (!inBackup && insideBlockSoFar && openEnded.count(blockStartAt) > 0 && !IsOurBlockLine(line, tokens, ours)) {
+            blockCut = true;
+        }
         const Marker marker = MarkerOf(tokens);
         if (inBackup) {
             if (marker == Marker::BackupEnd) {
@@ -319,6 +369,11 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
                 lastCopiedAt.reset();
                 --counter;
             }
+            if (marker == Marker::Start) {
+                blockStartAt = index;
+            } else if (marker == Marker::BackupStart) {
+                backupStartAt = index;
+            }
             if (!met.insert(marker).second) {
                 result.Code = 5;
                 result.Message = "Mark appears multiple [" + std::string(MarkerText(marker)) +
@@ -340,7 +395,7 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
         const std::string address(tokens[0]);
         const std::string domain(tokens[1]);
         const bool managed = wanted.Contains(domain);
-        const bool insideBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0;
+        const bool insideBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
         if (!insideBlock) {
             if (!managed) {
                 copy();
@@ -361,6 +416,12 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
             block.Erase(domain);
         }
         takeOut();
+    }
+    if (met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut) {
+        unclosed.push_back(blockStartAt);
+    }
+    if (met.count(Marker::BackupStart) > 0 && met.count(Marker::BackupEnd) == 0 && !backupCut) {
+        unclosed.push_back(backupStartAt);
     }
     if (mode == Mode::Update) {
         for (const auto& [domain, address] : wanted.Items()) {
@@ -411,6 +472,41 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
     result.Ok = true;
     result.Text = std::move(output);
     return result;
+}
+
+} // namespace
+
+PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known)
+{
+    Ordered<std::string> wanted;
+    std::set<std::string> ours;
+    for (const auto& [domain, address] : entries) {
+        if (!wanted.Contains(domain)) {
+            wanted.Set(domain, address);
+        }
+        ours.insert(domain);
+    }
+    for (const auto& item : known) {
+        ours.insert(item.first);
+    }
+    if (mode == Mode::Update && wanted.Empty()) {
+        PassResult result;
+        result.Message = "An update needs at least one entry.";
+        return result;
+    }
+    // A section whose end marker never comes is found by a pass that reaches the end of the text
+    // inside it; the pass is made again with that section ended early. Each round ends one more
+    // section, and a text holds at most one start marker of each kind (a second one fails).
+    std::set<std::size_t> openEnded;
+    for (;;) {
+        std::vector<std::size_t> unclosed;
+        PassResult result = HandleOnce(text, mode, wanted, ours, openEnded, unclosed);
+        const std::size_t before = openEnded.size();
+        openEnded.insert(unclosed.begin(), unclosed.end());
+        if (!result.Ok || openEnded.size() == before) {
+            return result;
+        }
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text)

@@ -38,7 +38,14 @@ struct PassResult {
 // One pass over `text`: in Update mode the block gets `entries` (keeping its other entries); in
 // Remove mode the block loses the domains of `entries`, or, with no entries, the block and the
 // backup section go and every backup is restored.
-PassResult Handle(std::string_view text, Mode mode, const Entries& entries);
+//
+// A block or backup section whose end marker never comes (the person's editor dropped it) is
+// ours only as far as the lines of our own form right after its start marker go: block entries
+// as a pass writes them ("<address> <domain>"), backups as "#<n> <mapping line>"; where the
+// domains of this program's entries are known (`entries` and `known`, the entries it last
+// wrote), only lines of those domains. The first other line ends it; that line and every line
+// after it are the person's, and stay.
+PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {});
 
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with
 // its last address; legacy tagged lines and lines of several names are not listed.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/platform/DesktopEntries.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,6 +71,45 @@ TEST_F(DesktopEntriesTest, AutostartEntryAppearsAndDisappears)
     EXPECT_FALSE(D::SetBootAutoStart(true, QStringLiteral("../x"), QStringLiteral("/a"), QString()));
 }
 
+TEST_F(DesktopEntriesTest, AnAutostartEntryOfThePersonsIsKeptUntilTheSwitchIsTurned)
+{
+    const QString path = D::AutoStartPath(QStringLiteral("Lumora"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto write = [&path](const QString& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    // Their environment, a delay and the desktop's own off.
+    const QString theirs =
+        QStringLiteral("[Desktop Entry]\nType=Application\nExec=env QT_SCALE_FACTOR=1.5 ") + program +
+        QStringLiteral(" -clt c -silence\nX-GNOME-Autostart-Delay=30\nX-GNOME-Autostart-enabled=false\n"
+                       "Hidden=true\n");
+    write(theirs);
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), program, QString(), false));
+    EXPECT_EQ(ReadText(path), theirs) << "the value found at start leaves it";
+
+    // One that starts another program (an older copy) is made ours.
+    write(QStringLiteral("[Desktop Entry]\nExec=/opt/old/lumora -clt c -silence\n"));
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), program, QString(), false));
+    EXPECT_TRUE(ReadText(path).contains(QStringLiteral("\nExec=") + D::QuoteExecArgument(program)));
+
+    // The switch turned on writes it as the program's.
+    write(theirs);
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), program, QString(), true));
+    EXPECT_TRUE(ReadText(path).contains(QStringLiteral("\nX-GNOME-Autostart-enabled=true\n")));
+
+    // Where no entry can be written, the reason comes back.
+    ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    QFile inTheWay(QFileInfo(path).absolutePath()); // a file where the folder must be
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    QString error;
+    EXPECT_FALSE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), program, QString(), true, &error));
+    EXPECT_TRUE(error.contains(QFileInfo(path).absolutePath())) << error.toStdString();
+}
+
 TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
 {
     const QString mimeApps = dir_.path() + QStringLiteral("/config/mimeapps.list");
@@ -95,8 +136,90 @@ TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
         ReadText(mimeApps),
         QStringLiteral(
             "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n"));
-    EXPECT_EQ(D::WithDefaultApplication(QString(), QStringLiteral("x-scheme-handler/lmr"), QStringLiteral("a.desktop")),
-              QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=a.desktop\n"));
+    EXPECT_EQ(
+        D::WithDefaultApplication(QByteArray(), QStringLiteral("x-scheme-handler/lmr"), QStringLiteral("a.desktop")),
+        QByteArray("[Default Applications]\nx-scheme-handler/lmr=a.desktop\n"));
+}
+
+TEST_F(DesktopEntriesTest, TheAccountsActionsChangeOnlyTheirOwnLinesOfTheLaunchersText)
+{
+    const QByteArray theirs =
+        "[Desktop Entry]\r\nName=My Zentra \xe9\r\nExec=env QT_SCALE_FACTOR=1.5 /opt/lumora/lumora\r\n"
+        "Actions=mine;quick-start-1;\r\n\r\n[Desktop Action mine]\r\nName=Mine\r\nExec=/bin/true\r\n"
+        "\r\n[Desktop Action quick-start-1]\r\nName=Old account\r\nExec=/opt/lumora/lumora -clt steam\r\n";
+    const std::vector<D::Action> actions{
+        {QStringLiteral("quick-start-1"),
+         QStringLiteral("Alice"),
+         {QStringLiteral("-clt"), QStringLiteral("steam"), QStringLiteral("-account"), QStringLiteral("alice")},
+         QString()},
+        {QStringLiteral("quick-start-2"),
+         QStringLiteral("Bob"),
+         {QStringLiteral("-clt"), QStringLiteral("steam"), QStringLiteral("-account"), QStringLiteral("bob")},
+         QString()}};
+    const QByteArray updated =
+        D::WithActions(theirs, QStringLiteral("/opt/lumora/lumora"), actions, QLatin1String(D::AccountActionIds));
+    EXPECT_EQ(updated,
+              QByteArray("[Desktop Entry]\r\nName=My Zentra \xe9\r\nExec=env QT_SCALE_FACTOR=1.5 /opt/lumora/lumora\r\n"
+                         "Actions=mine;quick-start-1;quick-start-2;\r\n\r\n[Desktop Action mine]\r\nName=Mine\r\n"
+                         "Exec=/bin/true\r\n\r\n[Desktop Action quick-start-1]\r\nName=Alice\r\n"
+                         "Exec=/opt/lumora/lumora -clt steam -account alice\r\n\r\n[Desktop Action quick-start-2]\r\n"
+                         "Name=Bob\r\nExec=/opt/lumora/lumora -clt steam -account bob\r\n"));
+    EXPECT_EQ(
+        D::WithActions(updated, QStringLiteral("/opt/lumora/lumora"), actions, QLatin1String(D::AccountActionIds)),
+        updated)
+        << "the same accounts change nothing";
+    // A launcher without actions gets the list at the end of its main group.
+    EXPECT_EQ(D::WithActions("[Desktop Entry]\nExec=lumora\n", QStringLiteral("/l"), {actions[0]},
+                             QLatin1String(D::AccountActionIds)),
+              QByteArray("[Desktop Entry]\nExec=lumora\nActions=quick-start-1;\n\n[Desktop Action quick-start-1]\n"
+                         "Name=Alice\nExec=/l -clt steam -account alice\n"));
+}
+
+TEST_F(DesktopEntriesTest, TheSchemesLineIsTheOneLineOfMimeappsThatChanges)
+{
+    const QString type = QStringLiteral("x-scheme-handler/lmr");
+    // A Latin-1 comment, CR LF ends, no line end at the file's end.
+    const QByteArray latin = "# R\xe9glages de Andr\xe9\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+                             "x-scheme-handler/lmr = old.desktop\r\nimage/png=eog.desktop";
+    const struct {
+        const char* name;
+        QByteArray before;
+        QString file;
+        QByteArray after;
+    } cases[] = {
+        {"changed in its place", latin, QStringLiteral("lumora-url-handler.desktop"),
+         "# R\xe9glages de Andr\xe9\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+         "x-scheme-handler/lmr=lumora-url-handler.desktop\r\nimage/png=eog.desktop"},
+        {"taken out", latin, QString(),
+         "# R\xe9glages de Andr\xe9\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\nimage/png=eog.desktop"},
+        {"added first in the section", "[Added Associations]\na=b\n[Default Applications]\nc=d\n",
+         QStringLiteral("x.desktop"),
+         "[Added Associations]\na=b\n[Default Applications]\nx-scheme-handler/lmr=x.desktop\nc=d\n"},
+        {"a section of its own", "[Added Associations]\na=b", QStringLiteral("x.desktop"),
+         "[Added Associations]\na=b\n\n[Default Applications]\nx-scheme-handler/lmr=x.desktop\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(D::WithDefaultApplication(c.before, type, c.file), c.after) << c.name;
+    }
+
+    // Registering through the file: its other bytes stay; unregistering takes out only our own.
+    const QString mimeApps = dir_.path() + QStringLiteral("/config/mimeapps.list");
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/config")));
+    const auto write = [&mimeApps](const QByteArray& bytes) {
+        QFile file(mimeApps);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto read = [&mimeApps] {
+        QFile file(mimeApps);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    write(latin);
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    EXPECT_EQ(read(), cases[0].after);
+    write("[Default Applications]\nx-scheme-handler/lmr=other-program.desktop\n");
+    ASSERT_TRUE(D::UnregisterUrlScheme());
+    EXPECT_EQ(read(), QByteArray("[Default Applications]\nx-scheme-handler/lmr=other-program.desktop\n"));
 }
 
 TEST_F(DesktopEntriesTest, EveryEntryShowsTheProgramsNameAndIconAndTheMenuHasItsLauncher)

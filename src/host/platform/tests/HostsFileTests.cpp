@@ -130,6 +130,78 @@ TEST(HostsFileTest, GoldenBeforeAndAfter)
     }
 }
 
+TEST(HostsFileTest, ASectionWhoseEndNeverComesTakesOnlyLinesOfOurForm)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        Mode mode;
+        HostsFile::Entries entries;
+        HostsFile::Entries known;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the watcher meets the person's line where our lines and end marker were",
+         "127.0.0.1 localhost\n\n# Lumora Start\n10.0.0.5 nas.local\n",
+         Mode::Update,
+         {{"steam.example", "1.1.1.1"}},
+         {},
+         "127.0.0.1 localhost\n10.0.0.5 nas.local\n\n# Lumora Start\n1.1.1.1 steam.example\n# Lumora End\n"},
+        {"our entries stay ours, the person's line after them stays theirs",
+         "x\n\n# Lumora Start\n1.1.1.1 steam.example\n2.2.2.2 store.example\n10.0.0.5 nas.local\n# mine\n",
+         Mode::Update,
+         {{"steam.example", "3.3.3.3"}},
+         {{"store.example", "2.2.2.2"}},
+         "x\n10.0.0.5 nas.local\n# mine\n\n# Lumora Start\n3.3.3.3 steam.example\n2.2.2.2 store.example\n"
+         "# Lumora End\n"},
+        {"a line not of our form ends it also when no entries are known",
+         "\n# Lumora Start\n1.1.1.1 steam.example\n10.0.0.5\tnas.local\n9.9.9.9 a.example # note\n",
+         Mode::Remove,
+         {},
+         {},
+         "10.0.0.5\tnas.local\n9.9.9.9 a.example # note\n"},
+        {"a lone backup start keeps every line after its backups",
+         "127.0.0.1 localhost\n\n# Lumora Backup Start\n#3 1.2.3.4 steam.example\n::1 localhost ip6-localhost\n"
+         "ff02::1 ip6-allnodes\n",
+         Mode::Remove,
+         {},
+         {},
+         "127.0.0.1 localhost\n::1 localhost ip6-localhost\n1.2.3.4 steam.example\nff02::1 ip6-allnodes\n"},
+        {"a lone backup start right before the person's lines",
+         "# Lumora Backup Start\n::1 localhost\n# a comment\n",
+         Mode::Update,
+         {{"steam.example", "1.1.1.1"}},
+         {},
+         "::1 localhost\n# a comment\n\n# Lumora Start\n1.1.1.1 steam.example\n# Lumora End\n"},
+        {"a backup of another name than ours is the person's",
+         "# Lumora Backup Start\n#1 1.2.3.4 other.example\n",
+         Mode::Update,
+         {{"steam.example", "1.1.1.1"}},
+         {},
+         "#1 1.2.3.4 other.example\n\n# Lumora Start\n1.1.1.1 steam.example\n# Lumora End\n"},
+        {"a block that lost its end before the backup section",
+         "x\n\n# Lumora Start\n1.1.1.1 steam.example\n\n# Lumora Backup Start\n#1 5.5.5.5 steam.example\n"
+         "# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         {},
+         "5.5.5.5 steam.example\nx\n"},
+    };
+    for (const Case& c : cases) {
+        const HostsFile::PassResult result = HostsFile::Handle(c.before, c.mode, c.entries, c.known);
+        ASSERT_TRUE(result.Ok) << c.name << ": " << result.Message;
+        EXPECT_EQ(result.Text, c.after) << c.name;
+        if (c.mode == Mode::Update) {
+            const HostsFile::PassResult again = HostsFile::Handle(result.Text, c.mode, c.entries, c.known);
+            EXPECT_EQ(again.Text, result.Text) << c.name << ": a second update changes nothing";
+            // Routing stops: the block goes, the person's last line stays.
+            const HostsFile::PassResult stopped = HostsFile::Handle(result.Text, Mode::Remove, {}, c.entries);
+            const std::string last = c.before.substr(c.before.rfind('\n', c.before.size() - 2) + 1);
+            EXPECT_NE(stopped.Text.find(last), std::string::npos) << c.name;
+        }
+    }
+}
+
 TEST(HostsFileTest, DuplicateMarkersAndEmptyUpdatesFail)
 {
     const auto twice = HostsFile::Handle("# Lumora Start\n# Lumora Start\n", Mode::Update, {{"a.com", "1.1.1.1"}});
@@ -390,6 +462,22 @@ TEST_F(HostsFileServiceTest, OutsideRewriteIsReappliedAndARemovalSticks)
     ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
     EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n"));
     EXPECT_FALSE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, ALineThePersonAddsWhereOurEndWasIsKeptWhenRoutingStops)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}}))).IsSuccess());
+
+    // The person's editor saves what it read before our lines and end marker came, and a line.
+    Write("127.0.0.1 localhost\n\n# Lumora Start\n10.0.0.5 nas.local\n");
+    ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= 1; }, 10000));
+    EXPECT_EQ(Read(Path()),
+              QByteArray("127.0.0.1 localhost\n10.0.0.5 nas.local\n\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n"));
+
+    ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+    EXPECT_EQ(Read(Path()), QByteArray("127.0.0.1 localhost\n10.0.0.5 nas.local\n"));
 }
 
 TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedFight)

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Veyra::Zentrix::Client;
 
@@ -129,9 +130,14 @@ TEST_F(SingleInstanceFixture, ServerReceivesEachLineAClientSends)
     ASSERT_TRUE(WaitForSocket());
     EXPECT_EQ(QFileInfo(SocketPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
 
-    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
-    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QString::fromUtf8("proxy On\nsecond line")));
-    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QString()));
+    using Handover = SingleInstancePipeline::Handover;
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("show")), Handover::Answered);
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QString::fromUtf8("proxy On\nsecond line")), Handover::Answered);
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QString()), Handover::Answered);
+    // The longest line that fits, and one byte more, which is refused before anything is sent.
+    const QString longest = QStringLiteral("lmr://login/") + QString(SingleInstancePipeline::MaxLineBytes - 14, u'x');
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(longest), Handover::Answered);
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(longest + u'x'), Handover::TooLong);
 
     // A client that connects and closes without writing raises nothing.
     {
@@ -140,7 +146,7 @@ TEST_F(SingleInstanceFixture, ServerReceivesEachLineAClientSends)
         ASSERT_TRUE(silent.waitForConnected(2000));
         silent.disconnectFromServer();
     }
-    // An endless line is cut at the limit instead of filling memory.
+    // An endless line is dropped at the limit: it neither fills memory nor is handled cut.
     {
         QLocalSocket flood;
         flood.connectToServer(SocketPath());
@@ -149,17 +155,45 @@ TEST_F(SingleInstanceFixture, ServerReceivesEachLineAClientSends)
         flood.waitForBytesWritten(2000);
         flood.waitForDisconnected(5000);
     }
-    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("shutdown")));
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("shutdown")), Handover::Answered);
     ASSERT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get().size() == 5; }));
     const QStringList received = lines.Get();
     EXPECT_EQ(received[0], QStringLiteral("show"));
     EXPECT_EQ(received[1], QStringLiteral("proxy On"));
     EXPECT_EQ(received[2], QString());
-    EXPECT_EQ(received[3].size(), SingleInstancePipeline::MaxLineBytes);
+    EXPECT_EQ(received[3], longest);
     EXPECT_EQ(received[4], QStringLiteral("shutdown"));
 
     server.Dispose();
     EXPECT_FALSE(QFileInfo::exists(SocketPath()));
+}
+
+TEST_F(SingleInstanceFixture, AnInstanceIsJudgedByItsAnswerNotByARefusedWrite)
+{
+    // An instance that closes the connection before it has read the line (as one that reads less
+    // than the client writes does) has answered: it is alive, and no start may take it over.
+    const QByteArray path = QFile::encodeName(SocketPath());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::atomic<bool> closed{false};
+    std::thread instance([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char head[16];
+        static_cast<void>(::read(connection, head, sizeof(head)));
+        ::close(connection);
+        closed = true;
+    });
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("lmr://login/") + QString(60000, u'x')),
+              SingleInstancePipeline::Handover::Answered);
+    instance.join();
+    EXPECT_TRUE(closed);
+    ::close(listener);
+    ::unlink(path.constData());
 }
 
 TEST_F(SingleInstanceFixture, StaleSocketFileIsReplaced)
@@ -175,7 +209,10 @@ TEST_F(SingleInstanceFixture, StaleSocketFileIsReplaced)
     Lines lines;
     SingleInstancePipeline server(SingleInstancePipeline::ForTesting{true});
     server.AddMessageReceived([&lines](const QString& line) { lines.Add(line); });
-    ASSERT_TRUE(LumoraTest::WaitUntil([] { return SingleInstancePipeline::SendMessage(QStringLiteral("show")); }));
+    ASSERT_TRUE(LumoraTest::WaitUntil([] {
+        return SingleInstancePipeline::SendMessage(QStringLiteral("show")) ==
+               SingleInstancePipeline::Handover::Answered;
+    }));
     EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return !lines.Get().isEmpty(); }));
 }
 
@@ -394,7 +431,7 @@ TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("show")), SingleInstancePipeline::Handover::Answered);
     // Well within one idle client's time-out.
     EXPECT_LT(elapsed.elapsed(), SingleInstancePipeline::ReadTimeoutMs);
     EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList{QStringLiteral("show")}; }));
@@ -427,7 +464,8 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsLeftAloneForOneInTheHo
         EXPECT_FALSE(start.IsFirstInstance());
         EXPECT_TRUE(start.Problem().contains(QStringLiteral("belongs to another user")))
             << start.Problem().toStdString();
-        EXPECT_FALSE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
+        EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("show")),
+                  SingleInstancePipeline::Handover::NoAnswer);
         EXPECT_FALSE(start.TryKillCurrentAllProcess());
     }
     const QString home = temp.path() + QStringLiteral("/home");

@@ -260,6 +260,57 @@ TEST(ApplicationRoots, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));
 }
+
+TEST(ApplicationRoots, AMoveCutAtAnyStepIsDoneAgainFromTheOldFiles)
+{
+    // What a kill leaves at each step of the move, beside the untouched old files.
+    struct Cut {
+        const char* step;
+        std::vector<std::pair<const char*, QByteArray>> left;
+    };
+    const QByteArray main(200 * 1024, 'm');
+    const QByteArray hash = QCryptographicHash::hash(main, QCryptographicHash::Sha384);
+    const Cut cuts[] = {
+        {"after the first 64 KiB of the main file", {{"application2.dbf.tmp", main.left(64 * 1024)}}},
+        {"as the journal's copy starts", {{"application2.dbf.tmp", main}, {"application2.dbf-wal.tmp", ""}}},
+        {"as the marker is written",
+         {{"application2.dbf.tmp", main},
+          {"application2.dbf-wal.tmp", "wal"},
+          {"application2.dbf-shm.tmp", "shm"},
+          {"application2.dbf_hash.tmp", hash.left(5)}}},
+        {"between the renames",
+         {{"application2.dbf.tmp", main},
+          {"application2.dbf-wal", "wal"},
+          {"application2.dbf-shm.tmp", "shm"},
+          {"application2.dbf_hash.tmp", hash}}},
+        {"with a stale journal of another database", {{"application2.dbf-wal", "stale"}}},
+    };
+    const QStringList companions{QStringLiteral("application2.dbf-shm"), QStringLiteral("application2.dbf-wal")};
+    for (const Cut& cut : cuts) {
+        QTemporaryDir base;
+        QTemporaryDir user;
+        const QString old = base.path() + QStringLiteral("/AppData");
+        const QString data = user.path();
+        WriteFile(old + QStringLiteral("/application2.dbf"), main);
+        WriteFile(old + QStringLiteral("/application2.dbf-wal"), "wal");
+        WriteFile(old + QStringLiteral("/application2.dbf-shm"), "shm");
+        for (const auto& [name, bytes] : cut.left) {
+            WriteFile(data + QLatin1Char('/') + QLatin1String(name), bytes);
+        }
+        ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), companions, false);
+        EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf")), main) << cut.step;
+        EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf-wal")), QByteArray("wal")) << cut.step;
+        EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf-shm")), QByteArray("shm")) << cut.step;
+        EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf_hash.tmp")), hash) << cut.step;
+        const QStringList names = QDir(data).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names,
+                  (QStringList{QStringLiteral("application2.dbf"), QStringLiteral("application2.dbf-shm"),
+                               QStringLiteral("application2.dbf-wal"), QStringLiteral("application2.dbf_hash.tmp")}))
+            << cut.step << ": no moving name is left";
+        EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), main) << cut.step << ": the old files stay";
+    }
+}
+
 TEST(AssemblyInfo, KnowsItsVersionAndTheIdentityOfPeerExecutables)
 {
     EXPECT_EQ(AssemblyInfo::Version, "3.4.0");

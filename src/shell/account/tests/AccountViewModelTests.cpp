@@ -265,6 +265,26 @@ TEST_F(WindowTest, HyperlinksOpenTheAgreementThePolicyOrWebAddressesOnly)
                                                 "https://www.example.test/PrivacyBox", "https://example.org/x"}));
 }
 
+TEST_F(WindowTest, WithoutASiteTheAgreementAndThePolicySayWhyTheyDoNotOpen)
+{
+    LoginOrRegisterWindowViewModel::Options options;
+    options.Toast = toast;
+    options.OpenBrowser = [this](const QUrl& url) { opened.push_back(S(url.toString())); };
+    options.SiteSettingsFile = QStringLiteral("/p/WebServiceSettings.json");
+    LoginOrRegisterWindowViewModel noSite(std::move(options));
+    const std::size_t before = toast->shown.size();
+    noSite.OpenHyperlink_(QStringLiteral("Agreement"));
+    noSite.OpenHyperlink_(QStringLiteral("Privacy"));
+    EXPECT_TRUE(opened.empty()) << "nothing relative is handed to the browser";
+    ASSERT_EQ(toast->shown.size(), before + 2);
+    EXPECT_TRUE(toast->shown[before].second.contains(Veyra::Zentrix::Client::Resources::Strings::User_Agreement()));
+    EXPECT_TRUE(toast->shown[before + 1].second.contains(Veyra::Zentrix::Client::Resources::Strings::User_Privacy()));
+    for (std::size_t i = before; i < before + 2; ++i) {
+        EXPECT_TRUE(toast->shown[i].second.contains(QStringLiteral("OfficialSiteUrl")));
+        EXPECT_TRUE(toast->shown[i].second.contains(QStringLiteral("/p/WebServiceSettings.json")));
+    }
+}
+
 // The service's key pair for the page's wrapped session key.
 class TestRsaKey
 {

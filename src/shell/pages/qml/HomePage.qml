@@ -100,6 +100,7 @@ PageBase {
             Repeater {
                 model: page.viewModel && !page.viewModel.isArticlesLoading ? page.viewModel.articles : 3
                 delegate: Rectangle {
+                    id: articleCard
                     required property var modelData
                     readonly property bool loaded: typeof modelData === "object"
                     Layout.fillWidth: true
@@ -107,11 +108,44 @@ PageBase {
                     radius: Theme.controlCornerRadius
                     color: loaded ? Theme.controlFill : Theme.skeletonDefaultBackground
                     border.color: Theme.controlStroke
+                    // Tab reaches each article; Space or Enter opens it as a click does.
+                    objectName: loaded ? "article" : "articlePlaceholder"
+                    activeFocusOnTab: loaded
+                    Accessible.role: Accessible.Button
+                    Accessible.name: loaded ? modelData.title : ""
+                    function open() { page.viewModel.openArticle(articleCard.modelData.id) }
+                    // A card that Tab focuses is scrolled into the page's sight.
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            return
+                        let scroller = articleCard.parent
+                        while (scroller && scroller.objectName !== "pageScroller")
+                            scroller = scroller.parent
+                        if (!scroller)
+                            return
+                        const top = articleCard.mapToItem(scroller.contentItem, 0, 0).y
+                        if (top < scroller.contentY)
+                            scroller.contentY = top
+                        else if (top + articleCard.height > scroller.contentY + scroller.height)
+                            scroller.contentY = Math.min(top + articleCard.height - scroller.height,
+                                                         scroller.contentHeight - scroller.height)
+                    }
+                    Keys.onSpacePressed: open()
+                    Keys.onReturnPressed: open()
+                    Keys.onEnterPressed: open()
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: articleCard.activeFocus
+                        color: "transparent"
+                        radius: articleCard.radius
+                        border.width: 2
+                        border.color: Theme.focusStroke
+                    }
                     MouseArea {
                         anchors.fill: parent
-                        enabled: parent.loaded
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(page.viewModel.articleUrl(parent.modelData.id))
+                        enabled: articleCard.loaded
+                        cursorShape: page.viewModel && page.viewModel.articlesOpen ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: articleCard.open()
                     }
                     Column {
                         anchors.fill: parent

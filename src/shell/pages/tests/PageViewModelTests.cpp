@@ -3,6 +3,7 @@
 // folder sizes, folder buttons, Steam picker and plugin deletion, the about page's links and
 // logo clicks, and the debug console's commands.
 #include "shell/pages/AboutPageViewModel.h"
+#include "shell/pages/BackgroundImageProvider.h"
 #include "shell/pages/DebugPageViewModel.h"
 #include "shell/pages/FolderSizes.h"
 #include "shell/pages/HomePageViewModel.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -108,6 +110,43 @@ TEST(HomePage, TakesTheFirstThreeArticlesAndTheDesktopHomeBanners)
     EXPECT_FALSE(model.IsArticlesLoading());
     ASSERT_EQ(toast->shown.size(), 1u);
     EXPECT_EQ(toast->shown[0].first, ToastIcon::Error);
+}
+
+// An article opens on the maker's site; without its address, the page says where it is set.
+TEST(HomePage, AnArticleOpensOnTheSiteOrSaysWhyItCannot)
+{
+    const struct {
+        QString site;
+        QString opened; // empty: it says why it cannot
+    } cases[] = {
+        {QStringLiteral("https://site.example/"), QStringLiteral("https://site.example/article/detail?id=a1")},
+        {QStringLiteral("http://site.example"), QStringLiteral("http://site.example/article/detail?id=a1")},
+        {QString(), QString()},
+        {QStringLiteral("site.example"), QString()},
+        {QStringLiteral("qrc:/x"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site.toStdString());
+        auto toast = std::make_shared<RecordingToast>();
+        QStringList opened;
+        HomePageViewModel::Options options;
+        options.WebsiteBase = c.site;
+        options.Toast = toast;
+        options.ServiceSettingsFile = QStringLiteral("/p/WebServiceSettings.json");
+        options.OpenBrowser = [&opened](const QString& url) { opened.append(url); };
+        HomePageViewModel model(options);
+        model.openArticle(QStringLiteral("a1"));
+        EXPECT_EQ(model.ArticlesOpen(), !c.opened.isEmpty());
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(opened.isEmpty());
+            ASSERT_EQ(toast->shown.size(), 1u);
+            EXPECT_TRUE(toast->shown[0].second.contains(QStringLiteral("OfficialSiteUrl")));
+            EXPECT_TRUE(toast->shown[0].second.contains(options.ServiceSettingsFile));
+        } else {
+            EXPECT_EQ(opened, QStringList{c.opened});
+            EXPECT_TRUE(toast->shown.empty());
+        }
+    }
 }
 
 // Without a service the page says so once, naming the file where the address is set, and offers
@@ -636,8 +675,8 @@ TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)
         QString Url;
         bool Unreadable;
     };
-    const Case cases[] = {{png, QUrl::fromLocalFile(png).toString(), false},
-                          {QUrl::fromLocalFile(png).toString(), QUrl::fromLocalFile(png).toString(), false},
+    const Case cases[] = {{png, BackgroundImageProvider::SourceOf(png), false},
+                          {QUrl::fromLocalFile(png).toString(), BackgroundImageProvider::SourceOf(png), false},
                           {pipe, QString(), true},
                           {QUrl::fromLocalFile(pipe).toString(), QString(), true},
                           {fake, QString(), true},
@@ -652,6 +691,23 @@ TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)
     }
     options.GetBackgroundImage = [&pipe] { return pipe; };
     EXPECT_EQ(SettingsPageViewModel(options).BackgroundImage(), QString());
+
+    // The window reads its picture anew at every resize, each time checked again: a picture that
+    // has become a named pipe since gives no image, at once, instead of a reader waiting in open().
+    const QString picture = QDir(root).filePath(QStringLiteral("picture.png"));
+    QImage drawn(40, 20, QImage::Format_ARGB32);
+    drawn.fill(Qt::red);
+    ASSERT_TRUE(drawn.save(picture));
+    const QString source = ResolveBackgroundImage(picture).Url;
+    const QString prefix = QStringLiteral("image://windowbackground/");
+    ASSERT_TRUE(source.startsWith(prefix)) << source.toStdString();
+    BackgroundImageProvider provider;
+    QSize size;
+    EXPECT_EQ(provider.requestImage(source.mid(prefix.size()), &size, QSize(10, 10)).size(), QSize(20, 10))
+        << "decoded to cover the window, never larger than needed";
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    EXPECT_TRUE(provider.requestImage(source.mid(prefix.size()), &size, QSize(10, 10)).isNull());
 }
 
 // ---- about ----

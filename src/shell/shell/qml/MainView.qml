@@ -68,7 +68,7 @@ Item {
                 contentY = Math.max(0, Math.min(end, Math.round(y / step) * step))
             }
             function scrollBy(delta) { scrollTo(contentY + delta) }
-            // The selected tab is scrolled into view.
+            // The selected tab, and the focused one, are scrolled into view.
             function reveal(item) {
                 if (!item || contentHeight <= height)
                     return
@@ -104,6 +104,8 @@ Item {
                     delegate: tabDelegate
                     onItemAdded: function(index, item) {
                         item.selectedChanged.connect(function() { if (item.selected) tabScroller.reveal(item) })
+                        // A tab that Tab focuses comes into sight as well.
+                        item.activeFocusChanged.connect(function() { if (item.activeFocus) tabScroller.reveal(item) })
                     }
                 }
             }

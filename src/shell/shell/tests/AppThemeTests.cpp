@@ -117,15 +117,20 @@ TEST(AppSettingsTest, StartAtLogonFollowsItsSettingNowAndOnEveryChange)
     NavigationService navigation;
     ShellController shell(navigation);
     App app;
-    std::vector<bool> applied;
-    app.BootAutoStart = [&applied](bool on) { applied.push_back(on); };
+    // (on, turned): the value found at start, then each turn of the switch.
+    std::vector<std::pair<bool, bool>> applied;
+    app.BootAutoStart = [&applied](bool on, bool turned) { applied.emplace_back(on, turned); };
     app.Attach(nullptr, &shell);
     app.InitSettingSubscribe();
+    GeneralSettings::AutoRunOnStartup().SetValue(true);
+    // A failed write puts the switch back without applying it again.
+    app.PutBootAutoStartBack(false);
+    EXPECT_FALSE(GeneralSettings::AutoRunOnStartup().Value());
     GeneralSettings::AutoRunOnStartup().SetValue(true);
     GeneralSettings::AutoRunOnStartup().SetValue(false);
     app.Detach();
     GeneralSettings::AutoRunOnStartup().SetValue(true); // the subscription ended with the window
-    EXPECT_EQ(applied, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(applied, (std::vector<std::pair<bool, bool>>{{false, false}, {true, true}, {true, true}, {false, true}}));
     Veyra::Common::Ioc::SetProvider(nullptr);
     GeneralSettings::ResetForTesting();
     UISettings::ResetForTesting();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any hosts file text through an update, a removal, the listing and the search for shadowing
 // lines: the passes never fail except on a duplicated marker, and an update applied to its own
-// output changes nothing.
+// output changes nothing. And the same text after a lone start marker (a block or a backup
+// section whose end never comes): the person's lines after it that no pass may take (comments
+// after a block start; after a backup start, lines that are no backup and map no name of ours)
+// are all still there after a removal and an update.
 #include "common/base/hosts-file/HostsFile.h"
 
 #include <algorithm>
@@ -9,12 +12,99 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+namespace H = Veyra::Zentrix::Client::HostsFile;
+
+// The lines as a pass reads them: a line feed ends a line, carriage returns before it and
+// byte-order marks at its start are no part of it.
+std::vector<std::string> LinesOf(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end;
+        std::string line(text.substr(start, end - start));
+        while (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        while (line.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line.erase(0, 3);
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> WordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line + ' ') {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+void CheckLoneStart(std::string_view input, const H::Entries& entries)
+{
+    if (input.empty()) {
+        return;
+    }
+    const bool backup = (input.front() & 1) != 0;
+    // The person's lines; none of them is a marker or a legacy line.
+    std::string person;
+    for (const std::string& line : LinesOf(input.substr(1))) {
+        std::string folded = line;
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        if (folded.find("lumora") == std::string::npos) {
+            person += line + '\n';
+        }
+    }
+    const std::string text =
+        std::string("127.0.0.1 localhost\n\n") + std::string(backup ? H::BackupStart : H::BlockStart) + '\n' + person;
+    const H::PassResult removed = H::Handle(text, H::Mode::Remove, {});
+    const H::PassResult updated = H::Handle(text, H::Mode::Update, entries);
+    if (!removed.Ok || !updated.Ok) {
+        std::abort();
+    }
+    const std::vector<std::string> removedLines = LinesOf(removed.Text);
+    const std::vector<std::string> updatedLines = LinesOf(updated.Text);
+    const std::set<std::string> afterRemoval(removedLines.begin(), removedLines.end());
+    const std::set<std::string> afterUpdate(updatedLines.begin(), updatedLines.end());
+    for (const std::string& line : LinesOf(person)) {
+        const std::vector<std::string> words = WordsOf(line);
+        if (words.empty()) {
+            continue;
+        }
+        const bool comment = words[0].front() == '#';
+        const bool mapsOurs = words.size() >= 2 && (words[1] == entries[0].first || words[1] == entries[1].first);
+        const bool kept = backup ? !comment : comment;
+        if (kept && (afterRemoval.count(line) == 0 || (!mapsOurs && afterUpdate.count(line) == 0))) {
+            std::abort();
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    namespace H = Veyra::Zentrix::Client::HostsFile;
     if (size > 64 * 1024) {
         return 0;
     }
@@ -42,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    CheckLoneStart(text, entries);
     return 0;
 }
