@@ -58,10 +58,10 @@ class Avatars:
         self.server.server_close()
 
 
-def bot_page(session, bot, avatars, before_start=None, answer=None, again=False):
-    """The bot list once the program started the bot and asked it for its bots. `before_start`
-    gets the bot's folder (to lay its configuration); `answer` is typed into the password
-    dialog the start asks with; `again` starts the program once more in the same world."""
+def open_bot_page(session, bot, avatars, before_start=None, again=False):
+    """The program started in a world with the bot, its bot page open, the bot not started yet.
+    `before_start` gets the bot's folder (to lay its configuration); `again` starts the program
+    once more in the same world."""
     if not again:
         session.use(bot=bot)
         # A port of its own: journeys side by side would otherwise all pick the default one.
@@ -76,6 +76,22 @@ def bot_page(session, bot, avatars, before_start=None, answer=None, again=False)
                         objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
     run.click(tab)
     open_page(run, window, title=tab["text"])
+    return run, window
+
+
+def with_password(password):
+    """A `before_start` that has the bot want `password`, kept hashed as ArchiSteamFarm's hash
+    command writes it."""
+    def lay(folder):
+        (folder / "config/ASF.json").write_text(
+            json.dumps({"IPCPassword": asf_hash(password), "IPCPasswordFormat": 2}))
+    return lay
+
+
+def bot_page(session, bot, avatars, before_start=None, answer=None, again=False):
+    """The bot list once the program started the bot and asked it for its bots. `answer` is
+    typed into the password dialog the start asks with (see open_bot_page for the rest)."""
+    run, window = open_bot_page(session, bot, avatars, before_start, again)
     run.click(run.item(window, objectName="runOrStop", what="the bot's start button"))
     if answer is not None:
         answer_password(run, answer)

@@ -3,12 +3,9 @@
 said on the bot's page once the toast is gone, beside "Start", until another password is given
 (which connects, and the word goes)."""
 
-import json
-
 import world
 from harness import wait_until
-from shell import open_page, started
-from test_card_farming_bot import PASSWORD, Avatars, answer_password, asf_hash, free_port
+from test_card_farming_bot import PASSWORD, Avatars, answer_password, asf_hash, open_bot_page, with_password
 
 
 def refusal(run, window):
@@ -24,18 +21,7 @@ def test_a_refused_ipc_password_stays_named_on_the_page(session):
     bot = world.FakeBot()
     avatars = Avatars()
     try:
-        session.use(bot=bot)
-        world.write_settings(session.profile, "VUZSettings", {"SteamAvatarUrl": avatars.url,
-                                                              "IPCPortId": free_port()},
-                             plugin=world.service.BOT_PLUGIN)
-        (bot.folder / "config/ASF.json").write_text(
-            json.dumps({"IPCPassword": asf_hash(PASSWORD), "IPCPasswordFormat": 2}))
-        run = session.start()
-        window = started(run)
-        tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
-                            objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
-        run.click(tab)
-        open_page(run, window, title=tab["text"])
+        run, window = open_bot_page(session, bot, avatars, with_password(PASSWORD))
         start = run.item(window, objectName="runOrStop", what="the bot's start button")
         run.click(start)
         answer_password(run, "not the password")

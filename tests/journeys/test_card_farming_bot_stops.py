@@ -4,7 +4,7 @@ bot behind: "Stop" with a bot that ends when asked and with one that has to be k
 bot turns away (a wrong IPC password, a banned address), the bot ending by itself, and the
 program's own end while the bot runs."""
 
-import json
+import contextlib
 import os
 import signal
 from pathlib import Path
@@ -13,8 +13,10 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import open_page, started
-from test_card_farming_bot import PASSWORD, Avatars, answer_password, asf_hash, free_port
+from test_card_farming_bot import PASSWORD, Avatars, answer_password, open_bot_page, with_password
+
+# The bot's two ways of taking the exit request: it ends, or it answers and runs on until killed.
+EXITS = pytest.mark.parametrize("mode", ["", "slowexit"], ids=["ends-when-asked", "killed-after-the-grace"])
 
 
 def bot_processes(bot):
@@ -34,67 +36,61 @@ def start_button(run, window):
     return run.item(window, objectName="runOrStop", what="the bot's start button")
 
 
-def open_bot_page(session, bot, avatars, password=None):
-    session.use(bot=bot)
-    world.write_settings(session.profile, "VUZSettings", {"SteamAvatarUrl": avatars.url, "IPCPortId": free_port()},
-                         plugin=world.service.BOT_PLUGIN)
-    if password is not None:
-        (bot.folder / "config/ASF.json").write_text(
-            json.dumps({"IPCPassword": asf_hash(password), "IPCPasswordFormat": 2}))
-    run = session.start()
-    window = started(run)
-    tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
-                        objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
-    run.click(tab)
-    open_page(run, window, title=tab["text"])
-    return run, window
-
-
-def wait_running(run, window, bot):
-    wait_until(lambda: any(line.startswith("GET /Api/Bot/ASF ") for line in bot.requests()),
-               what="the program to ask the bot for its bots")
-    wait_until(lambda: start_button(run, window)["text"] == "Stop", what="the page to offer Stop")
+def wait_offered(run, window, caption):
+    wait_until(lambda: start_button(run, window)["text"] == caption
+               and run.property(start_button(run, window), "enabled"), what=f"the page to offer {caption}")
 
 
 def wait_stopped(run, window, bot):
     """The page offers Start again and no copy of the bot is left running."""
-    wait_until(lambda: start_button(run, window)["text"] == "Start" and run.property(start_button(run, window),
-                                                                                     "enabled"),
-               what="the page to offer Start again")
+    wait_offered(run, window, "Start")
     wait_until(lambda: not bot_processes(bot), what="the bot to be gone")
 
 
-@pytest.mark.parametrize("mode", ["", "slowexit"], ids=["ends-when-asked", "killed-after-the-grace"])
-def test_stop_ends_the_bot_and_the_program_ends_in_order(session, mode):
+@contextlib.contextmanager
+def bot_page(session, mode="", before_start=None):
+    """The bot page of a program in a world with the fake bot (`mode`), not started yet."""
     bot = world.FakeBot(mode)
     avatars = Avatars()
     try:
-        run, window = open_bot_page(session, bot, avatars)
+        run, window = open_bot_page(session, bot, avatars, before_start)
+        yield bot, run, window
+    finally:
+        avatars.close()
+
+
+@contextlib.contextmanager
+def running_bot(session, mode=""):
+    """As bot_page, with the bot started and its bots asked for."""
+    with bot_page(session, mode) as (bot, run, window):
         run.click(start_button(run, window))
-        wait_running(run, window, bot)
+        wait_until(lambda: any(line.startswith("GET /Api/Bot/ASF ") for line in bot.requests()),
+                   what="the program to ask the bot for its bots")
+        wait_offered(run, window, "Stop")
+        yield bot, run, window
+
+
+@EXITS
+def test_stop_ends_the_bot_and_the_program_ends_in_order(session, mode):
+    with running_bot(session, mode) as (bot, run, window):
         run.click(start_button(run, window))
         wait_until(lambda: any(line.startswith("POST /Api/ASF/Exit ") for line in bot.requests()),
                    what="the exit request")
         wait_stopped(run, window, bot)
         # Once more: a second start and stop in the same run.
         run.click(start_button(run, window))
-        wait_until(lambda: start_button(run, window)["text"] == "Stop", what="the second start")
+        wait_offered(run, window, "Stop")
         run.click(start_button(run, window))
         wait_stopped(run, window, bot)
         assert run.terminate() == 0
-    finally:
-        avatars.close()
 
 
 @pytest.mark.parametrize("mode,answer,said", [
     ("", "not the password", "wrong IPC password"),
-    ("banned", PASSWORD, "too many wrong ipc passwords"),
+    ("banned", PASSWORD, "too many wrong IPC passwords"),
 ], ids=["wrong-password", "banned"])
 def test_a_start_the_bot_turns_away_stops_it_in_order(session, mode, answer, said):
-    bot = world.FakeBot(mode)
-    avatars = Avatars()
-    try:
-        run, window = open_bot_page(session, bot, avatars, password=PASSWORD)
+    with bot_page(session, mode, with_password(PASSWORD)) as (bot, run, window):
         run.click(start_button(run, window))
         answer_password(run, answer)
         wait_until(lambda: any(said.lower() in i.get("text", "").lower()
@@ -103,34 +99,18 @@ def test_a_start_the_bot_turns_away_stops_it_in_order(session, mode, answer, sai
         # The bot refuses the exit request too: it is killed after the grace.
         wait_stopped(run, window, bot)
         assert run.terminate() == 0
-    finally:
-        avatars.close()
 
 
 def test_the_bot_ending_by_itself_is_followed_by_an_orderly_end(session):
-    bot = world.FakeBot()
-    avatars = Avatars()
-    try:
-        run, window = open_bot_page(session, bot, avatars)
-        run.click(start_button(run, window))
-        wait_running(run, window, bot)
+    with running_bot(session) as (bot, run, window):
         for pid in bot_processes(bot):
             os.kill(pid, signal.SIGTERM)
         wait_stopped(run, window, bot)
         assert run.terminate() == 0
-    finally:
-        avatars.close()
 
 
-@pytest.mark.parametrize("mode", ["", "slowexit"], ids=["ends-when-asked", "killed-after-the-grace"])
+@EXITS
 def test_the_program_ending_while_the_bot_runs_ends_the_bot_too(session, mode):
-    bot = world.FakeBot(mode)
-    avatars = Avatars()
-    try:
-        run, window = open_bot_page(session, bot, avatars)
-        run.click(start_button(run, window))
-        wait_running(run, window, bot)
+    with running_bot(session, mode) as (bot, run, window):
         assert run.terminate() == 0
         assert not bot_processes(bot)
-    finally:
-        avatars.close()
