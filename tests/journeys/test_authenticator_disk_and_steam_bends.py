@@ -1,12 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
-with a line of megabytes that leaves the window answering."""
+with a line of megabytes that leaves the window answering, and a core dump after the Steam details
+were shown and the vault locked."""
 
+import base64
+import secrets
+import subprocess
 import time
+
+import pytest
 
 import world
 from harness import SCALE, wait_until
-from test_steam_guard import ACCOUNT, authenticator_page, import_from_the_mobile_app, sign_in_on_confirmations
+from test_authenticator_bends import plugin_settings
+from test_authenticator_idle_lock import answer_password_dialog
+from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
+                              import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
 
 # How long the window may take to answer one look at it, on a plain build.
 ANSWER_LIMIT = 1.0
@@ -88,4 +97,161 @@ def test_twenty_thousand_confirmations_with_a_line_of_megabytes_leave_the_window
                    len(look.find(objectName="accept", drawn=True)) == 100, "the refreshed list")
         assert run.running()
         assert run.terminate() == 0
+
+
+def guard_file_of_its_own():
+    """The mobile app's data with secrets of the journey's own: drawn at random, so that no dump
+    holds them by chance."""
+    guard = dict(GUARD_FILE)
+    guard["shared_secret"] = base64.b64encode(secrets.token_bytes(20)).decode()
+    guard["identity_secret"] = base64.b64encode(secrets.token_bytes(20)).decode()
+    guard["revocation_code"] = f"R{secrets.randbelow(900000) + 100000}"
+    return guard
+
+
+def secret_forms(guard):
+    """What a dump must not hold, by name: each secret as the text the program keeps (UTF-8) and
+    shows (UTF-16), and the bytes that the two Base64 secrets stand for."""
+    forms = []
+    for name in ("shared_secret", "identity_secret", "revocation_code"):
+        for encoding in ("utf-8", "utf-16-le"):
+            forms.append((f"{name} ({encoding})", guard[name].encode(encoding)))
+    for name in ("shared_secret", "identity_secret"):
+        forms.append((f"{name} (decoded)", base64.b64decode(guard[name])))
+    return forms
+
+
+def virtual_gib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmSize:")) / (1 << 20)
+
+
+def private_memory(pid, largest=1 << 30):
+    """The process's private memory, read in place, in pieces: what its core dump holds, less the
+    sanitizers' shadow and reserved ranges (left out by size), which such a dump spreads over
+    terabytes."""
+    with open(f"/proc/{pid}/maps") as maps:
+        ranges = []
+        for line in maps:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            if fields[1].startswith("r") and fields[1][3] == "p" and end - start < largest:
+                ranges.append((start, end))
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
+        for start, end in ranges:
+            for at in range(start, end, 64 << 20):
+                try:
+                    memory.seek(at)
+                    yield memory.read(min(64 << 20, end - at))
+                except OSError:
+                    break  # a mapping that cannot be read (a guard page)
+
+
+def core_dump(session, run):
+    """The program's core dump as gdb's gcore writes it, in pieces (removed afterwards); a build
+    that reserves terabytes (the sanitizers') is read in place instead."""
+    if virtual_gib(run.pid) > 64:
+        yield from private_memory(run.pid)
+        return
+    core = session.root / "lumora.core"
+    done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
+                          timeout=300 * SCALE)
+    written = core.with_name(f"{core.name}.{run.pid}")
+    try:
+        assert done.returncode == 0 and written.exists(), done.stderr
+        with open(written, "rb") as dump:
+            while chunk := dump.read(64 << 20):
+                yield chunk
+    finally:
+        written.unlink(missing_ok=True)
+
+
+def core_dump_holds(session, run, forms):
+    """The names of the forms that a core dump of the program holds."""
+    longest = max(len(needle) for _, needle in forms)
+    held, tail = set(), b""
+    for chunk in core_dump(session, run):
+        window = tail + chunk
+        held.update(name for name, needle in forms if needle in window)
+        tail = window[-longest:]
+    return sorted(held)
+
+
+def reveal_the_steam_details(run, window, password, guard):
+    """The card's Steam details, shown after the vault's password is given again; only read back
+    by length (the automation channel would carry copies of its own)."""
+    card_menu(run, window, ACCOUNT)
+    run.click(menu_entry(run, "steamDetails", "the Steam details in the card's menu"))
+    device = run.item(window, objectName="deviceId", what="the details page")
+    code = run.item(window, objectName="recoverCode")
+    data = run.item(window, objectName="steamData")
+    run.click(run.item(window, objectName="showDetail"))
+    answer_password_dialog(run, "password", password)
+    wait_until(lambda: run.property(device, "length") == len(DEVICE_ID)
+               and run.property(code, "length") == len(guard["revocation_code"])
+               and run.property(data, "length") > 100, what="the details to be shown")
+    # The revocation code copied, as a person keeps it.
+    run.click(code)
+    run.key("Ctrl+A", window)
+    wait_until(lambda: run.property(code, "selectionEnd") == len(guard["revocation_code"]),
+               what="the revocation code to be selected")
+    run.key("Ctrl+C", window)
+
+
+def open_vault_of_its_own(session, password):
+    """A vault under a password holding one Steam authenticator with secrets of its own, made in a
+    run of its own; the next run, unlocked. The secrets never pass the automation channel of the
+    run returned."""
+    guard = guard_file_of_its_own()
+    first = session.start(name="setup")
+    window = authenticator_page(first)
+    import_from_the_mobile_app(first, window, ACCOUNT, guard)
+    set_vault_password(first, window, password)
+    assert first.terminate() == 0
+    run = session.start()
+    window = authenticator_page(run)
+    run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
+    answer_password_dialog(run, "password", password)
+    return run, window, guard
+
+
+def clean_dump_after_the_lock(session, run, forms):
+    """A core dump taken within 2 s of the lock holds none of the forms (taken again while one
+    does, until then)."""
+    deadline = time.monotonic() + 2.0 * SCALE
+    while True:
+        held = core_dump_holds(session, run, forms)
+        if not held or time.monotonic() > deadline:
+            break
+    assert not held, f"a core dump after the lock holds {held}"
+
+
+def test_a_core_dump_after_the_steam_details_were_shown_and_the_vault_locked_holds_no_secret(session):
+    """The Steam details shown (device id, revocation code and the whole data as indented JSON),
+    the page closed and the vault locked: a core dump holds none of the secrets, in any form."""
+    password = "details journey password"
+    run, window, guard = open_vault_of_its_own(session, password)
+    reveal_the_steam_details(run, window, password, guard)
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                       if b.get("visible", True)), None), what="the lock button"))
+    run.item(window, objectName="unlockButton", what="the locked panel")
+    clean_dump_after_the_lock(session, run, secret_forms(guard))
+    assert run.running()
+    assert run.terminate() == 0
+
+
+@pytest.mark.long
+def test_the_idle_lock_over_the_shown_steam_details_leaves_no_secret_in_a_core_dump(session):
+    """The Steam details shown and left open: the idle lock closes the page, and a core dump holds
+    none of the secrets."""
+    plugin_settings(session, AutoLockMinutes=1)
+    password = "details idle journey password"
+    run, window, guard = open_vault_of_its_own(session, password)
+    reveal_the_steam_details(run, window, password, guard)
+    wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+               timeout=100 * SCALE, what="the idle lock over the details page")
+    run.gone(window, objectName="deviceId", what="the details page to be closed")
+    clean_dump_after_the_lock(session, run, secret_forms(guard))
+    assert run.terminate() == 0
 
