@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
-with a line of megabytes that leaves the window answering, and a core dump after the Steam details
-were shown and the vault locked."""
+with a line of megabytes that leaves the window answering, a core dump after the Steam details
+were shown and the vault locked, and a small backup that declares millions of rows."""
 
 import base64
 import secrets
@@ -14,6 +14,8 @@ import world
 from harness import SCALE, wait_until
 from test_authenticator_bends import plugin_settings
 from test_authenticator_idle_lock import answer_password_dialog
+from test_authenticator_vault import (authenticator_page as vault_page, import_otpauth_list as import_a_file,
+                                      open_import_file_dialog)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
                               import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
 
@@ -255,3 +257,24 @@ def test_the_idle_lock_over_the_shown_steam_details_leaves_no_secret_in_a_core_d
     clean_dump_after_the_lock(session, run, secret_forms(guard))
     assert run.terminate() == 0
 
+
+def test_a_small_backup_that_declares_millions_of_rows_is_refused_without_taking_gigabytes(session):
+    """A 6 MB backup whose array declares 6,000,000 rows, each of them nil: the import says that
+    the tokens could not be read, at once and without taking hundreds of megabytes."""
+    backup = session.profile.home / "hostile.mpo"
+    rows = 6_000_000
+    backup.write_bytes(b"\xdd" + rows.to_bytes(4, "big") + b"\xc0" * rows)
+    run = session.start()
+    window = vault_page(run)
+    # The file dialog's own share first: opened once and closed.
+    dialog = open_import_file_dialog(run, window, "ZentraVoriDev V2 Import")
+    run.key("Escape")
+    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
+               what="the file dialog to close")
+    before = peak_mib(run.pid)
+    import_a_file(run, window, backup, "ZentraVoriDev V2 Import")
+    refusal = run.item(text="Could not read all tokens", contains=True, what="the refusal of the backup")
+    grown = peak_mib(run.pid) - before
+    assert grown < 400, f"the backup took {grown:.0f} MiB (the file dialog's share included)"
+    run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "hostile-backup-refused")
+    assert run.terminate() == 0

@@ -32,7 +32,8 @@ public:
     ExportCore(AccountPlatformAuthenticatorRepository& repository, bool local, const QString& password,
                const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries);
     static std::vector<std::byte> Serialize(const std::vector<AccountPlatformAuthenticator>& rows);
-    // Nothing for bytes that are not such an array; an absent row (nil) is kept as nothing.
+    // Nothing for bytes that are not such an array. An absent row (nil), or one without a sealed
+    // value, ends the reading: it is the last element, kept as nothing.
     static std::optional<std::vector<std::optional<AccountPlatformAuthenticator>>>
     Read(std::span<const std::byte> bytes);
 
