@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
 with a line of megabytes that leaves the window answering, a core dump after the Steam details
-were shown and the vault locked, and a small backup that declares millions of rows."""
+were shown and the vault locked, a small backup that declares millions of rows, and a damaged
+vault file."""
 
 import base64
 import secrets
+import sqlite3
 import subprocess
 import time
 
@@ -278,3 +280,47 @@ def test_a_small_backup_that_declares_millions_of_rows_is_refused_without_taking
     assert grown < 400, f"the backup took {grown:.0f} MiB (the file dialog's share included)"
     run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "hostile-backup-refused")
     assert run.terminate() == 0
+
+
+def vault_of_41_tokens(session):
+    """The data folder's application.dbf holding 41 tokens, imported in a run of its own; its bytes."""
+    listing = session.profile.home / "tokens.txt"
+    listing.write_text("".join(f"otpauth://totp/token{i}?secret={base64.b32encode(secrets.token_bytes(10)).decode()}"
+                               f"&issuer=Journey\n" for i in range(41)))
+    first = session.start(name="setup")
+    window = vault_page(first)
+    import_a_file(first, window, listing)
+    first.item(text="41 tokens imported", what="the import's notice")
+    assert first.terminate() == 0
+    return (session.profile.app_data / "application.dbf").read_bytes()
+
+
+def scribbled_over_the_first_tokens_page(whole, path):
+    """`whole` with 64 bytes of noise over the start of the page that holds the vault's rows."""
+    path.write_bytes(whole)
+    with sqlite3.connect(path) as db:
+        page_size = db.execute("PRAGMA page_size").fetchone()[0]
+        root = db.execute("SELECT rootpage FROM sqlite_master WHERE name = 'E4401864'").fetchone()[0]
+    db.close()
+    at = (root - 1) * page_size
+    return whole[:at] + secrets.token_bytes(64) + whole[at + 64:]
+
+
+def test_a_damaged_vault_file_is_named_with_the_way_to_a_backup_and_kept(session):
+    """application.dbf cut to half, then 64 bytes scribbled over the page of its tokens: the page
+    says that the vault file is damaged, names it and points to a backup (instead of an empty list
+    and not one word), and the file is left as it is."""
+    whole = vault_of_41_tokens(session)
+    vault = session.profile.app_data / "application.dbf"
+    for name, damaged in (("cut-to-half", whole[:len(whole) // 2]),
+                          ("scribbled", scribbled_over_the_first_tokens_page(whole, vault))):
+        vault.write_bytes(damaged)
+        run = session.start(name=name)
+        window = vault_page(run)
+        said = run.item(window, objectName="vaultUnreadable", what="the word that the vault is damaged")
+        assert said["text"].startswith(f"The vault file {vault} is damaged"), said["text"]
+        assert "backup (.mpo)" in said["text"], said["text"]
+        assert not run.find(window, objectName="authName"), "a card of a damaged vault"
+        run.picture(window, f"damaged-vault-{name}")
+        assert run.terminate() == 0
+        assert vault.read_bytes() == damaged, "the damaged file was changed"

@@ -4,7 +4,12 @@
 #include "authenticator-library/AuthenticatorValue.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/sqlite/SQLiteException.h"
 #include "plugin-api/PluginTexts.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -130,6 +135,25 @@ QString AuthenticatorHelper::ReadErrorText(std::int32_t code)
     default:
         return Text(u"Auth_VaultReadFailed",
                     u"Could not read all tokens. No data was changed. Check your data or use a working backup.");
+    }
+}
+
+std::optional<QString> AuthenticatorHelper::VaultFileProblemText(const std::exception& failure,
+                                                                 const QString& vaultFile)
+{
+    const auto* sqlite = dynamic_cast<const Veyra::Common::SQLiteException*>(&failure);
+    if (!sqlite)
+        return std::nullopt;
+    switch (sqlite->Result()) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Text(u"Auth_VaultFileDamaged_",
+                    u"The vault file {0} is damaged and cannot be read; it was left as it is. To get your tokens "
+                    u"back, keep a copy of that file, move it away, restart the program and import your latest "
+                    u"backup (.mpo).")
+            .replace(QStringLiteral("{0}"), QDir::toNativeSeparators(vaultFile));
+    default:
+        return std::nullopt;
     }
 }
 

@@ -138,6 +138,9 @@ public:
     // Not blank, 12 to 256 characters.
     static bool IsValidNewPassword(const QString& text);
     static QString ReadErrorText(std::int32_t code);
+    // The person's words for a failure of the vault's file `vaultFile`: damaged (named, with the
+    // way back from a backup; the file is left as it is); nothing for any other failure.
+    static std::optional<QString> VaultFileProblemText(const std::exception& failure, const QString& vaultFile);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
     // Whether the system's verification of the person (polkit here) can be asked for now: None,

@@ -256,6 +256,8 @@ public:
     QCoro::Task<bool> AuthorizeSecretAccessAsync();
     // The vault credentials of the open session for writes (import, counters); nothing while locked.
     std::optional<CurrentPassword> SessionCredentials() const;
+    // The vault's database file, as the person is told of it.
+    QString VaultFile() const;
     // Locks now (the lock button, the idle timer, the desktop session's lock).
     void ReLock();
 
