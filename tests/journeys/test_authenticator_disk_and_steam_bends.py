@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
 with a line of megabytes that leaves the window answering, a core dump after the Steam details
-were shown and the vault locked, a small backup that declares millions of rows, and a damaged
-vault file."""
+were shown and the vault locked, a small backup that declares millions of rows, a damaged vault
+file, and an import on a full disk."""
 
 import base64
+import errno
 import secrets
 import sqlite3
 import subprocess
@@ -16,8 +17,8 @@ import world
 from harness import SCALE, wait_until
 from test_authenticator_bends import plugin_settings
 from test_authenticator_idle_lock import answer_password_dialog
-from test_authenticator_vault import (authenticator_page as vault_page, import_otpauth_list as import_a_file,
-                                      open_import_file_dialog)
+from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named,
+                                      import_otpauth_list as import_a_file, open_import_file_dialog)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
                               import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
 
@@ -324,3 +325,61 @@ def test_a_damaged_vault_file_is_named_with_the_way_to_a_backup_and_kept(session
         run.picture(window, f"damaged-vault-{name}")
         assert run.terminate() == 0
         assert vault.read_bytes() == damaged, "the damaged file was changed"
+
+
+class FullDisk:
+    """A small file system of its own (tmpfs) mounted over the profile's data folder, which a
+    filler file fills to the last byte when asked; unmounted at the end."""
+
+    def __init__(self, session, size="8m"):
+        self.folder = session.profile.app_data
+        self.folder.mkdir(parents=True, exist_ok=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", str(self.folder)],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            pytest.skip(f"no small file system can be mounted here: {mounted.stderr.strip()}")
+        self.filler = self.folder / "filler"
+
+    def fill(self):
+        with open(self.filler, "ab", buffering=0) as filler:
+            for size in (1 << 20, 4096, 1):
+                try:
+                    while True:
+                        filler.write(b"\0" * size)
+                except OSError as failure:
+                    assert failure.errno == errno.ENOSPC, failure
+
+    def free(self):
+        self.filler.unlink()
+
+    def close(self):
+        subprocess.run(["umount", "--lazy", str(self.folder)], check=True)
+
+
+def test_an_import_on_a_full_disk_says_so_and_the_next_one_is_kept(session):
+    """The data disk fills up while the program runs: each manual import says that nothing was
+    saved because the disk is full (instead of nothing at all) and no card appears, at the vault's
+    first write (its key file) and at a later one (its database); with room again each import
+    is kept across a restart."""
+    disk = FullDisk(session)
+    try:
+        run = session.start()
+        window = vault_page(run)
+        for name in ("First write", "Later write"):
+            disk.fill()
+            said = add_by_hand(run, window, name, base64.b32encode(secrets.token_bytes(10)).decode(),
+                               notice="Nothing was saved: the disk that holds the vault is full.")
+            run.picture(next(w for w in run.windows() if w["id"] == said["window"]), f"full-disk-{name}")
+            assert not [c for c in run.find(window, objectName="authName") if name in c["text"]], \
+                f"a card of the import that was not saved: {name}"
+            assert run.running()
+            disk.free()
+            add_by_hand(run, window, name, base64.b32encode(secrets.token_bytes(10)).decode())
+        assert run.terminate() == 0
+        again = session.start(name="again")
+        window = vault_page(again)
+        for name in ("First write", "Later write"):
+            card_named(again, window, name)
+        assert again.terminate() == 0
+    finally:
+        disk.close()

@@ -490,7 +490,7 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
         failure = AuthenticatorHelper::ReadErrorText(e.ResultCode());
         readFailure = true;
     } catch (const std::exception& e) {
-        // A damaged vault file is said as such.
+        // A damaged vault file or a full disk is said as such.
         failure = AuthenticatorHelper::VaultFileProblemText(e, VaultFile());
         if (!failure)
             failure = isRead ? AuthText(u"Auth_VaultReadFailed",
