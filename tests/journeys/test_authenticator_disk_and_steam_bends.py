@@ -2,7 +2,7 @@
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
 with a line of megabytes that leaves the window answering, a core dump after the Steam details
 were shown and the vault locked, a small backup that declares millions of rows, a damaged vault
-file, and an import on a full disk."""
+file, and an import and an export on a full disk."""
 
 import base64
 import errno
@@ -381,5 +381,52 @@ def test_an_import_on_a_full_disk_says_so_and_the_next_one_is_kept(session):
         for name in ("First write", "Later write"):
             card_named(again, window, name)
         assert again.terminate() == 0
+    finally:
+        disk.close()
+
+
+def save_in_file_dialog(run, dialog, path):
+    """Types the path over the name the save dialog suggests and saves: once the dialog stands
+    still with no completion list open (the name is new), Return."""
+    run.key("Ctrl+A")
+    run.type(str(path), dialog)
+    seen = []
+
+    def still():
+        shown = [(w["objectName"], w["title"], w["visible"]) for w in run.windows()]
+        seen.append(shown)
+        return (len(seen) >= 20 and all(look == shown for look in seen[-20:])
+                and not any(name == "QListViewClassWindow" and visible for name, _, visible in shown))
+    wait_until(still, what="the save dialog to stand still")
+    run.key("Return")
+    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
+               what="the save dialog to close")
+
+
+def test_an_export_on_a_full_disk_says_that_the_file_could_not_be_written(session):
+    """A backup exported onto a full disk says that the file could not be written because the
+    disk is full (not that the tokens could not be read), and leaves no file and no temporary
+    file there."""
+    disk = FullDisk(session)
+    try:
+        run = session.start()
+        window = vault_page(run)
+        add_by_hand(run, window, "Exported", base64.b32encode(secrets.token_bytes(10)).decode())
+        disk.fill()
+        run.click(run.item(window, objectName="exportButton", what="Export"))
+        local = run.item(window, objectName="localProtection", what="the export page")
+        if not run.property(local, "checked"):
+            run.click(local)  # bound to this user: no question before the file
+        run.click(run.item(window, objectName="exportButton", what="the export page's Export"))
+        dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                            what="the save dialog")
+        backup = disk.folder / "backup.mpo"
+        save_in_file_dialog(run, dialog, backup)
+        said = run.item(text=f"The file {backup} could not be written: the disk is full", what="the word")
+        run.picture(next(w for w in run.windows() if w["id"] == said["window"]), "full-disk-export")
+        assert not run.find(text="Could not read all tokens", contains=True)
+        assert not [p.name for p in disk.folder.iterdir() if p.name.startswith((".backup", "backup"))]
+        assert run.running()
+        assert run.terminate() == 0
     finally:
         disk.close()

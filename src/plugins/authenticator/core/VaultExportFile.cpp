@@ -143,7 +143,7 @@ void VaultExportFile::Export(AccountPlatformAuthenticatorRepository& repository,
     const auto result = Veyra::Common::ReplaceFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
     if (!result)
-        Veyra::Common::ThrowFileError(result.Error(), path);
+        throw VaultFileWriteException(result.Error().Errno, result.Error().Message);
 }
 
 VaultImportResult VaultExportFile::Import(AccountPlatformAuthenticatorRepository& repository, const QString& password,
