@@ -15,7 +15,7 @@ import pytest
 
 import world
 from harness import SCALE, wait_until
-from test_authenticator_bends import plugin_settings
+from test_authenticator_bends import plugin_settings, private_memory
 from test_authenticator_idle_lock import answer_password_dialog
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named,
                                       import_otpauth_list as import_a_file, open_import_file_dialog)
@@ -129,27 +129,6 @@ def secret_forms(guard):
 def virtual_gib(pid):
     with open(f"/proc/{pid}/status") as status:
         return next(int(line.split()[1]) for line in status if line.startswith("VmSize:")) / (1 << 20)
-
-
-def private_memory(pid, largest=1 << 30):
-    """The process's private memory, read in place, in pieces: what its core dump holds, less the
-    sanitizers' shadow and reserved ranges (left out by size), which such a dump spreads over
-    terabytes."""
-    with open(f"/proc/{pid}/maps") as maps:
-        ranges = []
-        for line in maps:
-            fields = line.split()
-            start, end = (int(x, 16) for x in fields[0].split("-"))
-            if fields[1].startswith("r") and fields[1][3] == "p" and end - start < largest:
-                ranges.append((start, end))
-    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
-        for start, end in ranges:
-            for at in range(start, end, 64 << 20):
-                try:
-                    memory.seek(at)
-                    yield memory.read(min(64 << 20, end - at))
-                except OSError:
-                    break  # a mapping that cannot be read (a guard page)
 
 
 def core_dump(session, run):

@@ -4,24 +4,16 @@
 // are written back and read again unchanged.
 #include "plugins/authenticator/core/VaultExportFile.h"
 
+#include "FuzzCheck.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using Veyra::Common::Fuzzing::Check;
     using Veyra::Zentrix::Plugins::Authenticator::AccountPlatformAuthenticator;
     using Veyra::Zentrix::Plugins::Authenticator::VaultExportFile;
     const auto rows = VaultExportFile::Read(std::as_bytes(std::span(data, size)));
