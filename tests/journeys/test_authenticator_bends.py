@@ -288,15 +288,16 @@ def test_a_list_of_200000_bad_lines_leaves_the_window_answering_and_names_a_few(
 
 
 def private_memory(pid, largest=1 << 30):
-    """The process's private memory mappings (each below `largest` bytes), read in place in
-    pieces: what its core dump holds, less the sanitizers' shadow and reserved ranges (left out by
-    size), which such a dump spreads over terabytes."""
+    """The process's writable private memory mappings (each below `largest` bytes), read in
+    place in pieces: where a core dump holds what the process made, less the sanitizers' shadow
+    and reserved ranges (left out by size), which such a dump spreads over terabytes. (Its code
+    and other read-only mappings hold nothing it made.)"""
     with open(f"/proc/{pid}/maps") as maps:
         ranges = []
         for line in maps:
             fields = line.split()
             start, end = (int(x, 16) for x in fields[0].split("-"))
-            if fields[1].startswith("r") and fields[1][3] == "p" and end - start < largest:
+            if fields[1].startswith("rw") and fields[1][3] == "p" and end - start < largest:
                 ranges.append((start, end))
     chunk = 16 << 20
     with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:

@@ -152,13 +152,7 @@ def core_dump(session, run):
 
 def core_dump_holds(session, run, forms):
     """The names of the forms that a core dump of the program holds."""
-    longest = max(len(needle) for _, needle in forms)
-    held, tail = set(), b""
-    for chunk in core_dump(session, run):
-        window = tail + chunk
-        held.update(name for name, needle in forms if needle in window)
-        tail = window[-longest:]
-    return sorted(held)
+    return search(core_dump(session, run), forms)
 
 
 def reveal_the_steam_details(run, window, password, guard):
@@ -199,14 +193,23 @@ def open_vault_of_its_own(session, password):
     return run, window, guard
 
 
+def search(pieces, forms):
+    """The names of the forms that the pieces (of one memory or file, in order) hold."""
+    longest = max(len(needle) for _, needle in forms)
+    held, tail = set(), b""
+    for piece in pieces:
+        window = tail + piece
+        held.update(name for name, needle in forms if needle in window)
+        tail = window[-longest:]
+    return sorted(held)
+
+
 def clean_dump_after_the_lock(session, run, forms):
-    """A core dump taken within 2 s of the lock holds none of the forms (taken again while one
-    does, until then)."""
-    deadline = time.monotonic() + 2.0 * SCALE
-    while True:
-        held = core_dump_holds(session, run, forms)
-        if not held or time.monotonic() > deadline:
-            break
+    """Within 2 s of the lock the program's memory holds none of the forms (read in place, which
+    does not stop it, as a dump would), and then a core dump holds none either."""
+    wait_until(lambda: not search(private_memory(run.pid), forms), timeout=2.0 * SCALE,
+               what="the secrets to leave the program's memory")
+    held = core_dump_holds(session, run, forms)
     assert not held, f"a core dump after the lock holds {held}"
 
 
