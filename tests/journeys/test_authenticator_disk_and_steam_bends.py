@@ -18,7 +18,7 @@ from harness import SCALE, wait_until
 from test_authenticator_bends import plugin_settings, private_memory
 from test_authenticator_idle_lock import answer_password_dialog
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named,
-                                      import_otpauth_list as import_a_file, open_import_file_dialog)
+                                      import_otpauth_list as import_a_file)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
                               import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
 
@@ -251,11 +251,12 @@ def test_a_small_backup_that_declares_millions_of_rows_is_refused_without_taking
     backup.write_bytes(b"\xdd" + rows.to_bytes(4, "big") + b"\xc0" * rows)
     run = session.start()
     window = vault_page(run)
-    # The file dialog's own share first: opened once and closed.
-    dialog = open_import_file_dialog(run, window, "ZentraVoriDev V2 Import")
-    run.key("Escape")
-    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
-               what="the file dialog to close")
+    # The file dialog's own share first: a small list of one token imported through it.
+    listing = session.profile.home / "one.txt"
+    listing.write_text("otpauth://totp/one?secret=JBSWY3DPEHPK3PXP\n")
+    import_a_file(run, window, listing)
+    run.item(text="imported successfully", contains=True, what="the small import's notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
     before = peak_mib(run.pid)
     import_a_file(run, window, backup, "ZentraVoriDev V2 Import")
     refusal = run.item(text="Could not read all tokens", contains=True, what="the refusal of the backup")

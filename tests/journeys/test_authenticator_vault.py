@@ -109,23 +109,16 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
     card_named(again, window, "Journey token")
 
 
-def open_import_file_dialog(run, window, method):
-    """Import (unless the import methods are shown already) -> a method that reads a file: its
-    file dialog."""
-    if not run.find(window, objectName="importMethods"):
-        run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, f"the method {method!r}", text=method))
-    return wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
-                      what="the file dialog")
-
-
 def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
-    """Import -> "VovOzoz Import" (or another method that reads a file): the file chosen in the
-    file dialog, its path typed."""
+    """Import -> `method` ("VovOzoz Import", the otpauth list): the file chosen in the file
+    dialog, its path typed."""
     from shell import choose_in_file_dialog
 
-    dialog = open_import_file_dialog(run, window, method)
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, f"the import method {method}", text=method))
+    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                        what="the file dialog")
     choose_in_file_dialog(run, dialog, listing)
     wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
                what="the file dialog to close")
