@@ -287,26 +287,37 @@ def test_a_list_of_200000_bad_lines_leaves_the_window_answering_and_names_a_few(
     run.picture(next(w for w in run.windows() if w["id"] == refusal["window"]), "hostile-list-refused")
 
 
-def memory_holds(pid, needle, largest=1 << 30):
-    """Whether the process's private memory mappings (each below `largest` bytes) hold `needle`."""
+def private_memory(pid, largest=1 << 30):
+    """The process's writable private memory mappings (each below `largest` bytes), read in
+    place in pieces: where a core dump holds what the process made, less the sanitizers' shadow
+    and reserved ranges (left out by size), which such a dump spreads over terabytes. (Its code
+    and other read-only mappings hold nothing it made.)"""
     with open(f"/proc/{pid}/maps") as maps:
         ranges = []
         for line in maps:
             fields = line.split()
             start, end = (int(x, 16) for x in fields[0].split("-"))
-            if fields[1].startswith("r") and fields[1][3] == "p" and end - start < largest:
+            if fields[1].startswith("rw") and fields[1][3] == "p" and end - start < largest:
                 ranges.append((start, end))
     chunk = 16 << 20
     with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
         for start, end in ranges:
-            # Read in pieces that overlap by the needle's length, so that none is cut in two.
             for at in range(start, end, chunk):
                 try:
                     memory.seek(at)
-                    if needle in memory.read(min(chunk + len(needle), end - at)):
-                        return True
+                    yield memory.read(min(chunk, end - at))
                 except OSError:
                     break  # a mapping that cannot be read (a guard page)
+
+
+def memory_holds(pid, needle, largest=1 << 30):
+    """Whether the process's private memory mappings (each below `largest` bytes) hold `needle`."""
+    tail = b""
+    for piece in private_memory(pid, largest):
+        # The end of the piece before goes in front, so that no needle is cut in two.
+        if needle in tail + piece:
+            return True
+        tail = piece[-len(needle):]
     return False
 
 

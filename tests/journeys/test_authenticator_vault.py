@@ -40,8 +40,9 @@ def open_manual_import(run, window):
                             contains=True))
 
 
-def add_by_hand(run, window, name, secret_text):
-    """The manual import: the key and the name typed, then Import."""
+def add_by_hand(run, window, name, secret_text, notice="imported successfully"):
+    """The manual import: the key and the name typed, then Import; the notice that follows (the
+    success notice unless told otherwise)."""
     open_manual_import(run, window)
     key = run.item(window, objectName="secretCode", what="the key field")
     run.click(key)
@@ -58,8 +59,9 @@ def add_by_hand(run, window, name, secret_text):
     run.type(name, window)
     wait_until(lambda: run.property(field, "text") == name, what="the name to be typed")
     run.click(run.scroll_to(window, scroller, "the Import button", objectName="importButton"))
-    run.item(text="imported successfully", contains=True, what="the import's success notice")
+    said = run.item(text=notice, contains=True, what=f"the import's notice {notice!r}")
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    return said
 
 
 def card_named(run, window, name):

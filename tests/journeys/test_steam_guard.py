@@ -43,13 +43,15 @@ def type_into(run, window, object_name, text):
     return field
 
 
-def import_from_the_mobile_app(run, window, name):
+def import_from_the_mobile_app(run, window, name, guard=None):
+    """Import -> Steam Guard: the device id, the mobile app's data (`guard`, else GUARD_FILE) and
+    the name typed, then Import."""
     run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")), None),
                          what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
     type_into(run, window, "phoneImportUuid", DEVICE_ID)
-    type_into(run, window, "phoneImportSteamGuard", json.dumps(GUARD_FILE))
+    type_into(run, window, "phoneImportSteamGuard", json.dumps(guard or GUARD_FILE))
     type_into(run, window, "importAuthNewName", name)
     run.key("Return", window)
     run.click(run.item(window, objectName="importButton"))

@@ -378,6 +378,18 @@ AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows
 
 // ---- writing ----
 
+void AccountPlatformAuthenticatorRepository::MakeVaultKeyFirst(bool local, bool hasPassword,
+                                                               const AuthenticatorEnvelope::Keys& keys) const
+{
+    // The vault key of a vault without protection is made (at its first write) before anything is
+    // sealed under it: a key file that cannot be written (a full disk, say) is told as such
+    // (VaultFileWriteException), not as a key that cannot be read.
+    if (local || hasPassword || !keys.HasVaultKeySource() || vaultKeyPath_.isEmpty())
+        return;
+    auto key = VaultKeyFile::LoadOrCreate(vaultKeyPath_);
+    OPENSSL_cleanse(key.data(), key.size());
+}
+
 void AccountPlatformAuthenticatorRepository::SetPayload(Row& row, std::span<const std::uint8_t> name,
                                                         std::span<const std::uint8_t> payload, bool local,
                                                         const std::optional<Salt>& salt,
@@ -516,6 +528,7 @@ void AccountPlatformAuthenticatorRepository::InsertOrUpdateCore(SQLiteDatabase& 
     }
     if (salt)
         (void)keys.Get(*salt); // derived before the write transaction, not inside it
+    MakeVaultKeyFirst(local, hasPassword, keys);
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries)
@@ -702,6 +715,7 @@ void AccountPlatformAuthenticatorRepository::SwitchCore(SQLiteDatabase& db, bool
     auto newKeys = MakeKeys(newPassword, helloVerified);
     const std::optional<Salt> salt =
         newPassword.isEmpty() ? std::nullopt : std::optional<Salt>(AuthenticatorEnvelope::NewSalt());
+    MakeVaultKeyFirst(local, !newPassword.isEmpty(), newKeys);
     std::vector<Row> rows;
     rows.reserve(snapshot.size());
     for (const auto& stored : snapshot) {

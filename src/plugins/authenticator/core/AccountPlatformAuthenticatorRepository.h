@@ -169,6 +169,7 @@ private:
                        const std::function<void(std::size_t, Row&)>& reseal = {});
     void VerifySnapshot(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot);
     std::vector<std::uint8_t> ReadLegacy(const QByteArray& bytes, const QString& password, bool plainAllowed);
+    void MakeVaultKeyFirst(bool local, bool hasPassword, const AuthenticatorEnvelope::Keys& keys) const;
     void SetPayload(Row& row, std::span<const std::uint8_t> name, std::span<const std::uint8_t> payload, bool local,
                     const std::optional<AuthenticatorEnvelope::Salt>& salt, AuthenticatorEnvelope::Keys& keys,
                     bool windowsHello, std::optional<std::uint16_t> bindTo);

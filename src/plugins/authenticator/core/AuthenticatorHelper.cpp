@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/core/AuthenticatorHelper.h"
 
+#include "plugins/authenticator/core/VaultFileWriteException.h"
+
 #include "authenticator-library/AuthenticatorValue.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/Exceptions.h"
+#include "common/core/sqlite/SQLiteException.h"
 #include "plugin-api/PluginTexts.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -130,6 +137,32 @@ QString AuthenticatorHelper::ReadErrorText(std::int32_t code)
     default:
         return Text(u"Auth_VaultReadFailed",
                     u"Could not read all tokens. No data was changed. Check your data or use a working backup.");
+    }
+}
+
+std::optional<QString> AuthenticatorHelper::VaultFileProblemText(const std::exception& failure,
+                                                                 const QString& vaultFile)
+{
+    const QString diskFull =
+        Text(u"Auth_VaultDiskFull", u"Nothing was saved: the disk that holds the vault is full. Free some space and "
+                                    u"try again.");
+    if (const auto* file = dynamic_cast<const VaultFileWriteException*>(&failure))
+        return file->DiskFull() ? std::optional(diskFull) : std::nullopt;
+    const auto* sqlite = dynamic_cast<const Veyra::Common::SQLiteException*>(&failure);
+    if (!sqlite)
+        return std::nullopt;
+    switch (sqlite->Result()) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Text(u"Auth_VaultFileDamaged_",
+                    u"The vault file {0} is damaged and cannot be read; it was left as it is. To get your tokens "
+                    u"back, keep a copy of that file, move it away, restart the program and import your latest "
+                    u"backup (.mpo).")
+            .replace(QStringLiteral("{0}"), QDir::toNativeSeparators(vaultFile));
+    case SQLITE_FULL:
+        return diskFull;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -313,8 +346,24 @@ AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::op
     } catch (const AuthenticatorReadException& e) {
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return std::nullopt;
+    } catch (const Veyra::Common::SQLiteException& e) {
+        ShowSaveFailure(e);
+        co_return std::nullopt;
+    } catch (const VaultFileWriteException& e) {
+        ShowSaveFailure(e);
+        co_return std::nullopt;
     }
     co_return saved;
+}
+
+void AuthenticatorHelper::ShowSaveFailure(const std::exception& failure)
+{
+    // The write did not go through (the vault's transaction left it as it was): said, never lost
+    // in silence.
+    const auto connection = repository_->Connection();
+    prompts_->ShowError(
+        VaultFileProblemText(failure, connection.IsValid() ? connection.DatabasePath() : QString())
+            .value_or(Text(u"Auth_VaultSaveFailed", u"The token could not be saved. No data was changed.")));
 }
 
 QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName,

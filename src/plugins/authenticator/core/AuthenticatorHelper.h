@@ -138,6 +138,10 @@ public:
     // Not blank, 12 to 256 characters.
     static bool IsValidNewPassword(const QString& text);
     static QString ReadErrorText(std::int32_t code);
+    // The person's words for a failure of the vault's file `vaultFile`: damaged (named, with the
+    // way back from a backup; the file is left as it is), or a full disk (nothing was saved);
+    // nothing for any other failure.
+    static std::optional<QString> VaultFileProblemText(const std::exception& failure, const QString& vaultFile);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
     // Whether the system's verification of the person (polkit here) can be asked for now: None,
@@ -150,14 +154,16 @@ public:
     QCoro::Task<OpenedVault> ReadAuthorizedVaultAsync(std::vector<Row> rows);
     // Asks nothing for an unprotected vault; otherwise opens the whole vault (asking every call).
     QCoro::Task<CurrentPassword> GetCurrentPasswordAsync();
-    // Saves one entry in the vault's mode; a read failure is a warning and false.
+    // Saves one entry in the vault's mode; a read failure is a warning and false, a write that
+    // the vault's file refused (a full disk, a damaged file) an error notice and false.
     QCoro::Task<bool> SaveAuthenticatorAsync(Entry entry, std::optional<CurrentPassword> current = std::nullopt);
     // The same, giving the entry's Id (assigned for a new one); nothing when it was not saved.
     QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorForIdAsync(Entry entry,
                                                                           std::optional<CurrentPassword> current = {});
     // Saves several entries in one transaction of the vault (all of them or, on any failure, none)
     // and gives them back with their Ids; nothing when they were not saved (a read failure is a
-    // warning). No notice of its own: the caller reports what was stored.
+    // warning, a refused write an error notice). No notice of success: the caller reports what
+    // was stored.
     QCoro::Task<std::optional<std::vector<Entry>>> SaveAuthenticatorsAsync(std::vector<Entry> entries,
                                                                            std::optional<CurrentPassword> current = {});
     // Renames one entry in the vault's mode: with the credentials of an open session (its keys) it
@@ -184,6 +190,7 @@ public:
     QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer);
 
 private:
+    void ShowSaveFailure(const std::exception& failure);
     QCoro::Task<void> PushOrderAsync(const std::vector<std::pair<const Entry*, std::size_t>>& cloud,
                                      const QString& answer, bool restore);
 

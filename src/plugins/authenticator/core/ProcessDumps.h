@@ -10,8 +10,9 @@
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
 // Who holds secrets: the open vault, the import page while it holds pasted authenticator data,
-// and a page that takes pasted secrets from its open until what the toolkit kept of the paste
-// is cleared. The process is undumpable while any of them does.
+// and a page that takes pasted secrets or shows stored ones (the Steam details) from its open
+// until what the toolkit kept of them is cleared. The process is undumpable while any of them
+// does.
 enum class SecretHolder : unsigned { Vault = 1, ImportInput = 2, PastePage = 4 };
 
 // Whether `holder` holds secrets now. A failure of the system call is logged and otherwise

@@ -5,6 +5,7 @@
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/platform-values/Cookie.h"
 #include "common/base/system/Ascii.h"
+#include "common/core/common/ThreadPoolWork.h"
 #include "common/core/http/HttpClientUseCookiesServices.h"
 
 #include <openssl/crypto.h>
@@ -16,6 +17,7 @@
 #include "web/SteamAuthentication.pb.h"
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <charconv>
@@ -358,9 +360,14 @@ QCoro::Task<std::vector<Veyra::Zentrix::Models::SteamMobileTradeConf>> SteamClie
     FormData form = ConfirmationForm("list");
     const QUrl url =
         Veyra::SteamClient::SteamWebHosts::Join(options_.Hosts.Community, QStringLiteral("/mobileconf/getlist"));
-    const std::string body = co_await RequestAsync(url.toString().toStdString(), "GET", form);
+    std::string body = co_await RequestAsync(url.toString().toStdString(), "GET", form);
     savedQuery_ = EncodeForm(form);
-    co_return Veyra::Zentrix::Models::SteamMobileConfGetListJsonStruct::Confirmations(body);
+    // A list may be long (up to the client's body limit): it is read off the calling thread.
+    using Confirmations = std::vector<Veyra::Zentrix::Models::SteamMobileTradeConf>;
+    auto reading = Veyra::Common::RunOnThreadPool<Confirmations>([body = std::move(body)] {
+        return Veyra::Zentrix::Models::SteamMobileConfGetListJsonStruct::Confirmations(body);
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<bool> SteamClient::ConfirmTrade(std::vector<std::pair<std::string, std::string>> idsToNonces, bool accept)

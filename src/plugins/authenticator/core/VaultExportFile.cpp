@@ -6,6 +6,7 @@
 #include "common/base/serialization/MessagePackWriter.h"
 #include "common/base/system/File.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
@@ -14,6 +15,12 @@ using Veyra::Common::MessagePackReader;
 using Veyra::Common::MessagePackWriter;
 
 namespace {
+
+// The smallest row that can be opened: a map of one entry, "Value", holding at least a legacy
+// blob's mode and one byte.
+constexpr std::size_t SmallestWholeRow = 1 + 6 + 2 + 5;
+// More rows than the vault can hold are not made room for at once.
+constexpr std::size_t ReservedRows = 1000;
 
 void WriteBytes(MessagePackWriter& writer, const QByteArray& bytes)
 {
@@ -106,12 +113,19 @@ VaultExportFile::Read(std::span<const std::byte> bytes)
         MessagePackReader::DepthScope depth(reader);
         const auto count = reader.ReadArrayHeader();
         std::vector<std::optional<AccountPlatformAuthenticator>> rows;
-        rows.reserve(count);
+        // The declared count is the file's word only: no more rows are made room for than its
+        // bytes can hold, and a row that cannot be imported ends the reading (the file is refused
+        // as a whole), so that a small file cannot take much memory.
+        rows.reserve(std::min<std::size_t>({count, reader.Remaining() / SmallestWholeRow, ReservedRows}));
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (reader.TryReadNil())
+            std::optional<AccountPlatformAuthenticator> row;
+            if (!reader.TryReadNil())
+                row = ReadRow(reader);
+            if (!row || row->Value.isEmpty()) {
                 rows.emplace_back();
-            else
-                rows.emplace_back(ReadRow(reader));
+                break;
+            }
+            rows.push_back(std::move(row));
         }
         return rows;
     } catch (const std::exception&) {
@@ -129,7 +143,7 @@ void VaultExportFile::Export(AccountPlatformAuthenticatorRepository& repository,
     const auto result = Veyra::Common::ReplaceFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
     if (!result)
-        Veyra::Common::ThrowFileError(result.Error(), path);
+        throw VaultFileWriteException(result.Error().Errno, result.Error().Message);
 }
 
 VaultImportResult VaultExportFile::Import(AccountPlatformAuthenticatorRepository& repository, const QString& password,

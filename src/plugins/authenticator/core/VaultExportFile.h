@@ -7,6 +7,7 @@
 #pragma once
 
 #include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/VaultFileWriteException.h"
 
 #include <cstddef>
 #include <optional>
@@ -32,12 +33,14 @@ public:
     ExportCore(AccountPlatformAuthenticatorRepository& repository, bool local, const QString& password,
                const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries);
     static std::vector<std::byte> Serialize(const std::vector<AccountPlatformAuthenticator>& rows);
-    // Nothing for bytes that are not such an array; an absent row (nil) is kept as nothing.
+    // Nothing for bytes that are not such an array. An absent row (nil), or one without a sealed
+    // value, ends the reading: it is the last element, kept as nothing.
     static std::optional<std::vector<std::optional<AccountPlatformAuthenticator>>>
     Read(std::span<const std::byte> bytes);
 
-    // Writes the file atomically (temporary file, flush, rename; mode 0600). Throws IOException
-    // with the system's message on failure; the target is then unchanged.
+    // Writes the file atomically (temporary file, flush, rename; mode 0600). Throws
+    // VaultFileWriteException with the system's error and message on failure; the target is then
+    // unchanged.
     static void Export(AccountPlatformAuthenticatorRepository& repository, const std::string& path, bool local,
                        const QString& password, const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries);
 

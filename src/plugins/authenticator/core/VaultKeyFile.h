@@ -22,7 +22,8 @@ public:
 
     // Reads the key, creating the file when it does not exist. A file that is not regular, not
     // ours or not 32 bytes raises CryptographicException (nothing is overwritten); looser
-    // permissions on our own file are tightened to 0600.
+    // permissions on our own file are tightened to 0600. A new file that cannot be written raises
+    // VaultFileWriteException with the system's error (nothing is left behind).
     static Key LoadOrCreate(const QString& path);
 
     // Makes the database file and its journal files private to the user (0600), where they exist.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/core/VaultKeyFile.h"
 
+#include "plugins/authenticator/core/VaultFileWriteException.h"
+
 #include "common/base/system/File.h"
 #include "common/core/security/CryptoPrimitives.h"
 #include "common/core/security/CryptographicException.h"
@@ -28,6 +30,12 @@ constexpr std::size_t KeySize = 32;
 [[noreturn]] void Fail(const std::string& what)
 {
     throw CryptographicException("The vault key is unavailable: " + what + ".");
+}
+
+// A new key file that cannot be written (a full disk, a folder not ours): the system's error.
+[[noreturn]] void FailWrite(const std::string& path, int error)
+{
+    throw VaultFileWriteException(error, "Cannot write the vault key file '" + path + "': " + std::strerror(error));
 }
 
 // False when the file does not exist.
@@ -79,14 +87,16 @@ VaultKeyFile::Key VaultKeyFile::LoadOrCreate(const QString& path)
     {
         FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) {
+            const int error = errno;
             OPENSSL_cleanse(fresh.data(), KeySize);
-            Fail("the key file cannot be created");
+            FailWrite(native, error);
         }
-        if (!Veyra::Common::WriteAll(out.Get(), std::string_view(fresh.constData(), KeySize)) ||
-            ::fsync(out.Get()) != 0) {
+        const auto written = Veyra::Common::WriteAll(out.Get(), std::string_view(fresh.constData(), KeySize));
+        const int error = !written ? written.Error().Errno : ::fsync(out.Get()) != 0 ? errno : 0;
+        if (error != 0) {
             ::unlink(temp.c_str());
             OPENSSL_cleanse(fresh.data(), KeySize);
-            Fail("the key file cannot be written");
+            FailWrite(native, error);
         }
     }
     const int linked = ::link(temp.c_str(), native.c_str());
@@ -94,7 +104,9 @@ VaultKeyFile::Key VaultKeyFile::LoadOrCreate(const QString& path)
     ::unlink(temp.c_str());
     if (linked != 0) {
         OPENSSL_cleanse(fresh.data(), KeySize);
-        if (linkErrno != EEXIST || !ReadKey(native, key))
+        if (linkErrno != EEXIST)
+            FailWrite(native, linkErrno);
+        if (!ReadKey(native, key))
             Fail("the key file cannot be created");
         return key;
     }

@@ -248,6 +248,17 @@ PageBase {
                 }
             }
 
+            // A vault whose file cannot be read holds no rows to unlock: it says why instead.
+            Text {
+                textFormat: Text.PlainText
+                objectName: "vaultUnreadable"
+                visible: !!page.viewModel && !page.open && !page.viewModel.hasVaultData && text !== ""
+                text: page.viewModel ? page.viewModel.vaultReadError : ""
+                color: page.criticalText
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "emptyText"

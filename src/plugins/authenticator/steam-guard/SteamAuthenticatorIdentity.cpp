@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
 
+#include "plugins/authenticator/core/SecretText.h"
+
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 
 #include "authenticator-library/SecretMemory.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -94,8 +102,10 @@ void SteamDetailPageViewModel::Load()
     if (!authenticator_)
         return;
     try {
+        // No copy of the data is left unwiped on the way (the parsed and the indented text wipe
+        // themselves).
         std::string data = authenticator_->SteamData.value_or("");
-        if (QString::fromStdString(data).trimmed().isEmpty()) {
+        if (std::all_of(data.begin(), data.end(), [](unsigned char c) { return std::isspace(c) != 0; })) {
             steamData_ = QString::fromStdString(data);
         } else {
             const auto parsed = VovOzoz::SecretJson::parse(data);
@@ -114,15 +124,38 @@ void SteamDetailPageViewModel::Load()
 
 void SteamDetailPageViewModel::Forget()
 {
-    for (auto* text : {&deviceId_, &recoverCode_, &steamData_}) {
-        text->fill(QChar(0));
-        text->clear();
+    // Overwritten where no one else holds them any more (the page has stopped showing them).
+    for (auto* text : {&deviceId_, &recoverCode_, &steamData_})
+        WipeText(*text);
+}
+
+void SteamDetailPageViewModel::WipeShown()
+{
+    closed_ = true;
+    if (revealed_) {
+        revealed_ = false;
+        emit RevealedChanged();
     }
+    // A shown value (or a part of it) copied or selected on the page: this program still offers
+    // it to other programs, and holds it.
+    if (auto* clipboard =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr) {
+        for (const auto mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            if (mode == QClipboard::Clipboard ? !clipboard->ownsClipboard() : !clipboard->ownsSelection())
+                continue;
+            QString held = clipboard->text(mode);
+            if (!held.isEmpty() &&
+                (deviceId_.contains(held) || recoverCode_.contains(held) || steamData_.contains(held)))
+                clipboard->clear(mode);
+            WipeText(held);
+        }
+    }
+    Forget();
 }
 
 QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
 {
-    if (asking_)
+    if (asking_ || closed_)
         co_return;
     if (revealed_) {
         revealed_ = false;
@@ -137,7 +170,7 @@ QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
         if (!alive)
             co_return;
         asking_ = false;
-        if (!allowed)
+        if (!allowed || closed_)
             co_return;
     }
     Load();

@@ -38,7 +38,9 @@ public:
 // The values are read from the authenticator only once showing them was allowed: showing asks
 // `authorize` (the vault's unlock again) each time, and hiding drops and wipes them again. Until
 // then the page knows only which of them the authenticator has. Without `authorize` they show at
-// once.
+// once. Its container calls wipeInput() when the page closes and at the lock: the values go as on
+// hiding, a copy of them this program still offers on the clipboard or as the selection goes too,
+// and nothing is shown any more.
 class SteamDetailPageViewModel : public QObject
 {
     Q_OBJECT
@@ -67,6 +69,9 @@ public:
     // "Show/Hide".
     Q_INVOKABLE void toggleReveal() { ToggleRevealAsync(); }
     QCoro::Task<void> ToggleRevealAsync();
+    // The page closes (or the vault locks): see above.
+    void WipeShown();
+    Q_INVOKABLE void wipeInput() { WipeShown(); }
 
 signals:
     void RevealedChanged();
@@ -79,6 +84,7 @@ private:
     std::function<QCoro::Task<bool>()> authorize_;
     bool revealed_ = false;
     bool asking_ = false;
+    bool closed_ = false;
     bool hasDeviceId_ = false;
     bool hasRecoverCode_ = false;
     bool hasSteamData_ = false;

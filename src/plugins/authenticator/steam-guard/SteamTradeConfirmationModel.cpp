@@ -4,20 +4,71 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/PropertyValue.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
 namespace {
 
+// A text Steam relays, cut to MaxLineLength characters (a pair of surrogates is never cut in
+// two); what is cut away is marked by an ellipsis.
+QString ConfText(std::string_view text)
+{
+    constexpr qsizetype limit = SteamTradeConfirmationModel::MaxLineLength;
+    // Only the part that can be shown is converted (UTF-8 takes at most four bytes a character).
+    const std::size_t bytes = std::min(text.size(), static_cast<std::size_t>(limit) * 4 + 4);
+    QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
+    if (out.size() <= limit && bytes == text.size())
+        return out;
+    qsizetype keep = std::min(out.size(), limit - 1);
+    if (keep > 0 && out.at(keep - 1).isHighSurrogate())
+        --keep;
+    out.truncate(keep);
+    out += QChar(0x2026);
+    return out;
+}
+
 QString ConfText(const std::optional<std::string>& text)
+{
+    return text ? ConfText(std::string_view(*text)) : QString();
+}
+
+// Identifiers go back to Steam as they came.
+QString ConfWhole(const std::optional<std::string>& text)
 {
     return QString::fromStdString(text.value_or(""));
 }
 
+// At most MaxLines lines, each cut like a text.
 QStringList ConfLines(const std::vector<std::string>& lines)
 {
     QStringList out;
-    for (const auto& line : lines)
-        out.push_back(QString::fromStdString(line));
+    for (const auto& line : lines) {
+        if (out.size() == SteamTradeConfirmationModel::MaxLines)
+            break;
+        out.push_back(ConfText(std::string_view(line)));
+    }
+    return out;
+}
+
+// A picture's address is used whole or not at all.
+QString ConfAddress(const std::string& address)
+{
+    if (address.size() > SteamTradeConfirmationModel::MaxAddressLength)
+        return {};
+    return QString::fromStdString(address);
+}
+
+QStringList ConfAddresses(const std::vector<std::string>& addresses)
+{
+    QStringList out;
+    for (const auto& address : addresses) {
+        if (out.size() == SteamTradeConfirmationModel::MaxPictures)
+            break;
+        if (QString url = ConfAddress(address); !url.isEmpty())
+            out.push_back(std::move(url));
+    }
     return out;
 }
 
@@ -25,17 +76,17 @@ QStringList ConfLines(const std::vector<std::string>& lines)
 
 SteamTradeConfirmationModel::SteamTradeConfirmationModel(const Veyra::Zentrix::Models::SteamMobileTradeConf& record,
                                                          QObject* parent)
-    : QObject(parent), Type(record.Type), TypeName(ConfText(record.TypeName)), Id(ConfText(record.Id)),
-      CreatorId(ConfText(record.CreatorId)), Nonce(ConfText(record.Nonce)), CreationTime(record.CreationTime),
-      Cancel(ConfText(record.Cancel)), Accept(ConfText(record.Accept)), Icon(ConfText(record.Icon)),
+    : QObject(parent), Type(record.Type), TypeName(ConfText(record.TypeName)), Id(ConfWhole(record.Id)),
+      CreatorId(ConfWhole(record.CreatorId)), Nonce(ConfWhole(record.Nonce)), CreationTime(record.CreationTime),
+      Cancel(ConfText(record.Cancel)), Accept(ConfText(record.Accept)), Icon(ConfAddress(record.Icon.value_or(""))),
       Multi(record.Multi), Headline(ConfText(record.Headline))
 {
     if (record.Summary)
         Summary = ConfLines(*record.Summary);
     if (record.Warn && !record.Warn->empty()) {
         QString warn;
-        for (const auto& line : *record.Warn)
-            warn += QString::fromStdString(line) + QStringLiteral("\r\n");
+        for (const QString& line : ConfLines(*record.Warn))
+            warn += line + QStringLiteral("\r\n");
         Warn = warn;
     }
 }
@@ -84,8 +135,8 @@ QCoro::Task<> SteamTradeConfirmationModel::LoadDetailsAsync(VovOzoz::SteamClient
         auto [receive, give] = co_await client.GetConfirmationItemImageUrls(Id.toStdString());
         if (!alive || cancellation.IsCancellationRequested())
             co_return;
-        receiveImages_ = ConfLines(receive);
-        sendImages_ = ConfLines(give);
+        receiveImages_ = ConfAddresses(receive);
+        sendImages_ = ConfAddresses(give);
         emit ImagesChanged();
         if (hasDetailLoadError_) {
             hasDetailLoadError_ = false;

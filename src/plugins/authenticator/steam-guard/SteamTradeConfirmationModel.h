@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One pending Steam mobile confirmation as the confirmations page lists it: Steam's fields, the
-// texts derived for display, the pictures of the items given and received (loaded after the list
-// for trade offers) and the row's selection.
+// One pending Steam mobile confirmation as the confirmations page lists it: Steam's fields (its
+// texts cut to bounds), the texts derived for display, the pictures of the items given and
+// received (loaded after the list for trade offers) and the row's selection.
 //
 // Threads: UI thread; LoadDetailsAsync runs on its event loop.
 #pragma once
@@ -43,6 +43,14 @@ class SteamTradeConfirmationModel : public QObject
 
 public:
     static constexpr std::int32_t TradeOffer = 2;
+    // Bounds of what Steam relays, so that a hostile or broken answer cannot hold up the window:
+    // a line of text is cut to MaxLineLength characters, at most MaxLines summary and warning
+    // lines are kept, and at most MaxPictures item pictures a side, each address whole and no
+    // longer than MaxAddressLength (an icon's longer address shows no icon).
+    static constexpr qsizetype MaxLineLength = 1000;
+    static constexpr qsizetype MaxLines = 20;
+    static constexpr qsizetype MaxPictures = 100;
+    static constexpr std::size_t MaxAddressLength = 2048;
 
     explicit SteamTradeConfirmationModel(const Veyra::Zentrix::Models::SteamMobileTradeConf& record,
                                          QObject* parent = nullptr);

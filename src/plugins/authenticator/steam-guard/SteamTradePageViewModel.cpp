@@ -217,6 +217,15 @@ void SteamTradePageViewModel::SetConfirmations(std::vector<ConfirmationPtr> conf
     RecomputeSelectedAll();
 }
 
+void SteamTradePageViewModel::ForgetListed(const std::vector<ConfirmationPtr>& answered)
+{
+    for (const auto& confirmation : answered) {
+        const auto id = std::find(listedIds_.begin(), listedIds_.end(), confirmation->Id.toStdString());
+        if (id != listedIds_.end())
+            listedIds_.erase(id);
+    }
+}
+
 void SteamTradePageViewModel::RecomputeSelectedAll()
 {
     std::size_t selected = 0;
@@ -341,8 +350,15 @@ QCoro::Task<> SteamTradePageViewModel::GetConfirmations(CancellationToken token,
             co_return;
         token.ThrowIfCancellationRequested();
         std::vector<ConfirmationPtr> models;
-        for (const auto& record : records)
-            models.push_back(std::make_shared<SteamTradeConfirmationModel>(record));
+        std::vector<std::string> ids;
+        ids.reserve(records.size());
+        for (const auto& record : records) {
+            if (models.size() < MaxListed)
+                models.push_back(std::make_shared<SteamTradeConfirmationModel>(record));
+            ids.push_back(record.Id.value_or(""));
+        }
+        records.clear();
+        listedIds_ = std::move(ids);
         SetConfirmations(models);
         loadError_.reset();
         hasLoaded_ = true;
@@ -373,6 +389,7 @@ void SteamTradePageViewModel::RequireSteamLogin()
 
 void SteamTradePageViewModel::ResetConfirmations()
 {
+    listedIds_.clear();
     SetConfirmations({});
     hasLoaded_ = false;
     loadError_.reset();
@@ -649,6 +666,7 @@ QCoro::Task<std::optional<bool>> SteamTradePageViewModel::SendTradeStatus(bool a
             for (const auto& confirmation : confirmations_)
                 if (std::find(confirmations.begin(), confirmations.end(), confirmation) == confirmations.end())
                     remaining.push_back(confirmation);
+            ForgetListed(confirmations);
             SetConfirmations(std::move(remaining));
         }
     } catch (...) {
@@ -705,12 +723,10 @@ void SteamTradePageViewModel::StartPoller()
     if (!services_->Pollers || !authenticator_ || disposed_)
         return;
     // The poller announces only what arrives after what the page lists.
+    // Those Steam lists beyond the shown ones count as seen too: the page counts them.
     std::optional<std::vector<std::string>> seen;
-    if (hasLoaded_) {
-        seen.emplace();
-        for (const ConfirmationPtr& confirmation : confirmations_)
-            seen->push_back(confirmation->Id.toStdString());
-    }
+    if (hasLoaded_)
+        seen = listedIds_;
     StartGuardTask(services_->Pollers->StartAsync(authenticator_, AccountName(), std::move(seen)));
 }
 

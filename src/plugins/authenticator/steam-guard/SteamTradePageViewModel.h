@@ -2,8 +2,9 @@
 // The confirmations window of one Steam authenticator: signs the account in (the authenticator
 // gives the Steam Guard codes), keeps the session in the authenticator's web client and, when the
 // user keeps the sign-in, in the entry's stored session; lists the pending mobile confirmations
-// and accepts or rejects one or the selected ones. Once signed in, the account's confirmation
-// poller runs (its settings are chosen here) until the account logs out.
+// (at most MaxListed at a time) and accepts or rejects one or the selected ones. Once signed in,
+// the account's confirmation poller runs (its settings are chosen here) until the account logs
+// out.
 //
 // Every accept and every reject is confirmed by the user in a dialog that shows what it acts on
 // (type, headline, summary lines and Steam's warnings); a batch that Steam refuses as a whole is
@@ -46,6 +47,9 @@ class SteamTradePageViewModel : public QObject, public Veyra::Zentrix::Client::W
     Q_PROPERTY(QVariant selectedAll READ SelectedAllValue NOTIFY SelectedAllChanged)
     Q_PROPERTY(QVariantList confirmations READ ConfirmationObjects NOTIFY ConfirmationsChanged)
     Q_PROPERTY(int confirmationCount READ ConfirmationCount NOTIFY ConfirmationsChanged)
+    // How many Steam lists: more than MaxListed are not all shown at once.
+    Q_PROPERTY(int listedCount READ ListedCount NOTIFY ConfirmationsChanged)
+    Q_PROPERTY(int maxListed READ MaxListedCount CONSTANT)
     Q_PROPERTY(QString accountName READ AccountName CONSTANT)
     Q_PROPERTY(int pollSeconds READ PollSeconds NOTIFY PollerChanged)
     Q_PROPERTY(int pollAction READ PollAction NOTIFY PollerChanged)
@@ -55,6 +59,9 @@ class SteamTradePageViewModel : public QObject, public Veyra::Zentrix::Client::W
 
 public:
     using ConfirmationPtr = std::shared_ptr<SteamTradeConfirmationModel>;
+    // The most confirmations shown at a time, in Steam's order; the others wait for a refresh
+    // after these are answered (a list of thousands would hold up the window).
+    static constexpr std::size_t MaxListed = 100;
 
     // The entry's value must be a Steam authenticator; any other value closes the window at once.
     SteamTradePageViewModel(std::shared_ptr<SteamGuardServices> services, Entry entry, QObject* parent = nullptr);
@@ -81,6 +88,8 @@ public:
     const std::vector<ConfirmationPtr>& Confirmations() const noexcept { return confirmations_; }
     QVariantList ConfirmationObjects() const;
     int ConfirmationCount() const { return static_cast<int>(confirmations_.size()); }
+    int ListedCount() const { return static_cast<int>(listedIds_.size()); }
+    static int MaxListedCount() { return static_cast<int>(MaxListed); }
     QString AccountName() const;
     const Entry& EntryValue() const noexcept { return entry_; }
     const QString& AnswerStatus() const noexcept { return answerStatus_; }
@@ -146,6 +155,7 @@ private:
     void SetFlag(bool& flag, bool value);
     void RecomputeSelectedAll();
     void SetConfirmations(std::vector<ConfirmationPtr> confirmations);
+    void ForgetListed(const std::vector<ConfirmationPtr>& answered);
 
     std::shared_ptr<SteamGuardServices> services_;
     Entry entry_;
@@ -163,6 +173,8 @@ private:
     bool isOperating_ = false;
     std::optional<bool> selectedAll_ = false;
     std::vector<ConfirmationPtr> confirmations_;
+    // The ids of all Steam lists, the shown ones first.
+    std::vector<std::string> listedIds_;
     QString answerStatus_;
     bool answerFailed_ = false;
     bool disposed_ = false;

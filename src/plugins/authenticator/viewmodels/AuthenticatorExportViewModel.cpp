@@ -8,6 +8,10 @@
 #include "common/core/common/PropertyValue.h"
 
 #include <QDateTime>
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -16,6 +20,36 @@ namespace {
 QString ExportedTo(const QString& path)
 {
     return AuthText(u"ExportedToPath_", u"Exported to Path: {0}").replace(QStringLiteral("{0}"), path);
+}
+
+// That a file could not be written, and why: in the person's words where the system's error has
+// some, else in the system's.
+QString NotWrittenText(const QString& path, int error, const std::string& message)
+{
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = AuthText(u"Auth_FileDiskFull", u"the disk is full");
+        break;
+    case EROFS:
+        reason = AuthText(u"Auth_FileReadOnlyDisk", u"the disk is read-only");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = AuthText(u"Auth_FileNoPermission", u"this program may not write in that folder");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        reason = AuthText(u"Auth_FileNoFolder", u"the folder does not exist");
+        break;
+    default:
+        reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString::fromStdString(message);
+    }
+    // The path goes in last: braces in it are never read as a placeholder.
+    return AuthText(u"Auth_FileNotWritten__", u"The file {0} could not be written: {1}")
+        .replace(QStringLiteral("{1}"), reason)
+        .replace(QStringLiteral("{0}"), QDir::toNativeSeparators(path));
 }
 
 QString Guidance()
@@ -141,8 +175,16 @@ QCoro::Task<void> AuthenticatorExportViewModel::ExportAsync()
             co_return;
         }
         if (path) {
-            VaultExportFile::Export(*services_.Repository, path->toStdString(), local, password, opened.Entries);
-            prompts.ShowSuccess(ExportedTo(*path));
+            std::optional<QString> notWritten;
+            try {
+                VaultExportFile::Export(*services_.Repository, path->toStdString(), local, password, opened.Entries);
+            } catch (const VaultFileWriteException& e) {
+                notWritten = NotWrittenText(*path, e.Errno(), e.what());
+            }
+            if (notWritten)
+                prompts.ShowError(*notWritten);
+            else
+                prompts.ShowSuccess(ExportedTo(*path));
         }
         AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened.Entries);
     } catch (const std::exception&) {
@@ -184,7 +226,7 @@ QCoro::Task<void> ExportMaFileAsync(ExportServices services, Veyra::Zentrix::Mod
     const auto written = Veyra::Common::ReplaceFileAtomically(path->toStdString(), json, options);
     std::fill(json.begin(), json.end(), '\0');
     if (!written.Ok()) {
-        prompts.ShowError(QString::fromStdString(written.Error().Message));
+        prompts.ShowError(NotWrittenText(*path, written.Error().Errno, written.Error().Message));
         co_return;
     }
     prompts.ShowSuccess(ExportedTo(*path));
@@ -205,6 +247,9 @@ QCoro::Task<void> ExportSingleAsync(ExportServices services, Veyra::Zentrix::Mod
         co_return;
     try {
         VaultExportFile::Export(*services.Repository, path->toStdString(), false, QString(), {entry});
+    } catch (const VaultFileWriteException& e) {
+        prompts.ShowError(NotWrittenText(*path, e.Errno(), e.what()));
+        co_return;
     } catch (const std::exception& e) {
         prompts.ShowError(QString::fromUtf8(e.what()));
         co_return;

@@ -442,6 +442,12 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::RenameSessionEntryAsync(Entry 
     co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name), std::move(current));
 }
 
+QString AuthenticatorHomePageViewModel::VaultFile() const
+{
+    const auto connection = context_.Repository->Connection();
+    return connection.IsValid() ? connection.DatabasePath() : QString();
+}
+
 // ---- the lock of vault operations ----
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::AcquireLock()
@@ -483,11 +489,14 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
     } catch (const AuthenticatorReadException& e) {
         failure = AuthenticatorHelper::ReadErrorText(e.ResultCode());
         readFailure = true;
-    } catch (const std::exception&) {
-        failure = isRead ? AuthText(u"Auth_VaultReadFailed",
-                                    u"Could not read all tokens. No data was changed. Check your data or use a "
-                                    u"working backup.")
-                         : AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection.");
+    } catch (const std::exception& e) {
+        // A damaged vault file or a full disk is said as such.
+        failure = AuthenticatorHelper::VaultFileProblemText(e, VaultFile());
+        if (!failure)
+            failure = isRead ? AuthText(u"Auth_VaultReadFailed",
+                                        u"Could not read all tokens. No data was changed. Check your data or use a "
+                                        u"working backup.")
+                             : AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection.");
     }
     if (!alive)
         co_return;

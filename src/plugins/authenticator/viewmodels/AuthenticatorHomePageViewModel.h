@@ -84,9 +84,9 @@ struct AuthenticatorPageContext {
     // and when the vault opens, with the opened entries. Empty: nobody is told.
     std::function<void()> VaultLocked;
     std::function<void(const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>&)> VaultOpened;
-    // Called once a page that takes pasted secrets (one with "wipeInput()") is closed and its view
-    // is gone: clears what the toolkit still holds of the paste (the script engine's dropped
-    // strings, the display connection's input buffer). Until it has run, freed memory is wiped
+    // Called once a page that takes pasted secrets or shows stored ones (one with "wipeInput()")
+    // is closed and its view is gone: clears what the toolkit still holds of them (the script
+    // engine's dropped strings, the display connection's input buffer). Until it has run, freed memory is wiped
     // and the process is not dumpable. Empty: nothing more to clear.
     std::function<void()> ForgetDroppedInput;
 };
@@ -256,6 +256,8 @@ public:
     QCoro::Task<bool> AuthorizeSecretAccessAsync();
     // The vault credentials of the open session for writes (import, counters); nothing while locked.
     std::optional<CurrentPassword> SessionCredentials() const;
+    // The vault's database file, as the person is told of it.
+    QString VaultFile() const;
     // Locks now (the lock button, the idle timer, the desktop session's lock).
     void ReLock();
 
@@ -302,8 +304,8 @@ private:
     QCoro::Task<void> CheckVerifierAsync();
     void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
     void ReleaseSubPage();
-    // From the open of a page that takes pasted secrets until its leftovers are cleared (just
-    // after it is closed).
+    // From the open of a page that takes pasted secrets or shows stored ones until its leftovers
+    // are cleared (just after it is closed).
     void HoldPastedInput();
     void ReleasePastedInputLater();
     void ShowSteamPage(const QString& action, const Entry* entry);

@@ -95,8 +95,9 @@ struct RecordingCloud final : IAuthenticatorCloud {
 };
 
 struct HelperFixture {
+    explicit HelperFixture(VaultRepositoryOptions options = {}) : vault(OpenVault(box.Database(), box.me, options)) {}
     VaultSandbox box;
-    std::shared_ptr<AccountPlatformAuthenticatorRepository> vault = OpenVault(box.Database(), box.me);
+    std::shared_ptr<AccountPlatformAuthenticatorRepository> vault;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
     std::shared_ptr<ScriptedVerification> verification = std::make_shared<ScriptedVerification>();
     std::shared_ptr<Settings> settings = std::make_shared<Settings>();
@@ -192,6 +193,34 @@ TEST(AuthenticatorHelper, UnprotectedAndVerifiedVaults)
     const auto opened = Await(f.helper.ReadAuthorizedVaultAsync(f.vault->GetAllSource()));
     EXPECT_TRUE(opened.Success);
     EXPECT_TRUE(opened.HelloVerified);
+}
+
+// A write that the vault's file refuses (here a database held to its size, as a full disk holds
+// it) is said as such and saves nothing: never lost in silence; so is a key file that cannot be
+// made.
+TEST(AuthenticatorHelper, AWriteThatTheFullDiskRefusesIsSaidAndSavesNothing)
+{
+    HelperFixture f;
+    std::vector<AuthenticatorDTO> entries{Totp("a", 1)};
+    f.vault->InsertOrUpdate(entries, false, QString(), false);
+    f.vault->Connection().Run(
+        [](Veyra::Common::SQLiteDatabase& db) { db.ExecuteScalar("PRAGMA max_page_count = 1"); }); // its size now
+    EXPECT_FALSE(Await(f.helper.SaveAuthenticatorAsync(Totp(std::string(20000, 'n'), 2))));
+    EXPECT_EQ(f.prompts->errors, std::vector<QString>{QStringLiteral("Nothing was saved: the disk that holds the "
+                                                                     "vault is full. Free some space and try again.")});
+    EXPECT_TRUE(f.prompts->successes.empty());
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1U);
+
+    // The first write of a vault without protection makes its key file: one that cannot be
+    // written is said as a write that failed, not as a key that cannot be read.
+    VaultRepositoryOptions nowhere;
+    nowhere.VaultKeyPath = f.box.sandbox.Path(QStringLiteral("no such folder/vault.key"));
+    HelperFixture g(nowhere);
+    EXPECT_FALSE(Await(g.helper.SaveAuthenticatorAsync(Totp("a", 1))));
+    EXPECT_EQ(g.prompts->errors, std::vector<QString>{QStringLiteral("The token could not be saved. No data was "
+                                                                     "changed.")});
+    EXPECT_TRUE(g.prompts->warnings.empty());
+    EXPECT_TRUE(g.vault->GetAllSource().empty());
 }
 
 TEST(AuthenticatorHelper, OrderGoesToTheCloudFirstAndIsRestoredWhenTheLocalWriteFails)

@@ -107,4 +107,43 @@ TEST(ExportFile, MalformedFilesGive400)
     EXPECT_TRUE(vault->GetAllSource().empty());
 }
 
+// An array header that declares millions of rows over a few bytes each: the reading stops at the
+// first row that cannot be imported and makes room for no more rows than the bytes could hold.
+TEST(ExportFile, ADeclaredCountTakesNoMoreRoomThanTheBytesHold)
+{
+    VaultSandbox box;
+    auto vault = OpenVault(box.Database(), box.me);
+    const auto open = VaultExportFile::Serialize(VaultExportFile::ExportCore(*vault, false, QString(), {Totp("a", 1)}));
+    const std::uint32_t declared = 6'000'000;
+    const auto hostile = [&](std::span<const std::byte> first, std::byte filler) {
+        std::vector<std::byte> bytes{std::byte{0xDD}};
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::byte>((declared >> shift) & 0xFF));
+        bytes.insert(bytes.end(), first.begin(), first.end());
+        bytes.resize(5 + declared, filler);
+        return bytes;
+    };
+    const auto oneRow = std::span(open).subspan(1); // the exported row without its array header
+    const struct {
+        std::vector<std::byte> bytes;
+        std::size_t rows;
+    } cases[] = {
+        {hostile({}, std::byte{0xC0}), 1}, // nil rows
+        {hostile({}, std::byte{0x80}), 1}, // empty maps: rows without a value
+        {hostile(oneRow, std::byte{0xC0}), 2}, // a whole row, then nil rows
+    };
+    for (const auto& [bytes, kept] : cases) {
+        const auto rows = VaultExportFile::Read(bytes);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->size(), kept);
+        EXPECT_FALSE(rows->back()) << "the row that ends the reading is absent";
+        EXPECT_EQ(kept == 2, (*rows)[0].has_value());
+        EXPECT_LE(rows->capacity(), 1000U);
+        const auto result = VaultExportFile::Import(*vault, QString(), bytes);
+        EXPECT_EQ(result.ResultCode, 400);
+        EXPECT_TRUE(result.Entries.empty());
+    }
+    EXPECT_TRUE(vault->GetAllSource().empty());
+}
+
 } // namespace

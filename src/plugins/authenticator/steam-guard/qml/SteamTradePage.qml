@@ -80,7 +80,7 @@ PageBase {
                 textFormat: Text.PlainText
                 height: selectAll.height
                 verticalAlignment: Text.AlignVCenter
-                text: viewModel ? Texts.format("LocalAuth_PendingCount", [viewModel.confirmationCount]) : ""
+                text: viewModel ? Texts.format("LocalAuth_PendingCount", [viewModel.listedCount]) : ""
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
@@ -185,8 +185,15 @@ PageBase {
             visible: page.logged && text.length > 0
             text: viewModel ? viewModel.confirmationLoadError : ""
         }
+        // Steam lists more than are shown at a time.
         GuardText {
-            visible: page.logged && !!viewModel && viewModel.hasLoadedConfirmations && viewModel.confirmationCount === 0
+            objectName: "listedAtATime"
+            visible: page.logged && !!viewModel && viewModel.listedCount > viewModel.confirmationCount
+            text: viewModel ? Texts.format("SteamGuard_ConfirmationsListedAtATime_", [viewModel.maxListed]) : ""
+            secondary: true
+        }
+        GuardText {
+            visible: page.logged && !!viewModel && viewModel.hasLoadedConfirmations && viewModel.listedCount === 0
             text: Texts.text("LocalAuth_NoConfirmations")
             secondary: true
         }

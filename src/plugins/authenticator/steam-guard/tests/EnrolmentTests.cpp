@@ -530,7 +530,7 @@ TEST(SteamAuthenticatorIdentity, AccountChecksAndTheRecordedSteamId)
 }
 
 // The details page reads the secrets only once showing them was allowed, and forgets them when
-// they are hidden again.
+// they are hidden again or the page closes.
 TEST(SteamDetailPage, ReadsTheSecretsOnlyAfterTheUnlock)
 {
     Entry entry;
@@ -561,6 +561,24 @@ TEST(SteamDetailPage, ReadsTheSecretsOnlyAfterTheUnlock)
     EXPECT_FALSE(details.Revealed());
     EXPECT_TRUE(nothing()) << "hidden again, forgotten again";
     EXPECT_EQ(asked, 2);
+
+    // Closing the page (or the lock) hides and forgets them, and an unlock answered only after
+    // the close shows nothing.
+    Await(details.ToggleRevealAsync());
+    ASSERT_TRUE(details.Revealed());
+    int changes = 0;
+    QObject::connect(&details, &SteamDetailPageViewModel::RevealedChanged, [&] { ++changes; });
+    details.WipeShown();
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(details.Revealed());
+    EXPECT_TRUE(nothing());
+    SteamDetailPageViewModel late(entry, [&]() -> QCoro::Task<bool> {
+        late.WipeShown();
+        co_return true;
+    });
+    Await(late.ToggleRevealAsync());
+    EXPECT_FALSE(late.Revealed());
+    EXPECT_TRUE(late.SteamData().isEmpty());
 
     Entry empty;
     empty.Value = std::make_shared<SteamAuthenticator>();

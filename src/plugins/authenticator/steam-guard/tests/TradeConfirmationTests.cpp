@@ -12,6 +12,7 @@
 #include "SteamGuardFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace SteamGuardTest;
 using LumoraTest::Answer;
@@ -215,6 +216,62 @@ TEST(SteamTradePage, NeedAuthSignsOutAndASignInStoresTheSessionOnlyWhenKept)
             const auto& trade = list->at(0);
             return !trade->SendItemImageUrls().isEmpty() || trade->HasDetailLoadError();
         }));
+}
+
+// A long list shows its first confirmations only, and a huge line from Steam is shown cut, so
+// that neither holds up the window; what is sent back to Steam (ids, nonces) stays whole.
+TEST(SteamTradePage, ALongListShowsItsFirstAndHugeLinesAreCut)
+{
+    TradePage f;
+    const std::size_t listed = SteamTradePageViewModel::MaxListed + 50;
+    const std::string huge(200000, 'x');
+    const std::string longId(3000, '7');
+    nlohmann::json conf = nlohmann::json::array();
+    conf.push_back({{"type", 2},
+                    {"type_name", "Trade Offer"},
+                    {"id", longId},
+                    {"nonce", "n" + longId},
+                    {"headline", huge},
+                    {"summary", std::vector<std::string>(30, std::string(2000, 'x'))},
+                    {"warn", {huge}},
+                    {"accept", huge},
+                    {"icon", "https://cdn.example/" + huge}});
+    for (std::size_t i = 1; i < listed; ++i)
+        conf.push_back({{"type", 2}, {"id", std::to_string(1000 + i)}, {"nonce", "n"}, {"headline", "bob"}});
+    f.steam.server.On("/mobileconf/getlist",
+                      Answer(QByteArray::fromStdString(nlohmann::json{{"success", true}, {"conf", conf}}.dump())));
+    f.steam.server.On("/mobileconf/multiajaxop", Answer(R"({"success":true})"));
+    auto page = f.Open();
+    ASSERT_EQ(page->Confirmations().size(), SteamTradePageViewModel::MaxListed);
+    EXPECT_EQ(page->ListedCount(), static_cast<int>(listed));
+
+    auto* first = f.Item(*page, 0);
+    const QString cut = QString(SteamTradeConfirmationModel::MaxLineLength - 1, QLatin1Char('x')) + QChar(0x2026);
+    EXPECT_EQ(first->Headline, cut);
+    EXPECT_EQ(first->AcceptText(), cut);
+    EXPECT_EQ(first->Summary, QStringList(SteamTradeConfirmationModel::MaxLines, cut));
+    EXPECT_EQ(first->WarnText(), cut + QStringLiteral("\r\n"));
+    EXPECT_TRUE(first->IconText().isEmpty()) << "an address is used whole or not at all";
+    EXPECT_EQ(first->Id.toStdString(), longId);
+    EXPECT_EQ(first->Nonce.toStdString(), "n" + longId);
+
+    // Only the shown trades ask for their pictures.
+    const auto details = [&] {
+        std::size_t asked = 0;
+        for (const HttpTestRequest& request : f.steam.server.Requests())
+            asked += request.target.startsWith("/mobileconf/details/") ? 1 : 0;
+        return asked;
+    };
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+        return std::all_of(page->Confirmations().begin(), page->Confirmations().end(),
+                           [](const auto& trade) { return trade->HasDetailLoadError(); });
+    }));
+    EXPECT_EQ(details(), SteamTradePageViewModel::MaxListed);
+
+    // An answer leaves the list and the count; the rest come with a refresh.
+    Await(page->ConfirmTrade(f.Item(*page, 1)));
+    EXPECT_EQ(page->Confirmations().size(), SteamTradePageViewModel::MaxListed - 1);
+    EXPECT_EQ(page->ListedCount(), static_cast<int>(listed) - 1);
 }
 
 TEST(SteamTradePage, NotASteamEntryAndModeIndex)

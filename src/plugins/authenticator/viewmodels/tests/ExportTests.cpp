@@ -91,6 +91,26 @@ TEST(AuthenticatorExport, PasswordBackupIsWrittenForTheOwnerOnlyAndReadsBack)
     EXPECT_EQ(read.Entries.size(), 2u);
 }
 
+// A backup that cannot be written says so, and why, where a failure to read the tokens was said.
+TEST(AuthenticatorExport, AFileThatCannotBeWrittenIsSaidAsSuchWithItsReason)
+{
+    ExportFixture f;
+    f.Store({Totp("one", 1)});
+    f.files->path = f.sandbox.Path(QStringLiteral("no such folder/backup.mpo"));
+    const QString said = QStringLiteral("The file ") + *f.files->path +
+                         QStringLiteral(" could not be written: the folder does not exist");
+    AuthenticatorExportViewModel page(f.Services());
+    page.SetHasLocalProtection(true); // no question before the file
+    Await(page.ExportAsync());
+    EXPECT_EQ(f.prompts->errors, std::vector<QString>{said});
+    EXPECT_TRUE(f.prompts->successes.empty());
+    EXPECT_FALSE(page.IsExporting());
+
+    Await(ExportSingleAsync(f.Services(), Totp("one", 1), []() -> QCoro::Task<bool> { co_return true; }));
+    EXPECT_EQ(f.prompts->errors.back(), said);
+    EXPECT_TRUE(f.prompts->successes.empty());
+}
+
 TEST(AuthenticatorExport, MaFileNeedsAFreshUnlockAndIsForTheOwnerOnly)
 {
     ExportFixture f;

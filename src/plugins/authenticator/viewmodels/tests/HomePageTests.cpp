@@ -8,6 +8,7 @@
 #include "plugins/authenticator/viewmodels/InputActivityFilter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -85,6 +86,45 @@ TEST(AuthenticatorHomePage, PasswordVaultStaysLockedUntilUnlockAndAWrongPassword
     EXPECT_FALSE(page.IsVerificationPass());
     EXPECT_TRUE(page.Auths().empty());
     EXPECT_FALSE(page.HoldsSessionKeys());
+}
+
+// A vault file that is damaged (cut to half, or not a database at all) is said to be so, by its
+// name, with the way back from a backup; no toast, and the file stays as it was.
+TEST(AuthenticatorHomePage, ADamagedVaultFileIsNamedAndLeftAsItIs)
+{
+    QByteArray whole;
+    {
+        PageFixture source;
+        std::vector<AuthenticatorDTO> entries;
+        for (int i = 0; i < 41; ++i)
+            entries.push_back(Totp("token " + std::to_string(i), static_cast<std::uint8_t>(i + 1)));
+        source.Store(entries);
+        QFile file(source.sandbox.Path(QStringLiteral("vault.db")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        whole = file.readAll();
+    }
+    ASSERT_GT(whole.size(), 8192);
+    for (const QByteArray& damaged : {whole.left(whole.size() / 2), QByteArray(8192, 'x')}) {
+        PageFixture f;
+        const QString path = f.sandbox.Path(QStringLiteral("vault.db"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        AuthenticatorHomePageViewModel page(f.Context());
+        Await(page.LoadVaultAsync(true, false));
+        EXPECT_FALSE(page.IsVerificationPass());
+        ASSERT_TRUE(page.VaultReadError());
+        EXPECT_TRUE(page.VaultReadError()->contains(QStringLiteral("is damaged")))
+            << page.VaultReadError()->toStdString();
+        EXPECT_TRUE(page.VaultReadError()->contains(path));
+        EXPECT_TRUE(page.VaultReadError()->contains(QStringLiteral("backup")));
+        EXPECT_EQ(f.prompts->Toasts(), 0U);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged) << "the damaged file is left as it is";
+    }
 }
 
 TEST(AuthenticatorHomePage, RenamingInAnOpenVaultUsesTheHeldKeysAndALockedVaultAsks)
