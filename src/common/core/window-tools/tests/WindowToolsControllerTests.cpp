@@ -113,7 +113,23 @@ protected:
         }
         for (auto w : game.Windows)
             Watch(w);
+        EXPECT_TRUE(Listed(game.Windows));
         return game;
+    }
+
+    // The game prints "ready" once the window manager set WM_STATE on its windows; they may join
+    // its client list and be shown a moment later, and only then does a rule pass see them.
+    bool Listed(const std::vector<std::uint32_t>& windows)
+    {
+        return WaitUntil([&] {
+            const auto list = Cardinals(root_, "_NET_CLIENT_LIST");
+            return std::all_of(windows.begin(), windows.end(), [&](std::uint32_t w) {
+                auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+                const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(a);
+                return shown && std::find(list.begin(), list.end(), w) != list.end();
+            });
+        });
     }
 
     void Watch(std::uint32_t window)
@@ -651,8 +667,19 @@ TEST_F(WindowToolsX11, AProcessNotPutBackStaysInTheJournalAndIsReported)
 TEST_F(WindowToolsX11, AJournalThatCannotBeWrittenIsSaidOnceUntilItCanBe)
 {
     Game game = StartGame({{100, 100, 300, 200}});
+    // The journal's folder is a link, switched in one rename between a file and a folder: the
+    // engine's own thread writes the journal at every focus change, so the path is never missing
+    // for it to make the folder anew.
+    const std::string file = folder_ + "/a-file";
+    const std::string folder = folder_ + "/a-folder";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(file, "not a folder"));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string blocker = folder_ + "/blocked";
-    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    const auto point = [&](const std::string& target) {
+        const std::string next = folder_ + "/next";
+        return ::symlink(target.c_str(), next.c_str()) == 0 && ::rename(next.c_str(), blocker.c_str()) == 0;
+    };
+    ASSERT_TRUE(point(file));
     auto config = Config();
     config.JournalPath = blocker + "/journal.json";
     WindowToolsController engine(config);
@@ -670,12 +697,10 @@ TEST_F(WindowToolsX11, AJournalThatCannotBeWrittenIsSaidOnceUntilItCanBe)
     EXPECT_EQ(said(), 1) << "said once for every change";
 
     // Written again (the folder is there now), then refused once more: said again.
-    ASSERT_EQ(::unlink(blocker.c_str()), 0);
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    ASSERT_TRUE(point(folder));
     ASSERT_TRUE(engine.SetOptions(game.Model(), NativeWindowToolOptions{}));
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(config.JournalPath)));
-    ASSERT_EQ(Testing::RunToEnd({"/bin/rm", "-rf", blocker}), 0);
-    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(blocker, "not a folder"));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/journal.json")));
+    ASSERT_TRUE(point(file));
     options.Opacity = 40;
     ASSERT_TRUE(engine.SetOptions(game.Model(), options));
     EXPECT_EQ(said(), 2);
@@ -857,6 +882,7 @@ TEST_F(WindowToolsX11, ARuleReachesAGameWhoseProgramFileWasReplaced)
     const auto ready = game.Process.ReadLine();
     ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << (ready ? *ready : "no answer");
     game.Windows.push_back(static_cast<std::uint32_t>(std::stoul(ready->substr(6))));
+    ASSERT_TRUE(Listed(game.Windows));
     ASSERT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(game.Process.Pid())).symLinkTarget(),
               QString::fromStdString(copy + " (deleted)"));
     WindowToolsController engine(Config());
@@ -890,6 +916,7 @@ TEST_F(WindowToolsX11, TwoWineProgramsKeepTheirOwnRules)
     Game two = startWine("Z:\\home\\me\\two.exe", 500);
     ASSERT_EQ(one.Windows.size(), 1u);
     ASSERT_EQ(two.Windows.size(), 1u);
+    ASSERT_TRUE(Listed({one.Windows[0], two.Windows[0]}));
     WindowToolsController engine(Config());
     NativeWindowRule rule{QStringLiteral("one.exe"),
                           true,
