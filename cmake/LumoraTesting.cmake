@@ -11,10 +11,16 @@ include(GoogleTest)
 # A test that starts other programs of the build (a stand-in, the program itself) needs them
 # built before it links, not before its sources compile: add_dependencies would hold every
 # compile of the test back until those programs are linked, which serialises the end of a
-# build. Their files become inputs of the test's link step instead.
+# build. Under Ninja their files become inputs of the test's link step instead; Make knows no
+# rule for another target's file inside a target's own makefile, so there it stays a target
+# dependency.
 function(lumora_test_uses target)
   foreach(program IN LISTS ARGN)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+    else()
+      add_dependencies(${target} ${program})
+    endif()
   endforeach()
 endfunction()
 
