@@ -11,7 +11,8 @@
 Journeys run side by side (scripts/journeys.sh): each has its own display, bus, home and ports.
 A journey that changes something they share (the build tree, the machine) is marked `alone`, and
 LUMORA_JOURNEY_GROUP picks a run's journeys: "together" (the others) or "alone" (those). Journeys
-marked `long` are handed out first, so that none starts last and keeps the others waiting.
+marked `long` are handed out first, one to each worker, so that none starts last and keeps the
+others waiting.
 """
 
 from __future__ import annotations
@@ -30,7 +31,7 @@ os.environ["LUMORA_BUILD"] = str(harness.build_folder())
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "alone: changes what other journeys share; runs with no other journey")
-    config.addinivalue_line("markers", "long: takes minutes by design; starts first")
+    config.addinivalue_line("markers", "long: takes far longer than most journeys; starts first")
 
 
 def pytest_collection_modifyitems(config, items):
@@ -42,8 +43,26 @@ def pytest_collection_modifyitems(config, items):
         if dropped:
             config.hook.pytest_deselected(items=dropped)
         items[:] = kept
-    # A stable sort: the long journeys first, the rest in their order.
-    items.sort(key=lambda item: item.get_closest_marker("long") is None)
+    items[:] = long_journeys_first(items, int(os.environ.get("PYTEST_XDIST_WORKER_COUNT", "1")))
+
+
+def long_journeys_first(items, workers):
+    """The journeys in the order they are handed out: the long ones first, the rest in their order.
+    pytest-xdist's load scheduling gives each worker a first run of consecutive journeys, a quarter
+    of its share; each such run begins with a long journey while there are some, so that no worker
+    gets them all one after another."""
+    long = [item for item in items if item.get_closest_marker("long") is not None]
+    rest = [item for item in items if item.get_closest_marker("long") is None]
+    if workers <= 1 or not long:
+        return long + rest
+    run = max(len(items) // workers // 4, 2)
+    order = []
+    for _ in range(workers):
+        first = [long.pop(0)] if long else []
+        take = run - len(first)
+        order += first + rest[:take]
+        del rest[:take]
+    return order + long + rest
 
 
 @pytest.hookimpl(hookwrapper=True, tryfirst=True)

@@ -15,7 +15,7 @@ import time
 import pytest
 
 import world
-from harness import wait_until
+from harness import SCALE, wait_until
 from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
@@ -380,7 +380,9 @@ def assert_no_guard_secret(run, within=0.0):
     def held():
         return [what for what, needle in needles if memory_holds(run.pid, needle)]
     if within:
-        wait_until(lambda: not held(), timeout=within, what="the secrets to leave the program's memory")
+        # A bound, stretched like every other: under a sanitizer on a loaded machine one reading of
+        # the program's memory alone takes seconds.
+        wait_until(lambda: not held(), timeout=within * SCALE, what="the secrets to leave the program's memory")
     assert not held(), f"{held()} in the program's memory"
 
 

@@ -213,6 +213,7 @@ def clean_dump_after_the_lock(session, run, forms):
     assert not held, f"a core dump after the lock holds {held}"
 
 
+@pytest.mark.long
 def test_a_core_dump_after_the_steam_details_were_shown_and_the_vault_locked_holds_no_secret(session):
     """The Steam details shown (device id, revocation code and the whole data as indented JSON),
     the page closed and the vault locked: a core dump holds none of the secrets, in any form."""

@@ -184,6 +184,7 @@ def test_system_mode_on_kde_says_that_the_administrators_lock_keeps_their_proxy(
         assert run.terminate() == 0
 
 
+@pytest.mark.long
 def test_a_60_mib_release_note_leaves_the_window_answering(session, monkeypatch):
     # The stand-in reads a scenario of 60 MiB for longer than its usual bound.
     monkeypatch.setattr(world._process, "WAIT", 180.0)
