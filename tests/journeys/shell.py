@@ -46,6 +46,16 @@ def page_texts(run, window):
     return [item["text"] for item in run.find(window) if inside(item, frame)]
 
 
+def notices(run, window):
+    """The snackbars shown, oldest first: (number, message). Each new notice has a higher number;
+    one that reads like a standing one is not shown again (the standing one stays)."""
+    shown = []
+    for card in run.find(window, objectName="snackbar:", prefix=True):
+        message = run.find(within=card["id"], objectName="snackbarMessage")
+        shown.append((int(card["objectName"].split(":", 1)[1]), message[0]["text"] if message else ""))
+    return shown
+
+
 def open_page(run, window, page=None, title=None):
     """Waits until the shell shows the page (by its type, or by the title a person reads) and
     its view has loaded; the texts the page shows."""
@@ -102,6 +112,29 @@ def steady(run, what, **query):
         return item if len(seen) > 2 and seen[-1] == seen[-2] == seen[-3] else None
 
     return wait_until(settled, what=f"{what} to stand still")
+
+
+def click_once_still(run, look, what):
+    """Clicks the item that `look()` finds once it stands still (a page just loaded lays itself
+    out again, and an item in sight may then move out of it); a click refused because the item
+    went out of sight in between starts the looks over."""
+    seen = []
+
+    def clicked():
+        item = look()
+        seen.append((item["id"], item["x"], item["y"], item["width"], item["height"]))
+        if len(seen) < 3 or not seen[-1] == seen[-2] == seen[-3]:
+            return False
+        try:
+            run.click(item)
+        except JourneyError as refused:
+            if "not shown" not in str(refused):
+                raise
+            seen.clear()
+            return False
+        return True
+
+    wait_until(clicked, what=f"{what} to stand still in sight")
 
 
 def host_page_texts(run, window):

@@ -351,14 +351,15 @@ def test_an_import_on_a_full_disk_says_so_and_the_next_one_is_kept(session):
         window = vault_page(run)
         for name in ("First write", "Later write"):
             disk.fill()
-            said = add_by_hand(run, window, name, base64.b32encode(secrets.token_bytes(10)).decode(),
-                               notice="Nothing was saved: the disk that holds the vault is full.")
-            run.picture(next(w for w in run.windows() if w["id"] == said["window"]), f"full-disk-{name}")
+            add_by_hand(run, window, name, base64.b32encode(secrets.token_bytes(10)).decode(),
+                        notice="Nothing was saved: the disk that holds the vault is full.")
+            run.picture(window, f"full-disk-{name}")
             assert not [c for c in run.find(window, objectName="authName") if name in c["text"]], \
                 f"a card of the import that was not saved: {name}"
             assert run.running()
             disk.free()
             add_by_hand(run, window, name, base64.b32encode(secrets.token_bytes(10)).decode())
+            card_named(run, window, name)
         assert run.terminate() == 0
         again = session.start(name="again")
         window = vault_page(again)

@@ -11,7 +11,7 @@ from typing import Optional
 import pytest
 
 from harness import JourneyError, wait_until
-from shell import open_page, started
+from shell import click_once_still, notices, open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
 SECRET = bytes(range(0x41, 0x55))
@@ -36,13 +36,17 @@ def open_manual_import(run, window):
     """Import -> "HOTP, TOTP Universal Token"."""
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
-                            contains=True))
+    click_once_still(run, lambda: run.scroll_to(window, methods, "the HOTP and TOTP method",
+                                                text="HOTP, TOTP Universal Token", contains=True),
+                     "the HOTP and TOTP method")
 
 
-def add_by_hand(run, window, name, secret_text, notice="imported successfully"):
-    """The manual import: the key and the name typed, then Import; the notice that follows (the
-    success notice unless told otherwise)."""
+def add_by_hand(run, window, name, secret_text, notice=None):
+    """The manual import: the key and the name typed, then Import; the text of the notice that
+    this import brings (the success notice of its name unless told otherwise), never one that an
+    earlier step left standing."""
+    if notice is None:
+        notice = f"({name}) imported successfully"
     open_manual_import(run, window)
     key = run.item(window, objectName="secretCode", what="the key field")
     run.click(key)
@@ -58,8 +62,15 @@ def add_by_hand(run, window, name, secret_text, notice="imported successfully"):
     run.click(field)
     run.type(name, window)
     wait_until(lambda: run.property(field, "text") == name, what="the name to be typed")
-    run.click(run.scroll_to(window, scroller, "the Import button", objectName="importButton"))
-    said = run.item(text=notice, contains=True, what=f"the import's notice {notice!r}")
+    importing = run.scroll_to(window, scroller, "the Import button", objectName="importButton")
+    # The window does not show a notice again while one that reads the same stands (an earlier
+    # import's): that one goes first, and this import's notice is then one shown after the click.
+    wait_until(lambda: not [text for _, text in notices(run, window) if notice in text],
+               what=f"an earlier notice {notice!r} to go")
+    seen = max((number for number, _ in notices(run, window)), default=-1)
+    run.click(importing)
+    said = wait_until(lambda: next((text for number, text in notices(run, window) if number > seen and notice in text),
+                                   None), what=f"the import's notice {notice!r}")
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
     return said
 
@@ -116,7 +127,8 @@ def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
 
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, f"the import method {method}", text=method))
+    click_once_still(run, lambda: run.scroll_to(window, methods, f"the import method {method}", text=method),
+                     f"the import method {method}")
     dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
                         what="the file dialog")
     choose_in_file_dialog(run, dialog, listing)

@@ -14,7 +14,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import RESPONSE_TEXT_TABLE, click_tab, started, text_in
+from shell import RESPONSE_TEXT_TABLE, click_tab, notices, started, text_in
 from test_settings import scroll_page_to
 
 LANGUAGES = ["en", "zh-Hans"]
@@ -24,15 +24,6 @@ NOTICES = "/basic/officialmessage/message"
 def said(language, key):
     """A text of the service's response table in the language."""
     return text_in(language, key, RESPONSE_TEXT_TABLE)
-
-
-def notices(run, window):
-    """The snackbars shown, oldest first: (number, message)."""
-    shown = []
-    for card in run.find(window, objectName="snackbar:", prefix=True):
-        message = run.find(within=card["id"], objectName="snackbarMessage")
-        shown.append((int(card["objectName"].split(":", 1)[1]), message[0]["text"] if message else ""))
-    return shown
 
 
 def start_in(session, language, service):
