@@ -9,8 +9,6 @@
 #
 # The journeys run side by side in LUMORA_JOURNEY_WORKERS workers (default: half the cores) when
 # pytest-xdist is installed, then those marked `alone` one at a time (tests/journeys/conftest.py).
-# LUMORA_JOURNEY_GROUPS=together or =alone runs only the one group (the test command runs the
-# first beside the unit tests, the second after them).
 # A failing journey's report names it and shows the program's output and log.
 #
 # The build folder (default build/test) needs the lumora and Lumora.Accelerator targets, built
@@ -45,18 +43,11 @@ workers="${LUMORA_JOURNEY_WORKERS:-$(( (cores + 1) / 2 ))}"
 if [ "$workers" -le 1 ] || ! "$python" -c 'import xdist' 2>/dev/null; then
   exec "$python" -m pytest --ignore=world "$@"
 fi
-groups="${LUMORA_JOURNEY_GROUPS:-together alone}"
 # pytest's 5 says that a run had no journey to run: fine for one of the two groups, not for both.
-together=5
-alone=5
-case " $groups " in *" together "*)
-  together=0
-  LUMORA_JOURNEY_GROUP=together "$python" -m pytest --ignore=world -n "$workers" --dist load "$@" || together=$? ;;
-esac
-case " $groups " in *" alone "*)
-  alone=0
-  LUMORA_JOURNEY_GROUP=alone "$python" -m pytest --ignore=world "$@" || alone=$? ;;
-esac
+together=0
+LUMORA_JOURNEY_GROUP=together "$python" -m pytest --ignore=world -n "$workers" --dist load "$@" || together=$?
+alone=0
+LUMORA_JOURNEY_GROUP=alone "$python" -m pytest --ignore=world "$@" || alone=$?
 if [ "$together" -eq 5 ] && [ "$alone" -eq 5 ]; then
   exit 5
 fi

@@ -52,22 +52,16 @@ phase build cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
 fuzz_log="$build/fuzzers.log"
 ( phase fuzzers nice -n 10 "$root/scripts/fuzz.sh" 30 "$build" ) > "$fuzz_log" 2>&1 &
 fuzzing=$!
-# The journeys that run side by side (one a core: a journey keeps well under a core busy, waiting
-# on the program and its display most of the time) run beside the unit tests, a little lower in
-# priority so that the unit tests keep their pace; those that change what others share (the
-# build tree) run after the unit tests, alone. Every report follows, whatever failed.
-journeys_log="$build/journeys.log"
-( phase journeys env LUMORA_JOURNEY_WORKERS="$jobs" LUMORA_JOURNEY_GROUPS=together \
-    nice -n 5 "$root/scripts/journeys.sh" "$build" ) > "$journeys_log" 2>&1 &
-journeying=$!
+# The journeys wait for the unit tests to pass; the fuzzers' findings are reported either way.
+# One journey a core: a journey keeps well under a core busy, waiting on the program and its
+# display most of the time.
 tested=0
 journeyed=0
 phase tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || tested=$?
-wait "$journeying" || journeyed=$?
-cat "$journeys_log"
-alone=0
-phase journeys-alone env LUMORA_JOURNEY_GROUPS=alone "$root/scripts/journeys.sh" "$build" || alone=$?
-if [ "$journeyed" -eq 0 ] && [ "$alone" -ne 0 ] && [ "$alone" -ne 5 ]; then journeyed="$alone"; fi
+if [ "$tested" -eq 0 ]; then
+  phase journeys env LUMORA_JOURNEY_WORKERS="$jobs" "$root/scripts/journeys.sh" "$build" \
+    || journeyed=$?
+fi
 fuzzed=0
 wait "$fuzzing" || fuzzed=$?
 cat "$fuzz_log"
