@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A check run on its own fixture: the clean tree ("good") passes, the tree of planted faults
+# ("bad") fails, naming each of them and never the one text that must pass.
+#   fixture_check(COMMAND <command, @TREE@ for the tree's folder name> EXPECTED <texts...>
+#                 ABSENT <text> ABSENT_WHY <what naming it would mean>)
+function(fixture_check)
+  cmake_parse_arguments(ARG "" "ABSENT;ABSENT_WHY" "COMMAND;EXPECTED" ${ARGN})
+  foreach(tree IN ITEMS good bad)
+    string(REPLACE "@TREE@" "${tree}" command "${ARG_COMMAND}")
+    execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(tree STREQUAL "good" AND NOT result EQUAL 0)
+      message(FATAL_ERROR "the clean tree failed the check:\n${out}")
+    elseif(tree STREQUAL "bad" AND result EQUAL 0)
+      message(FATAL_ERROR "the planted faults passed the check:\n${out}")
+    endif()
+  endforeach()
+  foreach(expected IN LISTS ARG_EXPECTED)
+    string(FIND "${out}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the check did not say \"${expected}\":\n${out}")
+    endif()
+  endforeach()
+  string(FIND "${out}" "${ARG_ABSENT}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the check ${ARG_ABSENT_WHY}:\n${out}")
+  endif()
+endfunction()
