@@ -366,7 +366,9 @@ TEST_F(HelperTest, APayloadCompletesTheSignInOfTheCurrentWindow)
 TEST_F(HelperTest, FailuresCloseAndShowOrJustSayWhy)
 {
     LumoraTest::Await(helper->StartAsync(window.get(), ExternalLoginChannel::QQ));
-    helper->LoginForStr(QString::fromLatin1(QByteArray(32, 'A').toBase64()));
+    // Not a whole number of blocks, so it never decrypts (random blocks pass the padding check
+    // about once in 256 keys).
+    helper->LoginForStr(QString::fromLatin1(QByteArray(33, 'A').toBase64()));
     ASSERT_EQ(toast->shown.size(), 1u);
     EXPECT_EQ(S(toast->shown[0].second), "Data decryption failed, make sure the data is retryed correctly.");
     EXPECT_TRUE(events.empty());

@@ -9,6 +9,7 @@
 #include "StandInService.h"
 
 #include "common/base/serialization/MessagePackSerializer.h"
+#include "common/core/security/CryptographicException.h"
 #include "web-service/models/ApiMessagePack.h"
 
 #include <QUrlQuery>
@@ -236,12 +237,23 @@ TEST_F(ExternalSignInCallbackTest, EachKindOfBadPayloadHasItsOutcome)
 {
     const QUrl address = StartSteam();
     const AesCipher service = ServiceSide(address);
-    const AesCipher stranger = AESUtils::Create(256, PaddingMode::PKCS7, CipherMode::CBC);
+    // A stranger's key gives a padding that checks about once in 256 keys; such a payload fails
+    // as unreadable content instead, so the test takes a key whose payload the service's key refuses.
+    const QString strangers = [&service] {
+        for (;;) {
+            const QString payload = Payload(AESUtils::Create(256, PaddingMode::PKCS7, CipherMode::CBC), SignedIn());
+            try {
+                service.Decrypt(QByteArray::fromBase64(payload.toLatin1()));
+            } catch (const CryptographicException&) {
+                return payload;
+            }
+        }
+    }();
     using Kind = ExternalSignInCallback::OutcomeKind;
 
     EXPECT_EQ(callback->LoginForStr(QStringLiteral("  ")).Kind, Kind::Ignored);
     EXPECT_EQ(callback->LoginForStr(QStringLiteral("not base64 ***")).Response.Code, ApiRspCode::ClientException);
-    EXPECT_EQ(callback->LoginForStr(Payload(stranger, SignedIn())).Kind, Kind::DecryptFailed);
+    EXPECT_EQ(callback->LoginForStr(strangers).Kind, Kind::DecryptFailed);
     EXPECT_EQ(callback->LoginForStr(QString::fromLatin1(service.Encrypt("not msgpack").toBase64())).Kind, Kind::Failed);
     EXPECT_EQ(callback->LoginForStr(Payload(service, ApiRsp<LoginOrRegisterResponse>(ApiRspCode::OK))).Kind,
               Kind::NoContent);
@@ -252,8 +264,8 @@ TEST_F(ExternalSignInCallbackTest, EachKindOfBadPayloadHasItsOutcome)
     // None of them ended the sign-in; the page's answer for a stranger's key says why.
     EXPECT_TRUE(callback->IsPending());
     // Over the connection: the page learns why, and may send the right payload next.
-    const PageSide page = Page({Payload(stranger, SignedIn()), Payload(service, SignedIn())},
-                               QStringLiteral("https://api.example.test"), callback->StateForTesting());
+    const PageSide page = Page({strangers, Payload(service, SignedIn())}, QStringLiteral("https://api.example.test"),
+                               callback->StateForTesting());
     ASSERT_EQ(page.Answers.size(), 2u);
     EXPECT_NE(page.Answers[0].find(R"("State":false)"), std::string::npos);
     EXPECT_NE(page.Answers[0].find("decryption failed"), std::string::npos);
