@@ -288,7 +288,9 @@ def scribbled_over_the_first_tokens_page(whole, path):
         root = db.execute("SELECT rootpage FROM sqlite_master WHERE name = 'E4401864'").fetchone()[0]
     db.close()
     at = (root - 1) * page_size
-    return whole[:at] + secrets.token_bytes(64) + whole[at + 64:]
+    # Fixed noise, not random: its first byte is no page type, so every run meets the same damage.
+    noise = bytes(range(0xC0, 0x100))
+    return whole[:at] + noise + whole[at + 64:]
 
 
 def test_a_damaged_vault_file_is_named_with_the_way_to_a_backup_and_kept(session):
