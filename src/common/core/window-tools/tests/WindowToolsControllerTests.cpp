@@ -1322,7 +1322,10 @@ TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
             return MutesOf(game) == std::vector<bool>{true, true};
         })) << "the game's new stream is muted in the background";
         EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << "our mute reached another program";
-        EXPECT_NE(RememberedMute(server_, name_), true);
+        // The engine puts the server's memory of the name back just after that mute, a moment
+        // after the stream shows muted.
+        EXPECT_TRUE(SoundUntil([&] { return RememberedMute(server_, name_) != true; }))
+            << "our mute stayed in the server's memory of the name";
 
         // The namesake in the foreground, then the game: neither is left muted.
         Activate(namesake.Windows[0]);
