@@ -93,6 +93,9 @@ def _choose_process(run, window, name):
     run.key("Down")
     run.key("Return")
     wait_until(lambda: run.item(window, objectName="processName")["text"] == name, what=f"{name} chosen")
+    # The page reads the chosen process's settings before its controls take a change.
+    wait_until(lambda: run.property(run.item(window, objectName="saveRule"), "enabled") is True,
+               what=f"the page to take a change of {name}")
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
