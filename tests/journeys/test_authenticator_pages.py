@@ -180,12 +180,15 @@ def test_after_a_language_change_the_authenticator_pages_show_no_english(session
         run.click(card_menu_entry(run, window, object_name="steamQrApproval"))
         type_into(run, window, "qrLink", "https://s.team/q/1/777")
         run.click(run.item(window, objectName="useLink"))
-        review = wait_until(lambda: next(iter(run.find(window, objectName="reviewRequest")), None)
-                            or next(iter(run.find(window, objectName="approveLogin")), None),
-                            what="the sign-in request to be read or offered")
-        if review["objectName"] == "reviewRequest":
-            run.click(review)
-        run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
+        # The page reads one request by itself, else on "read the request". That button shows,
+        # disabled, while the page reads, and may go between a look at it and the click.
+        def read():
+            review = next((i for i in run.find(window, objectName="reviewRequest") if i.get("enabled")), None)
+            if review:
+                run.click(review)
+            return run.find(window, text=scenario["qrDevice"])
+
+        wait_until(read, what="the requesting device's name")
         no_english(run, window, "qr-approval")
         back(run, window)
 
