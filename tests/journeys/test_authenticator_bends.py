@@ -15,7 +15,7 @@ import time
 import pytest
 
 import world
-from harness import SCALE, wait_until
+from harness import SCALE, JourneyError, wait_until
 from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
@@ -382,7 +382,10 @@ def assert_no_guard_secret(run, within=0.0):
     if within:
         # A bound, stretched like every other: under a sanitizer on a loaded machine one reading of
         # the program's memory alone takes seconds.
-        wait_until(lambda: not held(), timeout=within * SCALE, what="the secrets to leave the program's memory")
+        try:
+            wait_until(lambda: not held(), timeout=within * SCALE, what="the secrets to leave the program's memory")
+        except JourneyError:
+            pass  # the assertion below names what stayed
     assert not held(), f"{held()} in the program's memory"
 
 

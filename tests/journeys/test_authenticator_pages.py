@@ -8,11 +8,12 @@ template's header with its title."""
 
 import base64
 import json
+import time
 
 import pytest
 
 import world
-from harness import JourneyError, wait_until
+from harness import SCALE, JourneyError, wait_until
 from shell import chinese, english_words as words_besides, host_page_texts, open_page, started
 from test_steam_guard import sign_in_as_the_app, type_into
 
@@ -76,17 +77,25 @@ def import_method(run, window, name, what):
 def card_menu_entry(run, window, object_name=None, text=None):
     """Opens the Steam card's menu; its entries without English; then the one asked for, once
     the menu has stopped moving."""
-    title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
-                       what="the Steam card")
-    menu = min(run.find(window, objectName="menuButton"),
-               key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
-    run.click(menu)
+    def open_menu():
+        title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]),
+                                        None), what="the Steam card")
+        menu = min(run.find(window, objectName="menuButton"),
+                   key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
+        run.click(menu)
+        last["clicked"] = time.monotonic()
+
     last = {}
+    open_menu()
 
     def settled():
         found = next(iter(run.find(objectName=object_name) if object_name else
                           (i for i in run.find(text=text) if "shown" not in i)), None)
         if found is None:
+            # Just back from a page, the list may still be laid out under the click: a menu that
+            # did not open is asked for again.
+            if time.monotonic() - last["clicked"] > 3 * SCALE:
+                open_menu()
             return None
         place = (found["x"], found["y"], found["width"], found["height"])
         steady = last.get("place") == place
