@@ -15,7 +15,7 @@ import time
 import pytest
 
 import world
-from harness import SCALE, JourneyError, wait_until
+from harness import SCALE, wait_until
 from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
@@ -310,15 +310,28 @@ def private_memory(pid, largest=1 << 30):
                     break  # a mapping that cannot be read (a guard page)
 
 
-def memory_holds(pid, needle, largest=1 << 30):
-    """Whether the process's private memory mappings (each below `largest` bytes) hold `needle`."""
-    tail = b""
-    for piece in private_memory(pid, largest):
-        # The end of the piece before goes in front, so that no needle is cut in two.
-        if needle in tail + piece:
-            return True
-        tail = piece[-len(needle):]
-    return False
+def search(pieces, forms):
+    """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold."""
+    longest = max(len(needle) for _, needle in forms)
+    held, tail = set(), b""
+    for piece in pieces:
+        window = tail + piece
+        held.update(name for name, needle in forms if needle in window)
+        tail = window[-longest:]
+    return sorted(held)
+
+
+def memory_still_holding(pid, forms, within):
+    """The forms that the process's private memory holds `within` seconds (stretched) from now:
+    none as soon as one reading finds none. One reading of a large memory on a loaded machine
+    takes seconds, so the verdict is that of a reading begun after the time is up."""
+    deadline = time.monotonic() + within * SCALE
+    while True:
+        began = time.monotonic()
+        held = search(private_memory(pid), forms)
+        if not held or began >= deadline:
+            return held
+        time.sleep(0.05)
 
 
 # A clipboard owner on the journey's display (Tk): it holds the text read from its standard input
@@ -376,17 +389,8 @@ def assert_no_guard_secret(run, within=0.0):
                for what, secret in (("the identity secret", GUARD_FILE["identity_secret"]),
                                     ("the revocation code", GUARD_FILE["revocation_code"]))
                for encoding in ("utf-8", "utf-16-le")]
-
-    def held():
-        return [what for what, needle in needles if memory_holds(run.pid, needle)]
-    if within:
-        # A bound, stretched like every other: under a sanitizer on a loaded machine one reading of
-        # the program's memory alone takes seconds.
-        try:
-            wait_until(lambda: not held(), timeout=within * SCALE, what="the secrets to leave the program's memory")
-        except JourneyError:
-            pass  # the assertion below names what stayed
-    assert not held(), f"{held()} in the program's memory"
+    held = memory_still_holding(run.pid, needles, within)
+    assert not held, f"{held} in the program's memory"
 
 
 def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):

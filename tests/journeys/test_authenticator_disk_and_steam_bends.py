@@ -15,7 +15,7 @@ import pytest
 
 import world
 from harness import SCALE, wait_until
-from test_authenticator_bends import plugin_settings, private_memory
+from test_authenticator_bends import memory_still_holding, plugin_settings, private_memory, search
 from test_authenticator_idle_lock import answer_password_dialog
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named,
                                       import_otpauth_list as import_a_file)
@@ -193,22 +193,11 @@ def open_vault_of_its_own(session, password):
     return run, window, guard
 
 
-def search(pieces, forms):
-    """The names of the forms that the pieces (of one memory or file, in order) hold."""
-    longest = max(len(needle) for _, needle in forms)
-    held, tail = set(), b""
-    for piece in pieces:
-        window = tail + piece
-        held.update(name for name, needle in forms if needle in window)
-        tail = window[-longest:]
-    return sorted(held)
-
-
 def clean_dump_after_the_lock(session, run, forms):
     """Within 2 s of the lock the program's memory holds none of the forms (read in place, which
     does not stop it, as a dump would), and then a core dump holds none either."""
-    wait_until(lambda: not search(private_memory(run.pid), forms), timeout=2.0 * SCALE,
-               what="the secrets to leave the program's memory")
+    held = memory_still_holding(run.pid, forms, within=2.0)
+    assert not held, f"{held} in the program's memory 2 s after the lock"
     held = core_dump_holds(session, run, forms)
     assert not held, f"a core dump after the lock holds {held}"
 
