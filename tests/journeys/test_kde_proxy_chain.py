@@ -206,7 +206,9 @@ def test_system_mode_on_kde_chains_to_their_socks_proxy_and_a_start_after_a_kill
         again = session.start(name="again")
         again.main_window()
         wait_until(lambda: kioslaverc.read_text() == theirs, 2 * STEP_TIMEOUT, "the person's kioslaverc back as it was")
-        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+        # The journal goes once what it names is put back, a moment after.
+        journal = session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json"
+        wait_until(lambda: not journal.exists(), what="the steering journal to be removed")
 
 
 def test_the_programs_own_requests_follow_kdes_proxy_settings_as_they_change(session):

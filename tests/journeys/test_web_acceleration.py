@@ -6,7 +6,6 @@ free at once; at the next start of the program routing starts without asking abo
 again."""
 
 import errno
-import json
 import os
 import pwd
 import shutil
@@ -240,4 +239,6 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
         again.main_window()
         wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
                                for key, value in before.items()), 2 * STEP_TIMEOUT, "the person's proxy settings back")
-        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+        # The journal goes once what it names is put back, a moment after.
+        journal = session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json"
+        wait_until(lambda: not journal.exists(), what="the steering journal to be removed")
