@@ -73,6 +73,8 @@ def test_a_steam_switch_killed_between_its_two_files_is_undone_at_the_next_start
     started(run)
     wait_until(lambda: users.read_bytes() == users_before, what="loginusers.vdf to name alice again")
     assert registry.read_bytes() == registry_before
-    assert not (session.profile.app_data / "SteamAccountSwitch.json").exists()
+    # Its journal goes once the list is back, a moment after.
+    journal = session.profile.app_data / "SteamAccountSwitch.json"
+    wait_until(lambda: not journal.exists(), what="the switch's journal to be removed")
     assert not leftovers(users.parent, registry.parent)
     assert run.running()
