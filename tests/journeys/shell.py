@@ -116,12 +116,15 @@ def steady(run, what, **query):
 
 def click_once_still(run, look, what):
     """Clicks the item that `look()` finds once it stands still (a page just loaded lays itself
-    out again, and an item in sight may then move out of it); a click refused because the item
-    went out of sight in between starts the looks over."""
+    out again, and an item in sight may then move out of it); a look that finds nothing (None), or
+    a click refused because the item went out of sight in between, starts the looks over."""
     seen = []
 
     def clicked():
         item = look()
+        if item is None:
+            seen.clear()
+            return False
         seen.append((item["id"], item["x"], item["y"], item["width"], item["height"]))
         if len(seen) < 3 or not seen[-1] == seen[-2] == seen[-3]:
             return False

@@ -14,11 +14,11 @@ import time
 import pytest
 
 import world
-from harness import SCALE, JourneyError, wait_until
+from harness import SCALE, wait_until
 from shell import click_once_still
 from test_authenticator_bends import memory_still_holding, plugin_settings, private_memory, search
 from test_authenticator_idle_lock import answer_password_dialog
-from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named,
+from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
                               import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
@@ -391,13 +391,7 @@ def test_an_export_on_a_full_disk_says_that_the_file_could_not_be_written(sessio
         add_by_hand(run, window, "Exported", base64.b32encode(secrets.token_bytes(10)).decode())
         disk.fill()
         # Back from the import, the list loads and lays itself out again before Export takes a click.
-        def export_offered():
-            found = next((i for i in run.find(window, objectName="exportButton") if i.get("enabled")), None)
-            if found is None:
-                raise JourneyError("Export is not offered yet")
-            return found
-
-        click_once_still(run, export_offered, "Export")
+        click_once_still(run, lambda: enabled(run, window, objectName="exportButton"), "Export")
         local = run.item(window, objectName="localProtection", what="the export page")
         if not run.property(local, "checked"):
             run.click(local)  # bound to this user: no question before the file
