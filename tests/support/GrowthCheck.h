@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The growth check of a reader of outside input: the same reader timed on N and on 8N units of one
+// repeated piece, best of three each in one run, fails when its time grows more than 24 times
+// (a reader in step with its input grows about 8 times, one that rescans the rest of its input for
+// every unit about 64 times). Ratios, not absolute times, so the check holds on a busy machine and
+// under the sanitizers.
+//
+//     EXPECT_GROWS_IN_STEP("comments in a head", 2'000,
+//         [](std::size_t units) { return Repeat("<!---->", units); },
+//         [](const std::string& page) { FindHeadEnd(page); });
+//
+// `make(units)` builds the input (not timed); `run(input)` reads it (timed). Keep N large enough
+// that the reader's own work outweighs its fixed costs (a millisecond or more at N).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace LumoraTest {
+
+inline constexpr double MostGrowthAtEightTimes = 24.0;
+
+// The best of three timings of `run(input)`, in seconds. A run shorter than a millisecond is
+// repeated until the repeats take one, and counted as their mean, so that the clock's grain
+// does not make the ratio.
+template <class Input, class Run>
+double BestTimeOf(const Input& input, Run& run)
+{
+    using Clock = std::chrono::steady_clock;
+    double best = std::numeric_limits<double>::infinity();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::size_t repeats = 0;
+        const auto started = Clock::now();
+        auto elapsed = Clock::duration::zero();
+        do {
+            run(input);
+            ++repeats;
+            elapsed = Clock::now() - started;
+        } while (elapsed < std::chrono::milliseconds(1));
+        best = std::min(best, std::chrono::duration<double>(elapsed).count() / static_cast<double>(repeats));
+    }
+    return best;
+}
+
+// How many times longer `run` takes on 8N units than on N.
+template <class Make, class Run>
+double GrowthAtEightTimes(std::size_t units, Make make, Run run)
+{
+    const auto small = make(units);
+    const auto large = make(units * 8);
+    const double smallTime = BestTimeOf(small, run);
+    const double largeTime = BestTimeOf(large, run);
+    return largeTime / std::max(smallTime, 1e-9);
+}
+
+} // namespace LumoraTest
+
+// Fails the test when `run` grows more than 24 times from N to 8N units; the message names the
+// reader and both figures.
+#define EXPECT_GROWS_IN_STEP(what, units, make, run)                                                                   \
+    do {                                                                                                               \
+        const double lumoraGrowth = ::LumoraTest::GrowthAtEightTimes((units), (make), (run));                          \
+        EXPECT_LE(lumoraGrowth, ::LumoraTest::MostGrowthAtEightTimes)                                                  \
+            << (what) << ": " << (units) << " units to " << (units) * 8 << " grew " << lumoraGrowth << " times";       \
+    } while (false)
