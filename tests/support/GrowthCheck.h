@@ -67,5 +67,5 @@ double GrowthAtEightTimes(std::size_t units, Make make, Run run)
     do {                                                                                                               \
         const double lumoraGrowth = ::LumoraTest::GrowthAtEightTimes((units), (make), (run));                          \
         EXPECT_LE(lumoraGrowth, ::LumoraTest::MostGrowthAtEightTimes)                                                  \
-            << (what) << ": " << (units) << " units to " << (units) * 8 << " grew " << lumoraGrowth << " times";       \
+            << (what) << ": " << (units) << " units to " << (units)*8 << " grew " << lumoraGrowth << " times";         \
     } while (false)
