@@ -3,7 +3,8 @@
 sound name: another program of the game's name (a launcher, a second copy, SDL's default name)
 started while the game is muted plays, in the foreground and after lumora ends; a game the person
 muted in the mixer stays muted after a new sound in the background and the focus coming back; and
-each damaged journal of the window tool is kept under a name of its own."""
+each damaged journal of the window tool is kept under a name of its own; and a mute that the sound
+server carried out after lumora had given up on its answer is put back with the focus."""
 
 import subprocess
 from pathlib import Path
@@ -90,6 +91,40 @@ def test_a_game_the_person_muted_stays_muted_after_a_new_sound_in_the_background
             assert mutes(sound, game) == [True, True], "the person's mute was undone"
             assert run.terminate() == 0
             assert mutes(sound, game) == [True, True]
+
+
+def test_a_mute_the_sound_server_carried_out_late_is_put_back_when_the_game_comes_to_the_front(session):
+    streams = 40
+    journal = journal_of(session)
+    with world.SoundServer(session.sockets / "sound") as sound, \
+            world.StallingRelay(session.sockets / "relay", sound.socket) as relay:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        relayed = {"PULSE_SERVER": relay.server, "PULSE_CLIENTCONFIG": str(relay.client_config)}
+        run = session.start(env=relayed)
+        started(run)
+        desktop = {**session.desktop.environment(), **relayed}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            for _ in range(streams - 1):
+                game.open_stream()
+            wait_until(lambda: mutes(sound, game) == [False] * streams, what="the game's sounds")
+            # The sound server stalls in the middle of the mute: the answers stop after a few of
+            # the game's streams, while it goes on muting them all.
+            relay.hold_next_client_from(12)
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(lambda: relay.held_clients() == 1, what="lumora to give up on the stalled sound server")
+                wait_until(lambda: mutes(sound, game) == [True] * streams, what="the late mutes carried out")
+                # Another window takes the focus: lumora looks at the game's sound again.
+                with world.Game(desktop, [("Mail", 520, 320, 300, 200)]):
+                    wait_until(lambda: any(len(p["mute"]) >= streams for p in _journal_processes(journal)),
+                               what="every stream of the game in the journal")
+            # The person clicks the game: every sound plays again.
+            session.desktop.activate(game.windows[0])
+            wait_until(lambda: mutes(sound, game) == [False] * streams, what="every sound of the game back")
+            # Another program of the game's sound name starts with sound.
+            with namesake(desktop, [("Quest Launcher", 560, 300, 300, 200)], session.root, "quest-launcher") as other:
+                stream = wait_until(lambda: sound.stream_of(other.pid), what="the launcher's sound")
+                assert stream["muted"] is False, "the sound server remembers our mute"
+        assert run.terminate() == 0
 
 
 def test_two_damaged_window_journals_in_a_row_leave_two_kept_copies(session):

@@ -122,6 +122,14 @@ QString AppUpdateServiceBaseImpl::PackagePath(const AppVersionDTO& version) cons
 
 void AppUpdateServiceBaseImpl::RemoveStaleDownloads()
 {
+    ReportFailedSwitch();
+    // Unpacks that an earlier run was killed in the middle of.
+    if (!options_.ProgramFolder.isEmpty()) {
+        QDir parent(options_.ProgramFolder);
+        if (parent.cdUp()) {
+            RemoveLeftoverUnpacks(QFile::encodeName(parent.absolutePath()).toStdString());
+        }
+    }
     const QString folder = QDir(options_.CacheDirectory).filePath(QStringLiteral("UpgradePackages"));
     if (!QFileInfo(folder).isDir()) {
         return;
@@ -229,6 +237,30 @@ QCoro::Task<> AppUpdateServiceBaseImpl::OnExistNewVersionAsync()
         options_.Notify(Strings::Format(u"NewVersionUpdateNotifyText_",
                                         QString::fromStdString(newVersionInfo_->Version.value_or(std::string()))));
     }
+}
+
+void AppUpdateServiceBaseImpl::ReportFailedSwitch()
+{
+    if (options_.DataDirectory.isEmpty()) {
+        return;
+    }
+    const QString recordPath = UpdateSwitch::RecordPath(options_.DataDirectory);
+    const std::optional<SwitchRecord> record = UpdateSwitch::Read(recordPath);
+    if (!record || !record->Failed) {
+        return;
+    }
+    const QString failed = QFileInfo(record->Folder).canonicalFilePath();
+    // Never the folder this version runs from.
+    if (!failed.isEmpty() && failed != QFileInfo(options_.ProgramFolder).canonicalFilePath()) {
+        QDir(failed).removeRecursively();
+    }
+    Common::IOPath::FileTryDelete(recordPath);
+    QString version = QFileInfo(record->Folder).fileName();
+    const QString prefix = QStringLiteral("lumora-");
+    if (version.startsWith(prefix)) {
+        version = version.mid(prefix.size());
+    }
+    ShowToast(Common::ToastIcon::Error, Strings::Format(u"UpdateDidNotStart_", version));
 }
 
 void AppUpdateServiceBaseImpl::OnMainOpenTryShowNewVersionWindow()
@@ -498,6 +530,15 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::InstallAsync(QString packagePath, Pa
 
     const QString recordPath = UpdateSwitch::RecordPath(options_.DataDirectory);
     const std::optional<SwitchRecord> previous = UpdateSwitch::Read(recordPath);
+    // An update installed before and never run from (or one that could not start) is
+    // superseded by this one: its folder goes, as nothing will start it any more.
+    if (previous) {
+        const QString superseded = QFileInfo(previous->Folder).canonicalFilePath();
+        if (!superseded.isEmpty() && superseded != QFileInfo(options_.ProgramFolder).canonicalFilePath() &&
+            superseded != QFileInfo(folder).canonicalFilePath()) {
+            QDir(superseded).removeRecursively();
+        }
+    }
     SwitchRecord record;
     record.Folder = QFileInfo(folder).absoluteFilePath();
     record.Digest = QString::fromLatin1(QByteArray::fromStdString(*outcome.Digest).toHex());

@@ -86,7 +86,9 @@ public:
     virtual QCoro::Task<> CheckUpdateAsync(bool force = false, bool report = false) = 0;
     // Shows the window of a version announced while no window was active.
     virtual void OnMainOpenTryShowNewVersionWindow() = 0;
-    // At start: removes the partial downloads of earlier runs that no later run could continue
+    // At start (once the window is up): says that an installed update could not start and removes
+    // its folder, removes the unpacks that earlier runs left half done beside the program's folder,
+    // and the partial downloads of earlier runs that no later run could continue
     // (no whole record, no validator, not of a newer version than this one). The others wait
     // for the next check, which keeps only the one of the package it finds.
     virtual void RemoveStaleDownloads() = 0;
@@ -186,6 +188,7 @@ private:
     QCoro::Task<bool> VerifyAsync(QString path, ExpectedDigest expected);
     QCoro::Task<bool> InstallAsync(QString packagePath, PackageKind kind);
     void Fail(ApplicationUpdateFailCode code, const QString& detail = {});
+    void ReportFailedSwitch();
     void OpenInAppStore();
     void SetIsNotStartUpdateing(bool value);
     void ShowToast(Common::ToastIcon icon, const QString& text);

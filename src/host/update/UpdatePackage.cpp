@@ -6,9 +6,11 @@
 
 #include <openssl/evp.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -114,6 +117,30 @@ bool HashFile(EVP_MD_CTX* context, const std::string& path, std::size_t* sizeOut
     return true;
 }
 
+// An exclusive lock on a folder, for as long as it lives.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX);
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
 std::string PackageError(const Common::ExtractResult& result)
 {
     using Common::ExtractFailure;
@@ -131,6 +158,8 @@ std::string PackageError(const Common::ExtractResult& result)
         return entry + " links to a place outside its folder";
     case ExtractFailure::UnsupportedEntry:
         return entry + " is not a file, folder or link";
+    case ExtractFailure::TooLarge:
+        return "The package unpacks to more than an update can be (at " + entry.substr(4) + ")";
     case ExtractFailure::WriteFailed:
         return result.Entry.empty() ? "Cannot finish the package: " + result.Detail
                                     : "Cannot write " + entry.substr(4) + ": " + result.Detail;
@@ -185,8 +214,40 @@ VerifyResult VerifyFileDigest(const std::string& path, const ExpectedDigest& exp
     return result;
 }
 
+int RemoveLeftoverUnpacks(const std::string& parent)
+{
+    constexpr std::string_view Mark = ".partial-";
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t mark = name.rfind(Mark);
+        // mkdtemp's six characters after the mark, a hidden name before it.
+        if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 0 ||
+            name.size() - mark - Mark.size() != 6) {
+            continue;
+        }
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {
+        };
+        const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+        // An unpack that still runs holds its folder's lock.
+        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            if (fs::remove_all(it->path(), ignored) > 0 && !ignored) {
+                ++removed;
+            }
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, const std::string& folder,
-                           const ProgressSink& progress)
+                           const ProgressSink& progress, std::uint64_t maxUnpackedBytes)
 {
     std::error_code error;
     const fs::path target(folder);
@@ -208,10 +269,14 @@ UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, con
     const std::size_t packageSize =
         ::fstat(opened.Value().Get(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
 
+    RemoveLeftoverUnpacks(parent.string());
     std::string staging = (parent / ("." + target.filename().string() + ".partial-XXXXXX")).string();
     if (!::mkdtemp(staging.data())) {
         return {false, Common::ErrnoFailure("Cannot create", staging, errno).Message};
     }
+    // Held until the unpack is done: a start meanwhile takes the folder for an unpack that is
+    // still running, not for one an earlier run left.
+    const FolderLock lock(staging);
     const auto discard = [&staging] {
         std::error_code ignored;
         fs::remove_all(staging, ignored);
@@ -226,6 +291,8 @@ UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, con
     extract.AllowLinks = true;
     extract.Progress = progress;
     extract.SourceSize = packageSize;
+    extract.MaxTotalBytes = maxUnpackedBytes;
+    extract.MaxEntries = MaxUnpackedEntries;
     const Common::ExtractResult extracted = Common::ExtractArchiveFile(opened.Value().Get(), staging, extract);
     UnpackResult result{extracted.Ok(), PackageError(extracted)};
     if (result.Ok &&

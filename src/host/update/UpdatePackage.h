@@ -50,10 +50,21 @@ struct UnpackResult {
     std::string Error;
 };
 
+// The most an update may unpack to: a package that would write more (a small archive of large
+// blocks of zeros, say) is refused before it fills the disk.
+inline constexpr std::uint64_t MaxUnpackedBytes = std::uint64_t{16} * 1024 * 1024 * 1024;
+inline constexpr std::uint64_t MaxUnpackedEntries = 200'000;
+
 // Unpacks the package into `folder`, which must not exist yet; its parent must. Progress follows
-// the read position in the package. On failure `folder` does not exist afterwards.
+// the read position in the package. On failure `folder` does not exist afterwards. The staging
+// folder is locked while it is written, and staging folders that earlier runs left beside it
+// (killed while unpacking) are removed first.
 UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, const std::string& folder,
-                           const ProgressSink& progress);
+                           const ProgressSink& progress, std::uint64_t maxUnpackedBytes = MaxUnpackedBytes);
+
+// Removes the staging folders of unpacks that ended before they were done (".<name>.partial-XXXXXX"
+// folders of this user in `parent`), leaving those an unpack still holds. Returns how many went.
+int RemoveLeftoverUnpacks(const std::string& parent);
 
 // The SHA-384 digest (48 bytes) that stands for the folder's content: every entry under it in
 // byte order of its relative path, with its kind, its executable bit, a file's bytes and a link's

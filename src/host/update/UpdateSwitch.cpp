@@ -54,6 +54,8 @@ std::optional<SwitchRecord> UpdateSwitch::Read(const QString& recordPath)
     record.Previous = object.value(QStringLiteral("Previous")).toString();
     record.PreviousIsUpdate = object.value(QStringLiteral("PreviousIsUpdate")).toBool();
     record.Started = object.value(QStringLiteral("Started")).toBool();
+    record.Tried = object.value(QStringLiteral("Tried")).toBool();
+    record.Failed = object.value(QStringLiteral("Failed")).toBool();
     if (record.Folder.isEmpty() || !QDir::isAbsolutePath(record.Folder) || record.Digest.size() != 96) {
         return std::nullopt;
     }
@@ -68,11 +70,13 @@ bool UpdateSwitch::Write(const QString& recordPath, const SwitchRecord& record, 
     object.insert(QStringLiteral("Previous"), record.Previous);
     object.insert(QStringLiteral("PreviousIsUpdate"), record.PreviousIsUpdate);
     object.insert(QStringLiteral("Started"), record.Started);
+    object.insert(QStringLiteral("Tried"), record.Tried);
+    object.insert(QStringLiteral("Failed"), record.Failed);
     return WriteJsonRecord(recordPath, object, true, error);
 }
 
 UpdateSwitch::StartPlan UpdateSwitch::PlanStart(const QString& recordPath, const QString& ownFolder,
-                                                const QString& executableName, bool asRoot)
+                                                const QString& executableName, bool asRoot, bool switched)
 {
     if (asRoot) {
         return {};
@@ -83,17 +87,27 @@ UpdateSwitch::StartPlan UpdateSwitch::PlanStart(const QString& recordPath, const
     }
     const QString own = Canonical(ownFolder);
     const QString folder = Canonical(record->Folder);
+    const auto save = [&recordPath, &record] {
+        QString error;
+        const bool written = Write(recordPath, *record, &error);
+        if (!written) {
+            Common::Log::Error(SwitchTag, QStringLiteral("The update switch record cannot be written: ") + error);
+        }
+        return written;
+    };
     if (own == folder) {
         if (!record->Started) {
             record->Started = true;
-            QString error;
-            if (!Write(recordPath, *record, &error)) {
-                Common::Log::Error(SwitchTag, QStringLiteral("The update switch record cannot be written: ") + error);
-            }
+            record->Tried = false;
+            record->Failed = false;
+            save();
             if (record->PreviousIsUpdate && !record->Previous.isEmpty() && Canonical(record->Previous) != own) {
                 QDir(record->Previous).removeRecursively();
             }
         }
+        return {};
+    }
+    if (switched || record->Failed) {
         return {};
     }
     const QFileInfo executable(QDir(folder).filePath(executableName));
@@ -104,21 +118,42 @@ UpdateSwitch::StartPlan UpdateSwitch::PlanStart(const QString& recordPath, const
         static_cast<void>(Common::IOPath::FileTryDelete(recordPath));
         return {};
     }
-    return {executable.absoluteFilePath()};
+    const QString program = executable.absoluteFilePath();
+    if (!record->Started) {
+        // A start handed over before that never marked itself, unless it is still on its way up.
+        const bool neverCameUp = record->Tried && !IsRunning(program);
+        if (neverCameUp || !AnswersVersion(program)) {
+            Common::Log::Error(SwitchTag, QStringLiteral("The installed update '") + program +
+                                              (neverCameUp ? QStringLiteral("' was started and never came up")
+                                                           : QStringLiteral("' cannot start")) +
+                                              QStringLiteral("; this version goes on."));
+            record->Failed = true;
+            save();
+            return {};
+        }
+        record->Tried = true;
+        // A hand-over that cannot be recorded could not be told from a failure later.
+        if (!save()) {
+            return {};
+        }
+    }
+    return {program};
 }
 
 void UpdateSwitch::SwitchAtStart(const QString& dataFolder, const QStringList& arguments)
 {
-    if (qEnvironmentVariableIsSet(SwitchedVariable)) {
-        return;
-    }
     // The running image (the application object may not exist yet at this step).
     const QString program = RunningExecutable();
+    // A process the switch started marks its own start and never switches again; what it starts
+    // in turn does not carry the mark.
+    const bool switched = qEnvironmentVariableIsSet(SwitchedVariable);
+    ::unsetenv(SwitchedVariable);
     if (program.isEmpty()) {
         return;
     }
     const QFileInfo self(program);
-    const StartPlan plan = PlanStart(RecordPath(dataFolder), self.absolutePath(), self.fileName(), ::geteuid() == 0);
+    const StartPlan plan =
+        PlanStart(RecordPath(dataFolder), self.absolutePath(), self.fileName(), ::geteuid() == 0, switched);
     if (plan.Executable.isEmpty()) {
         return;
     }

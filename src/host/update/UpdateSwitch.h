@@ -8,6 +8,12 @@
 // a new version that cannot start leaves the old one working; an old folder that was itself an
 // update folder is removed once its successor has started.
 //
+// A new version that never came up is not started again. Before its first start the old version
+// runs it with `--version` and marks the record tried: a program that cannot even say its version
+// (a missing library, a broken file) and one that was tried but never marked itself started are
+// recorded as failed, and the old version goes on; its update service tells the person and removes
+// the failed folder.
+//
 // Never done as root: a folder the user can write is not run with root's rights. Start thread.
 #pragma once
 
@@ -28,6 +34,10 @@ struct SwitchRecord {
     bool PreviousIsUpdate = false;
     // The new version has started once.
     bool Started = false;
+    // The old version handed a start to the new one, which had not started before.
+    bool Tried = false;
+    // The new version could not start: the old one goes on, and says so once.
+    bool Failed = false;
 
     bool operator==(const SwitchRecord&) const = default;
 };
@@ -53,10 +63,12 @@ public:
     // What the start of the program in `ownFolder` does with the record: an executable to run
     // when a verified or already started new version exists elsewhere; nothing otherwise. Marks
     // the record started when `ownFolder` is the new version's, removes an old update folder then,
-    // and drops a record whose folder is gone or no longer matches its digest. Nothing when
-    // `asRoot`.
+    // and drops a record whose folder is gone or no longer matches its digest. A new version that
+    // was tried and never started, or that fails its `--version` probe, is marked failed and not
+    // run. `switched`: this process was started by the switch and never switches again (it only
+    // marks its own start). Nothing when `asRoot`.
     static StartPlan PlanStart(const QString& recordPath, const QString& ownFolder, const QString& executableName,
-                               bool asRoot);
+                               bool asRoot, bool switched = false);
 
     // The UI main process's step at start: PlanStart with this process's facts, then exec of the
     // planned executable with `arguments` (argv[1...]). Returns when this version goes on.
@@ -76,6 +88,11 @@ private:
     static QString RunningExecutable();
     // exec of the executable with the arguments; returns only on failure.
     static void ReplaceProcess(const QString& executable, const QStringList& arguments);
+    // Runs the executable with `--version` (and the switched mark, so that it switches nowhere)
+    // and tells whether it ended with 0 in time.
+    static bool AnswersVersion(const QString& executable);
+    // A process of this user runs the executable now (a new version still on its way up).
+    static bool IsRunning(const QString& executable);
 };
 
 } // namespace Veyra::Zentrix::Client::Update

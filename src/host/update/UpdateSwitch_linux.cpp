@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/update/UpdateSwitch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace Veyra::Zentrix::Client::Update {
 
@@ -24,7 +36,114 @@ void UpdateSwitch::ReplaceProcess(const QString& executable, const QStringList& 
         argv.push_back(item.data());
     }
     argv.push_back(nullptr);
-    ::execv(storage.front().c_str(), argv.data());
+    // The new version takes this process's place: it gets the environment as it is now, and the
+    // variables this process was started with and took out since, meant for it alone (the test
+    // builds' automation channel, say).
+    std::vector<std::string> environment;
+    std::set<std::string> names;
+    for (char** item = environ; item && *item; ++item) {
+        environment.emplace_back(*item);
+        names.insert(environment.back().substr(0, environment.back().find('=')));
+    }
+    QFile given(QStringLiteral("/proc/self/environ"));
+    if (given.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& item : given.readAll().split('\0')) {
+            const std::string entry = item.toStdString();
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos && equals > 0 && names.insert(entry.substr(0, equals)).second) {
+                environment.push_back(entry);
+            }
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& item : environment) {
+        envp.push_back(item.data());
+    }
+    envp.push_back(nullptr);
+    ::execve(storage.front().c_str(), argv.data(), envp.data());
+}
+
+bool UpdateSwitch::AnswersVersion(const QString& executable)
+{
+    // Generous: a first start from a cold disk, or a build with the sanitizers, takes a while.
+    constexpr auto Patience = std::chrono::seconds(30);
+    const std::string path = QFile::encodeName(executable).toStdString();
+    std::vector<std::string> environment;
+    for (char** item = environ; item && *item; ++item) {
+        if (std::string(*item).rfind(std::string(SwitchedVariable) + "=", 0) != 0) {
+            environment.emplace_back(*item);
+        }
+    }
+    environment.push_back(std::string(SwitchedVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& item : environment) {
+        envp.push_back(item.data());
+    }
+    envp.push_back(nullptr);
+    std::string argument = "--version";
+    char* argv[] = {const_cast<char*>(path.c_str()), argument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    int status = 0;
+    while (true) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // Our own child, known by the pid the spawn gave.
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        const timespec pause{0, 20 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+bool UpdateSwitch::IsRunning(const QString& executable)
+{
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    if (wanted.isEmpty()) {
+        return false;
+    }
+    const uid_t self = ::getuid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number) {
+            continue;
+        }
+        const QString folder = QStringLiteral("/proc/") + entry;
+        struct stat info {
+        };
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != self) {
+            continue;
+        }
+        QString image = QFile::symLinkTarget(folder + QStringLiteral("/exe"));
+        if (image.endsWith(QStringLiteral(" (deleted)"))) {
+            continue;
+        }
+        if (image == wanted) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString UpdateSwitch::RunningExecutable()

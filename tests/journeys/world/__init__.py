@@ -3,7 +3,7 @@
 127.0.0.1 only, and configure_program(), which points a private profile at them. See README.md."""
 
 from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data, build_dir, write_settings
-from .desktop import Game, SoundServer
+from .desktop import Game, SoundServer, StallingRelay
 from .notifications import Notifications
 from .origin import HttpsOrigin, StubDns
 from .service import FakeBot, FakePartner, GameService, origin_catalogue
@@ -13,7 +13,7 @@ from .wine import WinePrefix
 from .browser import chromium_path, dump_dom
 from .telemetry import Telemetry
 
-__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Notifications",
+__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "Game", "GameService", "HttpsOrigin", "Notifications", "StallingRelay",
            "Profile", "REPO", "Request", "SoundServer", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "StubDns",
            "User", "WinePrefix", "app_data", "build_dir", "color", "configure_program", "float32", "int64", "uint64",
            "write_settings", "wstring", "chromium_path", "dump_dom", "origin_catalogue", "Telemetry"]

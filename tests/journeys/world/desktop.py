@@ -9,7 +9,9 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -116,6 +118,117 @@ class SoundServer:
 
     def streams_of(self, pid):
         return [s for s in self.streams() if s["pid"] == pid]
+
+
+class StallingRelay:
+    """A relay in `folder` between the sound server's clients and the server at `socket_path`
+    (`server` is its address, for PULSE_SERVER): it passes every byte on, except that the answers
+    to the next client after `hold_next_client_from(n)` stop coming from that client's n-th
+    packet on, while its packets still reach the server: a server that stalls in the middle of
+    a call, carries out what it was asked and answers when nobody waits any more. The held
+    answers are dropped with the client's connection. The clients use no shared memory
+    (`client_config` says so, for PULSE_CLIENTCONFIG), so that everything passes the relay.
+    Packets are counted by the native protocol's frame descriptors (five 32-bit words: the
+    payload's length, its channel, ~0 for a packet)."""
+
+    def __init__(self, folder, socket_path):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.path = self.folder / "relay"
+        self.server = f"unix:{self.path}"
+        self.client_config = self.folder / "client.conf"
+        self.client_config.write_text("enable-shm = no\nenable-memfd = no\nautospawn = no\n")
+        self.target = str(socket_path)
+        self.hold_from = 0
+        self.held = 0
+        self.lock = threading.Lock()
+        self.stopping = False
+
+    def __enter__(self):
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(str(self.path))
+        self.listener.listen(64)
+        os.chmod(self.path, 0o777)
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stopping = True
+        self.thread.join(timeout=10)
+        self.listener.close()
+
+    def hold_next_client_from(self, packet):
+        with self.lock:
+            self.hold_from = packet
+
+    def held_clients(self):
+        """How many clients' answers were held and their connections ended since."""
+        with self.lock:
+            return self.held
+
+    def _run(self):
+        pairs = []  # [client, server, hold_from, packets, descriptor bytes, bytes to skip]
+        while not self.stopping:
+            watched = [self.listener]
+            for pair in pairs:
+                watched.append(pair[0])
+                if not (pair[2] and pair[3] >= pair[2]):
+                    watched.append(pair[1])
+            readable, _, _ = select.select(watched, [], [], 0.1)
+            for each in readable:
+                if each is self.listener:
+                    client, _ = self.listener.accept()
+                    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    try:
+                        server.connect(self.target)
+                    except OSError:
+                        client.close()
+                        continue
+                    with self.lock:
+                        hold, self.hold_from = self.hold_from, 0
+                    pairs.append([client, server, hold, 0, b"", 0])
+                    continue
+                pair = next(p for p in pairs if each in (p[0], p[1]))
+                try:
+                    data = each.recv(65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    if pair[2] and pair[3] >= pair[2]:
+                        with self.lock:
+                            self.held += 1
+                    pair[0].close()
+                    pair[1].close()
+                    pairs.remove(pair)
+                    continue
+                if each is pair[0]:
+                    self._count(pair, data)
+                    pair[1].sendall(data)
+                else:
+                    pair[0].sendall(data)
+        for pair in pairs:
+            pair[0].close()
+            pair[1].close()
+
+    @staticmethod
+    def _count(pair, data):
+        view = memoryview(data)
+        while view:
+            if pair[5]:
+                step = min(pair[5], len(view))
+                pair[5] -= step
+                view = view[step:]
+                continue
+            step = min(20 - len(pair[4]), len(view))
+            pair[4] += bytes(view[:step])
+            view = view[step:]
+            if len(pair[4]) == 20:
+                length, channel = struct.unpack(">II", pair[4][:8])
+                pair[5] = length
+                if channel == 0xFFFFFFFF:
+                    pair[3] += 1
+                pair[4] = b""
 
 
 class Game:

@@ -130,6 +130,8 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
                                                      ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                      ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_entry* entry = nullptr;
+    std::uint64_t entries = 0;
+    std::uint64_t written = 0;
     while (true) {
         const int next = archive_read_next_header(reader, &entry);
         if (next == ARCHIVE_EOF) {
@@ -140,6 +142,9 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
         }
         const char* rawName = archive_entry_pathname(entry);
         const std::string name = rawName ? rawName : "";
+        if (++entries > options.MaxEntries) {
+            return Failed(ExtractFailure::TooLarge, name);
+        }
         const auto parts = CleanRelativeName(name);
         if (!parts) {
             return Failed(ExtractFailure::UnsafeName, name);
@@ -189,6 +194,13 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
                 if (read < ARCHIVE_WARN) {
                     return Failed(ExtractFailure::Damaged, name, ErrorText(reader));
                 }
+                // Sparse blocks count by where they end: a hole is data the file holds too.
+                const std::uint64_t end = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size;
+                if (size > options.MaxTotalBytes - std::min(written, options.MaxTotalBytes) ||
+                    end > options.MaxTotalBytes) {
+                    return Failed(ExtractFailure::TooLarge, name);
+                }
+                written += size;
                 // A warning here means the data was not written (for one, the entry's name was
                 // taken by an earlier entry and is never overwritten): that is a failure too.
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {

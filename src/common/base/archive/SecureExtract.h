@@ -10,6 +10,9 @@
 // path through a link an earlier entry made is refused too. Permission bits are kept without
 // set-user-ID, set-group-ID and write-for-others; existing files are never overwritten.
 //
+// What an archive may write is bounded (ExtractOptions::MaxTotalBytes and MaxEntries), counted
+// as the data comes, whatever its headers claim.
+//
 // The first refused or failed entry ends the extraction; what was written until then stays, so
 // callers extract into a staging folder of their own and remove it on failure.
 //
@@ -33,6 +36,10 @@ struct ExtractOptions {
     // written; on the working thread.
     std::function<void(float)> Progress;
     std::uint64_t SourceSize = 0;
+    // The most the archive may write, in bytes of file data and in entries: an archive that
+    // would write more is refused (a few kilobytes of zip can stand for terabytes of zeros).
+    std::uint64_t MaxTotalBytes = std::uint64_t{4} * 1024 * 1024 * 1024;
+    std::uint64_t MaxEntries = 100'000;
 };
 
 enum class ExtractFailure {
@@ -49,6 +56,8 @@ enum class ExtractFailure {
     UnsupportedEntry,
     // Writing an entry into the folder failed.
     WriteFailed,
+    // The archive holds more data or more entries than the options allow.
+    TooLarge,
 };
 
 struct ExtractResult {

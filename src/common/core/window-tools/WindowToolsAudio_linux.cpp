@@ -76,6 +76,18 @@ std::string RestoreIdOfKey(const std::string& key)
     return space == std::string::npos ? std::string{} : key.substr(space + 1);
 }
 
+// The key under which the mute states keep what the sound server remembered of a stream name
+// before our first mute of it: no index before the space.
+std::string MemoryKeyOf(const std::string& restoreId)
+{
+    return " " + restoreId;
+}
+
+bool IsMemoryKey(const std::string& key)
+{
+    return !key.empty() && key.front() == ' ';
+}
+
 // The process and every process below it, from /proc.
 std::set<std::uint32_t> FamilyOf(std::uint32_t processId)
 {
@@ -616,8 +628,14 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
     // The sound server remembers the last mute set on a stream under the stream's name and starts
     // every new stream of that name so: our mute would reach every program of the game's name
     // ("SDL Application", a second copy, a launcher) and outlive us. What it remembered before
-    // this call is put back once the streams are changed, so that only the person's own mute is
-    // ever remembered; a stream that starts muted is therefore the person's.
+    // our first mute of a name is kept in the mute states and put back once the streams are
+    // changed, so that only the person's own mute is ever remembered; a stream that starts muted
+    // is therefore the person's.
+    //
+    // A server may stall in the middle of a call and carry out, after we gave up, the mutes it
+    // had not answered: each stream's state and each name's memory are recorded before its mute
+    // is asked for, so that whatever the server did in the end, the unmute knows what to put
+    // back; a later mute never takes a mute of ours for the person's.
     const auto rememberedBefore = connection.RememberedMutes();
     std::set<std::string> changedNames;
     std::set<std::string> live;
@@ -627,13 +645,16 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
         if (!owned(stream))
             continue;
         if (mute) {
-            if (!stream.Muted && !connection.SetMute(stream.Index, true)) {
-                ok = false;
-                continue;
+            if (!stream.Muted && !stream.RestoreId.empty() && !muteStates.count(MemoryKeyOf(stream.RestoreId))) {
+                const auto before = rememberedBefore.find(stream.RestoreId);
+                muteStates.emplace(MemoryKeyOf(stream.RestoreId), before != rememberedBefore.end() && before->second);
             }
-            if (!stream.Muted)
-                changedNames.insert(stream.RestoreId);
             muteStates.emplace(key, stream.Muted);
+            if (stream.Muted)
+                continue;
+            changedNames.insert(stream.RestoreId);
+            if (!connection.SetMute(stream.Index, true))
+                ok = false;
         } else if (const auto found = muteStates.find(key); found != muteStates.end()) {
             if (stream.Muted != found->second && !connection.SetMute(stream.Index, found->second)) {
                 ok = false;
@@ -644,12 +665,19 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
             muteStates.erase(found);
         }
     }
+    // An unmute gives every name's memory back, also of names whose streams the server muted
+    // after an earlier call gave up on it.
+    if (!mute)
+        for (const auto& [key, remembered] : muteStates)
+            if (IsMemoryKey(key))
+                changedNames.insert(RestoreIdOfKey(key));
     std::map<std::string, bool> putBack;
     for (const auto& name : changedNames) {
         if (name.empty())
             continue;
+        const auto kept = muteStates.find(MemoryKeyOf(name));
         const auto before = rememberedBefore.find(name);
-        putBack[name] = before != rememberedBefore.end() && before->second;
+        putBack[name] = kept != muteStates.end() ? kept->second : before != rememberedBefore.end() && before->second;
     }
     if (!putBack.empty() && !connection.RestoreRemembered(putBack))
         ok = false;
@@ -678,9 +706,13 @@ bool WindowToolsAudio::PutBackRemembered(const std::map<std::string, bool>& mute
     // muted before us.
     std::map<std::string, bool> wanted;
     for (const auto& [key, wasMuted] : muteStates) {
-        if (auto name = RestoreIdOfKey(key); !name.empty())
+        if (auto name = RestoreIdOfKey(key); !name.empty() && !IsMemoryKey(key))
             wanted[name] = wanted.count(name) ? wanted[name] && wasMuted : wasMuted;
     }
+    // What the server remembered before our first mute, where it was kept, is what goes back.
+    for (const auto& [key, remembered] : muteStates)
+        if (IsMemoryKey(key) && !RestoreIdOfKey(key).empty())
+            wanted[RestoreIdOfKey(key)] = remembered;
     if (wanted.empty())
         return true;
     Connection connection(serverAddress_, Patience(Clock::now() + timeLimit_, giveUpAt_));

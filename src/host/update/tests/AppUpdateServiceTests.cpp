@@ -237,6 +237,41 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(AppUpdateServiceTest, AnUpdateNeverRunFromIsSupersededAndOneThatCouldNotStartIsSaidAndRemoved)
+{
+    // An earlier update, installed and never started, then a newer one: only the newer stays.
+    QDir install(QDir(dir.path()).filePath(QStringLiteral("install")));
+    ASSERT_TRUE(install.mkpath(QStringLiteral("lumora-3.4.5.0/lib")));
+    SwitchRecord earlier;
+    earlier.Folder = install.filePath(QStringLiteral("lumora-3.4.5.0"));
+    earlier.Digest = QString(96, QLatin1Char('a'));
+    earlier.Previous = programFolder;
+    ASSERT_TRUE(UpdateSwitch::Write(RecordPath(), earlier));
+    AppUpdateServiceBaseImpl service(MakeOptions());
+    Await(service.CheckUpdateAsync(false, false));
+    EXPECT_TRUE(InstallRoot() == (QStringList{QStringLiteral("lumora-3.4.0.0"), QStringLiteral("lumora-3.5.0.0")}))
+        << InstallRoot().join(u',').toStdString();
+
+    // The next start found that the new version could not start: its start-up says so, once, and
+    // the folder and the record go; the running version stays.
+    std::optional<SwitchRecord> record = UpdateSwitch::Read(RecordPath());
+    ASSERT_TRUE(record.has_value());
+    record->Failed = true;
+    ASSERT_TRUE(UpdateSwitch::Write(RecordPath(), *record));
+    toast->shown.clear();
+    AppUpdateServiceBaseImpl next(MakeOptions());
+    next.RemoveStaleDownloads();
+    next.RemoveStaleDownloads();
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].first, ToastIcon::Error);
+    EXPECT_EQ(toast->shown[0].second, QStringLiteral("Version v3.5.0.0 could not start, so this version goes on. Its "
+                                                     "files were removed; you can update again later"));
+    EXPECT_TRUE(InstallRoot() == QStringList{QStringLiteral("lumora-3.4.0.0")})
+        << InstallRoot().join(u',').toStdString();
+    EXPECT_FALSE(QFile::exists(RecordPath()));
+    EXPECT_EQ(FolderDigest(programFolder.toStdString()), runningDigest);
+}
+
 TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionStays)
 {
     const QByteArray escaping =

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace Veyra::Zentrix::Client::Update;
@@ -154,6 +158,53 @@ TEST_F(UpdatePackageTest, TruncatedOrForeignPackagesLeaveNoFolder)
     EXPECT_FALSE(UnpackPackage(package.toStdString(), PackageKind::SevenZip, Target(), {}).Ok);
     EXPECT_FALSE(UnpackPackage(package.toStdString(), static_cast<PackageKind>(263), Target(), {}).Ok);
     EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(UpdatePackageTest, UnpacksThatEarlierRunsLeftGoAndOneStillRunningStays)
+{
+    QDir root(dir.path());
+    // Left by runs killed while unpacking, one of another version.
+    for (const char* name : {".lumora-3.4.1.0.partial-a1B2c3", ".lumora-9.7.0.0.partial-zzzzzz"}) {
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(name) + QStringLiteral("/sub")));
+        QFile file(root.filePath(QString::fromLatin1(name) + QStringLiteral("/sub/payload")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'p'));
+    }
+    // One an unpack holds, names that are not ours to remove and a link to a folder of the person's.
+    ASSERT_TRUE(root.mkdir(QStringLiteral(".lumora-3.5.0.0.partial-Held00")));
+    const int held =
+        ::open(QFile::encodeName(root.filePath(QStringLiteral(".lumora-3.5.0.0.partial-Held00"))).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(root.mkdir(QStringLiteral("kept")));
+    ASSERT_TRUE(root.mkdir(QStringLiteral(".notes.partial-short")));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("kept")), root.filePath(QStringLiteral(".x.partial-linked"))));
+
+    const QString package = Path(QStringLiteral("package"));
+    ASSERT_TRUE(UpdateTest::WriteArchive(package, {UpdateTest::Executable("lumora", "x")}));
+    ASSERT_TRUE(UnpackPackage(package.toStdString(), PackageKind::TarGzip, Target(), {}).Ok);
+    QStringList left = Leftovers();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".lumora-3.5.0.0.partial-Held00"),
+                                 QStringLiteral(".notes.partial-short"), QStringLiteral(".x.partial-linked"),
+                                 QStringLiteral("kept"), QStringLiteral("lumora-3.4.1.0")}));
+    // Once its unpack has ended, the start's clean-up takes it too.
+    ::close(held);
+    EXPECT_EQ(RemoveLeftoverUnpacks(dir.path().toStdString()), 1);
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("kept"))).isDir());
+}
+
+TEST_F(UpdatePackageTest, APackageThatUnpacksToMoreThanItsBoundLeavesNothing)
+{
+    const QString package = Path(QStringLiteral("package"));
+    ASSERT_TRUE(UpdateTest::WriteArchive(
+        package, {UpdateTest::Executable("lumora", "x"), {Entry::File, "zeros", std::string(4 * 1024 * 1024, '\0')}}));
+    ASSERT_LT(QFileInfo(package).size(), 64 * 1024);
+    const UnpackResult result = UnpackPackage(package.toStdString(), PackageKind::TarGzip, Target(), {}, 1024 * 1024);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_NE(result.Error.find("zeros"), std::string::npos) << result.Error;
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u',').toStdString();
 }
 
 TEST_F(UpdatePackageTest, FolderDigestFollowsContentNamesModesAndLinks)

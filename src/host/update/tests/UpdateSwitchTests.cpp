@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,11 @@ protected:
     {
         ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
         QFile::setPermissions(recordPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // The step records its hand-over: the ordinary user of a root run owns the data folder.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(dataFolder).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(recordPath).constData(), 65534, 65534), 0);
+        }
     }
 
     // The child's exit status: 0 from the new program, 7 when the step returned.
@@ -185,6 +191,82 @@ TEST_F(UpdateSwitchProcessTest, AChangedProgramIsNotStarted)
     EXPECT_EQ(RunStartStep(), 7);
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/planted")));
+}
+
+TEST_F(UpdateSwitchTest, ANewVersionThatCannotStartIsNotStartedAgain)
+{
+    const QString executable = QDir(newFolder).filePath(QStringLiteral("lumora"));
+    const auto planFromOld = [&] {
+        return UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable;
+    };
+    // A program that cannot even say its version (as the loader ends one whose library is missing).
+    {
+        QFile broken(executable);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("#!/bin/sh\nexit 127\n");
+    }
+    record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_TRUE(planFromOld().isEmpty());
+    ASSERT_TRUE(UpdateSwitch::Read(recordPath).has_value());
+    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Failed);
+    EXPECT_TRUE(planFromOld().isEmpty());
+
+    // One that answers is handed the start and marked tried; had it never marked itself started,
+    // the next start takes it for one that did not come up.
+    {
+        QFile answering(executable);
+        ASSERT_TRUE(answering.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        answering.write("#!/bin/true\n");
+    }
+    record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_EQ(planFromOld(), executable);
+    ASSERT_TRUE(UpdateSwitch::Read(recordPath)->Tried);
+    EXPECT_TRUE(planFromOld().isEmpty());
+    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Failed);
+
+    // A process started by the switch never switches, and marks only its own start.
+    record.Tried = true;
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_TRUE(
+        UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false, true).Executable.isEmpty());
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Failed);
+    EXPECT_TRUE(
+        UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false, true).Executable.isEmpty());
+    const auto marked = UpdateSwitch::Read(recordPath);
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_TRUE(marked->Started);
+    EXPECT_FALSE(marked->Tried);
+    EXPECT_EQ(planFromOld(), executable);
+}
+
+TEST_F(UpdateSwitchTest, ATriedVersionStillOnItsWayUpIsNotTakenForAFailure)
+{
+    // The new version's program is running (a second start came while the first was still
+    // loading): the start goes to it, and nothing is marked failed.
+    const QString executable = QDir(newFolder).filePath(QStringLiteral("lumora"));
+    QFile::remove(executable);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), executable));
+    record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
+    record.Tried = true;
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(QFile::encodeName(executable).constData(), "lumora", "30", static_cast<char*>(nullptr));
+        ::_exit(9);
+    }
+    ASSERT_GT(child, 0);
+    // Once the child runs the program (its image is the copied file).
+    for (int i = 0; i < 2000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(child)) !=
+                                    QFileInfo(executable).canonicalFilePath();
+         ++i) {
+        ::usleep(5000);
+    }
+    EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Failed);
 }
 
 TEST_F(UpdateSwitchTest, SystemInstallsAreRecognised)

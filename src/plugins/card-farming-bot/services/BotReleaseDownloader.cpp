@@ -229,6 +229,9 @@ void BotReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& fo
     using Common::ExtractFailure;
     Common::ExtractOptions options;
     options.Format = Common::ArchiveFormat::Zip;
+    // A release of the bot unpacks to a few hundred megabytes at the most.
+    options.MaxTotalBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
+    options.MaxEntries = 50'000;
     const Common::ExtractResult result = Common::ExtractArchiveBytes(
         bytes.constData(), static_cast<std::size_t>(bytes.size()), QDir(folder).absolutePath().toStdString(), options);
     switch (result.Failure) {
@@ -243,6 +246,8 @@ void BotReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& fo
         throw BotDownloadException("The archive holds an unsafe entry: " + result.Entry);
     case ExtractFailure::UnsupportedEntry:
         throw BotDownloadException("The archive holds an entry that is not a file: " + result.Entry);
+    case ExtractFailure::TooLarge:
+        throw BotDownloadException("The archive unpacks to more than a release of the bot can be, at " + result.Entry);
     case ExtractFailure::WriteFailed:
         break;
     }

@@ -191,3 +191,48 @@ TEST(SecureExtract, ReadsFromADescriptorWithProgressUpToTheWhole)
     EXPECT_LE(seen[0], seen[1]);
     EXPECT_FLOAT_EQ(seen.back(), 100.0F);
 }
+
+TEST(SecureExtract, AnArchiveThatUnpacksToMoreThanItsBoundIsRefusedAsTheDataComes)
+{
+    // 8 MiB of zeros pack into a few kilobytes; the bound counts what is written, not what the
+    // headers say (a streamed zip entry gives no size).
+    const std::string zeros(8 * 1024 * 1024, '\0');
+    const struct {
+        const char* label;
+        std::vector<ArchiveEntry> entries;
+        std::uint64_t maxBytes;
+        std::uint64_t maxEntries;
+        bool ok;
+    } cases[] = {
+        {"data within the bound", {{ArchiveEntry::File, "zeros", zeros}}, zeros.size(), 10, true},
+        {"one byte over", {{ArchiveEntry::File, "zeros", zeros}}, zeros.size() - 1, 10, false},
+        {"spread over files",
+         {{ArchiveEntry::File, "a", zeros.substr(0, 600000)}, {ArchiveEntry::File, "b", zeros.substr(0, 600000)}},
+         1000000,
+         10,
+         false},
+        {"too many entries",
+         {{ArchiveEntry::File, "a", ""}, {ArchiveEntry::File, "b", ""}, {ArchiveEntry::File, "c", ""}},
+         1000,
+         2,
+         false},
+    };
+    for (const auto format : {TestArchiveFormat::TarGzip, TestArchiveFormat::SevenZip, TestArchiveFormat::Zip}) {
+        for (const auto& item : cases) {
+            SCOPED_TRACE(std::string(item.label) + " " + std::to_string(static_cast<int>(format)));
+            const std::string bytes = ArchiveBytes(item.entries, format);
+            ASSERT_LT(bytes.size(), zeros.size() / 16);
+            TempFolder folder;
+            ExtractOptions options;
+            options.Format = Extractor(format);
+            options.MaxTotalBytes = item.maxBytes;
+            options.MaxEntries = item.maxEntries;
+            const ExtractResult result = ExtractArchiveBytes(bytes.data(), bytes.size(), folder.Path(), options);
+            EXPECT_EQ(result.Ok(), item.ok) << result.Entry;
+            if (!item.ok) {
+                EXPECT_EQ(result.Failure, ExtractFailure::TooLarge);
+                EXPECT_FALSE(result.Entry.empty());
+            }
+        }
+    }
+}

@@ -22,9 +22,14 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <poll.h>
@@ -1374,6 +1379,315 @@ TEST_F(SharedSoundName, ThePersonsOwnMuteOfTheGameStaysAfterANewStreamInTheBackg
     engine.ShutDown();
     EXPECT_EQ(MutesOf(game), (std::vector<bool>{true, true}));
     EXPECT_EQ(RememberedMute(server_, name_), true);
+}
+
+// A relay between the sound server's clients and the server that can hold the server's answers
+// to one client from its n-th packet on while still passing its packets on: a server that
+// carries out what it is asked and answers too late. Packets are counted by the native
+// protocol's frame descriptors (five 32-bit words, the first the payload's length, the second
+// its channel: ~0 for a packet, else audio).
+class StallingRelay
+{
+public:
+    StallingRelay(std::string path, std::string serverPath) : path_(std::move(path)), serverPath_(std::move(serverPath))
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = Address(path_);
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0) {
+            ::close(listener_);
+            listener_ = -1;
+            return;
+        }
+        ::pipe2(wake_, O_CLOEXEC);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StallingRelay()
+    {
+        if (listener_ < 0)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        Wake();
+        thread_.join();
+        for (auto& pair : pairs_)
+            Close(pair);
+        ::close(listener_);
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+    bool Ok() const { return listener_ >= 0; }
+
+    // The next client's answers are held from its n-th packet on; 0 holds nothing.
+    void HoldAnswersOfTheNextClientFrom(int packet)
+    {
+        std::lock_guard lock(mutex_);
+        nextHold_ = packet;
+    }
+    // Ends the connections whose answers are held, as a client that gave up does.
+    void DropHeld()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            dropHeld_ = true;
+        }
+        Wake();
+        std::unique_lock lock(mutex_);
+        dropped_.wait(lock, [this] { return !dropHeld_; });
+    }
+    // The packets the last client sent.
+    int PacketsOfTheLastClient()
+    {
+        std::lock_guard lock(mutex_);
+        return lastPackets_;
+    }
+
+private:
+    struct Pair {
+        int Client = -1;
+        int Server = -1;
+        int HoldFrom = 0;
+        int Packets = 0;
+        // The descriptor being read, and the payload bytes still to skip.
+        std::string Descriptor;
+        std::uint64_t Skip = 0;
+        bool Holding() const { return HoldFrom > 0 && Packets >= HoldFrom; }
+    };
+
+    static sockaddr_un Address(const std::string& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+    void Wake() { static_cast<void>(::write(wake_[1], "w", 1)); }
+    static void Close(Pair& pair)
+    {
+        ::close(pair.Client);
+        ::close(pair.Server);
+        pair.Client = pair.Server = -1;
+    }
+    static bool Send(int fd, const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        return true;
+    }
+    static void Count(Pair& pair, const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            if (pair.Skip > 0) {
+                const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(pair.Skip, size));
+                pair.Skip -= step;
+                data += step;
+                size -= step;
+                continue;
+            }
+            const std::size_t need = 20 - pair.Descriptor.size();
+            const std::size_t step = std::min(need, size);
+            pair.Descriptor.append(data, step);
+            data += step;
+            size -= step;
+            if (pair.Descriptor.size() == 20) {
+                auto word = [&pair](int i) {
+                    std::uint32_t value = 0;
+                    std::memcpy(&value, pair.Descriptor.data() + 4 * i, 4);
+                    return ntohl(value);
+                };
+                pair.Skip = word(0);
+                if (word(1) == 0xFFFFFFFFu)
+                    ++pair.Packets;
+                pair.Descriptor.clear();
+            }
+        }
+    }
+
+    void Run()
+    {
+        char buffer[65536];
+        for (;;) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            for (const auto& pair : pairs_) {
+                fds.push_back({pair.Client, POLLIN, 0});
+                // Held answers stay with the server.
+                fds.push_back({pair.Server, static_cast<short>(pair.Holding() ? 0 : POLLIN), 0});
+            }
+            const std::size_t polled = pairs_.size();
+            ::poll(fds.data(), fds.size(), -1);
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    return;
+                if (dropHeld_) {
+                    for (auto& pair : pairs_)
+                        if (pair.Holding())
+                            Close(pair);
+                    dropHeld_ = false;
+                    dropped_.notify_all();
+                }
+            }
+            if (fds[1].revents & POLLIN)
+                static_cast<void>(::read(wake_[0], buffer, sizeof buffer));
+            if (fds[0].revents & POLLIN) {
+                Pair pair;
+                pair.Client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                pair.Server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_un address = Address(serverPath_);
+                if (::connect(pair.Server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                    Close(pair);
+                } else {
+                    std::lock_guard lock(mutex_);
+                    pair.HoldFrom = nextHold_;
+                    nextHold_ = 0;
+                    pairs_.push_back(std::move(pair));
+                }
+            }
+            for (std::size_t i = 0; i < polled; ++i) {
+                Pair& pair = pairs_[i];
+                if (pair.Client < 0)
+                    continue;
+                const short fromClient = fds[2 + 2 * i].revents;
+                const short fromServer = fds[3 + 2 * i].revents;
+                bool open = true;
+                if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t got = ::recv(pair.Client, buffer, sizeof buffer, 0);
+                    if (got > 0) {
+                        Count(pair, buffer, static_cast<std::size_t>(got));
+                        open = Send(pair.Server, buffer, static_cast<std::size_t>(got));
+                    } else {
+                        open = false;
+                    }
+                }
+                if (open && (fromServer & (POLLIN | POLLHUP | POLLERR))) {
+                    const ssize_t got = ::recv(pair.Server, buffer, sizeof buffer, 0);
+                    open = got > 0 && Send(pair.Client, buffer, static_cast<std::size_t>(got));
+                }
+                if (!open) {
+                    std::lock_guard lock(mutex_);
+                    lastPackets_ = pair.Packets;
+                    Close(pair);
+                }
+            }
+            pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [](const Pair& p) { return p.Client < 0; }),
+                         pairs_.end());
+        }
+    }
+
+    std::string path_;
+    std::string serverPath_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    std::vector<Pair> pairs_; // the relay's thread alone
+    std::mutex mutex_;
+    std::condition_variable dropped_;
+    bool stopping_ = false;
+    bool dropHeld_ = false;
+    int nextHold_ = 0;
+    int lastPackets_ = 0;
+};
+
+// Every stream's mute and every name the sound server remembers.
+std::pair<std::vector<bool>, std::map<std::string, bool>> SoundState(const std::string& server)
+{
+    std::vector<bool> mutes;
+    for (const auto& stream : ListStreams(server))
+        mutes.push_back(stream.Muted);
+    std::map<std::string, bool> remembered;
+    QueryPulse(server, [&remembered](pa_context* context) {
+        return pa_ext_stream_restore_read(
+            context,
+            [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
+                if (!eol && i && i->name)
+                    (*static_cast<std::map<std::string, bool>*>(data))[i->name] = i->mute != 0;
+            },
+            &remembered);
+    });
+    return {mutes, remembered};
+}
+
+// A sound server that stalls in the middle of a mute (it carries the mute out after we gave up
+// on its answer), at every packet of the call in turn: the next mute and the unmute put back
+// every stream and the server's memory of their name as the person had them.
+TEST(WindowToolsAudioStall, WhereverTheServerStallsInAMuteTheUnmutePutsBackWhatThePersonHad)
+{
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    std::string folder = (std::filesystem::temp_directory_path() / "window-tools-stall-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    struct Cleanup {
+        std::string Folder;
+        ~Cleanup()
+        {
+            ::unsetenv("PULSE_CLIENTCONFIG");
+            std::filesystem::remove_all(Folder);
+        }
+    } cleanup{folder};
+    Child sound;
+    const std::string server = StartSoundServer(sound, folder, true);
+    ASSERT_FALSE(server.empty());
+    StallingRelay relay(folder + "/relay", server.substr(5));
+    ASSERT_TRUE(relay.Ok());
+    // Without shared memory every byte of the streams passes the relay.
+    {
+        std::ofstream config(folder + "/client.conf");
+        config << "enable-shm = no\nenable-memfd = no\nautospawn = no\n";
+    }
+    ::setenv("PULSE_CLIENTCONFIG", (folder + "/client.conf").c_str(), 1);
+    const std::string relayed = "unix:" + folder + "/relay";
+    Child game;
+    ASSERT_TRUE(
+        game.Start({"/bin/sh", "-c", "/usr/bin/pacat --raw /dev/zero & /usr/bin/pacat --raw /dev/zero & wait"},
+                   {{"PULSE_SERVER", relayed}, {"PULSE_CLIENTCONFIG", folder + "/client.conf"}, {"HOME", folder}}));
+    std::vector<StreamInfo> streams;
+    for (int attempt = 0; attempt < 500 && streams.size() < 2; ++attempt) {
+        streams = ListStreams(server);
+        if (streams.size() < 2)
+            ::poll(nullptr, 0, 20); // the clients connect on their own time
+    }
+    ASSERT_EQ(streams.size(), 2u);
+    const auto pid = static_cast<std::uint32_t>(game.Pid());
+
+    // How many packets a whole mute takes.
+    WindowToolsAudio audio(relayed, 400ms);
+    std::map<std::string, bool> states;
+    ASSERT_TRUE(audio.SetProcessMute(pid, true, states));
+    ASSERT_TRUE(audio.SetProcessMute(pid, false, states));
+    ASSERT_TRUE(audio.SetProcessMute(pid, true, states));
+    const int packets = relay.PacketsOfTheLastClient();
+    ASSERT_TRUE(audio.SetProcessMute(pid, false, states));
+    ASSERT_GT(packets, 3);
+
+    // The person has muted the first stream (the server remembers its name muted) or nothing.
+    for (const bool personMutes : {true, false}) {
+        for (const auto& stream : ListStreams(server))
+            SetStreamMute(server, stream.Index, personMutes && stream.Index == streams.front().Index);
+        const auto before = SoundState(server);
+        for (int stallAt = 1; stallAt <= packets; ++stallAt) {
+            SCOPED_TRACE("the person mutes: " + std::to_string(personMutes) + ", stalled at packet " +
+                         std::to_string(stallAt) + " of " + std::to_string(packets));
+            states.clear();
+            relay.HoldAnswersOfTheNextClientFrom(stallAt);
+            static_cast<void>(audio.SetProcessMute(pid, true, states));
+            relay.DropHeld();
+            // The focus changes again while in the background, then comes back.
+            EXPECT_TRUE(audio.SetProcessMute(pid, true, states));
+            EXPECT_EQ(SoundState(server).first, (std::vector<bool>{true, true}));
+            EXPECT_TRUE(audio.SetProcessMute(pid, false, states));
+            EXPECT_EQ(SoundState(server), before);
+            EXPECT_TRUE(states.empty());
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace
