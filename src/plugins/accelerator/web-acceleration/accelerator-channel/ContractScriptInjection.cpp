@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -332,8 +333,9 @@ ContractScriptInjection::Granted ContractScriptInjection::GrantedApis(std::strin
     Granted granted;
     const std::vector<std::string> grants = texts(dto.Grants);
     std::vector<std::string> names;
+    std::unordered_set<std::string_view> seen; // each name once, looked up by hash
     for (const std::string& grant : grants) {
-        if (IsApiName(grant) && std::find(names.begin(), names.end(), grant) == names.end()) {
+        if (IsApiName(grant) && seen.insert(grant).second) {
             names.push_back(grant);
         }
     }

@@ -62,10 +62,18 @@ struct Tag {
 };
 
 // Reads the start or end tag whose "<" is at `at` ("<" then a letter, or "</" then a letter).
-// Attribute values are read as the tokenizer reads them: a ">" inside quotes ends nothing.
+// Attribute values are read as the tokenizer reads them: a ">" inside quotes ends nothing. With
+// `attributes`, the first "http-equiv" and "content" are kept (the only ones looked up), so a tag
+// of a million attributes costs no list of them.
 Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
 {
     Tag tag;
+    const auto keep = [&](Attribute&& attribute) {
+        if (attributes && (attribute.Name == "http-equiv" || attribute.Name == "content") &&
+            !tag.Find(attribute.Name)) {
+            tag.Attributes.push_back(std::move(attribute));
+        }
+    };
     std::size_t i = at + (s[at + 1] == '/' ? 2 : 1);
     while (i < s.size() && !IsSpace(s[i]) && s[i] != '/' && s[i] != '>') {
         tag.Name += ToLower(s[i++]);
@@ -91,9 +99,7 @@ Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
         }
         attribute.ValueBegin = attribute.ValueEnd = i;
         if (i >= s.size() || s[i] != '=') {
-            if (attributes) {
-                tag.Attributes.push_back(std::move(attribute)); // no value
-            }
+            keep(std::move(attribute)); // no value
             continue;
         }
         ++i;
@@ -119,9 +125,7 @@ Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
             }
             attribute.ValueEnd = i;
         }
-        if (attributes) {
-            tag.Attributes.push_back(std::move(attribute));
-        }
+        keep(std::move(attribute));
     }
     return tag;
 }
