@@ -494,9 +494,16 @@ struct ProxyServer::Impl {
                 }
             }
         }
-        if (!InsertIntoHtml(body, c.markup, nonce, nonce.empty() ? nullptr : &notes, contentType)) {
+        const Insertion done = InsertIntoHtml(body, c.markup, nonce, nonce.empty() ? nullptr : &notes, contentType);
+        if (done == Insertion::NotWholeUtf16) {
             tell("encoding", "A page of " + c.host +
                                  " is in UTF-16 that does not read as whole text, so the user scripts were left out "
+                                 "of it");
+            return;
+        }
+        if (done == Insertion::TooManyPolicies) {
+            tell("policies", "A page of " + c.host + " holds more than " + std::to_string(MaxMetaPolicies) +
+                                 " content security policies in <meta> elements, so the user scripts were left out "
                                  "of it");
             return;
         }

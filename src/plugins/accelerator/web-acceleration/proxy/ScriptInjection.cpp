@@ -392,7 +392,8 @@ std::size_t ScanHead(std::string_view s, std::vector<Attribute>* policies)
         if (policies && templates == 0 && tag.Name == "meta") {
             const Attribute* equiv = tag.Find("http-equiv");
             const Attribute* content = tag.Find("content");
-            if (equiv && content &&
+            // One past the most that are amended tells that there are too many.
+            if (equiv && content && policies->size() <= MaxMetaPolicies &&
                 Veyra::Common::Ascii::EqualsIgnoreCase(s.substr(equiv->ValueBegin, equiv->ValueEnd - equiv->ValueBegin),
                                                        "content-security-policy")) {
                 policies->push_back(*content);
@@ -488,11 +489,22 @@ std::vector<std::string_view> Words(std::string_view text)
 std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonce, PolicyNotes& notes)
 {
     std::vector<std::string_view> directives = Parts(policy, ';');
-    // The first directive of each name counts; a later one of the same name is ignored.
+    // The first directive of each name counts; a later one of the same name is ignored. Only a
+    // directive's name is read to find it.
     const auto first = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < directives.size(); ++i) {
-            const std::vector<std::string_view> words = Words(directives[i]);
-            if (!words.empty() && Veyra::Common::Ascii::EqualsIgnoreCase(words[0], name)) {
+            const std::string_view directive = directives[i];
+            std::size_t begin = 0;
+            while (begin < directive.size() && IsSpace(directive[begin])) {
+                ++begin;
+            }
+            std::size_t end = begin;
+            while (end < directive.size() && !IsSpace(directive[end]) && end - begin <= name.size()) {
+                ++end;
+            }
+            const bool whole = end == directive.size() || IsSpace(directive[end]);
+            if (whole && end > begin &&
+                Veyra::Common::Ascii::EqualsIgnoreCase(directive.substr(begin, end - begin), name)) {
                 return i;
             }
         }
@@ -512,7 +524,8 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
             targets.push_back(*fallback);
         }
     }
-    std::vector<std::string> rewritten(directives.size());
+    // The few directives rewritten, by their place.
+    std::vector<std::pair<std::size_t, std::string>> rewritten;
     bool changed = false;
     for (const std::size_t index : targets) {
         const std::vector<std::string_view> words = Words(directives[index]);
@@ -539,7 +552,7 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
             }
         }
         directive += " 'nonce-" + std::string(nonce) + "'";
-        rewritten[index] = std::move(directive);
+        rewritten.emplace_back(index, std::move(directive));
         changed = true;
     }
     if (changed) {
@@ -564,7 +577,7 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
             }
             directive += ' ';
             directive += ScriptTrustedTypesPolicy;
-            rewritten[*types] = std::move(directive);
+            rewritten.emplace_back(*types, std::move(directive));
             ++notes.TrustedTypes;
             changed = true;
         }
@@ -574,7 +587,16 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
     }
     std::string out;
     for (std::size_t i = 0; i < directives.size(); ++i) {
-        out += (i == 0 ? "" : ";") + (rewritten[i].empty() ? std::string(directives[i]) : rewritten[i]);
+        const auto written =
+            std::find_if(rewritten.begin(), rewritten.end(), [&](const auto& entry) { return entry.first == i; });
+        if (i > 0) {
+            out += ';';
+        }
+        if (written == rewritten.end()) {
+            out += directives[i];
+        } else {
+            out += written->second;
+        }
     }
     return out;
 }
@@ -618,14 +640,17 @@ std::string AllowNonceInPolicy(std::string_view policy, std::string_view nonce, 
 namespace {
 
 // InsertIntoHtml for a page whose encoding keeps ASCII as it is.
-void InsertIntoAsciiHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes)
+Insertion InsertIntoAsciiHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes)
 {
     if (nonce.empty()) {
         html.insert(FindHeadEnd(html), markup);
-        return;
+        return Insertion::Done;
     }
     std::vector<Attribute> policies;
     const std::size_t at = ScanHead(html, &policies);
+    if (policies.size() > MaxMetaPolicies) {
+        return Insertion::TooManyPolicies;
+    }
     // The page is written out once: up to each amended policy, the policy, and on; the markup
     // where the head ends, after every policy.
     PolicyNotes seen;
@@ -635,7 +660,9 @@ void InsertIntoAsciiHtml(std::string& html, std::string_view markup, std::string
     for (const Attribute& policy : policies) {
         const std::string_view raw =
             std::string_view(html).substr(policy.ValueBegin, policy.ValueEnd - policy.ValueBegin);
-        const std::optional<std::string> text = AttributeText(raw);
+        // A policy is a few hundred bytes; one beyond any a site sends is not read.
+        const std::optional<std::string> text =
+            raw.size() <= MaxMetaPolicyBytes ? AttributeText(raw) : std::optional<std::string>();
         if (!text) {
             ++seen.Unreadable;
             continue;
@@ -663,10 +690,11 @@ void InsertIntoAsciiHtml(std::string& html, std::string_view markup, std::string
     const std::string placed = needed ? WithNonce(markup, nonce) : std::string(markup);
     if (!rewritten) {
         html.insert(at, placed);
-        return;
+        return Insertion::Done;
     }
     out.append(html, copied, at - copied).append(placed).append(html, at);
     html = std::move(out);
+    return Insertion::Done;
 }
 
 // The UTF-16 code units of `bytes` in that byte order.
@@ -733,13 +761,12 @@ PageEncoding PageEncodingOf(std::string_view html, std::string_view contentType)
     return PageEncoding::AsciiCompatible;
 }
 
-bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes,
-                    std::string_view contentType)
+Insertion InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes,
+                         std::string_view contentType)
 {
     const PageEncoding encoding = PageEncodingOf(html, contentType);
     if (encoding == PageEncoding::AsciiCompatible) {
-        InsertIntoAsciiHtml(html, markup, nonce, notes);
-        return true;
+        return InsertIntoAsciiHtml(html, markup, nonce, notes);
     }
     // UTF-16: the page is read as text, given the markup there, and written back in its own byte
     // order (with its byte-order mark when it came with one). Only a whole text comes back as it
@@ -748,18 +775,21 @@ bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view
     const bool mark = html.starts_with(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
     const std::string_view bytes = std::string_view(html).substr(mark ? 2 : 0);
     if (bytes.size() % 2 != 0) {
-        return false;
+        return Insertion::NotWholeUtf16;
     }
     const std::u16string units = Utf16Units(bytes, bigEndian);
     if (!Veyra::Common::Utf16::IsValidUtf16(units)) {
-        return false;
+        return Insertion::NotWholeUtf16;
     }
     std::string text = Veyra::Common::Utf16::ToUtf8(units);
-    InsertIntoAsciiHtml(text, markup, nonce, notes);
+    const Insertion done = InsertIntoAsciiHtml(text, markup, nonce, notes);
+    if (done != Insertion::Done) {
+        return done;
+    }
     std::string out = mark ? html.substr(0, 2) : std::string();
     AppendUtf16Bytes(out, Veyra::Common::Utf16::FromUtf8(text), bigEndian);
     html = std::move(out);
-    return true;
+    return Insertion::Done;
 }
 
 bool IsHtmlContentType(std::string_view contentType)

@@ -53,10 +53,13 @@ std::size_t FindHeadEnd(std::string_view html);
 inline constexpr std::string_view ScriptTrustedTypesPolicy = "lumora-script";
 
 // What was done to a page's content security policies so that our script elements run there.
+// The longest <meta> policy read (longer ones count as unreadable).
+inline constexpr std::size_t MaxMetaPolicyBytes = 64 * 1024;
+
 struct PolicyNotes {
     int Amended = 0; // policies that now let elements with the nonce run
     bool NoneReplaced = false; // one of them let no script run at all ('none')
-    int Unreadable = 0; // <meta> policies left as they were: their text could not be read
+    int Unreadable = 0; // <meta> policies left as they were: their text could not be read (or was too long)
     int TrustedTypes = 0; // policies whose list of Trusted Types policy names now holds ours
 };
 
@@ -86,11 +89,14 @@ PageEncoding PageEncodingOf(std::string_view html, std::string_view contentType)
 // `nonce`, every <meta http-equiv="Content-Security-Policy"> of the head allows it
 // (AllowNonceInPolicy), and where a policy was amended (there, or in `notes` already: the
 // response's headers) every script element of `markup` carries it; what was done is added to
-// `notes`. The page is read and written once. False, with `html` and `notes` untouched, for a
-// page in UTF-16 that is no whole UTF-16 text (an odd length, a lone surrogate): it could not be
-// written back as it came.
-bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce = {},
-                    PolicyNotes* notes = nullptr, std::string_view contentType = {});
+// `notes`. The page is read and written once. A page left untouched (and `notes` with it) says
+// why: it is in UTF-16 that is no whole UTF-16 text (an odd length, a lone surrogate), which could
+// not be written back as it came; or, given a nonce, its head holds more <meta> policies than
+// MaxMetaPolicies (a page has one or two; each would need amending).
+enum class Insertion { Done, NotWholeUtf16, TooManyPolicies };
+inline constexpr std::size_t MaxMetaPolicies = 32;
+Insertion InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce = {},
+                         PolicyNotes* notes = nullptr, std::string_view contentType = {});
 
 // True for a Content-Type of an HTML document ("text/html", any parameters).
 bool IsHtmlContentType(std::string_view contentType);

@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string html = page;
     if (PageEncodingOf(page, {}) != PageEncoding::AsciiCompatible) {
         // UTF-16 by its mark: the markup goes in as UTF-16, or the page stays as it came.
-        const bool inserted = InsertIntoHtml(html, Marker);
+        const bool inserted = InsertIntoHtml(html, Marker) == Insertion::Done;
         if (inserted ? html.size() != page.size() + 2 * Marker.size() : html != page) {
             std::abort();
         }
         return 0;
     }
-    if (!InsertIntoHtml(html, Marker)) {
+    if (InsertIntoHtml(html, Marker) != Insertion::Done) {
         std::abort();
     }
     if (html.compare(at, Marker.size(), Marker) != 0 || html.size() != page.size() + Marker.size() ||
@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PolicyNotes notes;
     std::string amended = page;
-    InsertIntoHtml(amended, Marker, "N", &notes);
+    if (InsertIntoHtml(amended, Marker, "N", &notes) != Insertion::Done) {
+        if (amended != page) {
+            std::abort();
+        }
+        return 0; // more <meta> policies than are amended
+    }
     const std::string_view withNonce = "<script nonce=\"N\">0</script>";
     const std::string_view placed = notes.Amended > 0 ? withNonce : Marker;
     const std::size_t end = FindHeadEnd(amended);

@@ -276,7 +276,7 @@ TEST(ScriptInjectionTest, MarkupGoesWhereTheHeadEndsAsTheTokenizerReadsIt)
         html.erase(at, 1);
         EXPECT_EQ(FindHeadEnd(html), at) << html;
         expected.replace(at, 1, "[s]");
-        EXPECT_TRUE(InsertIntoHtml(html, "[s]"));
+        EXPECT_EQ(InsertIntoHtml(html, "[s]"), Insertion::Done);
         EXPECT_EQ(html, expected);
     }
     EXPECT_TRUE(IsHtmlContentType("Text/HTML ; charset=utf-8"));
@@ -377,7 +377,7 @@ TEST(ScriptInjectionTest, APolicyThatNamesItsTrustedTypesPoliciesNamesOursToo)
     // In a <meta> of the head too; the markup needs no nonce for it alone.
     std::string html = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"trusted-types app\"></head>";
     PolicyNotes notes;
-    EXPECT_TRUE(InsertIntoHtml(html, "<script>a()</script>", "N", &notes));
+    EXPECT_EQ(InsertIntoHtml(html, "<script>a()</script>", "N", &notes), Insertion::Done);
     EXPECT_EQ(html, "<head><meta http-equiv=\"Content-Security-Policy\" content=\"trusted-types app lumora-script\">"
                     "<script>a()</script></head>");
     EXPECT_EQ(notes.TrustedTypes, 1);
@@ -404,7 +404,7 @@ TEST(ScriptInjectionTest, AUtf16PageGetsTheMarkupInItsOwnEncoding)
     const std::string markup = "<script>a()</script>";
     std::string expected = page;
     PolicyNotes expectedNotes;
-    ASSERT_TRUE(InsertIntoHtml(expected, markup, "N", &expectedNotes));
+    ASSERT_EQ(InsertIntoHtml(expected, markup, "N", &expectedNotes), Insertion::Done);
     ASSERT_EQ(expectedNotes.Amended, 1);
     struct Case {
         const char* ContentType;
@@ -422,7 +422,7 @@ TEST(ScriptInjectionTest, AUtf16PageGetsTheMarkupInItsOwnEncoding)
         EXPECT_EQ(PageEncodingOf(html, each.ContentType),
                   each.BigEndian ? PageEncoding::Utf16BE : PageEncoding::Utf16LE);
         PolicyNotes notes;
-        EXPECT_TRUE(InsertIntoHtml(html, markup, "N", &notes, each.ContentType));
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes, each.ContentType), Insertion::Done);
         EXPECT_EQ(html, Utf16Bytes(expected, each.BigEndian, each.Mark));
         EXPECT_EQ(notes.Amended, 1);
     }
@@ -436,7 +436,7 @@ TEST(ScriptInjectionTest, AUtf16PageGetsTheMarkupInItsOwnEncoding)
           Utf16Bytes("<head>", false, false) + std::string("\x00\xD8", 2) + Utf16Bytes("</head>", false, false)}) {
         std::string html = broken;
         PolicyNotes notes;
-        EXPECT_FALSE(InsertIntoHtml(html, markup, "N", &notes, "text/html; charset=utf-16le"));
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes, "text/html; charset=utf-16le"), Insertion::NotWholeUtf16);
         EXPECT_EQ(html, broken);
         EXPECT_EQ(notes.Amended, 0);
     }
@@ -494,7 +494,7 @@ TEST(ScriptInjectionTest, TheHeadsMetaPoliciesLetTheMarkupRun)
         std::string expected = each.Expected;
         expected.replace(expected.find('|'), 1, each.Amended > 0 ? withNonce : markup);
         PolicyNotes notes;
-        EXPECT_TRUE(InsertIntoHtml(html, markup, "N", &notes));
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes), Insertion::Done);
         EXPECT_EQ(html, expected);
         EXPECT_EQ(notes.Amended, each.Amended);
         EXPECT_EQ(notes.Unreadable, each.Unreadable);
@@ -522,7 +522,8 @@ TEST(ScriptInjectionTest, TheHeadIsReadInTimeInStepWithIt)
         "comments ended by --!> in a head", 1'000,
         [](std::size_t units) { return "<head>" + Repeat("<!----!>", units); },
         [](const std::string& page) { EXPECT_EQ(FindHeadEnd(page), page.size()); });
-    // Each policy amended, with room between them for the rest of the page to move.
+    // Policies with room between them for the rest of the page to move: more than are amended,
+    // told at once.
     constexpr std::string_view Policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">";
     EXPECT_GROWS_IN_STEP(
         "policies in a head", 500,
@@ -530,9 +531,38 @@ TEST(ScriptInjectionTest, TheHeadIsReadInTimeInStepWithIt)
         [](const std::string& page) {
             std::string html = page;
             PolicyNotes notes;
-            EXPECT_TRUE(InsertIntoHtml(html, "<script></script>", "N", &notes));
-            EXPECT_GT(notes.Amended, 0);
+            EXPECT_EQ(InsertIntoHtml(html, "<script></script>", "N", &notes), Insertion::TooManyPolicies);
         });
+}
+
+// Up to MaxMetaPolicies <meta> policies are each amended; a page of more is left as it came.
+TEST(ScriptInjectionTest, APageOfMorePoliciesThanAreAmendedIsLeftAsItCame)
+{
+    constexpr std::string_view Policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">";
+    std::string most = "<head>" + Repeat(Policy, MaxMetaPolicies) + "</head>";
+    PolicyNotes notes;
+    EXPECT_EQ(InsertIntoHtml(most, "<script></script>", "N", &notes), Insertion::Done);
+    EXPECT_EQ(notes.Amended, static_cast<int>(MaxMetaPolicies));
+    EXPECT_TRUE(most.ends_with("<script nonce=\"N\"></script></head>")) << most;
+
+    const std::string page = "<head>" + Repeat(Policy, MaxMetaPolicies + 1) + "</head>";
+    std::string html = page;
+    PolicyNotes none;
+    EXPECT_EQ(InsertIntoHtml(html, "<script></script>", "N", &none), Insertion::TooManyPolicies);
+    EXPECT_EQ(html, page);
+    EXPECT_EQ(none.Amended, 0);
+    // Without a nonce no policy is amended, so none counts.
+    EXPECT_EQ(InsertIntoHtml(html, "<script></script>"), Insertion::Done);
+
+    // One longer than any site sends is not read: left as it is, and said to be.
+    const std::string longest = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src " +
+                                Repeat("a ", MaxMetaPolicyBytes / 2) + "\"></head>";
+    std::string page2 = longest;
+    PolicyNotes unread;
+    EXPECT_EQ(InsertIntoHtml(page2, "<script></script>", "N", &unread), Insertion::Done);
+    EXPECT_EQ(unread.Unreadable, 1);
+    EXPECT_EQ(unread.Amended, 0);
+    EXPECT_EQ(page2, longest.substr(0, longest.size() - 7) + "<script></script></head>");
 }
 
 } // namespace
