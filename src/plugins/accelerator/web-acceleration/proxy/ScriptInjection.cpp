@@ -231,7 +231,7 @@ std::size_t MarkupDeclarationEnd(std::string_view s, std::size_t at)
         if (s.compare(body, 2, "->") == 0) {
             return body + 2; // "<!--->"
         }
-        // The first "-->" or "--!>": each "--" is looked at once, from the last one on.
+        // The first "-->" or "--!>": each "--" is looked at once, the search going on past it.
         for (std::size_t dashes = s.find("--", body); dashes != None; dashes = s.find("--", dashes + 1)) {
             if (s.compare(dashes + 2, 1, ">") == 0) {
                 return dashes + 3;

@@ -52,10 +52,10 @@ std::size_t FindHeadEnd(std::string_view html);
 // text to the page (a page that requires Trusted Types for scripts takes no plain text there).
 inline constexpr std::string_view ScriptTrustedTypesPolicy = "lumora-script";
 
-// What was done to a page's content security policies so that our script elements run there.
 // The longest <meta> policy read (longer ones count as unreadable).
 inline constexpr std::size_t MaxMetaPolicyBytes = 64 * 1024;
 
+// What was done to a page's content security policies so that our script elements run there.
 struct PolicyNotes {
     int Amended = 0; // policies that now let elements with the nonce run
     bool NoneReplaced = false; // one of them let no script run at all ('none')
