@@ -17,6 +17,7 @@ listed, the core script updates to the version the workshop names, the next star
 copy without asking the service again, and Chromium shows the page as both scripts changed it."""
 
 import json
+import re
 import shutil
 import socket
 import ssl
@@ -599,7 +600,10 @@ def test_scripts_beyond_what_pages_take_together_are_named_at_routing_start(sess
         head, body = fetch_through(proxy_port, next(p for p in (session.profile.app_data / "Plugins" / "Accelerator")
                                                     .rglob("*.pem") if "Root" in p.name))
         assert head.startswith("HTTP/1.1 200"), head
-        assert body.count(b"data-lumora-script") == 4, body.count(b"data-lumora-script")
+        # One loader element runs the four that fit, naming each.
+        assert body.count(b"data-lumora-script") == 1, body.count(b"data-lumora-script")
+        named = re.search(rb'data-lumora-script="([^"]*)"', body).group(1).split()
+        assert len(named) == 4, named
         stop_routing_and_end(run, window)
     finally:
         site.close()

@@ -8,6 +8,7 @@
 #include "common/core/common/Log.h"
 #include "common/core/http/HttpClientUseCookiesServices.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Veyra::SteamClient {
@@ -131,8 +132,9 @@ std::string DecodeHtmlEntities(std::string_view text)
             out.push_back(text[i]);
             continue;
         }
-        const std::size_t semicolon = text.find(';', i);
-        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+        // A reference ends within ten bytes of its "&" ("&#x10ffff;"): the look stops there.
+        const std::size_t semicolon = text.substr(0, std::min(text.size(), i + 11)).find(';', i);
+        if (semicolon == std::string_view::npos) {
             out.push_back('&');
             continue;
         }

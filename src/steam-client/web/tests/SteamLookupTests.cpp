@@ -7,6 +7,7 @@
 #include "steam-client/web/SteamWebLookups.h"
 
 #include "AwaitTask.h"
+#include "GrowthCheck.h"
 #include "LocalHttpServer.h"
 
 #include <QFile>
@@ -260,4 +261,10 @@ TEST(SteamMiniProfileLookup, AccountNumberEntitiesAndFailures)
 TEST(SteamHtmlEntities, Decoding)
 {
     EXPECT_EQ(DecodeHtmlEntities("a&amp;b&lt;&#x4e2d;&#39;&bogus;&"), "a&b<中'&bogus;&");
+    // A ";" further than any reference reaches ends none.
+    EXPECT_EQ(DecodeHtmlEntities("&#x10ffff;&#x0010ffff;&amp;"), "\xF4\x8F\xBF\xBF&#x0010ffff;&");
+    // A name of many "&" and one ";" at its end is read once, not once per "&".
+    EXPECT_GROWS_IN_STEP(
+        "ampersands before a far semicolon", 20'000, [](std::size_t units) { return std::string(units, '&') + ";"; },
+        [](const std::string& name) { EXPECT_EQ(DecodeHtmlEntities(name), name); });
 }

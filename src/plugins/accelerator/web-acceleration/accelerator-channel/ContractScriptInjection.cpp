@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -125,14 +126,10 @@ bool IsApiName(std::string_view name)
     });
 }
 
-// The script element of one script. The page's parser never sees the script's own text: the
-// element's body holds it as a string literal with every "<", ">" and "&" written as an escape,
-// so nothing in it ("</script", "<!--", "<script" and the like) can change how the page around
-// it parses. The body hands the text to a script element of its own, made through the DOM,
-// which runs it at once where it is inserted, with the nonce the proxy gave the element (which
-// the page's content security policy then lets run).
-std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt,
-                          const std::string& prelude, const std::string& call)
+// The text one script runs as: its own, wrapped to run when its "@run-at" asks, inside what its
+// grants give it.
+std::string ScriptText(std::string_view source, ContractScriptInjection::RunAt runAt, const std::string& prelude,
+                       const std::string& call)
 {
     std::string text;
     text.reserve(prelude.size() + source.size() + call.size() + 200);
@@ -150,13 +147,33 @@ std::string ScriptElement(std::int32_t localId, std::string_view source, Contrac
         text += "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',lumoraRun,"
                 "{once:true});}else{lumoraRun();}})();";
     }
-    std::string element = "<script type=\"text/javascript\" data-lumora-script=\"" + std::to_string(localId) +
-                          "\">(function(){var t=" + JsString(text) +
-                          ";try{if(window.trustedTypes&&trustedTypes.createPolicy){t=trustedTypes.createPolicy("
-                          "\"lumora-script\",{createScript:function(s){return s;}}).createScript(t);}}catch(e){}"
-                          "var s=document.createElement(\"script\");var n=document.currentScript;"
-                          "if(n&&n.nonce){s.nonce=n.nonce;}s.textContent=t;"
-                          "(document.head||document.documentElement).appendChild(s);s.remove();})();\n</script>";
+    return text;
+}
+
+// The one script element that runs a page's scripts, in order. The page's parser never sees a
+// script's own text: the element's body holds each as a string literal with every "<", ">" and
+// "&" written as an escape, so nothing in it ("</script", "<!--", "<script" and the like) can
+// change how the page around it parses. The body hands each text to a script element of its
+// own, made through the DOM, which runs it at once where it is inserted (an error in one stops
+// no other), with the nonce the proxy gave the element (which the page's content security
+// policy then lets run). A page that takes script text only through Trusted Types gets it
+// through one policy of ours, made once for the page (the proxy adds its name to the page's
+// list).
+std::string LoaderElement(const std::string& ids, const std::string& calls)
+{
+    std::string element;
+    element.reserve(ids.size() + calls.size() + 600);
+    element += "<script type=\"text/javascript\" data-lumora-script=\"";
+    element += ids;
+    element += "\">(function(){var p=null;try{if(window.trustedTypes&&trustedTypes.createPolicy){"
+               "p=trustedTypes.createPolicy(\"";
+    element += ScriptTrustedTypesPolicy;
+    element += "\",{createScript:function(s){return s;}});}}catch(e){}var n=document.currentScript;"
+               "var r=function(t){var s=document.createElement(\"script\");if(n&&n.nonce){s.nonce=n.nonce;}"
+               "s.textContent=p?p.createScript(t):t;(document.head||document.documentElement).appendChild(s);"
+               "s.remove();};";
+    element += calls;
+    element += "})();\n</script>";
     return element;
 }
 
@@ -316,8 +333,9 @@ ContractScriptInjection::Granted ContractScriptInjection::GrantedApis(std::strin
     Granted granted;
     const std::vector<std::string> grants = texts(dto.Grants);
     std::vector<std::string> names;
+    std::unordered_set<std::string_view> seen; // each name once, looked up by hash
     for (const std::string& grant : grants) {
-        if (IsApiName(grant) && std::find(names.begin(), names.end(), grant) == names.end()) {
+        if (IsApiName(grant) && seen.insert(grant).second) {
             names.push_back(grant);
         }
     }
@@ -435,8 +453,8 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
                 report.Problems.push_back(label + " asks for " + names +
                                           ", which the page cannot give it: calling them fails with a message");
             }
-            script.Element =
-                ScriptElement(dto.LocalId, source.Value(), RunAtOf(source.Value()), granted.Prelude, granted.Call);
+            script.Literal =
+                JsString(ScriptText(source.Value(), RunAtOf(source.Value()), granted.Prelude, granted.Call));
             state->Scripts.push_back(std::move(script));
             ++report.Loaded;
         }
@@ -475,13 +493,15 @@ std::string ContractScriptInjection::MarkupFor(const InjectionRequest& request)
         return std::any_of(rules.begin(), rules.end(),
                            [&](const Rule& rule) { return Matches(rule, scheme, request.Host, request.Target); });
     };
-    std::string markup;
+    std::string ids;
+    std::string calls;
     for (const Script& script : state->Scripts) {
         if (matches(script.Match) && !matches(script.Exclude)) {
-            markup += script.Element;
+            ids += (ids.empty() ? "" : " ") + std::to_string(script.LocalId);
+            calls.append("r(").append(script.Literal).append(");");
         }
     }
-    return markup;
+    return ids.empty() ? std::string() : LoaderElement(ids, calls);
 }
 
 } // namespace Veyra::Zentrix::Accelerator

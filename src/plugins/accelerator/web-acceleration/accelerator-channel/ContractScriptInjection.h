@@ -11,7 +11,8 @@
 // for the whole address; any other rule is a pattern for the host name ("example.com" that name
 // only, "*.example.com" its subdomains only). In patterns "*" stands for any run of characters
 // and "?" for one; letters match in any case. A page gets the scripts with a matching rule and
-// no matching exclude rule, in ascending order, each in its own script element.
+// no matching exclude rule, in ascending order, each run by its own script element that one
+// loader element makes (its "data-lumora-script" lists their ids).
 //
 // When: each script runs as its header's "@run-at" asks: "document-start" at once where it is
 // inserted (the end of the head), "document-end" once the document is parsed
@@ -28,10 +29,11 @@
 // Safety: built files are named relative to the cache folder (no absolute path, no "..", no
 // NUL), must be regular files opened without blocking, at most MaxScriptBytes each and
 // MaxTotalBytes together; a script that breaks a rule is left out and reported, never read from
-// elsewhere. A script's text never reaches the page's parser as it is: its element carries it
-// as a string literal without "<", ">" or "&" and inserts it through the DOM, so no text in it
+// elsewhere. A script's text never reaches the page's parser as it is: the loader element carries
+// it as a string literal without "<", ">" or "&" and inserts it through the DOM, so no text in it
 // can end its element early or swallow the page after it. The element starts "<script " so that
-// the proxy can give it the page's nonce.
+// the proxy can give it the page's nonce; where the page takes script text only through Trusted
+// Types, the loader makes one policy (ScriptTrustedTypesPolicy) for the page's scripts.
 //
 // Threads: Configure from any thread; MarkupFor from any thread, concurrently with Configure
 // (each call sees one whole configuration).
@@ -106,7 +108,7 @@ private:
         std::int64_t Order = 0;
         std::vector<Rule> Match;
         std::vector<Rule> Exclude;
-        std::string Element; // the whole script element
+        std::string Literal; // the text it runs, as a string literal of the page's loader
     };
     struct State {
         std::vector<Script> Scripts;

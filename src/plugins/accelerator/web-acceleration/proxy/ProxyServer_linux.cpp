@@ -466,24 +466,13 @@ struct ProxyServer::Impl {
         }
     }
 
-    // Puts the markup into a page's body, and lets its script elements run where the page's
-    // content security policies (headers and <meta> elements) keep inline scripts from running:
-    // a fresh nonce on each of them, added to each policy. What was done is said once per host
-    // and kind.
+    // Puts the markup into a page's body, in the page's own encoding, and lets its script
+    // elements run where the page's content security policies (headers and <meta> elements) keep
+    // inline scripts from running: a fresh nonce on each of them, added to each policy, and our
+    // Trusted Types policy added where the page names the ones it may make. What was done is
+    // said once per host and kind; a page that could not be given the markup is left as it came.
     void InsertWithPolicies(Connection& c, std::string& body)
     {
-        const std::string nonce = NewScriptNonce();
-        if (nonce.empty()) {
-            InsertIntoHtml(body, c.markup);
-            return;
-        }
-        PolicyNotes notes;
-        for (HttpHeader& header : c.responseHead.Headers) {
-            if (Veyra::Common::Ascii::EqualsIgnoreCase(header.Name, "Content-Security-Policy")) {
-                header.Value = AllowNonceInPolicy(header.Value, nonce, true, notes);
-            }
-        }
-        InsertIntoHtml(body, c.markup, nonce, &notes);
         const auto tell = [&](const char* kind, const std::string& line) {
             {
                 std::lock_guard lock(policyHosts->Mutex);
@@ -493,6 +482,38 @@ struct ProxyServer::Impl {
             }
             Log(line);
         };
+        const std::string* type = c.responseHead.Find("Content-Type");
+        const std::string_view contentType = type ? std::string_view(*type) : std::string_view();
+        const std::string nonce = NewScriptNonce();
+        PolicyNotes notes;
+        std::vector<std::string> headerPolicies;
+        if (!nonce.empty()) {
+            for (const HttpHeader& header : c.responseHead.Headers) {
+                if (Veyra::Common::Ascii::EqualsIgnoreCase(header.Name, "Content-Security-Policy")) {
+                    headerPolicies.push_back(AllowNonceInPolicy(header.Value, nonce, true, notes));
+                }
+            }
+        }
+        const Insertion done = InsertIntoHtml(body, c.markup, nonce, nonce.empty() ? nullptr : &notes, contentType);
+        if (done == Insertion::NotWholeUtf16) {
+            tell("encoding", "A page of " + c.host +
+                                 " is in UTF-16 that does not read as whole text, so the user scripts were left out "
+                                 "of it");
+            return;
+        }
+        if (done == Insertion::TooManyPolicies) {
+            tell("policies", "A page of " + c.host + " holds more than " + std::to_string(MaxMetaPolicies) +
+                                 " content security policies in <meta> elements, so the user scripts were left out "
+                                 "of it");
+            return;
+        }
+        std::size_t next = 0;
+        for (HttpHeader& header : c.responseHead.Headers) {
+            if (next < headerPolicies.size() &&
+                Veyra::Common::Ascii::EqualsIgnoreCase(header.Name, "Content-Security-Policy")) {
+                header.Value = std::move(headerPolicies[next++]);
+            }
+        }
         if (notes.Unreadable > 0) {
             tell("unreadable", "A content security policy of " + c.host +
                                    " in a <meta> element could not be read, so it was left as it is: it may "
@@ -504,6 +525,11 @@ struct ProxyServer::Impl {
         } else if (notes.Amended > 0) {
             tell("amended",
                  "The content security policy of " + c.host + " lets the user scripts run by a nonce added to it");
+        }
+        if (notes.TrustedTypes > 0) {
+            tell("trusted types", "The content security policy of " + c.host +
+                                      " names the Trusted Types policies its page may make: the user scripts' own (" +
+                                      std::string(ScriptTrustedTypesPolicy) + ") was added to them");
         }
     }
 

@@ -2,6 +2,7 @@
 #include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
 
 #include "common/base/system/Ascii.h"
+#include "common/base/system/Utf16.h"
 
 #include <openssl/rand.h>
 
@@ -61,10 +62,18 @@ struct Tag {
 };
 
 // Reads the start or end tag whose "<" is at `at` ("<" then a letter, or "</" then a letter).
-// Attribute values are read as the tokenizer reads them: a ">" inside quotes ends nothing.
+// Attribute values are read as the tokenizer reads them: a ">" inside quotes ends nothing. With
+// `attributes`, the first "http-equiv" and "content" are kept (the only ones looked up), so a tag
+// of a million attributes costs no list of them.
 Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
 {
     Tag tag;
+    const auto keep = [&](Attribute&& attribute) {
+        if (attributes && (attribute.Name == "http-equiv" || attribute.Name == "content") &&
+            !tag.Find(attribute.Name)) {
+            tag.Attributes.push_back(std::move(attribute));
+        }
+    };
     std::size_t i = at + (s[at + 1] == '/' ? 2 : 1);
     while (i < s.size() && !IsSpace(s[i]) && s[i] != '/' && s[i] != '>') {
         tag.Name += ToLower(s[i++]);
@@ -90,9 +99,7 @@ Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
         }
         attribute.ValueBegin = attribute.ValueEnd = i;
         if (i >= s.size() || s[i] != '=') {
-            if (attributes) {
-                tag.Attributes.push_back(std::move(attribute)); // no value
-            }
+            keep(std::move(attribute)); // no value
             continue;
         }
         ++i;
@@ -118,9 +125,7 @@ Tag ReadTag(std::string_view s, std::size_t at, bool attributes = false)
             }
             attribute.ValueEnd = i;
         }
-        if (attributes) {
-            tag.Attributes.push_back(std::move(attribute));
-        }
+        keep(std::move(attribute));
     }
     return tag;
 }
@@ -226,10 +231,16 @@ std::size_t MarkupDeclarationEnd(std::string_view s, std::size_t at)
         if (s.compare(body, 2, "->") == 0) {
             return body + 2; // "<!--->"
         }
-        const std::size_t plain = s.find("-->", body);
-        const std::size_t bang = s.find("--!>", body);
-        const std::size_t end = std::min(plain == None ? None : plain + 3, bang == None ? None : bang + 4);
-        return end;
+        // The first "-->" or "--!>": each "--" is looked at once, the search going on past it.
+        for (std::size_t dashes = s.find("--", body); dashes != None; dashes = s.find("--", dashes + 1)) {
+            if (s.compare(dashes + 2, 1, ">") == 0) {
+                return dashes + 3;
+            }
+            if (s.compare(dashes + 2, 2, "!>") == 0) {
+                return dashes + 4;
+            }
+        }
+        return None;
     }
     const std::size_t close = s.find('>', at + 2);
     return close == None ? None : close + 1;
@@ -255,8 +266,9 @@ std::optional<std::string> AttributeText(std::string_view raw)
             text += raw[i];
             continue;
         }
-        const std::size_t end = raw.find(';', i);
-        if (end == None || end - i > 10) {
+        // A reference read here ends within ten bytes of its "&" ("&#x00007f;"): no further look.
+        const std::size_t end = raw.substr(0, std::min(raw.size(), i + 11)).find(';', i);
+        if (end == None) {
             return std::nullopt;
         }
         const std::string name = Veyra::Common::Ascii::ToLower(raw.substr(i + 1, end - i - 1));
@@ -288,10 +300,17 @@ std::optional<std::string> AttributeText(std::string_view raw)
 std::string QuotedAttribute(std::string_view text)
 {
     std::string out = "\"";
+    out.reserve(text.size() + 2);
     for (const char c : text) {
-        out += c == '&' ? std::string("&amp;") : c == '"' ? std::string("&quot;") : std::string(1, c);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else {
+            out += c;
+        }
     }
-    return out + '"';
+    return out += '"';
 }
 
 // The head's end, and the value of each <meta http-equiv="Content-Security-Policy"> before it
@@ -373,7 +392,8 @@ std::size_t ScanHead(std::string_view s, std::vector<Attribute>* policies)
         if (policies && templates == 0 && tag.Name == "meta") {
             const Attribute* equiv = tag.Find("http-equiv");
             const Attribute* content = tag.Find("content");
-            if (equiv && content &&
+            // One past the most that are amended tells that there are too many.
+            if (equiv && content && policies->size() <= MaxMetaPolicies &&
                 Veyra::Common::Ascii::EqualsIgnoreCase(s.substr(equiv->ValueBegin, equiv->ValueEnd - equiv->ValueBegin),
                                                        "content-security-policy")) {
                 policies->push_back(*content);
@@ -435,6 +455,17 @@ std::vector<std::string_view> Parts(std::string_view text, char separator)
     return parts;
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::vector<std::string_view> Words(std::string_view text)
 {
     std::vector<std::string_view> words;
@@ -458,11 +489,22 @@ std::vector<std::string_view> Words(std::string_view text)
 std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonce, PolicyNotes& notes)
 {
     std::vector<std::string_view> directives = Parts(policy, ';');
-    // The first directive of each name counts; a later one of the same name is ignored.
+    // The first directive of each name counts; a later one of the same name is ignored. Only a
+    // directive's name is read to find it.
     const auto first = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < directives.size(); ++i) {
-            const std::vector<std::string_view> words = Words(directives[i]);
-            if (!words.empty() && Veyra::Common::Ascii::EqualsIgnoreCase(words[0], name)) {
+            const std::string_view directive = directives[i];
+            std::size_t begin = 0;
+            while (begin < directive.size() && IsSpace(directive[begin])) {
+                ++begin;
+            }
+            std::size_t end = begin;
+            while (end < directive.size() && !IsSpace(directive[end]) && end - begin <= name.size()) {
+                ++end;
+            }
+            const bool whole = end == directive.size() || IsSpace(directive[end]);
+            if (whole && end > begin &&
+                Veyra::Common::Ascii::EqualsIgnoreCase(directive.substr(begin, end - begin), name)) {
                 return i;
             }
         }
@@ -482,7 +524,8 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
             targets.push_back(*fallback);
         }
     }
-    std::vector<std::string> rewritten(directives.size());
+    // The few directives rewritten, by their place.
+    std::vector<std::pair<std::size_t, std::string>> rewritten;
     bool changed = false;
     for (const std::size_t index : targets) {
         const std::vector<std::string_view> words = Words(directives[index]);
@@ -509,16 +552,51 @@ std::string AllowNonceInOnePolicy(std::string_view policy, std::string_view nonc
             }
         }
         directive += " 'nonce-" + std::string(nonce) + "'";
-        rewritten[index] = std::move(directive);
+        rewritten.emplace_back(index, std::move(directive));
         changed = true;
+    }
+    if (changed) {
+        ++notes.Amended;
+    }
+    // The Trusted Types policies the page may make: ours beside its own.
+    if (const std::optional<std::size_t> types = first("trusted-types")) {
+        const std::vector<std::string_view> words = Words(directives[*types]);
+        const bool allowed = std::any_of(words.begin() + 1, words.end(), [](std::string_view word) {
+            return word == "*" || word == ScriptTrustedTypesPolicy;
+        });
+        if (!allowed) {
+            const std::string_view original = directives[*types];
+            std::string directive(original.substr(0, original.find(words[0])));
+            directive += words[0];
+            for (std::size_t w = 1; w < words.size(); ++w) {
+                // 'none' alone allows no policy; beside a name it counts for nothing.
+                if (!Veyra::Common::Ascii::EqualsIgnoreCase(words[w], "'none'")) {
+                    directive += ' ';
+                    directive += words[w];
+                }
+            }
+            directive += ' ';
+            directive += ScriptTrustedTypesPolicy;
+            rewritten.emplace_back(*types, std::move(directive));
+            ++notes.TrustedTypes;
+            changed = true;
+        }
     }
     if (!changed) {
         return std::string(policy);
     }
-    ++notes.Amended;
     std::string out;
     for (std::size_t i = 0; i < directives.size(); ++i) {
-        out += (i == 0 ? "" : ";") + (rewritten[i].empty() ? std::string(directives[i]) : rewritten[i]);
+        const auto written =
+            std::find_if(rewritten.begin(), rewritten.end(), [&](const auto& entry) { return entry.first == i; });
+        if (i > 0) {
+            out += ';';
+        }
+        if (written == rewritten.end()) {
+            out += directives[i];
+        } else {
+            out += written->second;
+        }
     }
     return out;
 }
@@ -559,25 +637,32 @@ std::string AllowNonceInPolicy(std::string_view policy, std::string_view nonce, 
     return out;
 }
 
-bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes)
+namespace {
+
+// InsertIntoHtml for a page whose encoding keeps ASCII as it is.
+Insertion InsertIntoAsciiHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes)
 {
-    // A document in UTF-16 would read our ASCII markup as other characters.
-    if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
-        return false;
-    }
     if (nonce.empty()) {
         html.insert(FindHeadEnd(html), markup);
-        return true;
+        return Insertion::Done;
     }
     std::vector<Attribute> policies;
-    std::size_t at = ScanHead(html, &policies);
-    // Each policy lies before the markup's place: from the last one back, every earlier place
-    // holds, and that place moves by what the policies grew.
+    const std::size_t at = ScanHead(html, &policies);
+    if (policies.size() > MaxMetaPolicies) {
+        return Insertion::TooManyPolicies;
+    }
+    // The page is written out once: up to each amended policy, the policy, and on; the markup
+    // where the head ends, after every policy.
     PolicyNotes seen;
-    for (auto policy = policies.rbegin(); policy != policies.rend(); ++policy) {
+    std::string out;
+    std::size_t copied = 0;
+    bool rewritten = false;
+    for (const Attribute& policy : policies) {
         const std::string_view raw =
-            std::string_view(html).substr(policy->ValueBegin, policy->ValueEnd - policy->ValueBegin);
-        const std::optional<std::string> text = AttributeText(raw);
+            std::string_view(html).substr(policy.ValueBegin, policy.ValueEnd - policy.ValueBegin);
+        // A policy is a few hundred bytes; one beyond any a site sends is not read.
+        const std::optional<std::string> text =
+            raw.size() <= MaxMetaPolicyBytes ? AttributeText(raw) : std::optional<std::string>();
         if (!text) {
             ++seen.Unreadable;
             continue;
@@ -586,21 +671,125 @@ bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view
         if (amended == *text) {
             continue;
         }
-        const std::size_t begin = policy->ValueBegin - (policy->Quote ? 1 : 0);
-        const std::size_t end = policy->ValueEnd + (policy->Quote ? 1 : 0);
-        const std::string quoted = QuotedAttribute(amended);
-        html.replace(begin, end - begin, quoted);
-        at = at + quoted.size() - (end - begin);
+        if (!rewritten) {
+            out.reserve(html.size() + html.size() / 4 + markup.size());
+            rewritten = true;
+        }
+        const std::size_t begin = policy.ValueBegin - (policy.Quote ? 1 : 0);
+        out.append(html, copied, begin - copied).append(QuotedAttribute(amended));
+        copied = policy.ValueEnd + (policy.Quote ? 1 : 0);
     }
     if (notes) {
         notes->Amended += seen.Amended;
         notes->NoneReplaced = notes->NoneReplaced || seen.NoneReplaced;
         notes->Unreadable += seen.Unreadable;
+        notes->TrustedTypes += seen.TrustedTypes;
     }
     // The nonce where a policy (this page's, or its headers' before) asks for one.
     const bool needed = seen.Amended > 0 || (notes && notes->Amended > 0);
-    html.insert(at, needed ? WithNonce(markup, nonce) : std::string(markup));
-    return true;
+    const std::string placed = needed ? WithNonce(markup, nonce) : std::string(markup);
+    if (!rewritten) {
+        html.insert(at, placed);
+        return Insertion::Done;
+    }
+    out.append(html, copied, at - copied).append(placed).append(html, at);
+    html = std::move(out);
+    return Insertion::Done;
+}
+
+// The UTF-16 code units of `bytes` in that byte order.
+std::u16string Utf16Units(std::string_view bytes, bool bigEndian)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return units;
+}
+
+void AppendUtf16Bytes(std::string& out, std::u16string_view units, bool bigEndian)
+{
+    out.reserve(out.size() + 2 * units.size());
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+}
+
+} // namespace
+
+PageEncoding PageEncodingOf(std::string_view html, std::string_view contentType)
+{
+    if (html.starts_with("\xEF\xBB\xBF")) {
+        return PageEncoding::AsciiCompatible;
+    }
+    if (html.starts_with("\xFF\xFE")) {
+        return PageEncoding::Utf16LE;
+    }
+    if (html.starts_with("\xFE\xFF")) {
+        return PageEncoding::Utf16BE;
+    }
+    // The charset parameter, as the encoding's labels name it.
+    for (std::string_view parameter : Parts(contentType, ';')) {
+        const std::size_t equals = parameter.find('=');
+        if (equals == None) {
+            continue;
+        }
+        std::string name = ToLower(Trimmed(parameter.substr(0, equals)));
+        if (name != "charset") {
+            continue;
+        }
+        std::string_view value = Trimmed(parameter.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+            value = Trimmed(value.substr(1, value.size() - 2));
+        }
+        const std::string label = ToLower(value);
+        static constexpr std::array<std::string_view, 7> Little = {
+            "utf-16", "utf-16le", "unicode", "unicodefeff", "ucs-2", "iso-10646-ucs-2", "csunicode"};
+        if (std::find(Little.begin(), Little.end(), label) != Little.end()) {
+            return PageEncoding::Utf16LE;
+        }
+        if (label == "utf-16be" || label == "unicodefffe") {
+            return PageEncoding::Utf16BE;
+        }
+        return PageEncoding::AsciiCompatible;
+    }
+    return PageEncoding::AsciiCompatible;
+}
+
+Insertion InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce, PolicyNotes* notes,
+                         std::string_view contentType)
+{
+    const PageEncoding encoding = PageEncodingOf(html, contentType);
+    if (encoding == PageEncoding::AsciiCompatible) {
+        return InsertIntoAsciiHtml(html, markup, nonce, notes);
+    }
+    // UTF-16: the page is read as text, given the markup there, and written back in its own byte
+    // order (with its byte-order mark when it came with one). Only a whole text comes back as it
+    // was, so any other is left untouched.
+    const bool bigEndian = encoding == PageEncoding::Utf16BE;
+    const bool mark = html.starts_with(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    const std::string_view bytes = std::string_view(html).substr(mark ? 2 : 0);
+    if (bytes.size() % 2 != 0) {
+        return Insertion::NotWholeUtf16;
+    }
+    const std::u16string units = Utf16Units(bytes, bigEndian);
+    if (!Veyra::Common::Utf16::IsValidUtf16(units)) {
+        return Insertion::NotWholeUtf16;
+    }
+    std::string text = Veyra::Common::Utf16::ToUtf8(units);
+    const Insertion done = InsertIntoAsciiHtml(text, markup, nonce, notes);
+    if (done != Insertion::Done) {
+        return done;
+    }
+    std::string out = mark ? html.substr(0, 2) : std::string();
+    AppendUtf16Bytes(out, Veyra::Common::Utf16::FromUtf8(text), bigEndian);
+    html = std::move(out);
+    return Insertion::Done;
 }
 
 bool IsHtmlContentType(std::string_view contentType)

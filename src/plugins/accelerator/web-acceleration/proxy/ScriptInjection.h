@@ -48,11 +48,19 @@ private:
 // ASCII as it is (UTF-8, GBK, Shift_JIS, the ISO-8859 family) reads the same.
 std::size_t FindHeadEnd(std::string_view html);
 
+// The name of the Trusted Types policy through which our script elements hand the scripts'
+// text to the page (a page that requires Trusted Types for scripts takes no plain text there).
+inline constexpr std::string_view ScriptTrustedTypesPolicy = "lumora-script";
+
+// The longest <meta> policy read (longer ones count as unreadable).
+inline constexpr std::size_t MaxMetaPolicyBytes = 64 * 1024;
+
 // What was done to a page's content security policies so that our script elements run there.
 struct PolicyNotes {
     int Amended = 0; // policies that now let elements with the nonce run
     bool NoneReplaced = false; // one of them let no script run at all ('none')
-    int Unreadable = 0; // <meta> policies left as they were: their text could not be read
+    int Unreadable = 0; // <meta> policies left as they were: their text could not be read (or was too long)
+    int TrustedTypes = 0; // policies whose list of Trusted Types policy names now holds ours
 };
 
 // A fresh nonce for the script elements of one page: 128 random bits, in hex.
@@ -63,17 +71,32 @@ std::string NewScriptNonce();
 // list that rules script elements (script-src-elem and script-src, else default-src) gets
 // 'nonce-<nonce>', and one of 'none' alone becomes the nonce alone. A list that already lets
 // inline scripts run ('unsafe-inline' without a nonce, a hash or 'strict-dynamic', which would
-// turn it off) is left as it is, and so is every other directive. Nonces work beside hashes and
-// 'strict-dynamic'.
+// turn it off) is left as it is. Nonces work beside hashes and 'strict-dynamic'. A
+// "trusted-types" directive that names the Trusted Types policies a page may make gets ours
+// (ScriptTrustedTypesPolicy) beside them; one that allows none ('none', or no name) allows ours
+// alone, 'allow-duplicates' kept; one with "*" allows it already. Every other directive is left
+// as it is.
 std::string AllowNonceInPolicy(std::string_view policy, std::string_view nonce, bool list, PolicyNotes& notes);
 
-// Inserts `markup` at FindHeadEnd of an HTML document, where an element runs in every page
-// shape. With a `nonce`, every <meta http-equiv="Content-Security-Policy"> of the head allows it
+// How a page's bytes encode its text, as a browser decides it: by its byte-order mark, else by
+// the charset of its Content-Type ("utf-16" without a mark is UTF-16LE). Every other charset a
+// browser reads keeps ASCII as it is.
+enum class PageEncoding { AsciiCompatible, Utf16LE, Utf16BE };
+PageEncoding PageEncodingOf(std::string_view html, std::string_view contentType);
+
+// Inserts `markup` (ASCII) at FindHeadEnd of an HTML document, where an element runs in every
+// page shape, in the page's own encoding (PageEncodingOf `html` and its `contentType`). With a
+// `nonce`, every <meta http-equiv="Content-Security-Policy"> of the head allows it
 // (AllowNonceInPolicy), and where a policy was amended (there, or in `notes` already: the
 // response's headers) every script element of `markup` carries it; what was done is added to
-// `notes`. False, with `html` untouched, for a document in UTF-16 (by its byte-order mark).
-bool InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce = {},
-                    PolicyNotes* notes = nullptr);
+// `notes`. The page is read and written once. A page left untouched (and `notes` with it) says
+// why: it is in UTF-16 that is no whole UTF-16 text (an odd length, a lone surrogate), which could
+// not be written back as it came; or, given a nonce, its head holds more <meta> policies than
+// MaxMetaPolicies (a page has one or two; each would need amending).
+enum class Insertion { Done, NotWholeUtf16, TooManyPolicies };
+inline constexpr std::size_t MaxMetaPolicies = 32;
+Insertion InsertIntoHtml(std::string& html, std::string_view markup, std::string_view nonce = {},
+                         PolicyNotes* notes = nullptr, std::string_view contentType = {});
 
 // True for a Content-Type of an HTML document ("text/html", any parameters).
 bool IsHtmlContentType(std::string_view contentType);

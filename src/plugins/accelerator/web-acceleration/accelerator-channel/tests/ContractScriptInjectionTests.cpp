@@ -3,6 +3,8 @@
 // which scripts, in which order, for which browsers, and which built files are never read.
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
+#include "GrowthCheck.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -197,7 +199,9 @@ TEST_F(ContractScriptInjectionTest, PagesGetTheirScriptsInOrderAndExcludedPagesN
     ASSERT_NE(b, std::string::npos) << store;
     EXPECT_LT(b, a); // order 5 before order 20
     EXPECT_EQ(store.find("<script"), 0u);
-    EXPECT_LT(store.find("data-lumora-script=\"2\""), store.find("data-lumora-script=\"1\""));
+    // One loader element runs them, naming them in that order.
+    EXPECT_EQ(store.find("<script", 1), std::string::npos) << store;
+    EXPECT_NE(store.find("data-lumora-script=\"2 1\""), std::string::npos) << store;
 
     EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}).find("window.b"), std::string::npos);
     EXPECT_NE(injection.MarkupFor({"example.com", "/", Chrome}).find("window.a"), std::string::npos);
@@ -251,7 +255,7 @@ TEST_F(ContractScriptInjectionTest, FilesOutsideTheCacheOrNotRegularAreNeverRead
 
 // Runs the page's script elements in Node.js over a small document and prints what they left in
 // `window.seen`.
-std::string RunInNode(const fs::path& folder, const std::string& markup)
+std::string RunInNode(const fs::path& folder, const std::string& markup, std::string_view setup = {})
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) {
@@ -270,6 +274,7 @@ globalThis.document = { readyState: "complete", head, documentElement: head,
   createElement(tag) { return { tag, remove() { head.children.splice(head.children.indexOf(this), 1); } }; },
   addEventListener() {} };
 window.seen = {};
+)" << setup << R"(
 for (const m of html.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/gi)) (0, eval)(m[1]);
 window.seen.styles = head.children.map(e => e.textContent);
 window.seen.leaked = typeof lumoraInfo;
@@ -319,6 +324,66 @@ TEST_F(ContractScriptInjectionTest, AScriptGetsTheApisItsGrantsNameAndNoOthers)
                     R"("GM_xmlhttpRequest"],"connects":["api.example"]},"page":true,"other":"undefined","failed":)"
                     R"("GM_xmlhttpRequest is not available to scripts the accelerator injects"},"plain":"undefined",)"
                     R"("styles":["b{}"],"leaked":"undefined"})");
+}
+
+// A script's grants are each looked at once, however many it names.
+TEST_F(ContractScriptInjectionTest, GrantsAreReadInTimeInStepWithTheirNumber)
+{
+    Write("cache/Build/many.js", "window.many = 1;");
+    EXPECT_GROWS_IN_STEP(
+        "distinct grants", 2'000,
+        [](std::size_t units) {
+            Wire::ReverseProxySettings settings;
+            settings.IsEnableScript = true;
+            ScriptIPCDTO many = Script(1, "Build/many.js", {"*"});
+            many.Grants.emplace();
+            for (std::size_t i = 0; i < units; ++i) {
+                many.Grants->push_back(std::string(i % 2 ? "GM_get" : "GM_set") + std::to_string(i));
+            }
+            settings.Scripts = std::vector{many};
+            return settings;
+        },
+        [&](const Wire::ReverseProxySettings& settings) {
+            ContractScriptInjection injection = Injection();
+            EXPECT_EQ(injection.Configure(settings).Loaded, 1);
+        });
+}
+
+// A page that takes script text only through Trusted Types, whose policy names are each made
+// once: every script runs, through one policy of ours.
+TEST_F(ContractScriptInjectionTest, APageThatRequiresTrustedTypesRunsEveryScriptThroughOnePolicy)
+{
+    Write("cache/Build/a.js", "// ==UserScript==\n// @run-at document-start\n// ==/UserScript==\nwindow.seen.a = 1;");
+    Write("cache/Build/b.js", "// ==UserScript==\n// @run-at document-start\n// ==/UserScript==\nwindow.seen.b = 2;");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    settings.Scripts = std::vector{Script(1, "Build/a.js", {"*"}), Script(2, "Build/b.js", {"*"})};
+    ContractScriptInjection injection = Injection();
+    ASSERT_EQ(injection.Configure(settings).Loaded, 2);
+    const std::string markup = injection.MarkupFor({"example.com", "/", Chrome, "https"});
+    const std::string seen = RunInNode(root_, markup, R"(
+const made = [];
+window.trustedTypes = { createPolicy(name, rules) {
+  if (made.includes(name)) throw new TypeError("Policy " + name + " already exists");
+  made.push(name);
+  return { createScript: s => ({ trusted: rules.createScript(s) }) };
+} };
+const plainElement = document.createElement;
+document.createElement = tag => {
+  const e = plainElement(tag);
+  let text = "";
+  Object.defineProperty(e, "textContent", { get: () => text, set(v) {
+    if (tag === "script" && !(v && typeof v.trusted === "string")) throw new TypeError("plain text for a script");
+    text = typeof v.trusted === "string" ? v.trusted : v;
+  } });
+  return e;
+};
+window.seen.policies = made;
+)");
+    if (seen.empty()) {
+        GTEST_SKIP() << "Node.js is not installed";
+    }
+    EXPECT_EQ(seen, R"({"policies":["lumora-script"],"a":1,"b":2,"styles":[],"leaked":"undefined"})");
 }
 
 // The body of each script element of `markup`, as the HTML parser reads it: from the end of the

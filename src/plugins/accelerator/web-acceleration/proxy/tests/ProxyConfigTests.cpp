@@ -2,7 +2,10 @@
 #include "plugins/accelerator/web-acceleration/proxy/ProxyConfig.h"
 #include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
 
+#include "common/base/system/Utf16.h"
 #include "common/core/http/PacScript.h"
+
+#include "GrowthCheck.h"
 
 #include <QString>
 #include <QUrl>
@@ -273,13 +276,9 @@ TEST(ScriptInjectionTest, MarkupGoesWhereTheHeadEndsAsTheTokenizerReadsIt)
         html.erase(at, 1);
         EXPECT_EQ(FindHeadEnd(html), at) << html;
         expected.replace(at, 1, "[s]");
-        EXPECT_TRUE(InsertIntoHtml(html, "[s]"));
+        EXPECT_EQ(InsertIntoHtml(html, "[s]"), Insertion::Done);
         EXPECT_EQ(html, expected);
     }
-    // UTF-16 would read the markup as other characters: left as it is.
-    std::string utf16("\xFF\xFE<\0h\0", 6);
-    EXPECT_FALSE(InsertIntoHtml(utf16, "[s]"));
-    EXPECT_EQ(utf16.size(), 6u);
     EXPECT_TRUE(IsHtmlContentType("Text/HTML ; charset=utf-8"));
     EXPECT_FALSE(IsHtmlContentType("text/htmlx"));
     EXPECT_FALSE(IsHtmlContentType("application/json"));
@@ -339,6 +338,110 @@ TEST(ScriptInjectionTest, APolicyLetsElementsWithTheNonceRunAndKeepsTheRest)
     EXPECT_NE(nonce, NewScriptNonce());
 }
 
+// A page that requires Trusted Types for scripts and names the policies it may make: ours goes
+// beside them, as the nonce goes into its script sources.
+TEST(ScriptInjectionTest, APolicyThatNamesItsTrustedTypesPoliciesNamesOursToo)
+{
+    struct Case {
+        const char* Policy;
+        const char* Expected;
+        int Amended;
+    };
+    const Case cases[] = {
+        {"script-src 'self'; require-trusted-types-for 'script'; trusted-types app-policy",
+         "script-src 'self' 'nonce-N'; require-trusted-types-for 'script'; trusted-types app-policy lumora-script", 1},
+        // A list of none allows ours alone; 'none' beside a name counts for nothing.
+        {"require-trusted-types-for 'script'; trusted-types",
+         "require-trusted-types-for 'script'; trusted-types "
+         "lumora-script",
+         0},
+        {"trusted-types 'none'", "trusted-types lumora-script", 0},
+        {"trusted-types 'NONE' 'allow-duplicates'", "trusted-types 'allow-duplicates' lumora-script", 0},
+        {"trusted-types app 'allow-duplicates'", "trusted-types app 'allow-duplicates' lumora-script", 0},
+        {"script-src 'unsafe-inline'; trusted-types app", "script-src 'unsafe-inline'; trusted-types app lumora-script",
+         0},
+        // Only the first directive of the name counts.
+        {"trusted-types a; trusted-types b", "trusted-types a lumora-script; trusted-types b", 0},
+        // Ours may be made already: any name, or ours by name, or no list at all.
+        {"trusted-types *", "trusted-types *", 0},
+        {"trusted-types lumora-script app", "trusted-types lumora-script app", 0},
+        {"require-trusted-types-for 'script'", "require-trusted-types-for 'script'", 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Policy);
+        PolicyNotes notes;
+        EXPECT_EQ(AllowNonceInPolicy(each.Policy, "N", false, notes), each.Expected);
+        EXPECT_EQ(notes.Amended, each.Amended);
+        EXPECT_EQ(notes.TrustedTypes, std::string_view(each.Policy) != each.Expected ? 1 : 0);
+    }
+    // In a <meta> of the head too; the markup needs no nonce for it alone.
+    std::string html = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"trusted-types app\"></head>";
+    PolicyNotes notes;
+    EXPECT_EQ(InsertIntoHtml(html, "<script>a()</script>", "N", &notes), Insertion::Done);
+    EXPECT_EQ(html, "<head><meta http-equiv=\"Content-Security-Policy\" content=\"trusted-types app lumora-script\">"
+                    "<script>a()</script></head>");
+    EXPECT_EQ(notes.TrustedTypes, 1);
+}
+
+std::string Utf16Bytes(std::string_view utf8, bool bigEndian, bool mark)
+{
+    std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char16_t unit : Veyra::Common::Utf16::FromUtf8(utf8)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+// A page in UTF-16, by its byte-order mark or only by its Content-Type, gets the markup (and its
+// policies their nonce) in its own encoding; one that is no whole UTF-16 text is left as it came.
+TEST(ScriptInjectionTest, AUtf16PageGetsTheMarkupInItsOwnEncoding)
+{
+    const std::string page = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
+                             "'self'\"><title>页面 é</title></head><body>🎮</body></html>";
+    const std::string markup = "<script>a()</script>";
+    std::string expected = page;
+    PolicyNotes expectedNotes;
+    ASSERT_EQ(InsertIntoHtml(expected, markup, "N", &expectedNotes), Insertion::Done);
+    ASSERT_EQ(expectedNotes.Amended, 1);
+    struct Case {
+        const char* ContentType;
+        bool BigEndian;
+        bool Mark;
+    };
+    const Case cases[] = {
+        {"text/html; charset=utf-16", false, false},  {"text/html;charset=\"UTF-16LE\"", false, false},
+        {"text/html; charset=utf-16be", true, false}, {"text/html; Charset=unicodeFFFE", true, false},
+        {"text/html; charset=utf-8", false, true},    {"text/html", true, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.ContentType);
+        std::string html = Utf16Bytes(page, each.BigEndian, each.Mark);
+        EXPECT_EQ(PageEncodingOf(html, each.ContentType),
+                  each.BigEndian ? PageEncoding::Utf16BE : PageEncoding::Utf16LE);
+        PolicyNotes notes;
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes, each.ContentType), Insertion::Done);
+        EXPECT_EQ(html, Utf16Bytes(expected, each.BigEndian, each.Mark));
+        EXPECT_EQ(notes.Amended, 1);
+    }
+    // A byte-order mark of UTF-8, or a charset that keeps ASCII, reads as bytes.
+    EXPECT_EQ(PageEncodingOf("\xEF\xBB\xBF<html>", "text/html; charset=utf-16"), PageEncoding::AsciiCompatible);
+    EXPECT_EQ(PageEncodingOf("<html>", "text/html; charset=gbk"), PageEncoding::AsciiCompatible);
+    EXPECT_EQ(PageEncodingOf("<html>", "text/html; name=charset; x=utf-16"), PageEncoding::AsciiCompatible);
+    // No whole text: an odd length, a lone surrogate.
+    for (const std::string& broken :
+         {Utf16Bytes("<head></head>", false, false) + "x",
+          Utf16Bytes("<head>", false, false) + std::string("\x00\xD8", 2) + Utf16Bytes("</head>", false, false)}) {
+        std::string html = broken;
+        PolicyNotes notes;
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes, "text/html; charset=utf-16le"), Insertion::NotWholeUtf16);
+        EXPECT_EQ(html, broken);
+        EXPECT_EQ(notes.Amended, 0);
+    }
+}
+
 // <meta> policies of the head, with "|" where the markup goes: amended where they count,
 // written back quoted; our script elements carry the nonce where a policy asks for it.
 TEST(ScriptInjectionTest, TheHeadsMetaPoliciesLetTheMarkupRun)
@@ -391,11 +494,75 @@ TEST(ScriptInjectionTest, TheHeadsMetaPoliciesLetTheMarkupRun)
         std::string expected = each.Expected;
         expected.replace(expected.find('|'), 1, each.Amended > 0 ? withNonce : markup);
         PolicyNotes notes;
-        EXPECT_TRUE(InsertIntoHtml(html, markup, "N", &notes));
+        EXPECT_EQ(InsertIntoHtml(html, markup, "N", &notes), Insertion::Done);
         EXPECT_EQ(html, expected);
         EXPECT_EQ(notes.Amended, each.Amended);
         EXPECT_EQ(notes.Unreadable, each.Unreadable);
     }
+}
+
+std::string Repeat(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// A page's head is read once, however it is made: its comments and policies are each looked at
+// where they stand, and the page is written out once.
+TEST(ScriptInjectionTest, TheHeadIsReadInTimeInStepWithIt)
+{
+    EXPECT_GROWS_IN_STEP(
+        "empty comments in a head", 1'000, [](std::size_t units) { return "<head>" + Repeat("<!---->", units); },
+        [](const std::string& page) { EXPECT_EQ(FindHeadEnd(page), page.size()); });
+    EXPECT_GROWS_IN_STEP(
+        "comments ended by --!> in a head", 1'000,
+        [](std::size_t units) { return "<head>" + Repeat("<!----!>", units); },
+        [](const std::string& page) { EXPECT_EQ(FindHeadEnd(page), page.size()); });
+    // Policies with room between them for the rest of the page to move: more than are amended,
+    // told at once.
+    constexpr std::string_view Policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">";
+    EXPECT_GROWS_IN_STEP(
+        "policies in a head", 500,
+        [&](std::size_t units) { return "<head>" + Repeat(std::string(Policy) + std::string(4000, ' '), units); },
+        [](const std::string& page) {
+            std::string html = page;
+            PolicyNotes notes;
+            EXPECT_EQ(InsertIntoHtml(html, "<script></script>", "N", &notes), Insertion::TooManyPolicies);
+        });
+}
+
+// Up to MaxMetaPolicies <meta> policies are each amended; a page of more is left as it came.
+TEST(ScriptInjectionTest, APageOfMorePoliciesThanAreAmendedIsLeftAsItCame)
+{
+    constexpr std::string_view Policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">";
+    std::string most = "<head>" + Repeat(Policy, MaxMetaPolicies) + "</head>";
+    PolicyNotes notes;
+    EXPECT_EQ(InsertIntoHtml(most, "<script></script>", "N", &notes), Insertion::Done);
+    EXPECT_EQ(notes.Amended, static_cast<int>(MaxMetaPolicies));
+    EXPECT_TRUE(most.ends_with("<script nonce=\"N\"></script></head>")) << most;
+
+    const std::string page = "<head>" + Repeat(Policy, MaxMetaPolicies + 1) + "</head>";
+    std::string html = page;
+    PolicyNotes none;
+    EXPECT_EQ(InsertIntoHtml(html, "<script></script>", "N", &none), Insertion::TooManyPolicies);
+    EXPECT_EQ(html, page);
+    EXPECT_EQ(none.Amended, 0);
+    // Without a nonce no policy is amended, so none counts.
+    EXPECT_EQ(InsertIntoHtml(html, "<script></script>"), Insertion::Done);
+
+    // One longer than any site sends is not read: left as it is, and said to be.
+    const std::string longest = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src " +
+                                Repeat("a ", MaxMetaPolicyBytes / 2) + "\"></head>";
+    std::string page2 = longest;
+    PolicyNotes unread;
+    EXPECT_EQ(InsertIntoHtml(page2, "<script></script>", "N", &unread), Insertion::Done);
+    EXPECT_EQ(unread.Unreadable, 1);
+    EXPECT_EQ(unread.Amended, 0);
+    EXPECT_EQ(page2, longest.substr(0, longest.size() - 7) + "<script></script></head>");
 }
 
 } // namespace

@@ -627,6 +627,59 @@ TEST_F(ProxyServerTest, APagesPolicyLetsTheInjectedScriptsRunByAFreshNonce)
         << ::testing::PrintToString(logged);
 }
 
+// A page in UTF-16 by its Content-Type gets the markup in UTF-16; one that is no whole UTF-16
+// text passes as it came, its policy header too, and the log says why.
+TEST_F(ProxyServerTest, AUtf16PageGetsTheMarkupInUtf16OrPassesAsItCame)
+{
+    injection_ = std::make_unique<FixedScriptInjection>("<script>s</script>");
+    TestUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true;
+    std::vector<std::string> logged;
+    std::mutex loggedMutex;
+    ProxyDependencies dependencies = Dependencies(config);
+    dependencies.Log = [&](std::string_view line) {
+        std::lock_guard lock(loggedMutex);
+        logged.emplace_back(line);
+    };
+    RunningProxy proxy(config, dependencies);
+    const auto utf16 = [](std::string_view ascii) {
+        std::string out;
+        for (const char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    const auto load = [&](const std::string& page) {
+        upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-16le\r\n"
+                       "Content-Security-Policy: script-src 'self'\r\nContent-Length: " +
+                       std::to_string(page.size()) + "\r\n\r\n" + page);
+        ClientOptions options = OurTlsClient();
+        options.Connect = "example.test:443";
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        EXPECT_TRUE(result.TlsOk) << result.Error;
+        return result.Response;
+    };
+    const std::string whole = load(utf16("<head></head>"));
+    const std::string body = Body(whole);
+    const std::size_t at = body.find(utf16("<script nonce=\""));
+    ASSERT_NE(at, std::string::npos) << body;
+    EXPECT_EQ(body.substr(at + 2 * (15 + 32)), utf16("\">s</script></head>")) << body;
+    EXPECT_EQ(whole.find("Content-Security-Policy: script-src 'self'\r\n"), std::string::npos) << whole;
+
+    const std::string broken = utf16("<head></head>") + "x";
+    const std::string passed = load(broken);
+    EXPECT_EQ(Body(passed), broken);
+    EXPECT_NE(passed.find("Content-Security-Policy: script-src 'self'\r\n"), std::string::npos) << passed;
+    std::lock_guard lock(loggedMutex);
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "A page of example.test is in UTF-16 that does not read as whole text, so the user scripts "
+                        "were left out of it"),
+              logged.end())
+        << ::testing::PrintToString(logged);
+}
+
 TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
 {
     TestUpstream upstream(siteCertificate_);
