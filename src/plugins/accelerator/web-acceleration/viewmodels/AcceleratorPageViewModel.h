@@ -14,6 +14,7 @@
 #pragma once
 
 #include "plugins/accelerator/web-acceleration/viewmodels/NetworkCheckViewModel.h"
+#include "plugins/accelerator/web-acceleration/viewmodels/ProjectCatalogueModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/ProxyLogViewModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/TrafficChartViewModel.h"
 
@@ -51,7 +52,8 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QObject* networkCheckControlViewModel READ NetworkCheckObject CONSTANT)
     Q_PROPERTY(QObject* chart READ ChartObject CONSTANT)
     Q_PROPERTY(QObject* log READ LogObject CONSTANT)
-    Q_PROPERTY(QVariantList projectGroups READ ProjectGroups NOTIFY ProjectGroupsChanged)
+    Q_PROPERTY(QObject* projectGroups READ ProjectGroupsObject CONSTANT)
+    Q_PROPERTY(QVariantList networkCheckProjects READ NetworkCheckProjects NOTIFY ProjectGroupsChanged)
     Q_PROPERTY(
         QVariantList enableProxyDomainGroupVMs READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
     Q_PROPERTY(QStringList busy READ Busy NOTIFY BusyChanged)
@@ -149,7 +151,11 @@ public:
     TrafficChartViewModel& Chart() const { return *chart_; }
     ProxyLogViewModel& Log() const { return *log_; }
 
-    QVariantList ProjectGroups() const;
+    // The catalogue's rows, rebuilt when the catalogue or a switch changes.
+    ProjectCatalogueModel& ProjectGroups() const { return *catalogue_; }
+    QObject* ProjectGroupsObject() const { return catalogue_.get(); }
+    // The top-level projects that have a domain, as the network check offers them: name, domain.
+    QVariantList NetworkCheckProjects() const { return networkCheckProjects_; }
     // Null until the proxy is first seen running.
     const std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>>& EnableProxyDomainGroupVMs() const
     {
@@ -184,7 +190,7 @@ public:
     // The stored routing mode by its display name.
     QString ProxyModeName() const;
     // The names of the enabled projects (a project with sub-projects once).
-    QStringList EnabledProjectNames() const;
+    QStringList EnabledProjectNames() const { return enabledProjectNames_; }
     // One map per banner: name, imageUrl.
     QVariantList Advertisements() const { return advertisements_; }
     // Reads the banners again.
@@ -237,6 +243,8 @@ signals:
 
 private:
     void OnProxyStatusChanged();
+    // Builds the catalogue's rows and what is derived from them, once per change.
+    void RebuildCatalogue();
     void RebuildEnabledGroups();
     void TakeActiveScripts();
     void Toast(Common::ToastIcon icon, const QString& text) const;
@@ -248,6 +256,9 @@ private:
     std::unique_ptr<NetworkCheckControlViewModel> networkCheck_;
     std::unique_ptr<TrafficChartViewModel> chart_;
     std::unique_ptr<ProxyLogViewModel> log_;
+    std::unique_ptr<ProjectCatalogueModel> catalogue_;
+    QVariantList networkCheckProjects_;
+    QStringList enabledProjectNames_;
     std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>> enabledGroups_;
     QVariantList activeScripts_;
     QVariantList advertisements_;

@@ -352,40 +352,39 @@ PageBase {
                     anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0
                     currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
 
-                    // 0: the catalogue
-                    Flickable {
-                        contentHeight: catalogue.implicitHeight
+                    // 0: the catalogue: a list that makes only the rows in sight
+                    ListView {
+                        id: catalogueList
+                        objectName: "catalogueList"
                         clip: true
+                        boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-                        ColumnLayout {
-                            id: catalogue
-                            width: parent.width - 12
+                        model: page.viewModel ? page.viewModel.projectGroups : null
+                        header: Column {
+                            width: catalogueList.width - 12
                             spacing: 8
                             Spinner {
                                 visible: page.service && page.service.isLoadingAccelerate
                                 running: visible
-                                Layout.alignment: Qt.AlignHCenter
+                                anchors.horizontalCenter: parent.horizontalCenter
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 objectName: "catalogueEmpty"
-                                Layout.fillWidth: true
-                                visible: page.viewModel && page.viewModel.projectGroups.length === 0 && !(page.service && page.service.isLoadingAccelerate)
+                                width: parent.width
+                                visible: page.viewModel && page.viewModel.projectGroups.count === 0 && !(page.service && page.service.isLoadingAccelerate)
                                 text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
                                 color: Theme.textSecondary
                                 wrapMode: Text.WordWrap
                             }
-                            Repeater {
-                                model: page.viewModel ? page.viewModel.projectGroups : []
-                                ProjectGroupCard {
-                                    required property var modelData
-                                    Layout.fillWidth: true
-                                    group: modelData
-                                    enabled: !page.running && !page.busy
-                                    onGroupToggled: function(on) { page.viewModel.setGroupEnabled(modelData.name, on) }
-                                    onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
-                                }
-                            }
+                        }
+                        delegate: CatalogueRow {
+                            required property int index
+                            width: catalogueList.width - 12
+                            gapAbove: index > 0 ? 8 : 0
+                            enabled: !page.running && !page.busy
+                            onGroupToggled: function(name, on) { page.viewModel.setGroupEnabled(name, on) }
+                            onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
                         }
                     }
                     // 1: the running services
@@ -507,17 +506,7 @@ PageBase {
                         objectName: "networkCheck"
                         model: page.viewModel ? page.viewModel.networkCheckControlViewModel : null
                         dnsEditor: page.dnsEditor
-                        projects: {
-                            var list = []
-                            var groups = page.viewModel ? page.viewModel.projectGroups : []
-                            for (var g = 0; g < groups.length; ++g)
-                                for (var i = 0; i < groups[g].observableItems.length; ++i) {
-                                    var project = groups[g].observableItems[i]
-                                    if (project.domainNamesArray.length > 0)
-                                        list.push({ "name": project.name, "domain": project.domainNamesArray[0] })
-                                }
-                            return list
-                        }
+                        projects: page.viewModel ? page.viewModel.networkCheckProjects : []
                     }
                 }
 
