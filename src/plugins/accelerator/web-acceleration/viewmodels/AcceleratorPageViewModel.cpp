@@ -314,7 +314,7 @@ void AcceleratorPageViewModel::RebuildEnabledGroups()
         groups.push_back(std::move(model));
     }
     enabledGroups_ = std::move(groups);
-    emit EnableProxyDomainGroupsChanged();
+    TakeEnabledGroupRows();
 }
 
 void AcceleratorPageViewModel::ReloadAdvertisements()
@@ -384,13 +384,10 @@ void AcceleratorPageViewModel::RebuildCatalogue()
     emit ProjectGroupsChanged();
 }
 
-QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
+void AcceleratorPageViewModel::TakeEnabledGroupRows()
 {
     QVariantList list;
-    if (!enabledGroups_) {
-        return list;
-    }
-    for (const auto& group : *enabledGroups_) {
+    for (const auto& group : enabledGroups_.value_or(decltype(enabledGroups_)::value_type())) {
         QVariantList domains;
         for (const auto& domain :
              group->EnableProxyDomainVMs.value_or(decltype(group->EnableProxyDomainVMs)::value_type())) {
@@ -400,7 +397,8 @@ QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
                                    {QStringLiteral("iconUrl"), group->IconUrl},
                                    {QStringLiteral("enableProxyDomainVMs"), domains}});
     }
-    return list;
+    enabledGroupRows_ = std::move(list);
+    emit EnableProxyDomainGroupsChanged();
 }
 
 bool AcceleratorPageViewModel::tabVisible(int tab) const
@@ -667,7 +665,7 @@ QCoro::Task<> AcceleratorPageViewModel::ConnectTestAsync(int group)
     auto test = model->ConnectTestAsync(*tester, toast);
     co_await std::move(test);
     if (alive) {
-        emit EnableProxyDomainGroupsChanged();
+        TakeEnabledGroupRows();
     }
 }
 

@@ -161,7 +161,8 @@ public:
     {
         return enabledGroups_;
     }
-    QVariantList EnableProxyDomainGroups() const;
+    // What the services list draws of them, taken when they change.
+    QVariantList EnableProxyDomainGroups() const { return enabledGroupRows_; }
     QStringList Busy() const { return QStringList(busy_.begin(), busy_.end()); }
 
     int SelectedTab() const { return selectedTab_; }
@@ -246,6 +247,8 @@ private:
     // Builds the catalogue's rows and what is derived from them, once per change.
     void RebuildCatalogue();
     void RebuildEnabledGroups();
+    // Takes the services list's rows from the enabled groups and announces them.
+    void TakeEnabledGroupRows();
     void TakeActiveScripts();
     void Toast(Common::ToastIcon icon, const QString& text) const;
     void Fail(const QString& operation, std::exception_ptr failure) const;
@@ -260,6 +263,7 @@ private:
     QVariantList networkCheckProjects_;
     QStringList enabledProjectNames_;
     std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>> enabledGroups_;
+    QVariantList enabledGroupRows_;
     QVariantList activeScripts_;
     QVariantList advertisements_;
     QSet<QString> busy_;

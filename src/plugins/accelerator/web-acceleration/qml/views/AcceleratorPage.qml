@@ -387,61 +387,57 @@ PageBase {
                             onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
                         }
                     }
-                    // 1: the running services
-                    Flickable {
-                        contentHeight: services.implicitHeight
+                    // 1: the running services: a list that makes only the groups in sight
+                    ListView {
+                        id: servicesList
+                        objectName: "servicesList"
                         clip: true
+                        spacing: 8
+                        boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-                        ColumnLayout {
-                            id: services
-                            width: parent.width - 12
-                            spacing: 8
-                            Repeater {
-                                model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
-                                WebCard {
-                                    id: groupCard
-                                    required property var modelData
-                                    required property int index
+                        model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
+                        delegate: WebCard {
+                            id: groupCard
+                            required property var modelData
+                            required property int index
+                            width: servicesList.width - 12
+                            ColumnLayout {
+                                width: parent.width
+                                spacing: 6
+                                RowLayout {
                                     Layout.fillWidth: true
-                                    ColumnLayout {
-                                        width: parent.width
-                                        spacing: 6
-                                        RowLayout {
-                                            Layout.fillWidth: true
-                                            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
-                                            WebButton {
-                                                text: page.t("L10nAccel_ConnectTest", "Test delay")
-                                                enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
-                                                onClicked: page.viewModel.connectTest(groupCard.index)
-                                            }
+                                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
+                                    WebButton {
+                                        text: page.t("L10nAccel_ConnectTest", "Test delay")
+                                        enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
+                                        onClicked: page.viewModel.connectTest(groupCard.index)
+                                    }
+                                }
+                                Repeater {
+                                    model: groupCard.modelData.enableProxyDomainVMs
+                                    RowLayout {
+                                        id: domainRow
+                                        required property var modelData
+                                        Layout.fillWidth: true
+                                        readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
+                                        // On, or left out by the accelerator (with the reason in place of the address).
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            objectName: domainRow.skipped ? "skippedDot" : "onDot"
+                                            text: domainRow.skipped ? "\u26A0" : "\u25CF"
+                                            color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
+                                            font.pixelSize: 10
                                         }
-                                        Repeater {
-                                            model: groupCard.modelData.enableProxyDomainVMs
-                                            RowLayout {
-                                                id: domainRow
-                                                required property var modelData
-                                                Layout.fillWidth: true
-                                                readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
-                                                // On, or left out by the accelerator (with the reason in place of the address).
-                                                Text {
-                                                    textFormat: Text.PlainText
-                                                    objectName: domainRow.skipped ? "skippedDot" : "onDot"
-                                                    text: domainRow.skipped ? "\u26A0" : "\u25CF"
-                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
-                                                    font.pixelSize: 10
-                                                }
-                                                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
-                                                Text {
-                                                    textFormat: Text.PlainText
-                                                    Layout.maximumWidth: groupCard.width / 2
-                                                    elide: Text.ElideRight
-                                                    text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
-                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
-                                                    font.pixelSize: Theme.captionSize
-                                                }
-                                                Text { textFormat: Text.PlainText; text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
-                                            }
+                                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            Layout.maximumWidth: groupCard.width / 2
+                                            elide: Text.ElideRight
+                                            text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
+                                            color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
+                                            font.pixelSize: Theme.captionSize
                                         }
+                                        Text { textFormat: Text.PlainText; text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
                                     }
                                 }
                             }
