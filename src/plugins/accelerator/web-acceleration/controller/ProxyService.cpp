@@ -1435,7 +1435,8 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceCoreAsync(b
         ClearSession();
         co_return OperateProxyServiceResult();
     }
-    if (!deps_.EndAccelerator) {
+    // At the program's end the channel's owner ends what it started.
+    if (exit || !deps_.EndAccelerator) {
         std::rethrow_exception(unanswered);
     }
     // The steering is undone, so nothing is routed whatever the accelerator does now. Ended, it

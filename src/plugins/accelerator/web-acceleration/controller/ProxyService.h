@@ -186,7 +186,8 @@ public:
         std::function<void()> HostsListenersReleased;
         // Ends the accelerator's process that this program started (that very process, never one
         // found by its name), when it does not answer a stop; the channel's owner starts it again
-        // as after any end of it. None: it is left as it is.
+        // as after any end of it. Not at the program's end, where the owner ends it. None: it is
+        // left as it is.
         std::function<void()> EndAccelerator;
         // Empties the system's DNS cache where a caching resolver runs (the network repair).
         std::function<void()> FlushResolverCache;
