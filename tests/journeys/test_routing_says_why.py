@@ -4,14 +4,19 @@ language: on a fresh install with no game service address, that the list of site
 game service and in which file its ApiBaseUrl goes (nothing is asked about the certificate); on an
 account without a browser certificate store, that none was found and where stores are looked for;
 where GNOME's proxy settings keep nothing (no settings service such as dconf), a KDE session
-routes through KDE's own settings, and a GNOME session says that GNOME's could not be set."""
+routes through KDE's own settings, and a GNOME session says that GNOME's could not be set. A game
+service that does not answer, with no list kept from before, is said as such, and nothing starts.
+"Stop routing" while the accelerator cannot answer ends that accelerator, says so and shows
+routing off."""
 
+import os
 import shutil
+import signal
 
 import pytest
 
 import world
-from harness import wait_until
+from harness import CLOSED_PORT, wait_until
 from shell import agree_to_trust_our_root, chinese, click_tab, kde_proxy_group, new_nss_database, started
 from test_user_scripts import free_port
 
@@ -119,4 +124,100 @@ def test_where_gnomes_proxy_settings_keep_nothing_the_desktops_own_route_or_the_
             run.picture(window, "gnome-without-store")
             assert kioslaverc.read_text() == theirs
         wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing off")
+        assert run.terminate() == 0, run.stderr()
+
+
+@pytest.mark.parametrize("language", ["en", "zh-Hans"])
+def test_a_game_service_that_does_not_answer_says_the_site_list_needs_it_and_nothing_starts(session, language):
+    # An address is set, nothing answers there, and no list of sites was ever kept.
+    address = f"http://127.0.0.1:{CLOSED_PORT}/"
+    session.settings("WebServiceSettings", ApiBaseUrl=address)
+    session.settings("UISettings", Language=language)
+    session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+    routing_settings(session, "PAC")
+    run = session.start()
+    window = started(run)
+    tab = "Network routing" if language == "en" else chinese("CommunityFix")
+    click_tab(run, window, tab)
+    # The list's load is over: the page says it has none.
+    run.item(window, objectName="catalogueEmpty", what="the word that there is no list of sites", timeout=60)
+    start_routing(run, window, tab)
+    if language == "en":
+        text = (f"the game service at {address} could not give it (no list was kept from an earlier time either): "
+                "check the connection, refresh the list, then start routing again.")
+    else:
+        text = chinese("L10nAccel_SitesNeedServiceAnswer_").replace("{0}", address)
+    shown = said(run, window, text, "the word that the site list needs the game service")
+    run.picture(window, f"game-service-silent-{language}")
+    assert not run.find(text=TRUST_QUESTION), shown
+    assert not [t for t in run.texts(window) if "No acceleration is enabled" in t or
+                t == chinese("CommunityFix_AccEmpty")], shown
+    assert run.property(run.item(window, objectName="ToggleAccelerationButton"), "enabled") is True
+    stop = "Stop routing" if language == "en" else chinese("CommunityFix_StopProxy")
+    assert not any(stop in t for t in run.texts(window))
+    assert run.terminate() == 0, run.stderr()
+
+
+def _accelerator_of(run, session):
+    """The pid of the accelerator the program started: its child running the accelerator's
+    executable."""
+    executable = (session.program.parent / "modules" / "Accelerator" / "Lumora.Accelerator").resolve()
+
+    def child():
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == run.pid and fields[0] != "Z" and \
+                        os.path.realpath(f"/proc/{entry}/exe") == str(executable):
+                    return int(entry)
+            except (OSError, IndexError, ValueError):
+                continue
+        return None
+    return wait_until(child, what="the accelerator's process")
+
+
+def _ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is needed")
+def test_stop_routing_while_the_accelerator_cannot_answer_ends_it_and_shows_routing_off(session):
+    with world.HttpsOrigin() as origin, world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
+        session.use(service=service)
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        routing_settings(session, "PAC")
+        new_nss_database(session.profile)
+        run = session.start()
+        window = started(run)
+        start_routing(run, window)
+        agree_to_trust_our_root(run)
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        accelerator = _accelerator_of(run, session)
+        # The accelerator stops answering (it is stopped, as a hung one would be).
+        os.kill(accelerator, signal.SIGSTOP)
+        try:
+            run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
+            text = said(run, window, "did not answer when asked to stop, so it was ended",
+                        "the word that the accelerator was ended")
+            assert text == ("The acceleration service did not answer when asked to stop, so it was ended. Routing is "
+                            "off and your connections go direct again."), text
+            wait_until(lambda: any("Start routing" in t for t in run.texts(window)), what="routing shown off")
+            run.picture(window, "stop-without-an-answer")
+            shown = run.texts(window)
+            assert not any("Stop routing" in t or "IReverseProxyService" in t for t in shown), shown
+            assert run.property(run.item(window, objectName="ToggleAccelerationButton"), "enabled") is True
+            # The accelerator we started was ended, that one by its pid.
+            wait_until(lambda: _ended(accelerator), what="the accelerator that did not answer to end")
+        finally:
+            try:
+                os.kill(accelerator, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
         assert run.terminate() == 0, run.stderr()

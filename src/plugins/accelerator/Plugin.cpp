@@ -755,6 +755,19 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             };
         }
         deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
+        // The accelerator's own process, as the channel's owner started it (it is our child, so
+        // its id names no other process until we collect it); SIGKILL, as a stopped or hung one
+        // does not act on SIGTERM. The owner starts it again once its connection breaks.
+        deps.EndAccelerator = [] {
+            const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IChannelHub>();
+            QProcess* running = hub ? hub->SubProcess(AcceleratorModule) : nullptr;
+            if (running && running->state() != QProcess::NotRunning) {
+                Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
+                                         QStringLiteral("Ending the accelerator (process %1): it did not answer.")
+                                             .arg(running->processId()));
+                running->kill();
+            }
+        };
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
         deps.LoadCatalogue = WebServiceSources::Catalogue(client);
@@ -765,6 +778,10 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             return QDir::toNativeSeparators(Veyra::Zentrix::Client::SettingsStoreDetail::FileLocation(
                 typeid(Veyra::Zentrix::Client::WebServiceSettings_), Veyra::Zentrix::Client::WebServiceSettings_::Name,
                 std::nullopt));
+        };
+        deps.ServiceAddress = [client]() -> QString {
+            const auto service = client.lock();
+            return service ? service->BaseAddress().toString(QUrl::RemoveUserInfo) : QString();
         };
         deps.QueryIpv6 = WebServiceSources::Ipv6(client);
         deps.RequestServerSideToken = WebServiceSources::ServerSideToken(client, {});

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -332,8 +333,9 @@ ContractScriptInjection::Granted ContractScriptInjection::GrantedApis(std::strin
     };
     Granted granted;
     const std::vector<std::string> grants = texts(dto.Grants);
+    // Each name once, in the order first asked for (the order of the wrapper's parameters).
     std::vector<std::string> names;
-    std::unordered_set<std::string_view> seen; // each name once, looked up by hash
+    std::unordered_set<std::string_view> seen;
     for (const std::string& grant : grants) {
         if (IsApiName(grant) && seen.insert(grant).second) {
             names.push_back(grant);

@@ -46,7 +46,7 @@ QString OperateProxyServiceResult::ToString() const
     }
     return QStringLiteral("OperateProxyServiceResult { Error = ") + Error.value_or(QString()) +
            QStringLiteral(", Exception = ") + ExceptionText() + QStringLiteral(", CertificateError = ") + code +
-           QStringLiteral(" }");
+           (Notice ? QStringLiteral(", Notice = ") + *Notice : QString()) + QStringLiteral(" }");
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

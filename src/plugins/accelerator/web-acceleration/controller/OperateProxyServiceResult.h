@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The outcome of a start or stop of web acceleration: the text to show (none or blank for
-// success), the failure behind it and, for certificate failures, the accelerator's code.
+// success), the failure behind it and, for certificate failures, the accelerator's code; a
+// success may carry a warning for the person (a stop that had to end the accelerator).
 #pragma once
 
 #include "plugins/accelerator/web-acceleration/records/AcceleratorEnums.h"
@@ -16,6 +17,8 @@ struct OperateProxyServiceResult {
     std::optional<QString> Error;
     std::exception_ptr Exception;
     std::optional<StartProxyResultCode> CertificateError;
+    // Shown as a warning with a success.
+    std::optional<QString> Notice;
 
     OperateProxyServiceResult() = default;
     // A failure with this text.
@@ -34,7 +37,8 @@ struct OperateProxyServiceResult {
 
     friend bool operator==(const OperateProxyServiceResult& a, const OperateProxyServiceResult& b)
     {
-        return a.Error == b.Error && a.Exception == b.Exception && a.CertificateError == b.CertificateError;
+        return a.Error == b.Error && a.Exception == b.Exception && a.CertificateError == b.CertificateError &&
+               a.Notice == b.Notice;
     }
 };
 

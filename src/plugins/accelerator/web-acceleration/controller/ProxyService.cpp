@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -399,6 +400,7 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
         co_return;
     }
     loadingCatalogue_ = true;
+    catalogueLoad_ = std::make_shared<Common::TaskCompletionSource<bool>>();
     SetLoading(true);
     groups_.clear();
     emit ProxyDomainsListChanged();
@@ -420,14 +422,20 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
         if (!alive) {
             co_return;
         }
+        catalogueUnanswered_ = !loaded;
         if (loaded) {
+            // By name: a later group of the same name takes the earlier one's place.
+            std::unordered_map<std::optional<std::string>, std::size_t> places;
+            places.reserve(groups_.size() + loaded->size());
+            for (std::size_t i = 0; i < groups_.size(); ++i) {
+                places.emplace(groups_[i].Name, i);
+            }
             for (AccelerateProjectGroupDTO& group : *loaded) {
-                const auto same =
-                    std::find_if(groups_.begin(), groups_.end(), [&](const auto& g) { return g.Name == group.Name; });
-                if (same != groups_.end()) {
-                    *same = std::move(group);
-                } else {
+                const auto [place, added] = places.emplace(group.Name, groups_.size());
+                if (added) {
                     groups_.push_back(std::move(group));
+                } else {
+                    groups_[place->second] = std::move(group);
                 }
             }
         }
@@ -461,6 +469,9 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
         failure = std::current_exception();
     }
     loadingCatalogue_ = false;
+    if (const auto load = std::exchange(catalogueLoad_, nullptr)) {
+        load->TrySetResult(true);
+    }
     SetLoading(false);
     emit ProxyDomainsListChanged();
     if (failure) {
@@ -714,6 +725,9 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
                 Toast(ToastIcon::Error, result.ExceptionText());
                 status = true;
             } else {
+                if (result.Notice) {
+                    Toast(ToastIcon::Warning, *result.Notice);
+                }
                 status = false;
             }
         }
@@ -904,11 +918,18 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     }
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     ProxySettings::MigrateScriptScope();
+    // A start while the list of sites loads takes the list it gets.
+    if (const auto load = catalogueLoad_) {
+        co_await load->Task();
+        if (!alive) {
+            co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+        }
+    }
     const std::vector<AccelerateProjectDTO> domains = GetEnableProxyDomains();
     if (domains.empty()) {
         // No list of sites at all, because no game service is set to give one: nothing could be
         // routed, and the person is told where the address goes.
-        if (ProxyDomainsList().empty() && deps_.UnsetServiceAddressFile) {
+        if (groups_.empty() && deps_.UnsetServiceAddressFile) {
             if (const std::optional<QString> file = deps_.UnsetServiceAddressFile()) {
                 co_return OperateProxyServiceResult(
                     Format(Localized(u"L10nAccel_SitesNeedService_",
@@ -916,6 +937,16 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
                                      u"address is set: set it as ApiBaseUrl in {0}, then start routing again."),
                            {*file}));
             }
+        }
+        // Nor when the service that is set gave none and none was kept from an earlier time: a
+        // start would route nothing while it seemed to run.
+        if (groups_.empty() && catalogueUnanswered_) {
+            co_return OperateProxyServiceResult(
+                Format(Localized(u"L10nAccel_SitesNeedServiceAnswer_",
+                                 u"The list of sites to route comes from the game service, and the game service at "
+                                 u"{0} could not give it (no list was kept from an earlier time either): check the "
+                                 u"connection, refresh the list, then start routing again."),
+                       {deps_.ServiceAddress ? deps_.ServiceAddress() : QString()}));
         }
         Toast(ToastIcon::Warning, Localized(u"CommunityFix_AccEmpty", u"No acceleration is enabled!!"));
     }
@@ -1389,14 +1420,41 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceCoreAsync(b
     if (!alive) {
         co_return OperateProxyServiceResult();
     }
+    std::exception_ptr unanswered;
     if (deps_.Proxy) {
-        co_await StopAcceleratorProxyAsync();
+        try {
+            co_await StopAcceleratorProxyAsync();
+        } catch (...) {
+            unanswered = std::current_exception();
+        }
     }
     if (!alive) {
         co_return OperateProxyServiceResult();
     }
+    if (!unanswered) {
+        ClearSession();
+        co_return OperateProxyServiceResult();
+    }
+    // At the program's end the channel's owner ends what it started.
+    if (exit || !deps_.EndAccelerator) {
+        std::rethrow_exception(unanswered);
+    }
+    // The steering is undone, so nothing is routed whatever the accelerator does now. Ended, it
+    // keeps no proxy running unseen (and a new one answers the next start); the person hears it
+    // in their own words, the log keeps the cause.
+    Log::Error(Tag, QStringLiteral("The accelerator did not stop its proxy (") + ExceptionMessage(unanswered) +
+                        QStringLiteral("); it is ended."));
+    deps_.EndAccelerator();
+    hostsPortsHandedOver_ = false;
+    if (deps_.HostsListenersReleased) {
+        deps_.HostsListenersReleased();
+    }
     ClearSession();
-    co_return OperateProxyServiceResult();
+    OperateProxyServiceResult result;
+    result.Notice = Localized(u"L10nAccel_StopNoAnswer",
+                              u"The acceleration service did not answer when asked to stop, so it was ended. Routing "
+                              u"is off and your connections go direct again.");
+    co_return result;
 }
 
 void ProxyService::ClearSession()

@@ -36,6 +36,7 @@
 
 #include "common/core/common/Disposable.h"
 #include "common/core/common/LifetimeGuard.h"
+#include "common/core/common/TaskCompletionSource.h"
 #include "common/core/toast/ToastIcon.h"
 #include "plugin-api/IHostsFileService.h"
 #include "plugin-api/ISystemProxy.h"
@@ -137,6 +138,8 @@ public:
         // The settings file where the game service's address (ApiBaseUrl) goes, while none is
         // set; none once there is one. A start with no catalogue says so rather than run empty.
         std::function<std::optional<QString>()> UnsetServiceAddressFile;
+        // The game service's address as set, named when it gave no catalogue and none was kept.
+        std::function<QString()> ServiceAddress;
         // The public IPv6 address from the web service: none for a failed query.
         std::function<QCoro::Task<std::optional<std::string>>()> QueryIpv6;
         // The server-side forwarding token; none when the service gave none.
@@ -181,6 +184,11 @@ public:
         // The accelerator's proxy was told to stop, which closes the ports handed to it: the
         // provider closes its own copies and asks for them again at the next start.
         std::function<void()> HostsListenersReleased;
+        // Ends the accelerator's process that this program started (that very process, never one
+        // found by its name), when it does not answer a stop; the channel's owner starts it again
+        // as after any end of it. Not at the program's end, where the owner ends it. None: it is
+        // left as it is.
+        std::function<void()> EndAccelerator;
         // Empties the system's DNS cache where a caching resolver runs (the network repair).
         std::function<void()> FlushResolverCache;
         // Whether the process may reset the proxy settings at exit (always on this system: they
@@ -367,10 +375,14 @@ private:
     std::exception_ptr initializationException_;
     bool isLoadingAccelerate_ = true;
     bool loadingCatalogue_ = false;
+    // Completed when the load under way ends; none while none runs.
+    std::shared_ptr<Common::TaskCompletionSource<bool>> catalogueLoad_;
     bool isAnyProxyScripts_ = false;
     std::chrono::milliseconds accelerateTime_{0};
     ProxyMode proxyMode_ = ProxyMode::Hosts;
     ProjectGroups groups_;
+    // The last load of the catalogue got no answer from the game service.
+    bool catalogueUnanswered_ = false;
     std::optional<AccelerationSession> session_;
     std::unique_ptr<QTimer> timer_;
     std::optional<std::vector<WebService::ScriptIPCDTO>> scriptsSent_;

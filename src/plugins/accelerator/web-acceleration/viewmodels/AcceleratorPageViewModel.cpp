@@ -98,29 +98,32 @@ NameCheck CheckNames(const WebService::AccelerateProjectDTO& project)
     return check;
 }
 
-QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
+// The rows of a project and of its sub-projects, each one depth further in.
+void AppendProjectRows(std::vector<QVariantMap>& rows, const WebService::AccelerateProjectDTO& project, int depth)
 {
-    QVariantList children;
+    const NameCheck names = CheckNames(project);
+    rows.push_back(
+        {{QStringLiteral("kind"), QStringLiteral("project")},
+         {QStringLiteral("id"), QString::fromStdString(project.Id.ToString())},
+         {QStringLiteral("name"), FromText(project.Name)},
+         {QStringLiteral("depth"), depth},
+         {QStringLiteral("last"), false},
+         {QStringLiteral("threeStateEnable"), StateOf(project.ThreeStateEnable)},
+         // Left out by the accelerator (no name it could steer), and why; or the names it skips.
+         {QStringLiteral("skipped"), names.All},
+         {QStringLiteral("skippedText"), PageText(u"L10nAccel_Skipped", u"Skipped")},
+         {QStringLiteral("skippedReason"), names.Reason()},
+         {QStringLiteral("proxyType"), static_cast<int>(project.ProxyType)},
+         {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
+         // Marked while on: its upstream's certificate is not checked.
+         {QStringLiteral("unverified"), project.IgnoreSSLCertVerification},
+         {QStringLiteral("unverifiedText"), PageText(u"L10nAccel_UnverifiedMark", u"Certificate not checked")},
+         {QStringLiteral("domainNamesArray"), DomainNames(project)}});
     if (project.Items) {
         for (const auto& child : *project.Items) {
-            children.push_back(ProjectRow(child));
+            AppendProjectRows(rows, child, depth + 1);
         }
     }
-    const NameCheck names = CheckNames(project);
-    return {{QStringLiteral("id"), QString::fromStdString(project.Id.ToString())},
-            {QStringLiteral("name"), FromText(project.Name)},
-            {QStringLiteral("threeStateEnable"), StateOf(project.ThreeStateEnable)},
-            // Left out by the accelerator (no name it could steer), and why; or the names it skips.
-            {QStringLiteral("skipped"), names.All},
-            {QStringLiteral("skippedText"), PageText(u"L10nAccel_Skipped", u"Skipped")},
-            {QStringLiteral("skippedReason"), names.Reason()},
-            {QStringLiteral("proxyType"), static_cast<int>(project.ProxyType)},
-            {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
-            // Marked while on: its upstream's certificate is not checked.
-            {QStringLiteral("unverified"), project.IgnoreSSLCertVerification},
-            {QStringLiteral("unverifiedText"), PageText(u"L10nAccel_UnverifiedMark", u"Certificate not checked")},
-            {QStringLiteral("domainNamesArray"), DomainNames(project)},
-            {QStringLiteral("observableItems"), children}};
 }
 
 std::shared_ptr<ProxyDomainViewModel> DomainViewModel(const WebService::AccelerateProjectDTO& project,
@@ -180,15 +183,17 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
     const auto now = deps_.Now;
     chart_ = std::make_unique<TrafficChartViewModel>(deps_.Service, [now] { return now().toMSecsSinceEpoch(); });
     log_ = std::make_unique<ProxyLogViewModel>(deps_.Service, deps_.Proxy);
+    catalogue_ = std::make_unique<ProjectCatalogueModel>();
     if (deps_.Service) {
         connect(deps_.Service, &ProxyService::ProxyStatusChanged, this,
                 &AcceleratorPageViewModel::OnProxyStatusChanged);
         connect(deps_.Service, &ProxyService::ProxyDomainsListChanged, this,
-                &AcceleratorPageViewModel::ProjectGroupsChanged);
+                &AcceleratorPageViewModel::RebuildCatalogue);
         connect(deps_.Service, &ProxyService::AccelerateTimeChanged, this,
                 &AcceleratorPageViewModel::AccelerateTimeChanged);
         connect(deps_.Service, &ProxyService::EnableProxyDomainsChanged, this,
-                &AcceleratorPageViewModel::ProjectGroupsChanged);
+                &AcceleratorPageViewModel::RebuildCatalogue);
+        RebuildCatalogue();
         lastStatus_ = deps_.Service->ProxyStatus();
         if (lastStatus_) {
             RebuildEnabledGroups();
@@ -309,7 +314,7 @@ void AcceleratorPageViewModel::RebuildEnabledGroups()
         groups.push_back(std::move(model));
     }
     enabledGroups_ = std::move(groups);
-    emit EnableProxyDomainGroupsChanged();
+    TakeEnabledGroupRows();
 }
 
 void AcceleratorPageViewModel::ReloadAdvertisements()
@@ -345,34 +350,44 @@ void AcceleratorPageViewModel::TakeActiveScripts()
     emit ActiveScriptsChanged();
 }
 
-QVariantList AcceleratorPageViewModel::ProjectGroups() const
+void AcceleratorPageViewModel::RebuildCatalogue()
 {
-    QVariantList list;
-    if (!deps_.Service) {
-        return list;
-    }
-    for (const auto& group : deps_.Service->ProxyDomainsList()) {
-        QVariantList items;
-        if (group.Items) {
-            for (const auto& item : *group.Items) {
-                items.push_back(ProjectRow(item));
+    std::vector<QVariantMap> rows;
+    QVariantList checkProjects;
+    QStringList enabledNames;
+    if (deps_.Service) {
+        for (const auto& group : deps_.Service->ProxyDomainsList()) {
+            rows.push_back({{QStringLiteral("kind"), QStringLiteral("group")},
+                            {QStringLiteral("name"), FromText(group.Name)},
+                            {QStringLiteral("iconUrl"), FromText(group.IconUrl)},
+                            {QStringLiteral("threeStateEnable"), StateOf(group.ThreeStateEnable)},
+                            {QStringLiteral("last"), false}});
+            if (group.Items) {
+                for (const auto& item : *group.Items) {
+                    AppendProjectRows(rows, item, 0);
+                    if (const std::vector<std::string> names = item.DomainNamesArray(); !names.empty()) {
+                        checkProjects.push_back(
+                            QVariantMap{{QStringLiteral("name"), FromText(item.Name)},
+                                        {QStringLiteral("domain"), QString::fromStdString(names.front())}});
+                    }
+                }
             }
+            rows.back().insert(QStringLiteral("last"), true);
         }
-        list.push_back(QVariantMap{{QStringLiteral("name"), FromText(group.Name)},
-                                   {QStringLiteral("iconUrl"), FromText(group.IconUrl)},
-                                   {QStringLiteral("threeStateEnable"), StateOf(group.ThreeStateEnable)},
-                                   {QStringLiteral("observableItems"), items}});
+        for (const auto& project : deps_.Service->GetEnableProxyDomains()) {
+            enabledNames.push_back(FromText(project.Name));
+        }
     }
-    return list;
+    catalogue_->SetRows(std::move(rows));
+    networkCheckProjects_ = std::move(checkProjects);
+    enabledProjectNames_ = std::move(enabledNames);
+    emit ProjectGroupsChanged();
 }
 
-QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
+void AcceleratorPageViewModel::TakeEnabledGroupRows()
 {
     QVariantList list;
-    if (!enabledGroups_) {
-        return list;
-    }
-    for (const auto& group : *enabledGroups_) {
+    for (const auto& group : enabledGroups_.value_or(decltype(enabledGroups_)::value_type())) {
         QVariantList domains;
         for (const auto& domain :
              group->EnableProxyDomainVMs.value_or(decltype(group->EnableProxyDomainVMs)::value_type())) {
@@ -382,7 +397,8 @@ QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
                                    {QStringLiteral("iconUrl"), group->IconUrl},
                                    {QStringLiteral("enableProxyDomainVMs"), domains}});
     }
-    return list;
+    enabledGroupRows_ = std::move(list);
+    emit EnableProxyDomainGroupsChanged();
 }
 
 bool AcceleratorPageViewModel::tabVisible(int tab) const
@@ -435,17 +451,6 @@ QString AcceleratorPageViewModel::ProxyModeName() const
     const QString name = QString::fromStdString(ToString(ProxySettings::ProxyMode().Value()));
     const QString key = QStringLiteral("ProxyMode_") + name;
     return PageText(key, name);
-}
-
-QStringList AcceleratorPageViewModel::EnabledProjectNames() const
-{
-    QStringList names;
-    if (deps_.Service) {
-        for (const auto& project : deps_.Service->GetEnableProxyDomains()) {
-            names.push_back(FromText(project.Name));
-        }
-    }
-    return names;
 }
 
 int AcceleratorPageViewModel::ProxyModeIndex() const
@@ -660,7 +665,7 @@ QCoro::Task<> AcceleratorPageViewModel::ConnectTestAsync(int group)
     auto test = model->ConnectTestAsync(*tester, toast);
     co_await std::move(test);
     if (alive) {
-        emit EnableProxyDomainGroupsChanged();
+        TakeEnabledGroupRows();
     }
 }
 
@@ -756,7 +761,7 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
         return;
     }
     if (deps_.Service->SetProjectEnabled(guid, enabled)) {
-        emit ProjectGroupsChanged();
+        RebuildCatalogue();
         return;
     }
     if (enabled && deps_.Service->IsUnverifiedProject(guid)) {
@@ -773,18 +778,18 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
                          u"you send to it, passwords included. Turn it on only if you trust that path."));
             const bool agreed = co_await std::move(asked);
             if (agreed && alive && deps_.Service && deps_.Service->AllowUnverifiedProject(guid)) {
-                emit ProjectGroupsChanged();
+                RebuildCatalogue();
             }
         });
         // The check box goes back to what the catalogue holds until then.
-        emit ProjectGroupsChanged();
+        RebuildCatalogue();
     }
 }
 
 void AcceleratorPageViewModel::setGroupEnabled(const QString& name, bool enabled)
 {
     if (deps_.Service && deps_.Service->SetGroupEnabled(name, enabled)) {
-        emit ProjectGroupsChanged();
+        RebuildCatalogue();
     }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "plugins/accelerator/web-acceleration/viewmodels/NetworkCheckViewModel.h"
+#include "plugins/accelerator/web-acceleration/viewmodels/ProjectCatalogueModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/ProxyLogViewModel.h"
 #include "plugins/accelerator/web-acceleration/viewmodels/TrafficChartViewModel.h"
 
@@ -51,7 +52,8 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QObject* networkCheckControlViewModel READ NetworkCheckObject CONSTANT)
     Q_PROPERTY(QObject* chart READ ChartObject CONSTANT)
     Q_PROPERTY(QObject* log READ LogObject CONSTANT)
-    Q_PROPERTY(QVariantList projectGroups READ ProjectGroups NOTIFY ProjectGroupsChanged)
+    Q_PROPERTY(QObject* projectGroups READ ProjectGroupsObject CONSTANT)
+    Q_PROPERTY(QVariantList networkCheckProjects READ NetworkCheckProjects NOTIFY ProjectGroupsChanged)
     Q_PROPERTY(
         QVariantList enableProxyDomainGroupVMs READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
     Q_PROPERTY(QStringList busy READ Busy NOTIFY BusyChanged)
@@ -149,13 +151,18 @@ public:
     TrafficChartViewModel& Chart() const { return *chart_; }
     ProxyLogViewModel& Log() const { return *log_; }
 
-    QVariantList ProjectGroups() const;
+    // The catalogue's rows, rebuilt when the catalogue or a switch changes.
+    ProjectCatalogueModel& ProjectGroups() const { return *catalogue_; }
+    QObject* ProjectGroupsObject() const { return catalogue_.get(); }
+    // The top-level projects that have a domain, as the network check offers them: name, domain.
+    QVariantList NetworkCheckProjects() const { return networkCheckProjects_; }
     // Null until the proxy is first seen running.
     const std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>>& EnableProxyDomainGroupVMs() const
     {
         return enabledGroups_;
     }
-    QVariantList EnableProxyDomainGroups() const;
+    // What the services list draws of them, taken when they change.
+    QVariantList EnableProxyDomainGroups() const { return enabledGroupRows_; }
     QStringList Busy() const { return QStringList(busy_.begin(), busy_.end()); }
 
     int SelectedTab() const { return selectedTab_; }
@@ -184,7 +191,7 @@ public:
     // The stored routing mode by its display name.
     QString ProxyModeName() const;
     // The names of the enabled projects (a project with sub-projects once).
-    QStringList EnabledProjectNames() const;
+    QStringList EnabledProjectNames() const { return enabledProjectNames_; }
     // One map per banner: name, imageUrl.
     QVariantList Advertisements() const { return advertisements_; }
     // Reads the banners again.
@@ -237,7 +244,11 @@ signals:
 
 private:
     void OnProxyStatusChanged();
+    // Builds the catalogue's rows and what is derived from them, once per change.
+    void RebuildCatalogue();
     void RebuildEnabledGroups();
+    // Takes the services list's rows from the enabled groups and announces them.
+    void TakeEnabledGroupRows();
     void TakeActiveScripts();
     void Toast(Common::ToastIcon icon, const QString& text) const;
     void Fail(const QString& operation, std::exception_ptr failure) const;
@@ -248,7 +259,11 @@ private:
     std::unique_ptr<NetworkCheckControlViewModel> networkCheck_;
     std::unique_ptr<TrafficChartViewModel> chart_;
     std::unique_ptr<ProxyLogViewModel> log_;
+    std::unique_ptr<ProjectCatalogueModel> catalogue_;
+    QVariantList networkCheckProjects_;
+    QStringList enabledProjectNames_;
     std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>> enabledGroups_;
+    QVariantList enabledGroupRows_;
     QVariantList activeScripts_;
     QVariantList advertisements_;
     QSet<QString> busy_;

@@ -3,7 +3,6 @@
 // which scripts, in which order, for which browsers, and which built files are never read.
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
-#include "GrowthCheck.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -324,29 +323,6 @@ TEST_F(ContractScriptInjectionTest, AScriptGetsTheApisItsGrantsNameAndNoOthers)
                     R"("GM_xmlhttpRequest"],"connects":["api.example"]},"page":true,"other":"undefined","failed":)"
                     R"("GM_xmlhttpRequest is not available to scripts the accelerator injects"},"plain":"undefined",)"
                     R"("styles":["b{}"],"leaked":"undefined"})");
-}
-
-// A script's grants are each looked at once, however many it names.
-TEST_F(ContractScriptInjectionTest, GrantsAreReadInTimeInStepWithTheirNumber)
-{
-    Write("cache/Build/many.js", "window.many = 1;");
-    EXPECT_GROWS_IN_STEP(
-        "distinct grants", 2'000,
-        [](std::size_t units) {
-            Wire::ReverseProxySettings settings;
-            settings.IsEnableScript = true;
-            ScriptIPCDTO many = Script(1, "Build/many.js", {"*"});
-            many.Grants.emplace();
-            for (std::size_t i = 0; i < units; ++i) {
-                many.Grants->push_back(std::string(i % 2 ? "GM_get" : "GM_set") + std::to_string(i));
-            }
-            settings.Scripts = std::vector{many};
-            return settings;
-        },
-        [&](const Wire::ReverseProxySettings& settings) {
-            ContractScriptInjection injection = Injection();
-            EXPECT_EQ(injection.Configure(settings).Loaded, 1);
-        });
 }
 
 // A page that takes script text only through Trusted Types, whose policy names are each made

@@ -779,10 +779,102 @@ TEST_F(ProxyServiceTest, WithoutAGameServiceAddressTheStartSaysWhereItGoes)
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(world_->accelerator->Received);
     EXPECT_FALSE(world_->HasToast(ToastIcon::Warning, QStringLiteral("No acceleration is enabled")));
-    // With an address (and still no catalogue) the start goes on as before, with that word.
-    unset.reset();
-    Await(service.StartProxyServiceAsync());
+}
+
+TEST_F(ProxyServiceTest, WithAServiceThatGaveNoListAndNoneKeptTheStartSaysSoAndStartsNothing)
+{
+    // An address is set, but the service does not answer and no list was ever kept.
+    world_->catalogue.reset();
+    world_->accelerator->RootTrusted = false;
+    int asked = 0;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.UnsetServiceAddressFile = [] { return std::optional<QString>(); };
+        deps.ServiceAddress = [] { return QStringLiteral("https://service.example/"); };
+        deps.ConfirmCertificateTrust = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        };
+    });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error,
+                                 QStringLiteral("the game service at https://service.example/ could not give it")))
+        << (world_->toasts.empty() ? "" : world_->toasts.back().second.toStdString());
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(world_->accelerator->Received);
+    EXPECT_FALSE(world_->HasToast(ToastIcon::Warning, QStringLiteral("No acceleration is enabled")));
+
+    // A service that answers with an empty list: the start goes on, with the word that nothing
+    // is selected.
+    world_->catalogue = ProjectGroups{};
+    Await(service.InitializeAccelerateAsync());
+    world_->accelerator->RootTrusted = true;
+    Await(service.StartOrStopProxyService(true));
     EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("No acceleration is enabled")));
+    EXPECT_TRUE(world_->accelerator->Received);
+    Await(service.StartOrStopProxyService(false));
+}
+
+TEST_F(ProxyServiceTest, AStartWhileTheListOfSitesLoadsTakesTheListItGets)
+{
+    auto answer = std::make_shared<Common::TaskCompletionSource<std::optional<ProjectGroups>>>();
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.LoadCatalogue = [answer]() -> QCoro::Task<std::optional<ProjectGroups>> {
+            co_return co_await answer->Task();
+        };
+        deps.UnsetServiceAddressFile = [] { return std::optional<QString>(); };
+    });
+    auto load = service.InitializeAccelerateAsync();
+    auto start = service.StartOrStopProxyService(true);
+    // The service gives no answer: the start says so rather than run with nothing.
+    answer->TrySetResult(std::nullopt);
+    Await(std::move(load));
+    Await(std::move(start));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(world_->accelerator->Received);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("could not give it")));
+}
+
+TEST_F(ProxyServiceTest, AStopTheAcceleratorDoesNotAnswerEndsItAndLeavesRoutingOff)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    int ended = 0;
+    ProxyService& service =
+        world_->Make([&](ProxyService::Dependencies& deps) { deps.EndAccelerator = [&] { ++ended; }; });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    ASSERT_NE(ReadFile(world_->Path("hosts")), HostsBefore);
+
+    // The accelerator no longer answers: its calls fail.
+    world_->Disconnect();
+    world_->toasts.clear();
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(service.ProxyStarting());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Off);
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    // Said in the person's words, and only so.
+    ASSERT_EQ(world_->toasts.size(), 1u);
+    EXPECT_EQ(world_->toasts[0],
+              std::make_pair(ToastIcon::Warning,
+                             QStringLiteral("The acceleration service did not answer when asked to stop, so it was "
+                                            "ended. Routing is off and your connections go direct again.")));
+    // The timer is gone: the shown time no longer runs.
+    const qint64 shown = service.AccelerateTimeMs();
+    world_->now += std::chrono::seconds(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.AccelerateTimeMs(), shown);
+
+    // A new accelerator: routing starts again.
+    ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_TRUE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(ended, 1);
 }
 
 TEST(DnsPreCheckTest, ServersAreAskedAtThePortTheirLineNames)

@@ -616,6 +616,26 @@ TEST_F(PageViewTest, HeaderTitleWrapsBetweenWordsBesideTheActionsStoppedAndRunni
     }
 }
 
+// The catalogue lists each group and its projects, the running services each enabled site.
+TEST_F(PageViewTest, TheCatalogueAndTheRunningServicesShowTheirRows)
+{
+    QQuickItem* root = Show(1280);
+    ASSERT_NE(root, nullptr);
+    Settle();
+    QStringList groups;
+    for (QQuickItem* check : Shown(root, "groupCheck")) {
+        groups << check->property("text").toString();
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Other"), QStringLiteral("Steam community")}));
+    EXPECT_EQ(Shown(root, "projectCheck").size(), 2u);
+
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    Settle();
+    EXPECT_EQ(Shown(root, "onDot").size(), 1u);
+    Await(service_->StartOrStopProxyService(false));
+}
+
 // The catalogue's projects read whole where the card has room: the name, the marks and the
 // first domain, also on a page that its frame sizes only once it is made.
 TEST_F(PageViewTest, CatalogueProjectsShowTheirNamesAndDomainsWholeWhereThereIsRoom)

@@ -352,97 +352,92 @@ PageBase {
                     anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0
                     currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
 
-                    // 0: the catalogue
-                    Flickable {
-                        contentHeight: catalogue.implicitHeight
+                    // 0: the catalogue: a list that makes only the rows in sight
+                    ListView {
+                        id: catalogueList
+                        objectName: "catalogueList"
                         clip: true
+                        boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-                        ColumnLayout {
-                            id: catalogue
-                            width: parent.width - 12
+                        model: page.viewModel ? page.viewModel.projectGroups : null
+                        header: Column {
+                            width: catalogueList.width - 12
                             spacing: 8
                             Spinner {
                                 visible: page.service && page.service.isLoadingAccelerate
                                 running: visible
-                                Layout.alignment: Qt.AlignHCenter
+                                anchors.horizontalCenter: parent.horizontalCenter
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 objectName: "catalogueEmpty"
-                                Layout.fillWidth: true
-                                visible: page.viewModel && page.viewModel.projectGroups.length === 0 && !(page.service && page.service.isLoadingAccelerate)
+                                width: parent.width
+                                visible: page.viewModel && page.viewModel.projectGroups.count === 0 && !(page.service && page.service.isLoadingAccelerate)
                                 text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
                                 color: Theme.textSecondary
                                 wrapMode: Text.WordWrap
                             }
-                            Repeater {
-                                model: page.viewModel ? page.viewModel.projectGroups : []
-                                ProjectGroupCard {
-                                    required property var modelData
-                                    Layout.fillWidth: true
-                                    group: modelData
-                                    enabled: !page.running && !page.busy
-                                    onGroupToggled: function(on) { page.viewModel.setGroupEnabled(modelData.name, on) }
-                                    onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
-                                }
-                            }
+                        }
+                        delegate: CatalogueRow {
+                            required property int index
+                            width: catalogueList.width - 12
+                            gapAbove: index > 0 ? 8 : 0
+                            enabled: !page.running && !page.busy
+                            onGroupToggled: function(name, on) { page.viewModel.setGroupEnabled(name, on) }
+                            onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
                         }
                     }
-                    // 1: the running services
-                    Flickable {
-                        contentHeight: services.implicitHeight
+                    // 1: the running services: a list that makes only the groups in sight
+                    ListView {
+                        id: servicesList
+                        objectName: "servicesList"
                         clip: true
+                        spacing: 8
+                        boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-                        ColumnLayout {
-                            id: services
-                            width: parent.width - 12
-                            spacing: 8
-                            Repeater {
-                                model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
-                                WebCard {
-                                    id: groupCard
-                                    required property var modelData
-                                    required property int index
+                        model: page.viewModel ? page.viewModel.enableProxyDomainGroupVMs : []
+                        delegate: WebCard {
+                            id: groupCard
+                            required property var modelData
+                            required property int index
+                            width: servicesList.width - 12
+                            ColumnLayout {
+                                width: parent.width
+                                spacing: 6
+                                RowLayout {
                                     Layout.fillWidth: true
-                                    ColumnLayout {
-                                        width: parent.width
-                                        spacing: 6
-                                        RowLayout {
-                                            Layout.fillWidth: true
-                                            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
-                                            WebButton {
-                                                text: page.t("L10nAccel_ConnectTest", "Test delay")
-                                                enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
-                                                onClicked: page.viewModel.connectTest(groupCard.index)
-                                            }
+                                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
+                                    WebButton {
+                                        text: page.t("L10nAccel_ConnectTest", "Test delay")
+                                        enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
+                                        onClicked: page.viewModel.connectTest(groupCard.index)
+                                    }
+                                }
+                                Repeater {
+                                    model: groupCard.modelData.enableProxyDomainVMs
+                                    RowLayout {
+                                        id: domainRow
+                                        required property var modelData
+                                        Layout.fillWidth: true
+                                        readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
+                                        // On, or left out by the accelerator (with the reason in place of the address).
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            objectName: domainRow.skipped ? "skippedDot" : "onDot"
+                                            text: domainRow.skipped ? "\u26A0" : "\u25CF"
+                                            color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
+                                            font.pixelSize: 10
                                         }
-                                        Repeater {
-                                            model: groupCard.modelData.enableProxyDomainVMs
-                                            RowLayout {
-                                                id: domainRow
-                                                required property var modelData
-                                                Layout.fillWidth: true
-                                                readonly property bool skipped: domainRow.modelData.skippedReason.length > 0
-                                                // On, or left out by the accelerator (with the reason in place of the address).
-                                                Text {
-                                                    textFormat: Text.PlainText
-                                                    objectName: domainRow.skipped ? "skippedDot" : "onDot"
-                                                    text: domainRow.skipped ? "\u26A0" : "\u25CF"
-                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.accent
-                                                    font.pixelSize: 10
-                                                }
-                                                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
-                                                Text {
-                                                    textFormat: Text.PlainText
-                                                    Layout.maximumWidth: groupCard.width / 2
-                                                    elide: Text.ElideRight
-                                                    text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
-                                                    color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
-                                                    font.pixelSize: Theme.captionSize
-                                                }
-                                                Text { textFormat: Text.PlainText; text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
-                                            }
+                                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            Layout.maximumWidth: groupCard.width / 2
+                                            elide: Text.ElideRight
+                                            text: domainRow.skipped ? domainRow.modelData.skippedReason : domainRow.modelData.url
+                                            color: domainRow.skipped ? Theme.severityIcons[2] : Theme.textSecondary
+                                            font.pixelSize: Theme.captionSize
                                         }
+                                        Text { textFormat: Text.PlainText; text: domainRow.modelData.delayMillseconds; color: domainRow.modelData.delayColor; font.pixelSize: Theme.captionSize }
                                     }
                                 }
                             }
@@ -507,17 +502,7 @@ PageBase {
                         objectName: "networkCheck"
                         model: page.viewModel ? page.viewModel.networkCheckControlViewModel : null
                         dnsEditor: page.dnsEditor
-                        projects: {
-                            var list = []
-                            var groups = page.viewModel ? page.viewModel.projectGroups : []
-                            for (var g = 0; g < groups.length; ++g)
-                                for (var i = 0; i < groups[g].observableItems.length; ++i) {
-                                    var project = groups[g].observableItems[i]
-                                    if (project.domainNamesArray.length > 0)
-                                        list.push({ "name": project.name, "domain": project.domainNamesArray[0] })
-                                }
-                            return list
-                        }
+                        projects: page.viewModel ? page.viewModel.networkCheckProjects : []
                     }
                 }
 

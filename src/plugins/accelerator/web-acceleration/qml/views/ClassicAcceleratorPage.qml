@@ -157,34 +157,34 @@ PageBase {
                 Layout.fillHeight: true
                 currentIndex: page.running ? 1 : 0
 
-                Flickable {
-                    contentHeight: catalogue.implicitHeight
+                // The catalogue: a list that makes only the rows in sight.
+                ListView {
+                    id: catalogueList
+                    objectName: "catalogueList"
                     clip: true
+                    boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: catalogue
-                        width: parent.width - 12
+                    model: page.pageModel && !page.loading ? page.pageModel.projectGroups : null
+                    header: Column {
+                        width: catalogueList.width - 12
                         spacing: 8
-                        Spinner { visible: page.loading; running: visible; Layout.alignment: Qt.AlignHCenter }
+                        Spinner { visible: page.loading; running: visible; anchors.horizontalCenter: parent.horizontalCenter }
                         Text {
                             textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            visible: !page.loading && !!page.pageModel && page.pageModel.projectGroups.length === 0
+                            width: parent.width
+                            visible: !page.loading && !!page.pageModel && page.pageModel.projectGroups.count === 0
                             text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
                             color: Theme.textSecondary
                             wrapMode: Text.WordWrap
                         }
-                        Repeater {
-                            model: page.pageModel && !page.loading ? page.pageModel.projectGroups : []
-                            ProjectGroupCard {
-                                required property var modelData
-                                Layout.fillWidth: true
-                                group: modelData
-                                enabled: !page.running
-                                onGroupToggled: function(on) { page.pageModel.setGroupEnabled(modelData.name, on) }
-                                onProjectToggled: function(id, on) { page.pageModel.setProjectEnabled(id, on) }
-                            }
-                        }
+                    }
+                    delegate: CatalogueRow {
+                        required property int index
+                        width: catalogueList.width - 12
+                        gapAbove: index > 0 ? 8 : 0
+                        enabled: !page.running
+                        onGroupToggled: function(name, on) { page.pageModel.setGroupEnabled(name, on) }
+                        onProjectToggled: function(id, on) { page.pageModel.setProjectEnabled(id, on) }
                     }
                 }
 

@@ -24,10 +24,18 @@ Item {
     // The label's column: 200 pixels, less where the row is too narrow to give the value half; less
     // again, down to the label's own width, where that keeps the value on one line.
     readonly property real halfWidth: Math.max(0, Math.min(200, (width - 12) / 2))
-    readonly property real labelWidth: Math.min(halfWidth, Math.max(width - 12 - valueText.implicitWidth,
+    // The value's one-line width comes from its metrics, not from its wrapping text, whose width
+    // follows from the label's: the two would wait on each other.
+    readonly property real labelWidth: Math.min(halfWidth, Math.max(width - 12 - valueMetrics.advanceWidth,
                                                                     Math.min(labelText.implicitWidth, halfWidth)))
     Layout.fillWidth: true
-    implicitWidth: 212 + Math.max(valueText.implicitWidth, busy ? 22 : 0) + (extraShown ? extraRow.implicitWidth + 6 : 0)
+    implicitWidth: 212 + Math.max(valueMetrics.advanceWidth, busy ? 22 : 0) + (extraShown ? extraRow.implicitWidth + 6 : 0)
+
+    TextMetrics {
+        id: valueMetrics
+        font: valueText.font
+        text: valueText.text
+    }
     implicitHeight: Math.max(labelText.implicitHeight, busy ? 22 : 0, valueShown ? valueText.implicitHeight : 0,
                              extraShown ? extraRow.implicitHeight : 0)
 

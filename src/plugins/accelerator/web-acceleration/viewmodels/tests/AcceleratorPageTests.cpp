@@ -6,6 +6,10 @@
 #include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorPageViewModel.h"
 
 #include "ControllerFixture.h"
+#include "GrowthCheck.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 namespace {
 
@@ -188,15 +192,18 @@ TEST_F(AcceleratorPageTest, RunningServicesAreTheEnabledGroupsAsTheProxyStarted)
     const QVariantMap shownDomain = shownGroup.value(QStringLiteral("enableProxyDomainVMs")).toList().value(0).toMap();
     for (const char* key : {"name", "proxyType", "delayMillseconds", "delayColor", "children"})
         EXPECT_TRUE(shownDomain.contains(QLatin1String(key))) << key;
-    const QVariantList catalogue = page.ProjectGroups();
-    const auto steam = std::find_if(catalogue.begin(), catalogue.end(), [](const QVariant& group) {
-        return group.toMap().value(QStringLiteral("name")) == QStringLiteral("Steam community");
+    // The catalogue's rows: each group, then its projects.
+    const std::vector<QVariantMap>& catalogue = page.ProjectGroups().Rows();
+    const auto steam = std::find_if(catalogue.begin(), catalogue.end(), [](const QVariantMap& row) {
+        return row.value(QStringLiteral("kind")) == QStringLiteral("group") &&
+               row.value(QStringLiteral("name")) == QStringLiteral("Steam community");
     });
     ASSERT_NE(steam, catalogue.end());
-    const QVariantMap catalogueGroup = steam->toMap();
-    EXPECT_TRUE(catalogueGroup.contains(QStringLiteral("threeStateEnable")));
-    const QVariantMap project = catalogueGroup.value(QStringLiteral("observableItems")).toList().value(0).toMap();
-    for (const char* key : {"name", "proxyType", "threeStateEnable", "observableItems"})
+    EXPECT_TRUE(steam->contains(QStringLiteral("threeStateEnable")));
+    ASSERT_NE(steam + 1, catalogue.end());
+    const QVariantMap& project = *(steam + 1);
+    EXPECT_EQ(project.value(QStringLiteral("kind")), QStringLiteral("project"));
+    for (const char* key : {"id", "name", "proxyType", "threeStateEnable", "depth", "last"})
         EXPECT_TRUE(project.contains(QLatin1String(key))) << key;
     EXPECT_EQ(project.value(QStringLiteral("domainNamesArray")).toStringList().value(0),
               QStringLiteral("steamcommunity.com"));
@@ -214,6 +221,92 @@ TEST_F(AcceleratorPageTest, RunningServicesAreTheEnabledGroupsAsTheProxyStarted)
     EXPECT_EQ(page.EnableProxyDomainGroupVMs()->size(), 2u);
 }
 
+// A catalogue of `sites` projects in groups of 50, all on.
+ProjectGroups ManySites(std::size_t sites)
+{
+    ProjectGroups groups;
+    for (std::size_t i = 0; i < sites; ++i) {
+        if (i % 50 == 0) {
+            groups.emplace_back();
+            groups.back().Name = "Group " + std::to_string(i / 50);
+            groups.back().Order = static_cast<std::int64_t>(i / 50);
+            groups.back().Items.emplace();
+        }
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+        const std::string name = "site" + std::to_string(i) + ".test";
+        groups.back().Items->push_back(
+            ControllerTest::Project(id, name.c_str(), name.c_str(), name.c_str(), static_cast<std::int64_t>(i)));
+    }
+    return groups;
+}
+
+// What a list view reads of the catalogue: the count, then each row.
+std::size_t ReadEveryRow(const QAbstractItemModel& model)
+{
+    std::size_t read = 0;
+    const int rows = model.rowCount();
+    for (int i = 0; i < rows; ++i) {
+        read += model.data(model.index(i, 0), ProjectCatalogueModel::RowRole).toMap().size();
+    }
+    return read;
+}
+
+TEST_F(AcceleratorPageTest, TheCatalogueIsAListOfRowsAndASwitchChangesOnlyTheRowsItChanges)
+{
+    auto& page = Page();
+    ProjectCatalogueModel& catalogue = page.ProjectGroups();
+    QAbstractItemModelTester tester(&catalogue, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(page.property("projectGroups").value<QObject*>(), &catalogue);
+    // "Other" (order 1) with its one project off, then "Steam community" with its one project on.
+    const auto shown = [&] {
+        QStringList rows;
+        for (const QVariantMap& row : catalogue.Rows()) {
+            rows << row.value(QStringLiteral("kind")).toString() + QLatin1Char(' ') +
+                        row.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                        row.value(QStringLiteral("threeStateEnable")).toString() +
+                        (row.value(QStringLiteral("last")).toBool() ? QStringLiteral(" last") : QString());
+        }
+        return rows;
+    };
+    EXPECT_EQ(shown(),
+              (QStringList{QStringLiteral("group Other 0"), QStringLiteral("project Off project 0 last"),
+                           QStringLiteral("group Steam community 2"), QStringLiteral("project Community 2 last")}));
+    EXPECT_EQ(catalogue.property("count").toInt(), 4);
+    EXPECT_EQ(page.EnabledProjectNames(), QStringList{QStringLiteral("Community")});
+    EXPECT_EQ(page.NetworkCheckProjects().size(), 2);
+
+    // Switching a project on announces its row and its group's, and nothing is made anew.
+    QSignalSpy changed(&catalogue, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&catalogue, &QAbstractItemModel::modelReset);
+    page.setProjectEnabled(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"), true);
+    EXPECT_EQ(shown().mid(0, 2),
+              (QStringList{QStringLiteral("group Other 2"), QStringLiteral("project Off project 2 last")}));
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(page.EnabledProjectNames(), (QStringList{QStringLiteral("Community"), QStringLiteral("Off project")}));
+
+    // A new catalogue is a new list.
+    world_->catalogue = ManySites(120);
+    Await(service_->InitializeAccelerateAsync());
+    EXPECT_GE(reset.count(), 1);
+    EXPECT_EQ(catalogue.Count(), 3 + 120);
+}
+
+TEST_F(AcceleratorPageTest, TheCatalogueRowsAreBuiltInStepWithTheNumberOfSites)
+{
+    auto& page = Page();
+    EXPECT_GROWS_IN_STEP(
+        "the routing page's catalogue rows", 250, [](std::size_t sites) { return ManySites(sites); },
+        [&](const ProjectGroups& groups) {
+            world_->catalogue = groups;
+            Await(service_->InitializeAccelerateAsync());
+            ReadEveryRow(page.ProjectGroups());
+        });
+}
+
 TEST_F(AcceleratorPageTest, AProjectWhoseNamesAreNoDomainNamesIsShownSkippedWithTheReason)
 {
     world_->catalogue = ControllerTest::Catalogue(); // the first load took it
@@ -224,11 +317,10 @@ TEST_F(AcceleratorPageTest, AProjectWhoseNamesAreNoDomainNamesIsShownSkippedWith
     Await(service_->InitializeAsync());
     auto& page = Page();
     const auto row = [&](const QString& name) {
-        for (const QVariant& group : page.ProjectGroups()) {
-            for (const QVariant& project : group.toMap().value(QStringLiteral("observableItems")).toList()) {
-                if (project.toMap().value(QStringLiteral("name")) == name) {
-                    return project.toMap();
-                }
+        for (const QVariantMap& project : page.ProjectGroups().Rows()) {
+            if (project.value(QStringLiteral("kind")) == QStringLiteral("project") &&
+                project.value(QStringLiteral("name")) == name) {
+                return project;
             }
         }
         return QVariantMap();
