@@ -3,7 +3,6 @@
 // which scripts, in which order, for which browsers, and which built files are never read.
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
-
 #include <QProcess>
 #include <QStandardPaths>
 
