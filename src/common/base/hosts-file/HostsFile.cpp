@@ -352,10 +352,13 @@ bool IsWrittenLine(std::string_view line, const std::vector<std::string_view>& t
     return found != written.end() && found->second == tokens[0];
 }
 
-// Whether each section stands whole: its start marker, then its end marker after it.
+// Whether each section stands whole (its start marker, then its end marker after it), and
+// whether any of its markers is there at all.
 struct Whole {
     bool Block = false;
     bool Backup = false;
+    bool AnyMarker = false;
+    bool AnyBackupMarker = false;
 };
 
 Whole WholeSections(const std::vector<std::string_view>& lines)
@@ -387,7 +390,8 @@ Whole WholeSections(const std::vector<std::string_view>& lines)
             *first = i;
         }
     }
-    return {start && end && *start < *end, backupStart && backupEnd && *backupStart < *backupEnd};
+    return {start && end && *start < *end, backupStart && backupEnd && *backupStart < *backupEnd,
+            start || end || backupStart || backupEnd, backupStart || backupEnd};
 }
 
 // One pass. A block or backup section whose start marker stands at a line (from 0) listed in
@@ -396,9 +400,11 @@ Whole WholeSections(const std::vector<std::string_view>& lines)
 // markers of sections still open when the text ends go to `unclosed`.
 //
 // Where a marker of a section is gone (deleted by hand, or a file saved from an older copy), the
-// section's lines are still ours by what they are: a line exactly as we wrote one of `written`
-// is a block entry, and a line of our backup form for one of `ours` a backup, wherever it
-// stands. With both sections whole, a line outside them is the person's, whatever its form.
+// section's lines are still ours by what they are: while the block is not whole but some marker
+// of ours is there, a line exactly as we wrote one of `written` is a block entry; while the
+// backup section has one of its markers but not both, a line of our backup form for one of
+// `ours` is a backup, wherever it stands. With both sections whole, or with no marker of ours
+// left at all, a line outside them is the person's, whatever its form.
 PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::string>& wanted,
                       const std::set<std::string>& ours, const std::map<std::string, std::string>& written,
                       const std::set<std::size_t>& openEnded, std::vector<std::size_t>& unclosed)
@@ -518,7 +524,7 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             takeOut();
             continue;
         }
-        if (!whole.Backup && !ours.empty() && IsOurBackupLine(line, ours)) {
+        if (!whole.Backup && whole.AnyBackupMarker && !ours.empty() && IsOurBackupLine(line, ours)) {
             keepOldBackup(line, tokens); // a backup of ours whose section lost a marker
             dropBlankBeforeOurs();
             takeOut();
@@ -538,7 +544,8 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         // A line we wrote whose block lost a marker is ours still: a block entry, never a line
         // of the person's to keep aside and put back.
         const bool insideOpenBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
-        const bool insideBlock = insideOpenBlock || (!whole.Block && IsWrittenLine(line, tokens, written));
+        const bool insideBlock =
+            insideOpenBlock || (!whole.Block && whole.AnyMarker && IsWrittenLine(line, tokens, written));
         if (insideBlock && !insideOpenBlock) {
             dropBlankBeforeOurs();
         }

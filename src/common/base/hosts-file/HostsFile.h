@@ -48,8 +48,10 @@ struct PassResult {
 //
 // Where a section lost a marker, what we wrote is found by what it is, wherever it stands: a
 // line exactly as a pass wrote one of `known` ("<address> <domain>", both as known) is a block
-// entry, and a backup line of our form ("#<n> <mapping line>") for a domain of `entries` or
-// `known` a backup. While both sections stand whole, every line outside them is the person's.
+// entry while the block is not whole and some marker of ours is left, and a backup line of our
+// form ("#<n> <mapping line>") for a domain of `entries` or `known` is a backup while the backup
+// section has one of its markers but not both. While both sections stand whole, or no marker of
+// ours is left, every line outside them is the person's.
 PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {});
 
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with

@@ -272,6 +272,14 @@ TEST(HostsFileTest, ADeletedMarkerLeavesNoLineOfOursAndLosesNoneOfThePersons)
     // form above a lone end marker is the person's.
     EXPECT_EQ(HostsFile::Handle(without("# Lumora Start"), Mode::Remove, {}).Text,
               "127.0.0.1 localhost\n1.2.3.4 store.example\n\n127.0.0.1 store.example\n");
+    // With no marker of ours left, or a backup section that never was, lines of our forms are the
+    // person's.
+    EXPECT_EQ(HostsFile::Handle("127.0.0.1 localhost\n127.0.0.1 store.example\n", Mode::Remove, {}, ours).Text,
+              "127.0.0.1 localhost\n127.0.0.1 store.example\n");
+    const std::string comment = "#2 1.2.3.4 store.example\n";
+    const HostsFile::PassResult commented = HostsFile::Handle(comment, Mode::Update, ours, ours);
+    EXPECT_EQ(commented.Text, comment + "\n# Lumora Start\n127.0.0.1 store.example\n# Lumora End\n");
+    EXPECT_EQ(HostsFile::Handle(commented.Text, Mode::Update, ours, ours).Text, commented.Text);
     // Before routing began, a line of the person's that reads as ours is kept aside and put back.
     const std::string theirs = "127.0.0.1 localhost\n127.0.0.1 store.example\n";
     const HostsFile::PassResult started = HostsFile::Handle(theirs, Mode::Update, ours);
