@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game tools as a person uses them: the pages' headers name the plugin's author and version;
 a CPU rules file that cannot be read (damaged, or left root-owned by a run with sudo) is named on
-the page and left as it was until the person starts a new one; the cache
+the page and left as it was until the person starts a new one; twenty thousand rules changed on
+the page are read back whole at the next start, with what a killed write left beside them gone;
+rules another program added while the page is open stay at the next change; the cache
 cleaner's thresholds are shown and taken, and a cache's path opens its folder in the file
 manager (xdg-open, run as the person)."""
 
@@ -235,3 +237,82 @@ def test_the_cleaner_finds_mesas_cache_under_xdg_cache_home_with_a_home_reached_
     wait_until(lambda: not (cache / "part0" / "mesa_cache.db").exists(), what="the cache to be cleaned")
     assert (session.root / "home-link").is_symlink()
 
+
+
+def cpu_rule(name, enabled=True):
+    return {"ExeName": name, "ImagePath": None, "Priority": "High", "AffinityMask": None, "EcoMode": None,
+            "Enabled": enabled}
+
+
+def open_rules_tab(run, window):
+    open_tool(run, window, "toolEntry2", "CpuSchedulingPage")
+    run.click(run.item(window, objectName="rulesTab", what="the Rules tab"))
+
+
+def replace_as_an_editor_saves(path, text):
+    """Another program's save: a new file renamed over the old one."""
+    saved = path.with_name(path.name + ".editor-save")
+    saved.write_text(text)
+    os.replace(saved, path)
+
+
+def test_twenty_thousand_cpu_rules_changed_on_the_page_are_read_back_at_the_next_start(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    many = {"Disabled": False, "Rules": [
+        {**cpu_rule(f"game{n:05d}"), "ImagePath": f"/home/ada/.local/share/Steam/steamapps/common/Game {n:05d}/"
+                                                  f"game{n:05d}"} for n in range(20000)]}
+    rules.write_text(json.dumps(many, separators=(",", ":")))
+    assert 3_000_000 < rules.stat().st_size < 4 * 1024 * 1024
+    # What two writes killed halfway left beside it, and a file of the person's of a like name.
+    leftovers = [rules.with_name(".CpuSchedulingRules.json.tmp-" + tail) for tail in ("a1B2c3", "Zz9Yy8")]
+    for leftover in leftovers:
+        leftover.write_text('{"Disabled":false,"Rules":[')
+    theirs = rules.with_name("CpuSchedulingRules.json.mine")
+    theirs.write_text("{}")
+
+    run = session.start()
+    window = started(run)
+    open_rules_tab(run, window)
+    assert not any(leftover.exists() for leftover in leftovers), "what a killed write left is still there"
+    before = rules.stat().st_mtime_ns
+    run.click(run.item(window, text="Disable", what="a rule's Disable button"))
+    wait_until(lambda: rules.stat().st_mtime_ns != before, what="the rules file to be written")
+    assert rules.stat().st_size < 4 * 1024 * 1024, rules.stat().st_size
+    written = json.loads(rules.read_text())
+    assert len(written["Rules"]) == 20000 and sum(not r["Enabled"] for r in written["Rules"]) == 1
+    assert run.terminate() == 0, run.stderr()
+
+    # The next start reads every rule back: no word of a file too large, the rules listed.
+    again = session.start(name="again")
+    window = started(again)
+    open_rules_tab(again, window)
+    wait_until(lambda: again.find(window, objectName="rulePath"), what="the rules listed")
+    assert not again.find(window, objectName="rulesFileProblem"), again.texts(window)
+    assert theirs.read_text() == "{}"
+    assert again.terminate() == 0, again.stderr()
+
+
+def test_cpu_rules_another_program_added_stay_at_the_next_change(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    rules.write_text(json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe")]}))
+    run = session.start()
+    window = started(run)
+    open_rules_tab(run, window)
+    run.item(window, text="first.exe", what="the first rule")
+
+    # An editor saves the file with two more rules; the page still shows the one it read.
+    replace_as_an_editor_saves(rules, json.dumps(
+        {"Disabled": False, "Rules": [cpu_rule("first.exe"), cpu_rule("second.exe"), cpu_rule("third.exe")]},
+        indent=2))
+    run.click(run.item(window, text="Disable", what="the first rule's Disable button"))
+    wait_until(lambda: "second.exe" in shown_rule_names(run, window), what="the page to list the added rules")
+    written = {r["ExeName"]: r["Enabled"] for r in json.loads(rules.read_text())["Rules"]}
+    assert written == {"first.exe": False, "second.exe": True, "third.exe": True}, written
+    run.picture(window, "rules-another-program-added")
+    assert run.terminate() == 0, run.stderr()
+
+
+def shown_rule_names(run, window):
+    return [item["text"] for item in run.find(window, objectName="ruleName")]

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The window tool's saved rules on a desktop with a private sound server: a game muted while
 another window has the focus plays again once it has ended (the sound server keeps no mute for
-its next launch), and two Windows programs under the Wine loader keep a rule each."""
+its next launch), two Windows programs under the Wine loader keep a rule each, and rules another
+program added to the settings file while the page is open stay at the next change."""
 
 import json
 import subprocess
@@ -168,3 +169,37 @@ def test_two_wine_programs_keep_their_own_window_rules(session):
     finally:
         alpha.close()
         beta.close()
+
+
+def test_window_rules_another_program_added_stay_at_the_next_change(session):
+    path = world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
+                                plugin="GameTools")
+    run = session.start()
+    window = started(run)
+    tab = next(t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
+               and t["text"] == "Gaming tools")
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+    open_page(run, window, page="GameToolsPage")
+    run.click(run.item(window, objectName="toolEntry0"))
+    wait_until(lambda: shell(run, window, "currentPage") == "BorderlessGamePage", what="the window page")
+    open_page(run, window, page="BorderlessGamePage")
+
+    # An editor saves the settings file with two more rules (a new file renamed over the old one).
+    text = json.loads(path.read_text())
+    text["GameWindowToolsSettings"]["Rules"] += [rule("beta.exe"), rule("gamma.exe", Topmost=True)]
+    saved = path.with_name(path.name + ".editor-save")
+    saved.write_text(json.dumps(text, indent=2))
+    saved.replace(path)
+
+    # The person picks the rule they saw and turns its auto-apply off.
+    rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
+    run.click(rules)
+    run.click(run.item(text="alpha.exe (auto-apply)", what="alpha.exe's rule"))
+    run.click(run.item(window, text="Toggle auto-apply", what="the toggle of the rule"))
+
+    def written():
+        return {r["ProcessName"]: r for r in json.loads(path.read_text())["GameWindowToolsSettings"]["Rules"] or []}
+    wait_until(lambda: written().get("alpha.exe", {}).get("AutoApply") is False, what="the change in the file")
+    assert set(written()) == {"alpha.exe", "beta.exe", "gamma.exe"}, written()
+    assert written()["gamma.exe"]["Topmost"] is True
+    assert run.terminate() == 0, run.stderr()

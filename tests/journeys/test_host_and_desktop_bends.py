@@ -3,7 +3,8 @@
 move of an older copy's database killed at each step and started again (every row there, no
 moving file left); a link too long to hand over, which leaves the running program alone; a
 background picture that becomes a named pipe while the window grows; start at logon that cannot
-be written (said, the switch put back) and an entry the person edited (kept); the launcher the
+be written (said, the switch put back) and an entry the person edited or wrapped in a shell or nice
+(kept); the launcher the
 person edited, kept when the accounts become its actions; mimeapps.list kept byte for byte but its
 one line; articles and the sign-in page's links without a site address (said, nothing relative
 handed to the desktop); and Tab at the smallest window, which brings every navigation item it
@@ -205,6 +206,32 @@ def test_a_start_at_logon_entry_the_person_edited_stays_as_they_left_it(session)
 
     # One that an older copy elsewhere left is made this program's at the next start.
     entry.write_text(theirs.replace(program, "/opt/old-copy/lumora"))
+    again = session.start(name="again")
+    started(again)
+    wait_until(lambda: f"\nExec={program} -clt c -silence\n" in entry.read_text(),
+               what="the entry to start this program")
+    assert again.terminate() == 0, again.stderr()
+
+
+def test_a_start_at_logon_entry_through_a_wrapper_of_the_persons_stays(session):
+    program = os.path.realpath(session.program)
+    entry = session.profile.config / "autostart" / "Lumora.desktop"
+    entry.parent.mkdir(parents=True)
+    session.settings("GeneralSettings", AutoRunOnStartup=True)
+    # A delay through a shell, then a lower priority through nice: each still starts this program.
+    wrappers = [f'sh -c "sleep 20; exec {program} -clt c -silence"', f"nice -n 10 {program} -clt c -silence"]
+    for number, wrapper in enumerate(wrappers):
+        theirs = f"[Desktop Entry]\nType=Application\nName=Zentra Dadodev\nExec={wrapper}\n"
+        entry.write_text(theirs)
+        run = session.start(name=f"run{number}")
+        window = open_settings(run)
+        scroll_page_to(run, window, "the start-at-logon switch", objectName="switch:AutoRunOnStartup")
+        assert run.item(window, objectName="switch:AutoRunOnStartup")["checked"]
+        assert run.terminate() == 0, run.stderr()
+        assert entry.read_text() == theirs, wrapper
+
+    # The same shell around an older copy elsewhere starts another program: made this one's.
+    entry.write_text(f'[Desktop Entry]\nExec=sh -c "sleep 20; exec /opt/old-copy/lumora -clt c -silence"\n')
     again = session.start(name="again")
     started(again)
     wait_until(lambda: f"\nExec={program} -clt c -silence\n" in entry.read_text(),

@@ -4,8 +4,9 @@ routed name among others keeps that name from being routed, and the window says 
 helper that cannot be had (no pkexec on the system, the question dismissed) is told as that, in
 the person's language, with no exit code and no advice that does not apply; another program that
 keeps rewriting the hosts file wins after a bounded fight, which the window tells as well; the
-person's lines after a marker whose end their editor dropped stay theirs when routing stops; and a
-Steam account switch whose accounts file is a FIFO says that it is no regular file."""
+person's lines after a marker whose end their editor dropped stay theirs when routing stops; a
+marker of ours deleted (while routing runs, or after a kill) leaves no line of ours behind and
+loses none of the person's; and a Steam account switch whose accounts file is a FIFO says that it is no regular file."""
 
 import os
 import pwd
@@ -266,6 +267,74 @@ def test_lines_after_a_marker_whose_end_is_gone_stay_the_persons(session):
         wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
         assert hosts.read_text() == "127.0.0.1 localhost\n::1 localhost ip6-localhost\n10.0.0.5 nas.local\n"
         assert run.terminate() == 0, run.stderr()
+
+
+# The person's own line for the routed name, at line 2: routing keeps it aside, the stop puts it back.
+PERSONS = f"127.0.0.1 localhost\n1.2.3.4 {NAME}\n"
+
+
+def toggle(run, window, what):
+    run.click(steady(run, what, window=window, objectName="ToggleAccelerationButton"))
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_our_start_marker_deleted_while_routing_runs_leaves_no_line_of_ours_at_the_stop(session):
+    with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
+        wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        routed = hosts.read_text()
+        assert f"#2 1.2.3.4 {NAME}" in routed, routed
+
+        # The person deletes our start marker: the helper puts the block back as it was, our
+        # line ours and their own line kept aside, not our line taken for theirs.
+        hosts.write_text(routed.replace("# Lumora Start\n", ""))
+        wait_until(lambda: "# Lumora Start" in hosts.read_text(), STEP_TIMEOUT, "our block back in the hosts file")
+        assert hosts.read_text() == routed
+
+        toggle(run, window, "the stop switch")
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
+        assert hosts.read_text() == PERSONS
+        assert run.terminate() == 0, run.stderr()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_our_backup_start_marker_deleted_while_routing_runs_still_puts_the_persons_line_back(session):
+    with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
+        wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        routed = hosts.read_text()
+
+        # Without its start marker, the backup of the person's line is still ours to keep.
+        hosts.write_text(routed.replace("# Lumora Backup Start\n", ""))
+        wait_until(lambda: "# Lumora Backup Start" in hosts.read_text(), STEP_TIMEOUT,
+                   "the backup section back in the hosts file")
+        assert hosts.read_text() == routed
+
+        toggle(run, window, "the stop switch")
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
+        assert hosts.read_text() == PERSONS, "the person's line stayed a comment"
+        assert run.terminate() == 0, run.stderr()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_a_killed_run_whose_end_marker_was_deleted_is_undone_at_the_next_start(session):
+    with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
+        wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        run.kill(group=True)
+        routed = hosts.read_text()
+        assert f"127.0.0.1 {NAME}" in routed, routed
+
+        # After the kill the person deletes our end marker and adds a line of theirs right under
+        # ours: a lone start marker over our line and theirs.
+        hosts.write_text(routed.replace("# Lumora End\n", "10.0.0.5 nas.local\n"))
+
+        # The next start finds what the killed run left and takes out only what it wrote.
+        again = session.start(name="again")
+        started(again)
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), 2 * STEP_TIMEOUT, "the earlier run's block to go")
+        assert hosts.read_text() == PERSONS + "10.0.0.5 nas.local\n"
+        assert again.terminate() == 0, again.stderr()
 
 
 def test_a_switch_whose_steam_accounts_file_is_a_fifo_says_it_is_no_regular_file(session):

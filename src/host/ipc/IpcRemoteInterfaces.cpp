@@ -104,6 +104,12 @@ public:
         co_return Result(
             co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHostsByTag"), std::move(arguments)));
     }
+    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override
+    {
+        json arguments = json::array({J::FromMap(written)});
+        co_return Result(
+            co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHostsByTag#2"), std::move(arguments)));
+    }
     QCoro::Task<> OnExitRestoreHosts() override
     {
         json arguments = json::array();
@@ -174,6 +180,10 @@ void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileSer
     });
     table.Add(QStringLiteral("IHostsFileService.RemoveHostsByTag"),
               [service](json) -> QCoro::Task<json> { co_return J::FromResult(co_await service->RemoveHostsByTag()); });
+    table.Add(QStringLiteral("IHostsFileService.RemoveHostsByTag#2"), [service](json a) -> QCoro::Task<json> {
+        std::map<QString, QString> written = J::ToMap(J::Argument(a, 0));
+        co_return J::FromResult(co_await service->RemoveHostsByTag(std::move(written)));
+    });
     table.Add(QStringLiteral("IHostsFileService.OnExitRestoreHosts"), [service](json) -> QCoro::Task<json> {
         co_await service->OnExitRestoreHosts();
         co_return NoResult();

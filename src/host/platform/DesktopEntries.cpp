@@ -325,12 +325,11 @@ QString RawExec(const QString& desktopEntry)
     return QString();
 }
 
-} // namespace
-
-QString ExecProgram(const QString& desktopEntry)
+// The Exec value with the value's own escapes undone ("\\" is one backslash); the arguments'
+// quoting is still there.
+QString UnescapedExec(const QString& desktopEntry)
 {
     const QString exec = RawExec(desktopEntry);
-    // The value's own escapes first ("\\" is one backslash), then the argument's quoting.
     QString value;
     for (qsizetype i = 0; i < exec.size(); ++i) {
         if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
@@ -343,6 +342,15 @@ QString ExecProgram(const QString& desktopEntry)
             value += exec[i];
         }
     }
+    return value;
+}
+
+} // namespace
+
+QString ExecProgram(const QString& desktopEntry)
+{
+    // The value's own escapes first, then the argument's quoting.
+    const QString value = UnescapedExec(desktopEntry);
     QString program;
     if (value.startsWith(QLatin1Char('"'))) {
         qsizetype i = 1;
@@ -607,6 +615,43 @@ bool IsSameProgram(const QString& program, const QString& executable)
     return a.isEmpty() || b.isEmpty() ? program == executable : a == b;
 }
 
+// Whether the entry's Exec starts `executable`, through whatever wrapper: env(1) with its
+// assignments, nice, a shell's "-c" text with a delay before it. Every word of the command line,
+// cut as a shell would cut it (at blanks, quotes and ; & | ( ) ` =), that names the program's
+// file counts; a bare name is looked up in PATH. Only words of the program's file name are looked
+// at on the disk.
+bool StartsProgram(const QString& desktopEntry, const QString& executable)
+{
+    const QString name = QFileInfo(executable).fileName();
+    if (name.isEmpty()) {
+        return false;
+    }
+    const auto names = [&](const QString& word) {
+        if (QFileInfo(word).fileName() != name) {
+            return false;
+        }
+        const QString program = word.contains(QLatin1Char('/')) ? word : QStandardPaths::findExecutable(word);
+        return IsSameProgram(program, executable);
+    };
+    const QString value = UnescapedExec(desktopEntry) + QLatin1Char(' ');
+    const QString separators = QStringLiteral(" \t\r\n\"';&|()`=");
+    QString word;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            word += value[++i];
+        } else if (separators.contains(c)) {
+            if (!word.isEmpty() && names(word)) {
+                return true;
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return false;
+}
+
 bool ProgramExists(const QString& program)
 {
     if (program.isEmpty()) {
@@ -669,10 +714,10 @@ bool SetBootAutoStart(bool on, const QString& baseName, const QString& executabl
     if (!on) {
         return RemoveFile(path, error);
     }
-    // An entry that starts this program is the person's as it stands: the environment or delay
-    // they gave it, and the desktop's own off, stay. Only a missing one, one that starts another
-    // program, or the switch turned on writes it.
-    if (!rewrite && QFileInfo(path).isFile() && IsSameProgram(LaunchedProgram(ReadSmallText(path)), executable)) {
+    // An entry that starts this program, through whatever wrapper, is the person's as it stands:
+    // the environment, delay or priority they gave it, and the desktop's own off, stay. Only a missing one, one that
+    // starts another program, or the switch turned on writes it.
+    if (!rewrite && QFileInfo(path).isFile() && StartsProgram(ReadSmallText(path), executable)) {
         return true;
     }
     Entry entry;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -513,10 +514,13 @@ OperationResult HostsFileServiceImpl::UpdateLocal(std::vector<Entry> entries)
                                    QStringLiteral("Not a hosts entry: an IP address and one host name are needed."));
         }
     }
-    current_ = entries;
+    // What this process wrote before is what tells its lines from the person's where a marker
+    // is gone; the entries about to be written are not in the file yet, and a line of the
+    // person's that reads the same is theirs, to be kept aside and put back.
+    const std::vector<Entry> writtenBefore = std::exchange(current_, entries);
     reapplicationsInARow_ = 0;
     watchGivenUp_ = false;
-    OperationResult result = Pass(true, entries);
+    OperationResult result = Pass(true, entries, true, &writtenBefore);
     StartWatcher();
     std::vector<QString> domains;
     for (const Entry& entry : entries) {
@@ -624,6 +628,32 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
     }
     StopWatcher();
     const std::vector<Entry> known = std::exchange(current_, {});
+    co_return Pass(false, {}, true, &known);
+}
+
+QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QString, QString> written)
+{
+    if (forward_) {
+        const Elevated remote = co_await forward_();
+        if (!remote.Service) {
+            co_return UnavailableResult(remote);
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote.Service->RemoveHostsByTag(std::move(written));
+        co_return result;
+    }
+    StopWatcher();
+    std::vector<Entry> known = std::exchange(current_, {});
+    std::set<QString> domains;
+    for (const Entry& entry : known) {
+        domains.insert(entry.Domain);
+    }
+    for (const auto& [domain, address] : written) {
+        if (HostsFile::IsValidAddress(address.toStdString()) && HostsFile::IsValidDomain(domain.toStdString()) &&
+            domains.insert(domain).second) {
+            known.push_back({domain, address});
+        }
+    }
     co_return Pass(false, {}, true, &known);
 }
 

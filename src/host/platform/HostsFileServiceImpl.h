@@ -76,6 +76,7 @@ public:
     QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) override;
     QCoro::Task<OperationResult> RemoveHosts(QString domain) override;
     QCoro::Task<OperationResult> RemoveHostsByTag() override;
+    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override;
     QCoro::Task<> OnExitRestoreHosts() override;
     bool ContainsHostsByTag() override;
 

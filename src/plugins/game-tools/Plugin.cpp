@@ -17,6 +17,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser.h"
 #include "common/core/window-tools/WindowToolsAudio.h"
@@ -307,6 +308,15 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 },
                 [](QString text) { return Veyra::Common::Clipboard::SetTextAsync(std::move(text)); },
                 [](const QString& path) { return OpenFolderOnDesktop(path); });
+            page->SetRulesSource([]() -> std::optional<std::vector<Veyra::Zentrix::Models::NativeWindowRule>> {
+                using Monitor =
+                    Veyra::Zentrix::Client::OptionsMonitor<Veyra::Zentrix::Client::GameWindowToolsSettings_>;
+                const auto monitor = Veyra::Common::Ioc::Get_Nullable<Monitor>();
+                const auto model = monitor ? monitor->AllowNullDeserialize() : nullptr;
+                if (!model)
+                    return std::nullopt;
+                return model->Rules ? *model->Rules : std::vector<Veyra::Zentrix::Models::NativeWindowRule>{};
+            });
             page->SetAsker([](QString title, QString text) -> QCoro::Task<bool> {
                 const QString confirm = title;
                 co_return co_await AskInProgramDialog(std::move(title), std::move(text), confirm);

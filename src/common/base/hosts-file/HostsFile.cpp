@@ -16,6 +16,7 @@ namespace {
 enum class Marker { None, Start, End, BackupStart, BackupEnd };
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Markers[] = {BlockEnd, BlockStart, BackupStart, BackupEnd};
 
 // A byte-order mark at a line's start is no content: editors leave one at the top of the file,
 // and a line that had one's bytes would read back otherwise once it has moved to the top.
@@ -170,7 +171,8 @@ std::optional<long long> ParseLineNumber(std::string_view text)
     return value;
 }
 
-// An insertion-ordered map.
+// An insertion-ordered map. An erased item leaves a hole that the listing skips, so that erasing
+// costs no more than a lookup.
 template <typename V>
 class Ordered
 {
@@ -178,12 +180,12 @@ public:
     V* Find(const std::string& key)
     {
         const auto found = index_.find(key);
-        return found == index_.end() ? nullptr : &items_[found->second].second;
+        return found == index_.end() ? nullptr : &items_[found->second]->second;
     }
     const V* Find(const std::string& key) const
     {
         const auto found = index_.find(key);
-        return found == index_.end() ? nullptr : &items_[found->second].second;
+        return found == index_.end() ? nullptr : &items_[found->second]->second;
     }
     bool Contains(const std::string& key) const { return index_.count(key) > 0; }
     void Set(const std::string& key, V value)
@@ -193,7 +195,7 @@ public:
             return;
         }
         index_.emplace(key, items_.size());
-        items_.emplace_back(key, std::move(value));
+        items_.emplace_back(std::in_place, key, std::move(value));
     }
     void Erase(const std::string& key)
     {
@@ -201,50 +203,107 @@ public:
         if (found == index_.end()) {
             return;
         }
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(found->second));
-        Reindex();
+        items_[found->second].reset();
+        index_.erase(found);
     }
-    const std::vector<std::pair<std::string, V>>& Items() const { return items_; }
-    bool Empty() const { return items_.empty(); }
+    // The items in the order they were set.
+    std::vector<std::pair<std::string, V>> Items() const
+    {
+        std::vector<std::pair<std::string, V>> items;
+        items.reserve(index_.size());
+        for (const auto& item : items_) {
+            if (item) {
+                items.push_back(*item);
+            }
+        }
+        return items;
+    }
+    bool Empty() const { return index_.empty(); }
 
 private:
-    void Reindex()
-    {
-        index_.clear();
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            index_[items_[i].first] = i;
-        }
-    }
-    std::vector<std::pair<std::string, V>> items_;
+    std::vector<std::optional<std::pair<std::string, V>>> items_;
     std::map<std::string, std::size_t> index_;
 };
 
 using Backup = std::pair<long long, std::string>;
 
+// Puts each saved line back, in the given order, before the line that stands at its number in
+// the output at that moment (counting what the earlier ones put back), or at the end when there
+// is no such line. The places are worked out from the last insertion back: the last one takes
+// the slot its number names, each earlier one the slot its number names among those the later
+// ones left free, and the output's own lines fill the free slots in their order. A tree of
+// counts finds each slot, so the whole costs n log n, not a walk of the output per line.
 void Restore(std::string& output, const std::vector<std::pair<std::string, Backup>>& backups)
 {
-    for (const auto& [domain, backup] : backups) {
-        const auto& [number, saved] = backup;
-        std::size_t position = std::string::npos;
-        if (number >= 1) {
-            std::size_t start = 0;
-            long long line = 1;
-            while (line < number && start != std::string::npos) {
-                const std::size_t feed = output.find('\n', start);
-                start = feed == std::string::npos ? std::string::npos : feed + 1;
-                ++line;
-            }
-            if (start != std::string::npos && start < output.size()) {
-                position = start;
-            }
-        }
-        const std::string insert = saved + "\n";
-        if (position == std::string::npos) {
-            output += insert;
-        } else {
-            output.insert(position, insert);
+    if (backups.empty()) {
+        return;
+    }
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t feed = output.find('\n', start);
+        const std::size_t end = feed == std::string::npos ? output.size() : feed;
+        lines.push_back(std::string_view(output).substr(start, end - start));
+        start = end + 1;
+    }
+    const std::size_t total = lines.size() + backups.size();
+    // The slot (from 1) of each insertion at the moment it is made.
+    std::vector<std::size_t> wanted(backups.size());
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        const long long number = backups[i].second.first;
+        const std::size_t linesThen = lines.size() + i;
+        wanted[i] = number >= 1 && static_cast<unsigned long long>(number) <= linesThen
+                        ? static_cast<std::size_t>(number)
+                        : linesThen + 1;
+    }
+    // A Fenwick tree over the free slots.
+    std::vector<std::size_t> tree(total + 1, 0);
+    for (std::size_t i = 1; i <= total; ++i) {
+        ++tree[i];
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= total) {
+            tree[parent] += tree[i];
         }
     }
+    std::size_t highBit = 1;
+    while (highBit * 2 <= total) {
+        highBit *= 2;
+    }
+    const auto takeFree = [&](std::size_t k) {
+        std::size_t position = 0;
+        for (std::size_t step = highBit; step > 0; step /= 2) {
+            if (position + step <= total && tree[position + step] < k) {
+                position += step;
+                k -= tree[position];
+            }
+        }
+        const std::size_t slot = position + 1;
+        for (std::size_t i = slot; i <= total; i += i & (~i + 1)) {
+            --tree[i];
+        }
+        return slot;
+    };
+    std::vector<std::optional<std::size_t>> slots(total + 1); // slot -> insertion
+    for (std::size_t i = backups.size(); i-- > 0;) {
+        slots[takeFree(wanted[i])] = i;
+    }
+    std::string rebuilt;
+    rebuilt.reserve(output.size() + [&] {
+        std::size_t added = 0;
+        for (const auto& item : backups) {
+            added += item.second.second.size() + 1;
+        }
+        return added;
+    }());
+    std::size_t next = 0;
+    for (std::size_t slot = 1; slot <= total; ++slot) {
+        if (slots[slot]) {
+            rebuilt += backups[*slots[slot]].second.second;
+        } else {
+            rebuilt += lines[next++];
+        }
+        rebuilt += '\n';
+    }
+    output = std::move(rebuilt);
 }
 
 // The line exactly as a pass writes a block entry: "<address> <domain>", and, where the domains
@@ -282,13 +341,73 @@ bool IsOurBackupLine(std::string_view line, const std::set<std::string>& ours)
     return IsMapping(saved) && !IsLegacy(saved) && (ours.empty() || ours.count(std::string(saved[1])) > 0);
 }
 
+// A line exactly as a pass wrote one of `written` (domain to address): "<address> <domain>".
+bool IsWrittenLine(std::string_view line, const std::vector<std::string_view>& tokens,
+                   const std::map<std::string, std::string>& written)
+{
+    if (written.empty() || !IsOurBlockLine(line, tokens, {})) {
+        return false;
+    }
+    const auto found = written.find(std::string(tokens[1]));
+    return found != written.end() && found->second == tokens[0];
+}
+
+// Whether each section stands whole (its start marker, then its end marker after it), and
+// whether any of its markers is there at all.
+struct Whole {
+    bool Block = false;
+    bool Backup = false;
+    bool AnyMarker = false;
+    bool AnyBackupMarker = false;
+};
+
+Whole WholeSections(const std::vector<std::string_view>& lines)
+{
+    std::optional<std::size_t> start;
+    std::optional<std::size_t> end;
+    std::optional<std::size_t> backupStart;
+    std::optional<std::size_t> backupEnd;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string_view> tokens = Tokens(lines[i]);
+        std::optional<std::size_t>* first = nullptr;
+        switch (MarkerOf(tokens)) {
+        case Marker::Start:
+            first = &start;
+            break;
+        case Marker::End:
+            first = &end;
+            break;
+        case Marker::BackupStart:
+            first = &backupStart;
+            break;
+        case Marker::BackupEnd:
+            first = &backupEnd;
+            break;
+        case Marker::None:
+            break;
+        }
+        if (first != nullptr && !*first) {
+            *first = i;
+        }
+    }
+    return {start && end && *start < *end, backupStart && backupEnd && *backupStart < *backupEnd,
+            start || end || backupStart || backupEnd, backupStart || backupEnd};
+}
+
 // One pass. A block or backup section whose start marker stands at a line (from 0) listed in
 // `openEnded` never meets its end marker: it holds only the lines of our own form right after
 // the marker, and the first other line, with every line after it, is the person's. The start
 // markers of sections still open when the text ends go to `unclosed`.
+//
+// Where a marker of a section is gone (deleted by hand, or a file saved from an older copy), the
+// section's lines are still ours by what they are: while the block is not whole but some marker
+// of ours is there, a line exactly as we wrote one of `written` is a block entry; while the
+// backup section has one of its markers but not both, a line of our backup form for one of
+// `ours` is a backup, wherever it stands. With both sections whole, or with no marker of ours
+// left at all, a line outside them is the person's, whatever its form.
 PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::string>& wanted,
-                      const std::set<std::string>& ours, const std::set<std::size_t>& openEnded,
-                      std::vector<std::size_t>& unclosed)
+                      const std::set<std::string>& ours, const std::map<std::string, std::string>& written,
+                      const std::set<std::size_t>& openEnded, std::vector<std::size_t>& unclosed)
 {
     PassResult result;
     const bool hasEntries = !wanted.Empty();
@@ -296,6 +415,7 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
     std::set<Marker> met;
     std::optional<std::size_t> lastCopiedAt; // where the last copied line begins in `output`
     std::string_view lastCopied;
+    std::size_t lastCopiedIndex = 0;
     Ordered<std::string> block;
     Ordered<Backup> oldBackups;
     Ordered<Backup> newBackups;
@@ -308,14 +428,54 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
     bool backupCut = false;
 
     const std::vector<std::string_view> lines = Lines(text);
+    const Whole whole = WholeSections(lines);
+    // Keeps a backup line ("#<n> <saved line>") as an old backup: the saved line is everything
+    // after "#<n> ", so that it comes back exactly as it was written, blanks included. Only a
+    // mapping line can have been saved: anything else (a marker above all) is dropped, never
+    // restored.
+    auto keepOldBackup = [&](std::string_view line, const std::vector<std::string_view>& tokens) {
+        if (tokens.size() < 3 || tokens[0].front() != '#') {
+            return;
+        }
+        std::string_view number = tokens[0];
+        while (!number.empty() && number.front() == '#') {
+            number.remove_prefix(1);
+        }
+        const auto parsed = ParseLineNumber(number);
+        if (!parsed) {
+            return;
+        }
+        std::size_t start = static_cast<std::size_t>(tokens[0].data() - line.data()) + tokens[0].size();
+        if (start < line.size() && line[start] == ' ') {
+            ++start;
+        }
+        const std::string_view saved = WithoutByteOrderMarks(line.substr(start));
+        const std::vector<std::string_view> savedTokens = Tokens(saved);
+        if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
+            const std::string domain(savedTokens[1]);
+            if (!oldBackups.Contains(domain)) {
+                oldBackups.Set(domain, Backup{*parsed, std::string(saved)});
+            }
+        }
+    };
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = lines[index];
         ++counter;
         const std::vector<std::string_view> tokens = Tokens(line);
         auto takeOut = [&] { --counter; };
+        // Where a marker is gone, the empty line that a pass writes before it stands right
+        // before our first line: it goes with that line, as it would with the marker.
+        auto dropBlankBeforeOurs = [&] {
+            if (lastCopiedAt && IsBlank(lastCopied) && lastCopiedIndex + 1 == index) {
+                output.resize(*lastCopiedAt);
+                lastCopiedAt.reset();
+                --counter;
+            }
+        };
         auto copy = [&] {
             lastCopiedAt = output.size();
             lastCopied = line;
+            lastCopiedIndex = index;
             output.append(line);
             output += '\n';
         };
@@ -332,28 +492,8 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         if (inBackup) {
             if (marker == Marker::BackupEnd) {
                 met.insert(marker);
-            } else if (tokens.size() >= 3 && tokens[0].front() == '#') {
-                std::string_view number = tokens[0];
-                while (!number.empty() && number.front() == '#') {
-                    number.remove_prefix(1);
-                }
-                if (const auto parsed = ParseLineNumber(number)) {
-                    // The saved line is everything after "#<n> ", so that it comes back exactly
-                    // as it was written, blanks included. Only a mapping line can have been
-                    // saved: anything else (a marker above all) is dropped, never restored.
-                    std::size_t start = static_cast<std::size_t>(tokens[0].data() - line.data()) + tokens[0].size();
-                    if (start < line.size() && line[start] == ' ') {
-                        ++start;
-                    }
-                    const std::string_view saved = WithoutByteOrderMarks(line.substr(start));
-                    const std::vector<std::string_view> savedTokens = Tokens(saved);
-                    if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
-                        const std::string domain(savedTokens[1]);
-                        if (!oldBackups.Contains(domain)) {
-                            oldBackups.Set(domain, Backup{*parsed, std::string(saved)});
-                        }
-                    }
-                }
+            } else {
+                keepOldBackup(line, tokens);
             }
             takeOut();
             continue;
@@ -384,6 +524,12 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             takeOut();
             continue;
         }
+        if (!whole.Backup && whole.AnyBackupMarker && !ours.empty() && IsOurBackupLine(line, ours)) {
+            keepOldBackup(line, tokens); // a backup of ours whose section lost a marker
+            dropBlankBeforeOurs();
+            takeOut();
+            continue;
+        }
         if (!IsMapping(tokens)) {
             copy();
             continue;
@@ -395,7 +541,14 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         const std::string address(tokens[0]);
         const std::string domain(tokens[1]);
         const bool managed = wanted.Contains(domain);
-        const bool insideBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
+        // A line we wrote whose block lost a marker is ours still: a block entry, never a line
+        // of the person's to keep aside and put back.
+        const bool insideOpenBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
+        const bool insideBlock =
+            insideOpenBlock || (!whole.Block && whole.AnyMarker && IsWrittenLine(line, tokens, written));
+        if (insideBlock && !insideOpenBlock) {
+            dropBlankBeforeOurs();
+        }
         if (!insideBlock) {
             if (!managed) {
                 copy();
@@ -480,14 +633,16 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entries, cons
 {
     Ordered<std::string> wanted;
     std::set<std::string> ours;
+    std::map<std::string, std::string> written;
     for (const auto& [domain, address] : entries) {
         if (!wanted.Contains(domain)) {
             wanted.Set(domain, address);
         }
         ours.insert(domain);
     }
-    for (const auto& item : known) {
-        ours.insert(item.first);
+    for (const auto& [domain, address] : known) {
+        ours.insert(domain);
+        written.emplace(domain, address);
     }
     if (mode == Mode::Update && wanted.Empty()) {
         PassResult result;
@@ -500,7 +655,7 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entries, cons
     std::set<std::size_t> openEnded;
     for (;;) {
         std::vector<std::size_t> unclosed;
-        PassResult result = HandleOnce(text, mode, wanted, ours, openEnded, unclosed);
+        PassResult result = HandleOnce(text, mode, wanted, ours, written, openEnded, unclosed);
         const std::size_t before = openEnded.size();
         openEnded.insert(unclosed.begin(), unclosed.end());
         if (!result.Ok || openEnded.size() == before) {
@@ -584,8 +739,10 @@ std::vector<Shadow> FindShadows(std::string_view text, const std::vector<std::st
 bool ContainsBlock(std::string_view text)
 {
     const std::vector<std::string_view> lines = Lines(text);
-    return std::any_of(lines.rbegin(), lines.rend(),
-                       [](std::string_view line) { return line.substr(0, BlockEnd.size()) == BlockEnd; });
+    return std::any_of(lines.rbegin(), lines.rend(), [](std::string_view line) {
+        return std::any_of(std::begin(Markers), std::end(Markers),
+                           [line](std::string_view marker) { return line.substr(0, marker.size()) == marker; });
+    });
 }
 
 bool IsValidAddress(const std::string& address)

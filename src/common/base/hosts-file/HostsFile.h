@@ -45,6 +45,13 @@ struct PassResult {
 // domains of this program's entries are known (`entries` and `known`, the entries it last
 // wrote), only lines of those domains. The first other line ends it; that line and every line
 // after it are the person's, and stay.
+//
+// Where a section lost a marker, what we wrote is found by what it is, wherever it stands: a
+// line exactly as a pass wrote one of `known` ("<address> <domain>", both as known) is a block
+// entry while the block is not whole and some marker of ours is left, and a backup line of our
+// form ("#<n> <mapping line>") for a domain of `entries` or `known` is a backup while the backup
+// section has one of its markers but not both. While both sections stand whole, or no marker of
+// ours is left, every line outside them is the person's.
 PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {});
 
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with
@@ -67,7 +74,8 @@ struct Shadow {
 // before any comment, is the domain.
 std::vector<Shadow> FindShadows(std::string_view text, const std::vector<std::string>& domains);
 
-// Whether some line, searched from the last, begins with the block end text.
+// Whether some line, searched from the last, begins with one of the markers' texts: a block whose
+// end marker or start marker is gone is still found.
 bool ContainsBlock(std::string_view text);
 
 // An address is an IPv4 or IPv6 literal; a domain is 1-253 letters, digits, '-' and '.', not

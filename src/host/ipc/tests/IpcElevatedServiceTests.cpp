@@ -103,6 +103,18 @@ TEST_F(ElevatedServiceTest, ServesHostsUpdates)
     EXPECT_EQ(injected.ResultType, OperationResultType::ParamError);
     EXPECT_EQ(Await(hostsService->RemoveHostsByTag()).ResultType, OperationResultType::Success);
     EXPECT_EQ(ReadFile(hosts), QByteArray("127.0.0.1 localhost\n"));
+    // What an earlier run wrote reaches the service, which takes out that line only, the person's
+    // line under it kept.
+    {
+        QFile file(hosts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 example.com\n10.0.0.5 nas.local\n");
+    }
+    EXPECT_EQ(Await(hostsService->RemoveHostsByTag(
+                        std::map<QString, QString>{{QStringLiteral("example.com"), QStringLiteral("127.0.0.1")}}))
+                  .ResultType,
+              OperationResultType::Success);
+    EXPECT_EQ(ReadFile(hosts), QByteArray("127.0.0.1 localhost\n10.0.0.5 nas.local\n"));
     // Opening the file or its folder is the user's own process's work: the elevated service
     // starts no program for anyone.
     for (const char* member : {"IHostsFileService.OpenFile", "IHostsFileService.OpenFileDir"}) {

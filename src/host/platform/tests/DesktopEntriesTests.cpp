@@ -110,6 +110,50 @@ TEST_F(DesktopEntriesTest, AnAutostartEntryOfThePersonsIsKeptUntilTheSwitchIsTur
     EXPECT_TRUE(error.contains(QFileInfo(path).absolutePath())) << error.toStdString();
 }
 
+// The person's own way of starting the program at logon stays, whatever wraps it; an entry that
+// no longer starts this program is written anew at the next start.
+TEST_F(DesktopEntriesTest, AnAutostartEntryThatStartsThisProgramThroughAnyWrapperStays)
+{
+    const QString path = D::AutoStartPath(QStringLiteral("Lumora"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString other = QStringLiteral("/opt/old/") + QFileInfo(program).fileName();
+    struct Case {
+        QString exec;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("sh -c \"sleep 20; exec %1 -clt c -silence\"").arg(program), true},
+        {QStringLiteral("nice -n 10 %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("env QT_SCALE_FACTOR=1.5 %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("systemd-inhibit --why=x ionice -c3 \"%1\" -clt c -silence").arg(program), true},
+        {QStringLiteral("bash -c 'sleep 5 && %1 -clt c -silence'").arg(program), true},
+        {QStringLiteral("sh -c \"sleep 20; exec %1 -clt c -silence\"").arg(other), false},
+        {QStringLiteral("nice -n 10 %1 -clt c -silence").arg(other), false},
+        {QStringLiteral("nice -n 10 %1.old -clt c -silence").arg(program), false},
+        {QStringLiteral("sh -c \"sleep 20\""), false},
+    };
+    for (const Case& c : cases) {
+        const QString theirs = QStringLiteral("[Desktop Entry]\nType=Application\nExec=") + c.exec +
+                               QStringLiteral("\nX-GNOME-Autostart-Delay=30\n");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(theirs.toUtf8());
+        }
+        ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), program, QString(), false));
+        const QString after = ReadText(path);
+        if (c.kept) {
+            EXPECT_EQ(after, theirs) << c.exec.toStdString();
+        } else {
+            EXPECT_TRUE(after.contains(QStringLiteral("\nExec=") + D::QuoteExecArgument(program) +
+                                       QStringLiteral(" -clt c -silence\n")))
+                << c.exec.toStdString() << "\n"
+                << after.toStdString();
+        }
+    }
+}
+
 TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
 {
     const QString mimeApps = dir_.path() + QStringLiteral("/config/mimeapps.list");

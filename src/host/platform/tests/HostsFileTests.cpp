@@ -3,6 +3,7 @@
 #include "host/platform/HostsFileServiceImpl.h"
 
 #include "AwaitTask.h"
+#include "GrowthCheck.h"
 #include "QtTestSupport.h"
 
 #include <QDir>
@@ -200,6 +201,119 @@ TEST(HostsFileTest, ASectionWhoseEndNeverComesTakesOnlyLinesOfOurForm)
             EXPECT_NE(stopped.Text.find(last), std::string::npos) << c.name;
         }
     }
+}
+
+// A marker of ours deleted by hand (or a file saved from an editor's older copy): the lines we
+// wrote, block entries and backups, are found by what they are, and the person's stay.
+TEST(HostsFileTest, ADeletedMarkerLeavesNoLineOfOursAndLosesNoneOfThePersons)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        Mode mode;
+        HostsFile::Entries entries;
+        std::string after;
+    };
+    // The person's "1.2.3.4 store.example" stood at line 2 before routing began.
+    const std::string routed = "127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 store.example\n# Lumora End\n"
+                               "\n# Lumora Backup Start\n#2 1.2.3.4 store.example\n# Lumora Backup End\n";
+    const std::string stopped = "127.0.0.1 localhost\n1.2.3.4 store.example\n";
+    const auto without = [&routed](const std::string& line) {
+        std::string text = routed;
+        text.erase(text.find(line + "\n"), line.size() + 1);
+        return text;
+    };
+    const HostsFile::Entries ours{{"store.example", "127.0.0.1"}};
+    const Case cases[] = {
+        {"start marker gone, routing stops", without("# Lumora Start"), Mode::Remove, {}, stopped},
+        {"start marker gone, the watcher puts the block back", without("# Lumora Start"), Mode::Update, ours, routed},
+        {"end marker gone, the next start's repair",
+         without("# Lumora End") + "10.0.0.5 nas.local\n",
+         Mode::Remove,
+         {},
+         stopped + "10.0.0.5 nas.local\n"},
+        {"end marker gone, the person's line right under ours",
+         "127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 store.example\n10.0.0.5 nas.local\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1 localhost\n10.0.0.5 nas.local\n"},
+        {"backup start gone, routing stops", without("# Lumora Backup Start"), Mode::Remove, {}, stopped},
+        {"backup start gone, the watcher puts the section back", without("# Lumora Backup Start"), Mode::Update, ours,
+         routed},
+        {"backup end gone, routing stops", without("# Lumora Backup End"), Mode::Remove, {}, stopped},
+        {"both block markers gone",
+         without("# Lumora Start").erase(without("# Lumora Start").find("# Lumora End\n"), 13),
+         Mode::Remove,
+         {},
+         stopped},
+        {"with both sections whole, the person's line of our form outside them is theirs",
+         "127.0.0.1 store.example\n\n# Lumora Start\n127.0.0.1 store.example\n# Lumora End\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1 store.example\n"},
+        {"a line of our form for another name is the person's",
+         "127.0.0.1 localhost\n127.0.0.1 nas.local\n127.0.0.1 store.example\n# Lumora End\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1 localhost\n127.0.0.1 nas.local\n"},
+        {"a line for our name with another address is the person's",
+         "127.0.0.1 localhost\n5.5.5.5 store.example\n# Lumora End\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1 localhost\n5.5.5.5 store.example\n"},
+    };
+    for (const Case& c : cases) {
+        const HostsFile::PassResult result = HostsFile::Handle(c.before, c.mode, c.entries, ours);
+        ASSERT_TRUE(result.Ok) << c.name << ": " << result.Message;
+        EXPECT_EQ(result.Text, c.after) << c.name;
+        EXPECT_TRUE(HostsFile::ContainsBlock(c.before)) << c.name << ": the repair must find the damaged file";
+    }
+    // What this program never wrote is left alone: without the entries it wrote, a line of our
+    // form above a lone end marker is the person's.
+    EXPECT_EQ(HostsFile::Handle(without("# Lumora Start"), Mode::Remove, {}).Text,
+              "127.0.0.1 localhost\n1.2.3.4 store.example\n\n127.0.0.1 store.example\n");
+    // With no marker of ours left, or a backup section that never was, lines of our forms are the
+    // person's.
+    EXPECT_EQ(HostsFile::Handle("127.0.0.1 localhost\n127.0.0.1 store.example\n", Mode::Remove, {}, ours).Text,
+              "127.0.0.1 localhost\n127.0.0.1 store.example\n");
+    const std::string comment = "#2 1.2.3.4 store.example\n";
+    const HostsFile::PassResult commented = HostsFile::Handle(comment, Mode::Update, ours, ours);
+    EXPECT_EQ(commented.Text, comment + "\n# Lumora Start\n127.0.0.1 store.example\n# Lumora End\n");
+    EXPECT_EQ(HostsFile::Handle(commented.Text, Mode::Update, ours, ours).Text, commented.Text);
+    // Before routing began, a line of the person's that reads as ours is kept aside and put back.
+    const std::string theirs = "127.0.0.1 localhost\n127.0.0.1 store.example\n";
+    const HostsFile::PassResult started = HostsFile::Handle(theirs, Mode::Update, ours);
+    EXPECT_EQ(HostsFile::Handle(started.Text, Mode::Remove, {}, ours).Text, theirs);
+}
+
+// A pass over a file of many backed-up lines: the block's entries are erased and the backups put
+// back in their places without a walk over the file or the entries for each of them.
+TEST(HostsFileTest, APassGrowsInStepWithTheBackedUpLines)
+{
+    const auto make = [](std::size_t units) {
+        std::string text;
+        for (std::size_t i = 0; i < units; ++i) {
+            text += "# comment " + std::to_string(i) + "\n";
+        }
+        text += "\n# Lumora Start\n";
+        for (std::size_t i = 0; i < units; ++i) {
+            text += "127.0.0.1 n" + std::to_string(i) + ".example\n";
+        }
+        text += "# Lumora End\n\n# Lumora Backup Start\n";
+        for (std::size_t i = 0; i < units; ++i) {
+            text += "#" + std::to_string(2 * i + 1) + " 1.2.3.4 n" + std::to_string(i) + ".example\n";
+        }
+        text += "# Lumora Backup End\n";
+        HostsFile::Entries entries;
+        for (std::size_t i = 0; i < units; i += 2) {
+            entries.emplace_back("n" + std::to_string(i) + ".example", "127.0.0.1");
+        }
+        return std::make_pair(text, entries);
+    };
+    EXPECT_GROWS_IN_STEP("backed-up lines restored at the stop", 1'000, make,
+                         [](const auto& input) { HostsFile::Handle(input.first, Mode::Remove, {}); });
+    EXPECT_GROWS_IN_STEP("block entries erased one by one", 1'000, make,
+                         [](const auto& input) { HostsFile::Handle(input.first, Mode::Remove, input.second); });
 }
 
 TEST(HostsFileTest, DuplicateMarkersAndEmptyUpdatesFail)
@@ -478,6 +592,37 @@ TEST_F(HostsFileServiceTest, ALineThePersonAddsWhereOurEndWasIsKeptWhenRoutingSt
 
     ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
     EXPECT_EQ(Read(Path()), QByteArray("127.0.0.1 localhost\n10.0.0.5 nas.local\n"));
+}
+
+TEST_F(HostsFileServiceTest, OurLinesAreFoundWhereTheirMarkerIsGoneAndThePersonsComeBack)
+{
+    Write("127.0.0.1 localhost\n1.2.3.4 store.example\n");
+    const QByteArray stopped("127.0.0.1 localhost\n1.2.3.4 store.example\n");
+    {
+        // While routing runs, the person deletes our start marker: the watcher puts the block back
+        // without taking our own line for theirs, and the stop leaves none of ours.
+        HostsFileServiceImpl service(Path());
+        service.SetWatcherTimingForTesting(50, -1);
+        ASSERT_TRUE(Await(service.UpdateHosts(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+        const QByteArray routed = Read(Path());
+        Write(QByteArray(routed).replace("# Lumora Start\n", ""));
+        ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= 1; }, 10000));
+        EXPECT_EQ(Read(Path()), routed);
+        ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+        EXPECT_EQ(Read(Path()), stopped);
+    }
+    {
+        // A run killed while routing, then the end marker deleted and a line added: the next
+        // start's service finds the block and, told what the earlier run wrote, takes out only that.
+        HostsFileServiceImpl earlier(Path());
+        ASSERT_TRUE(Await(earlier.UpdateHosts(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+    }
+    Write(Read(Path()).replace("# Lumora End\n", "") + "10.0.0.5 nas.local\n");
+    HostsFileServiceImpl next(Path());
+    EXPECT_TRUE(next.ContainsHostsByTag());
+    ASSERT_TRUE(Await(next.RemoveHostsByTag(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+    EXPECT_EQ(Read(Path()), stopped + "10.0.0.5 nas.local\n");
+    EXPECT_FALSE(next.ContainsHostsByTag());
 }
 
 TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedFight)

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 3> EcoNames = {"SystemManaged", "Off", "O
 
 // Bounds the nesting that the reader accepts: the file has two levels of objects.
 constexpr int MaxDepth = 16;
-constexpr std::size_t MaxTextSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxTextSize = MaxRulesFileBytes;
 
 struct FormatError {
     std::string Message;
@@ -271,7 +271,7 @@ std::string SerializeCpuSchedulingRules(const CpuSchedulingRuleSettings& setting
         root["Rules"] = nullptr;
     }
     // Invalid UTF-8 in a name is written as U+FFFD rather than failing the whole file.
-    return root.dump(2, ' ', false, Json::error_handler_t::replace);
+    return root.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace Veyra::Zentrix::Services::GameTools

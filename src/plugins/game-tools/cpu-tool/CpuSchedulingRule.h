@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU scheduling rules and their file "CpuSchedulingRules.json": UTF-8 JSON without a
-// byte-order mark, indented by two spaces, a root of "Disabled" and "Rules" (null or an array of
-// rules of six properties, every one written, absent values as null). Reading takes enum values
-// by member name or number, ignores unknown properties, and treats a missing "Enabled" as true.
+// byte-order mark, written compact (one line), a root of "Disabled" and "Rules" (null or an array
+// of rules of six properties, every one written, absent values as null). Compact, because the
+// file is read back under a cap (MaxRulesFileBytes) and thousands of rules indented would pass it. Reading takes enum
+// values by member name or number, ignores unknown properties, and treats a missing "Enabled" as true.
 //
 // Rules name an executable by its file name as this system runs it ("hl2_linux", or "game.exe"
 // for a game under Wine); no extension is required. Names and paths are compared ignoring ASCII
 // case. Standard C++ only; parsing is safe on any input (fuzzed).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +65,10 @@ struct CpuRulesParseResult {
     // Empty when the text was read; otherwise why not (the settings are then empty).
     std::string Error;
 };
+
+// The most the file may hold: a larger file is not read, and no set of rules that would make a
+// larger one is written, so that the program reads back every file it writes.
+inline constexpr std::size_t MaxRulesFileBytes = 16 * 1024 * 1024;
 
 // Reads the file's text; invalid rules are dropped, JSON null gives empty settings.
 CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text);

@@ -12,7 +12,13 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -38,9 +44,6 @@ std::vector<CpuSchedulingRule> WithoutRule(const CpuSchedulingRuleSettings& sett
     return kept;
 }
 
-// Far above any set of rules a person keeps: a larger file is not read at all.
-constexpr std::size_t MaxRulesFileSize = 4 * 1024 * 1024;
-
 RulesFileProblem ProblemOf(int error)
 {
     switch (error) {
@@ -62,26 +65,82 @@ struct Loaded {
     CpuSchedulingRuleSettings Settings;
     RulesFileProblem Problem = RulesFileProblem::None;
     QString Detail;
+    // The file's bytes as read; none when there is no file.
+    std::optional<std::string> Bytes;
 };
 
-Loaded Load(const QString& path)
+std::optional<std::string> ReadRules(const QString& path, Loaded& loaded)
 {
-    const std::string file = path.toStdString();
-    auto text = Veyra::Common::ReadRegularFile(file, Veyra::Common::RegularFileOptions{.MaxSize = MaxRulesFileSize});
+    auto text = Veyra::Common::ReadRegularFile(path.toStdString(),
+                                               Veyra::Common::RegularFileOptions{.MaxSize = MaxRulesFileBytes});
     if (!text.Ok()) {
-        if (text.Error().Errno == ENOENT)
-            return {};
-        Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(text.Error().Message)),
-                   QStringLiteral("Could not read CPU scheduling rules."));
-        return {{}, ProblemOf(text.Error().Errno), QString::fromStdString(text.Error().Message)};
+        if (text.Error().Errno != ENOENT) {
+            loaded.Problem = ProblemOf(text.Error().Errno);
+            loaded.Detail = QString::fromStdString(text.Error().Message);
+        }
+        return std::nullopt;
     }
-    CpuRulesParseResult parsed = ParseCpuSchedulingRules(text.Value());
+    return std::move(text).Value();
+}
+
+// The settings of the file's bytes (read by ReadRules).
+Loaded Parse(Loaded loaded)
+{
+    if (loaded.Problem != RulesFileProblem::None) {
+        Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(loaded.Detail.toStdString())),
+                   QStringLiteral("Could not read CPU scheduling rules."));
+        return loaded;
+    }
+    if (!loaded.Bytes)
+        return loaded;
+    CpuRulesParseResult parsed = ParseCpuSchedulingRules(*loaded.Bytes);
     if (!parsed.Error.empty()) {
         Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(parsed.Error)),
                    QStringLiteral("Could not read CPU scheduling rules."));
-        return {{}, RulesFileProblem::Damaged, QString::fromStdString(parsed.Error)};
+        loaded.Problem = RulesFileProblem::Damaged;
+        loaded.Detail = QString::fromStdString(parsed.Error);
+        return loaded;
     }
-    return {std::move(parsed.Settings)};
+    loaded.Settings = std::move(parsed.Settings);
+    return loaded;
+}
+
+Loaded Load(const QString& path)
+{
+    Loaded loaded;
+    loaded.Bytes = ReadRules(path, loaded);
+    return Parse(std::move(loaded));
+}
+
+// Removes what a write killed halfway left beside the rules file: regular files of the writer's
+// own temporary naming (".CpuSchedulingRules.json.tmp-" and six letters or digits) that belong
+// to this user, never a link or anything else.
+void RemoveLeftoverTemporaryFiles(const QString& path)
+{
+    const std::string prefix = Veyra::Common::DefaultTemporaryPrefix(QFileInfo(path).fileName().toStdString());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    DIR* entries = ::opendir(folder.constData());
+    if (entries == nullptr)
+        return;
+    const int listed = ::dirfd(entries);
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat info = {};
+        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            leftovers.emplace_back(name);
+    }
+    for (const std::string& name : leftovers) {
+        if (::unlinkat(listed, name.c_str(), 0) == 0)
+            Log::Info(LogTag,
+                      QStringLiteral("Removed what an interrupted write left: ") + QString::fromStdString(name));
+    }
+    ::closedir(entries);
 }
 
 std::mutex instanceLock;
@@ -121,10 +180,12 @@ CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
 CpuSchedulingRules::CpuSchedulingRules(const QString& directory, Environment environment)
     : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment))
 {
+    RemoveLeftoverTemporaryFiles(path_);
     Loaded loaded = Load(path_);
     current_ = std::move(loaded.Settings);
     problem_ = loaded.Problem;
     problemDetail_ = std::move(loaded.Detail);
+    known_ = std::move(loaded.Bytes);
 }
 
 bool CpuSchedulingRules::ReadAgain()
@@ -137,8 +198,33 @@ bool CpuSchedulingRules::ReadAgain()
     if (problem_ != RulesFileProblem::None)
         return false;
     current_ = std::move(loaded.Settings);
+    known_ = std::move(loaded.Bytes);
     UpdateWatcher();
     return true;
+}
+
+void CpuSchedulingRules::ReadChangesOfOthers()
+{
+    if (problem_ != RulesFileProblem::None)
+        return;
+    Loaded loaded;
+    loaded.Bytes = ReadRules(path_, loaded);
+    if (loaded.Problem == RulesFileProblem::None && (!loaded.Bytes || loaded.Bytes == known_))
+        return; // ours as we left it, or gone (then the change writes ours anew)
+    loaded = Parse(std::move(loaded));
+    if (loaded.Problem != RulesFileProblem::None) {
+        // Another program left what cannot be read: it stays as it is until the person decides.
+        problem_ = loaded.Problem;
+        problemDetail_ = std::move(loaded.Detail);
+        current_ = {};
+        UpdateWatcher();
+        return;
+    }
+    Log::Info(LogTag, QStringLiteral("The rules file was changed by another program; the change is made to it as it "
+                                     "is now."));
+    current_ = std::move(loaded.Settings);
+    known_ = std::move(loaded.Bytes);
+    UpdateWatcher();
 }
 
 void CpuSchedulingRules::StartNewRulesFile()
@@ -154,6 +240,7 @@ void CpuSchedulingRules::StartNewRulesFile()
     problem_ = RulesFileProblem::None;
     problemDetail_.clear();
     current_ = {};
+    known_.reset();
     UpdateWatcher();
 }
 
@@ -186,12 +273,19 @@ void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
+    std::string bytes = SerializeCpuSchedulingRules(next);
+    if (bytes.size() > MaxRulesFileBytes)
+        throw RulesFileFull("The CPU scheduling rules would make a file of " + std::to_string(bytes.size()) +
+                            " bytes, more than the " + std::to_string(MaxRulesFileBytes) +
+                            " bytes that are read back; nothing was changed.");
+    RemoveLeftoverTemporaryFiles(path_);
     Veyra::Common::AtomicReplaceOptions options;
     options.NewFileMode = 0600;
-    const auto written = Veyra::Common::ReplaceFileAtomically(file, SerializeCpuSchedulingRules(next), options);
+    const auto written = Veyra::Common::ReplaceFileAtomically(file, bytes, options);
     if (!written.Ok())
         throw std::runtime_error(written.Error().Message);
     current_ = next;
+    known_ = std::move(bytes);
     UpdateWatcher();
 }
 
@@ -199,6 +293,7 @@ QCoro::Task<> CpuSchedulingRules::SaveRuleAsync(CpuSchedulingRule rule)
 {
     if (!IsValid(rule))
         throw std::invalid_argument("Invalid CPU scheduling rule.");
+    ReadChangesOfOthers();
     CpuSchedulingRuleSettings next;
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
@@ -209,6 +304,7 @@ QCoro::Task<> CpuSchedulingRules::SaveRuleAsync(CpuSchedulingRule rule)
 
 QCoro::Task<> CpuSchedulingRules::RemoveRuleAsync(CpuSchedulingRule rule)
 {
+    ReadChangesOfOthers();
     CpuSchedulingRuleSettings next;
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
@@ -218,6 +314,7 @@ QCoro::Task<> CpuSchedulingRules::RemoveRuleAsync(CpuSchedulingRule rule)
 
 QCoro::Task<> CpuSchedulingRules::SetDisabledAsync(bool disabled)
 {
+    ReadChangesOfOthers();
     CpuSchedulingRuleSettings next = current_;
     next.Disabled = disabled;
     Update(next);

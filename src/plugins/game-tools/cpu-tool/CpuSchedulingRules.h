@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The store of the CPU scheduling rules and their watcher.
 //
-// The store loads "CpuSchedulingRules.json" once, at construction; every change is validated,
-// written to the file atomically (temporary file, fsync, rename), and only then swapped in
-// memory and handed to the watcher. A failed write leaves the file, Current() and the watcher as
-// they were and reaches the caller as an exception.
+// The store loads "CpuSchedulingRules.json" at construction; every change is validated, made to
+// the file as it is then (a file that another program rewrote since, as an editor saves, is read
+// again first, so that the rules it added stay), written to the file atomically (temporary file,
+// fsync, rename), and only then swapped in memory and handed to the watcher. A failed write
+// leaves the file, Current() and the watcher as they were and reaches the caller as an
+// exception. What a write killed halfway left beside the file is removed at the next start and
+// before each write. No set of rules is written that would make the file larger than is read
+// back (RulesFileFull).
 //
 // A file that exists but cannot be read (another user's, not a regular file, too large, damaged)
 // is never replaced behind the person's back: no rule is in use and every change is refused
@@ -53,6 +57,13 @@ enum class RulesFileProblem { None, Denied, NotAFile, TooLarge, Damaged, Unreada
 
 // A change refused while the rules file that could not be read is held.
 class RulesFileHeld : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A change refused because the rules would make a file larger than MaxRulesFileBytes.
+class RulesFileFull : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -135,6 +146,9 @@ private:
     };
 
     void Update(const CpuSchedulingRuleSettings& next);
+    // Takes the file as it is now where another program changed it since it was last read or
+    // written; a file that cannot be read now is held (Problem()).
+    void ReadChangesOfOthers();
     void UpdateWatcher();
     void Tick();
     QCoro::Task<> ScanAsync();
@@ -143,6 +157,8 @@ private:
     RulesFileProblem problem_ = RulesFileProblem::None;
     QString problemDetail_;
     QString keptAs_;
+    // The file's bytes as last read or written; none when there was no file.
+    std::optional<std::string> known_;
     Environment environment_;
     CpuSchedulingRuleSettings current_;
     // None while no rule is active.

@@ -29,6 +29,11 @@ using Plugins::PluginTexts;
 
 namespace {
 
+bool ByProcessName(const NativeWindowRule& a, const NativeWindowRule& b)
+{
+    return a.ProcessName.compare(b.ProcessName, Qt::CaseInsensitive) < 0;
+}
+
 QString OperationFailedText()
 {
     return PluginTexts::Get(
@@ -54,9 +59,8 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
       clipboard_(std::move(clipboard)), openFolder_(std::move(openFolder)), rules_(std::move(savedRules))
 {
     refreshMonitors();
-    std::stable_sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) {
-        return a.ProcessName.compare(b.ProcessName, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(rules_.begin(), rules_.end(), ByProcessName);
+    knownRules_ = rules_;
 }
 
 BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
@@ -502,6 +506,28 @@ void BorderlessGamePageViewModel::refreshMonitors()
     Reread();
 }
 
+void BorderlessGamePageViewModel::ReadChangesOfOthers()
+{
+    if (!rulesSource_)
+        return;
+    std::optional<std::vector<NativeWindowRule>> onDisk = rulesSource_();
+    if (!onDisk)
+        return; // missing or unreadable: the settings framework keeps its own copy
+    std::stable_sort(onDisk->begin(), onDisk->end(), ByProcessName);
+    if (*onDisk == knownRules_)
+        return;
+    const QString selected =
+        selectedRule_ >= 0 ? rules_[static_cast<std::size_t>(selectedRule_)].ProcessName : QString();
+    rules_ = std::move(*onDisk);
+    knownRules_ = rules_;
+    emit WindowRulesChanged();
+    const auto found = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
+        return !selected.isEmpty() && r.ProcessName.compare(selected, Qt::CaseInsensitive) == 0;
+    });
+    selectedRule_ = -2; // force the notification below
+    SetSelectedRule(found == rules_.end() ? -1 : static_cast<int>(found - rules_.begin()));
+}
+
 void BorderlessGamePageViewModel::saveRule()
 {
     const auto* w = Selected();
@@ -517,6 +543,7 @@ void BorderlessGamePageViewModel::saveRule()
 
 void BorderlessGamePageViewModel::toggleRule()
 {
+    ReadChangesOfOthers();
     if (selectedRule_ < 0)
         return;
     NativeWindowRule rule = rules_[static_cast<std::size_t>(selectedRule_)];
@@ -526,6 +553,7 @@ void BorderlessGamePageViewModel::toggleRule()
 
 void BorderlessGamePageViewModel::removeRule()
 {
+    ReadChangesOfOthers();
     if (selectedRule_ < 0)
         return;
     rules_.erase(rules_.begin() + selectedRule_);
@@ -536,6 +564,7 @@ void BorderlessGamePageViewModel::removeRule()
 
 void BorderlessGamePageViewModel::StoreRule(const NativeWindowRule& rule)
 {
+    ReadChangesOfOthers();
     auto found = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
         return r.ProcessName.compare(rule.ProcessName, Qt::CaseInsensitive) == 0;
     });
@@ -557,6 +586,8 @@ void BorderlessGamePageViewModel::PersistRules()
 {
     if (persistRules_)
         persistRules_(rules_);
+    knownRules_ = rules_;
+    std::stable_sort(knownRules_.begin(), knownRules_.end(), ByProcessName);
     if (engine_)
         engine_->SetRules(rules_);
     for (const auto& [window, controls] : controlsTable_) {

@@ -57,6 +57,8 @@ class BorderlessGamePageViewModel : public QObject
 
 public:
     using RulesSink = std::function<void(const std::vector<Models::NativeWindowRule>&)>;
+    // The rules as the settings file holds them now; none when it cannot be read or is missing.
+    using RulesSource = std::function<std::optional<std::vector<Models::NativeWindowRule>>()>;
     // Puts a text on the clipboard; completes once it is there, throws when it could not.
     using ClipboardSink = std::function<QCoro::Task<void>(QString)>;
     // Opens the desktop's file manager at a folder (the argument is the executable's full path);
@@ -72,6 +74,9 @@ public:
     ~BorderlessGamePageViewModel() override;
     // Where "End process" asks first; without one no process is ended.
     void SetAsker(Asker ask) { ask_ = std::move(ask); }
+    // Where a change of the rules reads them first: rules another program put in the file since
+    // they were last read or saved (an editor's save) are taken, so the change keeps them.
+    void SetRulesSource(RulesSource source) { rulesSource_ = std::move(source); }
 
     bool IsSupported() const;
     QString UnsupportedText() const;
@@ -152,6 +157,9 @@ private:
     const Models::NativeWindowMonitor* ControlsMonitor() const;
     void StoreRule(const Models::NativeWindowRule& rule);
     void PersistRules();
+    // Takes the file's rules where another program changed them since they were last read or
+    // saved; the selected rule stays selected by its process name.
+    void ReadChangesOfOthers();
 
     std::shared_ptr<Client::WindowTools::WindowToolsController> engine_;
     std::shared_ptr<Common::IToast> toast_;
@@ -166,6 +174,9 @@ private:
     BorderlessWindowControls* controls_ = nullptr;
     std::vector<Models::NativeWindowMonitor> monitors_;
     std::vector<Models::NativeWindowRule> rules_;
+    RulesSource rulesSource_;
+    // The rules as last read or saved, sorted as rules_ is.
+    std::vector<Models::NativeWindowRule> knownRules_;
     int selectedRule_ = -1;
     bool picking_ = false;
     std::unique_ptr<Client::WindowTools::WindowPicker> picker_;

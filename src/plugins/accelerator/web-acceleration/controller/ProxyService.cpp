@@ -360,7 +360,8 @@ QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
     bool complete = true;
     if (record->Hosts && deps_.Hosts) {
         if (deps_.Hosts->ContainsHostsByTag()) {
-            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+            // What the earlier run wrote tells its lines from the person's where a marker is gone.
+            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag(record->HostsEntries);
             if (removed.ResultType == Client::OperationResultType::Success) {
                 undone.append(QStringLiteral("hosts file"));
             } else {
@@ -1270,6 +1271,7 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
             Log::Error(Tag, QStringLiteral("A hosts entry of the catalogue was refused: ") + LogEscaped(refused));
         }
         record.Hosts = true;
+        record.HostsEntries = plan.DomainToAddress;
         if (!JournalWrite(record, &error)) {
             co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);

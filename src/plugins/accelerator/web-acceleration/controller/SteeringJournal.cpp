@@ -15,7 +15,7 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 namespace {
-constexpr std::size_t MaxJournalBytes = 1024 * 1024;
+constexpr std::size_t MaxJournalBytes = 8 * 1024 * 1024;
 }
 
 bool SteeringJournal::Write(const SteeringRecord& record, QString* error) const
@@ -24,15 +24,29 @@ bool SteeringJournal::Write(const SteeringRecord& record, QString* error) const
     for (const auto& [key, value] : record.ProxySettings) {
         proxy[key.toStdString()] = value.toStdString();
     }
-    const nlohmann::json json = {{"mode", ToString(record.Mode)},
-                                 {"hosts", record.Hosts},
-                                 {"proxyCaptured", record.ProxyCaptured},
-                                 {"proxy", proxy},
-                                 {"pid", record.ProcessId}};
+    nlohmann::json json = {{"mode", ToString(record.Mode)},
+                           {"hosts", record.Hosts},
+                           {"proxyCaptured", record.ProxyCaptured},
+                           {"proxy", proxy},
+                           {"pid", record.ProcessId}};
+    if (!record.HostsEntries.empty()) {
+        nlohmann::json entries = nlohmann::json::object();
+        for (const auto& [domain, address] : record.HostsEntries) {
+            entries[domain.toStdString()] = address.toStdString();
+        }
+        json["hostsEntries"] = std::move(entries);
+    }
+    std::string text = json.dump(1) + "\n";
+    if (text.size() > MaxJournalBytes) {
+        // Never more than the next start reads back: without the entries the hosts block is still
+        // found by its markers.
+        json.erase("hostsEntries");
+        text = json.dump(1) + "\n";
+    }
     QDir().mkpath(QFileInfo(path_).absolutePath());
     Veyra::Common::AtomicReplaceOptions options;
     options.Mode = 0600;
-    const auto written = Veyra::Common::ReplaceFileAtomically(path_.toStdString(), json.dump(1) + "\n", options);
+    const auto written = Veyra::Common::ReplaceFileAtomically(path_.toStdString(), text, options);
     if (!written) {
         *error = QString::fromStdString(written.Error().Message);
         return false;
@@ -80,6 +94,14 @@ std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QSt
                 return std::nullopt;
             }
             record.ProcessId = pid->get<qint64>();
+        }
+        if (const auto entries = json.find("hostsEntries"); entries != json.end() && entries->is_object()) {
+            for (const auto& [domain, address] : entries->items()) {
+                if (address.is_string()) {
+                    record.HostsEntries[QString::fromStdString(domain)] =
+                        QString::fromStdString(address.get<std::string>());
+                }
+            }
         }
         if (const auto proxy = json.find("proxy"); proxy != json.end() && proxy->is_object()) {
             for (const auto& [key, value] : proxy->items()) {

@@ -6,7 +6,7 @@
 //
 // File: "SteeringJournal.json" in the plugin's data folder, one JSON object:
 //   {"mode": "Hosts" | "System" | "PAC", "hosts": bool, "proxy": {"<schema> <key>": "<value>"},
-//    "proxyCaptured": bool, "pid": n}
+//    "proxyCaptured": bool, "pid": n, "hostsEntries": {"<domain>": "<address>"}}
 // "proxy" holds the user's desktop proxy settings as they were before the change (gsettings'
 // text forms), "proxyCaptured" whether they were read.
 //
@@ -27,6 +27,9 @@ struct SteeringRecord {
     ProxyMode Mode = ProxyMode::Hosts;
     // The program's block is (or may be) in the hosts file.
     bool Hosts = false;
+    // The entries written into the hosts file's block: they tell the program's lines from the
+    // person's where a marker of the block is gone. Left out of a journal too large to read back.
+    std::map<QString, QString> HostsEntries;
     // The user's proxy settings before the change.
     bool ProxyCaptured = false;
     std::map<QString, QString> ProxySettings;

@@ -1150,6 +1150,12 @@ QCoro::Task<bool> CpuSchedulingPageViewModel::ChangeRulesAsync(const std::functi
         if (self)
             Toast(3, Text(u"GameTools_Cpu_RulesFileHeldToast",
                           u"The rules file could not be read: the Rules tab says why and what you can do."));
+    } catch (const Services::GameTools::RulesFileFull&) {
+        Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
+        if (self)
+            Toast(4, Text(u"GameTools_Cpu_RulesFileFull",
+                          u"The rules were not saved: with this rule the rules file would be larger than the program "
+                          u"reads back. Remove rules you no longer need."));
     } catch (const std::exception&) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
         if (self)

@@ -54,19 +54,9 @@ TEST(CpuSchedulingRule, FileTextRoundTrip)
     CpuSchedulingRule rule = Rule("game.exe");
     rule.AffinityMask = 255;
     settings.Rules = std::vector<CpuSchedulingRule>{rule};
-    const std::string expected = "{\n"
-                                 "  \"Disabled\": false,\n"
-                                 "  \"Rules\": [\n"
-                                 "    {\n"
-                                 "      \"ExeName\": \"game.exe\",\n"
-                                 "      \"ImagePath\": null,\n"
-                                 "      \"Priority\": \"High\",\n"
-                                 "      \"AffinityMask\": 255,\n"
-                                 "      \"EcoMode\": null,\n"
-                                 "      \"Enabled\": true\n"
-                                 "    }\n"
-                                 "  ]\n"
-                                 "}";
+    // Compact: the file is read back under a cap, which thousands of indented rules would pass.
+    const std::string expected = R"({"Disabled":false,"Rules":[{"ExeName":"game.exe","ImagePath":null,)"
+                                 R"("Priority":"High","AffinityMask":255,"EcoMode":null,"Enabled":true}]})";
     EXPECT_EQ(SerializeCpuSchedulingRules(settings), expected);
     const auto back = ParseCpuSchedulingRules(expected);
     EXPECT_EQ(back.Error, "");
@@ -76,7 +66,12 @@ TEST(CpuSchedulingRule, FileTextRoundTrip)
 
     CpuSchedulingRuleSettings none;
     none.Disabled = true;
-    EXPECT_EQ(SerializeCpuSchedulingRules(none), "{\n  \"Disabled\": true,\n  \"Rules\": null\n}");
+    EXPECT_EQ(SerializeCpuSchedulingRules(none), R"({"Disabled":true,"Rules":null})");
+    // A file indented by hand (or by an earlier version) reads the same.
+    EXPECT_EQ(ParseCpuSchedulingRules("{\n  \"Disabled\": false,\n  \"Rules\": [\n    {\"ExeName\": \"game.exe\", "
+                                      "\"Priority\": \"High\", \"AffinityMask\": 255}\n  ]\n}")
+                  .Settings,
+              settings);
 }
 
 TEST(CpuSchedulingRule, ReadingIsLenientWhereTheFormatAllowsAndRefusesTheRest)

@@ -148,7 +148,7 @@ TEST_F(CpuSchedulingRulesTest, AFileThatCannotBeReadIsHeldUntilThePersonDecides)
         {"damaged", [this] { WriteFile("{ \"Rules\": ["); }, RulesFileProblem::Damaged},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, RulesFileProblem::NotAFile},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(File())); }, RulesFileProblem::NotAFile},
-        {"too large", [this] { WriteFile(QByteArray(5 * 1024 * 1024, ' ')); }, RulesFileProblem::TooLarge},
+        {"too large", [this] { WriteFile(QByteArray(MaxRulesFileBytes + 1, ' ')); }, RulesFileProblem::TooLarge},
     };
     if (::geteuid() != 0) {
         // As a root-owned file looks to a normal user (root reads every file).
@@ -225,6 +225,134 @@ TEST_F(CpuSchedulingRulesTest, NullRulesStayAndFailedWritesChangeNothing)
     }
     EXPECT_FALSE(store->Current().Rules);
     EXPECT_FALSE(store->IsWatching());
+}
+
+// Every file the store writes, it reads back: thousands of rules as the page saves them, and no
+// set of rules larger than the read cap is written at all.
+TEST_F(CpuSchedulingRulesTest, EveryFileTheStoreWritesIsReadBack)
+{
+    const auto many = [](std::size_t count, std::size_t pathLength) {
+        CpuSchedulingRuleSettings settings;
+        settings.Rules.emplace();
+        for (std::size_t i = 0; i < count; ++i) {
+            CpuSchedulingRule rule = Rule("game.exe", "/home/person/Games/" + std::string(pathLength, 'p') + "/" +
+                                                          std::to_string(i) + "/game.exe");
+            rule.AffinityMask = 0xFFFF;
+            settings.Rules->push_back(std::move(rule));
+        }
+        return settings;
+    };
+    // 20,000 rules of a long path each, read at under 4 MiB compact: one more saved, all of them
+    // read again at the next start.
+    WriteFile(QByteArray::fromStdString(SerializeCpuSchedulingRules(many(20'000, 100))));
+    {
+        auto store = Make();
+        ASSERT_EQ(store->Problem(), RulesFileProblem::None) << store->ProblemDetail().toStdString();
+        Await(store->SaveRuleAsync(Rule("other.exe")));
+    }
+    auto next = Make();
+    ASSERT_EQ(next->Problem(), RulesFileProblem::None) << next->ProblemDetail().toStdString();
+    ASSERT_TRUE(next->Current().Rules);
+    EXPECT_EQ(next->Current().Rules->size(), 20'001u);
+
+    // Rules near the cap: one more would pass it, and is refused with the file as it was.
+    // As many rules as fit (a rule's number takes up to three more digits than the second's).
+    const std::size_t one = SerializeCpuSchedulingRules(many(1, 4'000)).size();
+    const std::size_t each = SerializeCpuSchedulingRules(many(2, 4'000)).size() - one;
+    const std::size_t count = (MaxRulesFileBytes - one) / (each + 3);
+    const std::string full = SerializeCpuSchedulingRules(many(count, 4'000));
+    const CpuSchedulingRule big = Rule("big.exe", "/" + std::string(20'000, 'b') + "/big.exe");
+    ASSERT_LT(full.size(), MaxRulesFileBytes);
+    ASSERT_GT(full.size() + 20'000, MaxRulesFileBytes);
+    WriteFile(QByteArray::fromStdString(full));
+    auto nearTheCap = Make();
+    ASSERT_EQ(nearTheCap->Problem(), RulesFileProblem::None);
+    EXPECT_THROW(Await(nearTheCap->SaveRuleAsync(big)), RulesFileFull);
+    EXPECT_EQ(nearTheCap->Current().Rules->size(), count);
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), full);
+}
+
+// A write killed halfway leaves its temporary file beside the rules file: the next start and
+// the next write remove ours, and nothing else.
+TEST_F(CpuSchedulingRulesTest, WhatAnInterruptedWriteLeftIsRemoved)
+{
+    const QString prefix = dir_.filePath(QStringLiteral(".CpuSchedulingRules.json.tmp-"));
+    const auto make = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("{\"Disabled\":") > 0;
+    };
+    ASSERT_TRUE(make(prefix + QStringLiteral("a1B2c3")));
+    ASSERT_TRUE(make(prefix + QStringLiteral("Zz9Yy8")));
+    // Not ours: another name, another length, a link (to a file of the person's), a folder.
+    const QString theirs = dir_.filePath(QStringLiteral("theirs.json"));
+    ASSERT_TRUE(make(theirs));
+    ASSERT_TRUE(make(prefix + QStringLiteral("longer7")));
+    ASSERT_TRUE(make(dir_.filePath(QStringLiteral(".Other.json.tmp-a1B2c3"))));
+    ASSERT_TRUE(QFile::link(theirs, prefix + QStringLiteral("link00")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("dir000")));
+
+    auto store = Make();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("a1B2c3")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("Zz9Yy8")));
+    ASSERT_TRUE(make(prefix + QStringLiteral("k1lled")));
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("k1lled")));
+
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("longer7")));
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral(".Other.json.tmp-a1B2c3"))));
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("link00")).isSymLink());
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("dir000")).isDir());
+    const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.filter(QStringLiteral(".CpuSchedulingRules.json.tmp-")).size(), 2) << left.join(u' ').toStdString();
+}
+
+// Another program (an editor) replaces the rules file while the program runs: each change is
+// made to the file as it is then, and the rules it added stay.
+TEST_F(CpuSchedulingRulesTest, RulesAnotherProgramAddedStayAtTheNextChange)
+{
+    auto store = Make();
+    Await(store->SaveRuleAsync(Rule("first.exe")));
+    const auto replace = [this](const CpuSchedulingRuleSettings& settings) {
+        const QString next = dir_.filePath(QStringLiteral("editor-save"));
+        QFile file(next);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(SerializeCpuSchedulingRules(settings)));
+        file.close();
+        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(File()).constData()), 0);
+    };
+    CpuSchedulingRuleSettings edited;
+    edited.Rules = std::vector<CpuSchedulingRule>{Rule("first.exe"), Rule("second.exe"), Rule("third.exe")};
+    replace(edited);
+
+    CpuSchedulingRule disabled = Rule("first.exe");
+    disabled.Enabled = false;
+    Await(store->SaveRuleAsync(disabled));
+    const std::vector<CpuSchedulingRule> expected = {Rule("second.exe"), Rule("third.exe"), disabled};
+    EXPECT_EQ(*store->Current().Rules, expected);
+    EXPECT_EQ(*CpuSchedulingRules(dir_.path(), Fake()).Current().Rules, expected) << "the file holds them all";
+
+    // The same for a removal and for the switch of all rules.
+    edited.Rules = expected;
+    edited.Rules->push_back(Rule("fourth.exe"));
+    replace(edited);
+    Await(store->RemoveRuleAsync(Rule("second.exe")));
+    EXPECT_EQ(store->Current().Rules->size(), 3u);
+    edited.Rules = *store->Current().Rules;
+    edited.Rules->push_back(Rule("fifth.exe"));
+    replace(edited);
+    Await(store->SetDisabledAsync(true));
+    EXPECT_EQ(*CpuSchedulingRules(dir_.path(), Fake()).Current().Rules, *edited.Rules);
+
+    // What the other program left cannot be read: it stays as it is and the change is refused.
+    WriteFile("{\"Rules\": [");
+    EXPECT_THROW(Await(store->SaveRuleAsync(Rule("sixth.exe"))), RulesFileHeld);
+    EXPECT_EQ(store->Problem(), RulesFileProblem::Damaged);
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"Rules\": ["));
 }
 
 TEST_F(CpuSchedulingRulesTest, RulesApplyOnceToProcessesStartedAfterThey)

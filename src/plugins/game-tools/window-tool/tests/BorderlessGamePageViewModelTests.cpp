@@ -182,6 +182,38 @@ TEST(BorderlessGamePageViewModel, RulesAreStoredInPlaceToggledAndRemoved)
     EXPECT_TRUE(f.persisted.back().empty()) << "removing the last rule stores an empty list";
 }
 
+// Another program changes the rules file while the page is open (an editor's save): the next
+// change is made to the rules as the file holds them then, so the rules it added stay.
+TEST(BorderlessGamePageViewModel, RulesAnotherProgramAddedStayAtTheNextChange)
+{
+    PageFixture f({Rule("alpha", false)});
+    std::optional<std::vector<NativeWindowRule>> file = std::vector<NativeWindowRule>{Rule("alpha", false)};
+    f.vm->SetRulesSource([&file] { return file; });
+    file = std::vector<NativeWindowRule>{Rule("gamma", false), Rule("alpha", false), Rule("beta", true)};
+
+    f.vm->SetSelectedRule(0); // alpha, as the page shows it
+    f.vm->toggleRule();
+    ASSERT_EQ(f.persisted.size(), 1u);
+    const std::vector<NativeWindowRule> toggled{Rule("alpha", true), Rule("beta", true), Rule("gamma", false)};
+    EXPECT_EQ(f.persisted.back(), toggled) << "the other program's rules stay, the change is made to alpha";
+    file = f.persisted.back();
+
+    // A removal the same, with the selection kept on the rule picked.
+    file->push_back(Rule("delta", false));
+    f.vm->SetSelectedRule(2); // gamma
+    f.vm->removeRule();
+    const std::vector<NativeWindowRule> removed{Rule("alpha", true), Rule("beta", true), Rule("delta", false)};
+    EXPECT_EQ(f.persisted.back(), removed);
+    file = f.persisted.back();
+
+    // A file that cannot be read now leaves the page's rules as they are.
+    file.reset();
+    f.vm->SetSelectedRule(0);
+    f.vm->toggleRule();
+    EXPECT_EQ(f.persisted.back().size(), 3u);
+    EXPECT_FALSE(f.persisted.back().at(0).AutoApply);
+}
+
 TEST(BorderlessGamePageViewModel, GameInfoHasFourLinesEvenWithoutAPath)
 {
     PageFixture f;

@@ -124,11 +124,25 @@ TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
     record.Mode = ProxyMode::PAC;
     record.ProxyCaptured = true;
     record.ProxySettings[QStringLiteral("org.gnome.system.proxy mode")] = QStringLiteral("'none'");
+    record.HostsEntries[QStringLiteral("store.example")] = QStringLiteral("127.0.0.1");
     ASSERT_TRUE(journal.Write(record, &error)) << error.toStdString();
     const auto read = journal.Read(&error);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Mode, ProxyMode::PAC);
     EXPECT_EQ(read->ProxySettings, record.ProxySettings);
+    EXPECT_EQ(read->HostsEntries, record.HostsEntries);
+
+    // Entries too many for the journal's read cap are left out, never a journal that cannot be
+    // read back.
+    for (int i = 0; i < 60'000; ++i) {
+        record.HostsEntries[QStringLiteral("n%1.").arg(i) + QString(150, u'x') + QStringLiteral(".example")] =
+            QStringLiteral("127.0.0.1");
+    }
+    ASSERT_TRUE(journal.Write(record, &error)) << error.toStdString();
+    const auto large = journal.Read(&error);
+    ASSERT_TRUE(large) << error.toStdString();
+    EXPECT_TRUE(large->HostsEntries.empty());
+    EXPECT_EQ(large->ProxySettings, record.ProxySettings);
 }
 
 } // namespace

@@ -505,6 +505,14 @@ public:
         co_await gate->Task();
         co_return co_await inner_->RemoveHostsByTag();
     }
+    QCoro::Task<Client::OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override
+    {
+        if (removal_ == Removal::Fails) {
+            co_return Fail();
+        }
+        co_await gate->Task();
+        co_return co_await inner_->RemoveHostsByTag(std::move(written));
+    }
     QCoro::Task<> OnExitRestoreHosts() override { co_return; }
     bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
 
