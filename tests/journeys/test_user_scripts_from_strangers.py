@@ -4,11 +4,18 @@
 A script named by a megabyte and matching 20,000 sites: while its install question comes up and
 is read, the window keeps answering (every automation call within half a second, on the
 harness's time-out scale); the question shows the start of the name and of the list, counts the
-rest, and the raw header opens as its first lines."""
+rest, and the raw header opens as its first lines.
+
+A script whose icon is a local file, a named pipe: the question and the list show the script's
+own picture in its place, nothing ever opens the pipe, and the program ends when asked to, at
+the next start too (the script stays listed)."""
+
+import errno
+import os
 
 from harness import wait_until
 from shell import TimedCalls, click_tab, started, steady
-from test_user_scripts import ScriptSite
+from test_user_scripts import ScriptSite, add_from_address
 
 
 def open_scripts_page(run, window):
@@ -72,5 +79,64 @@ def test_a_megabyte_name_and_20000_rules_keep_the_install_question_answering(ses
         calls.check()
         run.picture(window, "huge-header-question")
         assert run.terminate() == 0, run.stderr()
+    finally:
+        site.close()
+
+
+def nobody_opened(pipe):
+    """True when no process holds the named pipe open for reading (opening it to write without
+    waiting fails) nor for writing (a read without waiting finds its end at once)."""
+    try:
+        writer = os.open(pipe, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError as failure:
+        assert failure.errno == errno.ENXIO, failure
+    else:
+        os.close(writer)
+        return False
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        return os.read(reader, 1) == b""
+    except BlockingIOError:
+        return False  # a writer holds it
+    finally:
+        os.close(reader)
+
+
+def picture_state(run, window, name):
+    """The source and status ("Null": no picture, "Loading") of the picture item `name`, shown or
+    not."""
+    item = run.item(window, objectName=name, hidden=True, what=f"the picture {name}")
+    return run.property(item, "source"), run.property(item, "status")
+
+
+def test_a_script_whose_icon_is_a_local_pipe_never_opens_it_and_the_program_ends(session, tmp_path):
+    pipe = tmp_path / "icon.fifo"
+    os.mkfifo(pipe)
+    text = ("// ==UserScript==\n// @name         Piped Icon\n// @version      1.0\n"
+            f"// @icon         file://{pipe}\n// @match        https://origin.world.test/*\n"
+            "// ==/UserScript==\ndocument.title = 'piped';\n")
+    site = ScriptSite({"/piped.user.js": text})
+    try:
+        run = session.start()
+        window = started(run)
+        open_scripts_page(run, window)
+        confirm = add_from_address(run, window, f"{site.url}/piped.user.js", "Piped Icon")
+        # The question shows the script's own picture: its icon's address is not a picture's.
+        assert picture_state(run, window, "inspectIcon") == ("", "Null")
+        run.click(confirm)
+        run.gone(window, objectName="inspectName", what="the question to close")
+        run.item(window, text="Piped Icon", what="the script in the list")
+        assert picture_state(run, window, "scriptIcon") == ("", "Null")
+        assert nobody_opened(pipe), "the program opened the icon's pipe"
+        assert run.terminate() == 0, run.stderr()
+
+        # Listed at the next start: the same.
+        again = session.start(name="again")
+        window = started(again)
+        open_scripts_page(again, window)
+        again.item(window, text="Piped Icon", what="the script listed again")
+        assert picture_state(again, window, "scriptIcon") == ("", "Null")
+        assert nobody_opened(pipe), "the program opened the icon's pipe at its next start"
+        assert again.terminate() == 0, again.stderr()
     finally:
         site.close()

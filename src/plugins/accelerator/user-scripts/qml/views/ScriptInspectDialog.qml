@@ -427,9 +427,10 @@ ScriptPalette {
                                     clip: true
                                     Image {
                                         id: scriptIcon
+                                        objectName: "inspectIcon"
                                         anchors.fill: parent
                                         anchors.margins: 5
-                                        source: Pictures.source(root.inspector.scriptIconUrl)
+                                        source: Pictures.remote(root.inspector.scriptIconUrl)
                                         fillMode: Image.PreserveAspectFit
                                         smooth: true
                                         mipmap: true
