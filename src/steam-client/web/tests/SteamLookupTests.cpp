@@ -6,6 +6,8 @@
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
 
+#include "common/base/system/Exceptions.h"
+
 #include "AwaitTask.h"
 #include "GrowthCheck.h"
 #include "LocalHttpServer.h"
@@ -195,6 +197,13 @@ TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
     };
     for (const auto& page : pages)
         EXPECT_EQ(SteamIdleCardServiceImpl::ParsePrivateGames(page.page), page.ids) << page.page;
+    // Nesting is bounded before the list is parsed (brackets inside strings do not count).
+    const std::string deep = "var rgGames = [" + std::string(100'000, '[') + std::string(100'000, ']') + "];";
+    EXPECT_THROW((void)SteamIdleCardServiceImpl::ParsePrivateGames(deep), Veyra::Common::FormatException);
+    EXPECT_EQ(
+        SteamIdleCardServiceImpl::ParsePrivateGames("var rgGames = [{\"appid\": 3, \"is_private\": true, \"name\": \"" +
+                                                    std::string(100, '[') + "\\\"\"}];"),
+        (std::vector<std::uint32_t>{3}));
     EXPECT_GROWS_IN_STEP(
         "games list starts without an end", 4'000,
         [](std::size_t units) {
