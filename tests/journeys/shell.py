@@ -4,9 +4,14 @@ texts inside the page frame."""
 
 import re
 import subprocess
+import time
 from pathlib import Path
 
-from harness import PRODUCT, START_TIMEOUT, JourneyError, wait_until
+from harness import PRODUCT, SCALE, START_TIMEOUT, JourneyError, wait_until
+
+# The longest an automation call may wait for a window that must keep answering: half a second,
+# on the harness's time-out scale.
+ANSWER_BOUND = 0.5 * SCALE
 
 # A type name where a person should read a title ("GameListPage").
 RAW_ID = re.compile(r"^[A-Z][A-Za-z0-9]*Page$")
@@ -28,6 +33,30 @@ def started_in_the_tray(session):
     window = started(run)
     assert not window["visible"], "the start to the tray shows the main window"
     return run
+
+
+class TimedCalls:
+    """Times every automation call of a run from its making: the longest and what it asked. A
+    window that keeps answering leaves every call under ANSWER_BOUND."""
+
+    def __init__(self, run):
+        self.longest = (0.0, "")
+        call = run.call
+
+        def timed(command, **arguments):
+            began = time.monotonic()
+            try:
+                return call(command, **arguments)
+            finally:
+                took = time.monotonic() - began
+                if took > self.longest[0]:
+                    self.longest = (took, command)
+
+        run.call = timed
+
+    def check(self):
+        took, command = self.longest
+        assert took < ANSWER_BOUND, f"a {command} call waited {took:.2f} s for the window"
 
 
 def shell(run, window, name):

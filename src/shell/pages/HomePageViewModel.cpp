@@ -14,6 +14,10 @@ using Resources::Strings;
 
 namespace {
 
+// The banner row shows a handful of cards; an answer of thousands would only hold memory and the
+// UI thread.
+constexpr qsizetype MostBannersShown = 6;
+
 QString FromText(const WebService::Text& text)
 {
     return QString::fromStdString(text.value_or(std::string()));
@@ -146,6 +150,9 @@ QCoro::Task<> HomePageViewModel::LoadBanners()
                 banners_.clear();
                 const std::string base = options_.ServiceBase.toStdString();
                 for (const WebService::AdvertisementDTO& item : *rsp.Content) {
+                    if (banners_.size() == MostBannersShown) {
+                        break; // the row shows a handful
+                    }
                     QVariantMap banner;
                     banner.insert(QStringLiteral("name"), FromText(item.Name));
                     banner.insert(QStringLiteral("imageUrl"), QString::fromStdString(item.ImageUrl(base)));

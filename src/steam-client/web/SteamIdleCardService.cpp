@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <string_view>
 
 namespace Veyra::SteamClient {
 
@@ -330,13 +331,89 @@ bool SteamIdleCardServiceImpl::TryGetUInt32(const nlohmann::json& value, std::ui
     return true;
 }
 
+namespace {
+
+bool IsScriptSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t SkipScriptSpace(std::string_view text, std::size_t at) noexcept
+{
+    while (at < text.size() && IsScriptSpace(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The games list of the page's script, "var rgGames = [ ... ];": from the "[" of the first such
+// assignment to the first "]" followed by ";" after it. The start is sought once and the end once
+// from there (a page of many starts and no end is read in one pass); empty when there is none.
+std::string_view GamesListOf(std::string_view page)
+{
+    constexpr std::string_view name = "rgGames";
+    for (std::size_t at = page.find("var"); at != std::string_view::npos; at = page.find("var", at + 3)) {
+        std::size_t i = SkipScriptSpace(page, at + 3);
+        if (i == at + 3 || page.substr(i, name.size()) != name) {
+            continue;
+        }
+        i = SkipScriptSpace(page, i + name.size());
+        if (i >= page.size() || page[i] != '=') {
+            continue;
+        }
+        i = SkipScriptSpace(page, i + 1);
+        if (i >= page.size() || page[i] != '[') {
+            continue;
+        }
+        // No later start has an end where this one has none.
+        const std::size_t end = page.find("];", i + 1);
+        return end == std::string_view::npos ? std::string_view() : page.substr(i, end + 1 - i);
+    }
+    return {};
+}
+
+// Whether the JSON text nests no deeper than `most` arrays and objects (strings skipped), read
+// before the text is parsed; the games list is two deep.
+bool NestsWithin(std::string_view json, std::size_t most) noexcept
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) {
+                return false;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// As deep as the Steam formats' readers go.
+constexpr std::size_t MostGamesListDepth = 64;
+
+} // namespace
+
 std::vector<std::uint32_t> SteamIdleCardServiceImpl::ParsePrivateGames(const std::string& gamesPage)
 {
-    static const QRegularExpression games(QStringLiteral("var\\s+rgGames\\s*=\\s*(\\[[\\s\\S]*?\\]);"));
-    const std::string list = FirstMatch(games, gamesPage, 1);
+    // (Bytes that are not UTF-8 read as the replacement character, as the page's text does.)
+    const std::string list = QString::fromStdString(std::string(GamesListOf(gamesPage))).toStdString();
     std::set<std::uint32_t> found;
     if (list.empty()) {
         return {};
+    }
+    if (!NestsWithin(list, MostGamesListDepth)) {
+        throw Common::FormatException("The games list of the games page nests too deep.");
     }
     const Json root = Json::parse(list);
     if (!root.is_array()) {

@@ -117,4 +117,20 @@ QString ViewPictures::source(const QVariant& value)
     return local.contains(scheme) ? text : QString();
 }
 
+QString ViewPictures::remote(const QVariant& value)
+{
+    QString text;
+    if (value.metaType().id() == QMetaType::QUrl) {
+        text = value.toUrl().toString();
+    } else if (value.metaType().id() == QMetaType::QString) {
+        text = value.toString();
+    } else {
+        return BitmapAssetImageProvider::SourceOf(value); // an image id of the web service, or nothing
+    }
+    if (ImageLoader::IsWebAddress(text)) {
+        return BitmapAssetImageProvider::SourceOf(text);
+    }
+    return text.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ? text : QString();
+}
+
 } // namespace Veyra::Zentrix::Client

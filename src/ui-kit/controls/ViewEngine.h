@@ -60,6 +60,12 @@ public:
     explicit ViewPictures(QObject* parent = nullptr) : QObject(parent) {}
 
     Q_INVOKABLE static QString source(const QVariant& value);
+    // The image source of a picture that someone outside named (a script's icon, a service's
+    // answer, a page's or a stranger's text): a web address (http, https) or an image id of the
+    // web service becomes the provider's address, a data: address stays as it is; anything else
+    // (a file, a bare path, qrc:, image:, any other scheme) gives the empty text, so that no local
+    // file is ever opened for them.
+    Q_INVOKABLE static QString remote(const QVariant& value);
 };
 
 } // namespace Veyra::Zentrix::Client

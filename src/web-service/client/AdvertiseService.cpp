@@ -13,14 +13,26 @@ namespace Veyra::Zentrix::WebService {
 
 namespace {
 
+// How many banners of one orientation are kept: a row or a carousel shows a handful, and an
+// answer of thousands would only hold memory and the UI thread.
+constexpr std::size_t MostBannersKept = 6;
+
+// The first MostBannersKept advertisements of the orientation by ascending order (stable).
 std::vector<AdvertisementDTO> AdvertisementsOf(const std::vector<AdvertisementDTO>& all,
                                                AdvertisementOrientation standard)
 {
+    std::vector<const AdvertisementDTO*> matching;
+    for (const AdvertisementDTO& item : all) {
+        if (item.Standard == standard) {
+            matching.push_back(&item);
+        }
+    }
+    std::stable_sort(matching.begin(), matching.end(),
+                     [](const AdvertisementDTO* a, const AdvertisementDTO* b) { return a->Order < b->Order; });
     std::vector<AdvertisementDTO> picked;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(picked),
-                 [standard](const AdvertisementDTO& item) { return item.Standard == standard; });
-    std::stable_sort(picked.begin(), picked.end(),
-                     [](const AdvertisementDTO& a, const AdvertisementDTO& b) { return a.Order < b.Order; });
+    for (std::size_t i = 0; i < matching.size() && i < MostBannersKept; ++i) {
+        picked.push_back(*matching[i]);
+    }
     for (AdvertisementDTO& item : picked) {
         BoundDisplayText(item.Name);
     }

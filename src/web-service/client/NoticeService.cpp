@@ -6,9 +6,15 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::WebService {
 
 namespace {
+
+// The notices asked for and kept: the first page of the news. Of an answer holding more the first
+// page is kept; thousands more would only hold memory.
+constexpr std::size_t NewsPageSize = 10;
 
 QString NoticeText(const std::optional<std::string>& text)
 {
@@ -121,8 +127,8 @@ QCoro::Task<void> NoticeService::GetNewsAsync()
         co_return;
     }
     QPointer<NoticeService> self(this);
-    const ApiRsp<Common::PagedModel<OfficialMessageItemDTO>> rsp =
-        co_await client->GetMessage(options_.Platform, OfficialMessageType::News, 1, 10);
+    const ApiRsp<Common::PagedModel<OfficialMessageItemDTO>> rsp = co_await client->GetMessage(
+        options_.Platform, OfficialMessageType::News, 1, static_cast<std::int32_t>(NewsPageSize));
     if (self) {
         self->Apply(rsp);
     }
@@ -131,7 +137,9 @@ QCoro::Task<void> NoticeService::GetNewsAsync()
 void NoticeService::Apply(const ApiRsp<Common::PagedModel<OfficialMessageItemDTO>>& rsp)
 {
     if (rsp.IsSuccess() && rsp.Content) {
-        std::vector<OfficialMessageItemDTO> items = rsp.Content->DataSource;
+        const std::vector<OfficialMessageItemDTO>& all = rsp.Content->DataSource;
+        std::vector<OfficialMessageItemDTO> items(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), NewsPageSize)));
         for (OfficialMessageItemDTO& item : items) {
             item.Unread = false;
             BoundDisplayText(item.Title);

@@ -41,7 +41,7 @@ PageBase {
             font.pixelSize: Theme.captionSize
             Layout.fillWidth: true
         }
-        // Banners: one card each, in the service's order.
+        // Banners: one card each, in the service's order (the first few the view model keeps).
         RowLayout {
             objectName: "banners"
             visible: !page.viewModel || (page.viewModel.serviceMessage.length === 0 && (page.viewModel.isBannersLoading
@@ -52,6 +52,7 @@ PageBase {
                 model: page.viewModel && !page.viewModel.isBannersLoading ? page.viewModel.navigationBanners : 3
                 delegate: Rectangle {
                     required property var modelData
+                    objectName: typeof modelData === "object" ? "banner" : "bannerPlaceholder"
                     Layout.fillWidth: true
                     height: 120
                     radius: Theme.overlayCornerRadius

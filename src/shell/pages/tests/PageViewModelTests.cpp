@@ -15,6 +15,7 @@
 #include "ui-kit/texts/Strings.h"
 
 #include "AwaitTask.h"
+#include "GrowthCheck.h"
 #include "RecordingToast.h"
 
 #include <QDir>
@@ -113,6 +114,35 @@ TEST(HomePage, TakesTheFirstThreeArticlesAndTheDesktopHomeBanners)
 }
 
 // An article opens on the maker's site; without its address, the page says where it is set.
+TEST(HomePage, AHugeBannerAnswerKeepsTheFirstFewAndIsHandedInStep)
+{
+    // The row shows a handful of cards: of an answer of thousands the first six are kept, in
+    // the service's order, and handing one over takes no longer for the thousands past them.
+    const auto answer = [](std::size_t units) {
+        std::vector<AdvertisementDTO> banners(units);
+        for (std::size_t i = 0; i < units; ++i) {
+            banners[i].Id = Veyra::Common::Guid::NewGuid();
+            banners[i].Name = "banner " + std::to_string(i);
+        }
+        return banners;
+    };
+    const auto shown = [](const std::vector<AdvertisementDTO>& banners) {
+        HomePageViewModel::Options options;
+        options.ServiceBase = QStringLiteral("https://api.test");
+        options.Advertisements = [&banners](AdvertisementType) -> QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> {
+            co_return ApiRsp<std::vector<AdvertisementDTO>>(banners);
+        };
+        HomePageViewModel model(options);
+        Await(model.GetServerContent());
+        return model.NavigationBanners();
+    };
+    const QVariantList kept = shown(answer(100'000));
+    ASSERT_EQ(kept.size(), 6);
+    EXPECT_EQ(kept[5].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("banner 5"));
+    EXPECT_GROWS_IN_STEP("banners of one answer", 5'000, answer,
+                         [&shown](const std::vector<AdvertisementDTO>& banners) { (void)shown(banners); });
+}
+
 TEST(HomePage, AnArticleOpensOnTheSiteOrSaysWhyItCannot)
 {
     const struct {

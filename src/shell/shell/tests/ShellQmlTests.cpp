@@ -78,6 +78,28 @@ TEST(ShellQmlTest, TheConvertersAreASingletonOfTheModule)
     EXPECT_EQ(BitmapAssetImageProvider::ValueOf(image.mid(20)), QVariant(QStringLiteral("/tmp/a.png")));
 }
 
+TEST(ShellQmlTest, APictureFromOutsideIsReadOnlyFromTheWebOrData)
+{
+    // A script's icon, a service's or a stranger's picture: a web address goes to the provider,
+    // data: stays, and nothing local (a file, a bare path, a resource, the provider's own
+    // address, another scheme) is ever handed to an Image.
+    QmlHost host("QtObject {"
+                 " property var web: Pictures.remote(\"HTTPS://icons.test/a.png\")\n"
+                 " property var data: Pictures.remote(\"data:image/png;base64,iVBORw0KGgo=\")\n"
+                 " property var local: [\"file:///tmp/fifo\", \"/tmp/fifo\", \"fifo\", \"qrc:/a.png\", \":/a.png\",\n"
+                 "   \"image://bitmapasset/L3RtcC9maWZv\", \"ftp://icons.test/a.png\", \"\", \"FILE:/tmp/a\"]\n"
+                 "   .map(v => Pictures.remote(v)) }");
+    ASSERT_NE(host.Root, nullptr);
+    const QString web = host.Root->property("web").toString();
+    ASSERT_TRUE(web.startsWith(QStringLiteral("image://bitmapasset/"))) << web.toStdString();
+    EXPECT_EQ(BitmapAssetImageProvider::ValueOf(web.mid(20)), QVariant(QStringLiteral("HTTPS://icons.test/a.png")));
+    EXPECT_EQ(host.Root->property("data").toString(), QStringLiteral("data:image/png;base64,iVBORw0KGgo="));
+    const QVariantList local = host.Root->property("local").toList();
+    ASSERT_EQ(local.size(), 9);
+    for (const QVariant& source : local)
+        EXPECT_EQ(source.toString(), QString()) << source.toString().toStdString();
+}
+
 TEST(ShellQmlTest, TheImageProviderLoadsWhatAViewModelHolds)
 {
     QTemporaryDir folder;

@@ -6,6 +6,8 @@
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
 
+#include "common/base/system/Exceptions.h"
+
 #include "AwaitTask.h"
 #include "GrowthCheck.h"
 #include "LocalHttpServer.h"
@@ -177,6 +179,40 @@ TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
     EXPECT_EQ(status, 200);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{20, 440, 730}));
     EXPECT_TRUE(SteamIdleCardServiceImpl::ParsePrivateGames("<html>no games</html>").empty());
+
+    // The list from the first assignment to the first "];" after it, as a script's own text
+    // holds it.
+    const struct {
+        const char* page;
+        std::vector<std::uint32_t> ids;
+    } pages[] = {
+        {"var  rgGames\n=\t[{\"appid\": 7, \"is_private\": true}];", {7}},
+        {"myvar rgGames = [{\"appid\": 8, \"is_private\": 1}]; var rgGames = [{\"appid\": 9, \"is_private\": 1}];",
+         {8}},
+        {"var rgGamesX = [1]; varrgGames = [2]; var rgGames = [{\"appid\": 5, \"is_private\": true}, "
+         "{\"appid\": 6, \"is_private\": false}];",
+         {5}},
+        {"var rgGames = [{\"appid\": 4, \"is_private\": true}]", {}},
+        {"var rgGames = [];", {}},
+    };
+    for (const auto& page : pages)
+        EXPECT_EQ(SteamIdleCardServiceImpl::ParsePrivateGames(page.page), page.ids) << page.page;
+    // Nesting is bounded before the list is parsed (brackets inside strings do not count).
+    const std::string deep = "var rgGames = [" + std::string(100'000, '[') + std::string(100'000, ']') + "];";
+    EXPECT_THROW((void)SteamIdleCardServiceImpl::ParsePrivateGames(deep), Veyra::Common::FormatException);
+    EXPECT_EQ(
+        SteamIdleCardServiceImpl::ParsePrivateGames("var rgGames = [{\"appid\": 3, \"is_private\": true, \"name\": \"" +
+                                                    std::string(100, '[') + "\\\"\"}];"),
+        (std::vector<std::uint32_t>{3}));
+    EXPECT_GROWS_IN_STEP(
+        "games list starts without an end", 4'000,
+        [](std::size_t units) {
+            std::string page;
+            for (std::size_t n = 0; n < units; ++n)
+                page += "var rgGames = [";
+            return page;
+        },
+        [](const std::string& page) { (void)SteamIdleCardServiceImpl::ParsePrivateGames(page); });
 
     community.server.On("/profiles/76561198000000042/games/", Serve("var rgGames = [1, 2];"));
     const auto [none, failed] = Await(community.cards->GetPrivateGameAppIdsAsync(User));

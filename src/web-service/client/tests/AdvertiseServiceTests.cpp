@@ -82,6 +82,19 @@ TEST_F(AdvertiseServiceTest, BannersAreSplitByOrientationInAscendingOrder)
     EXPECT_EQ(server.Hits("/accelerator/projectgroups"), 1);
 }
 
+TEST_F(AdvertiseServiceTest, OfThousandsOfBannersTheFirstFewByOrderAreKept)
+{
+    std::vector<AdvertisementDTO> many;
+    for (std::int64_t order = 20'000; order > 0; --order) {
+        many.push_back(
+            Ad(1, order % 2 == 0 ? AdvertisementOrientation::Horizontal : AdvertisementOrientation::Vertical, order));
+    }
+    Serve(std::move(many));
+    LumoraTest::Await(service->InitAdvertiseAsync());
+    EXPECT_EQ(Orders(service->HorizontalBannerAdvertisements()), (std::vector<std::int64_t>{2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(Orders(service->VerticalBannerAdvertisements()), (std::vector<std::int64_t>{1, 3, 5, 7, 9, 11}));
+}
+
 TEST_F(AdvertiseServiceTest, OnlyASponsorCanSwitchThemOff)
 {
     struct Case {

@@ -194,6 +194,20 @@ TEST_F(NoticeServiceTest, AnOversizedNoticeReachesTheListCutWithAMark)
     EXPECT_EQ(model.index(1).data(NoticeListModel::ContentRole).toString(), QStringLiteral("text of small"));
 }
 
+TEST_F(NoticeServiceTest, OfAnAnswerOfThousandsThePageAskedForIsKept)
+{
+    // Asked for ten, sent 20,000: the list holds the first ten, and only they count.
+    std::vector<OfficialMessageItemDTO> many;
+    for (int n = 0; n < 20'000; ++n) {
+        many.push_back(Notice(("notice " + std::to_string(n)).c_str(), At(25)));
+    }
+    Serve(std::move(many));
+    LumoraTest::Await(service->GetNewsAsync());
+    ASSERT_EQ(service->Count(), 10);
+    EXPECT_EQ(Titles().back(), "notice 9");
+    EXPECT_EQ(service->UnreadNotificationsCount(), 10);
+}
+
 TEST_F(NoticeServiceTest, OnlyHttpAndHttpsLinksOpen)
 {
     Serve({Notice("web", At(25), "https://example.org/a"), Notice("file", At(24), "file:///etc/passwd"),

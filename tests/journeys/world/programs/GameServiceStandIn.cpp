@@ -13,6 +13,9 @@
 //   {"user": IdentityUserInfoDTO, "login": LoginOrRegisterResponse, "token": JWTEntity,
 //    "notices": [OfficialMessageItemDTO], "articles": [ArticleItemDTO],
 //    "advertisements": [AdvertisementDTO] (each request gets those of the type it asks for),
+//    "copies": {"advertisements": n}                 each answer of banners repeats them to n
+//                                                      entries (an answer of thousands, without
+//                                                      a scenario of thousands to read),
 //    "projectgroups": [AccelerateProjectGroupDTO], "update": AppVersionDTO or null,
 //    "scripts": [ScriptDTO]                          the script workshop, searched by name,
 //    "core": ScriptDTO or null                       the core script (GET accelerator/scripts/gm),
@@ -225,6 +228,14 @@ private:
         return LumoraTest::CompactReply(request, ApiRsp<T>(std::move(content)));
     }
 
+    // How many entries an answer of the list is repeated to ("copies"), 0 for none asked.
+    std::size_t Copies(const char* list) const
+    {
+        if (!scenario_.contains("copies") || !scenario_["copies"].contains(list))
+            return 0;
+        return scenario_["copies"][list].get<std::size_t>();
+    }
+
     template <class T>
     static PagedModel<T> Page(std::vector<T> all, const QUrlQuery& query)
     {
@@ -314,6 +325,12 @@ private:
                     if (ad.Type == *asked.ADType) {
                         matching.push_back(std::move(ad));
                     }
+                }
+                const std::size_t copies = Copies("advertisements");
+                for (std::size_t i = matching.size(), kinds = matching.size(); kinds != 0 && i < copies; ++i) {
+                    AdvertisementDTO copy = matching[i % kinds];
+                    copy.Order = static_cast<std::int64_t>(i + 1);
+                    matching.push_back(std::move(copy));
                 }
                 return Success(request, std::move(matching));
             }

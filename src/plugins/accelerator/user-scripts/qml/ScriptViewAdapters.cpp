@@ -7,6 +7,7 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+#include "plugins/accelerator/user-scripts/records/UnicodeText.h"
 
 #include "common/core/common/SignalOrGone.h"
 #include "common/core/utils/Browser.h"
@@ -29,6 +30,46 @@ QStringList AdapterList(const std::vector<std::string>& values)
     return list;
 }
 
+// A text a script's author chose, as a view shows it (ScriptViewModels.h).
+QString ShownText(std::string_view text, std::size_t maxBytes)
+{
+    return QString::fromStdString(Text::ShownStart(text, maxBytes));
+}
+
+// The first ShownListCount values of a list, each cut to ShownTextBytes; ScriptMoreValues counts
+// the others.
+QStringList ShownList(const std::vector<std::string>& values)
+{
+    QStringList list;
+    for (std::size_t i = 0; i < values.size() && i < ShownListCount; ++i)
+        list.append(ShownText(values[i], ShownTextBytes));
+    return list;
+}
+
+// The raw header as the dialog shows it: its first lines, each cut to a readable length, and a
+// last line "…" when there is more (the whole is copied by copyHeader).
+QString ShownHeader(std::string_view header)
+{
+    constexpr std::size_t lines = 200;
+    std::string shown;
+    std::size_t start = 0;
+    for (std::size_t n = 0; start <= header.size(); ++n) {
+        if (n == lines) {
+            shown += "\xE2\x80\xA6";
+            break;
+        }
+        const std::size_t end = header.find('\n', start);
+        const std::string_view line =
+            header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        shown += Text::ShownStart(line, ShownNameBytes);
+        if (end == std::string_view::npos)
+            break;
+        shown += '\n';
+        start = end + 1;
+    }
+    return QString::fromStdString(shown);
+}
+
 // Rows of a filtered script list: the roles both lists share are answered here, the list's own roles by
 // `ownRole`. The view model outlives the rows (the rows are a child of the adapter that owns it).
 template <class TViewModel, class TOwnRole>
@@ -39,13 +80,13 @@ ScriptRowsModel* MakeScriptRows(TViewModel* viewModel, QList<QByteArray> roles, 
         [viewModel, ownRole](int row, const QByteArray& role) -> QVariant {
             const auto& item = *viewModel->FilteredScripts()[static_cast<std::size_t>(row)];
             if (role == "name")
-                return AdapterText(item.Name());
+                return ShownText(item.Name(), ShownNameBytes);
             if (role == "authorName")
-                return AdapterText(item.AuthorName());
+                return ShownText(item.AuthorName(), ShownNameBytes);
             if (role == "describe")
-                return AdapterText(item.Describe());
+                return ShownText(item.Describe(), ShownTextBytes);
             if (role == "versionDisplay")
-                return AdapterText(item.VersionDisplay());
+                return ShownText(item.VersionDisplay(), ShownNameBytes);
             if (role == "matchSummary")
                 return AdapterText(item.MatchSummary());
             if (role == "newVersionBadge")
@@ -129,7 +170,7 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
          "authorLine"},
         [](const auto& item, const QByteArray& role) -> QVariant {
             if (role == "authorLine")
-                return AdapterText(item.AuthorLine());
+                return ShownText(item.AuthorLine(), ShownNameBytes);
             if (role == "sourceLabel")
                 return AdapterText(item.SourceLabel());
             if (role == "isEnabled")
@@ -628,19 +669,19 @@ QString ScriptInspectorAdapter::ScriptIconUrl() const
 }
 QString ScriptInspectorAdapter::ScriptName() const
 {
-    return AdapterText(viewModel_->ScriptName());
+    return ShownText(viewModel_->ScriptName(), ShownNameBytes);
 }
 QString ScriptInspectorAdapter::ScriptVersion() const
 {
-    return AdapterText(viewModel_->ScriptVersion());
+    return ShownText(viewModel_->ScriptVersion(), ShownNameBytes);
 }
 QString ScriptInspectorAdapter::ScriptAuthor() const
 {
-    return AdapterText(viewModel_->ScriptAuthor());
+    return ShownText(viewModel_->ScriptAuthor(), ShownNameBytes);
 }
 QString ScriptInspectorAdapter::ScriptAuthorLine() const
 {
-    return AdapterText(viewModel_->ScriptAuthorLine());
+    return ShownText(viewModel_->ScriptAuthorLine(), ShownNameBytes);
 }
 bool ScriptInspectorAdapter::HasDescription() const
 {
@@ -648,11 +689,11 @@ bool ScriptInspectorAdapter::HasDescription() const
 }
 QString ScriptInspectorAdapter::ScriptDescription() const
 {
-    return AdapterText(viewModel_->ScriptDescription());
+    return ShownText(viewModel_->ScriptDescription(), ShownTextBytes);
 }
 QString ScriptInspectorAdapter::SourceOriginLabel() const
 {
-    return AdapterText(viewModel_->SourceOriginLabel());
+    return ShownText(viewModel_->SourceOriginLabel(), ShownNameBytes);
 }
 bool ScriptInspectorAdapter::IsUpgradeOrReplace() const
 {
@@ -660,7 +701,7 @@ bool ScriptInspectorAdapter::IsUpgradeOrReplace() const
 }
 QString ScriptInspectorAdapter::InstallModeBadge() const
 {
-    return AdapterText(viewModel_->InstallModeBadge());
+    return ShownText(viewModel_->InstallModeBadge(), ShownNameBytes);
 }
 QString ScriptInspectorAdapter::SizeDisplay() const
 {
@@ -668,7 +709,7 @@ QString ScriptInspectorAdapter::SizeDisplay() const
 }
 QString ScriptInspectorAdapter::RunAt() const
 {
-    return AdapterText(viewModel_->RunAt());
+    return ShownText(viewModel_->RunAt(), ShownNameBytes);
 }
 bool ScriptInspectorAdapter::HasHomepageUrl() const
 {
@@ -676,7 +717,7 @@ bool ScriptInspectorAdapter::HasHomepageUrl() const
 }
 QString ScriptInspectorAdapter::HomepageUrl() const
 {
-    return AdapterText(viewModel_->HomepageUrl());
+    return ShownText(viewModel_->HomepageUrl(), ShownTextBytes);
 }
 bool ScriptInspectorAdapter::HasDownloadUrl() const
 {
@@ -684,7 +725,7 @@ bool ScriptInspectorAdapter::HasDownloadUrl() const
 }
 QString ScriptInspectorAdapter::DownloadUrl() const
 {
-    return AdapterText(viewModel_->DownloadUrl());
+    return ShownText(viewModel_->DownloadUrl(), ShownTextBytes);
 }
 bool ScriptInspectorAdapter::HasUpdateUrl() const
 {
@@ -692,7 +733,7 @@ bool ScriptInspectorAdapter::HasUpdateUrl() const
 }
 QString ScriptInspectorAdapter::UpdateUrl() const
 {
-    return AdapterText(viewModel_->UpdateUrl());
+    return ShownText(viewModel_->UpdateUrl(), ShownTextBytes);
 }
 bool ScriptInspectorAdapter::HasHeaderPreview() const
 {
@@ -700,7 +741,7 @@ bool ScriptInspectorAdapter::HasHeaderPreview() const
 }
 QString ScriptInspectorAdapter::HeaderPreview() const
 {
-    return AdapterText(viewModel_->HeaderPreview());
+    return ShownHeader(viewModel_->HeaderPreview());
 }
 bool ScriptInspectorAdapter::HasWarnings() const
 {
@@ -729,7 +770,7 @@ int ScriptInspectorAdapter::MatchRulesCount() const
 }
 QStringList ScriptInspectorAdapter::MatchRules() const
 {
-    return AdapterList(viewModel_->MatchRules());
+    return ShownList(viewModel_->MatchRules());
 }
 bool ScriptInspectorAdapter::HasExcludeRules() const
 {
@@ -741,7 +782,7 @@ int ScriptInspectorAdapter::ExcludeRulesCount() const
 }
 QStringList ScriptInspectorAdapter::ExcludeRules() const
 {
-    return AdapterList(viewModel_->ExcludeRules());
+    return ShownList(viewModel_->ExcludeRules());
 }
 bool ScriptInspectorAdapter::HasPermissions() const
 {
@@ -753,7 +794,7 @@ bool ScriptInspectorAdapter::HasGrants() const
 }
 QStringList ScriptInspectorAdapter::Grants() const
 {
-    return AdapterList(viewModel_->Grants());
+    return ShownList(viewModel_->Grants());
 }
 bool ScriptInspectorAdapter::HasConnects() const
 {
@@ -761,7 +802,7 @@ bool ScriptInspectorAdapter::HasConnects() const
 }
 QStringList ScriptInspectorAdapter::Connects() const
 {
-    return AdapterList(viewModel_->Connects());
+    return ShownList(viewModel_->Connects());
 }
 bool ScriptInspectorAdapter::HasRequires() const
 {
@@ -773,7 +814,27 @@ int ScriptInspectorAdapter::RequiresCount() const
 }
 QStringList ScriptInspectorAdapter::Requires() const
 {
-    return AdapterList(viewModel_->Requires());
+    return ShownList(viewModel_->Requires());
+}
+QString ScriptInspectorAdapter::MatchRulesMore() const
+{
+    return AdapterText(ScriptMoreValues(viewModel_->MatchRules().size()));
+}
+QString ScriptInspectorAdapter::ExcludeRulesMore() const
+{
+    return AdapterText(ScriptMoreValues(viewModel_->ExcludeRules().size()));
+}
+QString ScriptInspectorAdapter::GrantsMore() const
+{
+    return AdapterText(ScriptMoreValues(viewModel_->Grants().size()));
+}
+QString ScriptInspectorAdapter::ConnectsMore() const
+{
+    return AdapterText(ScriptMoreValues(viewModel_->Connects().size()));
+}
+QString ScriptInspectorAdapter::RequiresMore() const
+{
+    return AdapterText(ScriptMoreValues(viewModel_->Requires().size()));
 }
 QString ScriptInspectorAdapter::ConfirmButtonText() const
 {
@@ -830,6 +891,22 @@ void ScriptInspectorAdapter::openGreasyFork()
 void ScriptInspectorAdapter::openBrowser(const QString& address)
 {
     (void)viewModel_->OpenAddressInBrowser(address.toStdString());
+}
+void ScriptInspectorAdapter::copyHeader()
+{
+    viewModel_->CopyAddress(viewModel_->HeaderPreview());
+}
+void ScriptInspectorAdapter::openHomepage()
+{
+    (void)viewModel_->OpenAddressInBrowser(viewModel_->HomepageUrl());
+}
+void ScriptInspectorAdapter::copyDownloadUrl()
+{
+    viewModel_->CopyAddress(viewModel_->DownloadUrl());
+}
+void ScriptInspectorAdapter::copyUpdateUrl()
+{
+    viewModel_->CopyAddress(viewModel_->UpdateUrl());
 }
 void ScriptInspectorAdapter::copyToClipboard(const QString& text)
 {

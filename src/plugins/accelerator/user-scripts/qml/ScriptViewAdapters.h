@@ -282,7 +282,9 @@ private:
 
 // The add-and-inspect dialog: the address card (paste, fetch, a local file, the script sites),
 // and what the script will do before it is installed - its summary, warnings, rules,
-// permissions, requires, links and raw header - with the two install options.
+// permissions, requires, links and raw header - with the two install options. The script's texts
+// are shown cut and its lists as their first entries (ScriptViewModels.h), however long its
+// author made them; the raw header is copied whole.
 class ScriptInspectorAdapter final : public QObject
 {
     Q_OBJECT
@@ -331,6 +333,11 @@ class ScriptInspectorAdapter final : public QObject
     Q_PROPERTY(bool hasRequires READ HasRequires NOTIFY changed)
     Q_PROPERTY(int requiresCount READ RequiresCount NOTIFY changed)
     Q_PROPERTY(QStringList requires READ Requires NOTIFY changed)
+    Q_PROPERTY(QString matchRulesMore READ MatchRulesMore NOTIFY changed)
+    Q_PROPERTY(QString excludeRulesMore READ ExcludeRulesMore NOTIFY changed)
+    Q_PROPERTY(QString grantsMore READ GrantsMore NOTIFY changed)
+    Q_PROPERTY(QString connectsMore READ ConnectsMore NOTIFY changed)
+    Q_PROPERTY(QString requiresMore READ RequiresMore NOTIFY changed)
     Q_PROPERTY(QString confirmButtonText READ ConfirmButtonText NOTIFY changed)
     Q_PROPERTY(bool canConfirmInstall READ CanConfirmInstall NOTIFY changed)
     Q_PROPERTY(bool enableAfterAdd READ EnableAfterAdd WRITE SetEnableAfterAdd NOTIFY changed)
@@ -388,6 +395,12 @@ public:
     bool HasRequires() const;
     int RequiresCount() const;
     QStringList Requires() const;
+    // "… and {n} more" past the entries a list shows, empty for a list shown whole.
+    QString MatchRulesMore() const;
+    QString ExcludeRulesMore() const;
+    QString GrantsMore() const;
+    QString ConnectsMore() const;
+    QString RequiresMore() const;
     QString ConfirmButtonText() const;
     bool CanConfirmInstall() const;
     bool EnableAfterAdd() const;
@@ -406,6 +419,12 @@ public:
     // The buttons of the summary and the links.
     Q_INVOKABLE void openBrowser(const QString& address);
     Q_INVOKABLE void copyToClipboard(const QString& text);
+    // The raw header, whole, to the clipboard; the links, whole (the dialog shows their start),
+    // to the browser or the clipboard.
+    Q_INVOKABLE void copyHeader();
+    Q_INVOKABLE void openHomepage();
+    Q_INVOKABLE void copyDownloadUrl();
+    Q_INVOKABLE void copyUpdateUrl();
 
 signals:
     void changed();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -36,13 +37,17 @@ std::string_view NormaliseLine(std::string_view line)
     return Text::TrimStart(line);
 }
 
+// The values without repeats (compared exactly), each at its first place.
 std::vector<std::string> Distinct(std::vector<std::string> values)
 {
     std::vector<std::string> out;
     out.reserve(values.size());
+    std::set<std::string_view> seen;
     for (auto& value : values) {
-        if (std::find(out.begin(), out.end(), value) == out.end())
-            out.push_back(std::move(value));
+        if (seen.contains(value))
+            continue;
+        out.push_back(std::move(value));
+        seen.insert(out.back()); // out never reallocates: reserved above
     }
     return out;
 }
@@ -71,22 +76,18 @@ std::string Joined(const std::vector<std::string>& values, std::string_view sepa
 
 void ScriptMetadata::Add(std::string_view key, std::string_view value)
 {
-    for (auto& [name, values] : entries_) {
-        if (Common::Ascii::EqualsIgnoreCase(name, key)) {
-            values.emplace_back(value);
-            return;
-        }
+    if (const auto found = index_.find(key); found != index_.end()) {
+        entries_[found->second].second.emplace_back(value);
+        return;
     }
+    index_.emplace(std::string(key), entries_.size());
     entries_.emplace_back(std::string(key), std::vector<std::string>{std::string(value)});
 }
 
 const std::vector<std::string>* ScriptMetadata::Find(std::string_view key) const
 {
-    for (const auto& [name, values] : entries_) {
-        if (Common::Ascii::EqualsIgnoreCase(name, key))
-            return &values;
-    }
-    return nullptr;
+    const auto found = index_.find(key);
+    return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 ScriptMetadata ScriptMetadataParser::ReadMetadata(std::string_view content, std::string& headerPreview)
@@ -244,9 +245,11 @@ std::vector<ScriptRuleWarning> ScriptMetadataParser::GetWarnings(bool hasHeader,
                             ScriptStrings::Get("Script_Inspect_Warn_BroadMatchTitle"),
                             ScriptStrings::Get("Script_Inspect_Warn_BroadMatchDetail")});
     }
+    // Each privileged grant named once, however many letter cases the header spells it in.
     std::vector<std::string> flagged;
+    std::set<std::string_view, Common::Ascii::IgnoreCaseLess> named;
     for (const auto& grant : grants) {
-        if (InSet(grant, PrivilegedGrants))
+        if (InSet(grant, PrivilegedGrants) && named.insert(grant).second)
             flagged.push_back(grant);
     }
     if (!flagged.empty()) {

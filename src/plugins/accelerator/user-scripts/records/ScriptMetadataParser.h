@@ -10,8 +10,10 @@
 
 #include "plugins/accelerator/user-scripts/records/ScriptInspection.h"
 
+#include "common/base/system/Ascii.h"
 #include "common/base/system/Guid.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
-// Keys in first-seen order with their values in file order; lookups ignore ASCII case.
+// Keys in first-seen order with their values in file order; lookups ignore ASCII case. A key is
+// found through an index ordered by its lower-cased bytes, so a header of many keys costs n log n.
 class ScriptMetadata
 {
 public:
@@ -28,10 +31,16 @@ public:
     const std::vector<std::string>* Find(std::string_view key) const;
     bool Empty() const noexcept { return entries_.empty(); }
     std::size_t Size() const noexcept { return entries_.size(); }
-    void Clear() noexcept { entries_.clear(); }
+    void Clear() noexcept
+    {
+        entries_.clear();
+        index_.clear();
+    }
 
 private:
     std::vector<std::pair<std::string, std::vector<std::string>>> entries_;
+    // Key (as first seen) to its place in entries_.
+    std::map<std::string, std::size_t, Common::Ascii::IgnoreCaseLess> index_;
 };
 
 // What the caller knows of a text's source (all optional).

@@ -77,6 +77,7 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_Inspect_LabelRunAt", "Run At"},
     {"Script_Inspect_LabelSize", "Size"},
     {"Script_Inspect_LabelUpdateUrl", "Update URL"},
+    {"Script_Inspect_MoreValues", "\u2026 and {0} more"},
     {"Script_Inspect_None", "None"},
     {"Script_Inspect_ReadyHint", "Paste a script URL and click Fetch & Inspect, or pick a local file. Match rules, "
                                  "exclusions, permissions, and dependencies will be listed before adding."},

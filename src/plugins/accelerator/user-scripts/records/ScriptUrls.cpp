@@ -70,8 +70,10 @@ std::string DecodeHtml(std::string_view text)
             out.push_back(text[i++]);
             continue;
         }
-        const std::size_t semi = text.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
+        // A reference is at most 12 characters long: look no further for its end.
+        const std::size_t near = text.substr(i + 1, 12).find(';');
+        const std::size_t semi = near == std::string_view::npos ? near : i + 1 + near;
+        if (semi == std::string_view::npos) {
             out.push_back(text[i++]);
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -74,21 +75,13 @@ std::vector<std::string> ScriptUserAgentMatcher::ParseCustomRules(const std::opt
         return rules;
     std::size_t start = 0;
     const std::string_view all(*text);
+    std::set<std::string_view, Common::Ascii::IgnoreCaseLess> seen; // views into *text
     while (start <= all.size()) {
         const std::size_t end = all.find_first_of("\r\n", start);
         const std::string_view piece =
             Text::Trim(all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (!piece.empty() && piece[0] != '#') {
-            bool seen = false;
-            for (const auto& rule : rules) {
-                if (Common::Ascii::EqualsIgnoreCase(rule, piece)) {
-                    seen = true;
-                    break;
-                }
-            }
-            if (!seen)
-                rules.emplace_back(piece);
-        }
+        if (!piece.empty() && piece[0] != '#' && seen.insert(piece).second)
+            rules.emplace_back(piece);
         if (end == std::string_view::npos)
             break;
         start = end + 1;

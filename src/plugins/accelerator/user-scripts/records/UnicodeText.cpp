@@ -100,6 +100,19 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
+std::string ShownStart(std::string_view text, std::size_t maxBytes)
+{
+    constexpr std::string_view mark = "\xE2\x80\xA6";
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    std::size_t end = maxBytes > mark.size() ? maxBytes - mark.size() : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end; // not inside a character
+    std::string out(text.substr(0, end));
+    out += mark;
+    return out;
+}
+
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept
 {
     if (part.empty())

@@ -25,6 +25,10 @@ bool IsBlank(std::string_view text) noexcept;
 // The lines of a text, split at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// At most `maxBytes` bytes of the text's start, cut at a character boundary and ended with "…"
+// when the text was longer (the mark counted in the bound).
+std::string ShownStart(std::string_view text, std::size_t maxBytes);
+
 // Ordinal, ASCII letter case ignored.
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept;
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept;

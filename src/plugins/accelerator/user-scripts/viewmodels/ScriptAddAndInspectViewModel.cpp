@@ -16,6 +16,18 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
+const std::string& NoText()
+{
+    static const std::string none;
+    return none;
+}
+
+const std::vector<std::string>& NoValues()
+{
+    static const std::vector<std::string> none;
+    return none;
+}
+
 std::string NoneWhenBlank(const std::string& text)
 {
     return Text::IsBlank(text) ? ScriptStrings::Get("Script_Inspect_None") : text;
@@ -129,29 +141,29 @@ std::string ScriptAddAndInspectViewModel::RunAt() const
 {
     return NoneWhenBlank(result_ ? result_->RunAt : std::string());
 }
-std::string ScriptAddAndInspectViewModel::ScriptDescription() const
+const std::string& ScriptAddAndInspectViewModel::ScriptDescription() const
 {
-    return result_ ? result_->Description : std::string();
+    return result_ ? result_->Description : NoText();
 }
-std::string ScriptAddAndInspectViewModel::SourceOriginLabel() const
+const std::string& ScriptAddAndInspectViewModel::SourceOriginLabel() const
 {
-    return result_ ? result_->SourceOriginLabel : std::string();
+    return result_ ? result_->SourceOriginLabel : NoText();
 }
-std::string ScriptAddAndInspectViewModel::HomepageUrl() const
+const std::string& ScriptAddAndInspectViewModel::HomepageUrl() const
 {
-    return result_ ? result_->HomepageUrl : std::string();
+    return result_ ? result_->HomepageUrl : NoText();
 }
-std::string ScriptAddAndInspectViewModel::DownloadUrl() const
+const std::string& ScriptAddAndInspectViewModel::DownloadUrl() const
 {
-    return result_ ? result_->DownloadUrl : std::string();
+    return result_ ? result_->DownloadUrl : NoText();
 }
-std::string ScriptAddAndInspectViewModel::UpdateUrl() const
+const std::string& ScriptAddAndInspectViewModel::UpdateUrl() const
 {
-    return result_ ? result_->UpdateUrl : std::string();
+    return result_ ? result_->UpdateUrl : NoText();
 }
-std::string ScriptAddAndInspectViewModel::HeaderPreview() const
+const std::string& ScriptAddAndInspectViewModel::HeaderPreview() const
 {
-    return result_ ? result_->HeaderPreview : std::string();
+    return result_ ? result_->HeaderPreview : NoText();
 }
 std::string ScriptAddAndInspectViewModel::SizeDisplay() const
 {
@@ -200,25 +212,25 @@ std::vector<ScriptRuleWarning> ScriptAddAndInspectViewModel::Warnings() const
 {
     return result_ ? result_->Warnings : std::vector<ScriptRuleWarning>();
 }
-std::vector<std::string> ScriptAddAndInspectViewModel::MatchRules() const
+const std::vector<std::string>& ScriptAddAndInspectViewModel::MatchRules() const
 {
-    return result_ ? result_->EffectiveMatchRules : std::vector<std::string>();
+    return result_ ? result_->EffectiveMatchRules : NoValues();
 }
-std::vector<std::string> ScriptAddAndInspectViewModel::ExcludeRules() const
+const std::vector<std::string>& ScriptAddAndInspectViewModel::ExcludeRules() const
 {
-    return result_ ? result_->ExcludeRules : std::vector<std::string>();
+    return result_ ? result_->ExcludeRules : NoValues();
 }
-std::vector<std::string> ScriptAddAndInspectViewModel::Grants() const
+const std::vector<std::string>& ScriptAddAndInspectViewModel::Grants() const
 {
-    return result_ ? result_->Grants : std::vector<std::string>();
+    return result_ ? result_->Grants : NoValues();
 }
-std::vector<std::string> ScriptAddAndInspectViewModel::Connects() const
+const std::vector<std::string>& ScriptAddAndInspectViewModel::Connects() const
 {
-    return result_ ? result_->Connects : std::vector<std::string>();
+    return result_ ? result_->Connects : NoValues();
 }
-std::vector<std::string> ScriptAddAndInspectViewModel::Requires() const
+const std::vector<std::string>& ScriptAddAndInspectViewModel::Requires() const
 {
-    return result_ ? result_->Requires : std::vector<std::string>();
+    return result_ ? result_->Requires : NoValues();
 }
 
 void ScriptAddAndInspectViewModel::ApplyInspection(std::optional<ScriptInspectionResult> result,

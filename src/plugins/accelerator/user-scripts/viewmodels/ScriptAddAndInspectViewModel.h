@@ -57,12 +57,12 @@ public:
     std::string ScriptAuthor() const;
     std::string ScriptAuthorLine() const;
     std::string RunAt() const;
-    std::string ScriptDescription() const;
-    std::string SourceOriginLabel() const;
-    std::string HomepageUrl() const;
-    std::string DownloadUrl() const;
-    std::string UpdateUrl() const;
-    std::string HeaderPreview() const;
+    const std::string& ScriptDescription() const;
+    const std::string& SourceOriginLabel() const;
+    const std::string& HomepageUrl() const;
+    const std::string& DownloadUrl() const;
+    const std::string& UpdateUrl() const;
+    const std::string& HeaderPreview() const;
     std::string SizeDisplay() const;
     std::string InstallModeBadge() const;
     // The result stands for an installed script (a catalogue entry not installed yet does not).
@@ -71,11 +71,12 @@ public:
         return result_ && result_->ExistingScript && result_->ExistingScript->LocalId >= 1;
     }
     std::vector<ScriptRuleWarning> Warnings() const;
-    std::vector<std::string> MatchRules() const;
-    std::vector<std::string> ExcludeRules() const;
-    std::vector<std::string> Grants() const;
-    std::vector<std::string> Connects() const;
-    std::vector<std::string> Requires() const;
+    // The lists whole, as the script names them (a view shows their start).
+    const std::vector<std::string>& MatchRules() const;
+    const std::vector<std::string>& ExcludeRules() const;
+    const std::vector<std::string>& Grants() const;
+    const std::vector<std::string>& Connects() const;
+    const std::vector<std::string>& Requires() const;
     bool HasPermissions() const { return HasGrants() || HasConnects(); }
     bool HasDescription() const;
     bool HasHomepageUrl() const;

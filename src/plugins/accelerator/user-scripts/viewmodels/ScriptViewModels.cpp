@@ -68,17 +68,26 @@ std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
     return ScriptStrings::FormatCount("Script_MatchRulesSummaryFormat", rules.size());
 }
 
+std::string ScriptMoreValues(std::size_t count)
+{
+    return count > ShownListCount
+               ? ScriptStrings::Format("Script_Inspect_MoreValues", std::to_string(count - ShownListCount))
+               : std::string();
+}
+
 std::string ScriptMatchTooltip(const WebService::ScriptDTO& script)
 {
     const auto rules = script.MatchDomainNamesArray();
     if (rules.empty())
         return ScriptMatchSummary(script);
     std::string text;
-    for (std::size_t i = 0; i < rules.size(); ++i) {
+    for (std::size_t i = 0; i < rules.size() && i < ShownListCount; ++i) {
         if (i != 0)
             text += "\r\n";
-        text += rules[i];
+        text += Text::ShownStart(rules[i], ShownTextBytes);
     }
+    if (const std::string more = ScriptMoreValues(rules.size()); !more.empty())
+        text += "\r\n" + more;
     return text;
 }
 

@@ -67,7 +67,19 @@ double ScriptStoreDialogContentHeight(double hostHeight);
 // The author line of a script: "Author: {0}" of the tables, "None" for a script that names none.
 std::string ScriptAuthorLine(const std::string& author);
 
-// "No match rules", or "{n} match rules"; the tooltip lists the rules one per line.
+// What a view shows of the texts a script's author chose, at any length: a name or a line cut to
+// ShownNameBytes, a description, an address or one rule to ShownTextBytes, a list as its first
+// ShownListCount entries and a line counting the others. The whole stays in the records (and the
+// raw header can be copied whole).
+inline constexpr std::size_t ShownNameBytes = 256;
+inline constexpr std::size_t ShownTextBytes = 4096;
+inline constexpr std::size_t ShownListCount = 50;
+// "… and {n} more" for the entries of a list of `count` past the first ShownListCount; empty for
+// a list shown whole.
+std::string ScriptMoreValues(std::size_t count);
+
+// "No match rules", or "{n} match rules"; the tooltip lists the rules one per line (the first
+// ShownListCount of them).
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script);
 std::string ScriptMatchTooltip(const WebService::ScriptDTO& script);
 // "New v{0}" and "Update" / "Update to v{0}" of a newer version.

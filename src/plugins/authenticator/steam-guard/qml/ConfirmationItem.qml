@@ -45,7 +45,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
-                source: row.item && row.item.icon.length > 0 ? Pictures.source(row.item.icon) : ""
+                source: row.item && row.item.icon.length > 0 ? Pictures.remote(row.item.icon) : ""
                 fillMode: Image.PreserveAspectFit
                 Rectangle {
                     anchors.fill: parent
@@ -84,7 +84,7 @@ Rectangle {
                     visible: !!row.item && row.item.sendItemImageUrls.length > 0
                     Repeater {
                         model: row.item ? row.item.sendItemImageUrls : []
-                        Image { width: 40; height: 40; source: Pictures.source(modelData); fillMode: Image.PreserveAspectFit }
+                        Image { width: 40; height: 40; source: Pictures.remote(modelData); fillMode: Image.PreserveAspectFit }
                     }
                 }
                 GuardText {
@@ -98,7 +98,7 @@ Rectangle {
                     visible: !!row.item && row.item.receiveItemImageUrls.length > 0
                     Repeater {
                         model: row.item ? row.item.receiveItemImageUrls : []
-                        Image { width: 40; height: 40; source: Pictures.source(modelData); fillMode: Image.PreserveAspectFit }
+                        Image { width: 40; height: 40; source: Pictures.remote(modelData); fillMode: Image.PreserveAspectFit }
                     }
                 }
                 GuardText {

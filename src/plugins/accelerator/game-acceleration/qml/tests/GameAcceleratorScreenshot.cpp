@@ -5,7 +5,7 @@
 // Scenarios: games (one game accelerated), connecting (one game starting), empty (no games yet),
 // nomatch (a search that finds none), library, picker, install, unavailable. Every scenario but
 // "unavailable" runs over the stand-in partner library with a small catalogue whose pictures are
-// drawn into the temporary folder.
+// drawn for it.
 #include "plugins/accelerator/game-acceleration/services/BackendAcceleratorServiceImpl.h"
 #include "plugins/accelerator/game-acceleration/viewmodels/GameAcceleratorViewModels.h"
 
@@ -22,6 +22,7 @@
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 #include "common/core/settings/ISettings.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -74,8 +75,8 @@ const char* Catalogue = R"({"installed": true, "running": true,
     "103": {"gameinfo": {"game_id": 103, "game_area": [{"area_id": 6, "area_name": "Europe",
       "game_server": [{"server_id": 61, "server_name": "Stockholm"}]}]}}}})";
 
-// An icon and a cover for a game, as files; the partner's picture answer naming them.
-std::string Pictures(const QString& folder, int id, QColor color, const QString& letter)
+// An icon and a cover for a game; the partner's picture answer holding them.
+std::string Pictures(int id, QColor color, const QString& letter)
 {
     QImage icon(96, 96, QImage::Format_ARGB32);
     QPainter p(&icon);
@@ -100,12 +101,16 @@ std::string Pictures(const QString& folder, int id, QColor color, const QString&
     c.setPen(Qt::NoPen);
     c.drawEllipse(QPoint(620, 120), 140, 140);
     c.end();
-    const QString iconPath = QDir(folder).filePath(QStringLiteral("icon-%1.png").arg(id));
-    const QString coverPath = QDir(folder).filePath(QStringLiteral("cover-%1.png").arg(id));
-    icon.save(iconPath);
-    cover.save(coverPath);
-    return "\"" + std::to_string(id) + "\": {\"icon\": {\"url\": \"file://" + iconPath.toStdString() +
-           "\"}, \"large\": {\"url\": \"file://" + coverPath.toStdString() + "\"}}";
+    // As data: addresses: the views read a service's pictures from the web or data: only.
+    const auto address = [](const QImage& picture) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return "data:image/png;base64," + png.toBase64().toStdString();
+    };
+    return "\"" + std::to_string(id) + "\": {\"icon\": {\"url\": \"" + address(icon) + "\"}, \"large\": {\"url\": \"" +
+           address(cover) + "\"}}";
 }
 
 } // namespace
@@ -144,10 +149,9 @@ int main(int argc, char** argv)
         Tessaly::XunYouSDK::SetResolver([] { return nullptr; });
     } else {
         std::string script = Catalogue;
-        const std::string pictures = "\"picinfo\": {" +
-                                     Pictures(data.path(), 101, QColor(0x3A, 0x7B, 0xD5), QStringLiteral("原")) + ", " +
-                                     Pictures(data.path(), 102, QColor(0xC8, 0x3A, 0x3A), QStringLiteral("A")) + ", " +
-                                     Pictures(data.path(), 103, QColor(0xD8, 0x8A, 0x1E), QStringLiteral("CS")) + "}, ";
+        const std::string pictures = "\"picinfo\": {" + Pictures(101, QColor(0x3A, 0x7B, 0xD5), QStringLiteral("原")) +
+                                     ", " + Pictures(102, QColor(0xC8, 0x3A, 0x3A), QStringLiteral("A")) + ", " +
+                                     Pictures(103, QColor(0xD8, 0x8A, 0x1E), QStringLiteral("CS")) + "}, ";
         script.insert(1, pictures);
         if (scenario == QLatin1String("connecting")) {
             script.replace(script.find(R"("on_start": [{"state": 401}, {"state": 402}])"), 44,

@@ -35,7 +35,7 @@ Rectangle {
         Image {
             objectName: "heroCover"
             anchors.fill: parent
-            source: card.game ? Pictures.source(card.game.heroCoverImageUrl) : ""
+            source: card.game ? Pictures.remote(card.game.heroCoverImageUrl) : ""
             sourceSize.width: 420
             fillMode: Image.PreserveAspectCrop
             opacity: 0.16
@@ -73,7 +73,7 @@ Rectangle {
                 Layout.preferredHeight: 48
                 Layout.alignment: Qt.AlignVCenter
                 radius: 9
-                source: card.game ? Pictures.source(card.game.bestIconUrl) : ""
+                source: card.game ? Pictures.remote(card.game.bestIconUrl) : ""
                 name: card.game ? card.game.name : ""
             }
             ColumnLayout {

@@ -165,7 +165,7 @@ DialogFrame {
                             Layout.preferredWidth: 38
                             Layout.preferredHeight: 38
                             Layout.alignment: Qt.AlignVCenter
-                            source: Pictures.source(cell.item.iconUrl)
+                            source: Pictures.remote(cell.item.iconUrl)
                             name: cell.item.name
                         }
                         ColumnLayout {

@@ -36,7 +36,7 @@ Rectangle {
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             Layout.alignment: Qt.AlignVCenter
-            source: row.game ? Pictures.source(row.game.bestIconUrl) : ""
+            source: row.game ? Pictures.remote(row.game.bestIconUrl) : ""
             name: row.game ? row.game.name : ""
         }
         ColumnLayout {

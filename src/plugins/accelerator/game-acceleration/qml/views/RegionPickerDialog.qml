@@ -97,7 +97,7 @@ DialogFrame {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 radius: 7
-                source: root.game ? Pictures.source(root.game.bestIconUrl) : ""
+                source: root.game ? Pictures.remote(root.game.bestIconUrl) : ""
                 name: root.game ? root.game.name : ""
             }
             ColumnLayout {

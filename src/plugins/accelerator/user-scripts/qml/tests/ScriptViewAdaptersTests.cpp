@@ -224,6 +224,63 @@ TEST_F(ScriptDialogHostTest, TheInspectorShowsASummaryOnlyWithAResult)
     }
 }
 
+TEST_F(ScriptDialogHostTest, AnOversizedHeaderIsShownCutAndCopiedWhole)
+{
+    // Its author chose a name and a description of 100 KB, 2,000 match rules and 60 grants: the
+    // dialog shows their start and counts the rest; the raw header is copied whole.
+    const std::string name = "Giant " + std::string(100 * 1024, 'n');
+    std::string extra = "// @description " + std::string(100 * 1024, 'd') + "\n";
+    for (int n = 0; n < 2'000; ++n)
+        extra += "// @match https://" + std::to_string(n) + ".example/*\n";
+    for (int n = 0; n < 60; ++n)
+        extra += "// @grant GM_api" + std::to_string(n) + "\n";
+    const std::string download = "https://example.org/" + std::string(10 * 1024, 'p') + ".user.js";
+    extra += "// @downloadURL " + download + "\n";
+    Serve("/giant.user.js", Header(name, "1.0", extra));
+    auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, true, true);
+    std::string copied;
+    inspector->CopyToClipboard = [&copied](std::string text) { copied = std::move(text); };
+    Await(inspector->InspectFromUrlAsync(Url("/giant.user.js")));
+    ASSERT_TRUE(inspector->HasResult());
+    ScriptInspectorAdapter shown(inspector);
+
+    const QString cut = shown.ScriptName();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Giant nnn"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_LE(cut.toUtf8().size(), static_cast<qsizetype>(ShownNameBytes));
+    EXPECT_LE(shown.ScriptDescription().toUtf8().size(), static_cast<qsizetype>(ShownTextBytes));
+    EXPECT_EQ(shown.MatchRulesCount(), 2'000);
+    const QStringList rules = shown.MatchRules();
+    ASSERT_EQ(rules.size(), static_cast<qsizetype>(ShownListCount));
+    EXPECT_EQ(rules.front(), QStringLiteral("https://0.example/*"));
+    EXPECT_EQ(shown.MatchRulesMore(), QStringLiteral("\u2026 and 1950 more"));
+    EXPECT_EQ(shown.Grants().size(), static_cast<qsizetype>(ShownListCount));
+    EXPECT_EQ(shown.GrantsMore(), QStringLiteral("\u2026 and 10 more"));
+    EXPECT_EQ(shown.ExcludeRulesMore(), QString());
+    const QStringList header = shown.HeaderPreview().split(u'\n');
+    EXPECT_LE(header.size(), 201);
+    for (const QString& line : header)
+        EXPECT_LE(line.toUtf8().size(), static_cast<qsizetype>(ShownNameBytes));
+
+    shown.copyHeader();
+    EXPECT_EQ(copied, inspector->HeaderPreview());
+    EXPECT_NE(copied.find(name), std::string::npos);
+    // A long address shows its start and is copied whole.
+    EXPECT_LE(shown.DownloadUrl().toUtf8().size(), static_cast<qsizetype>(ShownTextBytes));
+    shown.copyDownloadUrl();
+    EXPECT_EQ(copied, download);
+
+    // The list's tooltip of an installed script names the first rules and counts the others.
+    WebService::ScriptDTO installed;
+    std::string match;
+    for (int n = 0; n < 70; ++n)
+        match += (n ? ";" : "") + std::string("https://") + std::to_string(n) + ".example/*";
+    installed.MatchDomainNames = match;
+    const std::string tooltip = ScriptMatchTooltip(installed);
+    EXPECT_EQ(std::count(tooltip.begin(), tooltip.end(), '\n'), static_cast<long>(ShownListCount));
+    EXPECT_TRUE(tooltip.ends_with("\r\n\u2026 and 20 more")) << tooltip;
+}
+
 // The dialog as a person drives it: an address pasted from the clipboard, fetched, the options
 // changed, confirmed; its buttons reach the page's browser, clipboard and workshop.
 TEST_F(ScriptDialogHostTest, TheAddressCardFetchesInspectsAndInstallsWithTheChosenOptions)

@@ -86,9 +86,10 @@ ScriptPalette {
         Pill { objectName: parent.countName; text: String(parent.count); kind: parent.kind; Layout.alignment: Qt.AlignVCenter }
     }
 
-    // A box of rules, one per line.
+    // A box of rules, one per line (the first of a long list, and a line counting the others).
     component RuleBox: Rectangle {
         property var rules: []
+        property string more: ""
         property bool showNone: false
         Layout.fillWidth: true
         implicitHeight: ruleColumn.implicitHeight + 10
@@ -121,6 +122,13 @@ ScriptPalette {
                     font.pixelSize: 12
                     wrapMode: Text.WrapAnywhere
                 }
+            }
+            Label {
+                textFormat: Text.PlainText
+                visible: text.length > 0
+                text: parent.parent.more
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
             }
         }
     }
@@ -419,9 +427,10 @@ ScriptPalette {
                                     clip: true
                                     Image {
                                         id: scriptIcon
+                                        objectName: "inspectIcon"
                                         anchors.fill: parent
                                         anchors.margins: 5
-                                        source: Pictures.source(root.inspector.scriptIconUrl)
+                                        source: Pictures.remote(root.inspector.scriptIconUrl)
                                         fillMode: Image.PreserveAspectFit
                                         smooth: true
                                         mipmap: true
@@ -509,7 +518,7 @@ ScriptPalette {
                                     iconSize: 13
                                     text: root.inspector.text("Script_OpenHomepage")
                                     tip: root.inspector.homepageUrl
-                                    onClicked: root.inspector.openBrowser(root.inspector.homepageUrl)
+                                    onClicked: root.inspector.openHomepage()
                                 }
                             }
                         }
@@ -571,7 +580,12 @@ ScriptPalette {
                                 countName: "inspectMatchRulesCount"
                                 kind: "accent"
                             }
-                            RuleBox { rules: root.inspector.matchRules; showNone: !root.inspector.hasMatchRules }
+                            RuleBox {
+                                objectName: "inspectMatchRuleBox"
+                                rules: root.inspector.matchRules
+                                more: root.inspector.matchRulesMore
+                                showNone: !root.inspector.hasMatchRules
+                            }
                         }
 
                         InspectCard {
@@ -582,7 +596,7 @@ ScriptPalette {
                                 count: root.inspector.excludeRulesCount
                                 countName: "inspectExcludeRulesCount"
                             }
-                            RuleBox { rules: root.inspector.excludeRules }
+                            RuleBox { rules: root.inspector.excludeRules; more: root.inspector.excludeRulesMore }
                         }
 
                         InspectCard {
@@ -602,6 +616,7 @@ ScriptPalette {
                                     model: root.inspector.grants
                                     Pill { required property string modelData; text: modelData; kind: "warning"; monospace: true }
                                 }
+                                Pill { visible: text.length > 0; text: root.inspector.grantsMore }
                             }
                             Flow {
                                 Layout.fillWidth: true
@@ -611,6 +626,7 @@ ScriptPalette {
                                     model: root.inspector.connects
                                     Pill { required property string modelData; text: modelData; monospace: true }
                                 }
+                                Pill { visible: text.length > 0; text: root.inspector.connectsMore }
                             }
                         }
 
@@ -622,7 +638,7 @@ ScriptPalette {
                                 count: root.inspector.requiresCount
                                 countName: "inspectRequiresCount"
                             }
-                            RuleBox { rules: root.inspector.requires }
+                            RuleBox { rules: root.inspector.requires; more: root.inspector.requiresMore }
                         }
 
                         InspectCard {
@@ -640,7 +656,7 @@ ScriptPalette {
                                 address: root.inspector.homepageUrl
                                 iconKey: "link"
                                 tip: root.inspector.text("Script_OpenHomepage")
-                                onAction: root.inspector.openBrowser(address)
+                                onAction: root.inspector.openHomepage()
                             }
                             LinkRow {
                                 objectName: "inspectDownloadUrl"
@@ -649,7 +665,7 @@ ScriptPalette {
                                 address: root.inspector.downloadUrl
                                 iconKey: "copy"
                                 tip: root.inspector.text("Copy")
-                                onAction: root.inspector.copyToClipboard(address)
+                                onAction: root.inspector.copyDownloadUrl()
                             }
                             LinkRow {
                                 visible: root.inspector.hasUpdateUrl
@@ -657,7 +673,7 @@ ScriptPalette {
                                 address: root.inspector.updateUrl
                                 iconKey: "copy"
                                 tip: root.inspector.text("Copy")
-                                onAction: root.inspector.copyToClipboard(address)
+                                onAction: root.inspector.copyUpdateUrl()
                             }
                         }
 
@@ -668,14 +684,27 @@ ScriptPalette {
                             visible: root.inspector.hasHeaderPreview
                             spacing: 4
                             property bool expanded: false
-                            ScriptButton {
-                                objectName: "inspectRawHeaderToggle"
+                            RowLayout {
                                 Layout.fillWidth: true
-                                transparent: true
-                                iconKey: parent.expanded ? "chevronUp" : "chevronDown"
-                                iconSize: 12
-                                text: root.inspector.text("Script_Inspect_SectionRawHeader")
-                                onClicked: parent.expanded = !parent.expanded
+                                spacing: 4
+                                ScriptButton {
+                                    objectName: "inspectRawHeaderToggle"
+                                    Layout.fillWidth: true
+                                    transparent: true
+                                    iconKey: parent.parent.expanded ? "chevronUp" : "chevronDown"
+                                    iconSize: 12
+                                    text: root.inspector.text("Script_Inspect_SectionRawHeader")
+                                    onClicked: parent.parent.expanded = !parent.parent.expanded
+                                }
+                                // The header whole (the box shows its start).
+                                ScriptButton {
+                                    objectName: "inspectCopyHeader"
+                                    transparent: true
+                                    iconKey: "copy"
+                                    iconSize: 13
+                                    tip: root.inspector.text("Copy")
+                                    onClicked: root.inspector.copyHeader()
+                                }
                             }
                             ScrollView {
                                 Layout.fillWidth: true

@@ -59,10 +59,11 @@ ScriptCard {
             border.color: Theme.cardBorder
             Image {
                 id: icon
+                objectName: "scriptIcon"
                 anchors.fill: parent
                 anchors.margins: 5
                 visible: !row.isBusy && status === Image.Ready
-                source: Pictures.source(row.iconUrl)
+                source: Pictures.remote(row.iconUrl)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 asynchronous: true

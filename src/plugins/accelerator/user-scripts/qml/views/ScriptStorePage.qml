@@ -113,7 +113,7 @@ ScriptPalette {
                                 id: storeIcon
                                 anchors.fill: parent
                                 anchors.margins: 5
-                                source: Pictures.source(entry.iconUrl)
+                                source: Pictures.remote(entry.iconUrl)
                                 fillMode: Image.PreserveAspectFit
                                 asynchronous: true
                                 visible: status === Image.Ready

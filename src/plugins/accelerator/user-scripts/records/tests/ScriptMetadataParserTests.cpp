@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -172,9 +174,60 @@ TEST(ScriptMetadataParser, WarnsAboutBroadMatchesPrivilegedGrantsAndMissingUpdat
     EXPECT_EQ(grants[0].Detail, "Detected permissions: unsafeWindow, GM_setClipboard. Confirm the source is trusted; "
                                 "some GM APIs require the GM.js core script.");
     EXPECT_TRUE(grants[0].IsWarning());
+    // A grant spelt in many letter cases is named once.
+    const auto spelt = ScriptMetadataParser::GetWarnings(true, {"a"}, {"unsafeWindow", "UNSAFEWINDOW", "unsafewindow"},
+                                                         "https://u/", "");
+    ASSERT_EQ(spelt.size(), 1u);
+    EXPECT_NE(spelt[0].Detail.find("permissions: unsafeWindow. "), std::string::npos) << spelt[0].Detail;
     const auto info = ScriptMetadataParser::GetWarnings(true, {"a"}, {}, "", "");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_TRUE(info[0].IsInfo());
+}
+
+// A header of `units` entry lines, the nth made by `line(n)`.
+template <class Line>
+std::string HeaderOf(std::size_t units, Line line)
+{
+    std::string text = "// ==UserScript==\n";
+    for (std::size_t n = 0; n < units; ++n)
+        text += line(n);
+    return text + "// ==/UserScript==\n";
+}
+
+TEST(ScriptMetadataParser, ManyKeysAndValuesAreReadInStep)
+{
+    EXPECT_GROWS_IN_STEP(
+        "distinct keys", 1'000,
+        [](std::size_t units) {
+            return HeaderOf(units, [](std::size_t n) { return "// @key" + std::to_string(n) + " v\n"; });
+        },
+        [](const std::string& text) {
+            std::string preview;
+            (void)ScriptMetadataParser::ReadMetadata(text, preview);
+        });
+    EXPECT_GROWS_IN_STEP(
+        "distinct match rules", 1'000,
+        [](std::size_t units) {
+            return HeaderOf(units,
+                            [](std::size_t n) { return "// @match https://" + std::to_string(n) + ".example/*\n"; });
+        },
+        [](const std::string& text) { (void)ParseText(text); });
+}
+
+TEST(ScriptMetadataParser, RepeatsAreDroppedAtTheirFirstPlace)
+{
+    // Keys in any letter case are one key and keep the place where they were first seen; values
+    // repeat exactly or not at all.
+    const std::string text = "// ==UserScript==\n// @b 1\n// @A x\n// @B 2\n// @a X\n// @b 1\n// @a x\n"
+                             "// @match m2\n// @include m1\n// @match m1\n// @include m2\n// @include m3\n"
+                             "// ==/UserScript==\n";
+    std::string preview;
+    const auto map = ScriptMetadataParser::ReadMetadata(text, preview);
+    EXPECT_EQ(*map.Find("B"), (std::vector<std::string>{"1", "2", "1"}));
+    EXPECT_EQ(ScriptMetadataParser::GetValues(map, {"a", "b"}), (std::vector<std::string>{"x", "X", "1", "2"}));
+    const auto result = ParseText(text);
+    EXPECT_EQ(result.MatchRules, (std::vector<std::string>{"m2", "m1"}));
+    EXPECT_EQ(result.EffectiveMatchRules, (std::vector<std::string>{"m2", "m1", "m3"}));
 }
 
 TEST(ScriptInspectionResult, ConvertsToTheScriptRecord)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -81,6 +85,20 @@ TEST(ScriptUrlResolver, ReadsSiteAnswers)
     EXPECT_FALSE(ScriptUrlResolver::FindScriptCatCodeUrl(page, "https://scriptcat.org", "79"));
     EXPECT_EQ(ScriptUrlResolver::ScriptCatPageUrl("https://scriptcat.org", {"zh-CN", "script-show-page", "77", "code"}),
               "https://scriptcat.org/zh-CN/script-show-page/77");
+}
+
+TEST(ScriptUrlResolver, ALinkOfManyAmpersandsIsReadInStep)
+{
+    // Every "&" of a link without a ";" near it is a plain character; the page is read once.
+    EXPECT_GROWS_IN_STEP(
+        "ampersands in a link", 20'000,
+        [](std::size_t units) { return "<a href=\"/scripts/code/77/" + std::string(units, '&') + ".user.js\">"; },
+        [](const std::string& page) {
+            (void)ScriptUrlResolver::FindScriptCatCodeUrl(page, "https://scriptcat.org", "77");
+        });
+    EXPECT_EQ(ScriptUrlResolver::FindScriptCatCodeUrl("<a href=\"/scripts/code/7/a&amp;&&b&#59;&lt.user.js\">",
+                                                      "https://scriptcat.org", "7"),
+              "https://scriptcat.org/scripts/code/7/a&&&b;&lt.user.js");
 }
 
 TEST(ScriptUrlResolver, ClassifiesScriptsBySource)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptUserAgentMatcher.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +65,15 @@ TEST(ScriptUserAgentMatcher, ParsesStoredRules)
         ScriptUserAgentMatcher::ParseCustomRules(std::string("  Firefox \r\n\r\n# comment\nfirefox\r/x/i\n  \n"));
     EXPECT_EQ(rules, (std::vector<std::string>{"Firefox", "/x/i"}));
     EXPECT_TRUE(ScriptUserAgentMatcher::ParseCustomRules(std::nullopt).empty());
+    EXPECT_GROWS_IN_STEP(
+        "distinct stored rules", 1'000,
+        [](std::size_t units) {
+            std::string text;
+            for (std::size_t n = 0; n < units; ++n)
+                text += "Agent" + std::to_string(n) + "\n";
+            return std::optional<std::string>(text);
+        },
+        [](const std::optional<std::string>& text) { (void)ScriptUserAgentMatcher::ParseCustomRules(text); });
 }
 
 struct RuleCase {

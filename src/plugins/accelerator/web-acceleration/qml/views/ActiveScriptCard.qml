@@ -46,7 +46,7 @@ Rectangle {
                 objectName: "scriptIcon"
                 anchors.fill: parent
                 anchors.margins: 5
-                source: card.script && card.script.iconUrl ? Pictures.source(card.script.iconUrl) : ""
+                source: card.script && card.script.iconUrl ? Pictures.remote(card.script.iconUrl) : ""
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true
