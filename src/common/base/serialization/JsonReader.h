@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one JSON reader of outside text, for any nlohmann value type (ordered_json, json, or a type
 // with its own allocator): nesting beyond a limit is refused while reading, and the time taken
-// grows in step with the text. nlohmann's own parse with a callback looks through the enclosing
+// grows in step with the text (a member of a long object is found again in the logarithm of its
+// size, whatever its name). nlohmann's own parse with a callback looks through the enclosing
 // list after every object it ends, and ordered_json finds an object's member by a walk over the
 // members before it, so both take time in the square of a long list or object; this reader builds
 // the value itself from nlohmann's event interface instead. Duplicate members keep their first
@@ -14,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -76,32 +77,32 @@ public:
     {
         object_t& object = *open_.back()->template get_ptr<object_t*>();
         if constexpr (IsVectorObject) {
-            // Kept in the order read (the members' own list), found again through an index of the
-            // hashes of their names once the object has more than a few.
+            // Kept in the order read (the members' own list), found again through an index of
+            // their places ordered by name once the object has more than a few.
             auto& list = static_cast<MemberList&>(object);
-            Members& index = members_.back();
-            if (index.empty() && list.size() >= SmallObject)
+            std::optional<Members>& index = members_.back();
+            if (!index && list.size() >= SmallObject) {
+                index.emplace(ByName{&list});
                 for (std::size_t i = 0; i < list.size(); ++i)
-                    index.emplace(Hash(list[i].first), i);
-            const std::size_t hash = Hash(name);
-            if (index.empty()) {
+                    index->insert(i);
+            }
+            if (!index) {
                 for (auto& member : list) {
                     if (member.first == name) {
                         member_ = &member.second;
                         return true;
                     }
                 }
+                list.emplace_back(std::move(name), Json(nullptr));
             } else {
-                const auto [first, last] = index.equal_range(hash);
-                for (auto it = first; it != last; ++it) {
-                    if (list[it->second].first == name) {
-                        member_ = &list[it->second].second;
-                        return true;
-                    }
+                list.emplace_back(std::move(name), Json(nullptr));
+                const auto [place, added] = index->insert(list.size() - 1);
+                if (!added) {
+                    list.pop_back();
+                    member_ = &list[*place].second;
+                    return true;
                 }
-                index.emplace(hash, list.size());
             }
-            list.emplace_back(std::move(name), Json(nullptr));
             member_ = &list.back().second;
         } else {
             member_ = &object[std::move(name)];
@@ -141,13 +142,12 @@ private:
     using MemberList = std::vector<typename object_t::value_type, typename object_t::allocator_type>;
     static constexpr bool IsVectorObject = std::is_base_of_v<MemberList, object_t>;
     static constexpr std::size_t SmallObject = 16;
-    using Members = std::unordered_multimap<std::size_t, std::size_t>;
-
-    template <class Text>
-    static std::size_t Hash(const Text& text)
-    {
-        return std::hash<std::string_view>{}(std::string_view(text.data(), text.size()));
-    }
+    // Orders places of a member list by the names there (no copy of a name is kept).
+    struct ByName {
+        const MemberList* list;
+        bool operator()(std::size_t a, std::size_t b) const { return (*list)[a].first < (*list)[b].first; }
+    };
+    using Members = std::set<std::size_t, ByName>;
 
     // Where the next value goes: the root, the end of the open list, or the member just named.
     Json* Place(Json&& value)
@@ -181,7 +181,7 @@ private:
     Json& root_;
     const int maxDepth_;
     std::vector<Json*> open_;
-    std::vector<Members> members_; // one per open object or list (empty for lists)
+    std::vector<std::optional<Members>> members_; // one per open object or list (none for lists)
     Json* member_ = nullptr;
 };
 
