@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 

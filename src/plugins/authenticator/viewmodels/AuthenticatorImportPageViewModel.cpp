@@ -337,7 +337,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
             co_return;
         const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
         std::optional<QString> password;
-        VaultImportResult result = VaultExportFile::Import(*services_.Repository, QString(), bytes);
+        VaultImportResult result = co_await VaultExportFile::ImportAsync(*services_.Repository, QString(), bytes);
+        if (!alive) {
+            AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+            co_return;
+        }
         while (result.ResultCode == 903) {
             if (password)
                 services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
@@ -349,7 +353,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
                 co_return;
             if (!password || password->trimmed().isEmpty())
                 co_return;
-            result = VaultExportFile::Import(*services_.Repository, *password, bytes);
+            result = co_await VaultExportFile::ImportAsync(*services_.Repository, *password, bytes);
+            if (!alive) {
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+                co_return;
+            }
         }
         WipeText(password);
         std::fill(text->begin(), text->end(), '\0');
