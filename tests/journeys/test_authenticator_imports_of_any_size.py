@@ -2,7 +2,8 @@
 """Imports whose size or nesting others choose: Steam data nested 100,000 deep in an otpauth link
 and in a .maFile is refused with its reason, a backup of 80,000 distinct tokens is refused at once
 while the window answers, and a backup of 20,000 copies of one token names a few and counts the
-rest."""
+rest, and so does a backup (.mpo) of one stored token 150,000 times, the window answering all
+along."""
 
 import base64
 import gzip
@@ -10,7 +11,10 @@ import struct
 import time
 
 from harness import SCALE, wait_until
-from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list as import_a_file
+from shell import click_once_still
+from test_authenticator_disk_and_steam_bends import save_in_file_dialog
+from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, enabled,
+                                      import_otpauth_list as import_a_file)
 
 DEEP = 100_000
 
@@ -105,4 +109,41 @@ def test_a_backup_of_20000_copies_of_one_token_names_a_few_and_counts_the_rest(s
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
     wait_until(lambda: len([c for c in run.find(window, objectName="authName") if "Kept token" in c["text"]]) == 1,
                what="one card of the kept token")
+    assert run.terminate() == 0
+
+
+def test_a_backup_of_one_token_150000_times_names_a_few_copies_while_the_window_answers(session):
+    """A backup (.mpo) exported from the vault, its one row repeated 150,000 times (27 MB): read
+    back into the vault that holds the token, every row is a copy, and the notice names five and
+    counts the others; the window answers every look all along."""
+    run = session.start()
+    window = vault_page(run)
+    add_by_hand(run, window, "Kept token", base64.b32encode(b"\x33" * 10).decode())
+    click_once_still(run, lambda: enabled(run, window, objectName="exportButton"), "Export")
+    local = run.item(window, objectName="localProtection", what="the export page")
+    if not run.property(local, "checked"):
+        run.click(local)  # bound to this user: no question before the file
+    run.click(run.item(window, objectName="exportButton", what="the export page's Export"))
+    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                        what="the save dialog")
+    exported = session.profile.home / "one.mpo"
+    save_in_file_dialog(run, dialog, exported)
+    wait_until(lambda: exported.exists() and exported.stat().st_size > 0, what="the exported backup")
+    one = exported.read_bytes()
+    assert one[0] == 0x91, one[:4].hex()  # an array of one row
+    copies = 150_000
+    backup = session.profile.home / "copies.mpo"
+    backup.write_bytes(b"\xdd" + struct.pack(">I", copies) + one[1:] * copies)
+    back = wait_until(lambda: run.find(window, objectName="backButton") or run.find(window, objectName="addButton"),
+                      what="the export page or the list")
+    if back[0]["objectName"] == "backButton":
+        run.click(back[0])
+
+    import_a_file(run, window, backup, "ZentraVoriDev V2 Import")
+    notice = answering_until(run, window, "Already in the vault, not imported again:", "notice of the copies",
+                             120.0 * SCALE)
+    text = notice["text"]
+    assert text.endswith(f" and {copies - 5} more"), text[-200:]
+    assert text.count("Kept token") == 5 and len(text) < 1000, (len(text), text[:300])
+    run.picture(next(w for w in run.windows() if w["id"] == notice["window"]), "backup-copies-counted")
     assert run.terminate() == 0
