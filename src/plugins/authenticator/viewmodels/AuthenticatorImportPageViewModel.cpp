@@ -192,13 +192,14 @@ StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, Authe
 {
     using Entries = std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>;
     // Copies within the list first: more distinct tokens than the vault can hold are refused
-    // before the vault is opened (the stored ones can only make fewer of them new).
+    // before the vault is opened (the stored ones can only make fewer of them new). The set never
+    // holds more than that many, so keys chosen to share a hash cannot make it walk far.
     std::vector<bool> copy(entries.size(), false);
     std::size_t distinct = 0;
     {
         SecretSet seen;
         seen.reserve(std::min(entries.size(), AuthenticatorHelper::MaximumAuthenticators + 1));
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t i = 0; i < entries.size() && distinct <= AuthenticatorHelper::MaximumAuthenticators; ++i) {
             if (seen.insert(&entries[i]).second)
                 ++distinct;
             else
