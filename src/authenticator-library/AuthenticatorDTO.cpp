@@ -3,6 +3,7 @@
 
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
+#include "authenticator-library/JsonText.h"
 
 #include "common/base/serialization/RecordCodecDefinitions.h"
 #include "common/base/system/Ascii.h"
@@ -210,7 +211,7 @@ AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
     } else if (auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(value.get())) {
         steam->DeviceId = record.DeviceId;
         steam->SteamData = record.SteamData;
-        if (const auto json = nlohmann::json::parse(record.SteamData.value_or(""), nullptr, false);
+        if (const auto json = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(record.SteamData.value_or(""));
             json.is_object() && json.contains("serial_number") && json["serial_number"].is_string())
             steam->Serial = json["serial_number"].get<std::string>();
         else
@@ -251,9 +252,8 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     std::optional<std::string> labelIssuer;
     if (const auto colon = labelText.find(':'); colon != std::string::npos) {
         labelIssuer = labelText.substr(0, colon);
-        record.Name = labelText.substr(colon + 1);
-        while (!record.Name.empty() && record.Name.front() == ' ')
-            record.Name.erase(0, 1);
+        const auto name = labelText.find_first_not_of(' ', colon + 1);
+        record.Name = name == std::string::npos ? std::string() : labelText.substr(name);
     } else {
         record.Name = labelText;
     }
@@ -338,6 +338,17 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     }
     if (!haveSecret)
         Refuse(OtpAuthProblem::NoSecret, "The otpauth URL has no secret.");
+    // The Steam data is read again wherever the token is shown or signed in with: data nested
+    // beyond what those readers take is refused here, with the line it came on.
+    if (record.SteamData && !record.SteamData->empty()) {
+        try {
+            Veyra::Common::ParseJsonWithin<nlohmann::json>(*record.SteamData, VovOzoz::JsonText::MaxDepth);
+        } catch (const Veyra::Common::JsonDepthException&) {
+            Refuse(OtpAuthProblem::SteamDataTooDeep, "The Steam data of the otpauth URL is nested too deeply.");
+        } catch (const Veyra::Common::JsonException&) {
+            // Not JSON at all: kept as it is, as before (it is shown as it is).
+        }
+    }
     if (hotp && !haveCounter)
         Refuse(OtpAuthProblem::NoCounter, "The HOTP URL has no counter.");
     if (!record.Issuer && labelIssuer && !labelIssuer->empty())

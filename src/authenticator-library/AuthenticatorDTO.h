@@ -98,6 +98,7 @@ enum class OtpAuthProblem : std::int32_t {
     UnknownAlgorithm, // not SHA1, SHA256 or SHA512
     NoSerial, // a Battle.net URL without one
     InvalidSerial, // not two letters and three groups of four digits
+    SteamDataTooDeep, // Steam data nested deeper than its readers take
 };
 
 class OtpAuthUrlException : public Veyra::Common::FormatException

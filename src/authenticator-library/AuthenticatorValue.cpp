@@ -4,6 +4,7 @@
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/Hex.h"
+#include "authenticator-library/JsonText.h"
 #include "authenticator-library/OtpCodes.h"
 #include "authenticator-library/SecretMemory.h"
 
@@ -339,7 +340,7 @@ std::optional<SecretJson> ParseSteamData(const std::optional<std::string>& text)
 {
     if (!text || text->empty())
         return std::nullopt;
-    auto json = SecretJson::parse(*text, nullptr, false);
+    auto json = VovOzoz::JsonText::ParseOrDiscarded<SecretJson>(*text);
     if (json.is_discarded())
         return std::nullopt;
     return json;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Small pieces shared by the library's JSON records: integers given as text, optional strings
-// written as JSON null, and wiping secret texts. Internal to the library.
+// Small pieces shared by the library's JSON records (and the readers of the authenticator's Steam
+// data): the bounded reading of their texts, integers given as text, optional strings written as
+// JSON null, and wiping secret texts.
 #pragma once
+
+#include "common/base/serialization/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -13,6 +16,37 @@
 #include <string_view>
 
 namespace VovOzoz::JsonText {
+
+// How deep Steam's answers, the Steam data of an authenticator and the files of other tools may
+// nest (they use three levels at most): deeper text is refused, so that nothing written from what
+// was read recurses without bound.
+inline constexpr int MaxDepth = 64;
+
+// The value of a JSON text, or a discarded value when the text is malformed or nested deeper
+// than MaxDepth. Time in step with the text.
+template <class Json = nlohmann::ordered_json>
+Json ParseOrDiscarded(std::string_view text)
+{
+    try {
+        return Veyra::Common::ParseJsonWithin<Json>(text, MaxDepth);
+    } catch (const Veyra::Common::JsonException&) {
+        return Json(Json::value_t::discarded);
+    }
+}
+
+// The same, failing with FormatException: `malformed` for malformed text, `tooDeep` for nesting
+// deeper than MaxDepth.
+template <class Json = nlohmann::ordered_json>
+Json ParseOrThrow(std::string_view text, const char* malformed, const char* tooDeep)
+{
+    try {
+        return Veyra::Common::ParseJsonWithin<Json>(text, MaxDepth);
+    } catch (const Veyra::Common::JsonDepthException&) {
+        throw Veyra::Common::FormatException(tooDeep);
+    } catch (const Veyra::Common::JsonException&) {
+        throw Veyra::Common::FormatException(malformed);
+    }
+}
 
 // An integer of type T in `text`: surrounding white space and a leading "+" or "-" allowed.
 template <class T>

@@ -43,9 +43,8 @@ bool ReadBool(const Json& j, const char* name)
 
 Json ParseObject(std::string_view text)
 {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        throw FormatException("The text is not valid JSON.");
+    auto json =
+        VovOzoz::JsonText::ParseOrThrow(text, "The text is not valid JSON.", "The JSON text is nested too deeply.");
     if (!json.is_null() && !json.is_object())
         throw FormatException("The JSON text is not an object.");
     return json;
@@ -161,9 +160,8 @@ std::optional<SteamGuardModel> SteamGuardModel::Parse(std::string_view text)
 {
     // The pasted data carries every secret of the authenticator (identity secret, revocation
     // code): read in wiping memory, so that none of its members outlives the parse.
-    const auto json = VovOzoz::SecretJson::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        throw FormatException("The text is not valid JSON.");
+    const auto json = VovOzoz::JsonText::ParseOrThrow<VovOzoz::SecretJson>(text, "The text is not valid JSON.",
+                                                                           "The JSON text is nested too deeply.");
     if (json.is_null())
         return std::nullopt;
     if (!json.is_object())

@@ -18,9 +18,8 @@ namespace {
 
 Json ParsePhoneAnswer(std::string_view text)
 {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        throw FormatException("The Steam answer is not valid JSON.");
+    auto json = VovOzoz::JsonText::ParseOrThrow(text, "The Steam answer is not valid JSON.",
+                                                "The Steam answer is nested too deeply.");
     if (!json.is_null() && !json.is_object())
         throw FormatException("The Steam answer is not a JSON object.");
     return json;

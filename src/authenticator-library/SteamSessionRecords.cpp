@@ -50,9 +50,8 @@ SteamSession SteamSession::FromJson(std::string_view text)
 {
     if (text.empty())
         throw Veyra::Common::ArgumentNullException("json");
-    const auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        throw FormatException("The session text is not valid JSON.");
+    const auto json = VovOzoz::JsonText::ParseOrThrow(text, "The session text is not valid JSON.",
+                                                      "The session text is nested too deeply.");
     if (json.is_null())
         throw Veyra::Common::ArgumentNullException("session");
     if (!json.is_object())
@@ -98,7 +97,7 @@ std::int64_t TokenExpiry(std::string_view token)
         throw FormatException("The token's payload is not Base64url text.");
     }
     const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    const auto json = Json::parse(begin, begin + bytes.size(), nullptr, false);
+    const auto json = VovOzoz::JsonText::ParseOrDiscarded(std::string_view(begin, bytes.size()));
     if (json.is_discarded() || !json.is_object())
         throw FormatException("The token's payload is not a JSON object.");
     const auto it = json.find("exp");
@@ -133,7 +132,7 @@ std::string ConfirmationPoller::ToString() const
 ConfirmationPoller ConfirmationPoller::Parse(std::string_view text)
 {
     ConfirmationPoller poller;
-    const auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    const auto json = VovOzoz::JsonText::ParseOrDiscarded(text);
     if (json.is_discarded() || !json.is_object())
         return poller;
     const auto integer = [&json](const char* name) -> std::optional<std::int32_t> {

@@ -21,9 +21,8 @@ namespace {
 
 Json WebParse(std::string_view text)
 {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        throw FormatException("The Steam reply is not valid JSON.");
+    auto json = VovOzoz::JsonText::ParseOrThrow(text, "The Steam reply is not valid JSON.",
+                                                "The Steam reply is nested too deeply.");
     if (!json.is_null() && !json.is_object())
         throw FormatException("The Steam reply is not a JSON object.");
     return json;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GrowthCheck.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -336,6 +338,85 @@ TEST(MaFile, ImportKeepsTheSteamFieldsAndWritesThemBack)
     for (const char* bad : {"null", "[1]", "{\"shared_secret\":5}", "{\"fully_enrolled\":\"yes\"}", "{",
                             "{\"shared_secret\":\"***\"}", "{}"})
         EXPECT_THROW(SteamAuthenticatorFromMaFile(bad), Veyra::Common::FormatException) << bad;
+}
+
+// Steam data (of an otpauth link, a .maFile, a pasted guard file or a stored token) `depth` levels
+// deep: an object holding lists inside one another.
+std::string SteamDataOfDepth(int depth)
+{
+    const auto lists = static_cast<std::size_t>(depth - 1);
+    return R"({"account_name":"gabe","revocation_code":"R1","x":)" + std::string(lists, '[') + std::string(lists, ']') +
+           "}";
+}
+
+TEST(SteamData, EveryReaderBoundsItsNesting)
+{
+    struct Case {
+        int depth;
+        bool read;
+    };
+    for (const auto& [depth, read] : {Case{2, true}, Case{64, true}, Case{65, false}, Case{100'000, false}}) {
+        SCOPED_TRACE(depth);
+        const std::string data = SteamDataOfDepth(depth);
+        const std::string link = "otpauth://totp/Steam:gabe?secret=JBSWY3DP&data=" + data;
+        const std::string maFile =
+            R"({"shared_secret":"SGVsbG8=","account_name":"gabe","x":)" + data.substr(data.find(":[") + 1);
+        const std::string guard =
+            R"({"shared_secret":"SGVsbG8=","serial_number":"1","x":)" + data.substr(data.find(":[") + 1);
+        SteamAuthenticator stored;
+        stored.SteamData = data;
+        AuthenticatorExportDTO record;
+        record.Platform = AuthenticatorPlatform::Steam;
+        record.SteamData = data;
+        if (read) {
+            EXPECT_EQ(ParseOtpAuthUrl(link).SteamData, data);
+            EXPECT_EQ(SteamAuthenticatorFromMaFile(maFile)->AccountName(), "gabe");
+            EXPECT_TRUE(SteamGuardModel::Parse(guard));
+            EXPECT_EQ(stored.AccountName(), "gabe");
+            EXPECT_EQ(stored.RecoveryCode(), "R1");
+        } else {
+            try {
+                (void)ParseOtpAuthUrl(link);
+                ADD_FAILURE() << "read";
+            } catch (const OtpAuthUrlException& error) {
+                EXPECT_EQ(error.Problem(), OtpAuthProblem::SteamDataTooDeep);
+            }
+            try {
+                (void)SteamAuthenticatorFromMaFile(maFile);
+                ADD_FAILURE() << "read";
+            } catch (const Veyra::Common::FormatException& error) {
+                EXPECT_EQ(error.Message(), "The JSON text is nested too deeply.");
+            }
+            EXPECT_THROW(SteamGuardModel::Parse(guard), Veyra::Common::FormatException);
+            // Stored before it was bounded: read as no data, never written from.
+            EXPECT_FALSE(stored.AccountName());
+            EXPECT_FALSE(stored.RecoveryCode());
+            EXPECT_FALSE(stored.SteamId64());
+            EXPECT_EQ(FromExport(record).Value->Platform(), AuthenticatorPlatform::Steam);
+            EXPECT_THROW(MaFileFromSteamAuthenticator(stored), Veyra::Common::FormatException);
+        }
+    }
+}
+
+TEST(OtpAuthUrl, ALabelTakesTimeInStepWithItsBlanks)
+{
+    EXPECT_GROWS_IN_STEP(
+        "blanks before a label's name", 20'000,
+        [](std::size_t units) { return "otpauth://totp/Acme:" + std::string(units, ' ') + "alice?secret=JBSWY3DP"; },
+        [](const std::string& link) { EXPECT_EQ(ParseOtpAuthUrl(link).Name, "alice"); });
+}
+
+TEST(MaFile, TakesTimeInStepWithItsMembers)
+{
+    EXPECT_GROWS_IN_STEP(
+        "members of a .maFile", 1'000,
+        [](std::size_t units) {
+            std::string text = R"({"shared_secret":"SGVsbG8=")";
+            for (std::size_t i = 0; i < units; ++i)
+                text += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+            return text + R"(,"account_name":"gabe"})";
+        },
+        [](const std::string& text) { EXPECT_EQ(SdaFileModel::Parse(text)->AccountName, "gabe"); });
 }
 
 TEST(ConfirmationKey, SignaturesOfListAcceptAndReject)

@@ -1,25 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// JSON text in and out, with the depth limit enforced while parsing.
+// JSON text in and out, with the depth limit enforced while parsing (JsonReader.h).
 #include "common/base/serialization/JsonSerializer.h"
+
+#include "common/base/serialization/JsonReader.h"
 
 #include <fmt/format.h>
 
 namespace Veyra::Common {
 
+std::string JsonDepthMessage(int limit)
+{
+    return fmt::format("The maximum configured depth of {} has been exceeded.", limit);
+}
+
+JsonDepthException::JsonDepthException(int limit) : JsonException(JsonDepthMessage(limit)) {}
+
 JsonValue JsonSerializer::Parse(std::string_view text, const JsonOptions& options)
 {
-    const int maxDepth = options.MaxDepth;
-    const JsonValue::parser_callback_t limit = [maxDepth](int depth, JsonValue::parse_event_t event, JsonValue&) {
-        if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start) &&
-            depth >= maxDepth)
-            throw JsonException(fmt::format("The maximum configured depth of {} has been exceeded.", maxDepth));
-        return true;
-    };
-    try {
-        return JsonValue::parse(text.begin(), text.end(), limit, true, false);
-    } catch (const nlohmann::json::exception& failure) {
-        throw JsonException(failure.what());
-    }
+    return ParseJsonWithin<JsonValue>(text, options.MaxDepth);
 }
 
 std::string JsonSerializer::Dump(const JsonValue& json, int indent)

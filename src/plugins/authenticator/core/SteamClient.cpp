@@ -2,6 +2,7 @@
 #include "plugins/authenticator/core/SteamClient.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/platform-values/Cookie.h"
 #include "common/base/system/Ascii.h"
@@ -63,7 +64,7 @@ bool HasMember(std::string_view json, std::string_view name)
 // numeric string); nothing when it is absent or neither.
 std::optional<std::int64_t> AddAnswerStatus(std::string_view answer)
 {
-    const auto json = nlohmann::json::parse(answer, nullptr, false);
+    const auto json = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(answer);
     if (!json.is_object() || !json.contains("response") || !json["response"].is_object()) {
         return std::nullopt;
     }

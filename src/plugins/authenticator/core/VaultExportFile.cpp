@@ -146,35 +146,56 @@ void VaultExportFile::Export(AccountPlatformAuthenticatorRepository& repository,
         throw VaultFileWriteException(result.Error().Errno, result.Error().Message);
 }
 
-VaultImportResult VaultExportFile::Import(AccountPlatformAuthenticatorRepository& repository, const QString& password,
-                                          std::span<const std::byte> bytes)
+namespace {
+
+// The rows of a file to decode: nothing when the file is unreadable, empty or holds an absent row.
+std::optional<std::vector<AccountPlatformAuthenticator>> RowsToDecode(std::span<const std::byte> bytes,
+                                                                      VaultImportResult& result)
 {
-    VaultImportResult result;
-    const auto rows = Read(bytes);
+    const auto rows = VaultExportFile::Read(bytes);
     if (!rows)
-        return result;
+        return std::nullopt;
     result.RowCount = rows->size();
     if (rows->empty())
-        return result;
+        return std::nullopt;
     std::vector<AccountPlatformAuthenticator> present;
+    present.reserve(rows->size());
     for (const auto& row : *rows) {
         if (!row)
-            return result;
+            return std::nullopt;
         present.push_back(*row);
     }
-    try {
-        result.Entries = repository.ConvertToList(present, password, false);
-    } catch (const AuthenticatorReadException& e) {
-        result.ResultCode = e.ResultCode();
-        return result;
-    }
+    return present;
+}
+
+void Imported(VaultImportResult& result)
+{
     for (auto& entry : result.Entries) {
         entry.Index = 0;
         entry.Id = 0;
         entry.ServerId.reset();
     }
     result.ResultCode = 200;
-    return result;
+}
+
+} // namespace
+
+QCoro::Task<VaultImportResult> VaultExportFile::ImportAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                            QString password, std::span<const std::byte> bytes)
+{
+    VaultImportResult result;
+    auto present = RowsToDecode(bytes, result);
+    if (!present)
+        co_return result;
+    try {
+        auto decoding = repository.ConvertToListAsync(std::move(*present), password, false);
+        result.Entries = co_await std::move(decoding);
+    } catch (const AuthenticatorReadException& e) {
+        result.ResultCode = e.ResultCode();
+        co_return result;
+    }
+    Imported(result);
+    co_return result;
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -9,6 +9,8 @@
 #include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 #include "plugins/authenticator/core/VaultFileWriteException.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -44,10 +46,12 @@ public:
     static void Export(AccountPlatformAuthenticatorRepository& repository, const std::string& path, bool local,
                        const QString& password, const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries);
 
-    // Decodes a file's bytes with the password and the current user; imported entries have Id 0,
-    // Index 0 and no cloud identifier. Secrets decoded before a failure are wiped.
-    static VaultImportResult Import(AccountPlatformAuthenticatorRepository& repository, const QString& password,
-                                    std::span<const std::byte> bytes);
+    // Decodes a file's bytes with the password and the current user, on the vault's worker thread
+    // (a file of many thousands of rows leaves the caller's thread free); imported entries have
+    // Id 0, Index 0 and no cloud identifier. Secrets decoded before a failure are wiped. `bytes`
+    // must outlive the task.
+    static QCoro::Task<VaultImportResult> ImportAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                      QString password, std::span<const std::byte> bytes);
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

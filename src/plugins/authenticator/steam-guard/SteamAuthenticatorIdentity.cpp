@@ -6,6 +6,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 
+#include "authenticator-library/JsonText.h"
 #include "authenticator-library/SecretMemory.h"
 
 #include <QClipboard>
@@ -28,6 +29,27 @@ namespace {
 std::uint64_t OwnSteamId(const SteamAuthenticator& authenticator)
 {
     return authenticator.SteamId64().value_or(0);
+}
+
+// Real Steam data is a kilobyte or two: larger data is not laid out in the page's box.
+constexpr std::size_t MostShownSteamData = 64 * 1024;
+// Indenting adds up to two spaces a level to every line: what grows past this is shown as stored.
+constexpr std::size_t MostIndentedSteamData = 256 * 1024;
+
+// The data indented when it reads as JSON within the readers' depth, else as it is stored. The
+// parsed and the indented texts wipe themselves.
+QString ShownSteamData(const std::string& data)
+{
+    if (data.size() > MostShownSteamData)
+        return GuardText(u"Auth_SteamDataTooLarge",
+                         u"The Steam data is too large to be shown here (more than 64 KiB).");
+    const auto parsed = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(data);
+    if (!parsed.is_discarded()) {
+        const auto dumped = parsed.dump(2);
+        if (dumped.size() <= MostIndentedSteamData)
+            return QString::fromUtf8(dumped.data(), static_cast<qsizetype>(dumped.size()));
+    }
+    return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
 }
 
 } // namespace
@@ -71,10 +93,12 @@ void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator&
     if (!usedAutomaticCode)
         Mismatch(u"L10nAuthIdle_Text006", u"This authenticator has no SteamID. Sign in with your account and password "
                                           u"and automatically verify the current authenticator, then try again.");
-    ValidateCredentialAccount(authenticator, state);
-    auto data = nlohmann::json::parse(authenticator.SteamData.value_or("{}"));
+    // Read within the depth every reader of the data keeps to, so that writing it back cannot
+    // recurse without bound; data that cannot be read is refused, not written over.
+    auto data = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(authenticator.SteamData.value_or("{}"));
     if (!data.is_object())
         Mismatch(u"L10nAuthIdle_Text007", u"The authenticator data format is invalid. The SteamID cannot be saved.");
+    ValidateCredentialAccount(authenticator, state);
     data["steamid"] = state.SteamId;
     authenticator.SteamData = data.dump();
 }
@@ -108,9 +132,7 @@ void SteamDetailPageViewModel::Load()
         if (std::all_of(data.begin(), data.end(), [](unsigned char c) { return std::isspace(c) != 0; })) {
             steamData_ = QString::fromStdString(data);
         } else {
-            const auto parsed = VovOzoz::SecretJson::parse(data);
-            const auto dumped = parsed.dump(2);
-            steamData_ = QString::fromUtf8(dumped.data(), static_cast<qsizetype>(dumped.size()));
+            steamData_ = ShownSteamData(data);
         }
         VovOzoz::WipeString(data);
         auto code = authenticator_->RecoveryCode().value_or("");

@@ -5,6 +5,7 @@
 #include "plugins/authenticator/core/SecretText.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
 #include "authenticator-library/SecretMemory.h"
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/system/DateTimeOffset.h"
@@ -873,7 +874,7 @@ QCoro::Task<std::pair<bool, bool>> SteamLoginImportPageViewModel::HasAuthenticat
 
 std::pair<bool, bool> SteamLoginImportPageViewModel::ParseAuthenticatorStatus(const std::string& json)
 {
-    const auto root = nlohmann::json::parse(json, nullptr, false);
+    const auto root = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(json);
     if (root.is_discarded() || !root.is_object())
         return {false, false};
     const auto response = root.find("response");

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include "authenticator-library/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -47,7 +49,8 @@ std::optional<nlohmann::json> TokenPayload(std::string_view token)
         QByteArray::fromBase64Encoding(QByteArray::fromStdString(middle), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    auto json = nlohmann::json::parse(decoded.decoded.begin(), decoded.decoded.end(), nullptr, false);
+    auto json = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(
+        std::string_view(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size())));
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     return json;

@@ -61,6 +61,8 @@ QString OtpAuthProblemText(Veyra::Zentrix::Models::OtpAuthProblem problem)
     case OtpAuthProblem::InvalidSerial:
         return AuthText(u"Auth_OtpAuthSerial",
                         u"the Battle.net serial is not two letters and three groups of four digits");
+    case OtpAuthProblem::SteamDataTooDeep:
+        return AuthText(u"Auth_OtpAuthSteamData", u"the Steam data is nested too deeply");
     }
     return AuthText(u"Auth_OtpAuthNotALink", u"it is not an otpauth:// link");
 }

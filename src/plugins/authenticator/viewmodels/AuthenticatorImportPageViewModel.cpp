@@ -16,6 +16,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <exception>
+#include <string_view>
+#include <unordered_set>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -25,6 +28,39 @@ QString Imported(const char16_t* key, const char16_t* english)
 {
     return AuthText(u"LocalAuth_Import", u"{0} Import").replace(QStringLiteral("{0}"), AuthText(key, english));
 }
+
+// A notice of copies names this many of them, and how many more there are.
+constexpr std::size_t ShownCopies = 5;
+// A name in a notice is cut at this many characters.
+constexpr qsizetype MostShownNameLength = 64;
+
+QString ShownName(QString name)
+{
+    if (name.size() <= MostShownNameLength)
+        return name;
+    qsizetype cut = MostShownNameLength - 1;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    name.truncate(cut);
+    return name + QChar(0x2026);
+}
+
+// Entries of the same secret of the same kind (SameAuthenticator), found by a hash of the two:
+// one look-up per entry, however long the list. The key bytes are hashed where they are.
+struct SecretIdentity {
+    using Entry = Veyra::Zentrix::Models::AuthenticatorDTO;
+    std::size_t operator()(const Entry* entry) const noexcept
+    {
+        if (!entry->Value || !entry->Value->SecretKey)
+            return 0;
+        const auto& key = *entry->Value->SecretKey;
+        const std::size_t bytes =
+            std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+        return bytes ^ (static_cast<std::size_t>(entry->Value->Platform()) * 0x9E3779B97F4A7C15ULL);
+    }
+    bool operator()(const Entry* a, const Entry* b) const { return SameAuthenticator(*a, *b); }
+};
+using SecretSet = std::unordered_set<const Veyra::Zentrix::Models::AuthenticatorDTO*, SecretIdentity, SecretIdentity>;
 
 } // namespace
 
@@ -155,6 +191,26 @@ StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, Authe
                        CurrentPassword credentials)
 {
     using Entries = std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>;
+    // Copies within the list first: more distinct tokens than the vault can hold are refused
+    // before the vault is opened (the stored ones can only make fewer of them new). The set never
+    // holds more than that many, so keys chosen to share a hash cannot make it walk far.
+    std::vector<bool> copy(entries.size(), false);
+    std::size_t distinct = 0;
+    {
+        SecretSet seen;
+        seen.reserve(std::min(entries.size(), AuthenticatorHelper::MaximumAuthenticators + 1));
+        for (std::size_t i = 0; i < entries.size() && distinct <= AuthenticatorHelper::MaximumAuthenticators; ++i) {
+            if (seen.insert(&entries[i]).second)
+                ++distinct;
+            else
+                copy[i] = true;
+        }
+    }
+    if (distinct > AuthenticatorHelper::MaximumAuthenticators) {
+        AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
+        prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
+        co_return std::nullopt;
+    }
     const auto rows = co_await repository.GetAllSourceAsync();
     Entries stored;
     if (credentials.Keys) {
@@ -165,14 +221,24 @@ StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, Authe
             repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()), credentials.HelloVerified);
         stored = co_await std::move(task);
     }
+    {
+        SecretSet kept;
+        kept.reserve(stored.size());
+        for (const auto& entry : stored)
+            kept.insert(&entry);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!copy[i] && kept.contains(&entries[i]))
+                copy[i] = true;
+    }
     Entries fresh;
     QStringList copies;
-    for (auto& entry : entries) {
-        const auto same = [&entry](const auto& other) { return SameAuthenticator(entry, other); };
-        if (std::any_of(stored.begin(), stored.end(), same) || std::any_of(fresh.begin(), fresh.end(), same))
-            copies.push_back(QString::fromStdString(entry.Name));
-        else
-            fresh.push_back(std::move(entry));
+    std::size_t copyCount = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!copy[i]) {
+            fresh.push_back(std::move(entries[i]));
+        } else if (++copyCount <= ShownCopies) {
+            copies.push_back(ShownName(QString::fromStdString(entries[i].Name)));
+        }
     }
     AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
     AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
@@ -181,12 +247,18 @@ StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, Authe
         prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
         co_return std::nullopt;
     }
-    if (copies.size() == 1)
+    if (copyCount == 1) {
         prompts.ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
                                 .replace(QStringLiteral("{0}"), copies.front()));
-    else if (!copies.isEmpty())
+    } else if (copyCount > 1) {
+        QString named = copies.join(QStringLiteral(", "));
+        if (copyCount > ShownCopies)
+            named = AuthText(u"Auth_ImportDuplicatesMore_", u"{0} and {1} more")
+                        .replace(QStringLiteral("{0}"), named)
+                        .replace(QStringLiteral("{1}"), QString::number(copyCount - ShownCopies));
         prompts.ShowWarning(AuthText(u"Auth_ImportDuplicates_", u"Already in the vault, not imported again: {0}")
-                                .replace(QStringLiteral("{0}"), copies.join(QStringLiteral(", "))));
+                                .replace(QStringLiteral("{0}"), named));
+    }
     if (fresh.empty())
         co_return Entries();
     co_return co_await helper.SaveAuthenticatorsAsync(std::move(fresh), std::move(credentials));
@@ -266,7 +338,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
             co_return;
         const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
         std::optional<QString> password;
-        VaultImportResult result = VaultExportFile::Import(*services_.Repository, QString(), bytes);
+        VaultImportResult result = co_await VaultExportFile::ImportAsync(*services_.Repository, QString(), bytes);
+        if (!alive) {
+            AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+            co_return;
+        }
         while (result.ResultCode == 903) {
             if (password)
                 services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
@@ -278,7 +354,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
                 co_return;
             if (!password || password->trimmed().isEmpty())
                 co_return;
-            result = VaultExportFile::Import(*services_.Repository, *password, bytes);
+            result = co_await VaultExportFile::ImportAsync(*services_.Repository, *password, bytes);
+            if (!alive) {
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+                co_return;
+            }
         }
         WipeText(password);
         std::fill(text->begin(), text->end(), '\0');
@@ -301,7 +381,30 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
-        auto backup = ParseLegacyBackup(*text);
+        // Read on a worker: a backup of many thousands of tokens leaves the window answering.
+        auto reading = QtConcurrent::run(
+            [](std::string bytes) {
+                std::pair<std::optional<LegacyBackup>, std::exception_ptr> read;
+                try {
+                    read.first = ParseLegacyBackup(bytes);
+                } catch (...) {
+                    read.second = std::current_exception();
+                }
+                std::fill(bytes.begin(), bytes.end(), '\0');
+                return read;
+            },
+            *text);
+        auto read = co_await std::move(reading);
+        if (!alive) {
+            if (read.first)
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(read.first->Entries);
+            co_return;
+        }
+        if (read.second) {
+            std::fill(text->begin(), text->end(), '\0');
+            std::rethrow_exception(read.second);
+        }
+        auto backup = std::move(*read.first);
         // Secrets under the older program's password open with it: asked until it opens them or
         // the person gives up, when the open entries alone are imported.
         std::optional<QString> password;

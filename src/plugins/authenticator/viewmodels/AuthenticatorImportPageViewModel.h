@@ -34,9 +34,10 @@ QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticator
                                                     Veyra::Zentrix::Models::AuthenticatorDTO entry,
                                                     CurrentPassword credentials);
 // The same for the authenticators of one import, in one transaction: the limit counts them all
-// (a list that would pass it is refused whole), copies of a stored secret or of an earlier entry
-// are left out and named in one warning. The entries stored (empty when all were copies);
-// nothing when nothing was stored because the import had to stop.
+// (a list that would pass it is refused whole, before the vault is opened when the list alone
+// would), copies of a stored secret or of an earlier entry are left out and named in one warning
+// (the first few by name, then how many more). Time in step with the list. The entries stored
+// (empty when all were copies); nothing when nothing was stored because the import had to stop.
 QCoro::Task<std::optional<std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>>>
 StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, AuthenticatorHelper& helper,
                        IVaultPrompts& prompts, std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> entries,

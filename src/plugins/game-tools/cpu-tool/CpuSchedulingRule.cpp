@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Ascii.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@ namespace Veyra::Zentrix::Services::GameTools {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using Veyra::Common::ParseJsonWithin;
 
 constexpr std::array<std::pair<std::int32_t, std::string_view>, 6> PriorityNames = {{
     {PriorityClass::Idle, "Idle"},
@@ -96,33 +98,6 @@ CpuSchedulingRule RuleFrom(const Json& object)
     }
     rule.Enabled = Flag(object, "Enabled", true);
     return rule;
-}
-
-// Whether the JSON text opens more than `limit` objects and arrays inside one another (what is in
-// strings does not count).
-bool NestedDeeperThan(std::string_view text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 Json OptionalJson(const std::optional<std::string>& value)
@@ -209,11 +184,7 @@ CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text)
         return result;
     }
     try {
-        // Told before it is parsed: the parser's own callback looks through every list it builds
-        // at the end of each object in it, which makes a file of thousands of rules take minutes.
-        if (NestedDeeperThan(text, MaxDepth))
-            throw FormatError{"The file is nested too deeply."};
-        const Json root = Json::parse(text.begin(), text.end(), nullptr, true, false);
+        const Json root = ParseJsonWithin<Json>(text, MaxDepth);
         if (root.is_null())
             return result;
         if (!root.is_object())
@@ -234,6 +205,10 @@ CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text)
         result.Settings = std::move(settings);
     } catch (const FormatError& error) {
         result.Error = error.Message;
+    } catch (const Veyra::Common::JsonDepthException&) {
+        result.Error = "The file is nested too deeply.";
+    } catch (const Veyra::Common::JsonException& error) {
+        result.Error = error.Message();
     } catch (const Json::exception& error) {
         result.Error = error.what();
     }

@@ -3,8 +3,11 @@
 // equality driven by the field list.
 #include "TestRecords.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/serialization/JsonSerializer.h"
 #include "common/base/serialization/RecordCodecDefinitions.h"
+
+#include "GrowthCheck.h"
 
 namespace Veyra::Common::Testing {
 namespace {
@@ -142,6 +145,86 @@ TEST(Json, MalformedAndMismatchedInputFailsWithJsonException)
               "The maximum configured depth of 64 has been exceeded.");
     EXPECT_THROW(JsonSerializer::Serialize(std::string("\xFF")), JsonException);
     EXPECT_THROW(JsonSerializer::Serialize(std::numeric_limits<double>::quiet_NaN()), JsonException);
+}
+
+std::string Nested(int depth)
+{
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(JsonReader, BoundsNestingAtTheLimit)
+{
+    struct Case {
+        int depth;
+        bool accepted;
+    };
+    const Case cases[] = {{1, true}, {63, true}, {64, true}, {65, false}, {1000, false}, {100'000, false}};
+    for (const auto& [depth, accepted] : cases) {
+        SCOPED_TRACE(depth);
+        const std::string text = Nested(depth);
+        if (accepted) {
+            const auto value = JsonSerializer::Parse(text);
+            EXPECT_EQ(JsonSerializer::Dump(value), text);
+        } else {
+            EXPECT_THROW(JsonSerializer::Parse(text), JsonDepthException);
+            EXPECT_THROW(ParseJsonWithin<nlohmann::json>(text, 64), JsonDepthException);
+        }
+    }
+    // Objects count as lists do, and what is inside a string does not count at all.
+    EXPECT_THROW(ParseJsonWithin<nlohmann::ordered_json>(R"({"a":{"b":[1]}})", 2), JsonDepthException);
+    EXPECT_NO_THROW(ParseJsonWithin<nlohmann::ordered_json>(R"({"a":{"b":"[[[[{{{{"}})", 2));
+    // Malformed text is told as such, whatever its depth.
+    EXPECT_THROW(JsonSerializer::Parse("[[1,]]"), JsonException);
+    EXPECT_THROW(JsonSerializer::Parse("[1] 2"), JsonException);
+    EXPECT_THROW(JsonSerializer::Parse(""), JsonException);
+}
+
+TEST(JsonReader, KeepsMemberOrderAndTheLastOfTwoSameNames)
+{
+    // Below and above the size at which members are found through their index.
+    for (const int extra : {0, 40}) {
+        SCOPED_TRACE(extra);
+        std::string text = R"({"b":1,"a":2)";
+        std::string expected = R"({"b":1,"a":5)";
+        for (int i = 0; i < extra; ++i) {
+            text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+            expected += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        }
+        text += R"(,"a":5,"c":{"x":[1,{"y":null}]}})";
+        expected += R"(,"c":{"x":[1,{"y":null}]}})";
+        EXPECT_EQ(JsonSerializer::Parse(text).dump(), expected);
+        EXPECT_EQ(ParseJsonWithin<nlohmann::json>(text, 64), nlohmann::json::parse(text));
+    }
+    EXPECT_EQ(JsonSerializer::Parse(R"("t\u00e9")").get<std::string>(), "t\xC3\xA9");
+    EXPECT_EQ(JsonSerializer::Parse("-1.5e3").get<double>(), -1500.0);
+    EXPECT_EQ(JsonSerializer::Parse("18446744073709551615").get<std::uint64_t>(), UINT64_MAX);
+}
+
+std::string Repeated(std::string_view head, std::string_view unit, std::size_t units, std::string_view tail)
+{
+    std::string text(head);
+    for (std::size_t i = 0; i < units; ++i) {
+        if (i > 0)
+            text += ',';
+        text += unit;
+    }
+    return text += tail;
+}
+
+TEST(JsonReader, TakesTimeInStepWithTheText)
+{
+    EXPECT_GROWS_IN_STEP(
+        "empty objects in a list", 1'000, [](std::size_t units) { return Repeated("[", "{}", units, "]"); },
+        [](const std::string& text) { JsonSerializer::Parse(text); });
+    EXPECT_GROWS_IN_STEP(
+        "members of one object", 1'000,
+        [](std::size_t units) {
+            std::string text = "{";
+            for (std::size_t i = 0; i < units; ++i)
+                text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":[]";
+            return text + "}";
+        },
+        [](const std::string& text) { JsonSerializer::Parse(text); });
 }
 
 struct Empty {

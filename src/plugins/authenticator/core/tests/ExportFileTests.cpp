@@ -3,6 +3,8 @@
 // bound export refuses another user, and malformed files give 400 without touching anything.
 #include "VaultFixture.h"
 
+#include "AwaitTask.h"
+
 #include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "common/base/system/File.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 
 namespace {
+
+using LumoraTest::Await;
 
 using namespace VaultTest;
 
@@ -49,7 +53,7 @@ TEST(ExportFile, APasswordExportImportsElsewhereAndRefusesAWrongPassword)
 
     // Another user's vault on another file reads it with the export password.
     auto target = OpenVault(box.Database(QStringLiteral("target.db")), box.other);
-    const auto imported = VaultExportFile::Import(*target, QStringLiteral("export pw"), bytes);
+    const auto imported = Await(VaultExportFile::ImportAsync(*target, QStringLiteral("export pw"), bytes));
     ASSERT_EQ(imported.ResultCode, 200);
     EXPECT_EQ(imported.RowCount, 2U);
     ASSERT_EQ(imported.Entries.size(), 2U);
@@ -65,7 +69,7 @@ TEST(ExportFile, APasswordExportImportsElsewhereAndRefusesAWrongPassword)
     EXPECT_EQ(target->ConvertToList(target->GetAllSource(), QString(), false).size(), 2U);
 
     for (const QString& wrong : {QStringLiteral("nope"), QString()}) {
-        const auto refused = VaultExportFile::Import(*target, wrong, bytes);
+        const auto refused = Await(VaultExportFile::ImportAsync(*target, wrong, bytes));
         EXPECT_EQ(refused.ResultCode, 903);
         EXPECT_TRUE(refused.Entries.empty());
     }
@@ -81,11 +85,11 @@ TEST(ExportFile, UnprotectedAndBoundExports)
     const auto open = VaultExportFile::Serialize(VaultExportFile::ExportCore(*mine, false, QString(), entries));
     const auto openRows = VaultExportFile::Read(open);
     EXPECT_EQ(AccountPlatformAuthenticatorRepository::LegacyMode((*openRows)[0]->Value), 1);
-    EXPECT_EQ(VaultExportFile::Import(*theirs, QString(), open).ResultCode, 200);
+    EXPECT_EQ(Await(VaultExportFile::ImportAsync(*theirs, QString(), open)).ResultCode, 200);
 
     const auto bound = VaultExportFile::Serialize(VaultExportFile::ExportCore(*mine, true, QString(), entries));
-    EXPECT_EQ(VaultExportFile::Import(*mine, QString(), bound).ResultCode, 200);
-    EXPECT_EQ(VaultExportFile::Import(*theirs, QString(), bound).ResultCode, 902);
+    EXPECT_EQ(Await(VaultExportFile::ImportAsync(*mine, QString(), bound)).ResultCode, 200);
+    EXPECT_EQ(Await(VaultExportFile::ImportAsync(*theirs, QString(), bound)).ResultCode, 902);
 }
 
 TEST(ExportFile, MalformedFilesGive400)
@@ -100,7 +104,7 @@ TEST(ExportFile, MalformedFilesGive400)
     const std::span<const std::byte> cases[] = {emptyArray, arrayOfNil, nil,
                                                 truncated,  {},         std::as_bytes(std::span(text))};
     for (const auto& bytes : cases) {
-        const auto result = VaultExportFile::Import(*vault, QStringLiteral("pw"), bytes);
+        const auto result = Await(VaultExportFile::ImportAsync(*vault, QStringLiteral("pw"), bytes));
         EXPECT_EQ(result.ResultCode, 400);
         EXPECT_TRUE(result.Entries.empty());
     }
@@ -139,7 +143,7 @@ TEST(ExportFile, ADeclaredCountTakesNoMoreRoomThanTheBytesHold)
         EXPECT_FALSE(rows->back()) << "the row that ends the reading is absent";
         EXPECT_EQ(kept == 2, (*rows)[0].has_value());
         EXPECT_LE(rows->capacity(), 1000U);
-        const auto result = VaultExportFile::Import(*vault, QString(), bytes);
+        const auto result = Await(VaultExportFile::ImportAsync(*vault, QString(), bytes));
         EXPECT_EQ(result.ResultCode, 400);
         EXPECT_TRUE(result.Entries.empty());
     }

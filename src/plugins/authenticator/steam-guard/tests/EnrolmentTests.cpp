@@ -529,6 +529,54 @@ TEST(SteamAuthenticatorIdentity, AccountChecksAndTheRecordedSteamId)
                  Veyra::Common::InvalidOperationException);
 }
 
+// Steam data nested deeper than its readers take (stored before they were bounded): the sign-in
+// says that it cannot save the SteamID, and the details page shows it as it is stored, or says
+// that it is too large; nothing recurses on it.
+TEST(SteamAuthenticatorIdentity, DeeplyNestedDataIsRefusedAtSignInAndShownAsStored)
+{
+    GuardFixture english;
+    SteamLoginState state;
+    state.Success = true;
+    state.SteamId = SteamId;
+    state.Username = "alice";
+    struct Case {
+        int depth;
+        bool saved;
+    };
+    for (const auto& [depth, saved] : {Case{2, true}, Case{64, true}, Case{65, false}, Case{300'000, false}}) {
+        SCOPED_TRACE(depth);
+        const auto lists = static_cast<std::size_t>(depth - 1);
+        const std::string data =
+            R"({"account_name":"alice","x":)" + std::string(lists, '[') + std::string(lists, ']') + "}";
+        auto value = std::make_shared<SteamAuthenticator>();
+        value->SteamData = data;
+        if (saved) {
+            SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(*value, state, true);
+            EXPECT_EQ(value->SteamId64(), SteamId);
+        } else {
+            try {
+                SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(*value, state, true);
+                ADD_FAILURE() << "saved";
+            } catch (const Veyra::Common::InvalidOperationException& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "The authenticator data format is invalid. The SteamID cannot be saved.");
+            }
+            EXPECT_EQ(value->SteamData, data) << "left as it was";
+        }
+        Entry entry;
+        entry.Value = value;
+        SteamDetailPageViewModel details(entry);
+        Await(details.ToggleRevealAsync());
+        if (depth <= 64)
+            EXPECT_TRUE(details.SteamData().startsWith(QStringLiteral("{\n  \"account_name\"")));
+        else if (data.size() <= 64 * 1024)
+            EXPECT_EQ(details.SteamData(), QString::fromStdString(data));
+        else
+            EXPECT_EQ(details.SteamData(),
+                      QStringLiteral("The Steam data is too large to be shown here (more than 64 KiB)."));
+    }
+}
+
 // The details page reads the secrets only once showing them was allowed, and forgets them when
 // they are hidden again or the page closes.
 TEST(SteamDetailPage, ReadsTheSecretsOnlyAfterTheUnlock)

@@ -85,8 +85,8 @@ TEST(AuthenticatorExport, PasswordBackupIsWrittenForTheOwnerOnlyAndReadsBack)
     QFile file(*f.files->path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto bytes = file.readAll();
-    const auto read = VaultExportFile::Import(*f.vault, QStringLiteral("a long export password"),
-                                              std::as_bytes(std::span(bytes.constData(), bytes.size())));
+    const auto read = Await(VaultExportFile::ImportAsync(*f.vault, QStringLiteral("a long export password"),
+                                                         std::as_bytes(std::span(bytes.constData(), bytes.size()))));
     EXPECT_EQ(read.ResultCode, 200);
     EXPECT_EQ(read.Entries.size(), 2u);
 }

@@ -16,6 +16,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "GrowthCheck.h"
 #include "PageFixture.h"
 
 namespace {
@@ -333,6 +334,98 @@ TEST(AuthenticatorImport, TheLimitCountsTheWholeList)
     Await(f.page.ImportFromOtpAuthFileAsync());
     EXPECT_EQ(f.vault->GetAllSource().size(), 999u) << "a list that would pass the limit is refused whole";
     EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The local token limit has been reached"));
+}
+
+// A token whose 16-byte key is made from its number: as many distinct ones as asked for.
+AuthenticatorDTO Numbered(std::string name, std::uint32_t number)
+{
+    AuthenticatorDTO entry;
+    entry.Name = std::move(name);
+    auto value = std::make_shared<VovOzoz::TOTPAuthenticator>();
+    std::vector<std::uint8_t> key(16, 0x5A);
+    for (int i = 0; i < 4; ++i)
+        key[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(number >> (8 * i));
+    value->SetSecretKey(std::move(key));
+    value->CodeDigits = 6;
+    value->Period = 30;
+    entry.Value = std::move(value);
+    return entry;
+}
+
+std::optional<std::vector<AuthenticatorDTO>> StoreList(ImportFixture& f, std::vector<AuthenticatorDTO> entries)
+{
+    CurrentPassword credentials;
+    credentials.Success = true;
+    return Await(StoreImportedListAsync(*f.vault, *f.helper, *f.prompts, std::move(entries), std::move(credentials)));
+}
+
+// Copies of a stored token and of each other are left out; the notice counts them and names the
+// first few, however many there are.
+TEST(AuthenticatorImport, ManyCopiesAreCountedAndTheFirstFewNamed)
+{
+    ImportFixture f;
+    std::vector<AuthenticatorDTO> kept;
+    kept.push_back(Numbered("TOTP(Kept token)", 1));
+    f.Store(std::move(kept));
+    std::vector<AuthenticatorDTO> list;
+    for (int i = 0; i < 2'000; ++i)
+        list.push_back(Numbered("TOTP(Kept token)", 1));
+    list.push_back(Numbered("New", 2));
+    list.push_back(Numbered("New again", 2));
+    list.push_back(Numbered(std::string(300, 'n'), 3));
+    list.push_back(Numbered(std::string(300, 'n'), 3));
+    const auto stored = StoreList(f, std::move(list));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2u);
+    EXPECT_EQ(f.StoredNames().size(), 3u);
+    const QString kept5 = QStringLiteral("TOTP(Kept token), TOTP(Kept token), TOTP(Kept token), TOTP(Kept token), "
+                                         "TOTP(Kept token)");
+    EXPECT_EQ(f.prompts->warnings.back(),
+              QStringLiteral("Already in the vault, not imported again: ") + kept5 + QStringLiteral(" and 1997 more"));
+
+    // A long name is cut where it is named.
+    std::vector<AuthenticatorDTO> two;
+    two.push_back(Numbered(std::string(300, 'n'), 3));
+    two.push_back(Numbered("TOTP(Kept token)", 1));
+    ASSERT_TRUE(StoreList(f, std::move(two)));
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("Already in the vault, not imported again: ") +
+                                              QString(63, QLatin1Char('n')) + QChar(0x2026) +
+                                              QStringLiteral(", TOTP(Kept token)"));
+}
+
+// More distinct tokens than the vault holds are refused at once; copies within the list do not
+// count towards the limit.
+TEST(AuthenticatorImport, TheLimitCountsDistinctTokens)
+{
+    ImportFixture f;
+    std::vector<AuthenticatorDTO> tooMany;
+    for (std::uint32_t i = 0; i < 150'000; ++i)
+        tooMany.push_back(Numbered("t" + std::to_string(i), i));
+    EXPECT_FALSE(StoreList(f, std::move(tooMany)));
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The local token limit has been reached"));
+    EXPECT_TRUE(f.vault->GetAllSource().empty());
+
+    std::vector<AuthenticatorDTO> repeated;
+    for (std::uint32_t i = 0; i < 3'000; ++i)
+        repeated.push_back(Numbered("r" + std::to_string(i % 1'000), i % 1'000));
+    const auto stored = StoreList(f, std::move(repeated));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 1'000u);
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1'000u);
+}
+
+TEST(AuthenticatorImport, TheDuplicateCheckTakesTimeInStepWithTheList)
+{
+    ImportFixture f;
+    EXPECT_GROWS_IN_STEP(
+        "tokens of one import", 2'000, [](std::size_t units) { return units; },
+        [&f](std::size_t units) {
+            std::vector<AuthenticatorDTO> list;
+            list.reserve(units);
+            for (std::uint32_t i = 0; i < units; ++i)
+                list.push_back(Numbered("t", i));
+            StoreList(f, std::move(list));
+        });
 }
 
 } // namespace
