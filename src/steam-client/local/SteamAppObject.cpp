@@ -3,6 +3,7 @@
 
 #include "common/core/common/PropertyValue.h"
 #include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/service/IdleWorkerLocks.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -43,6 +44,12 @@ std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
             return nullptr;
         return process;
     }
+    // A worker an earlier run left idling the app holds its lock and would refuse ours: it is
+    // ended first. A lock another running copy holds stays its own, and nothing is started.
+    if (const auto left = FindLeftOverIdleWorker(static_cast<std::int32_t>(appId)))
+        EndIdleWorkers({*left}, ProcessEndGrace);
+    else if (IsIdleLockHeld(static_cast<std::int32_t>(appId)))
+        return nullptr;
     return SteamAppObject::StartChild(appId, 0);
 }
 
