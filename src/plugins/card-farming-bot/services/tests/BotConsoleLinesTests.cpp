@@ -36,12 +36,9 @@ TEST(BotConsoleLines, LinesKeepTheirTerminatorsAcrossPieces)
         std::vector<std::string> lines;
         std::string rest;
     } cases[] = {
-        {{"A\r\nB"}, {"A\r\n"}, "B"},
-        {{"A\r", "\nB\n"}, {"A\r\n", "B\n"}, ""},
-        {{"A\r", "B"}, {"A\r"}, "B"},
-        {{"A\r"}, {}, "A\r"},
-        {{"\n\n"}, {"\n", "\n"}, ""},
-        {{"Ent", "er comm", "and: "}, {}, "Enter command: "},
+        {{"A\r\nB"}, {"A\r\n"}, "B"}, {{"A\r", "\nB\n"}, {"A\r\n", "B\n"}, ""},
+        {{"A\r", "B"}, {"A\r"}, "B"}, {{"A\r"}, {}, "A\r"},
+        {{"\n\n"}, {"\n", "\n"}, ""}, {{"Ent", "er comm", "and: "}, {}, "Enter command: "},
         {{"", "x\n"}, {"x\n"}, ""},
     };
     for (const auto& c : cases) {
@@ -88,7 +85,8 @@ TEST(BotConsoleLines, TimeGrowsInStepWithTheOutput)
         "bytes without a line feed", 256 * 1024, [](std::size_t units) { return QByteArray(qsizetype(units), 'x'); },
         FeedInPieces);
     EXPECT_GROWS_IN_STEP(
-        "lines", 20'000, [](std::size_t units) { return QByteArray("Bot alpha: farming\r\n").repeated(qsizetype(units)); },
+        "lines", 20'000,
+        [](std::size_t units) { return QByteArray("Bot alpha: farming\r\n").repeated(qsizetype(units)); },
         FeedInPieces);
 }
 
