@@ -32,6 +32,8 @@ struct LeftOverIdleWorker {
 std::optional<LeftOverIdleWorker> FindLeftOverIdleWorker(std::int32_t appId, const std::string& program = {});
 // Every app's left-over worker (the locks in the runtime folder, in no set order).
 std::vector<LeftOverIdleWorker> FindLeftOverIdleWorkers(const std::string& program = {});
+// The idle workers this process started (its own children) that hold their apps' locks.
+std::vector<LeftOverIdleWorker> FindOwnIdleWorkers();
 // Whether any process holds the app's lock.
 bool IsIdleLockHeld(std::int32_t appId);
 

@@ -41,7 +41,13 @@ bool IsIdleLockHeld(std::int32_t appId)
     return path && Veyra::Common::FindFlockHolder(*path).has_value();
 }
 
-std::optional<LeftOverIdleWorker> FindLeftOverIdleWorker(std::int32_t appId, const std::string& program)
+namespace {
+
+enum class Whose { EarlierRun, ThisProcess };
+
+// The holder of the app's lock when it is an idle worker of this program (`program`, empty: the
+// one this process runs) of the kind asked for.
+std::optional<LeftOverIdleWorker> FindWorker(std::int32_t appId, const std::string& program, Whose whose)
 {
     const auto path = IdleLockPath(appId);
     if (!path)
@@ -56,8 +62,12 @@ std::optional<LeftOverIdleWorker> FindLeftOverIdleWorker(std::int32_t appId, con
     const auto arguments = Veyra::Common::ReadProcessArguments(*holder);
     if (!arguments || !IsIdleCommandLine(*arguments, appId))
         return std::nullopt;
-    // A child of a running copy of this program (this one included) is that run's.
-    if (const auto parent = Veyra::Common::ReadParentProcessId(*holder); parent && *parent > 1) {
+    const auto parent = Veyra::Common::ReadParentProcessId(*holder);
+    if (whose == Whose::ThisProcess) {
+        if (parent != ::getpid())
+            return std::nullopt;
+    } else if (parent && *parent > 1) {
+        // A child of a running copy of this program (this one included) is that run's.
         const auto parentIdentity = Veyra::Common::IdentifyProcess(*parent);
         if (parentIdentity && parentIdentity->Executable == *own)
             return std::nullopt;
@@ -65,28 +75,53 @@ std::optional<LeftOverIdleWorker> FindLeftOverIdleWorker(std::int32_t appId, con
     return LeftOverIdleWorker{appId, std::move(*identity)};
 }
 
-std::vector<LeftOverIdleWorker> FindLeftOverIdleWorkers(const std::string& program)
+// The apps whose lock files lie in the runtime folder.
+std::vector<std::int32_t> LockedApps()
 {
-    std::vector<LeftOverIdleWorker> found;
+    std::vector<std::int32_t> apps;
     auto folder = Veyra::Common::PrivateRuntimeFolder();
     if (!folder)
-        return found;
+        return apps;
     std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(folder.Value().c_str()), &::closedir);
     if (!entries)
-        return found;
+        return apps;
     while (const dirent* entry = ::readdir(entries.get())) {
         const std::string_view name = entry->d_name;
         if (!name.starts_with(LockPrefix) || !name.ends_with(LockSuffix))
             continue;
-        const std::string_view digits = name.substr(LockPrefix.size(), name.size() - LockPrefix.size() - LockSuffix.size());
+        const std::string_view digits =
+            name.substr(LockPrefix.size(), name.size() - LockPrefix.size() - LockSuffix.size());
         std::int32_t appId = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), appId);
-        if (error != std::errc() || end != digits.data() + digits.size() || appId < 1 ||
-            std::to_string(appId) != digits)
-            continue;
-        if (auto worker = FindLeftOverIdleWorker(appId, program))
-            found.push_back(std::move(*worker));
+        if (error == std::errc() && end == digits.data() + digits.size() && appId >= 1 &&
+            std::to_string(appId) == digits)
+            apps.push_back(appId);
     }
+    return apps;
+}
+
+} // namespace
+
+std::optional<LeftOverIdleWorker> FindLeftOverIdleWorker(std::int32_t appId, const std::string& program)
+{
+    return FindWorker(appId, program, Whose::EarlierRun);
+}
+
+std::vector<LeftOverIdleWorker> FindLeftOverIdleWorkers(const std::string& program)
+{
+    std::vector<LeftOverIdleWorker> found;
+    for (const std::int32_t appId : LockedApps())
+        if (auto worker = FindWorker(appId, program, Whose::EarlierRun))
+            found.push_back(std::move(*worker));
+    return found;
+}
+
+std::vector<LeftOverIdleWorker> FindOwnIdleWorkers()
+{
+    std::vector<LeftOverIdleWorker> found;
+    for (const std::int32_t appId : LockedApps())
+        if (auto worker = FindWorker(appId, {}, Whose::ThisProcess))
+            found.push_back(std::move(*worker));
     return found;
 }
 

@@ -51,6 +51,10 @@ public:
     // and program file, this user's, not ended. The check is made after the handle is open, so
     // the handle cannot belong to another process. Not open otherwise.
     static ProcessHandle OpenRecorded(const ProcessIdentity& recorded);
+    // Opens the process with this id, whatever it runs and whoever's it is, only to wait for its
+    // end (a process that started this one, opened while it is known to live). Not open when no
+    // such process runs or the system has no such handles.
+    static ProcessHandle OpenForWaiting(std::int64_t processId);
 
     bool IsOpen() const noexcept { return fd_.IsOpen(); }
     // Sends the signal; false when the handle is not open or the process has gone.

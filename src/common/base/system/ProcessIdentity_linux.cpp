@@ -134,8 +134,8 @@ std::optional<std::int64_t> FindFlockHolder(const std::string& path)
         if (fields.size() < 6 || fields[1] != "FLOCK" || fields[3] != "WRITE")
             continue;
         const auto colon = fields[5].rfind(':');
-        const auto inode = colon == std::string_view::npos ? std::nullopt
-                                                           : ParseNumber<std::uint64_t>(fields[5].substr(colon + 1));
+        const auto inode =
+            colon == std::string_view::npos ? std::nullopt : ParseNumber<std::uint64_t>(fields[5].substr(colon + 1));
         const auto holder = ParseNumber<std::int64_t>(fields[4]);
         if (!inode || *inode != static_cast<std::uint64_t>(status.st_ino) || !holder || *holder <= 0)
             continue;
@@ -193,6 +193,13 @@ ProcessHandle ProcessHandle::OpenRecorded(const ProcessIdentity& recorded)
     return ProcessHandle(std::move(fd));
 }
 
+ProcessHandle ProcessHandle::OpenForWaiting(std::int64_t processId)
+{
+    if (processId <= 0)
+        return {};
+    return ProcessHandle(FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0))));
+}
+
 bool ProcessHandle::Signal(int signal) const noexcept
 {
     return fd_ && ::syscall(SYS_pidfd_send_signal, fd_.Get(), signal, nullptr, 0) == 0;
@@ -210,7 +217,8 @@ bool ProcessHandle::WaitForEnd(std::chrono::milliseconds timeout) const noexcept
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         pollfd entry{fd_.Get(), POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int result = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
         if (result > 0)
             return true;

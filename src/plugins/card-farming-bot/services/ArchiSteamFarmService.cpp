@@ -10,6 +10,7 @@
 
 #include "common/base/system/File.h"
 #include "common/base/system/ProcessIdentity.h"
+#include "common/core/common/AbruptEnd.h"
 #include "common/core/repositories/ISecureStorage.h"
 
 #include <QDir>
@@ -105,11 +106,25 @@ ArchiSteamFarmServiceImpl::ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamF
     silence_.setSingleShot(true);
     silence_.setInterval(options_.PromptSilence);
     connect(&silence_, &QTimer::timeout, this, &ArchiSteamFarmServiceImpl::OnSilence);
+    abruptEnd_ = Common::AbruptEnd::Add([this] { EndAtOnce(); });
 }
 
 ArchiSteamFarmServiceImpl::~ArchiSteamFarmServiceImpl()
 {
+    Common::AbruptEnd::Remove(abruptEnd_);
     KillStartedProcess();
+}
+
+void ArchiSteamFarmServiceImpl::EndAtOnce()
+{
+    if (!processId_ || !process_) {
+        return;
+    }
+    const auto identity = Common::IdentifyProcess(*processId_);
+    if (const auto bot = identity ? Common::ProcessHandle::OpenRecorded(*identity) : Common::ProcessHandle();
+        bot.IsOpen() && bot.End(options_.ExitGrace)) {
+        RemoveRunningRecord();
+    }
 }
 
 void ArchiSteamFarmServiceImpl::KillStartedProcess()

@@ -91,6 +91,9 @@ public:
     QCoro::Task<> StopAsync();
     // Ends the bot at once (host exit): kills the process this object started, if any.
     void KillStartedProcess();
+    // Ends the bot this object started without touching a QObject or needing the event loop (the
+    // program ends at once: its display went): SIGTERM, the exit grace, then SIGKILL.
+    void EndAtOnce();
     // Ends a bot an earlier run of the program started and left running (it crashed or was
     // killed): only the process the record names, while its id, start time and program file still
     // match and it is this user's. SIGTERM, the exit grace, then SIGKILL. Blocks (host exit).
@@ -199,6 +202,7 @@ private:
     BotConsoleLines out_;
     BotConsoleLines err_;
     QTimer silence_;
+    int abruptEnd_ = 0;
 };
 
 } // namespace Veyra::Zentrix::Services
