@@ -162,7 +162,7 @@ TEST(ProcessIdentity, OnlyTheRecordedProcessIsOpenedAndEnded)
         const ProcessHandle handle = ProcessHandle::OpenRecorded(*id);
         ASSERT_TRUE(handle.IsOpen());
         EXPECT_FALSE(handle.HasEnded());
-        EXPECT_TRUE(handle.End(std::chrono::milliseconds(listens ? 10000 : 100)));
+        EXPECT_TRUE(handle.End(std::chrono::milliseconds(listens ? 10000 : 20)));
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));

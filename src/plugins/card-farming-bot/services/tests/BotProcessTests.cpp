@@ -21,8 +21,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <csignal>
-
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
 
@@ -489,8 +487,10 @@ TEST_F(BotProcess, ABotAnEarlierRunLeftIsEndedBeforeTheNextStartsAndNoOtherProce
     EXPECT_FALSE(QFile::exists(record));
 
     // Another program's process under the record's id and start time is not the bot.
-    qint64 other = 0;
-    ASSERT_TRUE(QProcess::startDetached(u"sleep"_qs, {u"60"_qs}, home.path(), &other));
+    QProcess waiting; // blocks on its open standard input
+    waiting.start(u"cat"_qs, QStringList());
+    ASSERT_TRUE(waiting.waitForStarted());
+    const qint64 other = waiting.processId();
     std::optional<Veyra::Common::ProcessIdentity> otherIdentity;
     ASSERT_TRUE(WaitUntil([&] { return (otherIdentity = Veyra::Common::IdentifyProcess(other)).has_value(); }));
     Write(record,
@@ -498,7 +498,8 @@ TEST_F(BotProcess, ABotAnEarlierRunLeftIsEndedBeforeTheNextStartsAndNoOtherProce
     ASSERT_TRUE(Await(service->StartAsync()).second);
     EXPECT_TRUE(Veyra::Common::IdentifyProcess(other)) << "a record that does not match ends nothing";
     Await(service->StopAsync());
-    ::kill(static_cast<pid_t>(other), SIGKILL);
+    waiting.kill();
+    waiting.waitForFinished();
 
     // A bot left by a run that was killed: detached from this one, as an orphan is.
     qint64 left = 0;
