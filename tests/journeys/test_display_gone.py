@@ -67,3 +67,15 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
         wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
         assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
         assert "display has gone" in run.stderr(), run.stderr()
+
+
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_a_run_killed_while_routing_in_hosts_mode_leaves_the_hosts_file_without_its_block(session):
+    """The elevated helper outlives a killed main process: it takes the block out itself, rather
+    than leave the sites steered to an accelerator that is gone until the next start."""
+    with routing_in_hosts_mode(session) as (run, window, hosts):
+        wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        run.kill()
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
+        assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
+        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")

@@ -60,14 +60,14 @@ QCoro::Task<> RestoreHostsAfterMainProcessAsync(std::shared_ptr<Veyra::Common::P
     // A main process that ended without stopping its routing (killed, crashed, or ended at once
     // when its display went) leaves the sites steered to an accelerator that is gone with it:
     // this process holds the rights to take the program's block out, and does. One that let this
-    // process go while it runs on keeps its routing.
-    if (!hosts || !mainProcess->IsOpen() || !mainProcess->WaitForEnd(std::chrono::seconds(2))) {
-        co_return;
-    }
+    // process go while it runs on keeps its routing. An orderly end takes the block out first,
+    // and then this process is not held up: the main process waits for it.
     try {
-        if (hosts->ContainsHostsByTag()) {
-            co_await hosts->OnExitRestoreHosts();
+        if (!hosts || !mainProcess->IsOpen() || !hosts->ContainsHostsByTag() ||
+            !mainProcess->WaitForEnd(std::chrono::seconds(2))) {
+            co_return;
         }
+        co_await hosts->OnExitRestoreHosts();
     } catch (...) {
         // Nothing more to do here; the next start of the program takes the block out.
     }
