@@ -48,12 +48,13 @@ def wait_stopped(run, window, bot):
 
 
 @contextlib.contextmanager
-def bot_page(session, mode="", before_start=None):
-    """The bot page of a program in a world with the fake bot (`mode`), not started yet."""
-    bot = world.FakeBot(mode)
+def bot_page(session, mode="", before_start=None, again_for=None):
+    """The bot page of a program in a world with the fake bot (`mode`), not started yet; with
+    `again_for`, a program started once more in the world of that bot."""
+    bot = again_for or world.FakeBot(mode)
     avatars = Avatars()
     try:
-        run, window = open_bot_page(session, bot, avatars, before_start)
+        run, window = open_bot_page(session, bot, avatars, before_start, again=again_for is not None)
         yield bot, run, window
     finally:
         avatars.close()

@@ -8,6 +8,7 @@
 #include "host/startup/ProcessEnvironment.h"
 #include "host/startup/ServiceRegistration.h"
 
+#include "common/base/system/ProcessIdentity.h"
 #include "common/core/common/ProcessExtensions.h"
 #include "common/core/ipc/IPCSubProcessService.h"
 #include "common/core/ipc/IpcProvider.h"
@@ -53,6 +54,25 @@ std::optional<unsigned> PkexecCaller()
     return ok ? std::optional<unsigned>(uid) : std::nullopt;
 }
 
+QCoro::Task<> RestoreHostsAfterMainProcessAsync(std::shared_ptr<Veyra::Common::ProcessHandle> mainProcess,
+                                                std::shared_ptr<HostsFileServiceImpl> hosts)
+{
+    // A main process that ended without stopping its routing (killed, crashed, or ended at once
+    // when its display went) leaves the sites steered to an accelerator that is gone with it:
+    // this process holds the rights to take the program's block out, and does. One that let this
+    // process go while it runs on keeps its routing. An orderly end takes the block out first,
+    // and then this process is not held up: the main process waits for it.
+    try {
+        if (!hosts || !mainProcess->IsOpen() || !hosts->ContainsHostsByTag() ||
+            !mainProcess->WaitForEnd(std::chrono::seconds(2))) {
+            co_return;
+        }
+        co_await hosts->OnExitRestoreHosts();
+    } catch (...) {
+        // Nothing more to do here; the next start of the program takes the block out.
+    }
+}
+
 } // namespace
 
 bool Startup::UnelevatedServiceAllowedForTesting()
@@ -72,6 +92,11 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
     if (const QString extra = TestParentExecutable(); !extra.isEmpty()) {
         parents.append(extra);
     }
+    // Opened while the main process is known to live (it started this one): its end is told
+    // from a Dispose that lets this process go while the main process runs on.
+    auto parentHandle =
+        std::make_shared<Veyra::Common::ProcessHandle>(Veyra::Common::ProcessHandle::OpenForWaiting(parent));
+    auto hostsServed = std::make_shared<std::shared_ptr<HostsFileServiceImpl>>();
     const bool root = StartedThroughPkexec();
     IPCSubProcessService::Options options;
     options.AllowedParentExecutables = parents;
@@ -86,13 +111,14 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
         IApplication::SetLogDirPath(folder);
     };
     const QString pipeName = pipe;
-    IPCSubProcessService::Configure configure = [this, root, parent, pipeName](IpcServiceTable& table,
-                                                                               const IpcSubProcessHello& hello,
-                                                                               const IpcMainProcess& main) {
+    IPCSubProcessService::Configure configure = [this, root, parent, pipeName,
+                                                 hostsServed](IpcServiceTable& table, const IpcSubProcessHello& hello,
+                                                              const IpcMainProcess& main) {
         // A pkexec-elevated service manages the system's hosts file only; a service started
         // by a main process with the same rights (tests, a root session) the one it is given.
         const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
         auto hostsService = std::make_shared<HostsFileServiceImpl>(hosts);
+        *hostsServed = hostsService;
         // This process has no window: the main process tells the person.
         const std::function<IpcPeer*()> peer = main.Peer;
         hostsService->SetOnWatchGivenUp([peer](const QString& path) {
@@ -110,7 +136,9 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
     // No temporaries in the awaited expression: the task owns copies of everything it needs.
     QCoro::Task<int> channel = IPCSubProcessService::MainAsync(pipeName, parent, QStringLiteral("Administrator"),
                                                                std::move(configure), std::move(options));
-    co_return co_await std::move(channel);
+    const int code = co_await std::move(channel);
+    co_await RestoreHostsAfterMainProcessAsync(parentHandle, *hostsServed);
+    co_return code;
 }
 
 bool Startup::CheckBePid(qint64 pid)

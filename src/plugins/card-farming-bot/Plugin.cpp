@@ -171,27 +171,30 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                                 QString::fromStdString(response.InternalMessage.value_or(std::string())));
             });
     });
-    services.AddSingleton<ArchiSteamFarmServiceImpl>([](Veyra::Common::IServiceProvider& provider) {
-        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
-        Veyra::Zentrix::Services::BotProcessHooks hooks;
-        hooks.ErrorToast = [toast](const QString& text) {
-            if (auto shown = toast.lock())
-                shown->Show(Veyra::Common::ToastIcon::Error, text);
-        };
-        hooks.InfoToast = [toast](const QString& text) {
-            if (auto shown = toast.lock())
-                shown->Show(Veyra::Common::ToastIcon::Info, text);
-        };
-        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
-        hooks.AskCryptKey = [] { return AskCryptKey(); };
-        hooks.AskIPCPassword = [](QString why) { return AskIPCPassword(std::move(why)); };
-        hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
-            co_return Veyra::Zentrix::Services::BotReleaseDownloader::VerifyExecutable(executable);
-        };
-        return std::make_shared<ArchiSteamFarmServiceImpl>(
-            provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
-            provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
-    });
+    services.AddSingleton<ArchiSteamFarmServiceImpl>(
+        [dataDirectory = AppDataDirectory()](Veyra::Common::IServiceProvider& provider) {
+            std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+            Veyra::Zentrix::Services::BotProcessHooks hooks;
+            hooks.ErrorToast = [toast](const QString& text) {
+                if (auto shown = toast.lock())
+                    shown->Show(Veyra::Common::ToastIcon::Error, text);
+            };
+            hooks.InfoToast = [toast](const QString& text) {
+                if (auto shown = toast.lock())
+                    shown->Show(Veyra::Common::ToastIcon::Info, text);
+            };
+            hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+            hooks.AskCryptKey = [] { return AskCryptKey(); };
+            hooks.AskIPCPassword = [](QString why) { return AskIPCPassword(std::move(why)); };
+            hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
+                co_return Veyra::Zentrix::Services::BotReleaseDownloader::VerifyExecutable(executable);
+            };
+            Veyra::Zentrix::Services::BotProcessOptions options;
+            options.RunningRecordPath = dataDirectory + QStringLiteral("/RunningBot.json");
+            return std::make_shared<ArchiSteamFarmServiceImpl>(
+                provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
+                provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks), std::move(options));
+        });
     // The pages' shared bot service and their view models (one each, made on first use).
     services.AddSingleton<Veyra::Zentrix::Services::VUZService>([dataDirectory = AppDataDirectory()](
                                                                     Veyra::Common::IServiceProvider& provider) {
@@ -266,8 +269,11 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
 QCoro::Task<> Plugin::OnExit()
 {
     try {
-        if (auto control = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Services::ArchiSteamFarmServiceImpl>())
+        if (auto control = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Services::ArchiSteamFarmServiceImpl>()) {
             control->KillStartedProcess();
+            // A bot a crashed run left, when this run never started one of its own.
+            control->EndLeftOverBot();
+        }
     } catch (...) {
         // Exit goes on whatever happened to the bot.
     }

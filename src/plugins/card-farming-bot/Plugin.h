@@ -21,7 +21,8 @@ public:
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // With the Steam service level: the client of the bot's interface and the process control.
     void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
-    // Ends the bot process this program started, if it still runs; touches no other process.
+    // Ends the bot process this program started, if it still runs, and the one an earlier run
+    // recorded and left running; touches no other process.
     QCoro::Task<> OnExit() override;
 
     Veyra::Common::Guid Id() const override;

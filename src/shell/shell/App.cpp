@@ -5,6 +5,7 @@
 #include "shell/shell/ColorSchemeWatcher.h"
 #include "shell/shell/DesktopFilePicker.h"
 #include "shell/shell/DesktopWindowManager.h"
+#include "shell/shell/DisplayLoss.h"
 #include "shell/shell/HostPages.h"
 #include "shell/shell/NativeDialogs.h"
 
@@ -648,12 +649,20 @@ void App::Install()
         if (!ProcessSetUp::CanInteractWithUser()) {
             return nullptr; // the plain application of a console run
         }
+        // The elevated service process shows nothing and needs no display (pkexec gives it none):
+        // one started under the session's display would otherwise end with it, before it takes
+        // the program's block out of the hosts file.
+        if (argc >= 3 && QByteArray(argv[1]).compare("-clt", Qt::CaseInsensitive) == 0 &&
+            QByteArray(argv[2]) == "sudo") {
+            return nullptr;
+        }
         // Our controls are drawn on Qt Quick Controls' Basic style (through the program's style,
         // whose attached tooltips show plain text); a style chosen by the environment would not
         // match the theme.
         UseControlsStyle();
         auto application = std::make_unique<QApplication>(argc, argv);
         application->setApplicationDisplayName(QStringLiteral("Zentra Dadodev"));
+        DisplayLoss::Install();
         NativeDialogs::Install();
         return application;
     });

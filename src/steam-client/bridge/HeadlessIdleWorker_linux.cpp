@@ -6,6 +6,7 @@
 #include "steam-client/bridge/SteamNative.h"
 #include "steam-client/local/SteamInstall.h"
 #include "steam-client/service/HeadlessSteamIdleWorker.h"
+#include "steam-client/service/IdleWorkerLocks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,7 +94,7 @@ std::string HeadlessIdleWorker::LockPathFor(std::int32_t appId)
     auto folder = Veyra::Common::PrivateRuntimeFolder();
     if (!folder)
         throw std::runtime_error(folder.Error().Message);
-    return folder.Value() + "/lumora-idle-app-" + std::to_string(appId) + ".lock";
+    return *IdleLockPath(appId);
 }
 
 std::optional<std::string> HeadlessIdleWorker::ReadConfiguredSteamProgramPath(const std::vector<std::string>& files)

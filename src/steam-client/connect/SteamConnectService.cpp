@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/connect/SteamConnectService.h"
 
+#include "steam-client/service/IdleWorkerLocks.h"
+
 #include "common/core/common/Log.h"
 #include "steam-client/formats/SteamIdConvert.h"
 #include "steam-client/local/SteamLocalFiles.h"
@@ -52,6 +54,11 @@ SteamConnectService::SteamConnectService(Dependencies dependencies, QObject* par
 {
     if (!deps_.IdleProcessStarter)
         deps_.IdleProcessStarter = [](SteamAppObject& app) { return app.SetIdleProcessRunning(true); };
+    if (!deps_.EndLeftOverIdleWorkers)
+        deps_.EndLeftOverIdleWorkers = [] {
+            Veyra::SteamClient::EndIdleWorkers(Veyra::SteamClient::FindLeftOverIdleWorkers(),
+                                               Veyra::SteamClient::ProcessEndGrace);
+        };
     loads_.setObjectName(QStringLiteral("SteamConnectLoads"));
     completionTimer_ = new QTimer(this);
     completionTimer_->setSingleShot(true);
@@ -112,6 +119,10 @@ void SteamConnectService::LogAndShow(const QString& operation) const
 
 void SteamConnectService::WatchLoop()
 {
+    // Idle children a killed or crashed run left would go on idling unseen, their locks refusing
+    // this run's children for the same apps.
+    if (deps_.EndLeftOverIdleWorkers)
+        deps_.EndLeftOverIdleWorkers();
     // A Steam already running at start-up is not a change.
     const int startPid = deps_.SteamProcessPid ? deps_.SteamProcessPid() : 0;
     {

@@ -157,6 +157,9 @@ public:
         std::function<std::optional<std::vector<std::pair<std::uint32_t, QString>>>()> AutoIdleApps;
         // Starts the app's idle child; the default is the app's own SetIdleProcessRunning(true).
         std::function<QProcess*(Veyra::SteamClient::SteamAppObject&)> IdleProcessStarter;
+        // Ends the idle children an earlier run of this program left running (run once, on the
+        // watch thread, before its first pass); the default ends those their locks name.
+        std::function<void()> EndLeftOverIdleWorkers;
         // Start-up: whether Steam is started when it does not run, and starting it.
         std::function<bool()> IsAutoRunSteam;
         std::function<void()> StartSteam;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamAppObject.h"
 
+#include "common/core/common/AbruptEnd.h"
 #include "common/core/common/PropertyValue.h"
 #include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/service/IdleWorkerLocks.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -43,6 +45,12 @@ std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
             return nullptr;
         return process;
     }
+    // A worker an earlier run left idling the app holds its lock and would refuse ours: it is
+    // ended first. A lock another running copy holds stays its own, and nothing is started.
+    if (const auto left = FindLeftOverIdleWorker(static_cast<std::int32_t>(appId)))
+        EndIdleWorkers({*left}, ProcessEndGrace);
+    else if (IsIdleLockHeld(static_cast<std::int32_t>(appId)))
+        return nullptr;
     return SteamAppObject::StartChild(appId, 0);
 }
 
@@ -50,6 +58,13 @@ std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
 
 std::unique_ptr<QProcess> SteamAppObject::StartChild(std::uint32_t appId, std::int32_t mode)
 {
+    // An end of the program without its shutdown (its display went) ends the idle children too,
+    // in order: each gives the Steam user back.
+    static std::once_flag abruptEnd;
+    if (mode != 1 && mode != 2)
+        std::call_once(abruptEnd, [] {
+            Veyra::Common::AbruptEnd::Add([] { EndIdleWorkers(FindOwnIdleWorkers(), ProcessEndGrace); });
+        });
     auto process = std::make_unique<QProcess>();
     process->setProgram(QCoreApplication::applicationFilePath());
     process->setArguments(ChildArguments(appId, mode));

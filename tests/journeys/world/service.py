@@ -96,8 +96,10 @@ class FakeBot(StandIn):
     it switches its failures (fail, empty, malformed, slowexit, nolisten, stderr, old, banned);
     `bots` replaces alpha and beta (fake-bot.bots.json). With
     config/ASF.json setting IPCPassword it wants that password as ArchiSteamFarm does (hashed
-    forms included, see FakeBot.cpp): 401 for a wrong one, 403 after five. requests() are the
-    lines of its requests.log ("<method> <path> auth=<Authentication> <body>")."""
+    forms included, see FakeBot.cpp): 401 for a wrong one, 403 after five. It takes its crypt key
+    as ArchiSteamFarm does from ASF_CRYPTKEY in its environment and notes the key's SHA-256 (hex)
+    in cryptkey.sha256, never the key. requests() are the lines of its requests.log ("<method>
+    <path> auth=<Authentication> <body>")."""
 
     def __init__(self, mode="", bots=None):
         self.mode = mode

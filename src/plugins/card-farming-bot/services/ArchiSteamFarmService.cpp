@@ -9,15 +9,20 @@
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/ProcessIdentity.h"
+#include "common/core/common/AbruptEnd.h"
 #include "common/core/repositories/ISecureStorage.h"
 
-#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 
 #include "common/core/common/SignalWait.h"
 #include <qcoro/qcorotimer.h>
+
+#include <csignal>
 
 namespace Veyra::Zentrix::Services {
 
@@ -101,11 +106,25 @@ ArchiSteamFarmServiceImpl::ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamF
     silence_.setSingleShot(true);
     silence_.setInterval(options_.PromptSilence);
     connect(&silence_, &QTimer::timeout, this, &ArchiSteamFarmServiceImpl::OnSilence);
+    abruptEnd_ = Common::AbruptEnd::Add([this] { EndAtOnce(); });
 }
 
 ArchiSteamFarmServiceImpl::~ArchiSteamFarmServiceImpl()
 {
+    Common::AbruptEnd::Remove(abruptEnd_);
     KillStartedProcess();
+}
+
+void ArchiSteamFarmServiceImpl::EndAtOnce()
+{
+    if (!processId_ || !process_) {
+        return;
+    }
+    const auto identity = Common::IdentifyProcess(*processId_);
+    if (const auto bot = identity ? Common::ProcessHandle::OpenRecorded(*identity) : Common::ProcessHandle();
+        bot.IsOpen() && bot.End(options_.ExitGrace)) {
+        RemoveRunningRecord();
+    }
 }
 
 void ArchiSteamFarmServiceImpl::KillStartedProcess()
@@ -119,7 +138,106 @@ void ArchiSteamFarmServiceImpl::KillStartedProcess()
             process->waitForFinished(5000);
         }
         delete process;
+        RemoveRunningRecord();
     }
+}
+
+namespace {
+
+// The bot a record names, open only while it still is that process; not open without a record.
+Common::ProcessHandle OpenRecordedBot(const QString& path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    const auto text =
+        Common::ReadRegularFile(QFile::encodeName(path).toStdString(), {.NoFollow = true, .MaxSize = 64 * 1024});
+    if (!text) {
+        return {};
+    }
+    const Json record = Json::parse(text.Value(), nullptr, false);
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto number = [&](const char* name) -> std::optional<std::int64_t> {
+        const auto found = record.find(name);
+        if (found == record.end() || !found->is_number_integer()) {
+            return std::nullopt;
+        }
+        return found->get<std::int64_t>();
+    };
+    const auto id = number("ProcessId");
+    const auto start = number("StartTicks");
+    const auto executable = record.find("Executable");
+    if (!id || !start || *start <= 0 || executable == record.end() || !executable->is_string()) {
+        return {};
+    }
+    return Common::ProcessHandle::OpenRecorded(
+        {*id, static_cast<std::uint64_t>(*start), executable->get<std::string>()});
+}
+
+} // namespace
+
+void ArchiSteamFarmServiceImpl::WriteRunningRecord(qint64 processId)
+{
+    if (options_.RunningRecordPath.isEmpty()) {
+        return;
+    }
+    const auto identity = Common::IdentifyProcess(processId);
+    if (!identity) {
+        return;
+    }
+    const Json record = {
+        {"ProcessId", identity->ProcessId}, {"StartTicks", identity->StartTicks}, {"Executable", identity->Executable}};
+    const QString folder = QFileInfo(options_.RunningRecordPath).absolutePath();
+    QDir().mkpath(folder);
+    const auto written =
+        Common::ReplaceFileAtomically(QFile::encodeName(options_.RunningRecordPath).toStdString(), record.dump());
+    if (!written && hooks_.LogError) {
+        hooks_.LogError(QStringLiteral("The running bot could not be recorded: ") +
+                        QString::fromStdString(written.Error().Message));
+    }
+}
+
+void ArchiSteamFarmServiceImpl::RemoveRunningRecord()
+{
+    if (!options_.RunningRecordPath.isEmpty()) {
+        QFile::remove(options_.RunningRecordPath);
+    }
+}
+
+void ArchiSteamFarmServiceImpl::EndLeftOverBot()
+{
+    if (process_) {
+        return; // the record is this run's own bot
+    }
+    const Common::ProcessHandle bot = OpenRecordedBot(options_.RunningRecordPath);
+    if (bot.IsOpen()) {
+        bot.End(options_.ExitGrace);
+    }
+    RemoveRunningRecord();
+}
+
+QCoro::Task<> ArchiSteamFarmServiceImpl::EndLeftOverBotAsync()
+{
+    const Common::ProcessHandle bot = OpenRecordedBot(options_.RunningRecordPath);
+    if (bot.IsOpen()) {
+        if (hooks_.LogError) {
+            hooks_.LogError(QStringLiteral("Ending the bot an earlier run left running."));
+        }
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            bot.Signal(signal);
+            const auto deadline =
+                std::chrono::steady_clock::now() + (signal == SIGTERM ? options_.ExitGrace : std::chrono::seconds(5));
+            while (!bot.HasEnded() && std::chrono::steady_clock::now() < deadline) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            }
+            if (bot.HasEnded()) {
+                break;
+            }
+        }
+    }
+    RemoveRunningRecord();
 }
 
 int ArchiSteamFarmServiceImpl::CurrentIPCPortValue()
@@ -214,11 +332,16 @@ QString ArchiSteamFarmServiceImpl::GetIPCUrl()
 
 QStringList ArchiSteamFarmServiceImpl::StartArguments() const
 {
-    QStringList arguments{QStringLiteral("--PROCESS-REQUIRED")};
+    return {QStringLiteral("--PROCESS-REQUIRED")};
+}
+
+QProcessEnvironment ArchiSteamFarmServiceImpl::StartEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (cryptKey_ && !cryptKey_->isEmpty()) {
-        arguments << QStringLiteral("--CRYPTKEY") << *cryptKey_;
+        environment.insert(QString::fromLatin1(CryptKeyVariable), *cryptKey_);
     }
-    return arguments;
+    return environment;
 }
 
 QCoro::Task<> ArchiSteamFarmServiceImpl::PrepareIPCPasswordAsync()
@@ -361,16 +484,20 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
     const QString root = GetIPCUrl();
     api_->SetIPCUrl(root);
     co_await PrepareIPCPasswordAsync();
+    // Two bots on the same accounts sign each other out.
+    co_await EndLeftOverBotAsync();
 
     auto* process = new QProcess(this);
     process->setProgram(executable);
     process->setArguments(StartArguments());
+    process->setProcessEnvironment(StartEnvironment());
     process->setWorkingDirectory(SharedInfo::HomeDirectory());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ArchiSteamFarmServiceImpl::OnStandardOutput);
     connect(process, &QProcess::readyReadStandardError, this, &ArchiSteamFarmServiceImpl::OnStandardError);
     connect(process, &QProcess::finished, this, [this, process] {
         if (process_ == process) {
+            RemoveRunningRecord();
             process_ = nullptr;
             ipcReady_ = false;
             awaitingInput_ = false;
@@ -379,8 +506,8 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
             emit ProcessEnded();
         }
     });
-    outBuffer_.clear();
-    errBuffer_.clear();
+    out_.Clear();
+    err_.Clear();
     awaitingInput_ = false;
     process_ = process;
     process->start();
@@ -388,6 +515,7 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
         throw std::runtime_error("The bot program could not be started: " + process->errorString().toStdString());
     }
     processId_ = process->processId();
+    WriteRunningRecord(*processId_);
     const bool ready = co_await WaitForReadinessAsync(process);
     co_return std::pair{root, ready};
 }
@@ -458,6 +586,7 @@ QCoro::Task<> ArchiSteamFarmServiceImpl::StopAsync()
         process->disconnect(this);
         process->deleteLater();
     }
+    RemoveRunningRecord();
     emit ProcessEnded();
 }
 
@@ -474,32 +603,15 @@ void ArchiSteamFarmServiceImpl::OnStandardOutput()
         return;
     }
     awaitingInput_ = false;
-    outBuffer_ += process_->readAllStandardOutput();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < outBuffer_.size(); ++i) {
-        const char c = outBuffer_[i];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 >= outBuffer_.size()) {
-                break; // a line feed may follow in the next read
-            }
-            qsizetype end = i + 1;
-            if (c == '\r' && outBuffer_[i + 1] == '\n') {
-                ++end;
-            }
-            Emit(QString::fromLocal8Bit(outBuffer_.mid(start, end - start)));
-            start = end;
-            i = end - 1;
-        }
-    }
-    outBuffer_.remove(0, start);
+    out_.Feed(process_->readAllStandardOutput(),
+              [this](const QByteArray& line) { Emit(QString::fromLocal8Bit(line)); });
     silence_.start();
 }
 
 void ArchiSteamFarmServiceImpl::OnSilence()
 {
-    if (!outBuffer_.isEmpty()) {
-        Emit(QString::fromLocal8Bit(outBuffer_));
-        outBuffer_.clear();
+    if (out_.HasPending()) {
+        Emit(QString::fromLocal8Bit(out_.TakePending()));
         awaitingInput_ = true;
     }
     if (ipcReady_) {
@@ -512,15 +624,12 @@ void ArchiSteamFarmServiceImpl::OnStandardError()
     if (!process_) {
         return;
     }
-    errBuffer_ += process_->readAllStandardError();
-    qsizetype newline;
-    while ((newline = errBuffer_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromLocal8Bit(errBuffer_.left(newline)).trimmed();
-        errBuffer_.remove(0, newline + 1);
+    err_.Feed(process_->readAllStandardError(), [this](const QByteArray& raw) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
         if (!line.isEmpty() && hooks_.LogError) {
             hooks_.LogError(QStringLiteral("VUZ stderr: ") + line);
         }
-    }
+    });
 }
 
 std::optional<QString> ArchiSteamFarmServiceImpl::NotReadyMessage() const

@@ -5,19 +5,24 @@
 // bot answers GET Api/ASF: a port taken by another program is not a ready bot. A start while
 // the bot runs does nothing. A stop asks the bot to exit over its interface and kills the
 // process it started (by its handle, never by name) when it has not ended within the exit grace.
+// The bot it runs is recorded in a file (id, start time, program file) while it runs; a bot an
+// earlier run left behind after a crash is ended before the next one starts, and at the exit.
 //
-// Output: each line with its terminator; a partial line followed by the prompt silence is
-// flushed and marks the bot as waiting for typed input, which then goes to the bot's standard
-// input instead of its command endpoint. Lines on the error stream are logged, not fatal.
+// Output: each line with its terminator (a line too long is cut, BotConsoleLines); a partial
+// line followed by the prompt silence is flushed and marks the bot as waiting for typed input,
+// which then goes to the bot's standard input instead of its command endpoint. Lines on the error
+// stream are logged, not fatal.
 //
 // UI thread: every member runs on the thread that owns the object.
 #pragma once
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
+#include "plugins/card-farming-bot/services/BotConsoleLines.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +45,9 @@ struct BotProcessOptions {
     std::chrono::milliseconds ReadinessInterval{1000};
     std::chrono::milliseconds ExitGrace{3000};
     std::chrono::milliseconds PromptSilence{3000};
+    // The file that records the bot this object started (its id, start time and program file)
+    // while it runs, so that a later run can end a bot a crash left behind; empty: none.
+    QString RunningRecordPath;
 };
 
 // What the process control shows or logs; the plugin wires these to the host's toasts and log.
@@ -70,6 +78,8 @@ public:
     static constexpr const char* CryptKeyStorageKey = "VUZ_CRYPTKEY";
     // The plain IPC password the user typed for a bot whose configuration keeps it hashed.
     static constexpr const char* IPCPasswordStorageKey = "VUZ_IPCPASSWORD";
+    // ArchiSteamFarm's environment variable for its crypt key (as --cryptkey on its command line).
+    static constexpr const char* CryptKeyVariable = "ASF_CRYPTKEY";
 
     ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api,
                               std::shared_ptr<Common::ISecureStorage> storage, BotProcessHooks hooks,
@@ -81,6 +91,13 @@ public:
     QCoro::Task<> StopAsync();
     // Ends the bot at once (host exit): kills the process this object started, if any.
     void KillStartedProcess();
+    // Ends the bot this object started without touching a QObject or needing the event loop (the
+    // program ends at once: its display went): SIGTERM, the exit grace, then SIGKILL.
+    void EndAtOnce();
+    // Ends a bot an earlier run of the program started and left running (it crashed or was
+    // killed): only the process the record names, while its id, start time and program file still
+    // match and it is this user's. SIGTERM, the exit grace, then SIGKILL. Blocks (host exit).
+    void EndLeftOverBot();
 
     QProcess* VUZProcess() const { return process_; }
     std::optional<qint64> VUZProcessId() const { return processId_; }
@@ -121,8 +138,13 @@ public:
     // on a file that is not a JSON object or whose address is not text.
     QString GetIPCUrl();
 
-    // The arguments the bot is started with.
+    // The arguments the bot is started with. They hold no secret: every user of the computer
+    // reads a process's command line.
     QStringList StartArguments() const;
+    // The environment the bot is started with: ours, and the crypt key (when one is set) in the
+    // bot program's own variable for it. A process's environment is readable only by its user
+    // and root.
+    QProcessEnvironment StartEnvironment() const;
 
 signals:
     void OnConsoleWirteLine(const QString& text);
@@ -134,6 +156,10 @@ signals:
 
 private:
     QCoro::Task<std::pair<QString, bool>> StartProcessAsync();
+    // EndLeftOverBot without blocking the thread.
+    QCoro::Task<> EndLeftOverBotAsync();
+    void WriteRunningRecord(qint64 processId);
+    void RemoveRunningRecord();
     QCoro::Task<bool> WaitForReadinessAsync(QPointer<QProcess> process);
     // The not-ready message when the bot is not running or not ready, else nothing.
     std::optional<QString> NotReadyMessage() const;
@@ -173,9 +199,10 @@ private:
     bool awaitingInput_ = false;
     bool ipcReady_ = false;
     bool starting_ = false;
-    QByteArray outBuffer_;
-    QByteArray errBuffer_;
+    BotConsoleLines out_;
+    BotConsoleLines err_;
     QTimer silence_;
+    int abruptEnd_ = 0;
 };
 
 } // namespace Veyra::Zentrix::Services

@@ -50,15 +50,21 @@ void VUZService::AppendConsole(const QString& text)
     if (text.isEmpty()) {
         return;
     }
+    // Only the new text is counted; what goes from the front goes in one cut, whole lines first.
     console_ += text;
+    consoleLines_ += text.count(u'\n');
     const int maxLines = std::clamp(VUZSettings::ConsoleMaxLine().Value(), 1, 100000);
-    qsizetype lines = console_.count(u'\n');
-    if (lines > maxLines) {
-        qsizetype cut = 0;
-        while (lines > maxLines) {
-            cut = console_.indexOf(u'\n', cut) + 1;
-            --lines;
+    qsizetype cut = 0;
+    while (consoleLines_ > maxLines || console_.size() - cut > MaxConsoleCharacters) {
+        const qsizetype next = console_.indexOf(u'\n', cut);
+        if (next < 0) {
+            cut = console_.size() - std::min<qsizetype>(console_.size(), MaxConsoleCharacters);
+            break;
         }
+        cut = next + 1;
+        --consoleLines_;
+    }
+    if (cut > 0) {
         console_.remove(0, cut);
     }
     emit ConsoleTextChanged();
@@ -81,6 +87,7 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
                     Toast(1, BotTexts::Starting());
                 }
                 console_.clear();
+                consoleLines_ = 0;
                 emit ConsoleTextChanged();
                 const auto [url, ok] = co_await control_.StartAsync();
                 SettleReplacedBot(ok);

@@ -78,6 +78,8 @@ class VUZService : public QObject
     Q_PROPERTY(int downloadProgress READ DownloadProgress NOTIFY DownloadProgressChanged)
 
 public:
+    // The most the console keeps (its last lines, however many ConsoleMaxLine allows).
+    static constexpr qsizetype MaxConsoleCharacters = 1024 * 1024;
     // The bot's release build for this machine.
 #if defined(Q_PROCESSOR_ARM_64)
     static constexpr const char* RuntimeId = "linux-arm64";
@@ -185,6 +187,7 @@ public:
     // 1 info, 2 success, 4 error.
     void Toast(int icon, const QString& text) const;
     // Appends console text, keeping at most ConsoleMaxLine lines.
+    // Keeps the last ConsoleMaxLine lines, and at most MaxConsoleCharacters of them.
     void AppendConsole(const QString& text);
 
 signals:
@@ -208,6 +211,8 @@ private:
     UI::ViewModels::BotListModel bots_;
     std::optional<ArchiSteamFarm::GlobalConfig> globalConfig_;
     QString console_;
+    // The line ends console_ holds.
+    qsizetype consoleLines_ = 0;
     QString ipcUrl_;
     bool changing_ = false;
     int downloadProgress_ = -1;

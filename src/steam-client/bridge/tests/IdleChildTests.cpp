@@ -3,6 +3,8 @@
 // the fake steamclient.so in a temporary home.
 #include "FakeSteam.h"
 
+#include "steam-client/service/IdleWorkerLocks.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -80,6 +82,40 @@ TEST_F(IdleChildTest, WithoutSteamTheChildSaysWhatIsMissing)
     ASSERT_TRUE(child->waitForFinished(20000));
     EXPECT_EQ(child->exitCode(), 1);
     EXPECT_EQ(ErrorText(*child), "The Steam client library directory could not be found.");
+}
+
+} // namespace
+
+namespace {
+
+// A child a killed run left idling is found by its lock alone: the holder runs the program's
+// executable with the idle command line of that app; it is ended in order (it gives the Steam
+// user back), and its lock is free again for this run's child.
+TEST_F(IdleChildTest, AChildAnEarlierRunLeftIsFoundByItsLockAndEndedInOrder)
+{
+    using namespace Veyra::SteamClient;
+    steam.Write({{"steamId", 76561198000000001ULL}});
+    auto child = Start(440);
+    ASSERT_TRUE(steam.WaitForLogLine("ConnectToGlobalUser 1 SteamAppId=440")) << ErrorText(*child);
+    const std::string program = std::filesystem::canonical(LUMORA_EXECUTABLE).string();
+    ASSERT_TRUE(IsIdleLockHeld(440));
+    EXPECT_FALSE(IsIdleLockHeld(441));
+    EXPECT_FALSE(FindLeftOverIdleWorker(440, "/usr/bin/another-program")) << "another program's process";
+    EXPECT_FALSE(FindLeftOverIdleWorker(441, program)) << "a lock nobody holds";
+    const auto found = FindLeftOverIdleWorker(440, program);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Process.ProcessId, child->processId());
+    const auto all = FindLeftOverIdleWorkers(program);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].AppId, 440);
+
+    EXPECT_EQ(EndIdleWorkers(all, std::chrono::seconds(10)), 1);
+    ASSERT_TRUE(child->waitForFinished(20000));
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child->exitCode(), 0) << ErrorText(*child);
+    EXPECT_TRUE(steam.Logged("ReleaseUser 1 1"));
+    EXPECT_FALSE(IsIdleLockHeld(440));
+    EXPECT_EQ(EndIdleWorkers(all, std::chrono::seconds(1)), 0) << "an ended worker is not signalled again";
 }
 
 } // namespace

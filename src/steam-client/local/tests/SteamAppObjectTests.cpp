@@ -2,11 +2,15 @@
 // Tests of the change-notifying app: what each change raises, the idle child as a real child
 // process (with a grandchild that must end with it), the mount point and the name order.
 #include "steam-client/local/SteamAppObject.h"
+#include "steam-client/service/IdleWorkerLocks.h"
+
+#include "common/base/system/File.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/prctl.h>
@@ -150,3 +154,36 @@ TEST(SteamAppObject, MountPointAndNameOrder)
     installed.InstalledDir = "/proc/self/fd";
     EXPECT_EQ(SteamAppObject(installed).InstalledDrive(), "/proc");
 }
+
+namespace {
+
+// An app's idle lock held by a running copy of the program (here this process) stays that copy's:
+// no child is started that the lock would refuse at once, so no start is counted that did not
+// happen.
+TEST(SteamAppObject, AnIdleLockAnotherRunHoldsStartsNothing)
+{
+    const auto runtime = std::filesystem::temp_directory_path() / ("lumora-idle-lock-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    {
+        const auto path = IdleLockPath(4242);
+        ASSERT_TRUE(path);
+        auto lock = Veyra::Common::LockFile(*path);
+        ASSERT_TRUE(lock);
+        SteamApp model;
+        model.AppId = 4242;
+        SteamAppObject app(model);
+        EXPECT_EQ(app.SetIdleProcessRunning(true), nullptr);
+        EXPECT_EQ(app.Process(), nullptr);
+    }
+    if (before)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime);
+}
+
+} // namespace

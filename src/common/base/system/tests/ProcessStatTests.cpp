@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/base/system/ProcessIdentity.h"
 #include "common/base/system/ProcessStat.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <csignal>
 #include <future>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,4 +125,49 @@ TEST(ProcessStat, UsableProcessorsFollowTheAffinityMask)
     const unsigned restricted = Veyra::Common::UsableProcessorCount();
     ASSERT_EQ(::sched_setaffinity(0, sizeof original, &original), 0);
     EXPECT_EQ(restricted, 1u);
+}
+
+// A record from an earlier run opens its process only while id, start time and program file all
+// still hold; ending it asks first and kills a process that does not listen.
+TEST(ProcessIdentity, OnlyTheRecordedProcessIsOpenedAndEnded)
+{
+    using Veyra::Common::IdentifyProcess;
+    using Veyra::Common::ProcessHandle;
+    using Veyra::Common::ProcessIdentity;
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "ends on SIGTERM" : "ignores SIGTERM");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!listens)
+                ::signal(SIGTERM, SIG_IGN);
+            [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        const std::optional<ProcessIdentity> id = IdentifyProcess(child);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->Executable, Veyra::Common::ReadProcessExecutable(::getpid()));
+        for (const ProcessIdentity& wrong : {ProcessIdentity{child, id->StartTicks + 1, id->Executable},
+                                             ProcessIdentity{child, id->StartTicks, "/usr/bin/other"},
+                                             ProcessIdentity{0, id->StartTicks, id->Executable}}) {
+            EXPECT_FALSE(ProcessHandle::OpenRecorded(wrong).IsOpen());
+        }
+        const ProcessHandle handle = ProcessHandle::OpenRecorded(*id);
+        ASSERT_TRUE(handle.IsOpen());
+        EXPECT_FALSE(handle.HasEnded());
+        EXPECT_TRUE(handle.End(std::chrono::milliseconds(listens ? 10000 : 20)));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), listens ? SIGTERM : SIGKILL);
+        EXPECT_FALSE(IdentifyProcess(child));
+        EXPECT_FALSE(ProcessHandle::OpenRecorded(*id).IsOpen());
+    }
 }

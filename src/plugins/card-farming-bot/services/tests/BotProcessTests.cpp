@@ -7,11 +7,13 @@
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
+#include "common/base/system/ProcessIdentity.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/settings/ISettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -334,15 +336,26 @@ TEST_F(BotProcess, NotReadyAndInvalidNamesReachNoBot)
     Await(service->StopAsync());
 }
 
-TEST_F(BotProcess, TheCryptKeyTravelsAsArgumentsAndACancelledDialogChangesNothing)
+// Every user of the computer reads a process's command line: the key goes in the bot's
+// environment, which only its user and root read.
+TEST_F(BotProcess, TheCryptKeyReachesTheBotOffItsCommandLineAndACancelledDialogChangesNothing)
 {
-    storage->values[QStringLiteral("VUZ_CRYPTKEY")] = "k1";
+    const QByteArray key = "MyOwnCryptKey-k1";
+    storage->values[QStringLiteral("VUZ_CRYPTKEY")] = key;
     Make(Quick());
     ASSERT_TRUE(Await(service->StartAsync()).second);
-    EXPECT_EQ(Read(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n--CRYPTKEY\nk1\n");
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n");
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("cryptkey.sha256"))),
+              QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex() + '\n')
+        << "the bot got the key";
+    ASSERT_TRUE(service->VUZProcessId());
+    const QByteArray cmdline = Read(QStringLiteral("/proc/%1/cmdline").arg(*service->VUZProcessId()));
+    ASSERT_FALSE(cmdline.isEmpty());
+    EXPECT_FALSE(cmdline.contains(key)) << cmdline.toStdString();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ASF_CRYPTKEY")) << "our own environment keeps no key";
     cryptKeyAnswer.reset();
     Await(service->SetEncryptionKeyAsync());
-    EXPECT_EQ(storage->values.at(QStringLiteral("VUZ_CRYPTKEY")), "k1");
+    EXPECT_EQ(storage->values.at(QStringLiteral("VUZ_CRYPTKEY")), key);
     EXPECT_TRUE(infoToasts.isEmpty());
     cryptKeyAnswer = QString();
     Await(service->SetEncryptionKeyAsync());
@@ -443,3 +456,63 @@ TEST_F(BotProcess, AnOlderReleaseIsReady)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray RecordOf(const Veyra::Common::ProcessIdentity& identity)
+{
+    return "{\"ProcessId\":" + QByteArray::number(identity.ProcessId) +
+           ",\"StartTicks\":" + QByteArray::number(static_cast<qulonglong>(identity.StartTicks)) +
+           ",\"Executable\":\"" + QByteArray::fromStdString(identity.Executable) + "\"}";
+}
+
+} // namespace
+
+// A bot an earlier run started and left running when it crashed is ended before the next one
+// starts: two bots on the same accounts sign each other out. Only the process the record names
+// is ended, and only while its start time and program file still match.
+TEST_F(BotProcess, ABotAnEarlierRunLeftIsEndedBeforeTheNextStartsAndNoOtherProcess)
+{
+    const QString record = data.filePath(QStringLiteral("RunningBot.json"));
+    BotProcessOptions options = Quick();
+    options.RunningRecordPath = record;
+    Make(options);
+
+    // This run's own bot is recorded while it runs, and the record goes with it.
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    const auto own = Veyra::Common::IdentifyProcess(*service->VUZProcessId());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(Read(record), RecordOf(*own));
+    Await(service->StopAsync());
+    EXPECT_FALSE(QFile::exists(record));
+
+    // Another program's process under the record's id and start time is not the bot.
+    QProcess waiting; // blocks on its open standard input
+    waiting.start(u"cat"_qs, QStringList());
+    ASSERT_TRUE(waiting.waitForStarted());
+    const qint64 other = waiting.processId();
+    std::optional<Veyra::Common::ProcessIdentity> otherIdentity;
+    ASSERT_TRUE(WaitUntil([&] { return (otherIdentity = Veyra::Common::IdentifyProcess(other)).has_value(); }));
+    Write(record,
+          RecordOf({other, otherIdentity->StartTicks, QFileInfo(executable).canonicalFilePath().toStdString()}));
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_TRUE(Veyra::Common::IdentifyProcess(other)) << "a record that does not match ends nothing";
+    Await(service->StopAsync());
+    waiting.kill();
+    waiting.waitForFinished();
+
+    // A bot left by a run that was killed: detached from this one, as an orphan is.
+    qint64 left = 0;
+    ASSERT_TRUE(QProcess::startDetached(executable, {u"--PROCESS-REQUIRED"_qs}, home.path(), &left));
+    std::optional<Veyra::Common::ProcessIdentity> leftIdentity;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (leftIdentity = Veyra::Common::IdentifyProcess(left)).has_value() &&
+               leftIdentity->Executable == QFileInfo(executable).canonicalFilePath().toStdString();
+    }));
+    Write(record, RecordOf(*leftIdentity));
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_FALSE(Veyra::Common::IdentifyProcess(left)) << "the bot left running was ended";
+    EXPECT_NE(*service->VUZProcessId(), left);
+    EXPECT_EQ(Read(record), RecordOf(*Veyra::Common::IdentifyProcess(*service->VUZProcessId())));
+    Await(service->StopAsync());
+}

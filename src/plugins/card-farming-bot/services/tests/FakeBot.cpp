@@ -12,12 +12,14 @@
 // request must bring the password in the "Authentication" header (or a "password" query value).
 // With "IPCPasswordFormat" 0 (PlainText) it is compared as it is; with 1 (SCrypt) or 2 (Pbkdf2)
 // the configured value is the Base64 of a 32-byte hash of the password's UTF-8 bytes, salted with
-// the crypt key ("--CRYPTKEY <key>", else the bot program's default "ArchiSteamFarm"): scrypt with
+// the crypt key (the environment variable ASF_CRYPTKEY, as the bot program takes it, else its
+// default "ArchiSteamFarm"): scrypt with
 // N 8192, r 8, p 1, or PBKDF2-HMAC-SHA256 with 10000 rounds. A missing or wrong password is
 // answered 401; after 5 of them every request is answered 403 (the bot program bans the address
 // for an hour).
 //
-// It records its arguments in "args.txt" and every request in "requests.log" (method, path,
+// It records its arguments in "args.txt", the SHA-256 (hex) of the crypt key it got in
+// "cryptkey.sha256" (when it got one; never the key itself) and every request in "requests.log" (method, path,
 // Authentication header, body). "fake-bot.mode" beside it holds one switch: fail (replies Success
 // false with 400), empty (empty bodies), malformed (broken JSON), slowexit (answers Exit but keeps
 // running), nolisten (never opens its port), stderr (writes a line on its error stream), old (a
@@ -26,6 +28,7 @@
 // command: " without a line end; a line typed on its standard input is answered with "Got input:
 // <line>".
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -278,9 +281,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Append(QStringLiteral("args.txt"), app.arguments().mid(1).join(u'\n').toUtf8() + '\n');
     const QByteArray mode = ReadFile(QStringLiteral("fake-bot.mode"));
-    const QStringList arguments = app.arguments();
-    const qsizetype key = arguments.indexOf(u"--CRYPTKEY"_qs);
-    FakeBot bot(mode, key > 0 && key + 1 < arguments.size() ? arguments[key + 1].toUtf8() : QByteArray());
+    const QByteArray key = qgetenv("ASF_CRYPTKEY");
+    if (!key.isEmpty()) {
+        Append(QStringLiteral("cryptkey.sha256"),
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex() + '\n');
+    }
+    FakeBot bot(mode, key);
     if (!bot.Listen()) {
         std::fputs("cannot listen\n", stderr);
         return 3;

@@ -505,3 +505,28 @@ TEST_F(BotService, TheReplacedBotStaysUntilTheDownloadedOneHasStartedOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The console keeps its last ConsoleMaxLine lines, and at most MaxConsoleCharacters of them:
+// lines as long as the bot's output reader lets through do not make it hold megabytes.
+TEST_F(BotService, TheConsoleKeepsItsLastLinesWithinItsBound)
+{
+    VUZSettings::ConsoleMaxLine().SetValue(200);
+    for (int i = 0; i < 1000; ++i) {
+        emit control->OnConsoleWirteLine(QStringLiteral("line %1\n").arg(i));
+    }
+    EXPECT_EQ(service->ConsoleText().count(u'\n'), 200);
+    EXPECT_TRUE(service->ConsoleText().startsWith(u"line 800\n"_qs));
+
+    const QString wide = QString(8000, u'w') + u'\n';
+    for (int i = 0; i < 200; ++i) {
+        emit control->OnConsoleWirteLine(wide);
+    }
+    EXPECT_LE(service->ConsoleText().size(), VUZService::MaxConsoleCharacters);
+    EXPECT_TRUE(service->ConsoleText().startsWith(wide)) << "whole lines go";
+    emit control->OnConsoleWirteLine(QStringLiteral("last\n"));
+    EXPECT_TRUE(service->ConsoleText().endsWith(u"last\n"_qs));
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The end of the desktop session: the X server ends while the card-farming bot runs, a game
+idles (the program's own child, posing as the game in the fake Steam client) and routing runs in
+hosts mode. The program ends without a crash, and leaves nothing behind: no bot, no idle child,
+no accelerator or helper, and the hosts file without its block."""
+
+import contextlib
+import shutil
+import signal
+
+import pytest
+
+import world
+from harness import STEP_TIMEOUT, wait_until
+from shell import open_page
+from test_card_farming_bot import free_port
+from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
+from test_game_library_bends import steam_running
+from test_hosts_and_helper import NAME, routing_in_hosts_mode
+from test_idle_children_left_behind import end_idle_children, idle_children, launch_all
+
+
+def group_left(pid):
+    """The processes of the run's process group (the accelerator and the helper among them)."""
+    from harness import group_members
+    return group_members(pid)
+
+
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
+    steam = world.SteamFolder()
+    client = world.FakeSteamClient(steam)
+    bot = world.FakeBot()
+    session.use(steam=steam, steamclient=client, bot=bot)
+    world.write_settings(session.profile, "VUZSettings", {"IPCPortId": free_port()}, plugin=world.service.BOT_PLUGIN)
+    world.write_settings(session.profile, "GameLibrarySettings",
+                         {"AFKAppList": {"80": "World Strike"}, "IsAutoAFKApps": False}, plugin="GameList")
+    with steam_running(steam), contextlib.ExitStack() as cleanup, \
+            routing_in_hosts_mode(session) as (run, window, hosts):
+        cleanup.callback(end_idle_children, session)
+        wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        # The bot, started from its page.
+        tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
+                            objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
+        run.click(tab)
+        open_page(run, window, title=tab["text"])
+        run.click(start_button(run, window))
+        wait_offered(run, window, "Stop")
+        assert len(bot_processes(bot)) == 1
+        # A game idling.
+        launch_all(run)
+        wait_until(lambda: list(idle_children(session).values()) == ["80"]
+                   and "ConnectToGlobalUser 1 SteamAppId=80" in client.requests(), what="the game to idle")
+
+        # The desktop session ends: its X server goes.
+        xvfb = session.desktop.processes[0]
+        assert "Xvfb" in xvfb.args[0], xvfb.args
+        xvfb.send_signal(signal.SIGTERM)
+        xvfb.wait(timeout=STEP_TIMEOUT)
+        run.expect_end(1)
+        assert run.wait() == 1, run.stderr()
+
+        wait_until(lambda: not bot_processes(bot), what="the bot to end")
+        wait_until(lambda: not idle_children(session), what="the idle child to end")
+        assert "ReleaseUser 1 1" in client.requests(), "the idle child gave the Steam user back"
+        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
+        assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
+        assert "display has gone" in run.stderr(), run.stderr()
+
+
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_a_run_killed_while_routing_in_hosts_mode_leaves_the_hosts_file_without_its_block(session):
+    """The elevated helper outlives a killed main process: it takes the block out itself, rather
+    than leave the sites steered to an accelerator that is gone until the next start."""
+    with routing_in_hosts_mode(session) as (run, window, hosts):
+        wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        run.kill()
+        wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
+        assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
+        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
