@@ -2,8 +2,8 @@
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
 with a line of megabytes that leaves the window answering, a QR sign-in from a device named in
 megabytes, a core dump after the Steam details were shown and the vault locked, a small backup
-that declares millions of rows, a damaged vault file, and an import and an export on a full
-disk."""
+that declares millions of rows, a damaged vault file, and an import, an export, a delete and a
+rename on a full disk."""
 
 import base64
 import errno
@@ -16,9 +16,9 @@ import pytest
 
 import world
 from harness import SCALE, wait_until
-from shell import click_once_still
+from shell import click_once_still, notices
 from test_authenticator_bends import memory_still_holding, plugin_settings, private_memory, search
-from test_authenticator_idle_lock import answer_password_dialog
+from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
@@ -411,6 +411,63 @@ def test_an_import_on_a_full_disk_says_so_and_the_next_one_is_kept(session):
         window = vault_page(again)
         for name in ("First write", "Later write"):
             card_named(again, window, name)
+        assert again.terminate() == 0
+    finally:
+        disk.close()
+
+
+def said_after(run, window, seen, part):
+    """The text of a notice shown after the notice numbered `seen` that holds `part`."""
+    return wait_until(lambda: next((text for number, text in notices(run, window) if number > seen and part in text),
+                                   None), what=f"a notice saying {part!r}")
+
+
+def test_a_delete_and_a_rename_on_a_full_disk_say_what_was_not_saved(session):
+    """The data disk fills up while the program runs: deleting a token says that it was not
+    deleted because the disk is full, and renaming it says that its new name was not saved (not
+    that its protection could not be changed); the card stays as it was, and so does the vault
+    across a restart."""
+    disk = FullDisk(session)
+    try:
+        run = session.start()
+        window = vault_page(run)
+        add_by_hand(run, window, "Kept token", base64.b32encode(secrets.token_bytes(10)).decode())
+        card_named(run, window, "Kept token")
+        disk.fill()
+
+        seen = max((number for number, _ in notices(run, window)), default=-1)
+        card_menu(run, window, "Kept token")
+        run.click(steady(run, None, "the menu's Delete", text="Delete"))
+        run.click(run.item(objectName="dialogButton:1", what="the question's confirm button"))
+        said = said_after(run, window, seen, "was not deleted")
+        assert said.startswith("The token") and "Kept token" in said, said
+        assert said.endswith("the disk that holds the vault is full; the vault is as it was. Free some space and "
+                              "try again."), said
+        card_named(run, window, "Kept token")
+
+        seen = max((number for number, _ in notices(run, window)), default=-1)
+        card_menu(run, window, "Kept token")
+        run.click(steady(run, None, "the menu's Rename", text="Rename"))
+        field = run.item(objectName="dialogInput", what="the new name's field")
+        run.click(field)
+        run.key("Ctrl+A")
+        run.type("Other name")
+        wait_until(lambda: run.property(field, "text") == "Other name", what="the new name to be typed")
+        run.click(run.item(objectName="dialogButton:1", what="the dialog's OK button"))
+        said = said_after(run, window, seen, "was not saved")
+        assert said.startswith("The new name of the token") and "Kept token" in said, said
+        assert "the disk that holds the vault is full" in said, said
+        assert not [text for number, text in notices(run, window) if number > seen and "protection" in text]
+        run.picture(window, "full-disk-rename")
+        card_named(run, window, "Kept token")
+        assert not [c for c in run.find(window, objectName="authName") if "Other name" in c["text"]]
+        disk.free()
+        assert run.terminate() == 0
+
+        again = session.start(name="again")
+        window = vault_page(again)
+        card_named(again, window, "Kept token")
+        assert not [c for c in again.find(window, objectName="authName") if "Other name" in c["text"]]
         assert again.terminate() == 0
     finally:
         disk.close()

@@ -142,6 +142,9 @@ public:
     // way back from a backup; the file is left as it is), or a full disk (nothing was saved);
     // nothing for any other failure.
     static std::optional<QString> VaultFileProblemText(const std::exception& failure, const QString& vaultFile);
+    // What a failed write of the vault left unsaved, said with why: `unsaved` names it ("The token
+    // … was not deleted"), then a full disk, a damaged vault file `vaultFile` or any other failure.
+    static QString UnsavedText(const QString& unsaved, const std::exception& failure, const QString& vaultFile);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
     // Whether the system's verification of the person (polkit here) can be asked for now: None,
@@ -174,8 +177,9 @@ public:
     QCoro::Task<bool> VerifyMaxValueAsync();
     static constexpr std::size_t MaximumAuthenticators = 1000;
 
-    // Deletes the rows of its cloud identifier first, then the row; returns the count by id.
-    int DeleteAuth(const Entry& entry);
+    // Deletes the rows of its cloud identifier and the row, in one write; returns the count by id.
+    // A failed write reaches the caller (see UnsavedText).
+    QCoro::Task<int> DeleteAuthAsync(const Entry& entry);
 
     // Positions 1, 2, ... in list order; cloud first, then local, restoring the cloud order when
     // the local write fails. Errors: see the messages in the implementation's contract.

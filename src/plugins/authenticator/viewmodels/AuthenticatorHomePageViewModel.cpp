@@ -439,7 +439,22 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::RenameSessionEntryAsync(Entry 
 {
     // While the vault is open the held keys write the new name; a locked vault is opened for it.
     auto current = SessionCredentials();
-    co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name), std::move(current));
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const QString shown = AuthenticatorDisplayName(QString::fromStdString(entry.Name));
+    std::optional<QString> unsaved;
+    try {
+        co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name),
+                                                                  std::move(current));
+    } catch (const std::exception& e) {
+        // A write that fails (a full disk, a damaged file) keeps the old name, and says so.
+        unsaved = AuthenticatorHelper::UnsavedText(
+            AuthText(u"Auth_TokenNotRenamed_", u"The new name of the token {0} was not saved")
+                .replace(QStringLiteral("{0}"), shown),
+            e, alive ? VaultFile() : QString());
+    }
+    if (alive && unsaved)
+        context_.Prompts->ShowError(*unsaved);
+    co_return false;
 }
 
 QString AuthenticatorHomePageViewModel::VaultFile() const
@@ -1274,10 +1289,26 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
                 context_.Prompts->ShowSuccess(
                     AuthText(u"Success_DelCloudData", u"Successfully deleted cloud data synchronously"));
         }
-        context_.Helper->DeleteAuth(item->AuthData());
-        RemoveItem(item);
-        context_.Prompts->ShowSuccess(
-            AuthText(u"Success_LocalAuthDelSuccessful", u"Local token data deleted successfully"));
+        // A write that fails (a full disk, a damaged file) keeps the token, and says so.
+        std::optional<QString> unsaved;
+        try {
+            co_await context_.Helper->DeleteAuthAsync(item->AuthData());
+        } catch (const std::exception& e) {
+            unsaved =
+                AuthenticatorHelper::UnsavedText(AuthText(u"Auth_TokenNotDeleted_", u"The token {0} was not deleted")
+                                                     .replace(QStringLiteral("{0}"), named),
+                                                 e, VaultFile());
+        }
+        if (!alive)
+            co_return;
+        if (unsaved) {
+            context_.Prompts->ShowError(*unsaved);
+        } else {
+            if (guard)
+                RemoveItem(item);
+            context_.Prompts->ShowSuccess(
+                AuthText(u"Success_LocalAuthDelSuccessful", u"Local token data deleted successfully"));
+        }
     } catch (...) {
         if (alive)
             ReleaseLock();

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace PageTest;
@@ -165,6 +167,52 @@ TEST(AuthenticatorHomePage, RenamingInAnOpenVaultUsesTheHeldKeysAndALockedVaultA
         EXPECT_EQ(f.prompts->passwordPrompts, lockedBefore + 1);
         EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), password, false)[0].Name, "again");
     }
+}
+
+// Another program holds the vault file's write lock: every write of the vault fails (after the
+// busy wait), as on a full disk.
+struct HeldWriteLock {
+    sqlite3* db = nullptr;
+    explicit HeldWriteLock(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldWriteLock()
+    {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+TEST(AuthenticatorHomePage, ADeleteOrRenameThatCannotBeWrittenSaysWhatWasNotSavedAndKeepsTheToken)
+{
+    PageFixture f;
+    f.Store({Totp("keep", 1, 1), Totp("drop", 2, 2)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_EQ(Names(page), (std::vector<std::string>{"keep", "drop"}));
+    {
+        HeldWriteLock held(f.vault->Connection().DatabasePath());
+        Await(page.DeleteAuthAsync(page.Auths()[1]));
+        f.prompts->texts = {QStringLiteral("renamed")};
+        Await(page.Auths()[0]->EditAuthNameAsync());
+    }
+    EXPECT_TRUE(f.prompts->successes.empty()) << f.prompts->successes.front().toStdString();
+    const std::vector<QString> expected{
+        QStringLiteral("The token drop was not deleted: the vault could not be written; it is as it was."),
+        QStringLiteral("The new name of the token keep was not saved: the vault could not be written; it is as "
+                       "it was.")};
+    EXPECT_EQ(f.prompts->errors, expected);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"keep", "drop"}));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 2u);
+    // With the file free again both go through.
+    Await(page.DeleteAuthAsync(page.Auths()[1]));
+    f.prompts->texts = {QStringLiteral("renamed")};
+    Await(page.Auths()[0]->EditAuthNameAsync());
+    EXPECT_EQ(Names(page), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1u);
+    EXPECT_EQ(f.prompts->errors.size(), 2u);
 }
 
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
