@@ -366,6 +366,7 @@ AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::op
         current = co_await GetCurrentPasswordAsync();
     if (!current->Success)
         co_return std::nullopt;
+    const bool adds = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.Id == 0; });
     std::vector<Entry> saved;
     try {
         if (current->Keys) {
@@ -387,6 +388,8 @@ AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::op
         ShowSaveFailure(e);
         co_return std::nullopt;
     }
+    if (adds && added_)
+        added_();
     co_return saved;
 }
 

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -193,6 +194,10 @@ public:
     // service refused or failed.
     QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer);
 
+    // Called (on the saving caller's thread) once a save that added entries to the vault went
+    // through, an import's: the list that shows the vault reads it again. One listener.
+    void SetAddedListener(std::function<void()> listener) { added_ = std::move(listener); }
+
 private:
     void ShowSaveFailure(const std::exception& failure);
     QCoro::Task<void> PushOrderAsync(const std::vector<std::pair<const Entry*, std::size_t>>& cloud,
@@ -203,6 +208,7 @@ private:
     std::shared_ptr<IUserVerification> verification_;
     std::shared_ptr<IAuthenticatorSettings> settings_;
     std::shared_ptr<IAuthenticatorCloud> cloud_;
+    std::function<void()> added_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

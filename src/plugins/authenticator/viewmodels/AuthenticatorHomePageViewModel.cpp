@@ -82,10 +82,20 @@ AuthenticatorHomePageViewModel::AuthenticatorHomePageViewModel(AuthenticatorPage
         context_.Scheduler = QtSingleShotScheduler();
     if (!context_.Pinyin)
         context_.Pinyin = std::make_shared<Veyra::Common::PinyinImpl>();
+    // What an import added is listed once it is written: an import page that closes reads the
+    // list again, and one closed before its import wrote (the list was read before the write)
+    // has it read again now.
+    if (context_.Helper)
+        context_.Helper->SetAddedListener([self = QPointer<AuthenticatorHomePageViewModel>(this)] {
+            if (self && !self->disposed_ && self->verificationPass_ && self->importClosed_ && !self->subPage_)
+                self->LoadVaultAsync(false, false);
+        });
 }
 
 AuthenticatorHomePageViewModel::~AuthenticatorHomePageViewModel()
 {
+    if (context_.Helper)
+        context_.Helper->SetAddedListener({});
     disposed_ = true;
     alive_.End();
     ClearVaultSession();
@@ -324,6 +334,7 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     // One that is still open is cleared after its close, below.
     const bool forgetPasted = pastedThisSession_ && !pastedInputHeld_;
     pastedThisSession_ = false;
+    importClosed_ = false;
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         ReleaseSubPage();
@@ -529,12 +540,29 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
     }
     ReleaseLock();
     SetLoading(false);
+    if (reloadPending_ && !disposed_) {
+        reloadPending_ = false;
+        co_await RunVaultOperationAsync([this]() { return LoadCore(false, false); }, true);
+        co_return;
+    }
+    if (!disposed_)
+        emit LoadsSettled();
 }
 
 // ---- loading ----
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::LoadVaultAsync(bool reuseWhenUnchanged, bool requestUnlock)
 {
+    if (loading_ && !requestUnlock && !disposed_) {
+        // Another vault operation runs, and a load among them may have read the table before a
+        // write that is done now (an import's, said already): the list is read again once it
+        // has ended, never dropped; this call ends with that reading.
+        reloadPending_ = true;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+        while (alive && !disposed_ && (loading_ || reloadPending_))
+            co_await qCoro(this, &AuthenticatorHomePageViewModel::LoadsSettled);
+        co_return;
+    }
     co_await RunVaultOperationAsync(
         [this, reuseWhenUnchanged, requestUnlock]() { return LoadCore(reuseWhenUnchanged, requestUnlock); }, true);
 }
@@ -1422,8 +1450,10 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
         HoldPastedInput();
     if (!disposed_)
         emit SubPageChanged();
-    if (reload && !page && !disposed_)
+    if (reload && !page && !disposed_) {
+        importClosed_ = true;
         LoadVaultAsync(false, false);
+    }
 }
 
 void AuthenticatorHomePageViewModel::ReleaseSubPage()

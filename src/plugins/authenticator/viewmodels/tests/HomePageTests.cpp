@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <future>
+
 namespace {
 
 using namespace PageTest;
@@ -213,6 +215,45 @@ TEST(AuthenticatorHomePage, ADeleteOrRenameThatCannotBeWrittenSaysWhatWasNotSave
     EXPECT_EQ(Names(page), std::vector<std::string>{"renamed"});
     EXPECT_EQ(f.vault->GetAllSource().size(), 1u);
     EXPECT_EQ(f.prompts->errors.size(), 2u);
+}
+
+// The list is read again once the import page closes; a read of the list that was already running
+// then (it read the table before the import's write) does not stand for it.
+TEST(AuthenticatorHomePage, AnImportWrittenWhileTheListIsReadIsListedOnceItsPageCloses)
+{
+    PageFixture f;
+    f.Store({Totp("first", 1, 1)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    page.showAddWindow();
+    ASSERT_EQ(page.SubPageKind(), QStringLiteral("import"));
+
+    // The vault's worker is held; a refresh of the list reads first, the import writes after it.
+    std::promise<void> release;
+    auto held = f.vault->Connection().RunAsync(
+        [gate = release.get_future().share()](Veyra::Common::SQLiteDatabase&) { gate.wait(); });
+    auto refresh = page.LoadVaultAsync(false, false);
+    ASSERT_TRUE(page.IsLoading());
+    std::vector<AuthenticatorDTO> imported{Totp("imported", 2, 2)};
+    auto write = f.vault->InsertOrUpdateAsync(std::move(imported), false, QString(), false);
+    // The import is said and its page closed while the refresh still waits for its read.
+    page.closeSubPage();
+    release.set_value();
+    Await(std::move(held));
+    Await(std::move(write));
+    Await(std::move(refresh));
+    EXPECT_FALSE(page.IsLoading());
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "imported"}));
+
+    // An import that writes only after its page closed (the list was read again before the
+    // write) is listed once it is written.
+    page.showAddWindow();
+    page.closeSubPage();
+    std::vector<AuthenticatorDTO> late{Totp("late", 3, 3)};
+    ASSERT_TRUE(Await(f.helper->SaveAuthenticatorsAsync(std::move(late), page.SessionCredentials())));
+    for (int turn = 0; turn < 500 && Names(page).size() < 3; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "imported", "late"}));
 }
 
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
