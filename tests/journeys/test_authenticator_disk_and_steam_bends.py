@@ -448,8 +448,14 @@ def test_a_delete_and_a_rename_on_a_full_disk_say_what_was_not_saved(session):
         seen = max((number for number, _ in notices(run, window)), default=-1)
         card_menu(run, window, "Kept token")
         run.click(steady(run, None, "the menu's Rename", text="Rename"))
-        field = run.item(objectName="dialogInput", what="the new name's field")
-        run.click(field)
+        # The dialog opens with an animation, over the fading question before it: its field is
+        # clicked until it has the keyboard's focus.
+        field = steady(run, None, "the new name's field", objectName="dialogInput")
+
+        def focused():
+            run.click(field)
+            return run.property(field, "activeFocus")
+        wait_until(focused, what="the new name's field to take the focus")
         run.key("Ctrl+A")
         run.type("Other name")
         wait_until(lambda: run.property(field, "text") == "Other name", what="the new name to be typed")
