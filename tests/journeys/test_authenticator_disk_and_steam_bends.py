@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator where Steam's answers and the disk bend: a confirmation list of thousands
-with a line of megabytes that leaves the window answering, a core dump after the Steam details
-were shown and the vault locked, a small backup that declares millions of rows, a damaged vault
-file, and an import and an export on a full disk."""
+with a line of megabytes that leaves the window answering, a QR sign-in from a device named in
+megabytes, a core dump after the Steam details were shown and the vault locked, a small backup
+that declares millions of rows, a damaged vault file, and an import, an export, a delete and a
+rename on a full disk."""
 
 import base64
 import errno
@@ -15,9 +16,9 @@ import pytest
 
 import world
 from harness import SCALE, wait_until
-from shell import click_once_still
+from shell import click_once_still, notices
 from test_authenticator_bends import memory_still_holding, plugin_settings, private_memory, search
-from test_authenticator_idle_lock import answer_password_dialog
+from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
 from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
@@ -30,8 +31,8 @@ ANSWER_LIMIT = 1.0
 class Answering:
     """Looks at the window over and over, timing each look; the slowest is kept."""
 
-    def __init__(self, run, window):
-        self.run, self.window, self.slowest = run, window, 0.0
+    def __init__(self, run, window, limit=ANSWER_LIMIT):
+        self.run, self.window, self.slowest, self.limit = run, window, 0.0, limit
 
     def find(self, **query):
         asked = time.monotonic()
@@ -40,7 +41,7 @@ class Answering:
         except TimeoutError as failure:
             raise AssertionError(f"the window did not answer for {time.monotonic() - asked:.0f} s") from failure
         self.slowest = max(self.slowest, time.monotonic() - asked)
-        assert self.slowest < ANSWER_LIMIT * SCALE, f"the window did not answer for {self.slowest:.1f} s"
+        assert self.slowest < self.limit * SCALE, f"the window did not answer for {self.slowest:.1f} s"
         return found
 
     def until(self, condition, what, timeout=120.0 * SCALE):
@@ -102,6 +103,59 @@ def test_twenty_thousand_confirmations_with_a_line_of_megabytes_leave_the_window
         look.until(lambda: look.find(objectName="refreshButton")[0]["enabled"] and
                    len(look.find(objectName="accept", drawn=True)) == 100, "the refreshed list")
         assert run.running()
+        assert run.terminate() == 0
+
+
+def test_a_qr_sign_in_from_a_device_named_in_megabytes_is_shown_cut_with_its_answers_in_sight(session):
+    """A QR sign-in request whose device name is 8 MB and whose country is 200,000 short lines:
+    after "Use link" the window answers every look within half a second, shows both cut to one
+    line, and Confirm and Deny stay in sight; the confirmation reaches Steam."""
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    scenario["qrDevice"] = "Steam Deck " + "x" * (8 << 20)
+    scenario["qrCountry"] = "FR\n" * 200000
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        import_from_the_mobile_app(run, window, ACCOUNT)
+        sign_in_on_confirmations(run, window)
+        run.item(window, text="(Trade)", what="the pending trade confirmation")
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+        link = run.item(window, objectName="qrLink", what="the link field")
+        run.click(link)
+        run.type("https://s.team/q/1/777", window)
+        wait_until(lambda: run.property(link, "text") == "https://s.team/q/1/777", what="the typed link")
+        run.click(run.item(window, objectName="useLink"))
+
+        look = Answering(run, window, limit=0.5)
+        clicked = set()
+
+        def offered():
+            review = next((b for b in look.find(objectName="reviewRequest")
+                           if b.get("enabled") and b["id"] not in clicked), None)
+            if review:
+                clicked.add(review["id"])
+                run.click(review)
+            return next((b for b in look.find(objectName="approveLogin") if b.get("enabled")), None)
+        approve = look.until(offered, "Confirm Steam login offered")
+        device = look.find(objectName="requestDevice")
+        assert device and device[0]["text"].startswith("Steam Deck xxx"), device and device[0]["text"][:40]
+        assert len(device[0]["text"]) <= 200 and device[0]["text"].endswith("\u2026"), len(device[0]["text"])
+        place = look.find(objectName="requestLocation")
+        assert place and "\n" not in place[0]["text"] and len(place[0]["text"]) <= 200, len(place[0]["text"])
+        # Both answers are in sight, inside the window, without scrolling.
+        for name in ("approveLogin", "denyLogin"):
+            shown = look.find(objectName=name)
+            assert shown and "shown" not in shown[0] and shown[0]["y"] + shown[0]["height"] <= window["height"], \
+                (name, shown)
+        run.picture(window, "qr-device-in-megabytes")
+        run.click(approve)
+        approved = wait_until(lambda: (lambda a: a if str(a.get("client_id", "0")) != "0" else None)(
+            steam_web.approved()), what="Steam to receive the approval")
+        assert str(approved["client_id"]) == "777", approved
         assert run.terminate() == 0
 
 
@@ -357,6 +411,69 @@ def test_an_import_on_a_full_disk_says_so_and_the_next_one_is_kept(session):
         window = vault_page(again)
         for name in ("First write", "Later write"):
             card_named(again, window, name)
+        assert again.terminate() == 0
+    finally:
+        disk.close()
+
+
+def said_after(run, window, seen, part):
+    """The text of a notice shown after the notice numbered `seen` that holds `part`."""
+    return wait_until(lambda: next((text for number, text in notices(run, window) if number > seen and part in text),
+                                   None), what=f"a notice saying {part!r}")
+
+
+def test_a_delete_and_a_rename_on_a_full_disk_say_what_was_not_saved(session):
+    """The data disk fills up while the program runs: deleting a token says that it was not
+    deleted because the disk is full, and renaming it says that its new name was not saved (not
+    that its protection could not be changed); the card stays as it was, and so does the vault
+    across a restart."""
+    disk = FullDisk(session)
+    try:
+        run = session.start()
+        window = vault_page(run)
+        add_by_hand(run, window, "Kept token", base64.b32encode(secrets.token_bytes(10)).decode())
+        card_named(run, window, "Kept token")
+        disk.fill()
+
+        seen = max((number for number, _ in notices(run, window)), default=-1)
+        card_menu(run, window, "Kept token")
+        run.click(steady(run, None, "the menu's Delete", text="Delete"))
+        run.click(run.item(objectName="dialogButton:1", what="the question's confirm button"))
+        said = said_after(run, window, seen, "was not deleted")
+        assert said.startswith("The token") and "Kept token" in said, said
+        assert said.endswith("the disk that holds the vault is full; the vault is as it was. Free some space and "
+                              "try again."), said
+        card_named(run, window, "Kept token")
+
+        seen = max((number for number, _ in notices(run, window)), default=-1)
+        card_menu(run, window, "Kept token")
+        run.click(steady(run, None, "the menu's Rename", text="Rename"))
+        # The dialog opens with an animation, over the fading question before it: its field is
+        # clicked until it has the keyboard's focus.
+        field = steady(run, None, "the new name's field", objectName="dialogInput")
+
+        def focused():
+            run.click(field)
+            return run.property(field, "activeFocus")
+        wait_until(focused, what="the new name's field to take the focus")
+        run.key("Ctrl+A")
+        run.type("Other name")
+        wait_until(lambda: run.property(field, "text") == "Other name", what="the new name to be typed")
+        run.click(run.item(objectName="dialogButton:1", what="the dialog's OK button"))
+        said = said_after(run, window, seen, "was not saved")
+        assert said.startswith("The new name of the token") and "Kept token" in said, said
+        assert "the disk that holds the vault is full" in said, said
+        assert not [text for number, text in notices(run, window) if number > seen and "protection" in text]
+        run.picture(window, "full-disk-rename")
+        card_named(run, window, "Kept token")
+        assert not [c for c in run.find(window, objectName="authName") if "Other name" in c["text"]]
+        disk.free()
+        assert run.terminate() == 0
+
+        again = session.start(name="again")
+        window = vault_page(again)
+        card_named(again, window, "Kept token")
+        assert not [c for c in again.find(window, objectName="authName") if "Other name" in c["text"]]
         assert again.terminate() == 0
     finally:
         disk.close()

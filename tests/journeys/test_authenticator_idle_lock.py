@@ -1,14 +1,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The idle lock as a person meets it: with a token password and a lock time of one minute, the
 vault stays open while the person keeps clicking for longer than that minute, and locks once
-they stop."""
+they stop; and a token's key shown as hex on its "View detailed data" page is gone from memory
+after the lock."""
 
+import base64
 import json
+import secrets
 import time
 
 import pytest
 
-from harness import wait_until
+from harness import SCALE, wait_until
 from test_authenticator_vault import add_by_hand, authenticator_page, card_named
 from test_steam_guard import menu_entry
 
@@ -87,3 +90,63 @@ def test_the_vault_does_not_lock_while_the_person_clicks(session):
     wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
                timeout=LOCK_MINUTES * 60 + 30, what="the idle lock once the clicking stopped")
     run.picture(window, "locked-after-idle")
+
+
+def lock_now(run, window):
+    """The list's lock button, then the locked panel."""
+    run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                       if b.get("visible", True)), None), what="the lock button"))
+    run.item(window, objectName="unlockButton", what="the locked panel")
+
+
+def hex_forms(key):
+    """A key as its details page writes it (upper-case hex) and as the toolkit holds it: UTF-16 for
+    what is shown, UTF-8 for what passes through byte buffers; the lower-case hex too."""
+    return [(f"the key's {case} hex ({encoding})", text.encode(encoding))
+            for case, text in (("upper-case", key.hex().upper()), ("lower-case", key.hex()))
+            for encoding in ("utf-16-le", "utf-8")]
+
+
+def show_the_key(run, window, name, password):
+    """The card's "View detailed data", then Details: the key shown as hex after the vault's
+    password is given again; read back by length only (the automation channel would carry copies
+    of its own)."""
+    from test_steam_guard import card_menu
+    card_menu(run, window, name)
+    run.click(wait_until(lambda: next(iter(run.find(text="View detailed data")), None),
+                         what="View detailed data in the card's menu"))
+    run.click(run.item(window, text="Details", what="the Details button of the page"))
+    answer_password_dialog(run, "password", password)
+    shown = run.item(window, objectName="secretText", what="the key shown")
+    wait_until(lambda: run.property(shown, "length") == 32, what="the key's 32 hex digits")
+
+
+@pytest.mark.parametrize("lock", ["button", pytest.param("idle", marks=pytest.mark.long)])
+def test_a_key_shown_as_hex_is_gone_from_memory_after_the_lock(session, lock):
+    """A token's key shown as hex on its details page, then the vault locked (with the lock
+    button once the page is closed, or by the idle lock over the open page): within 2 s the
+    program's memory holds the hex in no encoding."""
+    from test_authenticator_bends import memory_still_holding, plugin_settings
+    from test_steam_guard import set_vault_password
+    if lock == "idle":
+        plugin_settings(session, AutoLockMinutes=LOCK_MINUTES)
+    key = secrets.token_bytes(16)
+    password = "hex lock journey password"
+    run = session.start()
+    window = authenticator_page(run)
+    add_by_hand(run, window, "Shown key", base64.b32encode(key).decode().rstrip("="))
+    card_named(run, window, "Shown key")
+    set_vault_password(run, window, password)
+    show_the_key(run, window, "Shown key", password)
+    run.picture(window, "key-shown")
+    if lock == "button":
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        lock_now(run, window)
+    else:
+        wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+                   timeout=100 * SCALE, what="the idle lock over the details page")
+        run.gone(window, objectName="secretText", what="the details page to be closed")
+    held = memory_still_holding(run.pid, hex_forms(key), within=2.0)
+    assert not held, f"{held} in the program's memory 2 s after the lock"
+    assert run.terminate() == 0
+

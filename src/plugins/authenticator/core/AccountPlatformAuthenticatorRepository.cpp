@@ -613,11 +613,17 @@ int AccountPlatformAuthenticatorRepository::Delete(std::uint16_t id)
     });
 }
 
-QCoro::Task<int> AccountPlatformAuthenticatorRepository::DeleteAsync(std::uint16_t id)
+QCoro::Task<int> AccountPlatformAuthenticatorRepository::DeleteAsync(std::uint16_t id,
+                                                                     std::optional<Veyra::Common::Guid> serverId)
 {
-    return connection_.RunAsync([this, id](SQLiteDatabase& db) {
+    return connection_.RunAsync([this, id, serverId](SQLiteDatabase& db) {
         ReadAll(db);
-        return db.DeleteByKey<Row>(id);
+        return db.RunInTransaction([&] {
+            if (serverId)
+                db.Execute("delete from [E4401864] where [C9835F84] = ?",
+                           {Veyra::Common::SQLiteValueTraits<Veyra::Common::Guid>::ToValue(*serverId)});
+            return db.DeleteByKey<Row>(id);
+        });
     });
 }
 

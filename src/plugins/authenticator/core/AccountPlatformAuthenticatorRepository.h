@@ -104,7 +104,8 @@ public:
     QCoro::Task<std::vector<Entry>> InsertOrUpdateAsync(std::vector<Entry> entries, bool local, SessionKeys keys,
                                                         QString legacyPassword = {});
     int Delete(std::uint16_t id);
-    QCoro::Task<int> DeleteAsync(std::uint16_t id);
+    // The rows of `serverId` (when given) and the row `id`, in one transaction; the count by id.
+    QCoro::Task<int> DeleteAsync(std::uint16_t id, std::optional<Veyra::Common::Guid> serverId = std::nullopt);
     int DeleteByServerId(const Veyra::Common::Guid& serverId);
     // Re-seals one row under a new name in its own mode; a missing id does nothing.
     void Rename(std::uint16_t id, const QString& newName, const QString& password, bool helloVerified);

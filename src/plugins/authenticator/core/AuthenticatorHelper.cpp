@@ -166,6 +166,40 @@ std::optional<QString> AuthenticatorHelper::VaultFileProblemText(const std::exce
     }
 }
 
+QString AuthenticatorHelper::UnsavedText(const QString& unsaved, const std::exception& failure,
+                                         const QString& vaultFile)
+{
+    QString why;
+    const auto* file = dynamic_cast<const VaultFileWriteException*>(&failure);
+    const auto* sqlite = dynamic_cast<const Veyra::Common::SQLiteException*>(&failure);
+    if ((file && file->DiskFull()) || (sqlite && sqlite->Result() == SQLITE_FULL)) {
+        why = Text(u"Auth_VaultDiskFullReason",
+                   u"the disk that holds the vault is full; the vault is as it was. Free some space and try again.");
+    } else if (sqlite && (sqlite->Result() == SQLITE_CORRUPT || sqlite->Result() == SQLITE_NOTADB)) {
+        why = Text(u"Auth_VaultDamagedReason_",
+                   u"the vault file {0} is damaged. Keep a copy of it and import your latest backup (.mpo).")
+                  .replace(QStringLiteral("{0}"), QDir::toNativeSeparators(vaultFile));
+    } else {
+        why = Text(u"Auth_VaultWriteFailedReason", u"the vault could not be written; it is as it was.");
+    }
+    // Filled in one pass: a token's name may hold "{1}" itself.
+    const QString format = Text(u"Auth_Unsaved__", u"{0}: {1}");
+    QString out;
+    for (qsizetype at = 0; at < format.size(); ++at) {
+        const QStringView rest = QStringView(format).sliced(at);
+        if (rest.startsWith(QLatin1String("{0}"))) {
+            out += unsaved;
+            at += 2;
+        } else if (rest.startsWith(QLatin1String("{1}"))) {
+            out += why;
+            at += 2;
+        } else {
+            out += format.at(at);
+        }
+    }
+    return out;
+}
+
 QCoro::Task<UserVerificationProblem> AuthenticatorHelper::CheckVerificationAsync()
 {
     if (!verification_)
@@ -332,6 +366,7 @@ AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::op
         current = co_await GetCurrentPasswordAsync();
     if (!current->Success)
         co_return std::nullopt;
+    const bool adds = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.Id == 0; });
     std::vector<Entry> saved;
     try {
         if (current->Keys) {
@@ -353,6 +388,8 @@ AuthenticatorHelper::SaveAuthenticatorsAsync(std::vector<Entry> entries, std::op
         ShowSaveFailure(e);
         co_return std::nullopt;
     }
+    if (adds && added_)
+        added_();
     co_return saved;
 }
 
@@ -399,11 +436,9 @@ QCoro::Task<bool> AuthenticatorHelper::VerifyMaxValueAsync()
     co_return false;
 }
 
-int AuthenticatorHelper::DeleteAuth(const Entry& entry)
+QCoro::Task<int> AuthenticatorHelper::DeleteAuthAsync(const Entry& entry)
 {
-    if (entry.ServerId)
-        repository_->DeleteByServerId(*entry.ServerId);
-    return repository_->Delete(entry.Id);
+    co_return co_await repository_->DeleteAsync(entry.Id, entry.ServerId);
 }
 
 QCoro::Task<void> AuthenticatorHelper::PushOrderAsync(const std::vector<std::pair<const Entry*, std::size_t>>& cloud,

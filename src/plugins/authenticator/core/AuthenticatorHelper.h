@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,6 +143,9 @@ public:
     // way back from a backup; the file is left as it is), or a full disk (nothing was saved);
     // nothing for any other failure.
     static std::optional<QString> VaultFileProblemText(const std::exception& failure, const QString& vaultFile);
+    // What a failed write of the vault left unsaved, said with why: `unsaved` names it ("The token
+    // … was not deleted"), then a full disk, a damaged vault file `vaultFile` or any other failure.
+    static QString UnsavedText(const QString& unsaved, const std::exception& failure, const QString& vaultFile);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
     // Whether the system's verification of the person (polkit here) can be asked for now: None,
@@ -174,8 +178,9 @@ public:
     QCoro::Task<bool> VerifyMaxValueAsync();
     static constexpr std::size_t MaximumAuthenticators = 1000;
 
-    // Deletes the rows of its cloud identifier first, then the row; returns the count by id.
-    int DeleteAuth(const Entry& entry);
+    // Deletes the rows of its cloud identifier and the row, in one write; returns the count by id.
+    // A failed write reaches the caller (see UnsavedText).
+    QCoro::Task<int> DeleteAuthAsync(const Entry& entry);
 
     // Positions 1, 2, ... in list order; cloud first, then local, restoring the cloud order when
     // the local write fails. Errors: see the messages in the implementation's contract.
@@ -189,6 +194,10 @@ public:
     // service refused or failed.
     QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer);
 
+    // Called (on the saving caller's thread) once a save that added entries to the vault went
+    // through, an import's: the list that shows the vault reads it again. One listener.
+    void SetAddedListener(std::function<void()> listener) { added_ = std::move(listener); }
+
 private:
     void ShowSaveFailure(const std::exception& failure);
     QCoro::Task<void> PushOrderAsync(const std::vector<std::pair<const Entry*, std::size_t>>& cloud,
@@ -199,6 +208,7 @@ private:
     std::shared_ptr<IUserVerification> verification_;
     std::shared_ptr<IAuthenticatorSettings> settings_;
     std::shared_ptr<IAuthenticatorCloud> cloud_;
+    std::function<void()> added_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -7,13 +7,41 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <string_view>
+
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
 namespace {
 
+// A text of the request as the page shows it: on one line (every run of blanks and line breaks
+// one space), at most MaxShownLength characters, what is cut away marked by an ellipsis. Only
+// the part that can be shown is converted; the rest is looked at once, for whether it holds more.
+QString Shown(std::string_view text)
+{
+    constexpr qsizetype limit = SteamQrLoginRequestDetails::MaxShownLength;
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    text.remove_prefix(first);
+    // UTF-8 takes at most four bytes a character; a run of blanks in the window counts as one.
+    const std::size_t bytes = std::min(text.size(), static_cast<std::size_t>(limit) * 8 + 8);
+    QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes)).simplified();
+    const bool more = text.find_first_not_of(blanks, bytes) != std::string_view::npos;
+    if (out.size() <= limit && !more)
+        return out;
+    qsizetype keep = std::min(out.size(), limit - 1);
+    if (keep > 0 && out.at(keep - 1).isHighSurrogate())
+        --keep;
+    out.truncate(keep);
+    out += QChar(0x2026);
+    return out;
+}
+
 bool QrBlank(const std::string& text)
 {
-    return QString::fromStdString(text).trimmed().isEmpty();
+    return Shown(text).isEmpty();
 }
 
 QString NotProvided()
@@ -33,7 +61,9 @@ std::optional<SteamQrLoginSession::Usable> SteamQrLoginSession::TryGetSession(co
                                                                               std::int64_t nowUnixSeconds)
 {
     const auto steamId = authenticator.SteamId64();
-    if (!steamId || *steamId == 0 || !authenticator.SessionData || QrBlank(*authenticator.SessionData))
+    // The saved session holds the account's tokens: looked at in place, never copied for the check.
+    if (!steamId || *steamId == 0 || !authenticator.SessionData ||
+        authenticator.SessionData->find_first_not_of(" \t\n\v\f\r") == std::string::npos)
         return std::nullopt;
     try {
         auto session = Veyra::Zentrix::Models::SteamSession::FromJson(*authenticator.SessionData);
@@ -75,7 +105,7 @@ SteamQrLoginRequestDetails::SteamQrLoginRequestDetails(
     : QObject(parent)
 {
     HasDeviceName = !QrBlank(info.device_friendly_name());
-    DeviceName = HasDeviceName ? QString::fromStdString(info.device_friendly_name()) : NotProvided();
+    DeviceName = HasDeviceName ? Shown(info.device_friendly_name()) : NotProvided();
     switch (info.platform_type()) {
     case lumora::steam::k_EAuthTokenPlatformType_SteamClient:
         Platform = GuardText(u"L10nAuthIdle_Text010", u"Steam desktop client");
@@ -93,16 +123,16 @@ SteamQrLoginRequestDetails::SteamQrLoginRequestDetails(
     QStringList places;
     for (const std::string* part : {&info.country(), &info.state(), &info.city()})
         if (!QrBlank(*part))
-            places.push_back(QString::fromStdString(*part));
+            places.push_back(Shown(*part));
     HasLocation = !places.isEmpty();
     Location = HasLocation ? places.join(QStringLiteral(" / "))
                            : GuardText(u"L10nAuthIdle_Text014", u"Steam did not provide a location");
     const bool mismatch = info.requestor_location_mismatch();
     const bool highUsage = info.high_usage_login();
-    Geolocation = QrBlank(info.geoloc()) ? NotProvided() : QString::fromStdString(info.geoloc());
+    Geolocation = QrBlank(info.geoloc()) ? NotProvided() : Shown(info.geoloc());
     HasGeolocation = mismatch && !QrBlank(info.geoloc());
     HasIpAddress = !QrBlank(info.ip());
-    IpAddress = HasIpAddress ? QString::fromStdString(info.ip()) : NotProvided();
+    IpAddress = HasIpAddress ? Shown(info.ip()) : NotProvided();
     const int history = info.has_login_history() ? info.login_history() : 0;
     if (history == 1)
         LoginHistory =

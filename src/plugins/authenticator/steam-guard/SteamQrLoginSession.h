@@ -70,6 +70,10 @@ public:
                                const Veyra::SteamClient::Models::SteamLoginQrChallenge& challenge,
                                std::optional<QString> readAt = std::nullopt, QObject* parent = nullptr);
 
+    // The requester's own texts (device name, location, geolocation, IP address) are shown on one
+    // line of at most this many characters.
+    static constexpr qsizetype MaxShownLength = 160;
+
     QString DeviceName;
     bool HasDeviceName = false;
     QString Platform;

@@ -82,10 +82,20 @@ AuthenticatorHomePageViewModel::AuthenticatorHomePageViewModel(AuthenticatorPage
         context_.Scheduler = QtSingleShotScheduler();
     if (!context_.Pinyin)
         context_.Pinyin = std::make_shared<Veyra::Common::PinyinImpl>();
+    // What an import added is listed once it is written: an import page that closes reads the
+    // list again, and one closed before its import wrote (the list was read before the write)
+    // has it read again now.
+    if (context_.Helper)
+        context_.Helper->SetAddedListener([self = QPointer<AuthenticatorHomePageViewModel>(this)] {
+            if (self && !self->disposed_ && self->verificationPass_ && self->importClosed_ && !self->subPage_)
+                self->LoadVaultAsync(false, false);
+        });
 }
 
 AuthenticatorHomePageViewModel::~AuthenticatorHomePageViewModel()
 {
+    if (context_.Helper)
+        context_.Helper->SetAddedListener({});
     disposed_ = true;
     alive_.End();
     ClearVaultSession();
@@ -324,6 +334,7 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     // One that is still open is cleared after its close, below.
     const bool forgetPasted = pastedThisSession_ && !pastedInputHeld_;
     pastedThisSession_ = false;
+    importClosed_ = false;
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
         ReleaseSubPage();
@@ -439,7 +450,22 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::RenameSessionEntryAsync(Entry 
 {
     // While the vault is open the held keys write the new name; a locked vault is opened for it.
     auto current = SessionCredentials();
-    co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name), std::move(current));
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const QString shown = AuthenticatorDisplayName(QString::fromStdString(entry.Name));
+    std::optional<QString> unsaved;
+    try {
+        co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name),
+                                                                  std::move(current));
+    } catch (const std::exception& e) {
+        // A write that fails (a full disk, a damaged file) keeps the old name, and says so.
+        unsaved = AuthenticatorHelper::UnsavedText(
+            AuthText(u"Auth_TokenNotRenamed_", u"The new name of the token {0} was not saved")
+                .replace(QStringLiteral("{0}"), shown),
+            e, alive ? VaultFile() : QString());
+    }
+    if (alive && unsaved)
+        context_.Prompts->ShowError(*unsaved);
+    co_return false;
 }
 
 QString AuthenticatorHomePageViewModel::VaultFile() const
@@ -514,12 +540,29 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
     }
     ReleaseLock();
     SetLoading(false);
+    if (reloadPending_ && !disposed_) {
+        reloadPending_ = false;
+        co_await RunVaultOperationAsync([this]() { return LoadCore(false, false); }, true);
+        co_return;
+    }
+    if (!disposed_)
+        emit LoadsSettled();
 }
 
 // ---- loading ----
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::LoadVaultAsync(bool reuseWhenUnchanged, bool requestUnlock)
 {
+    if (loading_ && !requestUnlock && !disposed_) {
+        // Another vault operation runs, and a load among them may have read the table before a
+        // write that is done now (an import's, said already): the list is read again once it
+        // has ended, never dropped; this call ends with that reading.
+        reloadPending_ = true;
+        const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+        while (alive && !disposed_ && (loading_ || reloadPending_))
+            co_await qCoro(this, &AuthenticatorHomePageViewModel::LoadsSettled);
+        co_return;
+    }
     co_await RunVaultOperationAsync(
         [this, reuseWhenUnchanged, requestUnlock]() { return LoadCore(reuseWhenUnchanged, requestUnlock); }, true);
 }
@@ -1274,10 +1317,26 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::DeleteAuthAsync(AuthenticatorI
                 context_.Prompts->ShowSuccess(
                     AuthText(u"Success_DelCloudData", u"Successfully deleted cloud data synchronously"));
         }
-        context_.Helper->DeleteAuth(item->AuthData());
-        RemoveItem(item);
-        context_.Prompts->ShowSuccess(
-            AuthText(u"Success_LocalAuthDelSuccessful", u"Local token data deleted successfully"));
+        // A write that fails (a full disk, a damaged file) keeps the token, and says so.
+        std::optional<QString> unsaved;
+        try {
+            co_await context_.Helper->DeleteAuthAsync(item->AuthData());
+        } catch (const std::exception& e) {
+            unsaved =
+                AuthenticatorHelper::UnsavedText(AuthText(u"Auth_TokenNotDeleted_", u"The token {0} was not deleted")
+                                                     .replace(QStringLiteral("{0}"), named),
+                                                 e, VaultFile());
+        }
+        if (!alive)
+            co_return;
+        if (unsaved) {
+            context_.Prompts->ShowError(*unsaved);
+        } else {
+            if (guard)
+                RemoveItem(item);
+            context_.Prompts->ShowSuccess(
+                AuthText(u"Success_LocalAuthDelSuccessful", u"Local token data deleted successfully"));
+        }
     } catch (...) {
         if (alive)
             ReleaseLock();
@@ -1391,8 +1450,10 @@ void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QSt
         HoldPastedInput();
     if (!disposed_)
         emit SubPageChanged();
-    if (reload && !page && !disposed_)
+    if (reload && !page && !disposed_) {
+        importClosed_ = true;
         LoadVaultAsync(false, false);
+    }
 }
 
 void AuthenticatorHomePageViewModel::ReleaseSubPage()

@@ -267,6 +267,8 @@ signals:
     void AuthsChanged();
     void SearchTextChanged();
     void IsLoadingChanged();
+    // A vault operation ended with no load left asked for.
+    void LoadsSettled();
     void IsVerificationPassChanged();
     void VaultReadErrorChanged();
     void ProtectionChanged();
@@ -316,6 +318,10 @@ private:
     QHash<QString, QStringList> pinyinCache_;
     QString searchText_;
     bool loading_ = false;
+    // A load was asked for while another vault operation ran: it runs once that has ended.
+    bool reloadPending_ = false;
+    // An import page closed in this session (its import may write after the list was read).
+    bool importClosed_ = false;
     bool verificationPass_ = false;
     std::optional<QString> readError_;
     bool hasVaultData_ = false;

@@ -269,9 +269,12 @@ QCoro::Task<void> AuthenticatorItemModel::EditAuthNameAsync()
     bool renamed = false;
     try {
         renamed = co_await services_.Rename(entry_, *text);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (alive)
-            services_.Prompts->ShowError(AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection."));
+            services_.Prompts->ShowError(AuthenticatorHelper::UnsavedText(
+                AuthText(u"Auth_TokenNotRenamed_", u"The new name of the token {0} was not saved")
+                    .replace(QStringLiteral("{0}"), DisplayName()),
+                e, QString()));
         co_return;
     }
     if (!alive || !renamed)

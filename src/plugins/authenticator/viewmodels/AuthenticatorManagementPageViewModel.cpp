@@ -3,6 +3,9 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorQrCodes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
 AuthenticatorManagementPageViewModel::AuthenticatorManagementPageViewModel(AuthenticatorItemModel& item,
@@ -36,6 +39,22 @@ void AuthenticatorManagementPageViewModel::hideSecret()
     emit SecretChanged();
 }
 
+void AuthenticatorManagementPageViewModel::wipeInput()
+{
+    if (auto* clipboard =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr) {
+        for (const auto mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            if (mode == QClipboard::Clipboard ? !clipboard->ownsClipboard() : !clipboard->ownsSelection())
+                continue;
+            QString held = clipboard->text(mode);
+            if (!held.isEmpty() && !secret_.isEmpty() && secret_.contains(held))
+                clipboard->clear(mode);
+            WipeText(held);
+        }
+    }
+    hideSecret();
+}
+
 QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowDetailDataAsync()
 {
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
@@ -47,9 +66,16 @@ QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowDetailDataAsync()
     }
     if (!entry_.Value || !entry_.Value->SecretKey)
         co_return;
-    QString hex;
-    for (const auto b : *entry_.Value->SecretKey)
-        hex += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    // Written in place into a text of its final size: no partial copy is left in a freed buffer.
+    const auto& key = *entry_.Value->SecretKey;
+    QString hex(static_cast<qsizetype>(key.size()) * 2, Qt::Uninitialized);
+    constexpr char16_t digits[] = u"0123456789ABCDEF";
+    auto* out = hex.data();
+    for (const auto b : key) {
+        const auto value = static_cast<unsigned>(b) & 0xFFu;
+        *out++ = QChar(digits[value >> 4]);
+        *out++ = QChar(digits[value & 0xFu]);
+    }
     WipeText(qr_);
     WipeText(secret_);
     secret_ = std::move(hex);

@@ -2,7 +2,9 @@
 // The per-token dialog: the token's name, kind and Steam account, and the actions that show or
 // write its secret - the secret key, the program's QR code, the otpauth QR code, the backup file
 // and the Steam ".maFile". Each of them asks for a fresh unlock first (the page's own unlock does
-// not count) and the shown secret goes again with hideSecret() and on disposal. UI thread.
+// not count) and the shown secret goes again with hideSecret(), when the page closes or the vault
+// locks (wipeInput(): from the page's open until a moment after it closed, freed memory is wiped,
+// so that the copies the toolkit made of the shown text go with it) and on disposal. UI thread.
 #pragma once
 
 #include "common/core/common/LifetimeGuard.h"
@@ -53,6 +55,9 @@ public:
     Q_INVOKABLE void exportToken();
     Q_INVOKABLE void exportMaFile();
     Q_INVOKABLE void hideSecret();
+    // The page closes (or the vault locks): the shown secret goes, and the clipboard's copy of it
+    // (or of a part of it) that this program still offers.
+    Q_INVOKABLE void wipeInput();
 
     QCoro::Task<void> ShowDetailDataAsync();
     QCoro::Task<void> ShowQrCodeAsync(bool otpAuth);

@@ -94,6 +94,8 @@ PageBase {
             enabled: !!viewModel && !viewModel.isBusy
             onClicked: viewModel.review()
         }
+        // The requester's texts come cut to one line from the view model and are held to two
+        // lines here, so that Confirm and Deny stay in sight below them.
         GuardCard {
             visible: !!page.details
             title: page.details ? page.details.riskSummary : ""
@@ -103,13 +105,13 @@ PageBase {
                 rowSpacing: 6
                 Layout.fillWidth: true
                 GuardText { text: Texts.text("LocalAuth_Device"); secondary: true; Layout.fillWidth: false }
-                GuardText { text: page.details ? page.details.deviceName : "" }
+                GuardText { objectName: "requestDevice"; text: page.details ? page.details.deviceName : ""; maximumLineCount: 2; elide: Text.ElideRight }
                 GuardText { text: Texts.text("LocalAuth_Type"); secondary: true; Layout.fillWidth: false }
                 GuardText { text: page.details ? page.details.platform : "" }
                 GuardText { text: Texts.text("LocalAuth_Location"); secondary: true; Layout.fillWidth: false }
-                GuardText { text: page.details ? page.details.location : "" }
+                GuardText { objectName: "requestLocation"; text: page.details ? page.details.location : ""; maximumLineCount: 2; elide: Text.ElideRight }
                 GuardText { text: Texts.text("LocalAuth_IpAddress"); secondary: true; Layout.fillWidth: false }
-                GuardText { text: page.details ? page.details.ipAddress : "" }
+                GuardText { objectName: "requestIpAddress"; text: page.details ? page.details.ipAddress : ""; maximumLineCount: 2; elide: Text.ElideRight }
                 GuardText { text: Texts.text("LocalAuth_StaySignedIn"); secondary: true; Layout.fillWidth: false }
                 GuardText { text: page.details ? page.details.requestedPersistence : "" }
                 GuardText { text: Texts.text("LocalAuth_Request"); secondary: true; Layout.fillWidth: false }
@@ -132,6 +134,7 @@ PageBase {
                 }
                 AccentButton {
                     accented: false
+                    objectName: "denyLogin"
                     text: Texts.text("LocalAuth_Deny")
                     enabled: !!viewModel && viewModel.canApprove
                     onClicked: viewModel.deny()

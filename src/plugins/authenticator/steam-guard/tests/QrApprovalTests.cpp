@@ -174,6 +174,53 @@ TEST(SteamQrDetails, TextsAndRiskFromSteamsAnswer)
     EXPECT_FALSE(none.IsRiskReported);
 }
 
+// The requester's texts are strangers' texts: shown on one line, cut at a readable length.
+TEST(SteamQrDetails, RequestersTextsAreShownOnOneBoundedLine)
+{
+    GuardFixture english;
+    constexpr qsizetype limit = SteamQrLoginRequestDetails::MaxShownLength;
+    const QString cut = QString(limit - 1, QLatin1Char('x')) + QChar(0x2026);
+    std::string lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "ab\n";
+    QString linesShown;
+    for (int i = 0; linesShown.size() < limit - 1; ++i)
+        linesShown += QStringLiteral("ab ");
+    linesShown = linesShown.left(limit - 1) + QChar(0x2026);
+    const struct {
+        std::string given;
+        QString shown;
+    } cases[] = {
+        {"  Living\r\n room\tPC  ", QStringLiteral("Living room PC")},
+        {std::string(8 << 20, 'x'), cut},
+        {lines, linesShown},
+        {std::string(limit, 'x') + std::string(5000, ' '), QString(limit, QLatin1Char('x'))},
+        // A pair of surrogates is never cut in two.
+        {std::string(limit - 2, 'x') + "\xf0\x9f\x98\x80" + "tail",
+         QString(limit - 2, QLatin1Char('x')) + QChar(0x2026)},
+        {std::string(1 << 20, '\n') + "PC", QStringLiteral("PC")},
+    };
+    for (const auto& c : cases) {
+        lumora::steam::CAuthentication_GetAuthSessionInfo_Response info;
+        info.set_device_friendly_name(c.given);
+        info.set_city(c.given);
+        info.set_ip(c.given);
+        info.set_geoloc(c.given);
+        info.set_requestor_location_mismatch(true);
+        SteamQrLoginRequestDetails details(info, {1, 99});
+        EXPECT_EQ(details.DeviceName, c.shown) << c.given.size();
+        EXPECT_EQ(details.Location, c.shown) << c.given.size();
+        EXPECT_EQ(details.IpAddress, c.shown) << c.given.size();
+        EXPECT_EQ(details.Geolocation, c.shown) << c.given.size();
+        EXPECT_TRUE(details.HasDeviceName);
+    }
+    lumora::steam::CAuthentication_GetAuthSessionInfo_Response blanks;
+    blanks.set_device_friendly_name(std::string(1 << 20, ' ') + "\n\t");
+    SteamQrLoginRequestDetails none(blanks, {1, 1});
+    EXPECT_FALSE(none.HasDeviceName);
+    EXPECT_EQ(none.DeviceName, QStringLiteral("Not provided by Steam"));
+}
+
 TEST(SteamQrPage, ReviewedRequestIsApprovedAnotherIsDeniedAtSteam)
 {
     GuardFixture f;

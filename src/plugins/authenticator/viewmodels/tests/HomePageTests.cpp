@@ -12,6 +12,10 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <sqlite3.h>
+
+#include <future>
+
 namespace {
 
 using namespace PageTest;
@@ -165,6 +169,91 @@ TEST(AuthenticatorHomePage, RenamingInAnOpenVaultUsesTheHeldKeysAndALockedVaultA
         EXPECT_EQ(f.prompts->passwordPrompts, lockedBefore + 1);
         EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), password, false)[0].Name, "again");
     }
+}
+
+// Another program holds the vault file's write lock: every write of the vault fails (after the
+// busy wait), as on a full disk.
+struct HeldWriteLock {
+    sqlite3* db = nullptr;
+    explicit HeldWriteLock(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldWriteLock()
+    {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+TEST(AuthenticatorHomePage, ADeleteOrRenameThatCannotBeWrittenSaysWhatWasNotSavedAndKeepsTheToken)
+{
+    PageFixture f;
+    f.Store({Totp("keep", 1, 1), Totp("drop", 2, 2)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_EQ(Names(page), (std::vector<std::string>{"keep", "drop"}));
+    {
+        HeldWriteLock held(f.vault->Connection().DatabasePath());
+        Await(page.DeleteAuthAsync(page.Auths()[1]));
+        f.prompts->texts = {QStringLiteral("renamed")};
+        Await(page.Auths()[0]->EditAuthNameAsync());
+    }
+    EXPECT_TRUE(f.prompts->successes.empty()) << f.prompts->successes.front().toStdString();
+    const std::vector<QString> expected{
+        QStringLiteral("The token drop was not deleted: the vault could not be written; it is as it was."),
+        QStringLiteral("The new name of the token keep was not saved: the vault could not be written; it is as "
+                       "it was.")};
+    EXPECT_EQ(f.prompts->errors, expected);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"keep", "drop"}));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 2u);
+    // With the file free again both go through.
+    Await(page.DeleteAuthAsync(page.Auths()[1]));
+    f.prompts->texts = {QStringLiteral("renamed")};
+    Await(page.Auths()[0]->EditAuthNameAsync());
+    EXPECT_EQ(Names(page), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1u);
+    EXPECT_EQ(f.prompts->errors.size(), 2u);
+}
+
+// The list is read again once the import page closes; a read of the list that was already running
+// then (it read the table before the import's write) does not stand for it.
+TEST(AuthenticatorHomePage, AnImportWrittenWhileTheListIsReadIsListedOnceItsPageCloses)
+{
+    PageFixture f;
+    f.Store({Totp("first", 1, 1)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    page.showAddWindow();
+    ASSERT_EQ(page.SubPageKind(), QStringLiteral("import"));
+
+    // The vault's worker is held; a refresh of the list reads first, the import writes after it.
+    std::promise<void> release;
+    auto held = f.vault->Connection().RunAsync(
+        [gate = release.get_future().share()](Veyra::Common::SQLiteDatabase&) { gate.wait(); });
+    auto refresh = page.LoadVaultAsync(false, false);
+    ASSERT_TRUE(page.IsLoading());
+    std::vector<AuthenticatorDTO> imported{Totp("imported", 2, 2)};
+    auto write = f.vault->InsertOrUpdateAsync(std::move(imported), false, QString(), false);
+    // The import is said and its page closed while the refresh still waits for its read.
+    page.closeSubPage();
+    release.set_value();
+    Await(std::move(held));
+    Await(std::move(write));
+    Await(std::move(refresh));
+    EXPECT_FALSE(page.IsLoading());
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "imported"}));
+
+    // An import that writes only after its page closed (the list was read again before the
+    // write) is listed once it is written.
+    page.showAddWindow();
+    page.closeSubPage();
+    std::vector<AuthenticatorDTO> late{Totp("late", 3, 3)};
+    ASSERT_TRUE(Await(f.helper->SaveAuthenticatorsAsync(std::move(late), page.SessionCredentials())));
+    for (int turn = 0; turn < 500 && Names(page).size() < 3; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "imported", "late"}));
 }
 
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
