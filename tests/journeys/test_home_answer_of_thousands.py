@@ -28,6 +28,6 @@ def test_100000_banners_show_as_a_few_cards_and_the_window_keeps_answering(sessi
         run.item(window, text="World article", what="the article beside the banners")
         calls.check()
         assert len(cards) == 6, len(cards)
-        assert run.find(window, text="World banner")
+        wait_until(lambda: run.find(window, text="World banner"), what="the banners' names")
         run.picture(window, "home-of-100000-banners")
         assert run.terminate() == 0, run.stderr()

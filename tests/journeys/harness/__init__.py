@@ -559,8 +559,14 @@ class Lumora:
                 found = [item for item in self.find(window, **query) if "shown" not in item]
                 if found:
                     return found[0]
-                flickable = self.wheel(over, steps * direction)
-                if flickable is None or self.property(flickable, end):
+                # A turn can land on something that stands over the view a moment (a page
+                # still sliding in, a tooltip the last click left): the turn is given again for
+                # a few seconds before the view counts as one that does not scroll.
+                try:
+                    flickable = wait_until(lambda: self.wheel(over, steps * direction), 5, "a view to take the turn")
+                except JourneyError:
+                    break
+                if self.property(flickable, end):
                     break
         found = [item for item in self.find(window, **query) if "shown" not in item]
         if found:
