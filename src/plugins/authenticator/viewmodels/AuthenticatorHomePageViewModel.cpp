@@ -554,6 +554,9 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::RunVaultOperationAsync(std::fu
 QCoro::Task<void> AuthenticatorHomePageViewModel::LoadVaultAsync(bool reuseWhenUnchanged, bool requestUnlock)
 {
     if (loading_ && !requestUnlock && !disposed_) {
+        // The page coming into sight again takes the list that the running operation leaves.
+        if (reuseWhenUnchanged)
+            co_return;
         // Another vault operation runs, and a load among them may have read the table before a
         // write that is done now (an import's, said already): the list is read again once it
         // has ended, never dropped; this call ends with that reading.
