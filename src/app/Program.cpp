@@ -102,6 +102,22 @@ int main(int argc, char** argv)
                 }
             });
     }
+    // The journeys' pause of the first start's database move: each step is noted in the named
+    // file, and at the step that LUMORA_AUTOMATION_MOVE_PAUSE_AT names the move waits there, for
+    // the journey to kill the program.
+    if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_MOVE_PAUSE"); !pause.isEmpty()) {
+        const QString at = qEnvironmentVariable("LUMORA_AUTOMATION_MOVE_PAUSE_AT");
+        Veyra::Zentrix::Client::ApplicationRoots::SetMoveStepForTesting([pause, at](const QString& step) {
+            QFile file(pause);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                file.write(step.toUtf8() + '\n');
+                file.close();
+            }
+            while (step == at) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
+    }
     // The journeys' pause of a Steam account switch between its two files: noted in the named
     // file, then the switch waits there for the journey to end the program.
     if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_STEAM_SWITCH_PAUSE"); !pause.isEmpty()) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The host and the desktop where a person's files, links and desktop bend: the first start's
-move of an older copy's database killed at each step and started again (every row there, no
-moving file left); a link too long to hand over, which leaves the running program alone; a
+move of an older copy's database killed at each step and started again, and killed twice, once in
+the move and once in its retry (every row there, no moving file left, the old files deleted only
+beside a whole copy); a link too long to hand over, which leaves the running program alone; a
 background picture that becomes a named pipe while the window grows; start at logon that cannot
 be written (said, the switch put back) and an entry the person edited (kept); the launcher the
 person edited, kept when the accounts become its actions; mimeapps.list kept byte for byte but its
@@ -28,10 +29,10 @@ ROWS = 2005
 JOURNAL_ROWS = 5
 
 
-def older_copy_database(folder):
-    """The "AppData" folder of an older portable copy: application2.dbf (about 128 MiB) with its
-    -wal (about 40 MiB, the last rows) and -shm, copied while the database is open, as a copy that
-    was running leaves them."""
+def older_copy_database(folder, payload=64 * 1024, journal_payload=8 * 1024 * 1024):
+    """The "AppData" folder of an older portable copy: application2.dbf (ROWS rows of `payload`
+    bytes, about 128 MiB by default) with its -wal (the last rows, of `journal_payload` bytes, about
+    40 MiB) and -shm, copied while the database is open, as a copy that was running leaves them."""
     folder.mkdir()
     work = folder.parent / "making"
     work.mkdir()
@@ -42,18 +43,18 @@ def older_copy_database(folder):
     connection.execute("CREATE TABLE journey_rows (id INTEGER PRIMARY KEY, payload BLOB)")
     with connection:
         connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
-                               ((row, os.urandom(64 * 1024)) for row in range(ROWS - JOURNAL_ROWS)))
+                               ((row, os.urandom(payload)) for row in range(ROWS - JOURNAL_ROWS)))
     connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
     with connection:
         connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
-                               ((row, os.urandom(8 * 1024 * 1024)) for row in range(ROWS - JOURNAL_ROWS, ROWS)))
+                               ((row, os.urandom(journal_payload)) for row in range(ROWS - JOURNAL_ROWS, ROWS)))
     for suffix in ("", "-wal", "-shm"):
         (folder / f"application2.dbf{suffix}").write_bytes((work / f"application2.dbf{suffix}").read_bytes())
     connection.close()
     for each in work.iterdir():
         each.unlink()
     work.rmdir()
-    assert (folder / "application2.dbf-wal").stat().st_size > 32 * 1024 * 1024
+    assert (folder / "application2.dbf-wal").stat().st_size > 4 * JOURNAL_ROWS * journal_payload // 5
 
 
 def digests(folder):
@@ -118,6 +119,68 @@ def test_a_first_start_killed_during_the_database_move_starts_again_with_every_r
     left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
     assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
     if os.geteuid() != 0:
+        assert digests(old) == before
+
+
+# Where the move of application2.dbf is killed twice: at each step of the first start's move (as the
+# program notes them, in order; after "renamed application2.dbf" the move is over), then at a step
+# of the retry, which first clears what the half move left (as in the worst case seen: just after it removed
+# application2.dbf.tmp, with the marker still there) and then moves again.
+KILLS = {
+    "copied application2.dbf.tmp": "copied application2.dbf.tmp",
+    "copied application2.dbf-shm.tmp": "removed application2.dbf.tmp",
+    "copied application2.dbf-wal.tmp": "removed application2.dbf-wal.tmp",
+    "checked": "checked",
+    "wrote application2.dbf_hash.tmp.tmp": "removed application2.dbf_hash.tmp.tmp",
+    "renamed application2.dbf_hash.tmp": "removed application2.dbf_hash.tmp",
+    "renamed application2.dbf-shm": "removed application2.dbf.tmp",
+    "renamed application2.dbf-wal": "renamed application2.dbf_hash.tmp",
+}
+
+
+def killed_at_step(session, step, name):
+    """Starts the program, which stops its database move at `step` (LUMORA_AUTOMATION_MOVE_PAUSE_AT
+    of the test build), and kills it there, as a power cut would. Whether it got there."""
+    notes = session.root / f"{name}.steps"
+    run = session.start(name=name, env={"LUMORA_AUTOMATION_MOVE_PAUSE": str(notes),
+                                        "LUMORA_AUTOMATION_MOVE_PAUSE_AT": step})
+
+    def noted():
+        assert run.running(), f"lumora ended before the step {step!r}: {run.stderr()[-2000:]}"
+        return notes.is_file() and step in notes.read_text().splitlines()
+
+    wait_until(noted, 60, f"the move's step {step!r}")
+    run.kill(group=True)
+
+
+@pytest.mark.parametrize("first,second", KILLS.items(), ids=list(KILLS))
+def test_a_move_killed_twice_starts_again_with_every_row_in_the_persons_folder(session, first, second):
+    session.program = session.copy_program()
+    old = session.program.parent / "AppData"
+    older_copy_database(old, payload=1024, journal_payload=64 * 1024)
+    before = digests(old)
+    data = session.profile.app_data
+    moved = data / "application2.dbf"
+
+    killed_at_step(session, first, "killed1")
+    assert not moved.exists(), f"the move was over before the kill at {first!r}"
+    assert digests(old) == before, "the old files changed"
+    killed_at_step(session, second, "killed2")
+    assert not moved.exists(), f"the move was over before the kill at {second!r}"
+    assert digests(old) == before, "the old files changed"
+
+    # The next start (as root, as the journeys run) finishes the move, runs on every row, and only
+    # then deletes the old files.
+    run = session.start(name="again")
+    started(run)
+    assert run.terminate() == 0, run.stderr()
+    assert "malformed" not in run.stderr(), run.stderr()
+    assert rows_in(moved) == ROWS
+    left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
+    assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
+    if os.geteuid() == 0:
+        assert not (old / "application2.dbf").exists(), "the old database stayed beside a whole copy"
+    else:
         assert digests(old) == before
 
 

@@ -56,6 +56,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -657,6 +658,17 @@ void App::Install()
         NativeDialogs::Install();
         return application;
     });
+    // A start that cannot come up says why in a plain message box, which needs nothing of the
+    // failed start (no settings, no services, no QML).
+    Startup::FailureWindow = [](const QString& caption, const QString& text) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || QCoreApplication::closingDown()) {
+            return false;
+        }
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return true;
+    };
     ProcessSetUp::SetApplicationFactory([] { return std::make_shared<App>(); });
     ProcessSetUp::SetDesktopUIRunner(&App::RunDesktopUI);
     ProcessSetUp::SetDesktopUIServices(&App::ConfigureServices);
