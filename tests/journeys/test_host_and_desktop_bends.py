@@ -11,7 +11,9 @@ handed to the desktop); and Tab at the smallest window, which brings every navig
 focuses into sight and reaches the Home page's articles."""
 
 import hashlib
+import itertools
 import os
+import shutil
 import sqlite3
 import time
 
@@ -122,66 +124,82 @@ def test_a_first_start_killed_during_the_database_move_starts_again_with_every_r
         assert digests(old) == before
 
 
-# Where the move of application2.dbf is killed twice: at each step of the first start's move (as the
-# program notes them, in order; after "renamed application2.dbf" the move is over), then at a step
-# of the retry, which first clears what the half move left (as in the worst case seen: just after it removed
-# application2.dbf.tmp, with the marker still there) and then moves again.
-KILLS = {
-    "copied application2.dbf.tmp": "copied application2.dbf.tmp",
-    "copied application2.dbf-shm.tmp": "removed application2.dbf.tmp",
-    "copied application2.dbf-wal.tmp": "removed application2.dbf-wal.tmp",
-    "checked": "checked",
-    "wrote application2.dbf_hash.tmp.tmp": "removed application2.dbf_hash.tmp.tmp",
-    "renamed application2.dbf_hash.tmp": "removed application2.dbf_hash.tmp",
-    "renamed application2.dbf-shm": "removed application2.dbf.tmp",
-    "renamed application2.dbf-wal": "renamed application2.dbf_hash.tmp",
-}
+# The steps of the first start's move of application2.dbf, as the program notes them, in order
+# (after "renamed application2.dbf" the move is over and only the old files' deletion follows, then
+# "done").
+MOVE_STEPS = ("copied application2.dbf.tmp", "copied application2.dbf-shm.tmp", "copied application2.dbf-wal.tmp",
+              "checked", "wrote application2.dbf_hash.tmp.tmp", "renamed application2.dbf_hash.tmp",
+              "renamed application2.dbf-shm", "renamed application2.dbf-wal")
 
 
 def killed_at_step(session, step, name):
     """Starts the program, which stops its database move at `step` (LUMORA_AUTOMATION_MOVE_PAUSE_AT
-    of the test build), and kills it there, as a power cut would. Whether it got there."""
+    of the test build: a step's name, or "#N" for the N-th step), and kills it there, as a power
+    cut would. False when the start went on past its move without getting there (it is killed all
+    the same)."""
     notes = session.root / f"{name}.steps"
     run = session.start(name=name, env={"LUMORA_AUTOMATION_MOVE_PAUSE": str(notes),
                                         "LUMORA_AUTOMATION_MOVE_PAUSE_AT": step})
 
-    def noted():
+    def steps():
+        return notes.read_text().splitlines() if notes.is_file() else []
+
+    def reached():
+        return step in steps() if not step.startswith("#") else len(steps()) >= int(step[1:])
+
+    def went_on():
+        return "done" in steps()
+
+    def settled():
         assert run.running(), f"lumora ended before the step {step!r}: {run.stderr()[-2000:]}"
-        return notes.is_file() and step in notes.read_text().splitlines()
+        return reached() or went_on()
 
-    wait_until(noted, 60, f"the move's step {step!r}")
+    wait_until(settled, 60, f"the move's step {step!r}")
+    got_there = reached()
     run.kill(group=True)
+    return got_there
 
 
-@pytest.mark.parametrize("first,second", KILLS.items(), ids=list(KILLS))
-def test_a_move_killed_twice_starts_again_with_every_row_in_the_persons_folder(session, first, second):
+@pytest.mark.parametrize("first", MOVE_STEPS)
+def test_a_move_killed_twice_at_each_pair_of_steps_starts_again_with_every_row(session, first):
+    """Killed at a step of the move, then at each step of the next start's (its clearing of the
+    half move, the move again, the old files' deletion) in turn: the start after that runs on
+    every row of the person's, no moving file is left, and the old files are deleted only beside
+    a whole copy."""
     session.program = session.copy_program()
     old = session.program.parent / "AppData"
     older_copy_database(old, payload=1024, journal_payload=64 * 1024)
     before = digests(old)
+    pristine = {path.name: path.read_bytes() for path in old.iterdir()}
     data = session.profile.app_data
     moved = data / "application2.dbf"
+    for second in itertools.count(1):
+        shutil.rmtree(data, ignore_errors=True)
+        for name, content in pristine.items():
+            (old / name).write_bytes(content)
+        assert killed_at_step(session, first, f"first{second}")
+        assert not moved.exists(), f"the move was over before the kill at {first!r}"
+        assert digests(old) == before, "the old files changed"
+        again = killed_at_step(session, f"#{second}", f"second{second}")
+        if not moved.exists():
+            assert digests(old) == before, f"the old files changed before the move was over (step {second})"
 
-    killed_at_step(session, first, "killed1")
-    assert not moved.exists(), f"the move was over before the kill at {first!r}"
-    assert digests(old) == before, "the old files changed"
-    killed_at_step(session, second, "killed2")
-    assert not moved.exists(), f"the move was over before the kill at {second!r}"
-    assert digests(old) == before, "the old files changed"
-
-    # The next start (as root, as the journeys run) finishes the move, runs on every row, and only
-    # then deletes the old files.
-    run = session.start(name="again")
-    started(run)
-    assert run.terminate() == 0, run.stderr()
-    assert "malformed" not in run.stderr(), run.stderr()
-    assert rows_in(moved) == ROWS
-    left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
-    assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
-    if os.geteuid() == 0:
-        assert not (old / "application2.dbf").exists(), "the old database stayed beside a whole copy"
-    else:
-        assert digests(old) == before
+        # The next start (as root, as the journeys run) finishes the move, runs on every row, and
+        # only then deletes the old files.
+        run = session.start(name=f"again{second}")
+        started(run)
+        assert run.terminate() == 0, run.stderr()
+        assert "malformed" not in run.stderr(), run.stderr()
+        assert rows_in(moved) == ROWS, f"killed at {first!r} and at step {second} of the retry"
+        left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
+        assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
+        if os.geteuid() == 0:
+            assert not (old / "application2.dbf").exists(), "the old database stayed beside a whole copy"
+        else:
+            assert digests(old) == before
+        if not again:
+            break
+    assert second > len(MOVE_STEPS), f"the retry had only {second} steps"
 
 
 def test_a_link_too_long_to_hand_over_leaves_the_running_program_alone(lumora, session):

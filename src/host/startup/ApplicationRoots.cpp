@@ -72,6 +72,8 @@ void MakePrivate(const QString& folder)
     }
 }
 
+void Step(const QString& what);
+
 QString TrimSeparators(QString path)
 {
     while (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) {
@@ -172,6 +174,7 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
             EnumerateDbFiles(oldData, data, database,
                              {database + QStringLiteral("-shm"), database + QStringLiteral("-wal")}, layout.IsElevated);
         }
+        Step(QStringLiteral("done"));
     }
 }
 

@@ -102,7 +102,8 @@ public:
                                  const QStringList& companions, bool isElevated);
 
     // Called with the name of each step of the move as it is done ("copied application2.dbf.tmp",
-    // "renamed application2.dbf", "removed …"): the test builds stop there to kill the program.
+    // "renamed application2.dbf", "removed …", and "done" once every group is moved): the test
+    // builds stop there to kill the program.
     using MoveStep = std::function<void(const QString& step)>;
     static void SetMoveStepForTesting(MoveStep step);
 
