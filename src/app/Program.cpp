@@ -23,6 +23,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #endif
 
@@ -101,6 +102,24 @@ int main(int argc, char** argv)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                 }
             });
+    }
+    // The journeys' pause of the first start's database move: each step is noted in the named
+    // file, and at the step that LUMORA_AUTOMATION_MOVE_PAUSE_AT names (by its name, or "#N" for
+    // the N-th step) the move waits there, for the journey to kill the program.
+    if (const QString pause = qEnvironmentVariable("LUMORA_AUTOMATION_MOVE_PAUSE"); !pause.isEmpty()) {
+        const QString at = qEnvironmentVariable("LUMORA_AUTOMATION_MOVE_PAUSE_AT");
+        auto count = std::make_shared<int>(0);
+        Veyra::Zentrix::Client::ApplicationRoots::SetMoveStepForTesting([pause, at, count](const QString& step) {
+            ++*count;
+            QFile file(pause);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                file.write(step.toUtf8() + '\n');
+                file.close();
+            }
+            while (step == at || at == QLatin1Char('#') + QString::number(*count)) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
     }
     // The journeys' pause of a Steam account switch between its two files: noted in the named
     // file, then the switch waits there for the journey to end the program.

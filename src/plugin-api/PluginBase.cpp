@@ -7,6 +7,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/StringExtensions.h"
 #include "common/core/common/IOPath.h"
+#include "common/core/settings/SettingsFileIO.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -209,7 +210,12 @@ QString PluginBase<void>::AppDataDirectory() const
 {
     std::lock_guard lock(mutex_);
     if (!appDataDirectory_) {
-        appDataDirectory_ = PluginDirectory(Veyra::Common::IOPath::AppDataDirectory());
+        const QString root = Veyra::Common::IOPath::AppDataDirectory();
+        // A process that leaves the data folder as it is (the elevated helper) makes no folder
+        // there.
+        appDataDirectory_ = Veyra::Zentrix::Client::SettingsKeptInMemory()
+                                ? QDir(root).filePath(QStringLiteral("Plugins/") + GetFolderName(UniqueEnglishName()))
+                                : PluginDirectory(root);
     }
     return *appDataDirectory_;
 }

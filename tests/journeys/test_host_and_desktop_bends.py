@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The host and the desktop where a person's files, links and desktop bend: the first start's
-move of an older copy's database killed at each step and started again (every row there, no
-moving file left); a link too long to hand over, which leaves the running program alone; a
+move of an older copy's database killed at each step and started again, and killed twice, once in
+the move and once in its retry (every row there, no moving file left, the old files deleted only
+beside a whole copy); a link too long to hand over, which leaves the running program alone; a
 background picture that becomes a named pipe while the window grows; start at logon that cannot
 be written (said, the switch put back) and an entry the person edited or wrapped in a shell or nice
 (kept); the launcher the
@@ -11,7 +12,9 @@ handed to the desktop); and Tab at the smallest window, which brings every navig
 focuses into sight and reaches the Home page's articles."""
 
 import hashlib
+import itertools
 import os
+import shutil
 import sqlite3
 import time
 
@@ -29,10 +32,10 @@ ROWS = 2005
 JOURNAL_ROWS = 5
 
 
-def older_copy_database(folder):
-    """The "AppData" folder of an older portable copy: application2.dbf (about 128 MiB) with its
-    -wal (about 40 MiB, the last rows) and -shm, copied while the database is open, as a copy that
-    was running leaves them."""
+def older_copy_database(folder, payload=64 * 1024, journal_payload=8 * 1024 * 1024):
+    """The "AppData" folder of an older portable copy: application2.dbf (ROWS rows of `payload`
+    bytes, about 128 MiB by default) with its -wal (the last rows, of `journal_payload` bytes, about
+    40 MiB) and -shm, copied while the database is open, as a copy that was running leaves them."""
     folder.mkdir()
     work = folder.parent / "making"
     work.mkdir()
@@ -43,18 +46,18 @@ def older_copy_database(folder):
     connection.execute("CREATE TABLE journey_rows (id INTEGER PRIMARY KEY, payload BLOB)")
     with connection:
         connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
-                               ((row, os.urandom(64 * 1024)) for row in range(ROWS - JOURNAL_ROWS)))
+                               ((row, os.urandom(payload)) for row in range(ROWS - JOURNAL_ROWS)))
     connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
     with connection:
         connection.executemany("INSERT INTO journey_rows VALUES (?, ?)",
-                               ((row, os.urandom(8 * 1024 * 1024)) for row in range(ROWS - JOURNAL_ROWS, ROWS)))
+                               ((row, os.urandom(journal_payload)) for row in range(ROWS - JOURNAL_ROWS, ROWS)))
     for suffix in ("", "-wal", "-shm"):
         (folder / f"application2.dbf{suffix}").write_bytes((work / f"application2.dbf{suffix}").read_bytes())
     connection.close()
     for each in work.iterdir():
         each.unlink()
     work.rmdir()
-    assert (folder / "application2.dbf-wal").stat().st_size > 32 * 1024 * 1024
+    assert (folder / "application2.dbf-wal").stat().st_size > 4 * JOURNAL_ROWS * journal_payload // 5
 
 
 def digests(folder):
@@ -120,6 +123,84 @@ def test_a_first_start_killed_during_the_database_move_starts_again_with_every_r
     assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
     if os.geteuid() != 0:
         assert digests(old) == before
+
+
+# The steps of the first start's move of application2.dbf, as the program notes them, in order
+# (after "renamed application2.dbf" the move is over and only the old files' deletion follows, then
+# "done").
+MOVE_STEPS = ("copied application2.dbf.tmp", "copied application2.dbf-shm.tmp", "copied application2.dbf-wal.tmp",
+              "checked", "wrote application2.dbf_hash.tmp.tmp", "renamed application2.dbf_hash.tmp",
+              "renamed application2.dbf-shm", "renamed application2.dbf-wal")
+
+
+def killed_at_step(session, step, name):
+    """Starts the program, which stops its database move at `step` (LUMORA_AUTOMATION_MOVE_PAUSE_AT
+    of the test build: a step's name, or "#N" for the N-th step), and kills it there, as a power
+    cut would. False when the start went on past its move without getting there (it is killed all
+    the same)."""
+    notes = session.root / f"{name}.steps"
+    run = session.start(name=name, env={"LUMORA_AUTOMATION_MOVE_PAUSE": str(notes),
+                                        "LUMORA_AUTOMATION_MOVE_PAUSE_AT": step})
+
+    def steps():
+        return notes.read_text().splitlines() if notes.is_file() else []
+
+    def reached():
+        return step in steps() if not step.startswith("#") else len(steps()) >= int(step[1:])
+
+    def went_on():
+        return "done" in steps()
+
+    def settled():
+        assert run.running(), f"lumora ended before the step {step!r}: {run.stderr()[-2000:]}"
+        return reached() or went_on()
+
+    wait_until(settled, 60, f"the move's step {step!r}")
+    got_there = reached()
+    run.kill(group=True)
+    return got_there
+
+
+@pytest.mark.parametrize("first", MOVE_STEPS)
+def test_a_move_killed_twice_at_each_pair_of_steps_starts_again_with_every_row(session, first):
+    """Killed at a step of the move, then at each step of the next start's (its clearing of the
+    half move, the move again, the old files' deletion) in turn: the start after that runs on
+    every row of the person's, no moving file is left, and the old files are deleted only beside
+    a whole copy."""
+    session.program = session.copy_program()
+    old = session.program.parent / "AppData"
+    older_copy_database(old, payload=1024, journal_payload=64 * 1024)
+    before = digests(old)
+    pristine = {path.name: path.read_bytes() for path in old.iterdir()}
+    data = session.profile.app_data
+    moved = data / "application2.dbf"
+    for second in itertools.count(1):
+        shutil.rmtree(data, ignore_errors=True)
+        for name, content in pristine.items():
+            (old / name).write_bytes(content)
+        assert killed_at_step(session, first, f"first{second}")
+        assert not moved.exists(), f"the move was over before the kill at {first!r}"
+        assert digests(old) == before, "the old files changed"
+        again = killed_at_step(session, f"#{second}", f"second{second}")
+        if not moved.exists():
+            assert digests(old) == before, f"the old files changed before the move was over (step {second})"
+
+        # The next start (as root, as the journeys run) finishes the move, runs on every row, and
+        # only then deletes the old files.
+        run = session.start(name=f"again{second}")
+        started(run)
+        assert run.terminate() == 0, run.stderr()
+        assert "malformed" not in run.stderr(), run.stderr()
+        assert rows_in(moved) == ROWS, f"killed at {first!r} and at step {second} of the retry"
+        left = sorted(path.name for path in data.iterdir() if path.name.endswith(".tmp"))
+        assert left in ([], ["application2.dbf_hash.tmp"]), f"moving files left behind: {left}"
+        if os.geteuid() == 0:
+            assert not (old / "application2.dbf").exists(), "the old database stayed beside a whole copy"
+        else:
+            assert digests(old) == before
+        if not again:
+            break
+    assert second > len(MOVE_STEPS), f"the retry had only {second} steps"
 
 
 def test_a_link_too_long_to_hand_over_leaves_the_running_program_alone(lumora, session):

@@ -6,7 +6,9 @@ the person's language, with no exit code and no advice that does not apply; anot
 keeps rewriting the hosts file wins after a bounded fight, which the window tells as well; the
 person's lines after a marker whose end their editor dropped stay theirs when routing stops; a
 marker of ours deleted (while routing runs, or after a kill) leaves no line of ours behind and
-loses none of the person's; and a Steam account switch whose accounts file is a FIFO says that it is no regular file."""
+loses none of the person's; a Steam account switch whose accounts file is a FIFO says that it is
+no regular file; and the helper, started as root with root's own home, touches neither root's data
+folder nor the older copy's database beside the program."""
 
 import os
 import pwd
@@ -19,6 +21,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, started_in_the_tray, steady
+from test_host_and_desktop_bends import ROWS, digests, older_copy_database, rows_in
 from test_web_acceleration import _free_ports
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
@@ -408,3 +411,41 @@ def test_a_proxy_request_to_a_windowless_instance_shows_the_window_to_say_what_f
                    "the note that says what failed")
         first.picture(shown, "proxy-request-failed")
         assert hosts.read_text() == "127.0.0.1 localhost\n"
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the helper runs as root beside a person who is a normal user")
+def test_the_elevated_helper_touches_no_data_folder(session):
+    """The person (a normal user) starts a copy with an older copy's database beside it: their own
+    start carries every row into their data folder and leaves the old files. Then the helper, as
+    pkexec starts it for a hosts update (root, root's own home), neither copies that database into
+    root's data folder nor deletes it beside the program, nor makes a data folder of root's."""
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    session.run_as(USER)
+    old = session.program.parent / "AppData"
+    older_copy_database(old, payload=1024, journal_payload=64 * 1024)
+    before = digests(old)
+    person = session.start()
+    started(person)
+    assert rows_in(session.profile.app_data / "application2.dbf") == ROWS
+
+    home = session.root / "root-home"
+    home.mkdir()
+    roots = {"HOME": str(home), "XDG_DATA_HOME": str(home / ".local" / "share"),
+             "XDG_CACHE_HOME": str(home / ".cache"), "XDG_CONFIG_HOME": str(home / ".config")}
+    person_user, session.user = session.user, None
+    try:
+        helper = session.start("-clt", "sudo", "-n", "lumora-journey", "-p", str(person.pid), automation=False,
+                               name="helper", env=roots)
+    finally:
+        session.user = person_user
+    # With no main process to talk to on its standard input, the helper ends at once.
+    helper.expect_end(*range(0, 126))
+    helper.wait()
+    assert not (home / ".local" / "share" / "Lumora").exists(), \
+        sorted(str(p) for p in (home / ".local" / "share").rglob("*"))
+    assert digests(old) == before, "the older copy's files changed"
+    assert person.terminate() == 0, person.stderr()
+    assert rows_in(session.profile.app_data / "application2.dbf") == ROWS

@@ -1,14 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Starting and ending the program: the start at logon (to the tray, no window), the start with
-its window, a second start that brings the first window back, and the end by SIGTERM."""
+its window, a second start that brings the first window back, and the end by SIGTERM; and a start
+that cannot come up (an older copy's database left root's by a run with sudo, a full data disk),
+which says why and what to do in a window, or as a desktop notification where no window can show,
+and ends non-zero."""
 
+import os
+import pwd
 import signal
 from pathlib import Path
 
 import pytest
 
-from harness import PRODUCT, group_members, wait_until
-from shell import started, started_in_the_tray
+import world
+from harness import PRODUCT, START_TIMEOUT, group_members, wait_until
+from shell import chinese, started, started_in_the_tray
+from test_authenticator_disk_and_steam_bends import FullDisk
+from test_host_and_desktop_bends import digests, older_copy_database
+
+USER = "nobody"
 
 
 def product_icon(session):
@@ -81,3 +91,89 @@ def test_sigterm_ends_the_program_in_order(lumora):
     # Nothing it started lives on.
     wait_until(lambda: not group_members(group), what="the program's processes to end")
     assert not lumora.socket_path.exists(), "the automation socket is left behind"
+
+
+def _the_word(run, part):
+    """The message box (or any window) that holds `part`: the item and its window."""
+    said = run.item(text=part, contains=True, timeout=START_TIMEOUT, what=f"the word {part!r}")
+    return said, next(w for w in run.windows() if w["id"] == said["window"])
+
+
+def _close_the_box(run, box):
+    run.click(run.item(box, objectName="startFailureOk", what="the message box's OK button"))
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a file left root's needs a root journey to run as a normal user")
+@pytest.mark.parametrize("language", ["en", "zh-Hans"])
+def test_an_older_database_left_roots_by_sudo_is_said_in_a_window_with_what_to_do(session, language):
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    if language != "en":
+        session.settings("UISettings", Language=language)
+    session.run_as(USER)
+    # The older copy's files beside the program, root's and 0600, as an earlier run with sudo
+    # leaves them.
+    old = session.program.parent / "AppData"
+    older_copy_database(old, payload=1024, journal_payload=64 * 1024)
+    for each in old.iterdir():
+        each.chmod(0o600)
+    before = digests(old)
+    run = session.start()
+    run.expect_failure()
+    said, box = _the_word(run, str(old / "application2.dbf"))
+    expected = chinese("Startup_CannotStartCaption") if language == "zh-Hans" else "The program cannot start"
+    assert box["title"] == expected, box
+    assert "sudo chown" in said["text"], said["text"]
+    if language == "zh-Hans":
+        assert said["text"].startswith(chinese("Startup_DataNoAccess__").split("{0}")[0]), said["text"]
+    run.picture(box, f"root-owned-database-{language}")
+    _close_the_box(run, box)
+    code = run.wait()
+    assert 0 < code < 126, (code, run.stderr())
+    assert "Permission denied" in run.stderr(), run.stderr()
+    assert digests(old) == before
+    assert not (session.profile.app_data / "application2.dbf").exists()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a file left root's needs a root journey to run as a normal user")
+def test_without_a_window_a_start_that_cannot_come_up_is_a_desktop_notification(session):
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        pytest.skip(f"no user {USER!r} to run the program as")
+    with world.Notifications() as notifications:
+        session.use(notifications=notifications)
+        session.run_as(USER)
+        old = session.program.parent / "AppData"
+        older_copy_database(old, payload=1024, journal_payload=64 * 1024)
+        for each in old.iterdir():
+            each.chmod(0o600)
+        # The start at logon where no display is to be had.
+        run = session.start("-clt", "c", "-silence", automation=False, name="logon",
+                            env={"DISPLAY": "", "QT_QPA_PLATFORM": ""})
+        run.expect_failure()
+        code = run.wait()
+        assert 0 < code < 126, (code, run.stderr())
+        shown = notifications.shown()
+        assert [n for n in shown if n["summary"] == "The program cannot start"
+                and str(old / "application2.dbf") in n["body"] and "sudo chown" in n["body"]], shown
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a full disk of its own is a tmpfs, which only root mounts")
+def test_a_start_on_a_full_data_disk_says_why_in_a_window(session):
+    disk = FullDisk(session)
+    try:
+        disk.fill()
+        run = session.start()
+        run.expect_failure()
+        said, box = _the_word(run, "is full")
+        assert str(session.profile.app_data) in said["text"], said["text"]
+        assert "Free some space" in said["text"], said["text"]
+        run.picture(box, "full-data-disk")
+        _close_the_box(run, box)
+        code = run.wait()
+        assert 0 < code < 126, (code, run.stderr())
+    finally:
+        disk.close()

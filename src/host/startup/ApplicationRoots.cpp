@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -35,7 +37,6 @@ namespace Veyra::Zentrix::Client {
 using Veyra::Common::IOException;
 using Veyra::Common::IOPath;
 using Veyra::Common::Log;
-using Veyra::Common::UnauthorizedAccessException;
 
 namespace {
 
@@ -52,7 +53,7 @@ void CreateRoot(const QString& folder)
                                 "\": " + (error ? error.message() : std::string("not a directory"));
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
         error == std::errc::read_only_file_system) {
-        throw UnauthorizedAccessException(message);
+        throw DataAccessDeniedException(message, folder);
     }
     throw IOException(message);
 }
@@ -70,6 +71,8 @@ void MakePrivate(const QString& folder)
         fs::permissions(path, others, fs::perm_options::remove, error);
     }
 }
+
+void Step(const QString& what);
 
 QString TrimSeparators(QString path)
 {
@@ -129,9 +132,10 @@ bool ApplicationRoots::IsInstallVersion()
     return installed;
 }
 
-void ApplicationRoots::InitFileSystem()
+void ApplicationRoots::InitFileSystem(DataUse use)
 {
     Layout layout;
+    layout.Use = use;
     layout.BaseDirectory = Program::BaseDirectory();
     layout.IsInstalledCopy = !IsPortableCopy(layout.BaseDirectory);
     layout.InstalledDataDirectory = AppDataDirectory();
@@ -142,19 +146,27 @@ void ApplicationRoots::InitFileSystem()
 
 void ApplicationRoots::InitFileSystem(const Layout& layout)
 {
+    const bool opensData = layout.Use == DataUse::UIMainProcess;
     if (!layout.IsInstalledCopy) {
-        CreateRoot(Join(layout.BaseDirectory, QStringLiteral("AppData")));
-        MakePrivate(Join(layout.BaseDirectory, QStringLiteral("AppData")));
+        if (opensData) {
+            CreateRoot(Join(layout.BaseDirectory, QStringLiteral("AppData")));
+            MakePrivate(Join(layout.BaseDirectory, QStringLiteral("AppData")));
+        }
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("Cache")));
         Veyra::Common::FileSystem::InitFileSystem(layout.BaseDirectory);
         return;
     }
     const QString data = layout.InstalledDataDirectory;
     const QString cache = layout.InstalledCacheDirectory;
-    CreateRoot(data);
-    MakePrivate(data);
+    if (opensData) {
+        CreateRoot(data);
+        MakePrivate(data);
+    }
     CreateRoot(cache);
     IOPath::SetDirectorySources([data] { return data; }, [cache] { return cache; });
+    if (!opensData) {
+        return;
+    }
 
     const QString oldData = Join(layout.BaseDirectory, QStringLiteral("AppData"));
     if (QFileInfo(oldData).isDir()) {
@@ -162,6 +174,7 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
             EnumerateDbFiles(oldData, data, database,
                              {database + QStringLiteral("-shm"), database + QStringLiteral("-wal")}, layout.IsElevated);
         }
+        Step(QStringLiteral("done"));
     }
 }
 
@@ -191,7 +204,12 @@ void CopyFlushed(const QString& source, const QString& target, QCryptographicHas
     options.MaxSize = std::numeric_limits<std::size_t>::max();
     auto input = Veyra::Common::OpenRegularFileForReading(Native(source), options);
     if (!input) {
-        throw IOException("Could not read the database \"" + source.toStdString() + "\": " + input.Error().Message);
+        const std::string message =
+            "Could not read the database \"" + source.toStdString() + "\": " + input.Error().Message;
+        if (input.Error().Errno == EACCES || input.Error().Errno == EPERM) {
+            throw DataAccessDeniedException(message, source);
+        }
+        throw IOException(message);
     }
     Veyra::Common::FileDescriptor output(
         ::open(Native(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -266,6 +284,67 @@ private:
 
 } // namespace
 
+namespace {
+
+std::mutex moveStepMutex;
+ApplicationRoots::MoveStep moveStep; // guarded by moveStepMutex
+
+void Step(const QString& what)
+{
+    ApplicationRoots::MoveStep step;
+    {
+        std::lock_guard lock(moveStepMutex);
+        step = moveStep;
+    }
+    if (step) {
+        step(what);
+    }
+}
+
+void RemoveStep(const QString& path)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        IOPath::FileTryDelete(path);
+        Step(QStringLiteral("removed ") + QFileInfo(path).fileName());
+    }
+}
+
+void SyncFolder(const QString& folder)
+{
+    Veyra::Common::FileDescriptor handle(::open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle) {
+        ::fsync(handle.Get()); // the renames and removals reach the disk (best effort)
+    }
+}
+
+// Whether the file is a whole SQLite database: opened read-only (nothing of it, its journal
+// included, is changed) and checked page by page.
+bool IsWholeDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(Native(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    bool whole = false;
+    if (opened == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            whole = answer != nullptr && std::string_view(answer) == "ok";
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return whole;
+}
+
+} // namespace
+
+void ApplicationRoots::SetMoveStepForTesting(MoveStep step)
+{
+    std::lock_guard lock(moveStepMutex);
+    moveStep = std::move(step);
+}
+
 void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory,
                                         const QString& mainFile, const QStringList& companions, bool isElevated)
 {
@@ -279,89 +358,125 @@ void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QStri
     QStringList files{mainFile};
     files.append(companions);
 
-    // The move never writes a file of the group under its own name before all of them are whole:
-    // each is copied under its moving name and flushed, the copy of the main file is checked, the
-    // marker written, then the companions and last the main file renamed into place. So a start
-    // killed at any step leaves either the finished move (the main file is there) or its moving
-    // names with the old files untouched, and the next start copies again from those. A marker
-    // without the main file and without its moving name is a move that finished and a database
-    // the person removed since: it is not brought back.
-    const bool moved = QFileInfo::exists(newMain);
-    const bool cut = !moved && QFileInfo::exists(MovingName(newMain));
-    if (!moved && (cut || !QFileInfo::exists(marker))) {
-        const auto removeMoving = [&] {
+    // The main file under its own name is the one sign of a finished move: it is renamed into
+    // place last, after every other file of the group is whole and the marker written. Until
+    // then the old files are only read. So a start killed at any step, a retry's clearing
+    // included, leaves no main file, and the next start clears what the half move left (moving
+    // names, the marker, journals without their database) and copies again from the old files.
+    if (!QFileInfo::exists(newMain)) {
+        const auto clearHalfMove = [&] {
             for (const QString& file : files) {
-                IOPath::FileTryDelete(MovingName(Join(newDirectory, file)));
+                RemoveStep(MovingName(Join(newDirectory, file)));
             }
+            // A journal here without its database belongs to the half move, or to a database
+            // that is gone: never to be applied to the copy.
+            for (const QString& companion : companions) {
+                RemoveStep(Join(newDirectory, companion));
+            }
+            RemoveStep(MovingName(marker));
+            RemoveStep(marker);
         };
-        removeMoving();
+        clearHalfMove();
         try {
             QCryptographicHash sourceHash(QCryptographicHash::Sha384);
             for (const QString& file : files) {
                 const QString source = Join(oldDirectory, file);
                 if (QFileInfo(source).isFile()) {
                     CopyFlushed(source, MovingName(Join(newDirectory, file)), file == mainFile ? &sourceHash : nullptr);
+                    Step(QStringLiteral("copied ") + MovingName(file));
                 }
             }
             // The marker vouches for the copy: it is written only once the copy reads back as the
-            // source did, so a later start never deletes the old files over a broken copy.
+            // source did, and appears whole or not at all (written under its moving name first).
             const QByteArray hash = sourceHash.result();
             if (CalcHashData(MovingName(newMain)) != hash) {
                 throw IOException("The copy of \"" + oldMain.toStdString() + "\" does not match the original.");
             }
-            WriteFlushed(marker, hash);
+            Step(QStringLiteral("checked"));
+            WriteFlushed(MovingName(marker), hash);
+            Step(QStringLiteral("wrote ") + MovingName(QFileInfo(marker).fileName()));
+            RenameInto(MovingName(marker), marker);
+            Step(QStringLiteral("renamed ") + QFileInfo(marker).fileName());
             for (const QString& companion : companions) {
                 const QString target = Join(newDirectory, companion);
                 if (QFileInfo::exists(MovingName(target))) {
                     RenameInto(MovingName(target), target);
-                } else {
-                    // A journal of an earlier database here must not be applied to this one.
-                    IOPath::FileTryDelete(target);
+                    Step(QStringLiteral("renamed ") + companion);
                 }
             }
+            SyncFolder(newDirectory);
             RenameInto(MovingName(newMain), newMain);
         } catch (...) {
-            removeMoving();
-            IOPath::FileTryDelete(marker);
+            clearHalfMove();
             throw;
         }
-        Veyra::Common::FileDescriptor folder(::open(Native(newDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder) {
-            ::fsync(folder.Get()); // the renames reach the disk (best effort)
+        SyncFolder(newDirectory);
+        Step(QStringLiteral("renamed ") + mainFile);
+    } else {
+        // A finished move: what an earlier start left under a moving name goes.
+        for (const QString& file : files) {
+            RemoveStep(MovingName(Join(newDirectory, file)));
         }
+        RemoveStep(MovingName(marker));
     }
 
-    if (isElevated && QFileInfo(marker).isFile() && QFileInfo(newMain).isFile()) {
-        QFile markerFile(marker);
-        if (!markerFile.open(QIODevice::ReadOnly)) {
+    // An elevated start deletes the old files only over a copy that is in place and whole: the
+    // marker's hash, the old main file's and the new one's are the same (nothing changed on
+    // either side since the copy), every old journal is as copied, and the new database opens
+    // and checks. Anything else keeps the old files.
+    if (!isElevated || !QFileInfo(marker).isFile() || !QFileInfo(newMain).isFile()) {
+        return;
+    }
+    QFile markerFile(marker);
+    if (!markerFile.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray expected = markerFile.read(QCryptographicHash::hashLength(QCryptographicHash::Sha384) + 1);
+    markerFile.close();
+    if (expected.size() != QCryptographicHash::hashLength(QCryptographicHash::Sha384) ||
+        CalcHashData(oldMain) != expected || CalcHashData(newMain) != expected) {
+        return;
+    }
+    for (const QString& companion : companions) {
+        const QString old = Join(oldDirectory, companion);
+        if (QFileInfo(old).isFile() && CalcHashData(old) != CalcHashData(Join(newDirectory, companion))) {
             return;
         }
-        const QByteArray expected = markerFile.readAll();
-        markerFile.close();
-        const QByteArray current = CalcHashData(oldMain);
-        if (!expected.isEmpty() && current == expected) {
-            IOPath::FileTryDelete(oldMain);
-            for (const QString& companion : companions) {
-                IOPath::FileTryDelete(Join(oldDirectory, companion));
-            }
-            IOPath::FileTryDelete(marker);
-        }
     }
+    if (!IsWholeDatabase(newMain)) {
+        return;
+    }
+    for (const QString& companion : companions) {
+        RemoveStep(Join(oldDirectory, companion));
+    }
+    RemoveStep(oldMain);
+    RemoveStep(marker);
 }
 
 QByteArray ApplicationRoots::CalcHashData(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto failed = [&filePath] {
         Log::Error(QStringLiteral("OpenRead"), QStringLiteral("OpenRead Error, filePath: ") + filePath);
-        return {};
+        return QByteArray();
+    };
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = std::numeric_limits<std::size_t>::max();
+    auto input = Veyra::Common::OpenRegularFileForReading(Native(filePath), options);
+    if (!input) {
+        return failed();
     }
     QCryptographicHash hash(QCryptographicHash::Sha384);
-    if (!hash.addData(&file)) {
-        Log::Error(QStringLiteral("OpenRead"), QStringLiteral("OpenRead Error, filePath: ") + filePath);
-        return {};
+    std::vector<char> buffer(1024 * 1024);
+    for (;;) {
+        const auto read = Veyra::Common::ReadInto(input.Value().Get(), buffer);
+        if (!read) {
+            return failed();
+        }
+        if (read.Value() == 0) {
+            return hash.result();
+        }
+        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(read.Value())));
     }
-    return hash.result();
 }
 
 } // namespace Veyra::Zentrix::Client

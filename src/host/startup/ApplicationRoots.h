@@ -10,11 +10,28 @@
 //   base folder: "AppData" and "Cache" in that folder.
 #pragma once
 
+#include "common/base/system/Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Veyra::Zentrix::Client {
+
+// A file or folder of the program's data that the start cannot reach for lack of access (left
+// root's by an earlier run with sudo, say): Path names it.
+class DataAccessDeniedException : public Veyra::Common::UnauthorizedAccessException
+{
+public:
+    DataAccessDeniedException(std::string message, QString path)
+        : UnauthorizedAccessException(std::move(message)), Path(std::move(path))
+    {
+    }
+
+    QString Path;
+};
 
 class ApplicationRoots
 {
@@ -29,10 +46,16 @@ public:
     // Where the installer keeps the machine-wide registry store.
     static constexpr const char* MachineRegistryDirectory = "/etc/lumora/Registry";
 
-    // Chooses and creates both roots and installs them in IOPath. Throws
-    // UnauthorizedAccessException when a root cannot be created for lack of access, IOException
-    // for other failures.
-    static void InitFileSystem();
+    // What a process does with the data root. Only the UI main process opens the databases, and
+    // so creates the folder and carries an older copy's databases over; a process started for
+    // one task (the elevated helper, a command for the running instance, a plugin's process)
+    // leaves the data folder as it is, the move to whoever opens it.
+    enum class DataUse { UIMainProcess, OneTask };
+
+    // Chooses both roots, creates them (the data root only for the UI main process) and installs
+    // them in IOPath. Throws DataAccessDeniedException when a root cannot be created, or an older
+    // copy's database cannot be read, for lack of access; IOException for other failures.
+    static void InitFileSystem(DataUse use);
 
     struct Layout {
         QString BaseDirectory;
@@ -40,6 +63,7 @@ public:
         QString InstalledDataDirectory; // used for an installed copy
         QString InstalledCacheDirectory; // used for an installed copy
         bool IsElevated = false;
+        DataUse Use = DataUse::UIMainProcess;
     };
     // The same over explicit inputs (tests).
     static void InitFileSystem(const Layout& layout);
@@ -66,16 +90,25 @@ public:
     // Carries one database group (the main file, then its companions) from the old folder to the
     // new one, while the new main file is missing: every file is copied under "<name>.tmp" and
     // flushed, the copy of the main file is checked against the source's SHA-384, the marker
-    // "<main>_hash.tmp" (that hash) written, then the files are renamed into place, the main file
-    // last. A start killed at any step finds either the finished move or the moving names beside
-    // the untouched old files, and copies again. An elevated start deletes the old files once the
-    // marker shows a checked copy and the old main file has not changed since. A failed copy
-    // throws IOException and leaves neither moving names nor a marker.
+    // "<main>_hash.tmp" (that hash) written whole, then the companions and last the main file
+    // renamed into place. The main file in place is the one sign of a finished move: a start
+    // killed at any step (a retry's clearing included) leaves none, and the next start clears
+    // what the half move left and copies again; the old files are only read until then. An
+    // elevated start deletes the old files once the copy is in place and whole: the marker, the
+    // old and the new main file hash the same, the old journals are as copied and the new
+    // database checks. A failed copy throws IOException and leaves neither moving names nor a
+    // marker.
     static void EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory, const QString& mainFile,
                                  const QStringList& companions, bool isElevated);
 
+    // Called with the name of each step of the move as it is done ("copied application2.dbf.tmp",
+    // "renamed application2.dbf", "removed …", and "done" once every group is moved): the test
+    // builds stop there to kill the program.
+    using MoveStep = std::function<void(const QString& step)>;
+    static void SetMoveStepForTesting(MoveStep step);
+
     // The SHA-384 of the file's bytes; empty (and logged with tag "OpenRead") when it cannot be
-    // read.
+    // read or is no regular file.
     static QByteArray CalcHashData(const QString& filePath);
 };
 

@@ -8,6 +8,7 @@
 #include "web-service/client/UserService.h"
 
 #include "common/core/modelvalidator/ModelValidator.h"
+#include "common/core/settings/SettingsFileIO.h"
 
 #include "host/plugin-host/PluginsCore.h"
 #include "host/startup/HeadlessApplication.h"
@@ -168,7 +169,7 @@ void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::Con
             }
             const QString settingsFolder = QDir(dataFolder).filePath(QStringLiteral("Settings"));
             const bool existed = QFileInfo(settingsFolder).isDir();
-            if (!existed) {
+            if (!existed && !SettingsKeptInMemory()) {
                 QDir().mkpath(settingsFolder);
             }
             for (auto& entry : plugin->GetConfiguration(existed)) {

@@ -143,6 +143,7 @@ int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::Pl
         // A failure of the start steps themselves (the commands' failures end inside the start
         // sequence): the start sequence has handed it to the handler, which logs it in full.
         WriteFailure(FailureText(std::current_exception()));
+        program.SayStartFailure(std::current_exception());
         HostLogging::Shutdown();
         return FailureExitCode;
     }

@@ -12,6 +12,7 @@
 #include "ui-kit/texts/ResourceService.h"
 
 #include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsFileIO.h"
 #include "host/settings/GeneralSettings.h"
 #include "host/settings/SteamWebSettings.h"
 #include "host/settings/TelemetrySettings.h"
@@ -65,10 +66,14 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
     // 1. Service flags.
     ProcessSetUp::ApplyServiceFlags(*this, level);
 
-    // 2. The settings folder.
+    // 2. The settings folder. The elevated helper's data folder is root's own, not the person's:
+    // it reads what is there and writes nothing (its settings are the defaults, held in memory).
+    if (ModuleName == QLatin1String("Administrator")) {
+        KeepSettingsInMemory();
+    }
     const QString settingsFolder = QDir(Veyra::Common::IOPath::AppDataDirectory()).filePath(QStringLiteral("Settings"));
     const bool settingsFolderExisted = QFileInfo(settingsFolder).isDir();
-    if (!settingsFolderExisted) {
+    if (!settingsFolderExisted && !SettingsKeptInMemory()) {
         QDir().mkpath(settingsFolder);
     }
 

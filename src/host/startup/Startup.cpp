@@ -24,11 +24,18 @@
 #include "common/core/sqlite/Repository.h"
 #include "host/platform/SystemProxyService.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Veyra::Zentrix::Client {
 
@@ -105,17 +112,26 @@ QCoro::Task<int> Startup::StartAsync()
         }
         NativeLibrary::Register();
         ProcessSetUp::RegisterBinaryFormsAndHttpStack();
-        bool rootsAccessible = true;
+        OpensData = IsUIMainProcessCommand(*arguments);
+        std::optional<int> rootsFailed;
         try {
-            ApplicationRoots::InitFileSystem();
+            ApplicationRoots::InitFileSystem(OpensData ? ApplicationRoots::DataUse::UIMainProcess
+                                                       : ApplicationRoots::DataUse::OneTask);
         } catch (const Veyra::Common::UnauthorizedAccessException& failure) {
             GlobalExceptionHandler::ShowApplicationCrash(
                 QStringLiteral("Failed to initialize FileSystem, access denied.\r\n") +
                 QString::fromStdString(failure.Message()));
-            rootsAccessible = false;
+            SayStartFailure(std::current_exception());
+            rootsFailed = 401;
+        } catch (...) {
+            // Nothing can run before the roots: said (also in a window) and ended.
+            const std::exception_ptr failure = std::current_exception();
+            WriteFailure(FailureText(failure));
+            SayStartFailure(failure);
+            rootsFailed = FailureExitCode;
         }
-        if (!rootsAccessible) {
-            co_return co_await RunExitStepsAsync(401);
+        if (rootsFailed) {
+            co_return co_await RunExitStepsAsync(*rootsFailed);
         }
         Veyra::Common::Repository<>::SetDataBaseDirectory(IOPath::AppDataDirectory());
         SetUpLogging();
@@ -138,6 +154,7 @@ QCoro::Task<int> Startup::StartAsync()
         if (failure) {
             GlobalExceptionHandler::Handler(failure, QStringLiteral("StartAsync"));
             WriteFailure(FailureText(failure));
+            SayStartFailure(failure);
             exitCode = FailureExitCode;
         }
         if (RefusedExitCode) {
@@ -151,6 +168,15 @@ QCoro::Task<int> Startup::StartAsync()
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("StartAsync"));
         throw;
     }
+}
+
+bool Startup::IsUIMainProcessCommand(const QStringList& arguments)
+{
+    // The commands that run as the UI main process or may become it ("proxy" when none runs).
+    return !arguments.isEmpty() && (arguments.front().compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ||
+                                    arguments.front().compare(QLatin1String("c"), Qt::CaseInsensitive) == 0 ||
+                                    arguments.front().compare(QLatin1String("devtools"), Qt::CaseInsensitive) == 0 ||
+                                    arguments.front().compare(QLatin1String("proxy"), Qt::CaseInsensitive) == 0);
 }
 
 int Startup::ShellExitCode(int code)
@@ -202,6 +228,70 @@ void Startup::WriteFailure(const QString& text)
     const QByteArray bytes = lines.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+QString Startup::StartFailureText(const std::exception_ptr& failure, const QString& dataFolder)
+{
+    const QString what = FailureText(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DataAccessDeniedException& denied) {
+        return StartupTexts::Get("Startup_DataNoAccess__")
+            .replace(QStringLiteral("{0}"), denied.Path)
+            .replace(QStringLiteral("{1}"), QString::fromLocal8Bit(std::strerror(EACCES)));
+    } catch (...) {
+    }
+    // A data disk without a free block: whatever failed first (the database's journal, a
+    // settings file), it failed for want of room.
+    struct statvfs disk {
+    };
+    const bool full = (!dataFolder.isEmpty() && ::statvfs(QFile::encodeName(dataFolder).constData(), &disk) == 0 &&
+                       disk.f_bavail == 0) ||
+                      what.contains(QLatin1String("No space left on device")) ||
+                      what.contains(QLatin1String("database or disk is full"));
+    if (full) {
+        return StartupTexts::Get("Startup_DiskFull_").replace(QStringLiteral("{0}"), dataFolder);
+    }
+    return StartupTexts::Get("Startup_CannotStart_").replace(QStringLiteral("{0}"), what);
+}
+
+void Startup::SayStartFailure(const std::exception_ptr& failure)
+{
+    if (!OpensData || !failure) {
+        return;
+    }
+    try {
+        const QString data = IOPath::AppDataDirectory();
+        if (!StartupTexts::Lookup) {
+            // The person's language, as the settings file says it (read on its own).
+            StartupTexts::UseStoredUILanguage(
+                QDir(QDir(data).filePath(QStringLiteral("Settings"))).filePath(QStringLiteral("UISettings.json")));
+        }
+        const QString caption = StartupTexts::Get("Startup_CannotStartCaption");
+        const QString text = StartFailureText(failure, data);
+        Veyra::Common::Log::Error(QStringLiteral("Startup"), text);
+        if (FailureWindow && FailureWindow(caption, text)) {
+            return;
+        }
+        // No window: the desktop's notification, waited for a little.
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        QVariantMap hints;
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(2)));
+        // The body may be read as markup: its text stays text.
+        QString body = text;
+        body.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+        notify << QStringLiteral("Lumora") << 0U << QString() << caption << body << QStringList() << hints << -1;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            bus.call(notify, QDBus::Block, 5000);
+        }
+    } catch (...) {
+        // Standard error has said it already.
+    }
 }
 
 void Startup::ReportFailure(const QString& text)

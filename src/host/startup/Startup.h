@@ -225,6 +225,9 @@ public:
     // (usage 64, bad data 65, unavailable 69, no permission 77, otherwise 1), so that none is cut
     // to its low byte nor mistaken for a signal's 126..255.
     static int ShellExitCode(int code);
+    // Whether the command (the argument list after "-clt") runs as the UI main process or may
+    // become it: only those open the databases and carry an older copy's over.
+    static bool IsUIMainProcessCommand(const QStringList& arguments);
     // The text of a failure as the user reads it: its message and those of its inner failures,
     // one a line, without type names (the log keeps those).
     static QString FailureText(const std::exception_ptr& failure);
@@ -232,6 +235,20 @@ public:
     static void WriteFailure(const QString& text);
     // WriteFailure, and the same text as an error entry of the logger "Startup".
     static void ReportFailure(const QString& text);
+    // A start of the UI main process that cannot come up (its data unreadable, the data disk
+    // full, ...) is said where the person looks, beside standard error: in a window
+    // (FailureWindow, a plain message box of the desktop build that needs nothing of the failed
+    // start) or, where no window can show, as a desktop notification; the text names the file
+    // and what to do. The other roles (commands for one task) have standard error only.
+    void SayStartFailure(const std::exception_ptr& failure);
+    // The person's text for such a failure: why the program cannot start and what to do.
+    static QString StartFailureText(const std::exception_ptr& failure, const QString& dataFolder);
+    // Shows the caption and text in a window until the person closes it; false when no window
+    // can show.
+    using StartFailureWindow = std::function<bool(const QString& caption, const QString& text)>;
+    static inline StartFailureWindow FailureWindow;
+    // The process runs as the UI main process or may become it (IsUIMainProcessCommand).
+    bool OpensData = false;
 
     class GlobalExceptionHandler
     {

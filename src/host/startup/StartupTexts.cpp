@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 40> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 44> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -67,6 +67,13 @@ constexpr std::array<std::pair<const char*, const char*>, 40> Texts{{
     {"SteamSwitch_Failed", "The Steam account switch failed: {0}"},
     {"SingleInstance_LineTooLong__", "The request is too long to hand to the running program (size in bytes: {0}, at "
                                      "most {1}): nothing was sent, and the running program goes on."},
+    {"Startup_CannotStartCaption", "The program cannot start"},
+    {"Startup_CannotStart_", "The program cannot start: {0}"},
+    {"Startup_DataNoAccess__",
+     "The program cannot start: you may not read or write {0} ({1}). An earlier run with sudo may have left it owned "
+     "by root. Make it yours again (sudo chown -R \"$USER\" \"{0}\") and start the program again."},
+    {"Startup_DiskFull_", "The program cannot start: the disk that holds {0} is full, so the program cannot save its "
+                          "data there. Free some space on that disk and start the program again."},
 }};
 
 } // namespace

@@ -43,6 +43,7 @@
 #include "host/startup/Program.h"
 #include "host/startup/ServiceRegistration.h"
 #include "host/startup/Startup.h"
+#include "host/startup/StartupTexts.h"
 #include "host/startup/VisualStudioAppCenterSDK.h"
 #include "plugin-api/AppMainWindow.h"
 #include "plugin-api/IShellNavigation.h"
@@ -54,6 +55,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -666,6 +668,69 @@ void App::Install()
         NativeDialogs::Install();
         return application;
     });
+    // A start that cannot come up says why in a plain window of its own, which needs nothing of
+    // the failed start (no settings, no services, none of the program's views).
+    Startup::FailureWindow = [](const QString& caption, const QString& text) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+            QCoreApplication::closingDown()) {
+            return false;
+        }
+        QQmlApplicationEngine engine;
+        engine.setInitialProperties({{QStringLiteral("caption"), caption},
+                                     {QStringLiteral("message"), text},
+                                     {QStringLiteral("okText"), StartupTexts::Get("OK")}});
+        // Qt Quick alone: the program's controls and their style are not loaded yet.
+        engine.loadData(QByteArrayLiteral(R"(import QtQuick
+Window {
+    id: box
+    required property string caption
+    required property string message
+    required property string okText
+    title: caption
+    visible: true
+    width: 560
+    height: Math.max(160, said.implicitHeight + ok.height + 48)
+    color: palette.window
+    Text {
+        id: said
+        objectName: "startFailureText"
+        x: 16; y: 16; width: parent.width - 32
+        text: box.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: palette.windowText
+        font.pointSize: 11
+    }
+    Rectangle {
+        id: ok
+        objectName: "startFailureOk"
+        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 16
+        width: Math.max(88, label.implicitWidth + 32); height: 32
+        radius: 4
+        color: area.pressed ? palette.mid : palette.button
+        border.color: palette.dark
+        focus: true
+        Keys.onReturnPressed: box.close()
+        Keys.onEnterPressed: box.close()
+        Keys.onEscapePressed: box.close()
+        Text { id: label; anchors.centerIn: parent; text: box.okText; color: palette.buttonText; font.pointSize: 11 }
+        MouseArea { id: area; anchors.fill: parent; onClicked: box.close() }
+    }
+})"));
+        const QList<QObject*> roots = engine.rootObjects();
+        auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.front());
+        if (window == nullptr) {
+            return false;
+        }
+        QEventLoop loop;
+        QObject::connect(window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
+            if (!visible) {
+                loop.quit();
+            }
+        });
+        loop.exec();
+        return true;
+    };
     ProcessSetUp::SetApplicationFactory([] { return std::make_shared<App>(); });
     ProcessSetUp::SetDesktopUIRunner(&App::RunDesktopUI);
     ProcessSetUp::SetDesktopUIServices(&App::ConfigureServices);

@@ -62,6 +62,14 @@ void MoveSettingsFile(const QString& from, const QString& to);
 // second damage never replaces the copy the first one kept.
 QString FreeLoadBackupPath(const QString& path);
 
+// A process that must leave the data folder as it is (the elevated helper, whose data folder is
+// root's own, not the person's) keeps its settings in memory: from then on
+// WriteSettingsFileAtomically writes nothing, MoveSettingsFile moves nothing (it throws
+// IOException) and no stale temporary file is removed; settings run on what was read, else on
+// their defaults.
+void KeepSettingsInMemory();
+bool SettingsKeptInMemory();
+
 // Deletes the temporary files that an interrupted WriteSettingsFileAtomically of path left
 // behind, beside it and, for a link, beside the file it ends in. Failures are ignored.
 void RemoveStaleSettingsTemporaryFiles(const QString& path);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +71,25 @@ QByteArray ReadSettingsFile(const QString& path)
     return QByteArray(bytes.Value().data(), static_cast<qsizetype>(bytes.Value().size()));
 }
 
+namespace {
+std::atomic<bool> keptInMemory{false};
+} // namespace
+
+void KeepSettingsInMemory()
+{
+    keptInMemory.store(true);
+}
+
+bool SettingsKeptInMemory()
+{
+    return keptInMemory.load();
+}
+
 void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, const std::optional<QString>& backupPath)
 {
+    if (SettingsKeptInMemory()) {
+        return;
+    }
     EnsureDirectory(path);
     const QFileInfo info(path);
     AtomicReplaceOptions options;
@@ -101,6 +119,9 @@ QString FreeLoadBackupPath(const QString& path)
 
 void MoveSettingsFile(const QString& from, const QString& to)
 {
+    if (SettingsKeptInMemory()) {
+        throw IOException("Settings are kept in memory in this process: '" + from.toStdString() + "' stays.");
+    }
     EnsureDirectory(to);
     const QFileInfo source(from);
     if (source.isSymLink()) {
@@ -145,6 +166,9 @@ void RemoveTemporaryFilesOf(const QString& path)
 
 void RemoveStaleSettingsTemporaryFiles(const QString& path)
 {
+    if (SettingsKeptInMemory()) {
+        return;
+    }
     RemoveTemporaryFilesOf(path);
     // A settings file that is a link is replaced in the folder of the file it ends in.
     if (const QFileInfo info(path); info.isSymLink()) {

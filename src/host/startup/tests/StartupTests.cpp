@@ -5,6 +5,7 @@
 #include "host/startup/AssemblyInfo.h"
 #include "host/startup/NativeLibrary.h"
 #include "host/startup/Program.h"
+#include "host/startup/Startup.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/FileRegistry.h"
@@ -18,6 +19,12 @@
 #include <QTextStream>
 
 #include <dlfcn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -209,22 +216,15 @@ TEST(ApplicationRoots, InstalledCopyCarriesTheOldDatabasesOverOnce)
     ApplicationRoots::InitFileSystem(layout);
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
 
-    // An elevated start leaves an old file that changed since the copy alone...
-    WriteFile(old + QStringLiteral("/application.dbf"), "changed by an old version");
+    // An elevated start deletes nothing over a copy that changed since: the old files are all
+    // that shows the move was whole.
     layout.IsElevated = true;
     ApplicationRoots::InitFileSystem(layout);
-    EXPECT_TRUE(QFile::exists(old + QStringLiteral("/application.dbf")));
-
-    // ...and deletes it once it is as it was copied.
-    WriteFile(old + QStringLiteral("/application.dbf"), "main database");
-    ApplicationRoots::InitFileSystem(layout);
-    EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf")));
-    EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf-wal")));
-    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
+    EXPECT_EQ(ReadFile(old + QStringLiteral("/application.dbf")), QByteArray("main database"));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
 }
 
-TEST(ApplicationRoots, OldDatabaseIsKeptWhenTheCopyIsGone)
+TEST(ApplicationRoots, AMarkerWithoutTheDatabaseIsAMoveNotDone)
 {
     QTemporaryDir base;
     QTemporaryDir user;
@@ -235,8 +235,11 @@ TEST(ApplicationRoots, OldDatabaseIsKeptWhenTheCopyIsGone)
     ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, false);
     ASSERT_TRUE(QFile::exists(data + QStringLiteral("/application2.dbf_hash.tmp")));
     QFile::remove(data + QStringLiteral("/application2.dbf"));
+    // Elevated: the old file is not taken for moved, and the move is done again.
     ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, true);
-    EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("second database"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf")), QByteArray("second database"));
+    EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("second database"))
+        << "no database: the old file is kept";
 }
 
 TEST(ApplicationRoots, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
@@ -284,6 +287,10 @@ TEST(ApplicationRoots, AMoveCutAtAnyStepIsDoneAgainFromTheOldFiles)
           {"application2.dbf-shm.tmp", "shm"},
           {"application2.dbf_hash.tmp", hash}}},
         {"with a stale journal of another database", {{"application2.dbf-wal", "stale"}}},
+        {"as the retry cleared the half move",
+         {{"application2.dbf-wal", "wal"}, {"application2.dbf-shm.tmp", "shm"}, {"application2.dbf_hash.tmp", hash}}},
+        {"with the marker alone", {{"application2.dbf_hash.tmp", hash}}},
+        {"with the marker under its moving name", {{"application2.dbf_hash.tmp.tmp", hash.left(7)}}},
     };
     const QStringList companions{QStringLiteral("application2.dbf-shm"), QStringLiteral("application2.dbf-wal")};
     for (const Cut& cut : cuts) {
@@ -309,6 +316,186 @@ TEST(ApplicationRoots, AMoveCutAtAnyStepIsDoneAgainFromTheOldFiles)
             << cut.step << ": no moving name is left";
         EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), main) << cut.step << ": the old files stay";
     }
+}
+
+namespace {
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+}
+
+// An SQLite database as a running copy leaves it in its folder: rows in the main file, the last
+// ones only in its journal (-wal), copied with its -shm while open. Gives the number of rows.
+int MakeLiveDatabase(const QString& folder)
+{
+    QTemporaryDir work;
+    const QString path = work.path() + QStringLiteral("/application2.dbf");
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+             "CREATE TABLE kept (id INTEGER PRIMARY KEY, payload BLOB);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+             " INSERT INTO kept SELECT i, randomblob(700) FROM n;"
+             "PRAGMA wal_checkpoint(TRUNCATE);"
+             "WITH RECURSIVE n(i) AS (SELECT 201 UNION ALL SELECT i + 1 FROM n WHERE i < 230)"
+             " INSERT INTO kept SELECT i, randomblob(900) FROM n;");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        WriteFile(folder + QStringLiteral("/application2.dbf") + QLatin1String(suffix),
+                  ReadFile(path + QLatin1String(suffix)));
+    }
+    sqlite3_close(db);
+    return 230;
+}
+
+// The rows of a whole database; -1 when it cannot be read or does not check.
+int RowsIn(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT (SELECT COUNT(*) FROM kept), (SELECT quick_check FROM pragma_quick_check)",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW &&
+            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))) == "ok") {
+            rows = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The move (elevated) in a child process that dies at its `stopAt`-th step as a kill leaves it:
+// nothing cleared, nothing flushed beyond what was. True when it got there, false when the move
+// was over first.
+bool MoveKilledAtStep(const QString& old, const QString& data, const QStringList& companions, int stopAt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int count = 0;
+        ApplicationRoots::SetMoveStepForTesting([&count, stopAt](const QString&) {
+            if (++count == stopAt) {
+                _exit(9);
+            }
+        });
+        try {
+            ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), companions, true);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the move failed at step " << stopAt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+} // namespace
+
+TEST(ApplicationRoots, AMoveKilledTwiceAtAnyPairOfStepsEndsWithEveryRowInTheNewFolder)
+{
+    const QStringList companions{QStringLiteral("application2.dbf-shm"), QStringLiteral("application2.dbf-wal")};
+    QTemporaryDir made;
+    const int rows = MakeLiveDatabase(made.path());
+    int pairs = 0;
+    bool firstReached = true;
+    for (int first = 1; firstReached; ++first) {
+        bool secondReached = true;
+        for (int second = 1; firstReached && secondReached; ++second) {
+            // In memory where there is a memory file system: the move flushes every file it writes.
+            const QString scratch = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                        ? QStringLiteral("/dev/shm/lumora-move-XXXXXX")
+                                        : QDir::tempPath() + QStringLiteral("/lumora-move-XXXXXX");
+            QTemporaryDir base(scratch);
+            QTemporaryDir user(scratch);
+            const QString old = base.path() + QStringLiteral("/AppData");
+            const QString data = user.path();
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const QString name = QStringLiteral("/application2.dbf") + QLatin1String(suffix);
+                WriteFile(old + name, ReadFile(made.path() + name));
+            }
+            const QByteArray oldMain = ReadFile(old + QStringLiteral("/application2.dbf"));
+            firstReached = MoveKilledAtStep(old, data, companions, first);
+            if (!firstReached) {
+                break;
+            }
+            secondReached = MoveKilledAtStep(old, data, companions, second);
+            ++pairs;
+            const std::string at = "killed at steps " + std::to_string(first) + " and " + std::to_string(second);
+            // Whatever the two kills left, the old main file is there until the copy is in place.
+            if (!QFile::exists(data + QStringLiteral("/application2.dbf"))) {
+                ASSERT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), oldMain) << at;
+            }
+
+            // The next start (as root) finishes the move, checks it and only then deletes the old
+            // files.
+            ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), companions, true);
+            EXPECT_EQ(ReadFile(data + QStringLiteral("/application2.dbf")), oldMain) << at;
+            EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application2.dbf"))) << at;
+            // No moving name is left (the marker of the finished move may be).
+            QStringList left = QDir(data).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+            left.removeAll(QStringLiteral("application2.dbf_hash.tmp"));
+            EXPECT_TRUE(left.isEmpty()) << at << ": " << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(RowsIn(data + QStringLiteral("/application2.dbf")), rows) << at;
+        }
+    }
+    EXPECT_GT(pairs, 50) << "the move has its steps";
+}
+
+TEST(ApplicationRoots, AProcessForOneTaskTouchesNoDataFolder)
+{
+    // The elevated helper, a command for the running instance: the older copy's database is
+    // neither carried into the data folder (root's own, for the helper) nor deleted beside the
+    // program, and no data folder is made.
+    QTemporaryDir base;
+    QTemporaryDir user;
+    const QString old = base.path() + QStringLiteral("/AppData");
+    WriteFile(old + QStringLiteral("/application2.dbf"), "the person's database");
+    ApplicationRoots::Layout layout;
+    layout.BaseDirectory = base.path();
+    layout.IsInstalledCopy = true;
+    layout.InstalledDataDirectory = user.path() + QStringLiteral("/data/Lumora");
+    layout.InstalledCacheDirectory = user.path() + QStringLiteral("/cache/Lumora");
+    layout.IsElevated = true;
+    layout.Use = ApplicationRoots::DataUse::OneTask;
+    ApplicationRoots::InitFileSystem(layout);
+    EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), layout.InstalledDataDirectory);
+    EXPECT_FALSE(QFileInfo::exists(layout.InstalledDataDirectory));
+    EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("the person's database"));
+
+    // Which commands open the data: the UI main process's, and "proxy", which may become it.
+    for (const char* command : {"main", "c", "devtools", "proxy"}) {
+        EXPECT_TRUE(Startup::IsUIMainProcessCommand({QString::fromLatin1(command)})) << command;
+    }
+    for (const char* command : {"sudo", "plugins", "shutdown", "show", "steam", "app", "-h"}) {
+        EXPECT_FALSE(Startup::IsUIMainProcessCommand({QString::fromLatin1(command)})) << command;
+    }
+}
+
+TEST(Startup, AStartThatCannotComeUpSaysWhyAndWhatToDo)
+{
+    QTemporaryDir data;
+    const auto text = [&data](auto failure) {
+        return Startup::StartFailureText(std::make_exception_ptr(failure), data.path());
+    };
+    // A file left root's by a run with sudo: named, with the way to make it the person's again.
+    const QString denied =
+        text(DataAccessDeniedException("Could not read the database", QStringLiteral("/x/AppData/a.dbf")));
+    EXPECT_TRUE(denied.contains(QStringLiteral("/x/AppData/a.dbf"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("sudo chown"))) << denied.toStdString();
+    // A full data disk, as SQLite or the file system says it: the folder and what to do.
+    for (const char* message : {"database or disk is full", "write 'x': No space left on device"}) {
+        const QString full = text(Veyra::Common::IOException(message));
+        EXPECT_TRUE(full.contains(data.path()) && full.contains(QStringLiteral("Free some space"))) << message;
+    }
+    // Anything else: why, in its own words.
+    const QString other = text(Veyra::Common::IOException("disk I/O error"));
+    EXPECT_EQ(other, QStringLiteral("The program cannot start: disk I/O error"));
 }
 
 TEST(AssemblyInfo, KnowsItsVersionAndTheIdentityOfPeerExecutables)
