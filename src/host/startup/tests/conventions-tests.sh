@@ -205,7 +205,7 @@ place "$env_root/app/lumora"
 : >"$env_root/app/AppData"
 run "${env_args[@]}" "$env_root/app/lumora" -clt show
 check "a root that cannot be made fails clearly" failed_clearly
-check "a root that cannot be made is named" err_has "Could not create the folder"
+check "a root that cannot be made is named" err_has "$env_root/app/AppData"
 
 # --- a FIFO where a file is expected hangs nothing ------------------------------------------------
 # Every settings file is a FIFO that nothing writes to (and so is Steam's registry.vdf, which the
