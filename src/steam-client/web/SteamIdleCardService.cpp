@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamIdleCardService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "steam-client/web/HtmlDocument.h"
 
 #include "common/base/system/Ascii.h"
@@ -462,7 +463,7 @@ SteamIdleCardServiceImpl::GetPrivateGameAppIdsAsync(std::string steamId)
 std::vector<AppCardsAvgPrice> SteamIdleCardServiceImpl::ParseCardPrices(const std::string& json)
 {
     std::vector<AppCardsAvgPrice> prices;
-    const Json root = Json::parse(json);
+    const Json root = Common::ParseJsonWithin<Json>(json, Common::JsonReadDepth);
     if (!root.is_object()) {
         return prices;
     }
