@@ -232,6 +232,34 @@ TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHea
     EXPECT_FALSE(page_->tabVisible(AcceleratorPageViewModel::ScriptsTab));
 }
 
+TEST_F(PageViewTest, ActiveScriptsShowTheirAuthorsTextsCutAtAReadableLength)
+{
+    // A script's name and description are its author's, of any length: a megabyte of each.
+    listed_[0].Name = std::string(1 << 20, 'n');
+    listed_[0].Describe = std::string(1 << 20, 'd');
+    listed_[0].AuthorName = std::string(1 << 20, 'a');
+    ProxySettings::IsEnableScript().SetValue(true);
+    QQuickItem* root = Show(1200);
+    ASSERT_NE(root, nullptr);
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
+    Settle();
+    const auto cards = Shown(root, "activeScriptCard");
+    ASSERT_EQ(cards.size(), 2u);
+    const QString name = Named(cards[0], "scriptName")->property("text").toString();
+    EXPECT_LE(name.toUtf8().size(), 256) << name.size();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("nnn")) && name.endsWith(QStringLiteral("\u2026"))) << name.size();
+    const QString describe = Named(cards[0], "scriptDescribe")->property("text").toString();
+    EXPECT_LE(describe.toUtf8().size(), 4096) << describe.size();
+    EXPECT_TRUE(describe.endsWith(QStringLiteral("\u2026")));
+    EXPECT_LE(Named(cards[0], "scriptAuthor")->property("text").toString().toUtf8().size(), 256 + 16);
+    EXPECT_EQ(cards[0]->property("tip").toString(), name + QLatin1Char('\n') + describe);
+    // A short name is shown whole.
+    EXPECT_EQ(Named(cards[1], "scriptName")->property("text").toString(), QStringLiteral("Dark store"));
+    Await(service_->StartOrStopProxyService(false));
+}
+
 TEST_F(PageViewTest, GameTabShowsTheMembershipNoticeWhileTheServiceHasOne)
 {
     QQuickItem* root = Show(1200);
