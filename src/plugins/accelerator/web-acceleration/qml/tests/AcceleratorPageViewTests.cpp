@@ -13,6 +13,8 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QJSValue>
@@ -26,6 +28,11 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -696,16 +703,27 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
 {
     QImage banner(165, 390, QImage::Format_RGB32);
     banner.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(banner.save(&buffer, "PNG"));
+    // The banner is the service's picture: a local file it names is never opened, a picture file
+    // nor a named pipe (which would hold the loader, and the program's end, while nobody writes).
     const QString file = dir_.filePath(QStringLiteral("banner.png"));
     ASSERT_TRUE(banner.save(file));
+    const QString pipe = dir_.filePath(QStringLiteral("banner.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     struct Case {
         const char* name;
         QUrl image;
         bool shown;
     };
-    const Case cases[] = {{"none", QUrl(), false},
-                          {"loads", QUrl::fromLocalFile(file), true},
-                          {"fails", QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.png"))), false}};
+    const Case cases[] = {
+        {"none", QUrl(), false},
+        {"loads", QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())), true},
+        {"fails", QUrl(QStringLiteral("data:image/png;base64,AAAA")), false},
+        {"a local picture file", QUrl::fromLocalFile(file), false},
+        {"a local named pipe", QUrl::fromLocalFile(pipe), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         banners_.clear();
@@ -719,6 +737,10 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
         ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("status").toInt() != 2; })); // not loading
         Settle();
         EXPECT_EQ(slot->isVisible(), c.shown);
+        if (c.image.isLocalFile()) {
+            EXPECT_TRUE(slot->property("source").toUrl().isEmpty())
+                << slot->property("source").toString().toStdString();
+        }
         const qreal carouselRight = carousel->mapToItem(root, QPointF(carousel->width(), 0)).x();
         if (c.shown) {
             EXPECT_EQ(slot->width(), 165);
@@ -729,6 +751,14 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
             EXPECT_EQ(carouselRight, slot->mapToItem(root, QPointF(slot->width(), 0)).x());
         }
     }
+    // Nobody holds the pipe open for reading: opening it to write without waiting finds no reader.
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    const int failure = errno;
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    EXPECT_EQ(writer, -1);
+    EXPECT_EQ(failure, ENXIO);
 }
 
 TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsWhileRunning)
