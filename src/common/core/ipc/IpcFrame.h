@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frames of the inter-process channel: a 32-bit little-endian length, then that many bytes of one
 // UTF-8 JSON object. Both sides read what a peer sends through IpcFrameReader, which holds every
-// frame to a length before the JSON parser sees it and the parser to a nesting cap, so a peer that sends
-// garbage costs a bounded amount of memory and stack and is then dropped.
+// frame to a length before the JSON reader sees it and to a nesting cap while reading it, so a
+// peer that sends garbage costs a bounded amount of memory and stack and is then dropped.
 //
 // Standard C++ only; one reader per connection, not shared between threads.
 #pragma once
