@@ -198,7 +198,7 @@ TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
     };
     for (const auto& page : pages)
         EXPECT_EQ(SteamIdleCardServiceImpl::ParsePrivateGames(page.page), page.ids) << page.page;
-    // Nesting is bounded before the list is parsed (brackets inside strings do not count).
+    // Nesting is bounded while the list is read (brackets inside strings do not count).
     const std::string deep = "var rgGames = [" + std::string(100'000, '[') + std::string(100'000, ']') + "];";
     EXPECT_THROW((void)SteamIdleCardServiceImpl::ParsePrivateGames(deep), Veyra::Common::FormatException);
     EXPECT_EQ(
