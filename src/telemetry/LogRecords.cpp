@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/LogRecords.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Iso8601.h"
 
 #include <nlohmann/json.hpp>
@@ -222,7 +223,7 @@ std::string LogSerializer::Serialize(const LogContainer& batch)
 
 std::unique_ptr<Log> LogSerializer::DeserializeLog(const std::string& text)
 {
-    Json json = Json::parse(text, nullptr, false);
+    Json json = Veyra::Common::ParseJsonWithinOrDiscarded<Json>(text, Veyra::Common::JsonReadDepth);
     if (json.is_discarded() || !json.is_object())
         throw AppCenterException("The stored log is not a JSON object");
     auto type = json.find("type");

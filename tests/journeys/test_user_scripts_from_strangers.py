@@ -6,6 +6,9 @@ is read, the window keeps answering (every automation call within half a second,
 harness's time-out scale); the question shows the start of the name and of the list, counts the
 rest, and the raw header opens as its first lines.
 
+The same name on the routing page's panel of the scripts the running accelerator injects: the
+card shows its start, cut at a readable length, and the window keeps answering.
+
 A script whose icon is a local file, a named pipe: the question and the list show the script's
 own picture in its place, nothing ever opens the pipe, and the program ends when asked to, at
 the next start too (the script stays listed)."""
@@ -13,9 +16,11 @@ the next start too (the script stays listed)."""
 import errno
 import os
 
+import world
 from harness import wait_until
 from shell import TimedCalls, click_tab, started, steady
-from test_user_scripts import ScriptSite, add_from_address
+from test_user_scripts import ORIGIN, ScriptSite, add_from_address, free_port, scripts_page_for_routing, \
+    start_routing, stop_routing_and_end
 
 
 def open_scripts_page(run, window):
@@ -140,3 +145,47 @@ def test_a_script_whose_icon_is_a_local_pipe_never_opens_it_and_the_program_ends
         assert again.terminate() == 0, again.stderr()
     finally:
         site.close()
+
+
+def test_the_routing_page_shows_a_megabyte_script_name_cut_and_keeps_answering(session):
+    name = "Huge " + "n" * (1024 * 1024)
+    text = (f"// ==UserScript==\n// @name         {name}\n// @version      1.0\n"
+            f"// @description  {'d' * (1024 * 1024)}\n// @match        https://{ORIGIN}/*\n"
+            "// ==/UserScript==\ndocument.title = 'huge';\n")
+    site = ScriptSite({"/huge.user.js": text})
+    origin = world.HttpsOrigin(names=(ORIGIN,), routes={"/": {"status": 200, "type": "text/html",
+                                                              "body": "<html><head></head><body></body></html>"}})
+    service = None
+    try:
+        service, run, window = scripts_page_for_routing(session, origin, free_port())
+        run.click(run.item(window, objectName="addScript", what="the Add Script button"))
+        address = f"{site.url}/huge.user.js"
+        run.click(run.item(window, objectName="inspectUrl", what="the address box"))
+        run.type(address, window)
+        wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
+                   what="the address to be typed")
+        run.key("Return", window)
+        wait_until(lambda: next((i for i in run.find(window, objectName="inspectName")
+                                 if i["text"].startswith("Huge nnn")), None), what="the question")
+        run.click(steady(run, "the confirm button", window=window, objectName="confirmInstall"))
+        run.gone(window, objectName="inspectName", what="the question to close")
+
+        start_routing(run, window)
+        calls = TimedCalls(run)
+        run.click(run.item(window, text="Acceleration scripts", what="the tab of the injected scripts", timeout=60))
+        shown = wait_until(lambda: next((i for i in run.find(window, objectName="scriptName", hidden=True)
+                                         if i["text"].startswith("Huge nnn")), None),
+                           what="the script's card")
+        # The start of the name, cut where it reads; the description's start likewise.
+        assert len(shown["text"].encode()) <= 256 and shown["text"].endswith("\u2026"), len(shown["text"])
+        described = [i["text"] for i in run.find(window, objectName="scriptDescribe", hidden=True)
+                     if i["text"].startswith("ddd")]
+        assert described and all(len(t.encode()) <= 4096 for t in described), [len(t) for t in described]
+        calls.check()
+        run.picture(window, "routing-page-megabyte-script-name")
+        stop_routing_and_end(run, window)
+    finally:
+        site.close()
+        origin.stop()
+        if service is not None:
+            service.stop()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-account/AccountStore.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/File.h"
 #include "plugins/game-account/PlatformPaths.h"
 
@@ -76,7 +77,8 @@ OrderedTextMap ReadTextMap(const std::string& path)
     if (!bytes) {
         throw std::runtime_error(bytes.Error().Message);
     }
-    const auto document = nlohmann::ordered_json::parse(bytes.Value(), nullptr, false);
+    const auto document =
+        Veyra::Common::ParseJsonWithinOrDiscarded<nlohmann::ordered_json>(bytes.Value(), Veyra::Common::JsonReadDepth);
     if (!document.is_object()) {
         throw std::runtime_error("'" + path + "' is not a JSON object");
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-account/BasicPlatformSwitcher.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
 
@@ -258,7 +259,7 @@ std::optional<Json> ReadJsonFile(const std::string& path)
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
-    auto value = Json::parse(text.begin(), text.end(), nullptr, false);
+    auto value = Veyra::Common::ParseJsonWithinOrDiscarded<Json>(text, Veyra::Common::JsonReadDepth);
     if (value.is_discarded()) {
         return std::nullopt;
     }

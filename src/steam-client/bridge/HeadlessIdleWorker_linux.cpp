@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/File.h"
 #include "common/base/system/RuntimeFolder.h"
 #include "steam-client/bridge/SteamNative.h"
@@ -106,7 +107,8 @@ std::optional<std::string> HeadlessIdleWorker::ReadConfiguredSteamProgramPath(co
         auto bytes = Veyra::Common::ReadRegularFile(file);
         if (!bytes)
             throw std::runtime_error(bytes.Error().Message);
-        const nlohmann::json root = nlohmann::json::parse(bytes.Value(), nullptr, false, true);
+        const nlohmann::json root = Veyra::Common::ParseJsonWithinOrDiscarded<nlohmann::json>(
+            bytes.Value(), Veyra::Common::JsonReadDepth, Veyra::Common::JsonComments::Skipped);
         if (root.is_discarded())
             throw std::runtime_error("'" + file + "' is not valid JSON.");
         if (!root.is_object())

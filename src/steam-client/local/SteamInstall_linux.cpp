@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/base/serialization/JsonReader.h"
 #include "steam-client/local/SteamInstall.h"
 #include "steam-client/local/SteamLocalFiles.h"
 
@@ -551,8 +552,9 @@ QString UndoJournal(const std::string& journal)
         return {};
     }
     const auto bytes = Common::ReadRegularFile(journal, {.MaxSize = std::size_t{512} << 20});
-    const auto document = bytes ? nlohmann::json::parse(bytes.Value(), nullptr, false)
-                                : nlohmann::json(nlohmann::json::value_t::discarded);
+    const auto document = bytes
+                              ? Common::ParseJsonWithinOrDiscarded<nlohmann::json>(bytes.Value(), Common::JsonReadDepth)
+                              : nlohmann::json(nlohmann::json::value_t::discarded);
     if (!document.is_object() || !document.contains("Files") || !document["Files"].is_array()) {
         Common::Log::Error(
             QStringLiteral("SteamS"),

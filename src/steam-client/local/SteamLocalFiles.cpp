@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamLocalFiles.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Ioc.h"
@@ -907,8 +908,8 @@ SteamAppEdits ParseAppInfoEdits(std::string_view json)
 {
     StoreJson root;
     try {
-        root = StoreJson::parse(json.begin(), json.end());
-    } catch (const StoreJson::exception& failure) {
+        root = Common::ParseJsonWithin<StoreJson>(json, Common::JsonReadDepth);
+    } catch (const Common::JsonException& failure) {
         throw Common::InvalidDataException(std::string("Steam app edits are not valid JSON: ") + failure.what());
     }
     if (root.is_null())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamAccountService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "steam-client/web/SteamPasswordCipher.h"
 #include "steam-client/web/SteamTokens.h"
 
@@ -1037,8 +1038,9 @@ QCoro::Task<std::optional<std::string>> SteamAccountService::RefreshAccessToken(
                  RefreshForm(refreshToken, steamId)));
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(response->Content.toStdString());
-    } catch (const nlohmann::json::exception& e) {
+        root = Common::ParseJsonWithin<nlohmann::json>(
+            std::string_view(response->Content.constData(), response->Content.size()), Common::JsonReadDepth);
+    } catch (const Common::JsonException& e) {
         throw Common::FormatException(std::string("The token refresh reply is not JSON: ") + e.what());
     }
     if (!root.is_object()) {
@@ -1065,8 +1067,9 @@ QCoro::Task<std::optional<bool>> SteamAccountService::CheckAccountPhoneStatus(st
     }
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(response->Content.toStdString());
-    } catch (const nlohmann::json::exception& e) {
+        root = Common::ParseJsonWithin<nlohmann::json>(
+            std::string_view(response->Content.constData(), response->Content.size()), Common::JsonReadDepth);
+    } catch (const Common::JsonException& e) {
         throw Common::FormatException(std::string("The phone status reply is not JSON: ") + e.what());
     }
     const auto inner = root.is_object() ? root.find("response") : root.end();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamIdleCardService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "steam-client/web/HtmlDocument.h"
 
 #include "common/base/system/Ascii.h"
@@ -372,35 +373,8 @@ std::string_view GamesListOf(std::string_view page)
     return {};
 }
 
-// Whether the JSON text nests no deeper than `most` arrays and objects (strings skipped), read
-// before the text is parsed; the games list is two deep.
-bool NestsWithin(std::string_view json, std::size_t most) noexcept
-{
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > most) {
-                return false;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // As deep as the Steam formats' readers go.
-constexpr std::size_t MostGamesListDepth = 64;
+constexpr int MostGamesListDepth = Common::JsonReadDepth;
 
 } // namespace
 
@@ -412,10 +386,12 @@ std::vector<std::uint32_t> SteamIdleCardServiceImpl::ParsePrivateGames(const std
     if (list.empty()) {
         return {};
     }
-    if (!NestsWithin(list, MostGamesListDepth)) {
+    Json root;
+    try {
+        root = Common::ParseJsonWithin<Json>(list, MostGamesListDepth);
+    } catch (const Common::JsonDepthException&) {
         throw Common::FormatException("The games list of the games page nests too deep.");
     }
-    const Json root = Json::parse(list);
     if (!root.is_array()) {
         return {};
     }
@@ -462,7 +438,7 @@ SteamIdleCardServiceImpl::GetPrivateGameAppIdsAsync(std::string steamId)
 std::vector<AppCardsAvgPrice> SteamIdleCardServiceImpl::ParseCardPrices(const std::string& json)
 {
     std::vector<AppCardsAvgPrice> prices;
-    const Json root = Json::parse(json);
+    const Json root = Common::ParseJsonWithin<Json>(json, Common::JsonReadDepth);
     if (!root.is_object()) {
         return prices;
     }

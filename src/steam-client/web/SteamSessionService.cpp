@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamSessionService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "steam-client/web/SteamAccountService.h"
 
 #include "common/core/common/Log.h"
@@ -193,9 +194,10 @@ QCoro::Task<bool> SteamSessionServiceImpl::UnlockParental(std::string steamId, s
         bool accepted = false;
         if (response->IsSuccessStatusCode()) {
             try {
-                const auto json = nlohmann::json::parse(response->Content.toStdString());
+                const auto json = Common::ParseJsonWithin<nlohmann::json>(
+                    std::string_view(response->Content.constData(), response->Content.size()), Common::JsonReadDepth);
                 accepted = json.is_object() && json.value("success", false) == true;
-            } catch (const nlohmann::json::exception&) {
+            } catch (const std::exception&) {
                 accepted = false;
             }
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamTokens.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -101,8 +102,8 @@ bool IsAccessTokenValid(std::string_view token, std::int64_t nowUnixSeconds)
     const std::string bytes = DecodeBase64(payload);
     Json claims;
     try {
-        claims = Json::parse(bytes);
-    } catch (const Json::exception& e) {
+        claims = Common::ParseJsonWithin<Json>(bytes, Common::JsonReadDepth);
+    } catch (const Common::JsonException& e) {
         throw Common::FormatException(std::string("The token payload is not JSON: ") + e.what());
     }
     if (!claims.is_object()) {
@@ -143,7 +144,7 @@ std::uint64_t ValidateQrAccessToken(std::string_view accessToken, std::int64_t n
         while (payload.size() % 4 != 0) {
             payload += '=';
         }
-        const Json claims = Json::parse(DecodeBase64(payload));
+        const Json claims = Common::ParseJsonWithin<Json>(DecodeBase64(payload), Common::JsonReadDepth);
         const auto aud = claims.find("aud");
         if (aud == claims.end() || !aud->is_array()) {
             throw refuse();

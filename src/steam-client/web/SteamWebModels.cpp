@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/web/SteamWebModels.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/serialization/RecordCodecDefinitions.h"
 #include "common/base/system/Exceptions.h"
 
@@ -33,8 +34,8 @@ void ReadText(const Json& object, const char* name, Text& out)
 Json ParseJson(std::string_view json)
 {
     try {
-        return Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& e) {
+        return Common::ParseJsonWithin<Json>(json, Common::JsonReadDepth);
+    } catch (const Common::JsonException& e) {
         throw Common::FormatException(std::string("The text is not JSON: ") + e.what());
     }
 }

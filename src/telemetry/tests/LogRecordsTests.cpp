@@ -176,4 +176,25 @@ TEST_F(TelemetryLogRecordsTest, UnwritableAndUnreadableRecordsFailClearly)
         EXPECT_THROW(LogSerializer::DeserializeLog(text), AppCenterException) << text;
 }
 
+TEST(LogSerializer, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the log's root object; the rest nests in a member no reader uses. A log read
+    // within the limit gets as far as its type.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string text =
+            R"({"type":"nonsense","extra":)" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+        try {
+            LogSerializer::DeserializeLog(text);
+            ADD_FAILURE() << c.levels;
+        } catch (const AppCenterException& e) {
+            EXPECT_STREQ(e.what(), c.read ? "Could not identify type of log" : "The stored log is not a JSON object")
+                << c.levels;
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "web-service/client/ApiConnection.h"
 
 #include "common/base/fileformat/FileFormat.h"
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/base/system/StringExtensions.h"
@@ -842,7 +843,8 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
 ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,
                                                               const Common::DateTimeOffset& now)
 {
-    const nlohmann::json answer = nlohmann::json::parse(body.begin(), body.end());
+    const nlohmann::json answer =
+        Common::ParseJsonWithin<nlohmann::json>(std::string_view(body.data(), body.size()), Common::JsonReadDepth);
     if (answer.is_null()) {
         return ApiRsp<Common::JWTEntity>(status);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/WebResponseDTO.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ std::string WebResponseDTO::ToJson() const
 
 WebResponseDTO WebResponseDTO::FromJson(std::string_view text)
 {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json json = Common::ParseJsonWithinOrDiscarded<nlohmann::json>(text, Common::JsonReadDepth);
     if (!json.is_object()) {
         throw Common::FormatException("The web response is not a JSON object.");
     }

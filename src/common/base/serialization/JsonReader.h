@@ -25,6 +25,10 @@
 
 namespace Veyra::Common {
 
+// How deep the answers, records and files read from outside may nest: none of their formats uses
+// more than a handful of levels, so deeper text is damage or an attack.
+inline constexpr int JsonReadDepth = 64;
+
 // The text of the failure for nesting deeper than `limit`.
 std::string JsonDepthMessage(int limit);
 
@@ -187,11 +191,15 @@ private:
 
 } // namespace JsonReaderDetail
 
-// Reads JSON text (no comments, no trailing commas, nothing after the value) nested at most
-// `maxDepth` levels. Malformed text fails with JsonException (nlohmann's text), deeper nesting
-// with JsonDepthException.
+// Whether /* */ and // comments are skipped as white space (files people edit by hand) or are
+// malformed text (answers and records).
+enum class JsonComments { Refused, Skipped };
+
+// Reads JSON text (no trailing commas, nothing after the value) nested at most `maxDepth` levels.
+// Malformed text fails with JsonException (nlohmann's text), deeper nesting with
+// JsonDepthException.
 template <class Json>
-Json ParseJsonWithin(std::string_view text, int maxDepth)
+Json ParseJsonWithin(std::string_view text, int maxDepth, JsonComments comments = JsonComments::Refused)
 {
     Json root;
     JsonReaderDetail::Builder<Json> builder(root, maxDepth);
@@ -199,12 +207,24 @@ Json ParseJsonWithin(std::string_view text, int maxDepth)
         // The JSON parser alone (Json::sax_parse would build the binary formats' readers too,
         // which need a text type convertible from std::string).
         nlohmann::detail::parser<Json, decltype(nlohmann::detail::input_adapter(text.begin(), text.end()))>(
-            nlohmann::detail::input_adapter(text.begin(), text.end()), nullptr, true, false)
+            nlohmann::detail::input_adapter(text.begin(), text.end()), nullptr, true, comments == JsonComments::Skipped)
             .sax_parse(&builder, true);
     } catch (const nlohmann::json::exception& failure) {
         throw JsonException(failure.what());
     }
     return root;
+}
+
+// The same, giving a discarded value (is_discarded()) for malformed text and for nesting deeper
+// than `maxDepth`, for the readers that answer both alike.
+template <class Json>
+Json ParseJsonWithinOrDiscarded(std::string_view text, int maxDepth, JsonComments comments = JsonComments::Refused)
+{
+    try {
+        return ParseJsonWithin<Json>(text, maxDepth, comments);
+    } catch (const JsonException&) {
+        return Json(Json::value_t::discarded);
+    }
 }
 
 } // namespace Veyra::Common

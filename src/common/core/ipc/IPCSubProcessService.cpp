@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/ipc/IPCSubProcessService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/core/ipc/IpcEndpoint.h"
 #include "common/core/ipc/IpcMethodTable.h"
 
@@ -45,7 +46,8 @@ std::optional<IpcSubProcessHello> IPCSubProcessService::ParseHello(const QByteAr
     if (line.size() > 65536) {
         return std::nullopt;
     }
-    const nlohmann::json value = nlohmann::json::parse(line.toStdString(), nullptr, false);
+    const nlohmann::json value = Veyra::Common::ParseJsonWithinOrDiscarded<nlohmann::json>(
+        std::string_view(line.constData(), line.size()), Veyra::Common::JsonReadDepth);
     if (value.is_discarded() || !value.is_object()) {
         return std::nullopt;
     }

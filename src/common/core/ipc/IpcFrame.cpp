@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/ipc/IpcFrame.h"
 
+#include "common/base/serialization/JsonReader.h"
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -21,43 +23,6 @@ std::string EncodeIpcFrame(const nlohmann::json& message)
     }
     frame += body;
     return frame;
-}
-
-bool IpcJsonDepthWithin(std::string_view text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > maxDepth) {
-                return false;
-            }
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
 }
 
 void IpcFrameReader::Append(std::string_view bytes)
@@ -104,11 +69,15 @@ IpcFrameReader::Result IpcFrameReader::Next()
         return result;
     }
     const std::string_view body(buffer_.data() + offset_ + 4, length);
-    if (!IpcJsonDepthWithin(body, MaxIpcJsonDepth)) {
+    nlohmann::json message;
+    try {
+        message = Veyra::Common::ParseJsonWithin<nlohmann::json>(body, MaxIpcJsonDepth);
+    } catch (const Veyra::Common::JsonDepthException&) {
         return fail("frame nests deeper than the limit");
+    } catch (const Veyra::Common::JsonException&) {
+        return fail("frame is not a JSON object");
     }
-    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
+    if (!message.is_object()) {
         return fail("frame is not a JSON object");
     }
     offset_ += 4 + length;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frames of the inter-process channel: a 32-bit little-endian length, then that many bytes of one
 // UTF-8 JSON object. Both sides read what a peer sends through IpcFrameReader, which holds every
-// frame to a length and a nesting cap before the JSON parser sees it, so a peer that sends
-// garbage costs a bounded amount of memory and stack and is then dropped.
+// frame to a length before the JSON reader sees it and to a nesting cap while reading it, so a
+// peer that sends garbage costs a bounded amount of memory and stack and is then dropped.
 //
 // Standard C++ only; one reader per connection, not shared between threads.
 #pragma once
@@ -23,10 +23,6 @@ inline constexpr int MaxIpcJsonDepth = 32;
 // Length prefix and body of one message. Throws std::length_error when the encoded body is above
 // MaxIpcFrameBytes (the caller's own message: a programming error, or a result too large to send).
 std::string EncodeIpcFrame(const nlohmann::json& message);
-
-// Whether `text` nests arrays and objects at most `maxDepth` deep (strings and their escapes
-// skipped). Does not check that the text is JSON.
-bool IpcJsonDepthWithin(std::string_view text, int maxDepth);
 
 class IpcFrameReader
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/window-tools/WindowToolsJournal.h"
 
+#include "common/base/serialization/JsonReader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -200,7 +202,7 @@ bool WithinJournalBounds(const Journal& journal, std::size_t encodedSize)
 JournalDecodeResult DecodeJournal(std::string_view text)
 {
     try {
-        const auto root = ordered_json::parse(text.begin(), text.end());
+        const auto root = Veyra::Common::ParseJsonWithin<ordered_json>(text, Veyra::Common::JsonReadDepth);
         if (!root.is_object() || Get<int>(root, "version") != kJournalVersion)
             return {std::nullopt, "not a window tool journal of this version"};
         const auto& windows = root.at("windows");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 
+#include "common/base/serialization/JsonReader.h"
+
 #include <mutex>
 
 namespace ArchiSteamFarm {
@@ -142,8 +144,8 @@ std::optional<Json> ArchiSteamFarmJson::ParseFirstValue(std::string_view text)
         return std::nullopt;
     }
     try {
-        return Json::parse(*value);
-    } catch (const Json::exception& e) {
+        return Veyra::Common::ParseJsonWithin<Json>(*value, MaxDepth);
+    } catch (const Veyra::Common::JsonException& e) {
         throw BotJsonException(e.what());
     }
 }

@@ -4,6 +4,8 @@
 
 #include "common/base/system/File.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,4 +108,44 @@ TEST_F(AccountStoreTest, UnreadableIdsFileIsReportedAndKept)
         const auto bytes = Veyra::Common::ReadRegularFile(store.IdsJsonPath());
         EXPECT_EQ(bytes.Value(), text);
     }
+}
+
+TEST_F(AccountStoreTest, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // The root object is one level; what is read within the limit is then refused as not text.
+    const struct {
+        int levels;
+        const char* error;
+    } cases[] = {
+        {64, "holds a value that is not text"}, {65, "is not a JSON object"}, {100'000, "is not a JSON object"}};
+    const std::string path = (root_ / "ids.json").string();
+    for (const auto& c : cases) {
+        Touch(path, "{\"a\":\"x\",\"b\":" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}");
+        try {
+            ReadTextMap(path);
+            ADD_FAILURE() << c.levels << " levels were read as text";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.levels << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(AccountStoreTest, ManyAccountsReadInStep)
+{
+    const std::string path = (root_ / "ids.json").string();
+    EXPECT_GROWS_IN_STEP(
+        "members of ids.json", 2'000,
+        [&](std::size_t units) {
+            std::string text = "{";
+            for (std::size_t i = 0; i < units; ++i)
+                text += (i ? ",\"" : "\"") + std::to_string(i) + "\":\"account\"";
+            return text + "}";
+        },
+        [&](const std::string& text) {
+            // Written once per size (the best of three reads the same file).
+            const auto bytes = Veyra::Common::ReadRegularFile(path);
+            if (!bytes || bytes.Value() != text)
+                Touch(path, text);
+            ReadTextMap(path);
+        });
 }

@@ -68,7 +68,7 @@ PageBase {
                     Image {
                         Layout.preferredWidth: 48
                         Layout.preferredHeight: 48
-                        source: Pictures.source(modelData.iconUrl)
+                        source: Pictures.remote(modelData.iconUrl)
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         opacity: modelData.achieved ? 1 : 0.5

@@ -487,7 +487,7 @@ Item {
                                         anchors.margins: 1
                                         spacing: 0
                                         Image {
-                                            source: Pictures.source(modelData.thumb)
+                                            source: Pictures.remote(modelData.thumb)
                                             fillMode: Image.PreserveAspectFit
                                             asynchronous: true
                                             Layout.fillWidth: true

@@ -450,7 +450,7 @@ ApplicationWindow {
                                 Image {
                                     objectName: "accountAvatar"
                                     anchors.fill: parent
-                                    source: Pictures.source(account.modelData.avatarUrl)
+                                    source: Pictures.remote(account.modelData.avatarUrl)
                                     sourceSize.width: 24
                                     fillMode: Image.PreserveAspectCrop
                                     asynchronous: true

@@ -3,12 +3,17 @@
 // with its by-value result, the initialisation failures, release and the callback pump.
 #include "FakeSteam.h"
 
+#include "steam-client/bridge/HeadlessIdleWorker.h"
 #include "steam-client/bridge/SteamNative.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace Veyra::SteamClient::Bridge;
 using BridgeTest::FakeSteam;
@@ -269,6 +274,35 @@ TEST(NativeStringsTest, BoundedReadsStopAtTheBoundOrTheFirstNul)
     char* buffers[4] = {first, Helpers::TakeMemory(), Helpers::TakeMemory(), Helpers::TakeMemory()};
     EXPECT_EQ(Helpers::TakeMemory(), buffers[0]) << "a ring of four";
     EXPECT_EQ(buffers[0][0], '\0');
+}
+
+TEST(IdleWorkerSettings, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the file's root object; the rest nests in a member no reader uses. The file
+    // is one a person may edit, so comments are skipped.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("lumora-idle-settings-" + std::to_string(::getpid()) + ".json"))
+            .string();
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::trunc)
+            << "// settings\n{\"SteamSettings\":{\"SteamProgramPath\":\"/s/steam\"},"
+            << "\"Extra\":" << std::string(c.levels - 1, '[') << std::string(c.levels - 1, ']') << "}";
+        if (c.read) {
+            EXPECT_EQ(HeadlessIdleWorker::ReadConfiguredSteamProgramPath({path}), "/s/steam") << c.levels;
+        } else {
+            try {
+                HeadlessIdleWorker::ReadConfiguredSteamProgramPath({path});
+                ADD_FAILURE() << c.levels;
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("is not valid JSON"), std::string::npos) << e.what();
+            }
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

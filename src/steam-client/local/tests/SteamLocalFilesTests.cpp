@@ -453,6 +453,24 @@ TEST_F(FakeSteam, EditsStore)
         EXPECT_THROW(ParseAppInfoEdits(bad), Veyra::Common::InvalidDataException) << bad;
 }
 
+TEST(SteamAppEdits, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the root object and the app's edit; the rest nests in a member no reader uses.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string text = R"({"570":{"Name":"Mine","Extra":)" + std::string(c.levels - 2, '[') +
+                                 std::string(c.levels - 2, ']') + "}}";
+        if (c.read) {
+            EXPECT_EQ(ParseAppInfoEdits(text).at(570).Name, "Mine") << c.levels;
+        } else {
+            EXPECT_THROW(ParseAppInfoEdits(text), Veyra::Common::InvalidDataException) << c.levels;
+        }
+    }
+}
+
 // A person with many edited apps: a store of 30,000 of them is read and written whole, in the
 // order of the app ids, as a store of three is. Reading or writing it used to walk every key
 // already seen for each new one: minutes for such a store, long enough that a save seemed to do

@@ -6,6 +6,7 @@
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Exceptions.h"
 
 #include "AwaitTask.h"
@@ -197,7 +198,7 @@ TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
     };
     for (const auto& page : pages)
         EXPECT_EQ(SteamIdleCardServiceImpl::ParsePrivateGames(page.page), page.ids) << page.page;
-    // Nesting is bounded before the list is parsed (brackets inside strings do not count).
+    // Nesting is bounded while the list is read (brackets inside strings do not count).
     const std::string deep = "var rgGames = [" + std::string(100'000, '[') + std::string(100'000, ']') + "];";
     EXPECT_THROW((void)SteamIdleCardServiceImpl::ParsePrivateGames(deep), Veyra::Common::FormatException);
     EXPECT_EQ(
@@ -232,6 +233,14 @@ TEST(SteamCardPrices, FailuresGiveEmptyOrPartialLists)
     ASSERT_EQ(prices.size(), 2U); // "abc" and "0" dropped
     EXPECT_EQ(prices[0].AppId, 440U);
     EXPECT_EQ(prices[1].AppId, 730U);
+    // An answer nested past the limit is refused (the call answers with no prices), at the limit read.
+    const auto nested = [](int levels) {
+        return "{\"extra\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    EXPECT_TRUE(SteamIdleCardServiceImpl::ParseCardPrices(nested(64)).empty());
+    EXPECT_THROW(SteamIdleCardServiceImpl::ParseCardPrices(nested(65)), Veyra::Common::JsonDepthException);
+    community.server.On("/market/cards/average-prices/v2", Serve(QByteArray::fromStdString(nested(100'000))));
+    EXPECT_TRUE(Await(community.cards->GetAppCradsAvgPrice({440}, "CNY")).empty());
 }
 
 TEST(SteamArtwork, KindsKeyAndCaseInsensitiveAnswers)

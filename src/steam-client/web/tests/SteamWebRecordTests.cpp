@@ -258,6 +258,33 @@ TEST(SteamAccessToken, ExpiryCheck)
     EXPECT_THROW(IsAccessTokenValid(Token("[1]"), Now), Veyra::Common::FormatException);
 }
 
+TEST(SteamWebAnswers, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the answer's root object; the nesting sits in a member no reader uses.
+    const auto nested = [](int levels, const std::string& members) {
+        return "{" + members + ",\"extra\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string session = nested(c.levels, R"("access_token":"x","steamid":"1")");
+        const std::string finalize = nested(c.levels, R"("steamID":"7")");
+        const std::string token = Token(nested(c.levels, R"("exp":1800000001)"));
+        if (c.read) {
+            EXPECT_TRUE(Models::SteamSession::FromJson(session)) << c.levels;
+            EXPECT_EQ(Models::FinalizeLoginStatus::FromJson(finalize)->SteamId, "7") << c.levels;
+            EXPECT_TRUE(IsAccessTokenValid(token, Now)) << c.levels;
+        } else {
+            EXPECT_THROW(Models::SteamSession::FromJson(session), Veyra::Common::FormatException) << c.levels;
+            EXPECT_THROW(Models::FinalizeLoginStatus::FromJson(finalize), Veyra::Common::FormatException) << c.levels;
+            EXPECT_THROW(IsAccessTokenValid(token, Now), Veyra::Common::FormatException) << c.levels;
+            EXPECT_THROW(ValidateQrAccessToken(token, Now), Veyra::Common::ArgumentException) << c.levels;
+        }
+    }
+}
+
 TEST(SteamAccessToken, MobileTokenCheck)
 {
     const std::string good = R"({"aud":["web","mobile"],"exp":1800000001,"sub":"76561198000000001"})";

@@ -8,6 +8,7 @@
 #include "RecordingLogger.h"
 #include "StandInService.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/serialization/JsonSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/serialization/Serializable.h"
@@ -821,6 +822,29 @@ TEST_F(ApiConnectionTest, ShopTokenMembersMatchWithoutRegardToCase)
     ASSERT_TRUE(rsp.Content);
     EXPECT_EQ(rsp.Content->AccessToken, "shop-token");
     EXPECT_EQ(rsp.Content->ExpiresIn.UtcTicks(), now.UtcTicks() + 3600LL * 10'000'000);
+}
+
+TEST_F(ApiConnectionTest, ShopTokenAnswerNestedPastTheLimitIsRefused)
+{
+    const DateTimeOffset now = DateTimeOffset::FromUtcTicks(639'000'000'000'000'000, 0);
+    const struct {
+        int levels; // the root object is one
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string body = R"({"Status":true,"Extra":)" + std::string(c.levels - 1, '[') +
+                                 std::string(c.levels - 1, ']') + R"(,"Data":{"token":"t","expires_in":7200}})";
+        const QByteArray bytes = QByteArray::fromStdString(body);
+        if (c.read) {
+            EXPECT_EQ(ApiConnection::ParseShopTokenAnswer(bytes, static_cast<ApiRspCode>(200), now).Code,
+                      ApiRspCode::OK)
+                << c.levels;
+        } else {
+            EXPECT_THROW(ApiConnection::ParseShopTokenAnswer(bytes, static_cast<ApiRspCode>(200), now),
+                         Veyra::Common::JsonDepthException)
+                << c.levels;
+        }
+    }
 }
 
 TEST_F(ApiConnectionTest, PathsWithALeadingSlashStayBelowTheBasePath)

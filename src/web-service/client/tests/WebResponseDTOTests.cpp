@@ -24,3 +24,21 @@ TEST(WebResponseDTO, ReadsMissingMembersAsDefaultsAndRefusesOtherShapes)
         EXPECT_THROW(WebResponseDTO::FromJson(bad), Veyra::Common::FormatException) << bad;
     }
 }
+
+TEST(WebResponseDTO, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // The root object is one level.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string text = R"({"State":true,"Extra":)" + std::string(c.levels - 1, '[') +
+                                 std::string(c.levels - 1, ']') + R"(,"Msg":"ok"})";
+        if (c.read) {
+            EXPECT_EQ(WebResponseDTO::FromJson(text).Msg, "ok") << c.levels;
+        } else {
+            EXPECT_THROW(WebResponseDTO::FromJson(text), Veyra::Common::FormatException) << c.levels;
+        }
+    }
+}

@@ -179,6 +179,17 @@ TEST(JsonReader, BoundsNestingAtTheLimit)
     EXPECT_THROW(JsonSerializer::Parse(""), JsonException);
 }
 
+TEST(JsonReader, CommentsOnlyWhereAskedForAndDiscardedForBothFailures)
+{
+    const std::string text = "// a file a person edits\n{\"a\": /* kept */ 1}";
+    EXPECT_THROW(ParseJsonWithin<nlohmann::json>(text, 64), JsonException);
+    EXPECT_EQ(ParseJsonWithin<nlohmann::json>(text, 64, JsonComments::Skipped), nlohmann::json({{"a", 1}}));
+    EXPECT_EQ(ParseJsonWithinOrDiscarded<nlohmann::json>("[1]", 64), nlohmann::json::array({1}));
+    for (const std::string bad : {std::string("{"), std::string(65, '[') + std::string(65, ']')}) {
+        EXPECT_TRUE(ParseJsonWithinOrDiscarded<nlohmann::ordered_json>(bad, 64).is_discarded()) << bad;
+    }
+}
+
 TEST(JsonReader, KeepsMemberOrderAndTheLastOfTwoSameNames)
 {
     // Below and above the size at which members are found through their index.

@@ -57,6 +57,7 @@ TEST(IpcFrameTest, BrokenStreamsAreGarbageAndStayBroken)
         {"not JSON", Frame("{nope")},
         {"JSON but not an object", Frame("[1,2]")},
         {"nested too deep", Frame(deep)},
+        {"nested 100,000 deep", Frame("{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}")},
         {"brackets inside strings do not count, but the object is cut", Frame("{\"a\":\"[[[[\"")},
     };
     for (const Case& c : cases) {
@@ -70,7 +71,6 @@ TEST(IpcFrameTest, BrokenStreamsAreGarbageAndStayBroken)
     IpcFrameReader fine;
     fine.Append(Frame(justDeepEnough));
     EXPECT_EQ(fine.Next().status, IpcFrameReader::Status::Message);
-    EXPECT_TRUE(IpcJsonDepthWithin("\"[[[[[[\\\"[[[[\"", 1));
 }
 
 TEST(IpcPayloadTest, OperationResultForms)

@@ -12,6 +12,21 @@
 namespace Veyra::Zentrix::Client {
 namespace {
 
+TEST(SubProcessHelloTest, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the line's root object; the rest nests in a member no reader uses. The line
+    // is held to 64 KiB, so 30,000 levels is the deepest that reaches the reader.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {30'000, false}};
+    for (const auto& c : cases) {
+        const QByteArray line = "{\"socket\":\"/run/s\",\"token\":\"" + QByteArray(64, 'a') +
+                                "\",\"extra\":" + QByteArray(c.levels - 1, '[') + QByteArray(c.levels - 1, ']') + "}";
+        EXPECT_EQ(IPCSubProcessService::ParseHello(line).has_value(), c.read) << c.levels;
+    }
+}
+
 TEST(SubProcessFoldersTest, NamesBecomeOneSafeFolderName)
 {
     struct Case {

@@ -3,6 +3,8 @@
 #include "common/core/window-tools/WindowToolsController.h"
 #include "common/core/window-tools/WindowToolsJournal.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -206,6 +208,41 @@ TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
         EXPECT_FALSE(decoded.Value) << text;
         EXPECT_FALSE(decoded.Error.empty());
     }
+}
+
+// A journal with `levels` lists nested in an unknown member of its root (the root is a level).
+std::string JournalNested(int levels)
+{
+    return "{\"version\":1,\"windows\":[],\"processes\":[],\"x\":" + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+}
+
+TEST(WindowToolsJournal, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const auto decoded = DecodeJournal(JournalNested(c.levels));
+        EXPECT_EQ(decoded.Value.has_value(), c.read) << c.levels << ": " << decoded.Error;
+        if (!c.read) {
+            EXPECT_NE(decoded.Error.find("unreadable journal"), std::string::npos) << c.levels;
+        }
+    }
+}
+
+TEST(WindowToolsJournal, ManyMembersOfOneObjectReadInStep)
+{
+    EXPECT_GROWS_IN_STEP(
+        "members of the journal's root", 2'000,
+        [](std::size_t units) {
+            std::string text = "{\"version\":1,\"windows\":[],\"processes\":[]";
+            for (std::size_t i = 0; i < units; ++i)
+                text += ",\"member" + std::to_string(i) + "\":0";
+            return text + "}";
+        },
+        [](const std::string& text) { DecodeJournal(text); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the partner library's JSON answers with nlohmann-json's DOM.
 #include "plugins/accelerator/game-acceleration/records/XunYouRecords.h"
+#include "common/base/serialization/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -137,7 +138,7 @@ json Document(std::span<const std::byte> utf8)
     }
     const std::string cleaned =
         RemoveTrailingCommas(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-    json document = json::parse(cleaned, nullptr, false, false);
+    json document = Veyra::Common::ParseJsonWithinOrDiscarded<json>(cleaned, Veyra::Common::JsonReadDepth);
     if (document.is_discarded()) {
         Fail("the document is not valid JSON");
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "plugins/accelerator/user-scripts/records/ScriptRegex.h"
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/UnicodeText.h"
@@ -334,7 +335,8 @@ std::string ScriptUrlResolver::ScriptCatFallbackCodeUrl(std::string_view base, s
 
 std::optional<std::string> ScriptUrlResolver::ReadGreasyForkCodeUrl(std::string_view json)
 {
-    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    const nlohmann::json document =
+        Veyra::Common::ParseJsonWithinOrDiscarded<nlohmann::json>(json, Veyra::Common::JsonReadDepth);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     const auto it = document.find("code_url");

@@ -68,6 +68,11 @@ std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
     return ScriptStrings::FormatCount("Script_MatchRulesSummaryFormat", rules.size());
 }
 
+std::string ShownScriptText(std::string_view text, std::size_t maxBytes)
+{
+    return Text::ShownStart(text, maxBytes);
+}
+
 std::string ScriptMoreValues(std::size_t count)
 {
     return count > ShownListCount

@@ -77,6 +77,9 @@ inline constexpr std::size_t ShownListCount = 50;
 // "… and {n} more" for the entries of a list of `count` past the first ShownListCount; empty for
 // a list shown whole.
 std::string ScriptMoreValues(std::size_t count);
+// The start of a script's text as a view shows it: at most `maxBytes` bytes (ShownNameBytes or
+// ShownTextBytes), cut at a character and ended with "…" when longer.
+std::string ShownScriptText(std::string_view text, std::size_t maxBytes);
 
 // "No match rules", or "{n} match rules"; the tooltip lists the rules one per line (the first
 // ShownListCount of them).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
 
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/File.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ std::optional<SteeringRecord> SteeringJournal::Read(QString* error) const
 std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QString* error)
 {
     try {
-        const nlohmann::json json = nlohmann::json::parse(bytes);
+        const nlohmann::json json = Veyra::Common::ParseJsonWithin<nlohmann::json>(bytes, Veyra::Common::JsonReadDepth);
         SteeringRecord record;
         const std::optional<ProxyMode> mode = ParseProxyMode(json.at("mode").get<std::string>());
         if (!mode) {

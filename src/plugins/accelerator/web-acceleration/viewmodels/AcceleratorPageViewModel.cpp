@@ -9,6 +9,7 @@
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "plugin-api/PluginTexts.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
 #include <QColor>
@@ -162,12 +163,19 @@ QVariantMap DomainRow(const ProxyDomainViewModel& domain)
             {QStringLiteral("children"), children}};
 }
 
+// A script's texts are its author's, at any length: the card shows them cut as the scripts page
+// does (the whole stays in the script's record, and its header can be copied whole there).
+QString ShownText(const WebService::Text& text, std::size_t maxBytes)
+{
+    return QString::fromStdString(ShownScriptText(text.value_or(std::string()), maxBytes));
+}
+
 QVariantMap ScriptCard(const WebService::ScriptDTO& script)
 {
-    return {{QStringLiteral("name"), FromText(script.Name)},
-            {QStringLiteral("authorName"), FromText(script.AuthorName)},
-            {QStringLiteral("version"), FromText(script.Version)},
-            {QStringLiteral("describe"), FromText(script.Describe)},
+    return {{QStringLiteral("name"), ShownText(script.Name, ShownNameBytes)},
+            {QStringLiteral("authorName"), ShownText(script.AuthorName, ShownNameBytes)},
+            {QStringLiteral("version"), ShownText(script.Version, ShownNameBytes)},
+            {QStringLiteral("describe"), ShownText(script.Describe, ShownTextBytes)},
             {QStringLiteral("iconUrl"), FromText(script.IconUrl)}};
 }
 

@@ -96,7 +96,7 @@ PageBase {
                                         id: avatar
                                         objectName: "avatar"
                                         anchors.fill: parent
-                                        source: Pictures.source(avatarUrl)
+                                        source: Pictures.remote(avatarUrl)
                                         sourceSize.width: 88
                                         fillMode: Image.PreserveAspectCrop
                                         asynchronous: true

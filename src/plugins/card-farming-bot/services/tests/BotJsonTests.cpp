@@ -139,6 +139,14 @@ TEST(BotJson, WrongValuesFailWithTheirMessage)
     EXPECT_THROW(ArchiSteamFarmJson::Deserialize<GenericResponse>(R"({"Message":"OK"})"), BotJsonException);
     EXPECT_THROW(static_cast<void>(CommandRequest("")), std::invalid_argument);
     EXPECT_THROW(ArchiSteamFarmJson::ParseFirstValue(std::string(1000, '[')), BotJsonException);
+    for (const int levels : {ArchiSteamFarmJson::MaxDepth, ArchiSteamFarmJson::MaxDepth + 1, 100'000}) {
+        const std::string text = std::string(levels, '[') + std::string(levels, ']');
+        if (levels <= ArchiSteamFarmJson::MaxDepth) {
+            EXPECT_TRUE(ArchiSteamFarmJson::ParseFirstValue(text)) << levels;
+        } else {
+            EXPECT_THROW(ArchiSteamFarmJson::ParseFirstValue(text), BotJsonException) << levels;
+        }
+    }
     for (const char* broken : {"{\"a\": / }", "[1,/]", "/"}) {
         EXPECT_THROW(ArchiSteamFarmJson::ParseFirstValue(broken), BotJsonException) << broken;
     }

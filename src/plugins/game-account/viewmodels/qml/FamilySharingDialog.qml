@@ -146,7 +146,7 @@ Rectangle {
                                 Image {
                                     id: avatar
                                     anchors.fill: parent
-                                    source: Pictures.source(row.modelData.avatar)
+                                    source: Pictures.remote(row.modelData.avatar)
                                     fillMode: Image.PreserveAspectCrop
                                     asynchronous: true
                                     visible: status === Image.Ready

@@ -45,6 +45,24 @@ TEST(XunYouRecords, MissingEnvelopeGivesNoneAndBadDocumentsFail)
     }
 }
 
+TEST(XunYouRecords, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the document's root object; the rest nests in a member no reader uses.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string text =
+            R"({"gameinfo": null, "extra": )" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+        if (c.read) {
+            EXPECT_FALSE(ParseGameInfo(Bytes(text))) << c.levels;
+        } else {
+            EXPECT_THROW(ParseGameInfo(Bytes(text)), XunYouJsonError) << c.levels;
+        }
+    }
+}
+
 TEST(XunYouRecords, GameInfoReadsAreasServersAndUnknownOperators)
 {
     const std::string text =

@@ -76,6 +76,12 @@ TEST(ScriptUrlResolver, ReadsSiteAnswers)
               "https://g.example/c.user.js");
     for (const char* bad : {R"({"code_url":5})", R"({"code_url":"/relative.js"})", "{", "[]", R"({})"})
         EXPECT_FALSE(ScriptUrlResolver::ReadGreasyForkCodeUrl(bad)) << bad;
+    // `levels` counts the answer's root object; the rest nests in a member no reader uses.
+    for (const int levels : {64, 65, 100'000}) {
+        const std::string answer = R"({"code_url":"https://g.example/c.user.js","extra":)" +
+                                   std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+        EXPECT_EQ(ScriptUrlResolver::ReadGreasyForkCodeUrl(answer).has_value(), levels <= 64) << levels;
+    }
 
     const char* page = R"(<a href="https://other.example/scripts/code/77/x.user.js">
         <a HREF = '/scripts/code/78/x.user.js'> <a href="/scripts/code/77/readme.txt">

@@ -102,6 +102,25 @@ TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
     }
 }
 
+TEST(SteeringJournalTest, NestingIsReadToItsLimitAndRefusedPastIt)
+{
+    // `levels` counts the journal's root object; the rest nests in a member no reader uses.
+    const struct {
+        int levels;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100'000, false}};
+    for (const auto& c : cases) {
+        const std::string text =
+            R"({"mode":"PAC","extra":)" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+        QString error;
+        const auto record = SteeringJournal::Parse(text, &error);
+        EXPECT_EQ(record.has_value(), c.read) << c.levels;
+        if (!c.read) {
+            EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << c.levels << ": " << error.toStdString();
+        }
+    }
+}
+
 TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
 {
     QTemporaryDir dir;

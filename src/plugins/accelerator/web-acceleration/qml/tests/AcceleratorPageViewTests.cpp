@@ -13,6 +13,8 @@
 
 #include "common/core/common/TaskCompletionSource.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QJSValue>
@@ -26,6 +28,11 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,6 +237,34 @@ TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHea
     Settle();
     EXPECT_TRUE(Shown(root, "activeScriptCard").empty());
     EXPECT_FALSE(page_->tabVisible(AcceleratorPageViewModel::ScriptsTab));
+}
+
+TEST_F(PageViewTest, ActiveScriptsShowTheirAuthorsTextsCutAtAReadableLength)
+{
+    // A script's name and description are its author's, of any length: a megabyte of each.
+    listed_[0].Name = std::string(1 << 20, 'n');
+    listed_[0].Describe = std::string(1 << 20, 'd');
+    listed_[0].AuthorName = std::string(1 << 20, 'a');
+    ProxySettings::IsEnableScript().SetValue(true);
+    QQuickItem* root = Show(1200);
+    ASSERT_NE(root, nullptr);
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
+    Settle();
+    const auto cards = Shown(root, "activeScriptCard");
+    ASSERT_EQ(cards.size(), 2u);
+    const QString name = Named(cards[0], "scriptName")->property("text").toString();
+    EXPECT_LE(name.toUtf8().size(), 256) << name.size();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("nnn")) && name.endsWith(QStringLiteral("\u2026"))) << name.size();
+    const QString describe = Named(cards[0], "scriptDescribe")->property("text").toString();
+    EXPECT_LE(describe.toUtf8().size(), 4096) << describe.size();
+    EXPECT_TRUE(describe.endsWith(QStringLiteral("\u2026")));
+    EXPECT_LE(Named(cards[0], "scriptAuthor")->property("text").toString().toUtf8().size(), 256 + 16);
+    EXPECT_EQ(cards[0]->property("tip").toString(), name + QLatin1Char('\n') + describe);
+    // A short name is shown whole.
+    EXPECT_EQ(Named(cards[1], "scriptName")->property("text").toString(), QStringLiteral("Dark store"));
+    Await(service_->StartOrStopProxyService(false));
 }
 
 TEST_F(PageViewTest, GameTabShowsTheMembershipNoticeWhileTheServiceHasOne)
@@ -668,16 +703,27 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
 {
     QImage banner(165, 390, QImage::Format_RGB32);
     banner.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(banner.save(&buffer, "PNG"));
+    // The banner is the service's picture: a local file it names is never opened, a picture file
+    // nor a named pipe (which would hold the loader, and the program's end, while nobody writes).
     const QString file = dir_.filePath(QStringLiteral("banner.png"));
     ASSERT_TRUE(banner.save(file));
+    const QString pipe = dir_.filePath(QStringLiteral("banner.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     struct Case {
         const char* name;
         QUrl image;
         bool shown;
     };
-    const Case cases[] = {{"none", QUrl(), false},
-                          {"loads", QUrl::fromLocalFile(file), true},
-                          {"fails", QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.png"))), false}};
+    const Case cases[] = {
+        {"none", QUrl(), false},
+        {"loads", QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())), true},
+        {"fails", QUrl(QStringLiteral("data:image/png;base64,AAAA")), false},
+        {"a local picture file", QUrl::fromLocalFile(file), false},
+        {"a local named pipe", QUrl::fromLocalFile(pipe), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         banners_.clear();
@@ -691,6 +737,10 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
         ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("status").toInt() != 2; })); // not loading
         Settle();
         EXPECT_EQ(slot->isVisible(), c.shown);
+        if (c.image.isLocalFile()) {
+            EXPECT_TRUE(slot->property("source").toUrl().isEmpty())
+                << slot->property("source").toString().toStdString();
+        }
         const qreal carouselRight = carousel->mapToItem(root, QPointF(carousel->width(), 0)).x();
         if (c.shown) {
             EXPECT_EQ(slot->width(), 165);
@@ -701,6 +751,14 @@ TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerT
             EXPECT_EQ(carouselRight, slot->mapToItem(root, QPointF(slot->width(), 0)).x());
         }
     }
+    // Nobody holds the pipe open for reading: opening it to write without waiting finds no reader.
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    const int failure = errno;
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    EXPECT_EQ(writer, -1);
+    EXPECT_EQ(failure, ENXIO);
 }
 
 TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsWhileRunning)

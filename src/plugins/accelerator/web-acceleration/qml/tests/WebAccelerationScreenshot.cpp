@@ -15,6 +15,7 @@
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -168,11 +169,14 @@ int main(int argc, char** argv)
         painter.setPen(Qt::white);
         painter.drawText(banner.rect(), Qt::AlignCenter, QStringLiteral("Banner"));
         painter.end();
-        const QString file = root.filePath(QStringLiteral("banner.png"));
-        banner.save(file);
-        deps.Advertisements = [file] {
-            return std::vector<AcceleratorPageViewModel::Advertisement>{
-                {QStringLiteral("Banner"), QUrl::fromLocalFile(file)}};
+        // A banner is the service's picture, read only from the web or data:.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        banner.save(&buffer, "PNG");
+        const QUrl image(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+        deps.Advertisements = [image] {
+            return std::vector<AcceleratorPageViewModel::Advertisement>{{QStringLiteral("Banner"), image}};
         };
     }
     if (scenario == QLatin1String("game") || scenario == QLatin1String("pane")) {

@@ -506,17 +506,18 @@ PageBase {
                     }
                 }
 
-                // The advertisement slot: the first vertical banner, shown only while there is one.
+                // The advertisement slot: the first vertical banner, shown only while there is one
+                // whose picture can be read (from the web or data:, never a local file).
                 Image {
                     id: adSlot
                     objectName: "advertisementSlot"
                     readonly property var banners: page.viewModel ? page.viewModel.advertisements : []
-                    visible: banners.length > 0 && status !== Image.Error
+                    visible: banners.length > 0 && source.toString().length > 0 && status !== Image.Error
                     anchors.top: parent.top
                     anchors.right: parent.right
                     width: 165
                     height: 390
-                    source: banners.length > 0 ? Pictures.source(banners[0].imageUrl) : ""
+                    source: banners.length > 0 ? Pictures.remote(banners[0].imageUrl) : ""
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     clip: true

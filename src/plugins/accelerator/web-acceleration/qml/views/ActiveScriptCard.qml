@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One user script that the running accelerator injects: its icon (the script symbol when it has
 // none or it does not load), its name on one line, author and version, and two lines of its
-// description; the card's tool tip holds the whole name and description, which the card may cut.
+// description; the card's tool tip holds the name and description as the view model gives them
+// (cut at a readable length, as the scripts page shows them), which the card may cut further.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
