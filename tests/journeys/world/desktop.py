@@ -189,7 +189,9 @@ class StallingRelay:
                         hold, self.hold_from = self.hold_from, 0
                     pairs.append([client, server, hold, 0, b"", 0])
                     continue
-                pair = next(p for p in pairs if each in (p[0], p[1]))
+                pair = next((p for p in pairs if each in (p[0], p[1])), None)
+                if pair is None:  # its other end ended it in this same turn
+                    continue
                 try:
                     data = each.recv(65536)
                 except OSError:
