@@ -169,6 +169,29 @@ def click_once_still(run, look, what):
     wait_until(clicked, what=f"{what} to stand still in sight")
 
 
+def click_on_the_screen(display, x, y):
+    """A left click at (x, y) of the X display, as the person's mouse makes it (XTest)."""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtest = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise JourneyError(f"cannot open the display {display}")
+    try:
+        xtest.XTestFakeMotionEvent(connection, -1, int(x), int(y), 0)
+        xtest.XTestFakeButtonEvent(connection, 1, 1, 0)
+        xtest.XTestFakeButtonEvent(connection, 1, 0, 0)
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 def host_page_texts(run, window):
     frame = run.item(window, objectName="frame")
     return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i

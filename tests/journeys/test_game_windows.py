@@ -8,9 +8,12 @@ import json
 import subprocess
 from pathlib import Path
 
+import pytest
+
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import open_page, shell, started
+from shell import click_on_the_screen, open_page, shell, started
+from test_game_tools import open_tool
 
 GAME = "window_tool_test_app"
 
@@ -171,35 +174,61 @@ def test_two_wine_programs_keep_their_own_window_rules(session):
         beta.close()
 
 
-def test_window_rules_another_program_added_stay_at_the_next_change(session):
-    path = world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
-                                plugin="GameTools")
-    run = session.start()
-    window = started(run)
-    tab = next(t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
-               and t["text"] == "Gaming tools")
-    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-    open_page(run, window, page="GameToolsPage")
-    run.click(run.item(window, objectName="toolEntry0"))
-    wait_until(lambda: shell(run, window, "currentPage") == "BorderlessGamePage", what="the window page")
-    open_page(run, window, page="BorderlessGamePage")
+def pick_window(session, run, window, game, at):
+    """Picks the game's window on the window page with the picker, the keyboard and a click of
+    the person's mouse at `at` (a point of the window on the screen)."""
+    page = run.item(window, objectName="frame")
+    picker = run.scroll_to(window, page, what="the window picker", objectName="windowPicker")
+    run.click(picker)
+    run.key("Return", window)
+    run.item(window, text="Click the game window with the left mouse button; Escape cancels.",
+             what="the pick to wait for a click")
+    session.desktop.activate(game.windows[0])
+    click_on_the_screen(session.desktop.display, *at)
 
-    # An editor saves the settings file with two more rules (a new file renamed over the old one).
-    text = json.loads(path.read_text())
-    text["GameWindowToolsSettings"]["Rules"] += [rule("beta.exe"), rule("gamma.exe", Topmost=True)]
-    saved = path.with_name(path.name + ".editor-save")
-    saved.write_text(json.dumps(text, indent=2))
-    saved.replace(path)
 
-    # The person picks the rule they saw and turns its auto-apply off.
+def toggle_alpha(session, run, window):
+    """The person picks the rule they saw and turns its auto-apply off."""
     rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
     run.click(rules)
     run.click(run.item(text="alpha.exe (auto-apply)", what="alpha.exe's rule"))
     run.click(run.item(window, text="Toggle auto-apply", what="the toggle of the rule"))
+    return {"alpha.exe": {"AutoApply": False}}
 
-    def written():
-        return {r["ProcessName"]: r for r in json.loads(path.read_text())["GameWindowToolsSettings"]["Rules"] or []}
-    wait_until(lambda: written().get("alpha.exe", {}).get("AutoApply") is False, what="the change in the file")
-    assert set(written()) == {"alpha.exe", "beta.exe", "gamma.exe"}, written()
-    assert written()["gamma.exe"]["Topmost"] is True
+
+def save_for_the_game(session, run, window):
+    """The person saves the picked game window's settings as its process's rule."""
+    save = run.scroll_to(window, run.item(window, objectName="frame"), what="the save button",
+                         text="Save settings for this process")
+    run.click(save)
+    return {"alpha.exe": {"AutoApply": True}, GAME: {}}
+
+
+@pytest.mark.parametrize("change", [toggle_alpha, save_for_the_game], ids=["toggle", "save"])
+def test_window_rules_another_program_added_stay_at_the_next_change(session, change):
+    path = world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
+                                plugin="GameTools")
+    run = session.start()
+    window = started(run)
+    with world.Game(session.desktop.environment(), [("World Quest", 1000, 60, 240, 200)]) as game:
+        open_tool(run, window, "toolEntry0", "BorderlessGamePage")
+        pick_window(session, run, window, game, (1000 + 120, 60 + 100))
+        run.item(window, text="World Quest", what="the picked window's title")
+
+        # An editor saves the settings file with two more rules (a new file renamed over the old one).
+        text = json.loads(path.read_text())
+        text["GameWindowToolsSettings"]["Rules"] += [rule("beta.exe"), rule("gamma.exe", Topmost=True)]
+        saved = path.with_name(path.name + ".editor-save")
+        saved.write_text(json.dumps(text, indent=2))
+        saved.replace(path)
+
+        expected = change(session, run, window)
+
+        def written():
+            rules = json.loads(path.read_text())["GameWindowToolsSettings"]["Rules"] or []
+            return {r["ProcessName"]: r for r in rules}
+        wait_until(lambda: all(name in written() and all(written()[name][k] == v for k, v in values.items())
+                               for name, values in expected.items()), what="the change in the file")
+        assert set(written()) == {"alpha.exe", "beta.exe", "gamma.exe"} | set(expected), written()
+        assert written()["gamma.exe"]["Topmost"] is True
     assert run.terminate() == 0, run.stderr()

@@ -489,36 +489,13 @@ def test_a_trades_headline_and_items_show_as_written_in_the_accept_question(sess
 
 # ---- Game tools ----------------------------------------------------------------------------
 
-def click_on_the_screen(display, x, y):
-    """A left click at (x, y) of the X display, as the person's mouse makes it (XTest)."""
-    import ctypes
-
-    x11 = ctypes.CDLL("libX11.so.6")
-    xtest = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-    xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    connection = x11.XOpenDisplay(display.encode())
-    if not connection:
-        raise JourneyError(f"cannot open the display {display}")
-    try:
-        xtest.XTestFakeMotionEvent(connection, -1, int(x), int(y), 0)
-        xtest.XTestFakeButtonEvent(connection, 1, 1, 0)
-        xtest.XTestFakeButtonEvent(connection, 1, 0, 0)
-        x11.XFlush(connection)
-    finally:
-        x11.XCloseDisplay(connection)
-
-
 def test_the_game_tools_show_a_windows_title_a_programs_file_name_and_a_rules_name_as_written(session):
     """A game whose window title and program file name hold markup, and a saved rule whose
     program does: the window page shows the picked window's title and program as written, and
     its rule list the rule; the CPU page's process list shows the program as written."""
     from shell import open_page, shell
     from test_game_tools import open_tool
-    from test_game_windows import rule, save_rules
+    from test_game_windows import pick_window, rule, save_rules
 
     with RecordingServer() as host:
         title = planted(host, "title")
@@ -541,14 +518,7 @@ def test_the_game_tools_show_a_windows_title_a_programs_file_name_and_a_rules_na
             run.key("Escape", window)
 
             # The game's window, picked with the keyboard and a click on it.
-            page = run.item(window, objectName="frame")
-            picker = run.scroll_to(window, page, what="the window picker", objectName="windowPicker")
-            run.click(picker)
-            run.key("Return", window)
-            run.item(window, text="Click the game window with the left mouse button; Escape cancels.",
-                     what="the pick to wait for a click")
-            session.desktop.activate(game.windows[0])
-            click_on_the_screen(session.desktop.display, 1000 + 120, 60 + 100)
+            pick_window(session, run, window, game, (1000 + 120, 60 + 100))
             shown_as_written(run, window, title, "the picked window's title")
             shown_as_written(run, window, program, "the picked window's program")
             look(run, window, host, "markup-window-picked")
