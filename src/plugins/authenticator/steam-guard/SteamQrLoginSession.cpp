@@ -3,12 +3,15 @@
 
 #include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
+#include "plugins/authenticator/core/ShownText.h"
+
 #include "common/base/system/Exceptions.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
@@ -29,14 +32,7 @@ QString Shown(std::string_view text)
     const std::size_t bytes = std::min(text.size(), static_cast<std::size_t>(limit) * 8 + 8);
     QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes)).simplified();
     const bool more = text.find_first_not_of(blanks, bytes) != std::string_view::npos;
-    if (out.size() <= limit && !more)
-        return out;
-    qsizetype keep = std::min(out.size(), limit - 1);
-    if (keep > 0 && out.at(keep - 1).isHighSurrogate())
-        --keep;
-    out.truncate(keep);
-    out += QChar(0x2026);
-    return out;
+    return CutWithEllipsis(std::move(out), limit, more);
 }
 
 bool QrBlank(const std::string& text)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
+#include "plugins/authenticator/core/ShownText.h"
+
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/PropertyValue.h"
 
@@ -18,15 +20,7 @@ QString ConfText(std::string_view text)
     constexpr qsizetype limit = SteamTradeConfirmationModel::MaxLineLength;
     // Only the part that can be shown is converted (UTF-8 takes at most four bytes a character).
     const std::size_t bytes = std::min(text.size(), static_cast<std::size_t>(limit) * 4 + 4);
-    QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
-    if (out.size() <= limit && bytes == text.size())
-        return out;
-    qsizetype keep = std::min(out.size(), limit - 1);
-    if (keep > 0 && out.at(keep - 1).isHighSurrogate())
-        --keep;
-    out.truncate(keep);
-    out += QChar(0x2026);
-    return out;
+    return CutWithEllipsis(QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes)), limit, bytes < text.size());
 }
 
 QString ConfText(const std::optional<std::string>& text)

@@ -3,6 +3,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
+#include "plugins/authenticator/core/ShownText.h"
 #include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "authenticator-library/Errors.h"
@@ -33,17 +34,6 @@ QString Imported(const char16_t* key, const char16_t* english)
 constexpr std::size_t ShownCopies = 5;
 // A name in a notice is cut at this many characters.
 constexpr qsizetype MostShownNameLength = 64;
-
-QString ShownName(QString name)
-{
-    if (name.size() <= MostShownNameLength)
-        return name;
-    qsizetype cut = MostShownNameLength - 1;
-    if (name.at(cut - 1).isHighSurrogate())
-        --cut;
-    name.truncate(cut);
-    return name + QChar(0x2026);
-}
 
 // Entries of the same secret of the same kind (SameAuthenticator), found by a hash of the two:
 // one look-up per entry, however long the list. The key bytes are hashed where they are.
@@ -237,7 +227,7 @@ StoreImportedListAsync(AccountPlatformAuthenticatorRepository& repository, Authe
         if (!copy[i]) {
             fresh.push_back(std::move(entries[i]));
         } else if (++copyCount <= ShownCopies) {
-            copies.push_back(ShownName(QString::fromStdString(entries[i].Name)));
+            copies.push_back(CutWithEllipsis(QString::fromStdString(entries[i].Name), MostShownNameLength));
         }
     }
     AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
