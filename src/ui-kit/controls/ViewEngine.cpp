@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace Veyra::Zentrix::Client {
 
 namespace {
@@ -59,6 +61,18 @@ RefusingFactory& Factory()
     return factory;
 }
 
+// A picture's address given as a URL or as text; none for any other value (an image id).
+std::optional<QString> AddressOf(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QUrl) {
+        return value.toUrl().toString();
+    }
+    if (value.metaType().id() == QMetaType::QString) {
+        return value.toString();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QNetworkReply* RefusingNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
@@ -96,14 +110,11 @@ void UseControlsStyle()
 
 QString ViewPictures::source(const QVariant& value)
 {
-    QString text;
-    if (value.metaType().id() == QMetaType::QUrl) {
-        text = value.toUrl().toString();
-    } else if (value.metaType().id() == QMetaType::QString) {
-        text = value.toString();
-    } else {
+    const std::optional<QString> address = AddressOf(value);
+    if (!address) {
         return BitmapAssetImageProvider::SourceOf(value); // an image id of the web service, or nothing
     }
+    const QString& text = *address;
     if (text.isEmpty() || ImageLoader::IsWebAddress(text)) {
         return BitmapAssetImageProvider::SourceOf(text);
     }
@@ -119,14 +130,11 @@ QString ViewPictures::source(const QVariant& value)
 
 QString ViewPictures::remote(const QVariant& value)
 {
-    QString text;
-    if (value.metaType().id() == QMetaType::QUrl) {
-        text = value.toUrl().toString();
-    } else if (value.metaType().id() == QMetaType::QString) {
-        text = value.toString();
-    } else {
+    const std::optional<QString> address = AddressOf(value);
+    if (!address) {
         return BitmapAssetImageProvider::SourceOf(value); // an image id of the web service, or nothing
     }
+    const QString& text = *address;
     if (ImageLoader::IsWebAddress(text)) {
         return BitmapAssetImageProvider::SourceOf(text);
     }
