@@ -192,6 +192,47 @@ def click_on_the_screen(display, x, y):
         x11.XCloseDisplay(connection)
 
 
+# How long a click on the routing switch may go unanswered before it is given again: a start it
+# took hides the switch behind the busy indicator before the next look is answered.
+SWITCH_ANSWER = 2.0 * SCALE
+
+
+def press_routing_switch(run, window, what="the start switch"):
+    """Clicks the routing page's start/stop switch, once it stands still, until the program shows
+    that it took the click: the switch hides behind the busy indicator or reads otherwise, or a
+    notice, a dialog or a window opens. A page that has just come up may let a click fall beside
+    the switch (a header or tab strip still gliding to its place while the frames lag behind under
+    load); such a click is given again, within the step's time."""
+    query = {"window": window, "objectName": "ToggleAccelerationButton"}
+
+    def looks():
+        return ({w["id"] for w in run.windows() if w["visible"]}, max((n for n, _ in notices(run, window)), default=-1))
+
+    def pressed():
+        switch = steady(run, what, **query)
+        shown, newest = looks()
+        run.click(switch)
+
+        def taken():
+            now = run.find(**query)
+            windows, latest = looks()
+            return (not now or now[0]["text"] != switch["text"] or latest > newest or windows - shown
+                    or run.find(window, objectName="taskDialog"))
+        try:
+            return wait_until(taken, SWITCH_ANSWER, f"{what} to take the click")
+        except JourneyError:
+            return False
+
+    wait_until(pressed, what=f"{what} to take a click")
+
+
+def start_routing(run, window, tab="Network routing"):
+    """Opens the routing page from its navigation tab (`tab`, in the person's language) and
+    presses its start switch."""
+    click_tab(run, window, tab)
+    press_routing_switch(run, window)
+
+
 def host_page_texts(run, window):
     frame = run.item(window, objectName="frame")
     return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i

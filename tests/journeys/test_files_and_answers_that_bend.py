@@ -22,8 +22,8 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from shell import (RESPONSE_TEXT_TABLE, agree_to_trust_our_root, chinese, click_tab, new_nss_database, sign_in_by_phone,
-                   started, steady)
-from test_hosts_and_helper import PROJECT as HOSTS_PROJECT, hosts_mode, start_routing
+                   start_routing, started)
+from test_hosts_and_helper import PROJECT as HOSTS_PROJECT, hosts_mode
 from test_update import PACKAGE_ROUTE, _ask_for_the_update, _offer, _snackbars, _write_package, own_copy  # noqa: F401
 from test_web_acceleration import _free_ports
 from world.parent_proxy import ParentProxy
@@ -173,8 +173,7 @@ def test_system_mode_on_kde_says_that_the_administrators_lock_keeps_their_proxy(
         new_nss_database(session.profile)
         run = session.start()
         window = started(run)
-        click_tab(run, window, "Network routing")
-        run.click(steady(run, "the start switch", window=window, objectName="ToggleAccelerationButton"))
+        start_routing(run, window)
         agree_to_trust_our_root(run)
         said = wait_until(lambda: [t for t in _snackbar_texts(run, window) if "locked the system proxy" in t],
                           2 * STEP_TIMEOUT, "the word about the administrator's lock")

@@ -20,7 +20,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, started, started_in_the_tray, steady
+from shell import (agree_to_trust_our_root, chinese, new_nss_database, start_routing, started, started_in_the_tray,
+                   steady)
 from test_host_and_desktop_bends import ROWS, digests, older_copy_database, rows_in
 from test_web_acceleration import _free_ports
 
@@ -70,11 +71,6 @@ def hosts_mode(session, hosts, ports, dns=None):
     if dns is not None:
         settings["ProxyMasterDns"] = dns.server
     world.write_settings(session.profile, "ProxySettings", settings, plugin="Accelerator")
-
-
-def start_routing(run, window, tab="Network routing"):
-    click_tab(run, window, tab)
-    run.click(steady(run, "the start switch", window=window, objectName="ToggleAccelerationButton"))
 
 
 @contextmanager

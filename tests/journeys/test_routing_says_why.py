@@ -17,16 +17,11 @@ import pytest
 
 import world
 from harness import CLOSED_PORT, wait_until
-from shell import agree_to_trust_our_root, chinese, click_tab, kde_proxy_group, new_nss_database, started
+from shell import agree_to_trust_our_root, chinese, click_tab, kde_proxy_group, new_nss_database, start_routing, started
 from test_user_scripts import free_port
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a83"
 TRUST_QUESTION = "Trust the acceleration certificate?"
-
-
-def start_routing(run, window, tab="Network routing"):
-    click_tab(run, window, tab)
-    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
 
 
 def said(run, window, part, what):

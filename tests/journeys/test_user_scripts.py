@@ -32,7 +32,8 @@ import world
 from harness import wait_until
 from world._process import write_settings
 from world.service import default_scenario
-from shell import agree_to_trust_our_root, chinese, click_tab, new_nss_database, sign_in_by_phone, started, steady
+from shell import (agree_to_trust_our_root, chinese, click_tab, new_nss_database, press_routing_switch, sign_in_by_phone,
+                   started, steady)
 
 ORIGIN = "origin.world.test"
 PROJECT_ID = "7a3d0c1e-0000-4000-8000-0000000000a1"
@@ -510,7 +511,7 @@ def start_routing(run, window):
     """Presses the routing page's start button and agrees to trust our root."""
     frame_tab = next(i for i in run.find(window, text="Network routing") if not i["objectName"].startswith("tab:"))
     run.click(frame_tab)
-    run.click(run.item(window, objectName="ToggleAccelerationButton", what="the start button"))
+    press_routing_switch(run, window)
     agree_to_trust_our_root(run)
 
 
