@@ -199,10 +199,9 @@ SWITCH_ANSWER = 2.0 * SCALE
 
 def press_routing_switch(run, window, what="the start switch"):
     """Clicks the routing page's start/stop switch, once it stands still, until the program shows
-    that it took the click: the switch hides behind the busy indicator or reads otherwise, or a
-    notice, a dialog or a window opens. A page that has just come up may let a click fall beside
-    the switch (a header or tab strip still gliding to its place while the frames lag behind under
-    load); such a click is given again, within the step's time."""
+    that it took the click: the busy indicator shows in its place or the switch reads otherwise,
+    or a notice, a dialog or a window opens. Under load a click on a page that has just come up is
+    sometimes not taken; it is given again, to the switch as it is then, within the step's time."""
     query = {"window": window, "objectName": "ToggleAccelerationButton"}
 
     def looks():
@@ -216,8 +215,9 @@ def press_routing_switch(run, window, what="the start switch"):
         def taken():
             now = run.find(**query)
             windows, latest = looks()
-            return (not now or now[0]["text"] != switch["text"] or latest > newest or windows - shown
-                    or run.find(window, objectName="taskDialog"))
+            # A switch gone with the page (its services went away for a moment) took nothing.
+            return (run.find(window, objectName="ProxyOperationIndicator") or (now and now[0]["text"] != switch["text"])
+                    or latest > newest or windows - shown or run.find(window, objectName="taskDialog"))
         try:
             return wait_until(taken, SWITCH_ANSWER, f"{what} to take the click")
         except JourneyError:
