@@ -187,7 +187,7 @@ def pick_window(session, run, window, game, at):
     click_on_the_screen(session.desktop.display, *at)
 
 
-def toggle_alpha(session, run, window):
+def toggle_alpha(run, window):
     """The person picks the rule they saw and turns its auto-apply off."""
     rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
     run.click(rules)
@@ -196,7 +196,7 @@ def toggle_alpha(session, run, window):
     return {"alpha.exe": {"AutoApply": False}}
 
 
-def save_for_the_game(session, run, window):
+def save_for_the_game(run, window):
     """The person saves the picked game window's settings as its process's rule."""
     save = run.scroll_to(window, run.item(window, objectName="frame"), what="the save button",
                          text="Save settings for this process")
@@ -222,7 +222,7 @@ def test_window_rules_another_program_added_stay_at_the_next_change(session, cha
         saved.write_text(json.dumps(text, indent=2))
         saved.replace(path)
 
-        expected = change(session, run, window)
+        expected = change(run, window)
 
         def written():
             rules = json.loads(path.read_text())["GameWindowToolsSettings"]["Rules"] or []
