@@ -1,29 +1,35 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The end of the desktop session: the X server ends while the card-farming bot runs, a game
 idles (the program's own child, posing as the game in the fake Steam client) and routing runs in
-hosts mode. The program ends without a crash, and leaves nothing behind: no bot, no idle child,
-no accelerator or helper, and the hosts file without its block."""
+hosts mode, with the bot's page on screen (its console bound to the bot) and the card idling page
+seen on the way. The program ends without a crash, and leaves nothing behind: no bot, no idle
+child, no accelerator or helper, and the hosts file without its block."""
 
 import contextlib
+import re
 import shutil
 import signal
+from pathlib import Path
 
 import pytest
 
 import world
-from harness import STEP_TIMEOUT, wait_until
+from harness import STEP_TIMEOUT, group_members, wait_until
 from shell import open_page
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
 from test_hosts_and_helper import NAME, routing_in_hosts_mode
+from test_idle_card_page import on_the_idle_card_page
 from test_idle_children_left_behind import end_idle_children, idle_children, launch_all
 
 
-def group_left(pid):
-    """The processes of the run's process group (the accelerator and the helper among them)."""
-    from harness import group_members
-    return group_members(pid)
+def command(pid):
+    """The command line of process `pid` (empty once it is gone)."""
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
 
 
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
@@ -39,7 +45,13 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
             routing_in_hosts_mode(session) as (run, window, hosts):
         cleanup.callback(end_idle_children, session)
         wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
-        # The bot, started from its page.
+        # A game idling.
+        launch_all(run)
+        wait_until(lambda: list(idle_children(session).values()) == ["80"]
+                   and "ConnectToGlobalUser 1 SteamAppId=80" in client.requests(), what="the game to idle")
+        # The card idling page seen on the way: its view model stays bound to its view.
+        on_the_idle_card_page(run)
+        # The bot, started from its page, which stays on screen with the bot's console.
         tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
                             objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
         run.click(tab)
@@ -47,10 +59,11 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
         run.click(start_button(run, window))
         wait_offered(run, window, "Stop")
         assert len(bot_processes(bot)) == 1
-        # A game idling.
-        launch_all(run)
-        wait_until(lambda: list(idle_children(session).values()) == ["80"]
-                   and "ConnectToGlobalUser 1 SteamAppId=80" in client.requests(), what="the game to idle")
+
+        # Beside the program: its accelerator and its elevated helper.
+        started_by_it = [command(pid) for pid in group_members(run.pid)]
+        assert any("Lumora.Accelerator" in c for c in started_by_it) and \
+            any(" -clt sudo " in c for c in started_by_it), started_by_it
 
         # The desktop session ends: its X server goes.
         xvfb = session.desktop.processes[0]
@@ -58,12 +71,14 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
         xvfb.send_signal(signal.SIGTERM)
         xvfb.wait(timeout=STEP_TIMEOUT)
         run.expect_end(1)
+        # Ended by the program, not by a signal, and without a crash or sanitizer report.
         assert run.wait() == 1, run.stderr()
+        assert not re.search(r"Segmentation fault|AddressSanitizer|runtime error:", run.stderr()), run.stderr()
 
         wait_until(lambda: not bot_processes(bot), what="the bot to end")
         wait_until(lambda: not idle_children(session), what="the idle child to end")
         assert "ReleaseUser 1 1" in client.requests(), "the idle child gave the Steam user back"
-        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
+        wait_until(lambda: not group_members(run.pid), what="the accelerator and the helper to end")
         wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
         assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
         assert "display has gone" in run.stderr(), run.stderr()
@@ -78,4 +93,4 @@ def test_a_run_killed_while_routing_in_hosts_mode_leaves_the_hosts_file_without_
         run.kill()
         wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
         assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
-        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
+        wait_until(lambda: not group_members(run.pid), what="the accelerator and the helper to end")
