@@ -16,7 +16,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, group_members, wait_until
-from shell import agree_to_trust_our_root, click_tab, new_nss_database, open_page
+from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, open_page
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
@@ -102,11 +102,11 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
 
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
                     reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
-@pytest.mark.parametrize("mode", ["System", "PAC"])
-def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, mode):
+@pytest.mark.parametrize("desktop, mode", [("GNOME", "System"), ("GNOME", "PAC"), ("KDE", "System")])
+def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, desktop, mode):
     """Routing through the desktop's proxy settings (a proxy or a PAC address in their place):
     when the display goes, the person's own settings are back as the program ends, not at its
-    next start."""
+    next start; on KDE its kioslaverc too, byte for byte."""
     if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
         pytest.skip("GNOME's proxy settings schema is not installed")
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
@@ -122,6 +122,13 @@ def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, m
                 "org.gnome.system.proxy autoconfig-url", "org.gnome.system.proxy.http host",
                 "org.gnome.system.proxy.http port", "org.gnome.system.proxy.https host")
         before = {key: gsettings(session, "get", *key.split(" ")) for key in keys}
+        kioslaverc = session.profile.config / "kioslaverc"
+        # KDE's: no proxy in use, one of theirs kept for another day.
+        theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
+                  "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=0\nhttpProxy=http://corp-proxy.example 3128\n")
+        if desktop == "KDE":
+            session.extra_env["XDG_CURRENT_DESKTOP"] = "KDE"
+            kioslaverc.write_text(theirs)
         world.write_settings(session.profile, "ProxySettings", {
             "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
             "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
@@ -137,11 +144,16 @@ def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, m
         wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy", "mode") == ours and
                    "127.0.0.1" in gsettings(session, "get", *key), 2 * STEP_TIMEOUT,
                    "the desktop's proxy settings to point at the accelerator")
+        if desktop == "KDE":
+            wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy", "").startswith(
+                "http://127.0.0.1 "), 2 * STEP_TIMEOUT, "KDE's proxy settings to point at the accelerator")
 
         end_the_display(session, run)
         # Put back before the program ended, and nothing is left for the next start to undo.
         after = {key: gsettings(session, "get", *key.split(" ")) for key in keys}
         assert after == before
+        if desktop == "KDE":
+            assert kioslaverc.read_text() == theirs
         assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
         wait_until(lambda: not group_members(run.pid), what="the accelerator to end")
 
