@@ -365,6 +365,39 @@ TEST_F(ProxyServiceTest, AnAbruptEndPutsTheDesktopProxyBackAtOnceAndOnlyThisRuns
     EXPECT_TRUE(QFile::exists(journal));
 }
 
+// Desktop settings that cannot be written at the abrupt end (here the key file's folder is a
+// file) keep the journal, and the next start puts the person's settings back from it.
+TEST_F(ProxyServiceTest, AnAbruptEndThatCannotPutTheProxyBackLeavesItToTheNextStart)
+{
+    const auto host = [] {
+        return GSettings(
+            {QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy.http"), QStringLiteral("host")});
+    };
+    ASSERT_FALSE(GSettings({QStringLiteral("set"), QStringLiteral("org.gnome.system.proxy.http"),
+                            QStringLiteral("host"), QStringLiteral("'corp.example'")})
+                     .contains(QStringLiteral("error")));
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    ProxyService& service = Initialized();
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    ASSERT_EQ(host(), QStringLiteral("'127.0.0.1'"));
+
+    const QString settings = world_->Path("config/glib-2.0/settings");
+    ASSERT_TRUE(QDir().rename(settings, settings + QStringLiteral(".kept")));
+    WriteFile(settings, "not a folder");
+    service.EndAtOnce();
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().rename(settings + QStringLiteral(".kept"), settings));
+    ASSERT_EQ(host(), QStringLiteral("'127.0.0.1'"));
+    ProxyService& next = world_->Make();
+    EXPECT_TRUE(Await(next.RestoreLeftoverSteeringAsync()));
+    EXPECT_EQ(host(), QStringLiteral("'corp.example'"));
+    EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
+
 // An administrator's lock on the desktop's proxy settings (KDE's "[$i]") keeps their values
 // whatever we write: System and PAC modes do not start, say which file holds the lock, and leave
 // the desktop's settings and the hosts file as they were.
