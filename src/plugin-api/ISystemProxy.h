@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     // After a crash of an earlier run: switches the proxy and the PAC address off and puts back
     // what CaptureSettings gave then; false when a setting did not take.
     virtual QCoro::Task<bool> RestoreCapturedAsync(std::map<QString, QString> captured) = 0;
+    // At an end that leaves no event loop (the desktop session's display went): switches off
+    // what this object switched on and puts back what was there before, synchronously, within
+    // `limit`. True when nothing of this object's is left switched on.
+    virtual bool RestoreAtOnce(std::chrono::milliseconds limit) = 0;
 
 protected:
     ISystemProxy() = default;

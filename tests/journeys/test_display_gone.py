@@ -1,29 +1,58 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The end of the desktop session: the X server ends while the card-farming bot runs, a game
 idles (the program's own child, posing as the game in the fake Steam client) and routing runs in
-hosts mode. The program ends without a crash, and leaves nothing behind: no bot, no idle child,
-no accelerator or helper, and the hosts file without its block."""
+hosts mode, with the bot's page on screen (its console bound to the bot) and the card idling page
+seen on the way. The program ends without a crash, and leaves nothing behind: no bot, no idle
+child, no accelerator or helper, and the hosts file without its block."""
 
 import contextlib
+import re
 import shutil
 import signal
+import subprocess
+from pathlib import Path
 
 import pytest
 
 import world
-from harness import STEP_TIMEOUT, wait_until
-from shell import open_page
+from harness import STEP_TIMEOUT, group_members, wait_until
+from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, open_page
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
 from test_hosts_and_helper import NAME, routing_in_hosts_mode
+from test_idle_card_page import on_the_idle_card_page
 from test_idle_children_left_behind import end_idle_children, idle_children, launch_all
 
+PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 
-def group_left(pid):
-    """The processes of the run's process group (the accelerator and the helper among them)."""
-    from harness import group_members
-    return group_members(pid)
+
+def command(pid):
+    """The command line of process `pid` (empty once it is gone)."""
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def gsettings(session, *arguments):
+    """gsettings on the session's desktop settings (a key file: no display and no bus needed)."""
+    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
+    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr.decode()
+    return done.stdout.decode().strip()
+
+
+def end_the_display(session, run):
+    """Ends the session's X server; the run must end with the program's own 1, not a crash."""
+    xvfb = session.desktop.processes[0]
+    assert "Xvfb" in xvfb.args[0], xvfb.args
+    xvfb.send_signal(signal.SIGTERM)
+    xvfb.wait(timeout=STEP_TIMEOUT)
+    run.expect_end(1)
+    # Ended by the program, not by a signal, and without a crash or sanitizer report.
+    assert run.wait() == 1, run.stderr()
+    assert not re.search(r"Segmentation fault|AddressSanitizer|runtime error:", run.stderr()), run.stderr()
 
 
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
@@ -39,7 +68,13 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
             routing_in_hosts_mode(session) as (run, window, hosts):
         cleanup.callback(end_idle_children, session)
         wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
-        # The bot, started from its page.
+        # A game idling.
+        launch_all(run)
+        wait_until(lambda: list(idle_children(session).values()) == ["80"]
+                   and "ConnectToGlobalUser 1 SteamAppId=80" in client.requests(), what="the game to idle")
+        # The card idling page seen on the way: its view model stays bound to its view.
+        on_the_idle_card_page(run)
+        # The bot, started from its page, which stays on screen with the bot's console.
         tab = run.scroll_to(window, run.item(window, objectName="menuTabs"),
                             objectName="tab:DozevAvevuViveZizi-DozevAvevuViveZizi")
         run.click(tab)
@@ -47,26 +82,80 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
         run.click(start_button(run, window))
         wait_offered(run, window, "Stop")
         assert len(bot_processes(bot)) == 1
-        # A game idling.
-        launch_all(run)
-        wait_until(lambda: list(idle_children(session).values()) == ["80"]
-                   and "ConnectToGlobalUser 1 SteamAppId=80" in client.requests(), what="the game to idle")
+
+        # Beside the program: its accelerator and its elevated helper.
+        started_by_it = [command(pid) for pid in group_members(run.pid)]
+        assert any("Lumora.Accelerator" in c for c in started_by_it) and \
+            any(" -clt sudo " in c for c in started_by_it), started_by_it
 
         # The desktop session ends: its X server goes.
-        xvfb = session.desktop.processes[0]
-        assert "Xvfb" in xvfb.args[0], xvfb.args
-        xvfb.send_signal(signal.SIGTERM)
-        xvfb.wait(timeout=STEP_TIMEOUT)
-        run.expect_end(1)
-        assert run.wait() == 1, run.stderr()
+        end_the_display(session, run)
 
         wait_until(lambda: not bot_processes(bot), what="the bot to end")
         wait_until(lambda: not idle_children(session), what="the idle child to end")
         assert "ReleaseUser 1 1" in client.requests(), "the idle child gave the Steam user back"
-        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
+        wait_until(lambda: not group_members(run.pid), what="the accelerator and the helper to end")
         wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
         assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
         assert "display has gone" in run.stderr(), run.stderr()
+
+
+@pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
+                    reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
+@pytest.mark.parametrize("desktop, mode", [("GNOME", "System"), ("GNOME", "PAC"), ("KDE", "System")])
+def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, desktop, mode):
+    """Routing through the desktop's proxy settings (a proxy or a PAC address in their place):
+    when the display goes, the person's own settings are back as the program ends, not at its
+    next start; on KDE its kioslaverc too, byte for byte."""
+    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
+        pytest.skip("GNOME's proxy settings schema is not installed")
+    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
+            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
+        session.use(service=service)
+        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+        # The person's own proxy settings: a proxy of theirs and a bypass list.
+        gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
+        gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
+        gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
+        gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
+        keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
+                "org.gnome.system.proxy autoconfig-url", "org.gnome.system.proxy.http host",
+                "org.gnome.system.proxy.http port", "org.gnome.system.proxy.https host")
+        before = {key: gsettings(session, "get", *key.split(" ")) for key in keys}
+        kioslaverc = session.profile.config / "kioslaverc"
+        # KDE's: no proxy in use, one of theirs kept for another day.
+        theirs = ("[Cache]\nMaximumCacheSize=51200\n\n"
+                  "[Proxy Settings]\nNoProxyFor=intranet.corp\nProxyType=0\nhttpProxy=http://corp-proxy.example 3128\n")
+        if desktop == "KDE":
+            session.extra_env["XDG_CURRENT_DESKTOP"] = "KDE"
+            kioslaverc.write_text(theirs)
+        world.write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
+            "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
+        new_nss_database(session.profile)
+
+        run = session.start()
+        window = run.main_window()
+        click_tab(run, window, "Network routing")
+        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        agree_to_trust_our_root(run)
+        ours = "'auto'" if mode == "PAC" else "'manual'"
+        key = ("org.gnome.system.proxy", "autoconfig-url") if mode == "PAC" else ("org.gnome.system.proxy.http", "host")
+        wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy", "mode") == ours and
+                   "127.0.0.1" in gsettings(session, "get", *key), 2 * STEP_TIMEOUT,
+                   "the desktop's proxy settings to point at the accelerator")
+        if desktop == "KDE":
+            wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy", "").startswith(
+                "http://127.0.0.1 "), 2 * STEP_TIMEOUT, "KDE's proxy settings to point at the accelerator")
+
+        end_the_display(session, run)
+        # Put back before the program ended, and nothing is left for the next start to undo.
+        after = {key: gsettings(session, "get", *key.split(" ")) for key in keys}
+        assert after == before
+        if desktop == "KDE":
+            assert kioslaverc.read_text() == theirs
+        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+        wait_until(lambda: not group_members(run.pid), what="the accelerator to end")
 
 
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
@@ -78,4 +167,4 @@ def test_a_run_killed_while_routing_in_hosts_mode_leaves_the_hosts_file_without_
         run.kill()
         wait_until(lambda: "# Lumora" not in hosts.read_text(), what="the hosts file without our block")
         assert hosts.read_text() == "127.0.0.1 localhost\n", hosts.read_text()
-        wait_until(lambda: not group_left(run.pid), what="the accelerator and the helper to end")
+        wait_until(lambda: not group_members(run.pid), what="the accelerator and the helper to end")

@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -170,7 +171,8 @@ std::optional<QString> SystemProxyService::Get(const QString& schema, const QStr
 {
     QProcess process;
     process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(WaitLimit()) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         const QString message = GsettingsMessage(process.readAllStandardError());
         gnomeError_ = QStringLiteral("gsettings get ") + schema + QLatin1Char(' ') + key + QStringLiteral(": ") +
                       (message.isEmpty() ? process.errorString() : message);
@@ -184,7 +186,7 @@ bool SystemProxyService::Set(const QString& schema, const QString& key, const QS
     QProcess process;
     process.start(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value});
     const bool ran =
-        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        process.waitForFinished(WaitLimit()) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     const QString message = GsettingsMessage(process.readAllStandardError());
     if (!ran) {
         gnomeError_ = message.isEmpty() ? process.errorString() : message;
@@ -237,10 +239,10 @@ bool SystemProxyService::RestoreSaved()
     for (const auto& [entry, value] : saved_->values) {
         const QStringList parts = entry.split(QLatin1Char(' '));
         // Values read back in gsettings' own text form can be set as they are, except that a
-        // number prints as plain digits, which `set` reads just the same.
-        QProcess process;
-        process.start(QStringLiteral("gsettings"), {QStringLiteral("set"), parts[0], parts[1], value});
-        all = process.waitForFinished(10000) && process.exitCode() == 0 && all;
+        // number prints as plain digits, which `set` reads just the same. Each is read back: a
+        // settings service that is gone (dconf without its session bus) takes nothing, and
+        // gsettings ends well all the same.
+        all = Set(parts[0], parts[1], value) && all;
     }
     if (all) {
         saved_.reset();
@@ -361,17 +363,27 @@ bool SystemProxyService::GnomeSwitchFailed(const Desktops& desktops, const char*
 
 QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString address, int port)
 {
+    co_return SwitchProxy(on, address, port);
+}
+
+QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString pacAddress)
+{
+    co_return SwitchPac(on, pacAddress);
+}
+
+bool SystemProxyService::SwitchProxy(bool on, const QString& address, int port)
+{
     if (on && (!HostsFile::IsValidAddress(address.toStdString()) || port < 0 || port > 65535)) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error: not an address and port."));
-        co_return false;
+        return false;
     }
     if (HasControlCharacter(noProxy_.join(QLatin1Char(';')))) {
-        co_return false;
+        return false;
     }
     const Desktops desktops = DesktopsToSwitch(on, "SetAsSystemProxyAsync");
     if (!desktops.Usable) {
         proxyOn_ = false;
-        co_return !on;
+        return !on;
     }
     proxyOn_ = on;
     bool ok = true;
@@ -424,19 +436,19 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error"));
     }
-    co_return ok;
+    return ok;
 }
 
-QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString pacAddress)
+bool SystemProxyService::SwitchPac(bool on, const QString& pacAddress)
 {
     if (on && (pacAddress.isEmpty() || HasControlCharacter(pacAddress))) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error: not a PAC address."));
-        co_return false;
+        return false;
     }
     const Desktops desktops = DesktopsToSwitch(on, "SetAsSystemPACProxyAsync");
     if (!desktops.Usable) {
         pacOn_ = false;
-        co_return !on;
+        return !on;
     }
     pacOn_ = on;
     bool ok = true;
@@ -466,7 +478,7 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error"));
     }
-    co_return ok;
+    return ok;
 }
 
 std::optional<std::map<QString, QString>> SystemProxyService::CaptureSettings()
@@ -546,12 +558,42 @@ QCoro::Task<bool> SystemProxyService::RestoreCapturedAsync(std::map<QString, QSt
 
 QCoro::Task<> SystemProxyService::RestoreAtExitAsync()
 {
+    RestoreSwitched();
+    co_return;
+}
+
+bool SystemProxyService::RestoreAtOnce(std::chrono::milliseconds limit)
+{
+    deadline_ = QDeadlineTimer(limit);
+    const bool restored = RestoreSwitched();
+    deadline_.reset();
+    if (!restored) {
+        Log::Error(ProxyLogTag, QStringLiteral("The desktop's proxy settings could not all be put back at once (within "
+                                               "%1 ms); the next start puts them back.")
+                                    .arg(limit.count()));
+    }
+    return restored;
+}
+
+bool SystemProxyService::RestoreSwitched()
+{
+    bool restored = true;
     if (proxyOn_) {
-        co_await SetAsSystemProxyAsync(false, QString(), 0);
+        restored = SwitchProxy(false, QString(), 0);
     }
     if (pacOn_) {
-        co_await SetAsSystemPACProxyAsync(false, QString());
+        restored = SwitchPac(false, QString()) && restored;
     }
+    return restored;
+}
+
+int SystemProxyService::WaitLimit() const
+{
+    constexpr qint64 Longest = 10000;
+    if (!deadline_) {
+        return int(Longest);
+    }
+    return int(std::clamp<qint64>(deadline_->remainingTime(), 0, Longest));
 }
 
 } // namespace Veyra::Zentrix::Client

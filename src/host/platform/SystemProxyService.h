@@ -20,11 +20,13 @@
 #include "common/core/http/KdeProxySettings.h"
 #include "plugin-api/ISystemProxy.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -53,6 +55,9 @@ public:
     static QStringList ParseVariantStrings(const QString& text);
     // Switches off what this object switched on.
     QCoro::Task<> RestoreAtExitAsync();
+    // The same at once, for an end without an event loop: every gsettings child together gets
+    // `limit` at most (a desktop settings service that hangs does not hold the end up).
+    bool RestoreAtOnce(std::chrono::milliseconds limit) override;
 
     // The user's desktop proxy settings as they were before this object changed them (as they
     // are now when it changed nothing), in gsettings' text forms by "<schema> <key>" and, in a
@@ -79,6 +84,12 @@ private:
         bool Usable = false;
     };
     Desktops DesktopsToSwitch(bool on, const char* what);
+    // The switches themselves; they run to their end before they return.
+    bool SwitchProxy(bool on, const QString& address, int port);
+    bool SwitchPac(bool on, const QString& pacAddress);
+    bool RestoreSwitched();
+    // How long a gsettings child may take: 10 s, or what is left of RestoreAtOnce's limit.
+    int WaitLimit() const;
     static bool IsKdeSession();
     // Sets (or, for an empty value, removes) keys of kioslaverc's proxy group.
     bool KdeWrite(const Common::KdeProxy::Values& values);
@@ -105,6 +116,7 @@ private:
     QString gnomeError_; // why the last gsettings write did not take
     QString kdeError_; // why the last kioslaverc read or write failed
     QString problem_; // the person's sentence for the last switch on that failed
+    std::optional<QDeadlineTimer> deadline_; // while RestoreAtOnce runs
 };
 
 } // namespace Veyra::Zentrix::Client

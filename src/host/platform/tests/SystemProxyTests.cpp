@@ -90,6 +90,28 @@ TEST_F(SystemProxyServiceTest, SwitchingOnWritesManualAndOffRestoresWhatWasThere
     EXPECT_EQ(Get("org.gnome.system.proxy.http", "port"), QStringLiteral("3128"));
 }
 
+// The restore at an end without an event loop reads each value back: where the settings
+// service takes nothing (dconf whose session bus went with the display; here the memory
+// backend) gsettings ends well, and the restore must not be taken for done.
+TEST_F(SystemProxyServiceTest, TheRestoreAtOnceIsReadBackAndOneThatKeepsNothingIsNoRestore)
+{
+    Set("org.gnome.system.proxy.http", "host", "'old.example'");
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "kept nothing");
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        SystemProxyService service({});
+        ASSERT_TRUE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+        if (!kept) {
+            qputenv("GSETTINGS_BACKEND", "memory");
+        }
+        EXPECT_EQ(service.RestoreAtOnce(std::chrono::seconds(5)), kept);
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        EXPECT_EQ(Get("org.gnome.system.proxy.http", "host"),
+                  kept ? QStringLiteral("'old.example'") : QStringLiteral("'127.0.0.1'"));
+        Set("org.gnome.system.proxy.http", "host", "'old.example'");
+    }
+}
+
 TEST_F(SystemProxyServiceTest, ThePersonsBypassEntriesStayAndComeBackExactly)
 {
     Set("org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local', 'it\\'s.example', '10.*']");

@@ -12,6 +12,7 @@
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
+#include "common/core/common/AbruptEnd.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskCompletionSource.h"
@@ -181,6 +182,7 @@ ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
     }
     scriptSwitchWatch_ =
         ProxySettings::IsEnableScript().Subscribe([this](const bool&) { emit IsEnableScriptChanged(); });
+    abruptEnd_ = Common::AbruptEnd::Add([this] { EndAtOnce(); });
 }
 
 bool ProxyService::IsEnableScript() const
@@ -205,6 +207,7 @@ void ProxyService::SetIsAnyProxyScripts(bool value)
 
 ProxyService::~ProxyService()
 {
+    Common::AbruptEnd::Remove(abruptEnd_);
     alive_.End();
     scriptSwitchWatch_->Dispose();
     const std::lock_guard lock(trafficLink_->Mutex);
@@ -1699,6 +1702,21 @@ QCoro::Task<> ProxyService::ExitAsync()
     }
     if (deps_.Proxy) {
         deps_.Proxy->Dispose();
+    }
+}
+
+void ProxyService::EndAtOnce()
+{
+    if (!deps_.SystemProxy) {
+        return;
+    }
+    // The journal names this run's change only while it steers through the desktop's settings;
+    // otherwise it may hold an earlier run's, which only the next start's restore may take.
+    const bool ours = steered_ && (proxyMode_ == ProxyMode::System || proxyMode_ == ProxyMode::PAC);
+    if (deps_.SystemProxy->RestoreAtOnce(AbruptRestoreLimit) && ours) {
+        JournalClear();
+        steered_ = false;
+        Log::Info(Tag, QStringLiteral("The desktop's proxy settings were put back at the program's abrupt end."));
     }
 }
 

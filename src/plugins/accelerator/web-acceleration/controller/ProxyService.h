@@ -292,6 +292,13 @@ public:
     QCoro::Task<> FixNetwork();
     // The end of the service: stops a running proxy (steering undone) and lets the remote go.
     QCoro::Task<> ExitAsync();
+    // The program ends at once, with no event loop left (its display went): the desktop's proxy
+    // settings are put back synchronously within AbruptRestoreLimit, and the journal goes once
+    // they are. The hosts file is the elevated helper's to restore when the program is gone, the
+    // proxy goes with the accelerator; what could not be undone stays in the journal for the
+    // next start.
+    void EndAtOnce();
+    static constexpr std::chrono::milliseconds AbruptRestoreLimit{5000};
 
     // ---- the accelerator's connection ----
     QCoro::Task<> OnAcceleratorLostAsync();
@@ -400,6 +407,7 @@ private:
     bool hostsPortsHandedOver_ = false;
     std::shared_ptr<Veyra::Common::IDisposable> scriptSwitchWatch_;
     Veyra::Common::LifetimeGuard alive_;
+    int abruptEnd_ = 0;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -326,6 +326,78 @@ TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
     }
 }
 
+// The program ends at once (its display went): what System and PAC modes set in the desktop's
+// settings is put back with no event loop, and the journal goes with it; a journal of an
+// earlier run that this one has not restored yet stays for the next start.
+TEST_F(ProxyServiceTest, AnAbruptEndPutsTheDesktopProxyBackAtOnceAndOnlyThisRunsJournalGoes)
+{
+    const auto get = [](const char* schema, const char* key) {
+        return GSettings({QStringLiteral("get"), QLatin1String(schema), QLatin1String(key)});
+    };
+    ASSERT_FALSE(GSettings({QStringLiteral("set"), QStringLiteral("org.gnome.system.proxy.http"),
+                            QStringLiteral("host"), QStringLiteral("'corp.example'")})
+                     .contains(QStringLiteral("error")));
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+    const QString journal = world_->Path("data/SteeringJournal.json");
+    for (const ProxyMode mode : {ProxyMode::System, ProxyMode::PAC}) {
+        SCOPED_TRACE(ToString(mode));
+        ProxySettings::ProxyMode().SetValue(mode);
+        ProxyService& service = Initialized();
+        Await(service.StartOrStopProxyService(true));
+        ASSERT_TRUE(service.ProxyStatus());
+        ASSERT_NE(get("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+        ASSERT_TRUE(QFile::exists(journal));
+
+        service.EndAtOnce();
+        EXPECT_EQ(get("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+        EXPECT_EQ(get("org.gnome.system.proxy.http", "host"), QStringLiteral("'corp.example'"));
+        EXPECT_EQ(get("org.gnome.system.proxy", "autoconfig-url"), QStringLiteral("''"));
+        EXPECT_FALSE(QFile::exists(journal));
+    }
+
+    SteeringRecord earlier;
+    earlier.Mode = ProxyMode::System;
+    earlier.ProxyCaptured = true;
+    earlier.ProxySettings[QStringLiteral("org.gnome.system.proxy mode")] = QStringLiteral("'none'");
+    QString error;
+    ASSERT_TRUE(SteeringJournal(journal).Write(earlier, &error)) << error.toStdString();
+    world_->Make().EndAtOnce();
+    EXPECT_TRUE(QFile::exists(journal));
+}
+
+// Desktop settings that cannot be written at the abrupt end (here the key file's folder is a
+// file) keep the journal, and the next start puts the person's settings back from it.
+TEST_F(ProxyServiceTest, AnAbruptEndThatCannotPutTheProxyBackLeavesItToTheNextStart)
+{
+    const auto host = [] {
+        return GSettings(
+            {QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy.http"), QStringLiteral("host")});
+    };
+    ASSERT_FALSE(GSettings({QStringLiteral("set"), QStringLiteral("org.gnome.system.proxy.http"),
+                            QStringLiteral("host"), QStringLiteral("'corp.example'")})
+                     .contains(QStringLiteral("error")));
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    ProxyService& service = Initialized();
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    ASSERT_EQ(host(), QStringLiteral("'127.0.0.1'"));
+
+    const QString settings = world_->Path("config/glib-2.0/settings");
+    ASSERT_TRUE(QDir().rename(settings, settings + QStringLiteral(".kept")));
+    WriteFile(settings, "not a folder");
+    service.EndAtOnce();
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().rename(settings + QStringLiteral(".kept"), settings));
+    ASSERT_EQ(host(), QStringLiteral("'127.0.0.1'"));
+    ProxyService& next = world_->Make();
+    EXPECT_TRUE(Await(next.RestoreLeftoverSteeringAsync()));
+    EXPECT_EQ(host(), QStringLiteral("'corp.example'"));
+    EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
+
 // An administrator's lock on the desktop's proxy settings (KDE's "[$i]") keeps their values
 // whatever we write: System and PAC modes do not start, say which file holds the lock, and leave
 // the desktop's settings and the hosts file as they were.
