@@ -16,11 +16,13 @@
 #include "host/platform/ElevatedPlatformService.h"
 #include "host/platform/HostsFileServiceImpl.h"
 #include "plugins/accelerator/Plugin.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 #include "plugins/game-account/GameAccountBackend.h"
 #include "shell/automation/AutomationChannel.h"
 #include "steam-client/local/SteamInstall.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <chrono>
 #include <memory>
@@ -134,6 +136,38 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
         });
+    }
+    // The journeys' hold of the token vault's worker: while the named file is there, each decoding
+    // of vault rows takes one pass from the number the file holds and, with none left, waits on
+    // the worker (noted by a line "waiting" in "<file>.notes") until the file holds one again or
+    // is gone.
+    if (const QString hold = qEnvironmentVariable("LUMORA_AUTOMATION_VAULT_HOLD"); !hold.isEmpty()) {
+        Veyra::Zentrix::Plugins::Authenticator::AccountPlatformAuthenticatorRepository::SetBeforeDecodingForTesting(
+            [hold] {
+                bool noted = false;
+                for (;;) {
+                    QFile file(hold);
+                    if (!file.open(QIODevice::ReadOnly))
+                        return;
+                    const int passes = file.readAll().trimmed().toInt();
+                    file.close();
+                    if (passes > 0) {
+                        QSaveFile left(hold);
+                        if (left.open(QIODevice::WriteOnly)) {
+                            left.write(QByteArray::number(passes - 1));
+                            left.commit();
+                        }
+                        return;
+                    }
+                    if (!noted) {
+                        QFile notes(hold + QStringLiteral(".notes"));
+                        if (notes.open(QIODevice::WriteOnly | QIODevice::Append))
+                            notes.write("waiting\n");
+                        noted = true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
     }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.

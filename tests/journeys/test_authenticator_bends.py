@@ -20,8 +20,8 @@ from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
 from test_steam_account_switch import auto_login_user, signs_in
-from test_steam_guard import (ACCOUNT, GUARD_FILE, authenticator_page, card_menu, import_from_the_mobile_app,
-                              menu_entry, read_qr_request, set_vault_password, sign_in_on_confirmations,
+from test_steam_guard import (ACCOUNT, GUARD_FILE, authenticator_page, card_menu_entry, import_from_the_mobile_app,
+                              read_qr_request, set_vault_password, sign_in_on_confirmations,
                               type_into)
 
 SETTINGS = ("Plugins", "Authenticator", "Settings", "AuthenticatorSettings.json")
@@ -243,8 +243,8 @@ def test_a_trade_is_accepted_in_the_smallest_window_in_chinese(session):
         assert (window["width"], window["height"]) == (528, 508), window
         from test_tool_pages_in_chinese import open_tab
         open_tab(run, window, "tab:Authenticator-")
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.click(card_menu_entry(run, window, ACCOUNT, "Confirmations in the card's menu",
+                                  objectName="steamConfirmations"))
         trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
 
         def inside(item):

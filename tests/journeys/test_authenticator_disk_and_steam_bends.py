@@ -21,8 +21,8 @@ from test_authenticator_bends import memory_still_holding, plugin_settings, priv
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
-from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu,
-                              import_from_the_mobile_app, menu_entry, set_vault_password, sign_in_on_confirmations)
+from test_steam_guard import (ACCOUNT, DEVICE_ID, GUARD_FILE, authenticator_page, card_menu_entry,
+                              import_from_the_mobile_app, set_vault_password, sign_in_on_confirmations)
 
 # How long the window may take to answer one look at it, on a plain build.
 ANSWER_LIMIT = 1.0
@@ -122,8 +122,8 @@ def test_a_qr_sign_in_from_a_device_named_in_megabytes_is_shown_cut_with_its_ans
         sign_in_on_confirmations(run, window)
         run.item(window, text="(Trade)", what="the pending trade confirmation")
         run.click(run.item(window, objectName="backButton", what="the way back to the list"))
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+        run.click(card_menu_entry(run, window, ACCOUNT, "Approve a sign-in in the card's menu",
+                                  objectName="steamQrApproval"))
         link = run.item(window, objectName="qrLink", what="the link field")
         run.click(link)
         run.type("https://s.team/q/1/777", window)
@@ -213,8 +213,7 @@ def core_dump_holds(session, run, forms):
 def reveal_the_steam_details(run, window, password, guard):
     """The card's Steam details, shown after the vault's password is given again; only read back
     by length (the automation channel would carry copies of its own)."""
-    card_menu(run, window, ACCOUNT)
-    run.click(menu_entry(run, "steamDetails", "the Steam details in the card's menu"))
+    run.click(card_menu_entry(run, window, ACCOUNT, "the Steam details in the card's menu", objectName="steamDetails"))
     device = run.item(window, objectName="deviceId", what="the details page")
     code = run.item(window, objectName="recoverCode")
     data = run.item(window, objectName="steamData")
@@ -436,8 +435,7 @@ def test_a_delete_and_a_rename_on_a_full_disk_say_what_was_not_saved(session):
         disk.fill()
 
         seen = max((number for number, _ in notices(run, window)), default=-1)
-        card_menu(run, window, "Kept token")
-        run.click(steady(run, None, "the menu's Delete", text="Delete"))
+        run.click(card_menu_entry(run, window, "Kept token", "the menu's Delete", text="Delete"))
         run.click(run.item(objectName="dialogButton:1", what="the question's confirm button"))
         said = said_after(run, window, seen, "was not deleted")
         assert said.startswith("The token") and "Kept token" in said, said
@@ -446,8 +444,7 @@ def test_a_delete_and_a_rename_on_a_full_disk_say_what_was_not_saved(session):
         card_named(run, window, "Kept token")
 
         seen = max((number for number, _ in notices(run, window)), default=-1)
-        card_menu(run, window, "Kept token")
-        run.click(steady(run, None, "the menu's Rename", text="Rename"))
+        run.click(card_menu_entry(run, window, "Kept token", "the menu's Rename", text="Rename"))
         # The dialog opens with an animation, over the fading question before it: its field is
         # clicked until it has the keyboard's focus.
         field = steady(run, None, "the new name's field", objectName="dialogInput")

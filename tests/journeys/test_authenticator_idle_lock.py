@@ -111,10 +111,8 @@ def show_the_key(run, window, name, password):
     """The card's "View detailed data", then Details: the key shown as hex after the vault's
     password is given again; read back by length only (the automation channel would carry copies
     of its own)."""
-    from test_steam_guard import card_menu
-    card_menu(run, window, name)
-    run.click(wait_until(lambda: next(iter(run.find(text="View detailed data")), None),
-                         what="View detailed data in the card's menu"))
+    from test_steam_guard import card_menu_entry
+    run.click(card_menu_entry(run, window, name, "View detailed data in the card's menu", text="View detailed data"))
     run.click(run.item(window, text="Details", what="the Details button of the page"))
     answer_password_dialog(run, "password", password)
     shown = run.item(window, objectName="secretText", what="the key shown")

@@ -8,14 +8,13 @@ template's header with its title."""
 
 import base64
 import json
-import time
 
 import pytest
 
 import world
-from harness import SCALE, JourneyError, wait_until
+from harness import JourneyError, wait_until
 from shell import chinese, english_words as words_besides, host_page_texts, open_page, started
-from test_steam_guard import sign_in_as_the_app, type_into
+from test_steam_guard import card_menu_entry as steam_card_menu_entry, sign_in_as_the_app, type_into
 
 
 ACCOUNT = "alice"
@@ -75,34 +74,9 @@ def import_method(run, window, name, what):
 
 
 def card_menu_entry(run, window, object_name=None, text=None):
-    """Opens the Steam card's menu; its entries without English; then the one asked for, once
-    the menu has stopped moving."""
-    def open_menu():
-        title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]),
-                                        None), what="the Steam card")
-        menu = min(run.find(window, objectName="menuButton"),
-                   key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
-        run.click(menu)
-        last["clicked"] = time.monotonic()
-
-    last = {}
-    open_menu()
-
-    def settled():
-        found = next(iter(run.find(objectName=object_name) if object_name else
-                          (i for i in run.find(text=text) if "shown" not in i)), None)
-        if found is None:
-            # Just back from a page, the list may still be laid out under the click: a menu that
-            # did not open is asked for again.
-            if time.monotonic() - last["clicked"] > 3 * SCALE:
-                open_menu()
-            return None
-        place = (found["x"], found["y"], found["width"], found["height"])
-        steady = last.get("place") == place
-        last["place"] = place
-        return found if steady else None
-    entry = wait_until(settled, what=f"the card menu's {object_name or text}")
-    return entry
+    """The Steam card's menu entry asked for, once the menu has stopped moving."""
+    query = {"objectName": object_name} if object_name else {"text": text}
+    return steam_card_menu_entry(run, window, ACCOUNT, f"the card menu's {object_name or text}", **query)
 
 
 # With polkit's authority on the system bus the token settings offer system verification too.

@@ -11,7 +11,7 @@ from typing import Optional
 import pytest
 
 from harness import JourneyError, wait_until
-from shell import click_once_still, notices, open_page, started
+from shell import click_once_still, click_tab, notices, open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
 SECRET = bytes(range(0x41, 0x55))
@@ -123,9 +123,14 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
 def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
     """Import -> `method` ("VovOzoz Import", the otpauth list): the file chosen in the file
     dialog, its path typed."""
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    import_from_file(run, window, listing, method)
+
+
+def import_from_file(run, window, listing, method):
+    """On the import page: `method`, the file chosen in the file dialog, its path typed."""
     from shell import choose_in_file_dialog
 
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
     methods = run.item(window, objectName="importMethods", what="the import methods")
     click_once_still(run, lambda: run.scroll_to(window, methods, f"the import method {method}", text=method),
                      f"the import method {method}")
@@ -134,6 +139,68 @@ def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
     choose_in_file_dialog(run, dialog, listing)
     wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
                what="the file dialog to close")
+
+
+def test_a_token_imported_while_the_list_is_read_again_is_on_the_list_once_said(session):
+    """The list is read again while an import runs (the person went to another tab and came back
+    to the import page): that reading reads the vault before the import's write and ends after
+    it, and the page is closed as soon as the import is said, while it still runs. The card of
+    what was imported is on the list all the same, with no Refresh."""
+    hold = session.root / "vault-hold"
+    waits = Path(f"{hold}.notes")
+
+    def held(count):
+        return waits.exists() and waits.read_text().count("waiting") >= count
+
+    def passes(count):
+        # Replaced whole: the program reads it from another thread.
+        part = hold.with_name(hold.name + ".new")
+        part.write_text(str(count))
+        os.replace(part, hold)
+
+    def said(seen):
+        return wait_until(lambda: next((text for number, text in notices(run, window)
+                                        if number > seen and "imported successfully" in text), None),
+                          what="the import's notice")
+
+    def latest():
+        return max((number for number, _ in notices(run, window)), default=-1)
+
+    def cards():
+        return [item["text"] for item in run.find(window, objectName="authName")]
+
+    first, second = session.profile.home / "first.txt", session.profile.home / "second.txt"
+    first.write_text("otpauth://totp/Early?secret=JBSWY3DPEHPK3PXP\n")
+    second.write_text("otpauth://totp/Later?secret=KRSXG5CTMVRXEZLU\n")
+    run = session.start(env={"LUMORA_AUTOMATION_VAULT_HOLD": str(hold)})
+    window = authenticator_page(run)
+    seen = latest()
+    import_otpauth_list(run, window, first)
+    assert "Early" in said(seen)
+    seen = latest()
+
+    # The second import stops at its reading of the vault, before its write.
+    passes(0)
+    import_from_file(run, window, second, "VovOzoz Import")
+    wait_until(lambda: held(1), what="the second import to read the vault")
+    # Another page and back: the list page, made anew under the import page, reads the vault again
+    # (the vault holds what the first import wrote), queued before the second import's write.
+    click_tab(run, window, "Account switching")
+    authenticator_page(run)
+    run.item(window, objectName="importMethods", what="the import page again")
+    # The import goes on and writes; the list's reading has read before it and waits to decode.
+    passes(1)
+    wait_until(lambda: held(2), what="the list's reading to wait")
+    assert "Later" in said(seen)
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    hold.unlink()
+    try:
+        wait_until(lambda: any("Later" in text for text in cards()), what="the card of the token just imported")
+    except JourneyError:
+        raise AssertionError(f"the list shows {cards()} only, without the token just imported") from None
+    assert any("Early" in text for text in cards()), cards()
+    run.picture(window, "imported-while-read")
+    assert run.terminate() == 0
 
 
 def test_an_otpauth_list_with_a_bad_line_is_refused_with_its_reason(session):

@@ -6,12 +6,13 @@ approved with that remembered session."""
 
 import base64
 import json
+import time
 
 import pytest
 
 import world
-from harness import wait_until
-from shell import open_page, started
+from harness import SCALE, wait_until
+from shell import click_once_still, open_page, started
 
 ACCOUNT = "alice"
 PASSWORD = "hunter2"
@@ -59,13 +60,66 @@ def import_from_the_mobile_app(run, window, name, guard=None):
     run.click(run.item(window, objectName="backButton", what="the way back to the list"))
 
 
+def list_at_rest(run, window):
+    """Whether the list page runs no vault operation: its toolbar is disabled while one runs. A
+    reading of the list makes the cards anew as it ends, and the menu of a card it replaced
+    closes with that card."""
+    bars = run.find(window, objectName="toolbar")
+    return bool(bars) and all(bar.get("enabled") for bar in bars)
+
+
+def menu_shown(run):
+    return any("MenuItem" in item["className"] for item in run.find())
+
+
 def card_menu(run, window, name):
-    """Opens the menu of the card that shows `name`."""
-    title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if name in i["text"]), None),
-                       what=f"the card of {name!r}")
-    menu = min(run.find(window, objectName="menuButton"),
-               key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
-    run.click(menu)
+    """Opens the menu of the card that shows `name`: its button is clicked once the list is at
+    rest and the button stands still, and again while no menu has come for a few seconds (the
+    click went to cards made anew in between); never while a menu shows."""
+    def button():
+        if not list_at_rest(run, window):
+            return None
+        title = next((i for i in run.find(window, objectName="authName") if name in i["text"]), None)
+        if title is None:
+            return None
+        return min(run.find(window, objectName="menuButton"),
+                   key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
+
+    def click():
+        click_once_still(run, button, f"the menu button of the card of {name!r}")
+        return time.monotonic()
+
+    clicked = [click()]
+
+    def shown():
+        if menu_shown(run):
+            return True
+        if time.monotonic() - clicked[0] > 3 * SCALE:
+            clicked[0] = click()
+        return False
+
+    wait_until(shown, what=f"the menu of the card of {name!r}")
+
+
+def card_menu_entry(run, window, name, what, **query):
+    """The entry of the menu of the card that shows `name` that `query` finds (objectName= or
+    text=), once the menu stands still; a menu that closed before (its card was made anew) is
+    opened again."""
+    card_menu(run, window, name)
+    last = {}
+
+    def settled():
+        found = next(iter(run.find(**query)), None)
+        if found is None:
+            if not menu_shown(run):
+                last.clear()
+                card_menu(run, window, name)
+            return None
+        place = (found["x"], found["y"], found["width"], found["height"])
+        steady = last.get("place") == place
+        last["place"] = place
+        return found if steady else None
+    return wait_until(settled, what=what)
 
 
 def menu_entry(run, object_name, what):
@@ -85,8 +139,8 @@ def menu_entry(run, object_name, what):
 
 def sign_in_on_confirmations(run, window):
     """Opens the card's confirmations and signs in there, as the mobile app, remembered."""
-    card_menu(run, window, ACCOUNT)
-    run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+    run.click(card_menu_entry(run, window, ACCOUNT, "Confirmations in the card's menu",
+                              objectName="steamConfirmations"))
     run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
     sign_in_as_the_app(run, window)
 
@@ -118,8 +172,8 @@ def set_vault_password(run, window, password):
 def read_qr_request(run, window):
     """From the card's menu: the QR approval page, the link used and its request read; the
     "Confirm Steam login" button once it is offered."""
-    card_menu(run, window, ACCOUNT)
-    run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+    run.click(card_menu_entry(run, window, ACCOUNT, "Approve a sign-in in the card's menu",
+                              objectName="steamQrApproval"))
     type_into(run, window, "qrLink", "https://s.team/q/1/777")
     run.click(run.item(window, objectName="useLink"))
     # The request is read on "Read the request", once; the page may also read it itself, before
@@ -149,8 +203,8 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         wait_until(lambda: run.find(window, objectName="authName", text=f"(Steam) {ACCOUNT}"),
                    what="the card named (Steam) alice")
 
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.click(card_menu_entry(run, window, ACCOUNT, "Confirmations in the card's menu",
+                                  objectName="steamConfirmations"))
         run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
         # The two ways of signing in start where the check box and the fields below them do,
         # their circles as large as the box; the chosen one carries the dot.
@@ -333,6 +387,6 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
         assert ["21", "allow"] not in steam_web.answered(), "nothing that came while locked is accepted"
         assert not steam_web.answered(), steam_web.answered()
 
-        card_menu(run, window, ACCOUNT)
-        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.click(card_menu_entry(run, window, ACCOUNT, "Confirmations in the card's menu",
+                                  objectName="steamConfirmations"))
         run.item(window, text="(Late trade)", what="the trade waiting for the person")

@@ -356,12 +356,35 @@ AccountPlatformAuthenticatorRepository::ConvertToList(const std::vector<Row>& ro
     return entries;
 }
 
+namespace {
+
+// Set once at start, before the vault's worker runs; empty in every run but a test's.
+std::function<void()>& BeforeDecodingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void AccountPlatformAuthenticatorRepository::SetBeforeDecodingForTesting(std::function<void()> hook)
+{
+    BeforeDecodingHook() = std::move(hook);
+}
+
+void AccountPlatformAuthenticatorRepository::BeforeDecoding()
+{
+    if (const auto& hook = BeforeDecodingHook())
+        hook();
+}
+
 QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
 AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified)
 {
     // Run on the file's worker thread: key derivation never blocks the caller's thread. Not a
     // coroutine itself: GCC 12 destroys moved-into lambda captures of a coroutine's frame twice.
     return connection_.RunAsync([this, rows = std::move(rows), password, helloVerified](SQLiteDatabase&) {
+        BeforeDecoding();
         return ConvertToList(rows, password, helloVerified);
     });
 }
@@ -372,6 +395,7 @@ AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows
 {
     return connection_.RunAsync(
         [this, rows = std::move(rows), keys = std::move(keys), legacyPassword](SQLiteDatabase&) {
+            BeforeDecoding();
             return ConvertToList(rows, legacyPassword, RequireKeys(keys));
         });
 }

@@ -92,6 +92,9 @@ public:
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified);
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, SessionKeys keys,
                                                        QString legacyPassword = {});
+    // Called on the vault's worker before each of the two above decodes, to hold the worker there
+    // (the journeys' test builds); none is set otherwise. Set before the worker first runs.
+    static void SetBeforeDecodingForTesting(std::function<void()> hook);
 
     // ---- writing ----
     // Inserts entries with Id 0 and updates the others (their ids must name distinct stored rows);
@@ -147,6 +150,7 @@ public:
     Veyra::Common::SQLiteConnection Connection() const { return connection_; }
 
 private:
+    static void BeforeDecoding();
     std::vector<Row> ReadAll(Veyra::Common::SQLiteDatabase& db);
     // Once per repository: the file private, secure deletion on.
     void Prepare(Veyra::Common::SQLiteDatabase& db);
