@@ -211,11 +211,16 @@ AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
     } else if (auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(value.get())) {
         steam->DeviceId = record.DeviceId;
         steam->SteamData = record.SteamData;
-        if (const auto json = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(record.SteamData.value_or(""));
-            json.is_object() && json.contains("serial_number") && json["serial_number"].is_string())
-            steam->Serial = json["serial_number"].get<std::string>();
-        else
+        // The data holds the secrets: it is read in place into wiping memory.
+        const auto json = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(
+            record.SteamData ? std::string_view(*record.SteamData) : std::string_view());
+        const auto serial = json.is_object() ? json.find("serial_number") : json.end();
+        if (serial != json.end() && serial->is_string()) {
+            const auto& text = serial->get_ref<const VovOzoz::WipingText&>();
+            steam->Serial = std::string(text.data(), text.size());
+        } else {
             steam->Serial = std::string();
+        }
     } else if (auto* hotp = dynamic_cast<VovOzoz::HOTPAuthenticator*>(value.get())) {
         hotp->Counter = record.Counter;
     }
@@ -341,8 +346,11 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     // The Steam data is read again wherever the token is shown or signed in with: data nested
     // beyond what those readers take is refused here, with the line it came on.
     if (record.SteamData && !record.SteamData->empty()) {
+        // The data holds the secrets: read into wiping memory (and the parser's copies of it, also
+        // those in the message of a failure, freed while freed memory is wiped).
+        [[maybe_unused]] const VovOzoz::FreedMemoryWiped wiping;
         try {
-            Veyra::Common::ParseJsonWithin<nlohmann::json>(*record.SteamData, VovOzoz::JsonText::MaxDepth);
+            Veyra::Common::ParseJsonWithin<VovOzoz::SecretJson>(*record.SteamData, VovOzoz::JsonText::MaxDepth);
         } catch (const Veyra::Common::JsonDepthException&) {
             Refuse(OtpAuthProblem::SteamDataTooDeep, "The Steam data of the otpauth URL is nested too deeply.");
         } catch (const Veyra::Common::JsonException&) {
