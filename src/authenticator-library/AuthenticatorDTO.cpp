@@ -4,6 +4,7 @@
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/JsonText.h"
+#include "authenticator-library/SecretMemory.h"
 
 #include "common/base/serialization/RecordCodecDefinitions.h"
 #include "common/base/system/Ascii.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <limits>
 
 LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Models::AuthenticatorExportDTO);
@@ -252,6 +254,20 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     const auto query = question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
 
     AuthenticatorExportDTO record;
+    // A refused URL takes its record with it: what the record holds of the secrets goes first.
+    struct WipedWhenRefused {
+        AuthenticatorExportDTO& record;
+        const int exceptions = std::uncaught_exceptions();
+        ~WipedWhenRefused()
+        {
+            if (std::uncaught_exceptions() <= exceptions)
+                return;
+            if (record.SecretKey)
+                OPENSSL_cleanse(record.SecretKey->data(), record.SecretKey->size());
+            VovOzoz::WipeString(record.SteamData);
+            VovOzoz::WipeString(record.DeviceId);
+        }
+    } wipedWhenRefused{record};
     record.Platform = hotp ? AuthenticatorPlatform::HOTP : AuthenticatorPlatform::TOTP;
     record.CodeDigits = 6;
     std::optional<std::string> labelIssuer;
@@ -332,10 +348,13 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "serial")) {
             record.Serial = value;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "deviceid")) {
-            record.DeviceId = value;
+            // Taken, not copied: the decoded text would be freed unwiped.
+            VovOzoz::WipeString(record.DeviceId);
+            record.DeviceId = std::move(value);
             haveSteamData = true;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "data")) {
-            record.SteamData = value;
+            VovOzoz::WipeString(record.SteamData);
+            record.SteamData = std::move(value);
             haveSteamData = true;
         }
         if (end == query.size())

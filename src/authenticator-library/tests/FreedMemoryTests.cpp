@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -108,7 +110,7 @@ struct Secret {
 // Appends the secret to `text` (which has the room: nothing is moved) and notes its piece.
 Secret AppendSecret(std::string& text)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::random_device random;
     Secret secret;
     const std::size_t begin = text.size();
@@ -190,6 +192,26 @@ TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
              const auto entry = Veyra::Zentrix::Models::FromExport(record);
              WipeString(record.SteamData);
              EXPECT_TRUE(entry.Value);
+         }},
+        {"a line of an otpauth list that carries the data",
+         [](std::string& data) {
+             std::string url;
+             url.reserve(1024);
+             url += "otpauth://totp/Steam:alice?secret=JBSWY3DPEHPK3PXP&issuer=Steam&data=";
+             for (const char c : data) {
+                 if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+                     url.push_back(c);
+                 } else {
+                     char escaped[4];
+                     std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+                     url += escaped;
+                 }
+             }
+             auto list = Veyra::Zentrix::Models::ParseOtpAuthUrlList(url);
+             WipeString(url);
+             EXPECT_EQ(list.Records.size(), 1u);
+             for (auto& record : list.Records)
+                 WipeString(record.SteamData);
          }},
         {"a malformed text, whose failure quotes it",
          [](std::string& data) {
