@@ -4,6 +4,7 @@
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/JsonText.h"
+#include "authenticator-library/SecretMemory.h"
 
 #include "common/base/serialization/RecordCodecDefinitions.h"
 #include "common/base/system/Ascii.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <limits>
 
 LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Models::AuthenticatorExportDTO);
@@ -211,11 +213,16 @@ AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
     } else if (auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(value.get())) {
         steam->DeviceId = record.DeviceId;
         steam->SteamData = record.SteamData;
-        if (const auto json = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(record.SteamData.value_or(""));
-            json.is_object() && json.contains("serial_number") && json["serial_number"].is_string())
-            steam->Serial = json["serial_number"].get<std::string>();
-        else
+        // The data holds the secrets: it is read in place into wiping memory.
+        const auto json = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(
+            record.SteamData ? std::string_view(*record.SteamData) : std::string_view());
+        const auto serial = json.is_object() ? json.find("serial_number") : json.end();
+        if (serial != json.end() && serial->is_string()) {
+            const auto& text = serial->get_ref<const VovOzoz::WipingText&>();
+            steam->Serial = std::string(text.data(), text.size());
+        } else {
             steam->Serial = std::string();
+        }
     } else if (auto* hotp = dynamic_cast<VovOzoz::HOTPAuthenticator*>(value.get())) {
         hotp->Counter = record.Counter;
     }
@@ -247,6 +254,20 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     const auto query = question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
 
     AuthenticatorExportDTO record;
+    // A refused URL takes its record with it: what the record holds of the secrets goes first.
+    struct WipedWhenRefused {
+        AuthenticatorExportDTO& record;
+        const int exceptions = std::uncaught_exceptions();
+        ~WipedWhenRefused()
+        {
+            if (std::uncaught_exceptions() <= exceptions)
+                return;
+            if (record.SecretKey)
+                OPENSSL_cleanse(record.SecretKey->data(), record.SecretKey->size());
+            VovOzoz::WipeString(record.SteamData);
+            VovOzoz::WipeString(record.DeviceId);
+        }
+    } wipedWhenRefused{record};
     record.Platform = hotp ? AuthenticatorPlatform::HOTP : AuthenticatorPlatform::TOTP;
     record.CodeDigits = 6;
     std::optional<std::string> labelIssuer;
@@ -327,10 +348,13 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "serial")) {
             record.Serial = value;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "deviceid")) {
-            record.DeviceId = value;
+            // Taken, not copied: the decoded text would be freed unwiped.
+            VovOzoz::WipeString(record.DeviceId);
+            record.DeviceId = std::move(value);
             haveSteamData = true;
         } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "data")) {
-            record.SteamData = value;
+            VovOzoz::WipeString(record.SteamData);
+            record.SteamData = std::move(value);
             haveSteamData = true;
         }
         if (end == query.size())
@@ -341,8 +365,11 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
     // The Steam data is read again wherever the token is shown or signed in with: data nested
     // beyond what those readers take is refused here, with the line it came on.
     if (record.SteamData && !record.SteamData->empty()) {
+        // The data holds the secrets: read into wiping memory (and the parser's copies of it, also
+        // those in the message of a failure, freed while freed memory is wiped).
+        [[maybe_unused]] const VovOzoz::FreedMemoryWiped wiping;
         try {
-            Veyra::Common::ParseJsonWithin<nlohmann::json>(*record.SteamData, VovOzoz::JsonText::MaxDepth);
+            Veyra::Common::ParseJsonWithin<VovOzoz::SecretJson>(*record.SteamData, VovOzoz::JsonText::MaxDepth);
         } catch (const Veyra::Common::JsonDepthException&) {
             Refuse(OtpAuthProblem::SteamDataTooDeep, "The Steam data of the otpauth URL is nested too deeply.");
         } catch (const Veyra::Common::JsonException&) {

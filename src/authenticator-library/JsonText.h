@@ -4,6 +4,8 @@
 // JSON null, and wiping secret texts.
 #pragma once
 
+#include "authenticator-library/FreedMemory.h"
+#include "authenticator-library/SecretMemory.h"
 #include "common/base/serialization/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace VovOzoz::JsonText {
 
@@ -22,11 +26,18 @@ namespace VovOzoz::JsonText {
 // was read recurses without bound.
 inline constexpr int MaxDepth = 64;
 
+// A record read into wiping memory (SecretJson) holds secrets: the parser's own copies of what it
+// reads (the text of each token, in ordinary memory, and the messages of its failures that quote
+// it) go while freed memory is wiped.
+template <class Json>
+using SecretParseScope = std::conditional_t<std::is_same_v<Json, SecretJson>, FreedMemoryWiped, std::monostate>;
+
 // The value of a JSON text, or a discarded value when the text is malformed or nested deeper
 // than MaxDepth. Time in step with the text.
 template <class Json = nlohmann::ordered_json>
 Json ParseOrDiscarded(std::string_view text)
 {
+    [[maybe_unused]] const SecretParseScope<Json> scope;
     try {
         return Veyra::Common::ParseJsonWithin<Json>(text, MaxDepth);
     } catch (const Veyra::Common::JsonException&) {
@@ -39,6 +50,7 @@ Json ParseOrDiscarded(std::string_view text)
 template <class Json = nlohmann::ordered_json>
 Json ParseOrThrow(std::string_view text, const char* malformed, const char* tooDeep)
 {
+    [[maybe_unused]] const SecretParseScope<Json> scope;
     try {
         return Veyra::Common::ParseJsonWithin<Json>(text, MaxDepth);
     } catch (const Veyra::Common::JsonDepthException&) {

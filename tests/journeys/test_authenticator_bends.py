@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The authenticator and the switcher where a person's path bends: the idle lock while a trade's
 question is open, markup in what Steam relays from other people, a Steam installed from Flathub,
-the smallest window in Chinese, a hostile otpauth list, and a core dump after a pasted import and
-a lock."""
+the smallest window in Chinese, a hostile otpauth list, a core dump after a pasted import and a
+lock, and the memory after a lock over a shown Steam card."""
 
+import base64
 import http.server
 import json
 import os
 import re
+import secrets
 import subprocess
 import threading
 import time
@@ -20,9 +22,9 @@ from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
 from test_steam_account_switch import auto_login_user, signs_in
-from test_steam_guard import (ACCOUNT, GUARD_FILE, authenticator_page, card_menu_entry, import_from_the_mobile_app,
-                              read_qr_request, set_vault_password, sign_in_on_confirmations,
-                              type_into)
+from test_steam_guard import (ACCOUNT, GUARD_FILE, STEAM_ID, authenticator_page, card_menu_entry,
+                              import_from_the_mobile_app, read_qr_request, set_vault_password,
+                              sign_in_on_confirmations, type_into)
 
 SETTINGS = ("Plugins", "Authenticator", "Settings", "AuthenticatorSettings.json")
 
@@ -379,16 +381,24 @@ def paste_guard_file(run, window):
     wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)), what="the data to be pasted")
 
 
-def assert_no_guard_secret(run, within=0.0):
+def pieces(what, secret, encodings=("utf-8", "utf-16-le"), size=12):
+    """The forms (name, bytes) of every piece of `size` characters of a secret (the whole of a
+    shorter one), in each encoding. A freed buffer keeps what it held less its first bytes, which
+    the allocator takes for its own bookkeeping (16 of them in the C library's): a copy of a
+    secret there is only a piece of it."""
+    return [(f"{what} ({encoding})", secret[at:at + size].encode(encoding))
+            for encoding in encodings for at in range(max(len(secret) - size, 0) + 1)]
+
+
+def assert_no_guard_secret(run, within=0.0, guard=GUARD_FILE):
     """What a core dump would hold, read in place: the program's private memory, less the
     sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
-    spread over terabytes. Neither the identity secret nor the revocation code is there, as bytes
-    or as the toolkit's UTF-16 text; `within` seconds after a lock that closed the page that took
-    them (the process is not dumpable until their last copy is cleared, a moment after)."""
-    needles = [(f"{what} ({encoding})", secret.encode(encoding))
-               for what, secret in (("the identity secret", GUARD_FILE["identity_secret"]),
-                                    ("the revocation code", GUARD_FILE["revocation_code"]))
-               for encoding in ("utf-8", "utf-16-le")]
+    spread over terabytes. No piece of the identity secret and not the revocation code is there,
+    as bytes or as the toolkit's UTF-16 text (of `guard`, the mobile app's data); `within` seconds
+    after a lock that closed the page that took them (the process is not dumpable until their last copy is cleared, a moment
+    after)."""
+    needles = (pieces("the identity secret", guard["identity_secret"])
+               + pieces("the revocation code", guard["revocation_code"]))
     held = memory_still_holding(run.pid, needles, within)
     assert not held, f"{held} in the program's memory"
 
@@ -447,4 +457,43 @@ def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(sess
     run.gone(objectName="phoneImportSteamGuard", what="the import page to be closed")
     run.picture(window, "locked-over-the-import-page")
     assert_no_guard_secret(run, within=10)
+    assert run.terminate() == 0
+
+
+
+def mobile_app_file():
+    """The Steam mobile app's data with secrets of the journey's own, drawn at random (so that no
+    memory holds them by chance), its members in the order the app writes them, the identity
+    secret among the last."""
+    shared = secrets.token_bytes(20)
+    return {"shared_secret": base64.b64encode(shared).decode(), "serial_number": "1234567890",
+            "revocation_code": f"R{secrets.randbelow(900000) + 100000}",
+            "uri": f"otpauth://totp/Steam:{ACCOUNT}?secret={base64.b32encode(shared).decode()}&issuer=Steam",
+            "server_time": "1700000000", "account_name": ACCOUNT, "token_gid": secrets.token_hex(8),
+            "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
+
+
+def test_the_lock_after_a_steam_card_was_shown_leaves_no_piece_of_its_secrets(session):
+    """A vault under a password holding a Steam authenticator (imported in an earlier run),
+    unlocked: its card shows the account its data names. Locked at once with the lock button, the
+    program's memory holds, 2 s later, no piece of the identity secret and not the revocation
+    code, not even in the freed buffers of the readings of that data."""
+    password = "card lock journey password"
+    guard = mobile_app_file()
+    first = session.start(name="setup")
+    window = authenticator_page(first)
+    import_from_the_mobile_app(first, window, ACCOUNT, guard)
+    set_vault_password(first, window, password)
+    assert first.terminate() == 0
+
+    run = session.start()
+    window = authenticator_page(run)
+    run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
+    answer_password_dialog(run, "password", password)
+    wait_until(lambda: any(ACCOUNT in i.get("text", "") for i in run.find(window, objectName="authName")),
+               what="the Steam card")
+    run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                       if b.get("visible", True)), None), what="the lock button"))
+    run.item(window, objectName="unlockButton", what="the locked panel")
+    assert_no_guard_secret(run, within=2.0, guard=guard)
     assert run.terminate() == 0

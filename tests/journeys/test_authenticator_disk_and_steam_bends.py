@@ -17,7 +17,7 @@ import pytest
 import world
 from harness import SCALE, wait_until
 from shell import click_once_still, notices
-from test_authenticator_bends import memory_still_holding, plugin_settings, private_memory, search
+from test_authenticator_bends import memory_still_holding, pieces, plugin_settings, private_memory, search
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
@@ -171,11 +171,11 @@ def guard_file_of_its_own():
 
 def secret_forms(guard):
     """What a dump must not hold, by name: each secret as the text the program keeps (UTF-8) and
-    shows (UTF-16), and the bytes that the two Base64 secrets stand for."""
+    shows (UTF-16), every piece of 12 characters of it (as a freed buffer keeps it), and the bytes
+    that the two Base64 secrets stand for."""
     forms = []
     for name in ("shared_secret", "identity_secret", "revocation_code"):
-        for encoding in ("utf-8", "utf-16-le"):
-            forms.append((f"{name} ({encoding})", guard[name].encode(encoding)))
+        forms += pieces(name, guard[name])
     for name in ("shared_secret", "identity_secret"):
         forms.append((f"{name} (decoded)", base64.b64decode(guard[name])))
     return forms

@@ -101,10 +101,11 @@ def lock_now(run, window):
 
 def hex_forms(key):
     """A key as its details page writes it (upper-case hex) and as the toolkit holds it: UTF-16 for
-    what is shown, UTF-8 for what passes through byte buffers; the lower-case hex too."""
-    return [(f"the key's {case} hex ({encoding})", text.encode(encoding))
-            for case, text in (("upper-case", key.hex().upper()), ("lower-case", key.hex()))
-            for encoding in ("utf-16-le", "utf-8")]
+    what is shown, UTF-8 for what passes through byte buffers; the lower-case hex too. Every piece
+    of 12 digits of each, as a freed buffer keeps what it held less its first bytes."""
+    from test_authenticator_bends import pieces
+    return [form for case, text in (("upper-case", key.hex().upper()), ("lower-case", key.hex()))
+            for form in pieces(f"the key's {case} hex", text, encodings=("utf-16-le", "utf-8"))]
 
 
 def show_the_key(run, window, name, password):

@@ -95,12 +95,16 @@ void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator&
                                           u"and automatically verify the current authenticator, then try again.");
     // Read within the depth every reader of the data keeps to, so that writing it back cannot
     // recurse without bound; data that cannot be read is refused, not written over.
-    auto data = VovOzoz::JsonText::ParseOrDiscarded<nlohmann::json>(authenticator.SteamData.value_or("{}"));
+    // The data holds the secrets: it is read in place and written in wiping memory.
+    auto data = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(
+        authenticator.SteamData ? std::string_view(*authenticator.SteamData) : std::string_view("{}"));
     if (!data.is_object())
         Mismatch(u"L10nAuthIdle_Text007", u"The authenticator data format is invalid. The SteamID cannot be saved.");
     ValidateCredentialAccount(authenticator, state);
     data["steamid"] = state.SteamId;
-    authenticator.SteamData = data.dump();
+    const auto dumped = data.dump();
+    VovOzoz::WipeString(authenticator.SteamData);
+    authenticator.SteamData = std::string(dumped.data(), dumped.size());
 }
 
 SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, std::function<QCoro::Task<bool>()> authorize,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
-#include "plugins/authenticator/core/FreedMemory.h"
+#include "authenticator-library/FreedMemory.h"
 #include "plugins/authenticator/core/ProcessDumps.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
@@ -37,6 +37,7 @@ using Veyra::Zentrix::WebService::UserAuthenticatorPushItem;
 using Veyra::Zentrix::WebService::UserAuthenticatorPushRequest;
 using Veyra::Zentrix::WebService::UserAuthenticatorResponse;
 using Veyra::Zentrix::WebService::UserAuthenticatorTokenType;
+using VovOzoz::WipeFreedMemory;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/LegacyForms.h"
+#include "authenticator-library/SecretMemory.h"
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/serialization/ByteCompression.h"
 #include "common/base/system/DateTimeOffset.h"
@@ -132,9 +133,14 @@ OtpAuthFile ParseOtpAuthFile(std::string_view text)
     if (file.RefusedCount == 0)
         for (const auto& record : list.Records)
             file.Entries.push_back(OtpAuthEntry(record));
-    for (auto& record : list.Records)
+    // The records go with the list: what they hold of the secrets is wiped first (the entries
+    // keep their own copies, which wipe themselves).
+    for (auto& record : list.Records) {
         if (record.SecretKey)
             std::fill(record.SecretKey->begin(), record.SecretKey->end(), std::uint8_t{0});
+        VovOzoz::WipeString(record.SteamData);
+        VovOzoz::WipeString(record.DeviceId);
+    }
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/SecretMemory.h"
 
 #include "common/base/system/File.h"
 #include "plugin-api/PluginTexts.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <unordered_set>
 
@@ -447,14 +449,14 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
-        // Read on a worker: a long or hostile list leaves the window answering.
-        auto reading = QtConcurrent::run(
-            [](std::string bytes) {
-                auto file = ParseOtpAuthFile(bytes);
-                std::fill(bytes.begin(), bytes.end(), '\0');
-                return file;
-            },
-            std::move(*text));
+        // Read on a worker: a long or hostile list leaves the window answering. The text is
+        // shared, not handed over: the task would keep a copy of its own, freed unwiped.
+        auto bytes = std::make_shared<std::string>(std::move(*text));
+        auto reading = QtConcurrent::run([bytes] {
+            auto file = ParseOtpAuthFile(*bytes);
+            VovOzoz::WipeString(*bytes);
+            return file;
+        });
         std::fill(text->begin(), text->end(), '\0');
         auto file = co_await std::move(reading);
         if (!alive) {

@@ -6,7 +6,7 @@
 #include "PastedInputPage.h"
 #include "ProcessMemory.h"
 
-#include "plugins/authenticator/core/FreedMemory.h"
+#include "authenticator-library/FreedMemory.h"
 #include "plugins/authenticator/core/VaultQuestions.h"
 
 #include "authenticator-library/Base32.h"
@@ -25,6 +25,8 @@
 namespace {
 
 using namespace PageTest;
+using VovOzoz::WipeFreedMemory;
+using VovOzoz::WipesFreedMemory;
 
 // The test's secrets are made when needed and wiped after use, so that the test's own copies do
 // not count: 20 bytes of a fixed pattern per kind.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/core/FreedMemory.h"
+#include "authenticator-library/FreedMemory.h"
 
 #include <atomic>
 #include <cstddef>
@@ -141,7 +141,7 @@ void* realloc(void* block, std::size_t size) noexcept
 
 #endif
 
-namespace Veyra::Zentrix::Plugins::Authenticator {
+namespace VovOzoz {
 
 void WipeFreedMemory(bool on) noexcept
 {
@@ -161,4 +161,4 @@ bool WipesFreedMemory() noexcept
     return wipers.load() != 0;
 }
 
-} // namespace Veyra::Zentrix::Plugins::Authenticator
+} // namespace VovOzoz
