@@ -307,6 +307,24 @@ def new_nss_database(profile, timeout=60):
     return nssdb
 
 
+def gsettings(session, *arguments):
+    """gsettings on the session's desktop settings (a key file: no display and no bus needed)."""
+    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
+    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr.decode()
+    return done.stdout.decode().strip()
+
+
+def persons_own_gnome_proxy(session):
+    """GNOME's proxy settings as a person left them: a proxy of theirs and a bypass list, in the
+    key file that the session's programs read them from."""
+    session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
+    gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
+    gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
+    gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
+    gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
+
+
 def kde_proxy_group(text):
     """The [Proxy Settings] keys of a kioslaverc text."""
     keys, inside = {}, False

@@ -473,23 +473,29 @@ def mobile_app_file():
             "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
 
 
-def test_the_lock_after_a_steam_card_was_shown_leaves_no_piece_of_its_secrets(session):
-    """A vault under a password holding a Steam authenticator (imported in an earlier run),
-    unlocked: its card shows the account its data names. Locked at once with the lock button, the
-    program's memory holds, 2 s later, no piece of the identity secret and not the revocation
-    code, not even in the freed buffers of the readings of that data."""
-    password = "card lock journey password"
-    guard = mobile_app_file()
+def open_vault_holding(session, password, guard):
+    """A vault under a password holding the Steam authenticator of `guard` (the mobile app's
+    data), made in a run of its own; the next run, unlocked. The secrets never pass the automation
+    channel of the run returned."""
     first = session.start(name="setup")
     window = authenticator_page(first)
     import_from_the_mobile_app(first, window, ACCOUNT, guard)
     set_vault_password(first, window, password)
     assert first.terminate() == 0
-
     run = session.start()
     window = authenticator_page(run)
     run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
     answer_password_dialog(run, "password", password)
+    return run, window
+
+
+def test_the_lock_after_a_steam_card_was_shown_leaves_no_piece_of_its_secrets(session):
+    """A vault under a password holding a Steam authenticator (imported in an earlier run),
+    unlocked: its card shows the account its data names. Locked at once with the lock button, the
+    program's memory holds, 2 s later, no piece of the identity secret and not the revocation
+    code, not even in the freed buffers of the readings of that data."""
+    guard = mobile_app_file()
+    run, window = open_vault_holding(session, "card lock journey password", guard)
     wait_until(lambda: any(ACCOUNT in i.get("text", "") for i in run.find(window, objectName="authName")),
                what="the Steam card")
     run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")

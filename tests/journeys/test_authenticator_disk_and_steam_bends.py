@@ -17,7 +17,8 @@ import pytest
 import world
 from harness import SCALE, wait_until
 from shell import click_once_still, notices
-from test_authenticator_bends import memory_still_holding, pieces, plugin_settings, private_memory, search
+from test_authenticator_bends import (memory_still_holding, open_vault_holding, pieces, plugin_settings,
+                                      private_memory, search)
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
@@ -235,15 +236,7 @@ def open_vault_of_its_own(session, password):
     run of its own; the next run, unlocked. The secrets never pass the automation channel of the
     run returned."""
     guard = guard_file_of_its_own()
-    first = session.start(name="setup")
-    window = authenticator_page(first)
-    import_from_the_mobile_app(first, window, ACCOUNT, guard)
-    set_vault_password(first, window, password)
-    assert first.terminate() == 0
-    run = session.start()
-    window = authenticator_page(run)
-    run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
-    answer_password_dialog(run, "password", password)
+    run, window = open_vault_holding(session, password, guard)
     return run, window, guard
 
 

@@ -16,7 +16,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, group_members, wait_until
-from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, open_page
+from shell import (agree_to_trust_our_root, click_tab, gsettings, kde_proxy_group, new_nss_database, open_page,
+                   persons_own_gnome_proxy)
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
@@ -33,14 +34,6 @@ def command(pid):
         return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
     except OSError:
         return ""
-
-
-def gsettings(session, *arguments):
-    """gsettings on the session's desktop settings (a key file: no display and no bus needed)."""
-    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
-    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr.decode()
-    return done.stdout.decode().strip()
 
 
 def end_the_display(session, run):
@@ -112,12 +105,7 @@ def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, d
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
             world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
         session.use(service=service)
-        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
-        # The person's own proxy settings: a proxy of theirs and a bypass list.
-        gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
-        gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
-        gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
-        gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
+        persons_own_gnome_proxy(session)
         keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
                 "org.gnome.system.proxy autoconfig-url", "org.gnome.system.proxy.http host",
                 "org.gnome.system.proxy.http port", "org.gnome.system.proxy.https host")

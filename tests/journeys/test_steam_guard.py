@@ -106,29 +106,28 @@ def card_menu_entry(run, window, name, what, **query):
     text=), once the menu stands still; a menu that closed before (its card was made anew) is
     opened again."""
     card_menu(run, window, name)
+
+    def missing():
+        if not menu_shown(run):
+            card_menu(run, window, name)
+    return settled_entry(run, what, missing, **query)
+
+
+def menu_entry(run, object_name, what):
+    """A menu's entry once the menu has stopped moving (it opens with an animation)."""
+    return settled_entry(run, what, lambda: None, objectName=object_name)
+
+
+def settled_entry(run, what, missing, **query):
+    """The item `query` finds once it stands in the same place at two looks in a row; while it is
+    not there, `missing` is called (and the place seen before forgotten)."""
     last = {}
 
     def settled():
         found = next(iter(run.find(**query)), None)
         if found is None:
-            if not menu_shown(run):
-                last.clear()
-                card_menu(run, window, name)
-            return None
-        place = (found["x"], found["y"], found["width"], found["height"])
-        steady = last.get("place") == place
-        last["place"] = place
-        return found if steady else None
-    return wait_until(settled, what=what)
-
-
-def menu_entry(run, object_name, what):
-    """A menu's entry once the menu has stopped moving (it opens with an animation)."""
-    last = {}
-
-    def settled():
-        found = next(iter(run.find(objectName=object_name)), None)
-        if found is None:
+            last.clear()
+            missing()
             return None
         place = (found["x"], found["y"], found["width"], found["height"])
         steady = last.get("place") == place

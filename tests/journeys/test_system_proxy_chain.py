@@ -12,7 +12,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy
-from shell import agree_to_trust_our_root, click_tab, new_nss_database
+from shell import agree_to_trust_our_root, click_tab, gsettings, new_nss_database
 
 PROJECT = "0c7d1a52-3e0b-4f61-9a8e-52d1f0a3b7c4"
 
@@ -21,13 +21,6 @@ def _free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-def _gsettings(session, *arguments):
-    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
-    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr.decode()
-    return done.stdout.decode().strip()
 
 
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None
@@ -41,10 +34,10 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         session.use(service=service)
         session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
         # The person's own proxy and a host they reach directly.
-        _gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
-        _gsettings(session, "set", "org.gnome.system.proxy.http", "host", "127.0.0.1")
-        _gsettings(session, "set", "org.gnome.system.proxy.http", "port", str(parent.port))
-        _gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp']")
+        gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
+        gsettings(session, "set", "org.gnome.system.proxy.http", "host", "127.0.0.1")
+        gsettings(session, "set", "org.gnome.system.proxy.http", "port", str(parent.port))
+        gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp']")
         world.write_settings(session.profile, "ProxySettings", {
             "ProxyMode": "System", "SystemProxyPortId": ours, "ProxyBeforeDNSCheck": False, "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
         nssdb = new_nss_database(session.profile)
@@ -54,7 +47,7 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
         click_tab(run, window, "Network routing")
         run.click(run.item(window, objectName="ToggleAccelerationButton"))
         agree_to_trust_our_root(run)
-        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 2 * STEP_TIMEOUT,
+        wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(ours), 2 * STEP_TIMEOUT,
                    "the desktop proxy to point at the accelerator")
         run.picture(run.main_window(), "system-mode-chained")
 
@@ -71,6 +64,6 @@ def test_system_mode_sends_traffic_out_through_the_persons_own_proxy(session):
 
         # Off again: their proxy is theirs.
         run.click(run.item(run.main_window(), objectName="ToggleAccelerationButton"))
-        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(parent.port),
+        wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy.http", "port") == str(parent.port),
                    60, "the person's proxy back")
-        assert _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts") == "['intranet.corp']"
+        assert gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts") == "['intranet.corp']"

@@ -16,7 +16,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import agree_to_trust_our_root, click_tab, new_nss_database
+from shell import agree_to_trust_our_root, click_tab, gsettings, new_nss_database, persons_own_gnome_proxy
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 USER = "nobody"
@@ -186,13 +186,6 @@ def _comm(pid):
         return ""
 
 
-def _gsettings(session, *arguments):
-    env = {**session.environment(), "GSETTINGS_BACKEND": "keyfile"}
-    done = subprocess.run(["gsettings", *arguments], env=env, capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr.decode()
-    return done.stdout.decode().strip()
-
-
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
                     reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
 def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_accelerator(session):
@@ -201,13 +194,8 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
             world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
         session.use(service=service)
-        session.extra_env["GSETTINGS_BACKEND"] = "keyfile"
-        # The person's own proxy settings before: a proxy of theirs and a bypass list.
-        _gsettings(session, "set", "org.gnome.system.proxy", "mode", "manual")
-        _gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
-        _gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
-        _gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
-        before = {key: _gsettings(session, "get", *key.split(" ")) for key in (
+        persons_own_gnome_proxy(session)
+        before = {key: gsettings(session, "get", *key.split(" ")) for key in (
             "org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
             "org.gnome.system.proxy.http host", "org.gnome.system.proxy.http port")}
         world.write_settings(session.profile, "ProxySettings", {
@@ -222,22 +210,22 @@ def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_acc
         agree_to_trust_our_root(run)
         # The person's bypass entries stay while routing runs, with the loopback ones added (the
         # bypass list is written after the address).
-        wait_until(lambda: _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'" and
-                   "'localhost'" in _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts"), 2 * STEP_TIMEOUT,
+        wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'" and
+                   "'localhost'" in gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts"), 2 * STEP_TIMEOUT,
                    "the desktop proxy to point at the accelerator")
-        ignored = _gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts")
+        ignored = gsettings(session, "get", "org.gnome.system.proxy", "ignore-hosts")
         assert ignored.startswith("['intranet.corp', '*.local', 'localhost', '127.0.0.0/8', '::1', '10.*', "), \
             ignored
 
         # Killed with its accelerator: the desktop proxy points at a dead proxy.
         run.kill(group=True)
-        assert _gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'"
+        assert gsettings(session, "get", "org.gnome.system.proxy.http", "host") == "'127.0.0.1'"
 
         # The next start, from a copy of the program without its accelerator, puts them back.
         session.program = session.copy_program(modules=False)
         again = session.start(name="again")
         again.main_window()
-        wait_until(lambda: all(_gsettings(session, "get", *key.split(" ")) == value
+        wait_until(lambda: all(gsettings(session, "get", *key.split(" ")) == value
                                for key, value in before.items()), 2 * STEP_TIMEOUT, "the person's proxy settings back")
         # The journal goes once what it names is put back, a moment after.
         journal = session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json"
