@@ -2,6 +2,7 @@
 #include "authenticator-library/SteamWebRecords.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/FreedMemory.h"
 #include "authenticator-library/JsonText.h"
 
 #include "common/base/system/Exceptions.h"
@@ -240,6 +241,9 @@ SteamConvertSteamDataJsonStruct::~SteamConvertSteamDataJsonStruct()
 
 std::optional<SteamConvertSteamDataJsonStruct> SteamConvertSteamDataJsonStruct::Parse(std::string_view text)
 {
+    // The data holds the secrets: the parser's copies of them and the document's go while freed
+    // memory is wiped.
+    [[maybe_unused]] const VovOzoz::FreedMemoryWiped wiping;
     const auto json = WebParse(text);
     if (json.is_null())
         return std::nullopt;
@@ -248,25 +252,99 @@ std::optional<SteamConvertSteamDataJsonStruct> SteamConvertSteamDataJsonStruct::
 
 std::string SteamConvertSteamDataJsonStruct::ToJson() const
 {
-    Json j;
-    j["status"] = Status;
-    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
-    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
-    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(RevocationCode);
-    j["steamid"] = SteamId;
-    j["steamguard_scheme"] = VovOzoz::JsonText::StringOrNull(SteamGuardScheme);
-    j["server_time"] = ServerTime;
-    j["uri"] = VovOzoz::JsonText::StringOrNull(Uri);
-    j["account_name"] = VovOzoz::JsonText::StringOrNull(AccountName);
-    j["token_gid"] = VovOzoz::JsonText::StringOrNull(TokenGid);
-    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(IdentitySecret);
-    j["secret_1"] = VovOzoz::JsonText::StringOrNull(Secret_1);
-    j["phone_number_hint"] = VovOzoz::JsonText::StringOrNull(PhoneNumberHint);
-    return j.dump();
+    // Written here rather than by the JSON library, whose serializer passes every text through a
+    // buffer on the stack, where the secrets would stay once it returned. The reserved room holds
+    // the whole text, so it is never moved (and left behind) as it grows.
+    const std::optional<std::string>* texts[] = {&SharedSecret, &SerialNumber,   &RevocationCode, &SteamGuardScheme,
+                                                 &Uri,          &AccountName,    &TokenGid,       &IdentitySecret,
+                                                 &Secret_1,     &PhoneNumberHint};
+    std::size_t room = 512;
+    for (const auto* text : texts)
+        room += *text ? (*text)->size() * 6 : 0;
+    std::string out;
+    out.reserve(room);
+    const auto member = [&out](const char* name) {
+        out += out.empty() ? "{\"" : ",\"";
+        out += name;
+        out += "\":";
+    };
+    const auto text = [&out](const std::optional<std::string>& value) {
+        if (!value) {
+            out += "null";
+            return;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        out += '"';
+        for (const char c : *value) {
+            const auto byte = static_cast<unsigned char>(c);
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 0xf];
+                } else {
+                    out += c;
+                }
+            }
+        }
+        out += '"';
+    };
+    member("status");
+    out += std::to_string(Status);
+    member("shared_secret");
+    text(SharedSecret);
+    member("serial_number");
+    text(SerialNumber);
+    member("revocation_code");
+    text(RevocationCode);
+    member("steamid");
+    out += std::to_string(SteamId);
+    member("steamguard_scheme");
+    text(SteamGuardScheme);
+    member("server_time");
+    out += std::to_string(ServerTime);
+    member("uri");
+    text(Uri);
+    member("account_name");
+    text(AccountName);
+    member("token_gid");
+    text(TokenGid);
+    member("identity_secret");
+    text(IdentitySecret);
+    member("secret_1");
+    text(Secret_1);
+    member("phone_number_hint");
+    text(PhoneNumberHint);
+    out += '}';
+    return out;
 }
 
 std::optional<SteamDoLoginTfaJsonStruct> SteamDoLoginTfaJsonStruct::Parse(std::string_view text)
 {
+    // Steam's answer to an added authenticator holds its secrets.
+    [[maybe_unused]] const VovOzoz::FreedMemoryWiped wiping;
     const auto json = WebParse(text);
     if (json.is_null())
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "authenticator-library/FreedMemory.h"
 #include "authenticator-library/JsonText.h"
 #include "authenticator-library/SecretMemory.h"
+#include "authenticator-library/SteamWebRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,22 @@ TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
              EXPECT_EQ(list.Records.size(), 1u);
              for (auto& record : list.Records)
                  WipeString(record.SteamData);
+         }},
+        {"Steam's answer to an added authenticator, and the data written back from it",
+         [](std::string& data) {
+             std::string answer;
+             answer.reserve(512);
+             answer += R"({"response": )";
+             answer += data;
+             answer += "}";
+             {
+                 auto reply = Veyra::Zentrix::Models::SteamDoLoginTfaJsonStruct::Parse(answer);
+                 WipeString(answer);
+                 ASSERT_TRUE(reply && reply->Response);
+                 std::string written = reply->Response->ToJson();
+                 EXPECT_NE(written.find("alice"), std::string::npos);
+                 WipeString(written);
+             }
          }},
         {"a malformed text, whose failure quotes it",
          [](std::string& data) {

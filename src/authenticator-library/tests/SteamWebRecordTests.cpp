@@ -7,10 +7,47 @@
 #include "authenticator-library/SteamWebRecords.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
 using namespace Veyra::Zentrix::Models;
+
+TEST(SteamData, TheWrittenDataIsWhatTheJsonLibraryWouldWriteAndReadsBackTheSame)
+{
+    // Texts a member may hold: plain, every character JSON escapes, other control characters,
+    // text beyond ASCII, and nothing at all.
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>("c2Vj+/="), std::optional<std::string>("\"\\\b\f\n\r\t/"),
+          std::optional<std::string>(std::string("\x01\x1f\x7f\0end", 8)), std::optional<std::string>("名前 ☃ 😀"),
+          std::optional<std::string>(), std::optional<std::string>("")}) {
+        SteamConvertSteamDataJsonStruct data;
+        data.Status = -29;
+        data.SteamId = 76561198000000042;
+        data.ServerTime = 1700000000;
+        data.SharedSecret = data.SerialNumber = data.RevocationCode = data.SteamGuardScheme = data.Uri = value;
+        data.AccountName = data.TokenGid = data.IdentitySecret = data.Secret_1 = data.PhoneNumberHint = value;
+        const auto orNull = [](const std::optional<std::string>& text) {
+            return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json();
+        };
+        nlohmann::ordered_json expected;
+        expected["status"] = data.Status;
+        for (const char* name : {"shared_secret", "serial_number", "revocation_code"})
+            expected[name] = orNull(value);
+        expected["steamid"] = data.SteamId;
+        expected["steamguard_scheme"] = orNull(value);
+        expected["server_time"] = data.ServerTime;
+        for (const char* name :
+             {"uri", "account_name", "token_gid", "identity_secret", "secret_1", "phone_number_hint"})
+            expected[name] = orNull(value);
+        const std::string written = data.ToJson();
+        EXPECT_EQ(written, expected.dump());
+        const auto again = SteamConvertSteamDataJsonStruct::Parse(written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->IdentitySecret, value);
+        EXPECT_EQ(again->SteamId, data.SteamId);
+    }
+}
 
 TEST(SteamData, ConvertersAcceptWhatSteamSendsAndNeverFail)
 {
