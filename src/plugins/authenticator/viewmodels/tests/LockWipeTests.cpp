@@ -198,9 +198,11 @@ TEST(AuthenticatorLock, TellsWhoUsesTheSecretsThenLeavesNoneInTheProcess)
     EXPECT_EQ(page.FindById(2)->AccountName(), QStringLiteral("alice"));
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "no core dump and no tracing while the vault is open";
     // The search finds what the open vault holds.
-    for (const auto& needle : Needles())
-        if (needle.HeldWhileOpen)
+    for (const auto& needle : Needles()) {
+        if (needle.HeldWhileOpen) {
             EXPECT_FALSE(Find(needle).empty()) << needle.What << " is not found while the vault is open";
+        }
+    }
 
     page.ReLock();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
