@@ -95,8 +95,17 @@ class SoundServer:
         os.kill(self.process.pid, signal.SIGCONT)
 
     def streams(self):
-        out = subprocess.run(["pactl", "--server", self.server, "list", "sink-inputs"], capture_output=True,
-                             text=True, timeout=WAIT, check=True).stdout
+        # A server busy with many clients may find its queue of new connections full for a moment
+        # and refuse one: asked again until it takes it, within the wait.
+        deadline = time.monotonic() + WAIT
+        while True:
+            done = subprocess.run(["pactl", "--server", self.server, "list", "sink-inputs"], capture_output=True,
+                                  text=True, timeout=WAIT)
+            if done.returncode == 0 or "Connection refused" not in done.stderr or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        done.check_returncode()
+        out = done.stdout
         streams, current = [], None
         for line in out.splitlines():
             text = line.strip()
