@@ -189,10 +189,7 @@ def test_a_script_from_a_local_address_is_installed_and_runs_at_document_end(ses
         # The dialog opens ready for an address.
         run.item(window, objectName="inspectReady", what="the ready hint")
         address = f"{site.url}/greeter.user.js"
-        run.click(run.item(window, objectName="inspectUrl", what="the address box"))
-        run.type(address, window)
-        wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
-                   what="the address to be typed")
+        type_script_address(run, window, address)
         run.key("Return", window)
 
         run.item(window, objectName="inspectName", text="World Greeter", what="the script's name")
@@ -460,13 +457,18 @@ def toast_saying(run, window, part, what):
                                     if part in i.get("text", "")), None), what=what)
 
 
-def add_from_address(run, window, address, name):
-    """Opens "Add Script", fetches `address` and shows its question (named `name`); the confirm button."""
-    run.click(run.item(window, objectName="addScript", what="the Add Script button"))
+def type_script_address(run, window, address):
+    """Types `address` into the Add Script dialog's address box, once the box holds all of it."""
     run.click(run.item(window, objectName="inspectUrl", what="the address box"))
     run.type(address, window)
     wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
                what="the address to be typed")
+
+
+def add_from_address(run, window, address, name):
+    """Opens "Add Script", fetches `address` and shows its question (named `name`); the confirm button."""
+    run.click(run.item(window, objectName="addScript", what="the Add Script button"))
+    type_script_address(run, window, address)
     run.key("Return", window)
     run.item(window, objectName="inspectName", text=name, what=f"the question about {name}", timeout=60)
     return steady(run, "the confirm button", window=window, objectName="confirmInstall")

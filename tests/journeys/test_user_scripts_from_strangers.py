@@ -20,7 +20,7 @@ import world
 from harness import wait_until
 from shell import TimedCalls, click_tab, started, steady
 from test_user_scripts import ORIGIN, ScriptSite, add_from_address, free_port, scripts_page_for_routing, \
-    start_routing, stop_routing_and_end
+    start_routing, stop_routing_and_end, type_script_address
 
 
 def open_scripts_page(run, window):
@@ -40,10 +40,7 @@ def test_a_megabyte_name_and_20000_rules_keep_the_install_question_answering(ses
         open_scripts_page(run, window)
         run.click(run.item(window, objectName="addScript", what="the Add Script button"))
         address = f"{site.url}/huge.user.js"
-        run.click(run.item(window, objectName="inspectUrl", what="the address box"))
-        run.type(address, window)
-        wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
-                   what="the address to be typed")
+        type_script_address(run, window, address)
 
         calls = TimedCalls(run)
         run.key("Return", window)
@@ -160,10 +157,7 @@ def test_the_routing_page_shows_a_megabyte_script_name_cut_and_keeps_answering(s
         service, run, window = scripts_page_for_routing(session, origin, free_port())
         run.click(run.item(window, objectName="addScript", what="the Add Script button"))
         address = f"{site.url}/huge.user.js"
-        run.click(run.item(window, objectName="inspectUrl", what="the address box"))
-        run.type(address, window)
-        wait_until(lambda: run.property(run.item(window, objectName="inspectUrl"), "text") == address,
-                   what="the address to be typed")
+        type_script_address(run, window, address)
         run.key("Return", window)
         wait_until(lambda: next((i for i in run.find(window, objectName="inspectName")
                                  if i["text"].startswith("Huge nnn")), None), what="the question")

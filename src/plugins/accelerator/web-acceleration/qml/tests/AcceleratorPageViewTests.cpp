@@ -181,6 +181,20 @@ protected:
         window_->grabWindow();
     }
 
+    // The page, with user scripts on and the proxy started, on its scripts tab; null if the page
+    // did not load.
+    QQuickItem* ShowScriptsOfTheRunningProxy()
+    {
+        ProxySettings::IsEnableScript().SetValue(true);
+        QQuickItem* root = Show(1200);
+        if (root == nullptr)
+            return nullptr;
+        Await(service_->StartOrStopProxyService(true));
+        page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
+        Settle();
+        return root;
+    }
+
     QTemporaryDir dir_;
     std::unique_ptr<World> world_;
     ProxyService* service_ = nullptr;
@@ -204,13 +218,9 @@ protected:
 
 TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHeadingOtherwise)
 {
-    ProxySettings::IsEnableScript().SetValue(true);
-    QQuickItem* root = Show(1200);
+    QQuickItem* root = ShowScriptsOfTheRunningProxy();
     ASSERT_NE(root, nullptr);
-    Await(service_->StartOrStopProxyService(true));
     ASSERT_TRUE(service_->ProxyStatus());
-    page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
-    Settle();
     ASSERT_TRUE(Named(root, "activeScripts")->isVisible());
 
     const auto cards = Shown(root, "activeScriptCard");
@@ -245,13 +255,9 @@ TEST_F(PageViewTest, ActiveScriptsShowTheirAuthorsTextsCutAtAReadableLength)
     listed_[0].Name = std::string(1 << 20, 'n');
     listed_[0].Describe = std::string(1 << 20, 'd');
     listed_[0].AuthorName = std::string(1 << 20, 'a');
-    ProxySettings::IsEnableScript().SetValue(true);
-    QQuickItem* root = Show(1200);
+    QQuickItem* root = ShowScriptsOfTheRunningProxy();
     ASSERT_NE(root, nullptr);
-    Await(service_->StartOrStopProxyService(true));
     ASSERT_TRUE(service_->ProxyStatus());
-    page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
-    Settle();
     const auto cards = Shown(root, "activeScriptCard");
     ASSERT_EQ(cards.size(), 2u);
     const QString name = Named(cards[0], "scriptName")->property("text").toString();
