@@ -39,6 +39,13 @@ if(LUMORA_LINKER_PACKS_RELOCATIONS)
   target_link_options(lumora_compile_profile INTERFACE "LINKER:-z,pack-relative-relocs")
 endif()
 
+# Every symbol is bound at load time, and the tables that hold them are read-only after. Bound
+# lazily, the first call of a function anywhere in the process goes through the loader's
+# resolver, which saves all vector registers on the calling thread's stack: whatever a thread had
+# just copied (the text of a secret being parsed) stayed there, below its frame, after the thread
+# had cleared its own copies.
+target_link_options(lumora_compile_profile INTERFACE "LINKER:-z,relro,-z,now")
+
 if(LUMORA_SANITIZE)
   target_compile_options(lumora_compile_profile INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
