@@ -473,6 +473,31 @@ def mobile_app_file():
             "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
 
 
+def test_the_lock_after_an_otpauth_list_brought_steam_data_leaves_no_piece_of_its_secrets(session):
+    """An otpauth list whose one line carries a Steam authenticator's data (its device id and the
+    mobile app's data, as the export writes them) imported and the vault locked: 2 s later the
+    program's memory holds no piece of the identity secret and not the revocation code."""
+    from urllib.parse import quote
+    from test_steam_guard import DEVICE_ID
+    guard = mobile_app_file()
+    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
+    listing = session.profile.home / "steam.txt"
+    listing.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
+                       f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
+    run = session.start()
+    window = vault_page(run)
+    import_otpauth_list(run, window, listing)
+    run.item(text=f"{ACCOUNT} imported successfully", what="the import's notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    set_vault_password(run, window, "list lock journey password")
+    listing.unlink()
+    run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                       if b.get("visible", True)), None), what="the lock button"))
+    run.item(window, objectName="unlockButton", what="the locked panel")
+    assert_no_guard_secret(run, within=2.0, guard=guard)
+    assert run.terminate() == 0
+
+
 def open_vault_holding(session, password, guard):
     """A vault under a password holding the Steam authenticator of `guard` (the mobile app's
     data), made in a run of its own; the next run, unlocked. The secrets never pass the automation

@@ -130,24 +130,51 @@ FileResult<void> FileDescriptor::Close() noexcept
 
 FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pathForMessages)
 {
-    std::string bytes;
-    char buffer[65536];
+    // Read straight into the text returned, sized from the file where it has a size: no buffer of
+    // ours, on the stack or the heap, keeps a copy of what the file held (a secret, maybe), and
+    // storage that a longer file outgrows is cleared before it goes back.
+    const std::size_t limit = maxSize < SIZE_MAX ? maxSize + 1 : SIZE_MAX; // one more shows the end
+    std::size_t room = 4096;
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        static_cast<std::uint64_t>(status.st_size) < SIZE_MAX) {
+        room = static_cast<std::size_t>(status.st_size) + 1;
+    }
+    std::string bytes(std::min(room, limit), '\0');
+    std::size_t size = 0;
+    const auto fail = [&bytes](FileError error) -> FileResult<std::string> {
+        ::explicit_bzero(bytes.data(), bytes.size());
+        return error;
+    };
+    const auto tooLarge = [&] {
+        return FileError{EFBIG,
+                         "'" + std::string(pathForMessages) + "' is larger than " + std::to_string(maxSize) + " bytes"};
+    };
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) {
+            if (size >= limit) {
+                return fail(tooLarge());
+            }
+            std::string grown(std::min(limit, std::max<std::size_t>(size * 2, 4096)), '\0');
+            std::memcpy(grown.data(), bytes.data(), size);
+            ::explicit_bzero(bytes.data(), bytes.size());
+            bytes.swap(grown);
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return ErrnoFailure("Cannot read", pathForMessages, errno);
+            return fail(ErrnoFailure("Cannot read", pathForMessages, errno));
         }
         if (got == 0) {
+            bytes.resize(size);
             return bytes;
         }
-        if (static_cast<std::size_t>(got) > maxSize - bytes.size()) {
-            return FileError{EFBIG, "'" + std::string(pathForMessages) + "' is larger than " + std::to_string(maxSize) +
-                                        " bytes"};
+        size += static_cast<std::size_t>(got);
+        if (size > maxSize) {
+            return fail(tooLarge());
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
 

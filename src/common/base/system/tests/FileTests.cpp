@@ -193,6 +193,41 @@ TEST(WriteAllAndReadAll, CarryOnThroughShortTransfersAndInterruptions)
     EXPECT_TRUE(read.Value() == payload);
 }
 
+TEST(ReadAll, TakesAllUpToItsLimitFromAFileOrAPipe)
+{
+    // Around the first storage a pipe gets (4096 bytes) and a file's own size: the whole text
+    // with a limit of its size, EFBIG with one byte less.
+    TempFolder folder;
+    for (const std::size_t size : {0, 1, 4095, 4096, 4097, 20000}) {
+        const std::string text(size, 'x');
+        WriteFile(folder / "file", text);
+        for (const bool pipe : {false, true}) {
+            for (const std::size_t limit : {size, size - 1}) {
+                if (limit > size)
+                    continue; // no limit below 0
+                int raw[2] = {-1, -1};
+                if (pipe) {
+                    ASSERT_EQ(::pipe2(raw, O_CLOEXEC), 0);
+                    FileDescriptor writer(raw[1]);
+                    ASSERT_TRUE(WriteAll(writer.Get(), text));
+                } else {
+                    raw[0] = ::open((folder / "file").c_str(), O_RDONLY | O_CLOEXEC);
+                }
+                FileDescriptor reader(raw[0]);
+                const FileResult<std::string> read = ReadAll(reader.Get(), limit);
+                const std::string where =
+                    (pipe ? "pipe of " : "file of ") + std::to_string(size) + ", limit " + std::to_string(limit);
+                if (limit == size) {
+                    ASSERT_TRUE(read) << where << ": " << read.Error().Message;
+                    EXPECT_EQ(read.Value(), text) << where;
+                } else {
+                    EXPECT_EQ(read.Errno(), EFBIG) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(WriteAll, ReportsTheFailingCall)
 {
     TempFolder folder;
