@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "GrowthCheck.h"
+#include "NestingCases.h"
 
 #include <nlohmann/json.hpp>
 
@@ -344,9 +345,7 @@ TEST(MaFile, ImportKeepsTheSteamFieldsAndWritesThemBack)
 // deep: an object holding lists inside one another.
 std::string SteamDataOfDepth(int depth)
 {
-    const auto lists = static_cast<std::size_t>(depth - 1);
-    return R"({"account_name":"gabe","revocation_code":"R1","x":)" + std::string(lists, '[') + std::string(lists, ']') +
-           "}";
+    return R"({"account_name":"gabe","revocation_code":"R1","x":)" + LumoraTest::NestedLists(depth) + "}";
 }
 
 TEST(SteamData, EveryReaderBoundsItsNesting)

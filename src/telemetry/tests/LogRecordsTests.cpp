@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/LogRecords.h"
 
+#include "NestingCases.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -178,15 +180,10 @@ TEST_F(TelemetryLogRecordsTest, UnwritableAndUnreadableRecordsFailClearly)
 
 TEST(LogSerializer, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the log's root object; the rest nests in a member no reader uses. A log read
-    // within the limit gets as far as its type.
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string text =
-            R"({"type":"nonsense","extra":)" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+    // The nesting sits in a member no reader uses. A log read within the limit gets as far as its
+    // type.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string text = R"({"type":"nonsense","extra":)" + LumoraTest::NestedLists(c.levels) + "}";
         try {
             LogSerializer::DeserializeLog(text);
             ADD_FAILURE() << c.levels;

@@ -5,6 +5,7 @@
 #include "common/base/system/File.h"
 
 #include "GrowthCheck.h"
+#include "NestingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -112,20 +113,16 @@ TEST_F(AccountStoreTest, UnreadableIdsFileIsReportedAndKept)
 
 TEST_F(AccountStoreTest, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // The root object is one level; what is read within the limit is then refused as not text.
-    const struct {
-        int levels;
-        const char* error;
-    } cases[] = {
-        {64, "holds a value that is not text"}, {65, "is not a JSON object"}, {100'000, "is not a JSON object"}};
+    // What is read within the limit is then refused as not text.
     const std::string path = (root_ / "ids.json").string();
-    for (const auto& c : cases) {
-        Touch(path, "{\"a\":\"x\",\"b\":" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}");
+    for (const auto& c : LumoraTest::NestingCases) {
+        Touch(path, "{\"a\":\"x\",\"b\":" + LumoraTest::NestedLists(c.levels) + "}");
+        const std::string expected = c.read ? "holds a value that is not text" : "is not a JSON object";
         try {
             ReadTextMap(path);
             ADD_FAILURE() << c.levels << " levels were read as text";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.levels << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << c.levels << ": " << e.what();
         }
     }
 }

@@ -2,6 +2,7 @@
 // The bridge against the fake steamclient.so: loading by full path, binding, every wrapper slot
 // with its by-value result, the initialisation failures, release and the callback pump.
 #include "FakeSteam.h"
+#include "NestingCases.h"
 
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 #include "steam-client/bridge/SteamNative.h"
@@ -278,19 +279,14 @@ TEST(NativeStringsTest, BoundedReadsStopAtTheBoundOrTheFirstNul)
 
 TEST(IdleWorkerSettings, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the file's root object; the rest nests in a member no reader uses. The file
-    // is one a person may edit, so comments are skipped.
+    // The nesting sits in a member no reader uses. The file is one a person may edit, so comments
+    // are skipped.
     const std::string path =
         (std::filesystem::temp_directory_path() / ("lumora-idle-settings-" + std::to_string(::getpid()) + ".json"))
             .string();
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        std::ofstream(path, std::ios::trunc)
-            << "// settings\n{\"SteamSettings\":{\"SteamProgramPath\":\"/s/steam\"},"
-            << "\"Extra\":" << std::string(c.levels - 1, '[') << std::string(c.levels - 1, ']') << "}";
+    for (const auto& c : LumoraTest::NestingCases) {
+        std::ofstream(path, std::ios::trunc) << "// settings\n{\"SteamSettings\":{\"SteamProgramPath\":\"/s/steam\"},"
+                                             << "\"Extra\":" << LumoraTest::NestedLists(c.levels) << "}";
         if (c.read) {
             EXPECT_EQ(HeadlessIdleWorker::ReadConfiguredSteamProgramPath({path}), "/s/steam") << c.levels;
         } else {

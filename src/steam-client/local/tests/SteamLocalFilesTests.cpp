@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of Steam's local files and processes on a fake Steam folder made under a temporary HOME.
+#include "NestingCases.h"
 #include "RecordingLogger.h"
 
 #include "common/base/keyvalues/KeyValues.h"
@@ -455,14 +456,10 @@ TEST_F(FakeSteam, EditsStore)
 
 TEST(SteamAppEdits, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the root object and the app's edit; the rest nests in a member no reader uses.
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string text = R"({"570":{"Name":"Mine","Extra":)" + std::string(c.levels - 2, '[') +
-                                 std::string(c.levels - 2, ']') + "}}";
+    // `levels` counts the root object and the app's edit, which holds the nesting (in a member no
+    // reader uses) as the root of a document one level shallower would.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string text = R"({"570":{"Name":"Mine","Extra":)" + LumoraTest::NestedLists(c.levels - 1) + "}}";
         if (c.read) {
             EXPECT_EQ(ParseAppInfoEdits(text).at(570).Name, "Mine") << c.levels;
         } else {

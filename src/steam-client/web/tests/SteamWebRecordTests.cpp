@@ -7,6 +7,8 @@
 #include "web/steammessages_base.pb.h"
 #include "web/steammessages_unified_base.steamclient.pb.h"
 
+#include "NestingCases.h"
+
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/serialization/SerializationExceptions.h"
@@ -260,15 +262,11 @@ TEST(SteamAccessToken, ExpiryCheck)
 
 TEST(SteamWebAnswers, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the answer's root object; the nesting sits in a member no reader uses.
+    // The nesting sits in a member no reader uses.
     const auto nested = [](int levels, const std::string& members) {
-        return "{" + members + ",\"extra\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+        return "{" + members + ",\"extra\":" + LumoraTest::NestedLists(levels) + "}";
     };
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
+    for (const auto& c : LumoraTest::NestingCases) {
         const std::string session = nested(c.levels, R"("access_token":"x","steamid":"1")");
         const std::string finalize = nested(c.levels, R"("steamID":"7")");
         const std::string token = Token(nested(c.levels, R"("exp":1800000001)"));

@@ -5,6 +5,7 @@
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "NestingCases.h"
 #include "RecordingLogger.h"
 #include "StandInService.h"
 
@@ -827,13 +828,9 @@ TEST_F(ApiConnectionTest, ShopTokenMembersMatchWithoutRegardToCase)
 TEST_F(ApiConnectionTest, ShopTokenAnswerNestedPastTheLimitIsRefused)
 {
     const DateTimeOffset now = DateTimeOffset::FromUtcTicks(639'000'000'000'000'000, 0);
-    const struct {
-        int levels; // the root object is one
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string body = R"({"Status":true,"Extra":)" + std::string(c.levels - 1, '[') +
-                                 std::string(c.levels - 1, ']') + R"(,"Data":{"token":"t","expires_in":7200}})";
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string body = R"({"Status":true,"Extra":)" + LumoraTest::NestedLists(c.levels) +
+                                 R"(,"Data":{"token":"t","expires_in":7200}})";
         const QByteArray bytes = QByteArray::fromStdString(body);
         if (c.read) {
             EXPECT_EQ(ApiConnection::ParseShopTokenAnswer(bytes, static_cast<ApiRspCode>(200), now).Code,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/WebResponseDTO.h"
 
+#include "NestingCases.h"
+
 #include "common/base/system/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +29,8 @@ TEST(WebResponseDTO, ReadsMissingMembersAsDefaultsAndRefusesOtherShapes)
 
 TEST(WebResponseDTO, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // The root object is one level.
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string text = R"({"State":true,"Extra":)" + std::string(c.levels - 1, '[') +
-                                 std::string(c.levels - 1, ']') + R"(,"Msg":"ok"})";
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string text = R"({"State":true,"Extra":)" + LumoraTest::NestedLists(c.levels) + R"(,"Msg":"ok"})";
         if (c.read) {
             EXPECT_EQ(WebResponseDTO::FromJson(text).Msg, "ok") << c.levels;
         } else {

@@ -4,6 +4,7 @@
 #include "common/core/window-tools/WindowToolsJournal.h"
 
 #include "GrowthCheck.h"
+#include "NestingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -210,21 +211,12 @@ TEST(WindowToolsJournal, RefusesWhatItDidNotWrite)
     }
 }
 
-// A journal with `levels` lists nested in an unknown member of its root (the root is a level).
-std::string JournalNested(int levels)
-{
-    return "{\"version\":1,\"windows\":[],\"processes\":[],\"x\":" + std::string(levels - 1, '[') +
-           std::string(levels - 1, ']') + "}";
-}
-
 TEST(WindowToolsJournal, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const auto decoded = DecodeJournal(JournalNested(c.levels));
+    // The nesting sits in an unknown member of the journal's root.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const auto decoded = DecodeJournal(
+            "{\"version\":1,\"windows\":[],\"processes\":[],\"x\":" + LumoraTest::NestedLists(c.levels) + "}");
         EXPECT_EQ(decoded.Value.has_value(), c.read) << c.levels << ": " << decoded.Error;
         if (!c.read) {
             EXPECT_NE(decoded.Error.find("unreadable journal"), std::string::npos) << c.levels;

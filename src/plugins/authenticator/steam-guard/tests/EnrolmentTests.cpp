@@ -10,6 +10,7 @@
 #include "authenticator-library/SecretMemory.h"
 
 #include "AwaitTask.h"
+#include "NestingCases.h"
 #include "ProcessMemory.h"
 #include "QtTestSupport.h"
 #include "SteamGuardFixture.h"
@@ -545,9 +546,7 @@ TEST(SteamAuthenticatorIdentity, DeeplyNestedDataIsRefusedAtSignInAndShownAsStor
     };
     for (const auto& [depth, saved] : {Case{2, true}, Case{64, true}, Case{65, false}, Case{300'000, false}}) {
         SCOPED_TRACE(depth);
-        const auto lists = static_cast<std::size_t>(depth - 1);
-        const std::string data =
-            R"({"account_name":"alice","x":)" + std::string(lists, '[') + std::string(lists, ']') + "}";
+        const std::string data = R"({"account_name":"alice","x":)" + LumoraTest::NestedLists(depth) + "}";
         auto value = std::make_shared<SteamAuthenticator>();
         value->SteamData = data;
         if (saved) {

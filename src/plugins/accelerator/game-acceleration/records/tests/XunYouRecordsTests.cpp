@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/game-acceleration/records/XunYouRecords.h"
 
+#include "NestingCases.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,14 +49,9 @@ TEST(XunYouRecords, MissingEnvelopeGivesNoneAndBadDocumentsFail)
 
 TEST(XunYouRecords, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the document's root object; the rest nests in a member no reader uses.
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string text =
-            R"({"gameinfo": null, "extra": )" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+    // The nesting sits in a member no reader uses.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string text = R"({"gameinfo": null, "extra": )" + LumoraTest::NestedLists(c.levels) + "}";
         if (c.read) {
             EXPECT_FALSE(ParseGameInfo(Bytes(text))) << c.levels;
         } else {

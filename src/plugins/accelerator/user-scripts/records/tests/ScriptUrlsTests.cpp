@@ -2,6 +2,7 @@
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 
 #include "GrowthCheck.h"
+#include "NestingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,11 @@ TEST(ScriptUrlResolver, ReadsSiteAnswers)
               "https://g.example/c.user.js");
     for (const char* bad : {R"({"code_url":5})", R"({"code_url":"/relative.js"})", "{", "[]", R"({})"})
         EXPECT_FALSE(ScriptUrlResolver::ReadGreasyForkCodeUrl(bad)) << bad;
-    // `levels` counts the answer's root object; the rest nests in a member no reader uses.
-    for (const int levels : {64, 65, 100'000}) {
-        const std::string answer = R"({"code_url":"https://g.example/c.user.js","extra":)" +
-                                   std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
-        EXPECT_EQ(ScriptUrlResolver::ReadGreasyForkCodeUrl(answer).has_value(), levels <= 64) << levels;
+    // The nesting sits in a member no reader uses.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string answer =
+            R"({"code_url":"https://g.example/c.user.js","extra":)" + LumoraTest::NestedLists(c.levels) + "}";
+        EXPECT_EQ(ScriptUrlResolver::ReadGreasyForkCodeUrl(answer).has_value(), c.read) << c.levels;
     }
 
     const char* page = R"(<a href="https://other.example/scripts/code/77/x.user.js">

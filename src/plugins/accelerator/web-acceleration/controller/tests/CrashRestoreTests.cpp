@@ -3,6 +3,7 @@
 // starts acceleration and is killed; the next controller finds the journal and restores the
 // hosts file and the desktop proxy settings.
 #include "ControllerFixture.h"
+#include "NestingCases.h"
 
 #include <csignal>
 #include <cstdio>
@@ -104,14 +105,9 @@ TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
 
 TEST(SteeringJournalTest, NestingIsReadToItsLimitAndRefusedPastIt)
 {
-    // `levels` counts the journal's root object; the rest nests in a member no reader uses.
-    const struct {
-        int levels;
-        bool read;
-    } cases[] = {{64, true}, {65, false}, {100'000, false}};
-    for (const auto& c : cases) {
-        const std::string text =
-            R"({"mode":"PAC","extra":)" + std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']') + "}";
+    // The nesting sits in a member no reader uses.
+    for (const auto& c : LumoraTest::NestingCases) {
+        const std::string text = R"({"mode":"PAC","extra":)" + LumoraTest::NestedLists(c.levels) + "}";
         QString error;
         const auto record = SteeringJournal::Parse(text, &error);
         EXPECT_EQ(record.has_value(), c.read) << c.levels;
