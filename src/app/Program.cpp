@@ -6,6 +6,7 @@
 #include "app/BuiltInPlugins.h"
 #include "host/startup/ApplicationRoots.h"
 #include "host/startup/NativeLibrary.h"
+#include "host/startup/ProcessEnvironment.h"
 #include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
 #include "shell/account/SignInWindow.h"
 #include "shell/shell/App.h"
@@ -51,6 +52,7 @@ std::vector<std::string> SteamSettingsFiles()
 // LUMORA_BUILD_TREE: the build folder, compiled in by the build (see CMakeLists.txt).
 int main(int argc, char** argv)
 {
+    Veyra::Zentrix::Client::ProcessEnvironment::BindEverySymbolAtStart(argv);
     // The desktop UI: the window of a run with a graphical session.
     Veyra::Zentrix::Client::App::Install();
     // The sign-in window to the maker's web service in the main window.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace Veyra::Zentrix::Client {
 
@@ -62,6 +63,29 @@ QString ProcessEnvironment::ExecutablePath()
         path.chop(deleted.size());
     }
     return path;
+}
+
+void ProcessEnvironment::BindEverySymbolAtStart(char** argv) noexcept
+{
+    static constexpr const char* bindNow = "LD_BIND_NOW";
+    // Set with LD_BIND_NOW for the start again, so that LD_BIND_NOW goes once it has done its work.
+    static constexpr const char* startedBound = "LUMORA_STARTED_BOUND";
+    const auto forget = [] {
+        ::unsetenv(startedBound);
+        ::unsetenv(bindNow);
+    };
+    if (::getenv(startedBound) != nullptr) {
+        forget();
+        return;
+    }
+    if (const char* asked = ::getenv(bindNow);
+        (asked != nullptr && *asked != '\0') || argv == nullptr || argv[0] == nullptr) {
+        return; // bound already (the person asked for it), or nothing to start again with
+    }
+    if (::setenv(bindNow, "1", 1) == 0 && ::setenv(startedBound, "1", 1) == 0) {
+        ::execv("/proc/self/exe", argv);
+    }
+    forget();
 }
 
 } // namespace Veyra::Zentrix::Client
