@@ -689,7 +689,7 @@ void SteamAuthenticator::SetSecretData(std::string_view text)
         session = VovOzoz::Hex::DecodeToText(parts[4]);
     if (!steamData.empty() && steamData.front() != '{') {
         const SecretJson wrapped{{"revocation_code", WipingText(steamData.data(), steamData.size())}};
-        const auto dumped = wrapped.dump();
+        const auto dumped = JsonText::Write(wrapped);
         WipeString(steamData);
         steamData.assign(dumped.data(), dumped.size());
     }

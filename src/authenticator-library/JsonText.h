@@ -102,6 +102,12 @@ inline nlohmann::ordered_json StringOrNull(const std::optional<std::string>& tex
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
+// The text of a record that holds secrets, byte for byte as `json.dump(indent)` writes it (and
+// failing as it does, on text that is not UTF-8). The library's serializer passes every text it
+// writes through a buffer of its own, on the stack of its caller, where the last part of a secret
+// would stay once it returned: this one's serializer lives in memory that is wiped once it is done.
+SecretJson::string_t Write(const SecretJson& json, int indent = -1);
+
 inline void Wipe(std::optional<std::string>& text) noexcept
 {
     if (text && !text->empty())

@@ -230,6 +230,12 @@ TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
                  WipeString(written);
              }
          }},
+        {"the data written again, indented, as the details page shows it",
+         [](std::string& data) {
+             const auto json = JsonText::ParseOrDiscarded<SecretJson>(data);
+             WipeString(data);
+             EXPECT_NE(JsonText::Write(json, 2).find("\n  \"account_name\": \"alice\""), std::string::npos);
+         }},
         {"a malformed text, whose failure quotes it",
          [](std::string& data) {
              data.resize(data.find("\", \"status\"")); // the secret's string left open
@@ -239,13 +245,21 @@ TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
     };
     for (const auto& [what, read] : readers) {
         SCOPED_TRACE(what);
-        std::string data;
-        data.reserve(256);
-        data += R"({"account_name": "alice", "serial_number": "1234567890", "identity_secret": ")";
-        const Secret secret = AppendSecret(data);
-        data += R"(", "status": 1})";
-        read(data);
-        WipeString(data);
+        // Each reader runs twice, the secret in the second run only: the loader binds a library
+        // function lazily, at its first call, saving the registers on the stack as it does (the
+        // program has every function bound when it starts), and this looks at the readers' copies.
+        Secret secret;
+        for (const bool last : {false, true}) {
+            std::string data;
+            data.reserve(256);
+            data += R"({"account_name": "alice", "serial_number": "1234567890", "identity_secret": ")";
+            secret = AppendSecret(data);
+            data += R"(", "status": 1})";
+            read(data);
+            WipeString(data);
+            if (!last)
+                std::fill(secret.maskedPiece.begin(), secret.maskedPiece.end(), 0);
+        }
         EXPECT_FALSE(MemoryHolds(secret));
         EXPECT_FALSE(WipesFreedMemory());
     }

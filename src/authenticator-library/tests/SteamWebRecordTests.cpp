@@ -3,6 +3,7 @@
 // converters of the Steam data, the refusals of the confirmation list, and failures that must
 // never read as success.
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
 #include "authenticator-library/SteamSessionRecords.h"
 #include "authenticator-library/SteamWebRecords.h"
 
@@ -46,6 +47,40 @@ TEST(SteamData, TheWrittenDataIsWhatTheJsonLibraryWouldWriteAndReadsBackTheSame)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->IdentitySecret, value);
         EXPECT_EQ(again->SteamId, data.SteamId);
+    }
+}
+
+TEST(SecretJson, IsWrittenByteForByteAsTheJsonLibraryWritesIt)
+{
+    const char* const texts[] = {
+        R"({"b":1,"a":[1,2,{"x":null}],"c":{},"d":[],"f":-1.5e300,"g":18446744073709551615,)"
+        R"("h":-9223372036854775808,"i":true,"j":0.1,"e":"\"\\\b\f\n\r\t/\u0001\u001f\u007f é 😀"})",
+        "[]",
+        "{}",
+        R"("text")",
+        "[[[]],{}]",
+        "null",
+        "12"};
+    for (const char* text : texts) {
+        const auto json = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(text);
+        ASSERT_FALSE(json.is_discarded()) << text;
+        for (const int indent : {-1, 0, 2, 4})
+            EXPECT_EQ(VovOzoz::JsonText::Write(json, indent), json.dump(indent)) << text << ", indent " << indent;
+    }
+    // Text that is not UTF-8 fails as the library's writing does, and nothing is left half-made.
+    const VovOzoz::SecretJson bad = {{"a", VovOzoz::WipingText("ok\xff")}};
+    std::string expected;
+    try {
+        static_cast<void>(bad.dump());
+    } catch (const nlohmann::json::type_error& error) {
+        expected = error.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        static_cast<void>(VovOzoz::JsonText::Write(bad));
+        ADD_FAILURE() << "written";
+    } catch (const nlohmann::json::type_error& error) {
+        EXPECT_EQ(error.what(), expected);
     }
 }
 

@@ -45,7 +45,7 @@ QString ShownSteamData(const std::string& data)
                          u"The Steam data is too large to be shown here (more than 64 KiB).");
     const auto parsed = VovOzoz::JsonText::ParseOrDiscarded<VovOzoz::SecretJson>(data);
     if (!parsed.is_discarded()) {
-        const auto dumped = parsed.dump(2);
+        const auto dumped = VovOzoz::JsonText::Write(parsed, 2);
         if (dumped.size() <= MostIndentedSteamData)
             return QString::fromUtf8(dumped.data(), static_cast<qsizetype>(dumped.size()));
     }
