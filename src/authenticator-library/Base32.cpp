@@ -3,7 +3,10 @@
 
 #include "authenticator-library/Errors.h"
 
+#include <openssl/crypto.h>
+
 #include <array>
+#include <exception>
 
 namespace VovOzoz {
 
@@ -56,7 +59,21 @@ std::string Base32::Encode(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> Base32::Decode(std::string_view text)
 {
+    // The text is a secret as often as not: the cleaned copy goes wiped, and so does what was
+    // decoded of a text refused half-way.
     std::string cleaned;
+    std::vector<std::uint8_t> out;
+    struct Wiped {
+        std::string& cleaned;
+        std::vector<std::uint8_t>& out;
+        const int exceptions = std::uncaught_exceptions();
+        ~Wiped()
+        {
+            OPENSSL_cleanse(cleaned.data(), cleaned.size());
+            if (std::uncaught_exceptions() > exceptions)
+                OPENSSL_cleanse(out.data(), out.size());
+        }
+    } wiped{cleaned, out};
     cleaned.reserve(text.size());
     for (const char c : text) {
         if (!IsSeparator(c))
@@ -65,7 +82,6 @@ std::vector<std::uint8_t> Base32::Decode(std::string_view text)
     while (!cleaned.empty() && cleaned.back() == '=')
         cleaned.pop_back();
 
-    std::vector<std::uint8_t> out;
     out.reserve(cleaned.size() * 5 / 8);
     std::uint32_t buffer = 0;
     int bits = 0;

@@ -3,6 +3,8 @@
 
 #include "common/base/system/Exceptions.h"
 
+#include <openssl/crypto.h>
+
 namespace VovOzoz::Hex {
 
 namespace {
@@ -52,9 +54,11 @@ std::vector<std::uint8_t> Decode(std::string_view text)
     for (std::size_t i = 0; i < out.size(); ++i) {
         const int high = NibbleOf(text[2 * i]);
         const int low = NibbleOf(text[2 * i + 1]);
-        if (high < 0 || low < 0)
+        if (high < 0 || low < 0) {
+            OPENSSL_cleanse(out.data(), i); // what was decoded of a secret, maybe
             throw Veyra::Common::FormatException(
                 "The input is not a valid hex string as it contains a non-hex character.");
+        }
         out[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     return out;
@@ -62,8 +66,10 @@ std::vector<std::uint8_t> Decode(std::string_view text)
 
 std::string DecodeToText(std::string_view text)
 {
-    const auto bytes = Decode(text);
-    return std::string(bytes.begin(), bytes.end());
+    auto bytes = Decode(text);
+    std::string decoded(bytes.begin(), bytes.end());
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    return decoded;
 }
 
 } // namespace VovOzoz::Hex

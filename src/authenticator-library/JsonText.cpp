@@ -24,8 +24,8 @@ SecretJson::string_t Write(const SecretJson& json, int indent)
         }
     } held;
     SecretJson::string_t text;
-    held.serializer = new (held.room->bytes)
-        Serializer(nlohmann::detail::output_adapter<char, SecretJson::string_t>(text), ' ');
+    held.serializer =
+        new (held.room->bytes) Serializer(nlohmann::detail::output_adapter<char, SecretJson::string_t>(text), ' ');
     if (indent >= 0)
         held.serializer->dump(json, true, false, static_cast<unsigned int>(indent));
     else

@@ -390,15 +390,17 @@ def pieces(what, secret, encodings=("utf-8", "utf-16-le"), size=12):
             for encoding in encodings for at in range(max(len(secret) - size, 0) + 1)]
 
 
-def assert_no_guard_secret(run, within=0.0, guard=GUARD_FILE):
+def assert_no_guard_secret(run, within=0.0, guard=GUARD_FILE, forms=()):
     """What a core dump would hold, read in place: the program's private memory, less the
     sanitizers' shadow and reserved ranges (left out by size), which a dump of this build would
-    spread over terabytes. No piece of the identity secret and not the revocation code is there,
-    as bytes or as the toolkit's UTF-16 text (of `guard`, the mobile app's data); `within` seconds
-    after a lock that closed the page that took them (the process is not dumpable until their last copy is cleared, a moment
+    spread over terabytes. No piece of the identity secret, of the shared secret and not the
+    revocation code is there, as bytes or as the toolkit's UTF-16 text (of `guard`, the mobile
+    app's data), nor any of the further `forms`; `within` seconds after a lock that closed the page
+    that took them (the process is not dumpable until their last copy is cleared, a moment
     after)."""
     needles = (pieces("the identity secret", guard["identity_secret"])
-               + pieces("the revocation code", guard["revocation_code"]))
+               + pieces("the shared secret", guard["shared_secret"])
+               + pieces("the revocation code", guard["revocation_code"]) + list(forms))
     held = memory_still_holding(run.pid, needles, within)
     assert not held, f"{held} in the program's memory"
 
@@ -476,7 +478,7 @@ def mobile_app_file():
 def test_the_lock_after_an_otpauth_list_brought_steam_data_leaves_no_piece_of_its_secrets(session):
     """An otpauth list whose one line carries a Steam authenticator's data (its device id and the
     mobile app's data, as the export writes them) imported and the vault locked: 2 s later the
-    program's memory holds no piece of the identity secret and not the revocation code."""
+    program's memory holds no piece of its secrets, not even of the line as the file held it."""
     from urllib.parse import quote
     from test_steam_guard import DEVICE_ID
     guard = mobile_app_file()
@@ -494,7 +496,7 @@ def test_the_lock_after_an_otpauth_list_brought_steam_data_leaves_no_piece_of_it
     run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
                                        if b.get("visible", True)), None), what="the lock button"))
     run.item(window, objectName="unlockButton", what="the locked panel")
-    assert_no_guard_secret(run, within=2.0, guard=guard)
+    assert_no_guard_secret(run, within=2.0, guard=guard, forms=pieces("the shared secret in Base32", shared))
     assert run.terminate() == 0
 
 

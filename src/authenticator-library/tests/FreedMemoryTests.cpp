@@ -6,7 +6,9 @@
 // what it read included).
 #include "authenticator-library/AuthenticatorDTO.h"
 #include "authenticator-library/AuthenticatorValue.h"
+#include "authenticator-library/Base32.h"
 #include "authenticator-library/FreedMemory.h"
+#include "authenticator-library/Hex.h"
 #include "authenticator-library/JsonText.h"
 #include "authenticator-library/SecretMemory.h"
 #include "authenticator-library/SteamWebRecords.h"
@@ -171,6 +173,55 @@ bool MemoryHolds(const Secret& secret)
 }
 
 } // namespace
+
+TEST(FreedMemory, TheDecodersOfSecretsLeaveNoCopyBehind)
+{
+    // Each decoder gets a secret's text, made of a random secret of letters, and the piece looked
+    // for is that of the letters as the decoder has them once it has cleaned the text up.
+    struct Decoder {
+        const char* what;
+        const char* alphabet;
+        std::function<std::string(const std::string&)> encode; // the secret as the decoder gets it
+        std::function<void(std::string&)> decode; // wipes what it returns
+        bool upper; // the decoder's copy is upper case
+    };
+    const Decoder decoders[] = {
+        {"a Base32 key as an otpauth link has it (lower case, in groups, padded)", "abcdefghijklmnopqrstuvwxyz234567",
+         [](const std::string& secret) { return secret.substr(0, 8) + " " + secret.substr(8) + "===="; },
+         [](std::string& text) {
+             auto key = Base32::Decode(text);
+             EXPECT_EQ(key.size(), SecretSize * 5 / 8);
+             std::fill(key.begin(), key.end(), std::uint8_t{0});
+         },
+         true},
+        {"a text in hex, as the older value form keeps the Steam data", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         [](const std::string& secret) { return Hex::ToUpper(secret); },
+         [](std::string& text) {
+             auto decoded = Hex::DecodeToText(text);
+             EXPECT_EQ(decoded.size(), SecretSize);
+             WipeString(decoded);
+         },
+         false},
+    };
+    std::random_device random;
+    for (const auto& decoder : decoders) {
+        SCOPED_TRACE(decoder.what);
+        std::string secret;
+        secret.reserve(64);
+        for (std::size_t i = 0; i < SecretSize; ++i)
+            secret.push_back(decoder.alphabet[random() % std::strlen(decoder.alphabet)]);
+        Secret piece;
+        for (std::size_t i = 0; i < piece.maskedPiece.size(); ++i) {
+            const char c = secret[20 + i];
+            piece.maskedPiece[i] = static_cast<unsigned char>(decoder.upper ? std::toupper(c) : c) ^ Mask;
+        }
+        std::string text = decoder.encode(secret);
+        WipeString(secret);
+        decoder.decode(text);
+        WipeString(text);
+        EXPECT_FALSE(MemoryHolds(piece));
+    }
+}
 
 TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
 {
