@@ -312,13 +312,48 @@ def private_memory(pid, largest=1 << 30):
                     break  # a mapping that cannot be read (a guard page)
 
 
+def anchored(forms):
+    """The forms (name, bytes) in groups, each with the anchors that every form of it holds one of.
+    Forms of one name that are the consecutive pieces of one text (as `pieces` makes them, one
+    character further each) share anchors: the text cut in parts of half a piece, so that a memory
+    is looked through for a few anchors rather than for every piece. Other forms are their own
+    anchor."""
+    groups = []
+    for name, needle in forms:
+        group = groups[-1] if groups else None
+        if group and group["name"] == name and len(needle) == len(group["forms"][-1]):
+            previous = group["forms"][-1]
+            step = next((c for c in (1, 2) if previous[c:] == needle[:-c]), None)
+            if step and group["step"] in (None, step):
+                group.update(step=step, text=group["text"] + needle[-step:])
+                group["forms"].append(needle)
+                continue
+        groups.append({"name": name, "forms": [needle], "step": None, "text": needle})
+    for group in groups:
+        step, width, text = group["step"] or 1, len(group["forms"][0]), group["text"]
+        part = (width // 2) // step * step
+        group["anchors"] = ([text[at:at + part] for at in range(0, len(text) - part + 1, part)]
+                            if group["step"] and part > 0 else [text])
+    return groups
+
+
 def search(pieces, forms):
     """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold."""
+    groups = anchored(forms)
     longest = max(len(needle) for _, needle in forms)
     held, tail = set(), b""
     for piece in pieces:
         window = tail + piece
-        held.update(name for name, needle in forms if needle in window)
+        for group in groups:
+            if group["name"] in held:
+                continue
+            for anchor in group["anchors"]:
+                at = window.find(anchor)
+                while at >= 0 and group["name"] not in held:
+                    around = window[max(0, at - longest):at + len(anchor) + longest]
+                    if any(needle in around for needle in group["forms"]):
+                        held.add(group["name"])
+                    at = window.find(anchor, at + 1)
         tail = window[-longest:]
     return sorted(held)
 
