@@ -6,9 +6,12 @@
 
 namespace VovOzoz::JsonText {
 
-SecretJson::string_t Write(const SecretJson& json, int indent)
+namespace {
+
+template <class Json>
+typename Json::string_t WriteWiped(const Json& json, int indent)
 {
-    using Serializer = nlohmann::detail::serializer<SecretJson>;
+    using Serializer = nlohmann::detail::serializer<Json>;
     struct Room {
         alignas(Serializer) unsigned char bytes[sizeof(Serializer)];
     };
@@ -23,14 +26,26 @@ SecretJson::string_t Write(const SecretJson& json, int indent)
             OPENSSL_cleanse(room->bytes, sizeof room->bytes);
         }
     } held;
-    SecretJson::string_t text;
+    typename Json::string_t text;
     held.serializer =
-        new (held.room->bytes) Serializer(nlohmann::detail::output_adapter<char, SecretJson::string_t>(text), ' ');
+        new (held.room->bytes) Serializer(nlohmann::detail::output_adapter<char, typename Json::string_t>(text), ' ');
     if (indent >= 0)
         held.serializer->dump(json, true, false, static_cast<unsigned int>(indent));
     else
         held.serializer->dump(json, false, false, 0);
     return text;
+}
+
+} // namespace
+
+SecretJson::string_t Write(const SecretJson& json, int indent)
+{
+    return WriteWiped(json, indent);
+}
+
+OrderedSecretJson::string_t Write(const OrderedSecretJson& json, int indent)
+{
+    return WriteWiped(json, indent);
 }
 
 } // namespace VovOzoz::JsonText

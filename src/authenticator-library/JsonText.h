@@ -107,6 +107,7 @@ inline nlohmann::ordered_json StringOrNull(const std::optional<std::string>& tex
 // writes through a buffer of its own, on the stack of its caller, where the last part of a secret
 // would stay once it returned: this one's serializer lives in memory that is wiped once it is done.
 SecretJson::string_t Write(const SecretJson& json, int indent = -1);
+OrderedSecretJson::string_t Write(const OrderedSecretJson& json, int indent = -1);
 
 inline void Wipe(std::optional<std::string>& text) noexcept
 {

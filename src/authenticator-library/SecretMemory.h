@@ -71,5 +71,8 @@ using WipingText = std::basic_string<char, std::char_traits<char>, WipingAllocat
 // A JSON document whose strings, objects and arrays all live in wiping memory.
 using SecretJson =
     nlohmann::basic_json<std::map, std::vector, WipingText, bool, std::int64_t, std::uint64_t, double, WipingAllocator>;
+// The same with its members in the order they were put in, for records written in a set order.
+using OrderedSecretJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, WipingText, bool, std::int64_t,
+                                               std::uint64_t, double, WipingAllocator>;
 
 } // namespace VovOzoz

@@ -252,93 +252,27 @@ std::optional<SteamConvertSteamDataJsonStruct> SteamConvertSteamDataJsonStruct::
 
 std::string SteamConvertSteamDataJsonStruct::ToJson() const
 {
-    // Written here rather than by the JSON library, whose serializer passes every text through a
-    // buffer on the stack, where the secrets would stay once it returned. The reserved room holds
-    // the whole text, so it is never moved (and left behind) as it grows.
-    const std::optional<std::string>* texts[] = {&SharedSecret, &SerialNumber,   &RevocationCode, &SteamGuardScheme,
-                                                 &Uri,          &AccountName,    &TokenGid,       &IdentitySecret,
-                                                 &Secret_1,     &PhoneNumberHint};
-    std::size_t room = 512;
-    for (const auto* text : texts)
-        room += *text ? (*text)->size() * 6 : 0;
-    std::string out;
-    out.reserve(room);
-    const auto member = [&out](const char* name) {
-        out += out.empty() ? "{\"" : ",\"";
-        out += name;
-        out += "\":";
+    // The data holds the secrets: made and written in wiping memory.
+    const auto text = [](const std::optional<std::string>& value) {
+        return value ? VovOzoz::OrderedSecretJson(VovOzoz::WipingText(value->data(), value->size()))
+                     : VovOzoz::OrderedSecretJson();
     };
-    const auto text = [&out](const std::optional<std::string>& value) {
-        if (!value) {
-            out += "null";
-            return;
-        }
-        static constexpr char hex[] = "0123456789abcdef";
-        out += '"';
-        for (const char c : *value) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
-                } else {
-                    out += c;
-                }
-            }
-        }
-        out += '"';
-    };
-    member("status");
-    out += std::to_string(Status);
-    member("shared_secret");
-    text(SharedSecret);
-    member("serial_number");
-    text(SerialNumber);
-    member("revocation_code");
-    text(RevocationCode);
-    member("steamid");
-    out += std::to_string(SteamId);
-    member("steamguard_scheme");
-    text(SteamGuardScheme);
-    member("server_time");
-    out += std::to_string(ServerTime);
-    member("uri");
-    text(Uri);
-    member("account_name");
-    text(AccountName);
-    member("token_gid");
-    text(TokenGid);
-    member("identity_secret");
-    text(IdentitySecret);
-    member("secret_1");
-    text(Secret_1);
-    member("phone_number_hint");
-    text(PhoneNumberHint);
-    out += '}';
-    return out;
+    VovOzoz::OrderedSecretJson json;
+    json["status"] = Status;
+    json["shared_secret"] = text(SharedSecret);
+    json["serial_number"] = text(SerialNumber);
+    json["revocation_code"] = text(RevocationCode);
+    json["steamid"] = SteamId;
+    json["steamguard_scheme"] = text(SteamGuardScheme);
+    json["server_time"] = ServerTime;
+    json["uri"] = text(Uri);
+    json["account_name"] = text(AccountName);
+    json["token_gid"] = text(TokenGid);
+    json["identity_secret"] = text(IdentitySecret);
+    json["secret_1"] = text(Secret_1);
+    json["phone_number_hint"] = text(PhoneNumberHint);
+    const auto written = VovOzoz::JsonText::Write(json);
+    return std::string(written.data(), written.size());
 }
 
 std::optional<SteamDoLoginTfaJsonStruct> SteamDoLoginTfaJsonStruct::Parse(std::string_view text)
