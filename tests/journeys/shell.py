@@ -2,11 +2,16 @@
 """What several journeys ask of the main window: the start-up being over, the page shown, the
 texts inside the page frame."""
 
+import contextlib
 import re
+import shutil
 import subprocess
 import time
 from pathlib import Path
 
+import pytest
+
+import world
 from harness import PRODUCT, SCALE, START_TIMEOUT, JourneyError, wait_until
 
 # The longest an automation call may wait for a window that must keep answering: half a second,
@@ -323,6 +328,29 @@ def persons_own_gnome_proxy(session):
     gsettings(session, "set", "org.gnome.system.proxy.http", "host", "corp-proxy.example")
     gsettings(session, "set", "org.gnome.system.proxy.http", "port", "3128")
     gsettings(session, "set", "org.gnome.system.proxy", "ignore-hosts", "['intranet.corp', '*.local']")
+
+
+# Routing through GNOME's proxy settings takes gsettings (with GNOME's proxy schemas) and certutil.
+needs_gnome_proxy_settings = pytest.mark.skipif(
+    shutil.which("gsettings") is None or shutil.which("certutil") is None,
+    reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
+
+
+@contextlib.contextmanager
+def routing_through_gnomes_proxy_settings(session, project, mode):
+    """The world of routing through the desktop's proxy settings in `mode` ("System" or "PAC"): a
+    web origin, a DNS server that names it and the game service that lists it for `project`, with
+    a proxy of the person's own in GNOME's settings. Skips where GNOME's proxy schema is missing."""
+    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
+        pytest.skip("GNOME's proxy settings schema is not installed")
+    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
+            world.GameService(world.origin_catalogue(project, origin.port)) as service:
+        session.use(service=service)
+        persons_own_gnome_proxy(session)
+        world.write_settings(session.profile, "ProxySettings", {
+            "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
+            "SupportProxyServicesStatus": [project]}, plugin="Accelerator")
+        yield
 
 
 def kde_proxy_group(text):

@@ -9,15 +9,14 @@ import contextlib
 import re
 import shutil
 import signal
-import subprocess
 from pathlib import Path
 
 import pytest
 
 import world
 from harness import STEP_TIMEOUT, group_members, wait_until
-from shell import (agree_to_trust_our_root, click_tab, gsettings, kde_proxy_group, new_nss_database, open_page,
-                   persons_own_gnome_proxy)
+from shell import (agree_to_trust_our_root, click_tab, gsettings, kde_proxy_group, needs_gnome_proxy_settings,
+                   new_nss_database, open_page, routing_through_gnomes_proxy_settings)
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
@@ -93,19 +92,13 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
         assert "display has gone" in run.stderr(), run.stderr()
 
 
-@pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
-                    reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
+@needs_gnome_proxy_settings
 @pytest.mark.parametrize("desktop, mode", [("GNOME", "System"), ("GNOME", "PAC"), ("KDE", "System")])
 def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, desktop, mode):
     """Routing through the desktop's proxy settings (a proxy or a PAC address in their place):
     when the display goes, the person's own settings are back as the program ends, not at its
     next start; on KDE its kioslaverc too, byte for byte."""
-    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
-        pytest.skip("GNOME's proxy settings schema is not installed")
-    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
-            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
-        session.use(service=service)
-        persons_own_gnome_proxy(session)
+    with routing_through_gnomes_proxy_settings(session, PROJECT, mode):
         keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
                 "org.gnome.system.proxy autoconfig-url", "org.gnome.system.proxy.http host",
                 "org.gnome.system.proxy.http port", "org.gnome.system.proxy.https host")
@@ -117,9 +110,6 @@ def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, d
         if desktop == "KDE":
             session.extra_env["XDG_CURRENT_DESKTOP"] = "KDE"
             kioslaverc.write_text(theirs)
-        world.write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
         new_nss_database(session.profile)
 
         run = session.start()

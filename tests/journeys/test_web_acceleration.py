@@ -16,7 +16,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import agree_to_trust_our_root, click_tab, gsettings, new_nss_database, persons_own_gnome_proxy
+from shell import (agree_to_trust_our_root, click_tab, gsettings, needs_gnome_proxy_settings, new_nss_database,
+                   routing_through_gnomes_proxy_settings)
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 USER = "nobody"
@@ -186,21 +187,12 @@ def _comm(pid):
         return ""
 
 
-@pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None,
-                    reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
+@needs_gnome_proxy_settings
 def test_a_killed_run_in_system_mode_is_undone_at_the_next_start_without_the_accelerator(session):
-    if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
-        pytest.skip("GNOME's proxy settings schema is not installed")
-    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
-            world.GameService(world.origin_catalogue(PROJECT, origin.port)) as service:
-        session.use(service=service)
-        persons_own_gnome_proxy(session)
+    with routing_through_gnomes_proxy_settings(session, PROJECT, "System"):
         before = {key: gsettings(session, "get", *key.split(" ")) for key in (
             "org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
             "org.gnome.system.proxy.http host", "org.gnome.system.proxy.http port")}
-        world.write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": "System", "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [PROJECT]}, plugin="Accelerator")
         nssdb = new_nss_database(session.profile)
 
         run = session.start()
