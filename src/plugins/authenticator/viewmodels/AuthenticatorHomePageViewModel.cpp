@@ -18,6 +18,7 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/PropertyValue.h"
+#include "common/core/common/SignalOrGone.h"
 #include "common/core/pinyin/Pinyin.h"
 #include "plugin-api/PluginTexts.h"
 #include "steam-client/web/SteamWebModels.h"
@@ -479,8 +480,10 @@ QString AuthenticatorHomePageViewModel::VaultFile() const
 
 QCoro::Task<void> AuthenticatorHomePageViewModel::AcquireLock()
 {
+    // A page that goes while this waits ends the wait; the caller's lifetime watch says so.
     while (lockHeld_)
-        co_await qCoro(this, &AuthenticatorHomePageViewModel::LockReleased);
+        if (!co_await Veyra::Common::SignalOrGone(this, &AuthenticatorHomePageViewModel::LockReleased))
+            co_return;
     lockHeld_ = true;
 }
 
@@ -563,8 +566,10 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadVaultAsync(bool reuseWhenU
         // has ended, never dropped; this call ends with that reading.
         reloadPending_ = true;
         const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+        // A page that goes meanwhile ends the wait with it.
         while (alive && !disposed_ && (loading_ || reloadPending_))
-            co_await qCoro(this, &AuthenticatorHomePageViewModel::LoadsSettled);
+            if (!co_await Veyra::Common::SignalOrGone(this, &AuthenticatorHomePageViewModel::LoadsSettled))
+                co_return;
         co_return;
     }
     co_await RunVaultOperationAsync(

@@ -251,9 +251,32 @@ TEST(AuthenticatorHomePage, AnImportWrittenWhileTheListIsReadIsListedOnceItsPage
     page.closeSubPage();
     std::vector<AuthenticatorDTO> late{Totp("late", 3, 3)};
     ASSERT_TRUE(Await(f.helper->SaveAuthenticatorsAsync(std::move(late), page.SessionCredentials())));
-    for (int turn = 0; turn < 500 && Names(page).size() < 3; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The reading runs on the vault's worker: wait for it by the clock, not by turns of the
+    // event loop, which return at once while nothing has been posted yet.
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return Names(page).size() >= 3 && !page.IsLoading(); }));
     EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "imported", "late"}));
+}
+
+// The page goes (the window closes) while a load runs and another call waits for it: the waiting
+// call ends with the page, and the load's read finishes on the worker unharmed.
+TEST(AuthenticatorHomePage, ACallWaitingForALoadEndsWhenThePageGoes)
+{
+    PageFixture f;
+    f.Store({Totp("first", 1, 1)});
+    auto page = std::make_unique<AuthenticatorHomePageViewModel>(f.Context());
+    Await(page->LoadVaultAsync(false, false));
+
+    std::promise<void> release;
+    auto held = f.vault->Connection().RunAsync(
+        [gate = release.get_future().share()](Veyra::Common::SQLiteDatabase&) { gate.wait(); });
+    auto running = page->LoadVaultAsync(false, false);
+    auto waiting = page->LoadVaultAsync(false, false);
+    ASSERT_FALSE(waiting.isReady());
+    page.reset();
+    EXPECT_TRUE(waiting.isReady());
+    release.set_value();
+    Await(std::move(held));
+    Await(std::move(running));
 }
 
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
