@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -72,6 +73,20 @@ void SQLiteWorker::Post(std::function<void()> job)
         }
     }
     m_state->Wake.notify_one();
+}
+
+void SQLiteWorker::Drain()
+{
+    {
+        std::lock_guard lock(m_state->Mutex);
+        if (!m_state->Thread.joinable() || m_state->Thread.get_id() == std::this_thread::get_id()) {
+            return;
+        }
+    }
+    std::promise<void> ran;
+    std::future<void> done = ran.get_future();
+    Post([&ran] { ran.set_value(); });
+    done.wait();
 }
 
 SQLiteResumer SQLiteResumer::Capture(std::coroutine_handle<> handle)
@@ -139,6 +154,13 @@ SQLiteConnection SQLiteConnection::Open(const QString& databasePath)
 QString SQLiteConnection::DatabasePath() const
 {
     return Handle()->Database.Path();
+}
+
+void SQLiteConnection::WaitForStartedWork() const
+{
+    if (m_handle) {
+        m_handle->Worker.Drain();
+    }
 }
 
 const std::shared_ptr<Detail::SQLiteSharedHandle>& SQLiteConnection::Handle() const

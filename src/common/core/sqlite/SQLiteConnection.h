@@ -44,6 +44,8 @@ public:
     SQLiteWorker& operator=(const SQLiteWorker&) = delete;
 
     void Post(std::function<void()> job);
+    // Returns once every job posted before it has run; at once on the worker's own thread.
+    void Drain();
 
 private:
     struct State;
@@ -157,6 +159,10 @@ public:
         using R = std::invoke_result_t<F&, SQLiteDatabase&>;
         return RunAsyncCore<R>(Handle(), std::function<R(SQLiteDatabase&)>(std::move(work)));
     }
+
+    // Waits until every operation RunAsync started so far on this file has run on its worker,
+    // for an owner whose operations refer to it and that is about to go.
+    void WaitForStartedWork() const;
 
     // Whether CreateTable<T>() has run on this file. Any thread; never blocks on statements.
     template <SQLiteEntity T>

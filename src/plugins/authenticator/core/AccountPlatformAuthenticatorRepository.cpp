@@ -134,6 +134,12 @@ AccountPlatformAuthenticatorRepository::AccountPlatformAuthenticatorRepository(
                                                      : QString();
 }
 
+AccountPlatformAuthenticatorRepository::~AccountPlatformAuthenticatorRepository()
+{
+    // A list read or a write that is still queued or running uses this object's members.
+    connection_.WaitForStartedWork();
+}
+
 AuthenticatorEnvelope::Keys
 AccountPlatformAuthenticatorRepository::MakeKeys(const QString& password, bool helloVerified, bool withVaultKey) const
 {

@@ -73,6 +73,10 @@ public:
                                            std::shared_ptr<ICurrentUserProtection> currentUser,
                                            std::shared_ptr<ILegacyFieldProtection> legacy,
                                            VaultRepositoryOptions options = {});
+    // Waits for the operations started on the vault's worker, which use this object.
+    ~AccountPlatformAuthenticatorRepository();
+    AccountPlatformAuthenticatorRepository(const AccountPlatformAuthenticatorRepository&) = delete;
+    AccountPlatformAuthenticatorRepository& operator=(const AccountPlatformAuthenticatorRepository&) = delete;
 
     using Row = AccountPlatformAuthenticator;
     using Entry = Veyra::Zentrix::Models::AuthenticatorDTO;

@@ -462,7 +462,7 @@ TEST(SteamPhone, RefusalsAndBadAnswersAreReported)
     EXPECT_FALSE(steam.state.WaitingForEmail);
 
     // A given country code asks nothing.
-    for (const QByteArray answer : {QByteArray("{}"), QByteArray("null")}) {
+    for (const QByteArray& answer : {QByteArray("{}"), QByteArray("null")}) {
         steam.server.On("/IPhoneService/SetAccountPhoneNumber/v1", Answer(answer));
         EXPECT_THROW(Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "US")),
                      Veyra::Common::ArgumentException);

@@ -9,12 +9,17 @@
 
 #include "authenticator-library/AuthenticatorFormatters.h"
 
+#include "QtTestSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -439,4 +444,52 @@ TEST(Vault, ASealedFieldMovedIntoAnotherRowDoesNotOpen)
         const int code = ReadCodeOf([&] { vault->ConvertToList(vault->GetAllSource(), mode.password, false); });
         EXPECT_TRUE(code == 400 || code == 903) << mode.what << ": " << code;
     }
+}
+
+namespace {
+
+// Whether the thread `tid` of this process is asleep (blocked), by its state in /proc.
+bool ThreadSleeps(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) == "S";
+}
+
+} // namespace
+
+// The vault is let go (the program ends) while a list it started is still queued on the file's
+// worker: the read, which uses the vault's members, runs before the vault is gone.
+TEST(Vault, AVaultLetGoWhileItsListIsStillReadWaitsForTheRead)
+{
+    VaultSandbox box;
+    auto vault = OpenVault(box.Database(), box.me);
+    std::vector<AuthenticatorDTO> entries{Totp("one", 1), Totp("two", 2)};
+    vault->InsertOrUpdate(entries, true, QStringLiteral("pw"), false);
+    const auto rows = vault->GetAllSource();
+
+    // The worker is held by another user of the file; the list is queued behind it.
+    std::promise<void> release;
+    auto held = vault->Connection().RunAsync(
+        [gate = release.get_future().share()](Veyra::Common::SQLiteDatabase&) { gate.wait(); });
+    auto listed = vault->ConvertToListAsync(rows, QStringLiteral("pw"), false);
+
+    // Released once letting go has returned or is waiting.
+    std::atomic<bool> letGo{false};
+    const pid_t self = gettid();
+    std::thread releaser([&] {
+        while (!letGo && !ThreadSleeps(self))
+            std::this_thread::yield();
+        release.set_value();
+    });
+    vault.reset();
+    letGo = true;
+    releaser.join();
+    LumoraTest::RunTask(std::move(held));
+    const auto opened = LumoraTest::RunTask(std::move(listed));
+    ASSERT_EQ(opened.size(), 2U);
+    EXPECT_EQ(opened[1].Name, "two");
 }

@@ -184,7 +184,7 @@ TEST(SteamQrDetails, RequestersTextsAreShownOnOneBoundedLine)
     for (int i = 0; i < 200000; ++i)
         lines += "ab\n";
     QString linesShown;
-    for (int i = 0; linesShown.size() < limit - 1; ++i)
+    while (linesShown.size() < limit - 1)
         linesShown += QStringLiteral("ab ");
     linesShown = linesShown.left(limit - 1) + QChar(0x2026);
     const struct {
