@@ -19,8 +19,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
