@@ -2,8 +2,9 @@
 // The growth check of a reader of outside input: the same reader timed on N and on 8N units of one
 // repeated piece, best of three each in one run, fails when its time grows more than 24 times
 // (a reader in step with its input grows about 8 times, one that rescans the rest of its input for
-// every unit about 64 times). Ratios, not absolute times, so the check holds on a busy machine and
-// under the sanitizers.
+// every unit about 64 times). Ratios of the process's processor time, not of the clock on the
+// wall: the check holds on a busy machine, where the test waits its turn for a core, and under the
+// sanitizers.
 //
 //     EXPECT_GROWS_IN_STEP("comments in a head", 2'000,
 //         [](std::size_t units) { return Repeat("<!---->", units); },
@@ -16,34 +17,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include <time.h>
+
 namespace LumoraTest {
 
 inline constexpr double MostGrowthAtEightTimes = 24.0;
 
-// The best of three timings of `run(input)`, in seconds. A run shorter than a millisecond is
-// repeated until the repeats take one, and counted as their mean, so that the clock's grain
-// does not make the ratio.
+// The processor time of every thread of this process so far, in seconds.
+inline double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The best of three timings of `run(input)`, in seconds of processor time. A run shorter than a
+// millisecond is repeated until the repeats take one, and counted as their mean, so that the
+// clock's grain does not make the ratio.
 template <class Input, class Run>
 double BestTimeOf(const Input& input, Run& run)
 {
-    using Clock = std::chrono::steady_clock;
     double best = std::numeric_limits<double>::infinity();
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::size_t repeats = 0;
-        const auto started = Clock::now();
-        auto elapsed = Clock::duration::zero();
+        const double started = ProcessorSeconds();
+        double elapsed = 0;
         do {
             run(input);
             ++repeats;
-            elapsed = Clock::now() - started;
-        } while (elapsed < std::chrono::milliseconds(1));
-        best = std::min(best, std::chrono::duration<double>(elapsed).count() / static_cast<double>(repeats));
+            elapsed = ProcessorSeconds() - started;
+        } while (elapsed < 1e-3);
+        best = std::min(best, elapsed / static_cast<double>(repeats));
     }
     return best;
 }
