@@ -99,12 +99,18 @@ class FakeBot(StandIn):
     forms included, see FakeBot.cpp): 401 for a wrong one, 403 after five. It takes its crypt key
     as ArchiSteamFarm does from ASF_CRYPTKEY in its environment and notes the key's SHA-256 (hex)
     in cryptkey.sha256, never the key. requests() are the lines of its requests.log ("<method>
-    <path> auth=<Authentication> <body>")."""
+    <path> auth=<Authentication> <body>"). `start_script`, a shell script's text, is written beside
+    it as start-bot.sh and named as the bot's executable in its place (a person's start script
+    that exec's the bot, ./ArchiSteamFarm). `flood` = (lines, width) makes it write that many lines
+    of that width at once after its prompt and note in flood.txt the seconds its write took
+    (flood_seconds())."""
 
-    def __init__(self, mode="", bots=None):
+    def __init__(self, mode="", bots=None, start_script=None, flood=None):
         self.mode = mode
         # The bots it answers in place of alpha and beta: {name: ArchiSteamFarm's bot object}.
         self.bots = bots
+        self.start_script = start_script
+        self.flood = flood
         self.folder = None
 
     @property
@@ -125,8 +131,20 @@ class FakeBot(StandIn):
             (self.folder / "fake-bot.mode").write_text(self.mode)
         if self.bots is not None:
             (self.folder / "fake-bot.bots.json").write_text(json.dumps(self.bots))
-        write_settings(profile, "VUZSettings", {"ArchiSteamFarmExePath": str(self.executable)}, plugin=BOT_PLUGIN)
+        if self.flood:
+            (self.folder / "fake-bot.flood").write_text("%d %d" % tuple(self.flood))
+        path = self.executable
+        if self.start_script is not None:
+            path = self.folder / "start-bot.sh"
+            path.write_text(self.start_script)
+            path.chmod(0o755)
+        write_settings(profile, "VUZSettings", {"ArchiSteamFarmExePath": str(path)}, plugin=BOT_PLUGIN)
         return {}
+
+    def flood_seconds(self):
+        """The seconds the bot's write of its flood took, once it returned; else None."""
+        noted = self.folder / "flood.txt" if self.folder else None
+        return float(noted.read_text().split()[0]) if noted and noted.exists() and noted.read_text().strip() else None
 
     @property
     def url(self):

@@ -40,6 +40,11 @@ std::optional<std::vector<std::string>> ReadProcessArguments(std::int64_t proces
 // The parent of a process (field 4 of its stat); none when it is gone.
 std::optional<std::int64_t> ReadParentProcessId(std::int64_t processId);
 
+// What tells this boot of the system from every other (/proc/sys/kernel/random/boot_id): start
+// times count from the boot, so a recorded id and start time name one process only within the
+// boot that recorded them. Empty when it cannot be read.
+std::string ReadBootId();
+
 // A handle that stays with one process (a pidfd): a signal sent through it reaches that process or
 // none, never one that reuses its id later. Move-only.
 class ProcessHandle
@@ -51,6 +56,10 @@ public:
     // and program file, this user's, not ended. The check is made after the handle is open, so
     // the handle cannot belong to another process. Not open otherwise.
     static ProcessHandle OpenRecorded(const ProcessIdentity& recorded);
+    // Opens the process with this id only while it still is the one started at that time (in
+    // this boot: the caller compares the boot it recorded), this user's and not ended, whatever
+    // program it runs now: a start script that exec'd its program keeps its id and start time.
+    static ProcessHandle OpenStarted(std::int64_t processId, std::uint64_t startTicks);
     // Opens the process with this id, whatever it runs and whoever's it is, only to wait for its
     // end (a process that started this one, opened while it is known to live). Not open when no
     // such process runs or the system has no such handles.

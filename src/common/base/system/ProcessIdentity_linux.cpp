@@ -179,6 +179,17 @@ std::optional<std::int64_t> ReadParentProcessId(std::int64_t processId)
     return ParseNumber<std::int64_t>(fields[1]);
 }
 
+std::string ReadBootId()
+{
+    const auto text = ReadRegularFile("/proc/sys/kernel/random/boot_id", {.MaxSize = 256});
+    if (!text)
+        return {};
+    std::string id = text.Value();
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
 ProcessHandle ProcessHandle::OpenRecorded(const ProcessIdentity& recorded)
 {
     if (recorded.ProcessId <= 0 || recorded.StartTicks == 0 || recorded.Executable.empty())
@@ -189,6 +200,19 @@ ProcessHandle ProcessHandle::OpenRecorded(const ProcessIdentity& recorded)
     // Checked with the handle open: while it is, the id cannot pass to another process.
     const auto now = IdentifyProcess(recorded.ProcessId);
     if (!now || *now != recorded)
+        return {};
+    return ProcessHandle(std::move(fd));
+}
+
+ProcessHandle ProcessHandle::OpenStarted(std::int64_t processId, std::uint64_t startTicks)
+{
+    if (processId <= 0 || startTicks == 0)
+        return {};
+    FileDescriptor fd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0)));
+    if (!fd)
+        return {};
+    const auto now = IdentifyProcess(processId);
+    if (!now || now->StartTicks != startTicks)
         return {};
     return ProcessHandle(std::move(fd));
 }

@@ -117,11 +117,10 @@ ArchiSteamFarmServiceImpl::~ArchiSteamFarmServiceImpl()
 
 void ArchiSteamFarmServiceImpl::EndAtOnce()
 {
-    if (!processId_ || !process_) {
+    if (!processId_ || !process_ || !launched_) {
         return;
     }
-    const auto identity = Common::IdentifyProcess(*processId_);
-    if (const auto bot = identity ? Common::ProcessHandle::OpenRecorded(*identity) : Common::ProcessHandle();
+    if (const auto bot = Common::ProcessHandle::OpenStarted(launched_->ProcessId, launched_->StartTicks);
         bot.IsOpen() && bot.End(options_.ExitGrace)) {
         RemoveRunningRecord();
     }
@@ -145,6 +144,10 @@ void ArchiSteamFarmServiceImpl::KillStartedProcess()
 namespace {
 
 // The bot a record names, open only while it still is that process; not open without a record.
+// Its id and start time name it within the boot that wrote the record. Once the bot answered, the
+// program it ran then must still be the one it runs; before, the process may still be a start
+// script that later exec'd the bot, and its id and start time alone tell it (a record without its
+// boot, as earlier versions wrote them, needs the program file it names as well).
 Common::ProcessHandle OpenRecordedBot(const QString& path)
 {
     if (path.isEmpty()) {
@@ -172,23 +175,32 @@ Common::ProcessHandle OpenRecordedBot(const QString& path)
     if (!id || !start || *start <= 0 || executable == record.end() || !executable->is_string()) {
         return {};
     }
+    const auto answered = record.find("Answered");
+    const auto boot = record.find("BootId");
+    const bool sameBoot = boot != record.end() && boot->is_string() && !boot->get<std::string>().empty() &&
+                          boot->get<std::string>() == Common::ReadBootId();
+    if (sameBoot && answered != record.end() && answered->is_boolean() && !answered->get<bool>()) {
+        return Common::ProcessHandle::OpenStarted(*id, static_cast<std::uint64_t>(*start));
+    }
+    if (boot != record.end() && !sameBoot) {
+        return {}; // another boot's: its id and start time name nothing now
+    }
     return Common::ProcessHandle::OpenRecorded(
         {*id, static_cast<std::uint64_t>(*start), executable->get<std::string>()});
 }
 
 } // namespace
 
-void ArchiSteamFarmServiceImpl::WriteRunningRecord(qint64 processId)
+void ArchiSteamFarmServiceImpl::WriteRunningRecord(const Common::ProcessIdentity& identity, bool answered)
 {
     if (options_.RunningRecordPath.isEmpty()) {
         return;
     }
-    const auto identity = Common::IdentifyProcess(processId);
-    if (!identity) {
-        return;
-    }
-    const Json record = {
-        {"ProcessId", identity->ProcessId}, {"StartTicks", identity->StartTicks}, {"Executable", identity->Executable}};
+    const Json record = {{"ProcessId", identity.ProcessId},
+                         {"StartTicks", identity.StartTicks},
+                         {"BootId", Common::ReadBootId()},
+                         {"Executable", identity.Executable},
+                         {"Answered", answered}};
     const QString folder = QFileInfo(options_.RunningRecordPath).absolutePath();
     QDir().mkpath(folder);
     const auto written =
@@ -196,6 +208,19 @@ void ArchiSteamFarmServiceImpl::WriteRunningRecord(qint64 processId)
     if (!written && hooks_.LogError) {
         hooks_.LogError(QStringLiteral("The running bot could not be recorded: ") +
                         QString::fromStdString(written.Error().Message));
+    }
+}
+
+void ArchiSteamFarmServiceImpl::ConfirmRunningRecord()
+{
+    // The program the bot runs now it answers: a start script has exec'd it by then.
+    if (!launched_) {
+        return;
+    }
+    const auto now = Common::IdentifyProcess(launched_->ProcessId);
+    if (now && now->StartTicks == launched_->StartTicks) {
+        launched_ = *now;
+        WriteRunningRecord(*now, true);
     }
 }
 
@@ -515,8 +540,14 @@ QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsy
         throw std::runtime_error("The bot program could not be started: " + process->errorString().toStdString());
     }
     processId_ = process->processId();
-    WriteRunningRecord(*processId_);
+    launched_ = Common::IdentifyProcess(*processId_);
+    if (launched_) {
+        WriteRunningRecord(*launched_, false);
+    }
     const bool ready = co_await WaitForReadinessAsync(process);
+    if (ready && process == process_) {
+        ConfirmRunningRecord();
+    }
     co_return std::pair{root, ready};
 }
 

@@ -5,8 +5,9 @@
 // bot answers GET Api/ASF: a port taken by another program is not a ready bot. A start while
 // the bot runs does nothing. A stop asks the bot to exit over its interface and kills the
 // process it started (by its handle, never by name) when it has not ended within the exit grace.
-// The bot it runs is recorded in a file (id, start time, program file) while it runs; a bot an
-// earlier run left behind after a crash is ended before the next one starts, and at the exit.
+// The bot it runs is recorded in a file while it runs (id, start time and boot; the program it
+// runs is read again once it answers, as a start script exec's the bot); a bot an earlier run left
+// behind after a crash is ended before the next one starts, and at the exit.
 //
 // Output: each line with its terminator (a line too long is cut, BotConsoleLines); a partial
 // line followed by the prompt silence is flushed and marks the bot as waiting for typed input,
@@ -18,6 +19,8 @@
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
 #include "plugins/card-farming-bot/services/BotConsoleLines.h"
+
+#include "common/base/system/ProcessIdentity.h"
 
 #include <QObject>
 #include <QPointer>
@@ -158,7 +161,11 @@ private:
     QCoro::Task<std::pair<QString, bool>> StartProcessAsync();
     // EndLeftOverBot without blocking the thread.
     QCoro::Task<> EndLeftOverBotAsync();
-    void WriteRunningRecord(qint64 processId);
+    // The record of the bot this object started: its id, start time, the boot and the program it
+    // runs; `answered` once the bot answered on its interface (a start script has exec'd the bot
+    // by then), so that the program is read again for the record.
+    void WriteRunningRecord(const Common::ProcessIdentity& identity, bool answered);
+    void ConfirmRunningRecord();
     void RemoveRunningRecord();
     QCoro::Task<bool> WaitForReadinessAsync(QPointer<QProcess> process);
     // The not-ready message when the bot is not running or not ready, else nothing.
@@ -178,6 +185,8 @@ private:
     BotProcessOptions options_;
     QPointer<QProcess> process_;
     std::optional<qint64> processId_;
+    // The bot process this object started as it was when recorded.
+    std::optional<Common::ProcessIdentity> launched_;
     int portCache_ = 0;
     // The address of the endpoint an IPC.config of the person's own names leads to; empty when
     // the program's own endpoint is used.

@@ -29,6 +29,11 @@ using UI::ViewModels::BotViewModel;
 VUZService::VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks, QObject* parent)
     : QObject(parent), control_(control), hooks_(std::move(hooks))
 {
+    // The bot's output is taken as fast as it comes; the view is updated with what came in the
+    // meantime, at most every ConsoleUpdateInterval.
+    flush_.setSingleShot(true);
+    flush_.setInterval(ConsoleUpdateInterval);
+    connect(&flush_, &QTimer::timeout, this, &VUZService::FlushConsole);
     connect(&control_, &ArchiSteamFarmServiceImpl::OnConsoleWirteLine, this, &VUZService::AppendConsole);
     connect(&control_, &ArchiSteamFarmServiceImpl::SilenceWhileReady, this, &VUZService::refreshBots);
     connect(&control_, &ArchiSteamFarmServiceImpl::StartRefusalChanged, this, &VUZService::StartRefusalChanged);
@@ -45,28 +50,82 @@ void VUZService::Toast(int icon, const QString& text) const
     }
 }
 
+namespace {
+
+// The cut from the front of `text` (holding `lines` line ends) that leaves at most `maxLines` line
+// ends and `maxCharacters` characters, whole lines first; the line ends cut go from `lines`.
+qsizetype FrontCut(const QString& text, qsizetype& lines, qsizetype maxLines, qsizetype maxCharacters)
+{
+    qsizetype cut = 0;
+    while (lines > maxLines || text.size() - cut > maxCharacters) {
+        const qsizetype next = text.indexOf(u'\n', cut);
+        if (next < 0) {
+            return text.size() - std::min<qsizetype>(text.size(), maxCharacters);
+        }
+        cut = next + 1;
+        --lines;
+    }
+    return cut;
+}
+
+qsizetype MaxConsoleLines()
+{
+    return std::clamp(VUZSettings::ConsoleMaxLine().Value(), 1, 100000);
+}
+
+} // namespace
+
 void VUZService::AppendConsole(const QString& text)
 {
     if (text.isEmpty()) {
         return;
     }
-    // Only the new text is counted; what goes from the front goes in one cut, whole lines first.
-    console_ += text;
-    consoleLines_ += text.count(u'\n');
-    const int maxLines = std::clamp(VUZSettings::ConsoleMaxLine().Value(), 1, 100000);
-    qsizetype cut = 0;
-    while (consoleLines_ > maxLines || console_.size() - cut > MaxConsoleCharacters) {
-        const qsizetype next = console_.indexOf(u'\n', cut);
-        if (next < 0) {
-            cut = console_.size() - std::min<qsizetype>(console_.size(), MaxConsoleCharacters);
-            break;
-        }
-        cut = next + 1;
-        --consoleLines_;
+    // Line ends as the console's view keeps them (one character each), so that what it shows and
+    // what is kept here count alike.
+    QString added = text;
+    added.replace(u"\r\n"_qs, u"\n"_qs);
+    added.replace(u'\r', u'\n');
+    pending_ += added;
+    pendingLines_ += added.count(u'\n');
+    // Output faster than the view is updated is bounded here already: what would be cut anyway.
+    if (pending_.size() > 2 * MaxConsoleCharacters || pendingLines_ > 2 * MaxConsoleLines()) {
+        const qsizetype cut = FrontCut(pending_, pendingLines_, MaxConsoleLines(), MaxConsoleCharacters);
+        pending_.remove(0, cut);
     }
-    if (cut > 0) {
-        console_.remove(0, cut);
+    if (!flush_.isActive()) {
+        flush_.start();
     }
+}
+
+void VUZService::FlushConsole()
+{
+    flush_.stop();
+    if (pending_.isEmpty()) {
+        return;
+    }
+    const qsizetype shown = console_.size();
+    console_ += pending_;
+    consoleLines_ += pendingLines_;
+    const qsizetype cut = FrontCut(console_, consoleLines_, MaxConsoleLines(), MaxConsoleCharacters);
+    console_.remove(0, cut);
+    // The view drops the first `removed` characters it shows and appends the rest of the new text.
+    const qsizetype removed = std::min(cut, shown);
+    const QString appended = pending_.mid(cut - removed);
+    pending_.clear();
+    pendingLines_ = 0;
+    emit consoleEdited(static_cast<int>(removed), appended, static_cast<int>(console_.size()));
+    emit ConsoleTextChanged();
+}
+
+void VUZService::ClearConsole()
+{
+    flush_.stop();
+    const qsizetype shown = console_.size();
+    console_.clear();
+    consoleLines_ = 0;
+    pending_.clear();
+    pendingLines_ = 0;
+    emit consoleEdited(static_cast<int>(shown), QString(), 0);
     emit ConsoleTextChanged();
 }
 
@@ -86,9 +145,7 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
                 if (showToasts) {
                     Toast(1, BotTexts::Starting());
                 }
-                console_.clear();
-                consoleLines_ = 0;
-                emit ConsoleTextChanged();
+                ClearConsole();
                 const auto [url, ok] = co_await control_.StartAsync();
                 SettleReplacedBot(ok);
                 if (ok) {

@@ -18,9 +18,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -80,6 +82,9 @@ class VUZService : public QObject
 public:
     // The most the console keeps (its last lines, however many ConsoleMaxLine allows).
     static constexpr qsizetype MaxConsoleCharacters = 1024 * 1024;
+    // How long console text waits, at most, to be shown: the view lays its text out once for all
+    // that came in the meantime, never once a line.
+    static constexpr std::chrono::milliseconds ConsoleUpdateInterval{50};
     // The bot's release build for this machine.
 #if defined(Q_PROCESSOR_ARM_64)
     static constexpr const char* RuntimeId = "linux-arm64";
@@ -186,14 +191,23 @@ public:
     void OpenBrowserCore(ActionItem item);
     // 1 info, 2 success, 4 error.
     void Toast(int icon, const QString& text) const;
-    // Appends console text, keeping at most ConsoleMaxLine lines.
-    // Keeps the last ConsoleMaxLine lines, and at most MaxConsoleCharacters of them.
+    // Takes console text in; it is shown with the next update (FlushConsole). The console keeps
+    // the last ConsoleMaxLine lines, and at most MaxConsoleCharacters of them; a line end ("\r\n",
+    // "\r" or "\n") is kept as "\n".
     void AppendConsole(const QString& text);
+    // Shows the text taken in since the last update: consoleEdited, then ConsoleTextChanged.
+    void FlushConsole();
+    // Empties the console (a new start of the bot).
+    void ClearConsole();
 
 signals:
     void IsVUZRuningChanged();
     void IsVUZRunOrStopingChanged();
     void ConsoleTextChanged();
+    // What the console's view changes of the text it shows: it drops its first `removed`
+    // characters and appends `added` (all of it when `removed` is its whole text); the kept text
+    // is then `length` characters long (a view that counts otherwise shows it again whole).
+    void consoleEdited(int removed, const QString& added, int length);
     void IPCUrlChanged();
     void StartRefusalChanged();
     void GlobalConfigChanged();
@@ -213,6 +227,10 @@ private:
     QString console_;
     // The line ends console_ holds.
     qsizetype consoleLines_ = 0;
+    // Text taken in and not shown yet, and its line ends.
+    QString pending_;
+    qsizetype pendingLines_ = 0;
+    QTimer flush_;
     QString ipcUrl_;
     bool changing_ = false;
     int downloadProgress_ = -1;

@@ -10,8 +10,11 @@
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/TaskExtensions.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/service/IdleWorkerLocks.h"
 
 #include <QPointer>
+
+#include <optional>
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
@@ -28,6 +31,19 @@ QString Done()
 QString Removed()
 {
     return GameListTexts::Get(u"GameList_DeleteSuccess", u"Removed");
+}
+
+// Why the app's idle child did not come up: its lock is held elsewhere (another program, or an
+// idle child of another copy of this one), else only that it did not start, as "Launch all" says.
+QString NotStarted(const SteamClient::SteamAppObject& app)
+{
+    if (Veyra::SteamClient::IsIdleLockHeld(static_cast<std::int32_t>(app.AppId()))) {
+        const QString name = app.DisplayName().isEmpty() ? QString::number(app.AppId()) : app.DisplayName();
+        return GameListTexts::Format(u"GameList_IdledElsewhere", u"{0} is already idled elsewhere, by another program",
+                                     {name});
+    }
+    return GameListTexts::Format(u"GameList_IdleStartedCount", u"{0} of {1} started",
+                                 {QString::number(0), QString::number(1)});
 }
 
 } // namespace
@@ -163,11 +179,16 @@ void IdleAppsPageViewModel::runStop(int appId)
     if (!SteamRunsOrWarn() || !env.Connect)
         return;
     std::vector<GameAppListModel::AppPtr> rows = rows_.Apps();
+    // A start that brought no child up is said as such, never as done.
+    std::optional<QString> notStarted;
     for (auto& row : rows) {
         if (static_cast<int>(row->AppId()) != appId)
             continue;
         try {
+            const bool wasIdling = env.Connect->TryGetRunningIdleApp(row->AppId()) != nullptr;
             row = env.Connect->ToggleIdleApp(row);
+            if (!wasIdling && !SteamConnectService::IsIdleProcessAlive(row->Process()))
+                notStarted = NotStarted(*row);
         } catch (const std::exception& failure) {
             Veyra::Common::Log::Error(QStringLiteral("IdleAppsPageViewModel"),
                                       std::make_exception_ptr(std::runtime_error(failure.what())),
@@ -178,7 +199,10 @@ void IdleAppsPageViewModel::runStop(int appId)
     }
     rows_.SetApps(std::move(rows));
     ChangeRunTxt();
-    env.ShowToast(ToastKind::Success, Done());
+    if (notStarted)
+        env.ShowToast(ToastKind::Warning, *notStarted);
+    else
+        env.ShowToast(ToastKind::Success, Done());
 }
 
 void IdleAppsPageViewModel::deleteAll()

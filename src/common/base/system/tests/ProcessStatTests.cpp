@@ -171,3 +171,47 @@ TEST(ProcessIdentity, OnlyTheRecordedProcessIsOpenedAndEnded)
         EXPECT_FALSE(ProcessHandle::OpenRecorded(*id).IsOpen());
     }
 }
+
+// A start script that execs its program keeps its id and start time but not its program file: the
+// record made at its start no longer opens it, its start does, and only in this boot.
+TEST(ProcessIdentity, AProcessThatExecsAnotherProgramIsOpenedByItsStart)
+{
+    using Veyra::Common::IdentifyProcess;
+    using Veyra::Common::ProcessHandle;
+    const std::string boot = Veyra::Common::ReadBootId();
+    EXPECT_EQ(boot.size(), 36u) << boot;
+    EXPECT_EQ(Veyra::Common::ReadBootId(), boot);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) == 1)
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(go[0]);
+    const auto before = IdentifyProcess(child);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Veyra::Common::ReadProcessExecutable(child) == before->Executable &&
+           std::chrono::steady_clock::now() < deadline)
+        ::usleep(2000);
+    const auto after = IdentifyProcess(child);
+    ASSERT_TRUE(after);
+    ASSERT_NE(after->Executable, before->Executable);
+    EXPECT_EQ(after->StartTicks, before->StartTicks);
+    EXPECT_FALSE(ProcessHandle::OpenRecorded(*before).IsOpen());
+    EXPECT_FALSE(ProcessHandle::OpenStarted(child, before->StartTicks + 1).IsOpen());
+    EXPECT_FALSE(ProcessHandle::OpenStarted(0, before->StartTicks).IsOpen());
+    const ProcessHandle handle = ProcessHandle::OpenStarted(child, before->StartTicks);
+    ASSERT_TRUE(handle.IsOpen());
+    EXPECT_TRUE(handle.End(std::chrono::milliseconds(10000)));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(ProcessHandle::OpenStarted(child, before->StartTicks).IsOpen());
+}

@@ -13,6 +13,7 @@
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/settings/ISettings.h"
 
+#include "GrowthCheck.h"
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"
 
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
@@ -165,6 +167,55 @@ TEST_F(BotPages, TheCardsStartAndEndWhereThePagesContentDoes)
     ASSERT_EQ(lefts.size(), 3U);
     EXPECT_EQ(*lefts.begin(), left);
     EXPECT_EQ(*rights.rbegin(), right);
+}
+
+// The bot's output on the console on screen: lines of 8,100 characters as they come out of the
+// bot's pipe (eight to a read, the event loop turning between reads), the view caught up at the
+// end. N and 8N lines: the view's work grows with the text that came, not with the text it keeps
+// for every line (a view that lays its kept text out again for each line grows far more, until
+// its bound, and spends tens of milliseconds a line from there on). The times are printed.
+TEST_F(BotPages, TheConsoleOnScreenTakesWideLinesInStepWithTheirNumber)
+{
+    QQuickView window;
+    ASSERT_TRUE(LumoraTest::ShowQuickView(
+        window, QSize(1100, 760), QUrl(QStringLiteral("qrc:/Lumora/Vuz/VuzConsolePage.qml")),
+        {{QStringLiteral("service"), QVariant::fromValue(static_cast<QObject*>(service_.get()))},
+         {QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(console_.get()))}}));
+    QQuickItem* console = LumoraTest::ItemNamed(window.rootObject(), QStringLiteral("consoleText"));
+    ASSERT_TRUE(console);
+    const auto make = [](std::size_t lines) {
+        std::vector<QString> made;
+        for (std::size_t i = 0; i < lines; ++i) {
+            made.push_back(QString(u"line "_qs + QString::number(i) + u' ').leftJustified(8099, u'x') + u'\n');
+        }
+        return made;
+    };
+    const auto show = [&](const std::vector<QString>& lines) {
+        service_->ClearConsole();
+        QCoreApplication::processEvents();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            emit control_->OnConsoleWirteLine(lines[i]);
+            if (i % 8 == 7) {
+                QCoreApplication::processEvents();
+            }
+        }
+        service_->FlushConsole();
+        // Until the view has drawn what it shows now.
+        bool drawn = false;
+        const auto frame = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
+        window.update();
+        ASSERT_TRUE(WaitUntil([&] { return drawn; }, 20000));
+        QObject::disconnect(frame);
+        ASSERT_EQ(console->property("length").toInt(), service_->ConsoleText().size());
+    };
+    for (const std::size_t lines : {std::size_t(256), std::size_t(2048)}) {
+        const auto made = make(lines);
+        const double started = LumoraTest::ProcessorSeconds();
+        show(made);
+        std::printf("console on screen: %zu lines of 8100 characters in %.3f s of processor time\n", lines,
+                    LumoraTest::ProcessorSeconds() - started);
+    }
+    EXPECT_GROWS_IN_STEP("wide lines on the console", 32, make, show);
 }
 
 } // namespace

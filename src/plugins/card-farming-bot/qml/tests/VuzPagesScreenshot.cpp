@@ -107,6 +107,7 @@ int main(int argc, char** argv)
                              "\r\n<main> Bot main is farming game Portal 2 (620), about 2 hours left.\n"}) {
         service.AppendConsole(QString::fromUtf8(line));
     }
+    service.FlushConsole();
     UI::ViewModels::DozevAvevuViveZiziPageViewModel console(service);
     UI::ViewModels::VUZSettingsPageViewModel settings;
     settings.SetService(&service);

@@ -100,17 +100,39 @@ PageBase {
             ScrollView {
                 anchors.fill: parent
                 anchors.margins: 8
+                // The bot's text as plain text. It is edited, never set again as a whole: a
+                // new line costs the layout of that line, not of all the kept text.
                 TextArea {
+                    id: consoleArea
                     textFormat: TextEdit.PlainText
                     objectName: "consoleText"
                     readOnly: true
-                    text: service ? service.consoleText : ""
                     color: "#CCCCCC"
                     font.family: "monospace"
                     font.pixelSize: page.consoleFontSize
                     wrapMode: TextEdit.WrapAnywhere
                     background: null
                     onTextChanged: cursorPosition = length
+                    readonly property var shownService: page.service
+                    function showWhole() { text = shownService ? shownService.consoleText : "" }
+                    onShownServiceChanged: showWhole()
+                    Component.onCompleted: showWhole()
+                    Connections {
+                        target: consoleArea.shownService
+                        function onConsoleEdited(removed, added, length) {
+                            if (removed >= consoleArea.length) {
+                                consoleArea.showWhole()
+                                return
+                            }
+                            if (removed > 0)
+                                consoleArea.remove(0, removed)
+                            if (added.length > 0)
+                                consoleArea.insert(consoleArea.length, added)
+                            // Characters the view counts otherwise (a line end of two): shown whole.
+                            if (consoleArea.length !== length)
+                                consoleArea.showWhole()
+                        }
+                    }
                 }
             }
         }

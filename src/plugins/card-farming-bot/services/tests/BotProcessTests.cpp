@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <tuple>
+
 namespace {
 
 using namespace Veyra::Zentrix::Services;
@@ -459,11 +462,37 @@ TEST_F(BotProcess, AnOlderReleaseIsReady)
 
 namespace {
 
+// A record as earlier versions wrote it: id, start time and program file.
 QByteArray RecordOf(const Veyra::Common::ProcessIdentity& identity)
 {
     return "{\"ProcessId\":" + QByteArray::number(identity.ProcessId) +
            ",\"StartTicks\":" + QByteArray::number(static_cast<qulonglong>(identity.StartTicks)) +
            ",\"Executable\":\"" + QByteArray::fromStdString(identity.Executable) + "\"}";
+}
+
+// A record as this version writes it, made before (not answered) or after the bot answered.
+QByteArray NewRecordOf(const Veyra::Common::ProcessIdentity& identity, bool answered,
+                       const std::string& boot = Veyra::Common::ReadBootId())
+{
+    const QByteArray old = RecordOf(identity);
+    return old.left(old.size() - 1) + ",\"BootId\":\"" + QByteArray::fromStdString(boot) +
+           "\",\"Answered\":" + (answered ? "true" : "false") + "}";
+}
+
+// What a record says, as (id, start time, boot, program file, answered).
+std::tuple<qint64, qulonglong, std::string, std::string, bool> Recorded(const QByteArray& text)
+{
+    const auto json = ArchiSteamFarm::ArchiSteamFarmJson::ParseFirstValue(text.toStdString());
+    if (!json || !json->is_object())
+        return {};
+    return {json->value("ProcessId", qint64(0)), json->value("StartTicks", qulonglong(0)),
+            json->value("BootId", std::string()), json->value("Executable", std::string()),
+            json->value("Answered", false)};
+}
+
+std::tuple<qint64, qulonglong, std::string, std::string, bool> Answered(const Veyra::Common::ProcessIdentity& identity)
+{
+    return {identity.ProcessId, identity.StartTicks, Veyra::Common::ReadBootId(), identity.Executable, true};
 }
 
 } // namespace
@@ -482,7 +511,7 @@ TEST_F(BotProcess, ABotAnEarlierRunLeftIsEndedBeforeTheNextStartsAndNoOtherProce
     ASSERT_TRUE(Await(service->StartAsync()).second);
     const auto own = Veyra::Common::IdentifyProcess(*service->VUZProcessId());
     ASSERT_TRUE(own);
-    EXPECT_EQ(Read(record), RecordOf(*own));
+    EXPECT_EQ(Recorded(Read(record)), Answered(*own));
     Await(service->StopAsync());
     EXPECT_FALSE(QFile::exists(record));
 
@@ -513,6 +542,90 @@ TEST_F(BotProcess, ABotAnEarlierRunLeftIsEndedBeforeTheNextStartsAndNoOtherProce
     ASSERT_TRUE(Await(service->StartAsync()).second);
     EXPECT_FALSE(Veyra::Common::IdentifyProcess(left)) << "the bot left running was ended";
     EXPECT_NE(*service->VUZProcessId(), left);
-    EXPECT_EQ(Read(record), RecordOf(*Veyra::Common::IdentifyProcess(*service->VUZProcessId())));
+    EXPECT_EQ(Recorded(Read(record)), Answered(*Veyra::Common::IdentifyProcess(*service->VUZProcessId())));
     Await(service->StopAsync());
+}
+
+// The person's bot path is a start script that runs its checks and then exec's the bot: the record
+// names the bot it runs once it answers. A bot such a script left running after a crash is ended
+// before the next start, whether the run recorded its answer or was killed before it; a record of
+// another boot, or one whose answered program is not the one running, ends nothing.
+TEST_F(BotProcess, ABotAStartScriptExecdIsRecordedAndEndedWhenLeftBehind)
+{
+    const QString script = home.filePath(QStringLiteral("start-bot.sh"));
+    Write(script, "#!/bin/sh\ntest -x ./ArchiSteamFarm || exit 9\nsleep 0.2\nexec ./ArchiSteamFarm \"$@\"\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
+    VUZSettings::ArchiSteamFarmExePath().SetValue(script);
+    const QString record = data.filePath(QStringLiteral("RunningBot.json"));
+    BotProcessOptions options = Quick();
+    options.RunningRecordPath = record;
+    Make(options);
+    const std::string bot = QFileInfo(executable).canonicalFilePath().toStdString();
+
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    const auto own = Veyra::Common::IdentifyProcess(*service->VUZProcessId());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Executable, bot) << "the script exec'd the bot";
+    EXPECT_EQ(Recorded(Read(record)), Answered(*own));
+    Await(service->StopAsync());
+
+    const auto leave = [&]() -> std::pair<qint64, Veyra::Common::ProcessIdentity> {
+        qint64 left = 0;
+        EXPECT_TRUE(QProcess::startDetached(script, {u"--PROCESS-REQUIRED"_qs}, home.path(), &left));
+        std::optional<Veyra::Common::ProcessIdentity> shell;
+        EXPECT_TRUE(WaitUntil([&] { return (shell = Veyra::Common::IdentifyProcess(left)).has_value(); }));
+        return {left, shell.value_or(Veyra::Common::ProcessIdentity{})};
+    };
+    const auto runsTheBot = [&](qint64 pid) {
+        return WaitUntil([&] {
+            const auto now = Veyra::Common::IdentifyProcess(pid);
+            return now && now->Executable == bot;
+        });
+    };
+    const auto botsRunning = [&] {
+        int count = 0;
+        for (const QString& entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+            if (QFileInfo(u"/proc/"_qs + entry + u"/exe"_qs).symLinkTarget().toStdString() == bot)
+                ++count;
+        }
+        return count;
+    };
+
+    // Killed before the bot answered: the record names the script's shell; the bot it became is
+    // ended all the same (same id, same start, this boot).
+    {
+        auto [left, shell] = leave();
+        Write(record, NewRecordOf(shell, false));
+        ASSERT_TRUE(runsTheBot(left));
+        ASSERT_TRUE(Await(service->StartAsync()).second);
+        EXPECT_FALSE(Veyra::Common::IdentifyProcess(left)) << "the bot the script became was ended";
+        EXPECT_EQ(botsRunning(), 1);
+        Await(service->StopAsync());
+    }
+    // Killed after it answered: the record names the bot itself.
+    {
+        auto [left, shell] = leave();
+        ASSERT_TRUE(runsTheBot(left));
+        Write(record, NewRecordOf(*Veyra::Common::IdentifyProcess(left), true));
+        ASSERT_TRUE(Await(service->StartAsync()).second);
+        EXPECT_FALSE(Veyra::Common::IdentifyProcess(left));
+        EXPECT_EQ(botsRunning(), 1);
+        Await(service->StopAsync());
+    }
+    // Records that do not name the running process end nothing.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered, another program" : "not answered, another boot");
+        auto [left, shell] = leave();
+        ASSERT_TRUE(runsTheBot(left));
+        Veyra::Common::ProcessIdentity named = *Veyra::Common::IdentifyProcess(left);
+        if (answered)
+            named.Executable = "/usr/bin/other";
+        Write(record, NewRecordOf(named, answered,
+                                  answered ? Veyra::Common::ReadBootId() : "00000000-0000-0000-0000-000000000000"));
+        static_cast<void>(Await(service->StartAsync()));
+        EXPECT_TRUE(Veyra::Common::IdentifyProcess(left)) << "a record that does not match ends nothing";
+        Await(service->StopAsync());
+        ::kill(static_cast<pid_t>(left), SIGKILL);
+        WaitUntil([&] { return !Veyra::Common::IdentifyProcess(left); });
+    }
 }

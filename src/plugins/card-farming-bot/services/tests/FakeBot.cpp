@@ -26,7 +26,10 @@
 // release whose GET /Api/ASF has no "Service" member), banned (every request answered 403, as after
 // five wrong passwords). Console: two lines, then the prompt "Enter
 // command: " without a line end; a line typed on its standard input is answered with "Got input:
-// <line>".
+// <line>". "fake-bot.flood" beside it, holding "<lines> <width>", makes it write that many lines of
+// that many characters (a line feed included; each begins "flood <n> <b>not bold</b> ", the last
+// is "flood end") at once after the prompt, on a thread of their own, and then note in
+// "flood.txt" the seconds its write took (the time the program took to read them all).
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -42,8 +45,10 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -298,6 +303,35 @@ int main(int argc, char** argv)
         std::fflush(stderr);
     }
     Out("Enter command: ");
+    std::thread flood;
+    if (const QList<QByteArray> size = ReadFile(QStringLiteral("fake-bot.flood")).simplified().split(' ');
+        size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 40) {
+        const int lines = size[0].toInt();
+        const int width = size[1].toInt();
+        flood = std::thread([lines, width] {
+            QByteArray text;
+            text.reserve(static_cast<qsizetype>(lines) * width);
+            for (int i = 0; i < lines; ++i) {
+                QByteArray line =
+                    (i + 1 == lines ? QByteArray("flood end") : "flood " + QByteArray::number(i) + " <b>not bold</b> ");
+                line = line.leftJustified(width - 1, 'x', true) + '\n';
+                text += line;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            qsizetype at = 0;
+            while (at < text.size()) {
+                const ssize_t n =
+                    ::write(STDOUT_FILENO, text.constData() + at, static_cast<std::size_t>(text.size() - at));
+                if (n <= 0) {
+                    return;
+                }
+                at += n;
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            Append(QStringLiteral("flood.txt"), QByteArray::number(seconds, 'f', 3) + '\n');
+        });
+        flood.detach();
+    }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

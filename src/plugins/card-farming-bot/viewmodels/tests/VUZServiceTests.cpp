@@ -509,24 +509,46 @@ TEST_F(BotService, TheReplacedBotStaysUntilTheDownloadedOneHasStartedOnce)
 namespace {
 
 // The console keeps its last ConsoleMaxLine lines, and at most MaxConsoleCharacters of them:
-// lines as long as the bot's output reader lets through do not make it hold megabytes.
-TEST_F(BotService, TheConsoleKeepsItsLastLinesWithinItsBound)
+// lines as long as the bot's output reader lets through do not make it hold megabytes. What comes
+// in is shown in one update for all of it, and the edits the view is told of (drop from the front,
+// append) leave it showing exactly the kept text, however much came in between two updates.
+TEST_F(BotService, TheConsoleKeepsItsLastLinesWithinItsBoundAndTellsTheViewEachEdit)
 {
+    QString view;
+    int edits = 0;
+    QObject::connect(service.get(), &VUZService::consoleEdited, [&](int removed, const QString& added, int length) {
+        ASSERT_LE(removed, view.size());
+        view = view.mid(removed) + added;
+        EXPECT_EQ(view.size(), length);
+        ++edits;
+    });
     VUZSettings::ConsoleMaxLine().SetValue(200);
     for (int i = 0; i < 1000; ++i) {
         emit control->OnConsoleWirteLine(QStringLiteral("line %1\n").arg(i));
     }
+    EXPECT_EQ(edits, 0) << "shown in one update, not once a line";
+    service->FlushConsole();
+    EXPECT_EQ(edits, 1);
     EXPECT_EQ(service->ConsoleText().count(u'\n'), 200);
     EXPECT_TRUE(service->ConsoleText().startsWith(u"line 800\n"_qs));
+    EXPECT_EQ(view, service->ConsoleText());
 
     const QString wide = QString(8000, u'w') + u'\n';
-    for (int i = 0; i < 200; ++i) {
-        emit control->OnConsoleWirteLine(wide);
+    for (int round = 0; round < 3; ++round) {
+        // 100 lines, then 400 (more than the bound between two updates), then 1.
+        for (int i = 0; i < (round == 0 ? 100 : round == 1 ? 400 : 1); ++i) {
+            emit control->OnConsoleWirteLine(wide);
+        }
+        service->FlushConsole();
+        EXPECT_LE(service->ConsoleText().size(), VUZService::MaxConsoleCharacters);
+        EXPECT_EQ(view, service->ConsoleText()) << round;
     }
-    EXPECT_LE(service->ConsoleText().size(), VUZService::MaxConsoleCharacters);
     EXPECT_TRUE(service->ConsoleText().startsWith(wide)) << "whole lines go";
-    emit control->OnConsoleWirteLine(QStringLiteral("last\n"));
-    EXPECT_TRUE(service->ConsoleText().endsWith(u"last\n"_qs));
+    emit control->OnConsoleWirteLine(QStringLiteral("a\r\nb\rlast\r\n"));
+    // The update comes by itself.
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return view.endsWith(u"last\n"_qs); }));
+    EXPECT_TRUE(service->ConsoleText().endsWith(u"\na\nb\nlast\n"_qs)) << "line ends kept as line feeds";
+    EXPECT_EQ(view, service->ConsoleText());
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "host/platform/CompletionAction.h"
 #include "host/platform/DesktopOperations.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/service/IdleWorkerLocks.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace GameListTest;
@@ -154,6 +157,32 @@ TEST_F(DownloadAndIdle, IdleChildrenStartStopAndReportThoseThatDidNotStart)
     steamRunning = true;
     page.runStop(570);
     EXPECT_TRUE(connect->TryGetRunningIdleApp(570));
+
+    // A single start that brings no child up says so, never "Action completed"; one whose lock
+    // another program holds says that the game is idled elsewhere.
+    std::vector<std::pair<ToastKind, QString>> toasts;
+    GameListEnvironment::Current().Toast = [&](ToastKind kind, const QString& text) {
+        toasts.emplace_back(kind, text);
+    };
+    page.runStop(999);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.back(), std::pair(ToastKind::Warning, QStringLiteral("0 of 1 started")));
+    const auto lockPath = Veyra::SteamClient::IdleLockPath(999);
+    ASSERT_TRUE(lockPath);
+    const int lock = ::open(lockPath->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    page.runStop(999);
+    ::close(lock);
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts.back(),
+              std::pair(ToastKind::Warning,
+                        QStringLiteral("Not in the library is already idled elsewhere, by another program")));
+    EXPECT_FALSE(connect->TryGetRunningIdleApp(999));
+    page.runStop(440);
+    EXPECT_EQ(toasts.back(), std::pair(ToastKind::Success, QStringLiteral("Action completed")));
+    page.runStop(440);
+    GameListEnvironment::Current().Toast = nullptr;
 
     // Removing an app stops its child and takes it off the waitlist.
     answers = {true};
