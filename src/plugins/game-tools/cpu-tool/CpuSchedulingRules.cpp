@@ -237,7 +237,7 @@ std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::CreatedInstance()
     return InstanceSlot();
 }
 
-void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next, Growth growth)
+void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
 {
     if (problem_ != RulesFileProblem::None)
         throw RulesFileHeld("The CPU scheduling rules file could not be read; it is left as it is until the person "
@@ -260,7 +260,7 @@ void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next, Growth gr
     const auto written = Veyra::Common::ReplaceFileAtomically(file, bytes, options);
     if (!written.Ok())
         throw std::runtime_error(written.Error().Message);
-    current_ = next;
+    current_ = std::move(next);
     known_ = std::move(bytes);
     UpdateWatcher();
 }
@@ -274,7 +274,7 @@ QCoro::Task<> CpuSchedulingRules::SaveRuleAsync(CpuSchedulingRule rule)
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
     next.Rules->push_back(std::move(rule));
-    Update(next, Growth::Refused);
+    Update(std::move(next), Growth::Refused);
     co_return;
 }
 
@@ -284,7 +284,7 @@ QCoro::Task<> CpuSchedulingRules::RemoveRuleAsync(CpuSchedulingRule rule)
     CpuSchedulingRuleSettings next;
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
-    Update(next, Growth::Allowed);
+    Update(std::move(next), Growth::Allowed);
     co_return;
 }
 
@@ -308,7 +308,7 @@ QCoro::Task<> CpuSchedulingRules::SetRuleEnabledAsync(CpuSchedulingRule rule, bo
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, *held);
     next.Rules->push_back(std::move(*held));
-    Update(next, enabled ? Growth::Refused : Growth::Allowed);
+    Update(std::move(next), enabled ? Growth::Refused : Growth::Allowed);
     co_return;
 }
 
@@ -317,7 +317,7 @@ QCoro::Task<> CpuSchedulingRules::SetDisabledAsync(bool disabled)
     ReadChangesOfOthers();
     CpuSchedulingRuleSettings next = current_;
     next.Disabled = disabled;
-    Update(next, disabled ? Growth::Allowed : Growth::Refused);
+    Update(std::move(next), disabled ? Growth::Allowed : Growth::Refused);
     co_return;
 }
 

@@ -151,7 +151,7 @@ private:
     // Whether a change may be refused for the size of the file it makes: only one that adds to
     // the rules.
     enum class Growth { Refused, Allowed };
-    void Update(const CpuSchedulingRuleSettings& next, Growth growth);
+    void Update(CpuSchedulingRuleSettings next, Growth growth);
     // Takes the file as it is now where another program changed it since it was last read or
     // written; a file that cannot be read now is held (Problem()).
     void ReadChangesOfOthers();
