@@ -4,7 +4,9 @@ sound name: another program of the game's name (a launcher, a second copy, SDL's
 started while the game is muted plays, in the foreground and after lumora ends; a game the person
 muted in the mixer stays muted after a new sound in the background and the focus coming back; and
 each damaged journal of the window tool is kept under a name of its own; and a mute that the sound
-server carried out after lumora had given up on its answer is put back with the focus."""
+server carried out after lumora had given up on its answer is put back with the focus; and a run
+killed while the sound server stalls in the middle of a mute, the game ending meanwhile, leaves
+no other program of the game's sound name muted after the next start."""
 
 import subprocess
 from pathlib import Path
@@ -125,6 +127,41 @@ def test_a_mute_the_sound_server_carried_out_late_is_put_back_when_the_game_come
                 stream = wait_until(lambda: sound.stream_of(other.pid), what="the launcher's sound")
                 assert stream["muted"] is False, "the sound server remembers our mute"
         assert run.terminate() == 0
+
+
+def test_a_run_killed_while_the_sound_server_stalls_in_a_mute_leaves_no_namesake_muted(session):
+    streams = 40
+    journal = journal_of(session)
+    with world.SoundServer(session.sockets / "sound") as sound, \
+            world.StallingRelay(session.sockets / "relay", sound.socket) as relay:
+        save_rules(session, rule(GAME, MuteInBackground=True))
+        relayed = {"PULSE_SERVER": relay.server, "PULSE_CLIENTCONFIG": str(relay.client_config)}
+        run = session.start(env=relayed)
+        started(run)
+        desktop = {**session.desktop.environment(), **relayed}
+        with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
+            for _ in range(streams - 1):
+                game.open_stream()
+            wait_until(lambda: mutes(sound, game) == [False] * streams, what="the game's sounds")
+            # The sound server stalls in the middle of the mute (it carries out what it is asked
+            # and answers nothing), and lumora is killed while it waits for the answers.
+            relay.hold_next_client_from(12)
+            with world.Game(desktop, [("Notes", 500, 60, 300, 200)]):
+                wait_until(relay.holding, what="the sound server to stall in the middle of the mute")
+                run.kill(group=True)
+                wait_until(lambda: any(mutes(sound, game)), what="the game's sound muted by the stalled server")
+        # The game has ended: the next start finds only the journal, and puts back the sound
+        # server's memory of the game's sound name.
+        direct = {**session.desktop.environment(), "PULSE_SERVER": sound.server}
+        again = session.start(env={"PULSE_SERVER": sound.server}, name="again")
+        shown = started(again)
+        wait_until(lambda: not _journal_processes(journal), what="the journal's mute put back")
+        assert not again.find(shown, objectName="recoveryProblem"), again.texts(shown)
+        # Another program of the game's sound name starts with sound, and so at the start after.
+        with namesake(direct, [("Quest Launcher", 560, 300, 300, 200)], session.root, "quest-launcher") as other:
+            stream = wait_until(lambda: sound.stream_of(other.pid), what="the launcher's sound")
+            assert stream["muted"] is False, "the sound server remembers our mute"
+        assert again.terminate() == 0, again.stderr()
 
 
 def test_two_damaged_window_journals_in_a_row_leave_two_kept_copies(session):

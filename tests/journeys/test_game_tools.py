@@ -3,7 +3,9 @@
 a CPU rules file that cannot be read (damaged, or left root-owned by a run with sudo) is named on
 the page and left as it was until the person starts a new one; twenty thousand rules changed on
 the page are read back whole at the next start, with what a killed write left beside them gone;
-rules another program added while the page is open stay at the next change; the cache
+rules another program added while the page is open stay at the next change, and a rule another
+program changed is turned off as that program left it; a file of two hundred thousand short rules
+takes a removal and "Disable all rules", and is read back whole; the cache
 cleaner's thresholds are shown and taken, and a cache's path opens its folder in the file
 manager (xdg-open, run as the person)."""
 
@@ -280,7 +282,7 @@ def test_twenty_thousand_cpu_rules_changed_on_the_page_are_read_back_at_the_next
     wait_until(lambda: rules.stat().st_mtime_ns != before, what="the rules file to be written")
     assert rules.stat().st_size < 4 * 1024 * 1024, rules.stat().st_size
     written = json.loads(rules.read_text())
-    assert len(written["Rules"]) == 20000 and sum(not r["Enabled"] for r in written["Rules"]) == 1
+    assert len(written["Rules"]) == 20000 and sum(not r.get("Enabled", True) for r in written["Rules"]) == 1
     assert run.terminate() == 0, run.stderr()
 
     # The next start reads every rule back: no word of a file too large, the rules listed.
@@ -308,7 +310,7 @@ def test_cpu_rules_another_program_added_stay_at_the_next_change(session):
         indent=2))
     run.click(run.item(window, text="Disable", what="the first rule's Disable button"))
     wait_until(lambda: "second.exe" in shown_rule_names(run, window), what="the page to list the added rules")
-    written = {r["ExeName"]: r["Enabled"] for r in json.loads(rules.read_text())["Rules"]}
+    written = {r["ExeName"]: r.get("Enabled", True) for r in json.loads(rules.read_text())["Rules"]}
     assert written == {"first.exe": False, "second.exe": True, "third.exe": True}, written
     run.picture(window, "rules-another-program-added")
     assert run.terminate() == 0, run.stderr()
@@ -316,3 +318,79 @@ def test_cpu_rules_another_program_added_stay_at_the_next_change(session):
 
 def shown_rule_names(run, window):
     return [item["text"] for item in run.find(window, objectName="ruleName")]
+
+
+def _written_or_refused(run, window, rules, before, what):
+    """Waits until the rules file is written, or the page says a change was not made."""
+    def outcome():
+        if rules.stat().st_mtime_ns != before:
+            return "written"
+        refused = next((i["text"] for i in run.find(window, objectName="snackbarMessage")
+                        if "not saved" in i.get("text", "") or "Could not save" in i.get("text", "")), None)
+        return refused
+    result = wait_until(outcome, what=what)
+    assert result == "written", result
+
+
+def test_two_hundred_thousand_short_cpu_rules_take_a_removal_and_disable_all(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    count = 200_000
+    rules.write_text('{"Disabled":false,"Rules":[' + ",".join(
+        f'{{"ExeName":"g{n:06d}","Priority":"Idle"}}' for n in range(1, count + 1)) + "]}")
+    size = rules.stat().st_size
+    assert 7_000_000 < size < 16 * 1024 * 1024
+
+    run = session.start()
+    window = started(run)
+    open_rules_tab(run, window)
+    wait_until(lambda: "g000001" in shown_rule_names(run, window), what="the rules listed")
+
+    # "Remove" on the first rule: written, one rule fewer, in no more room than before.
+    before = rules.stat().st_mtime_ns
+    run.click(run.item(window, objectName="removeRule", what="a rule's Remove button"))
+    _written_or_refused(run, window, rules, before, "the removal written")
+    wait_until(lambda: len(json.loads(rules.read_text())["Rules"]) == count - 1, what="the rule removed")
+    assert rules.stat().st_size < size, rules.stat().st_size
+    wait_until(lambda: "g000001" not in shown_rule_names(run, window), what="the page without the rule")
+
+    # "Disable all rules": written too.
+    before = rules.stat().st_mtime_ns
+    run.click(run.item(window, objectName="disableAll", what="Disable all rules"))
+    _written_or_refused(run, window, rules, before, "the switch of all rules written")
+    written = json.loads(rules.read_text())
+    assert written["Disabled"] is True and len(written["Rules"]) == count - 1
+    assert written["Rules"][0] == {"ExeName": "g000002", "Priority": "Idle"}, written["Rules"][0]
+    assert run.terminate() == 0, run.stderr()
+
+    # The next start reads every rule back, all of them off.
+    again = session.start(name="again")
+    window = started(again)
+    open_rules_tab(again, window)
+    wait_until(lambda: "g000002" in shown_rule_names(again, window), what="the rules listed again")
+    assert not again.find(window, objectName="rulesFileProblem"), again.texts(window)
+    assert again.property(again.item(window, objectName="disableAll"), "checked") is True
+    assert again.terminate() == 0, again.stderr()
+
+
+def test_disable_turns_off_a_cpu_rule_as_another_program_changed_it(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    rules.write_text(json.dumps({"Disabled": False, "Rules": [{**cpu_rule("cpugame"), "Priority": "BelowNormal"}]}))
+    run = session.start()
+    window = started(run)
+    open_rules_tab(run, window)
+    run.item(window, text="cpugame", what="cpugame's rule")
+
+    # Another program changes cpugame's rule to Idle; the page still shows it as it read it.
+    replace_as_an_editor_saves(rules, json.dumps({"Disabled": False, "Rules": [{**cpu_rule("cpugame"),
+                                                                                "Priority": "Idle"}]}))
+    before = rules.stat().st_mtime_ns
+    run.click(run.item(window, text="Disable", what="cpugame's Disable button"))
+    _written_or_refused(run, window, rules, before, "the rule turned off")
+    written = json.loads(rules.read_text())["Rules"]
+    assert [(r["ExeName"], r["Priority"], r.get("Enabled", True)) for r in written] == [("cpugame", "Idle", False)], \
+        written
+    wait_until(lambda: run.item(window, text="Enable", what="the rule's Enable button"), what="the rule shown off")
+    assert any("Priority Idle" in t for t in run.texts(window)), run.texts(window)
+    assert run.terminate() == 0, run.stderr()

@@ -2,7 +2,9 @@
 """The window tool's saved rules on a desktop with a private sound server: a game muted while
 another window has the focus plays again once it has ended (the sound server keeps no mute for
 its next launch), two Windows programs under the Wine loader keep a rule each, and rules another
-program added to the settings file while the page is open stay at the next change."""
+program added to the settings file while the page is open stay at the next change, and a settings
+file an editor left unreadable is held, named and left as the person wrote it, through two
+changes, until they mend it and read it again."""
 
 import json
 import subprocess
@@ -231,4 +233,60 @@ def test_window_rules_another_program_added_stay_at_the_next_change(session, cha
                                for name, values in expected.items()), what="the change in the file")
         assert set(written()) == {"alpha.exe", "beta.exe", "gamma.exe"} | set(expected), written()
         assert written()["gamma.exe"]["Topmost"] is True
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_a_window_rules_file_an_editor_left_unreadable_is_held_through_two_changes(session):
+    path = world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
+                                plugin="GameTools")
+    backup = path.with_name(path.name + ".save.bak")
+    run = session.start()
+    window = started(run)
+    with world.Game(session.desktop.environment(), [("World Quest", 1000, 60, 240, 200)]) as game:
+        open_tool(run, window, "toolEntry0", "BorderlessGamePage")
+        pick_window(session, run, window, game, (1000 + 120, 60 + 100))
+        run.item(window, text="World Quest", what="the picked window's title")
+
+        # The person adds two rules by hand while the program runs, and the editor saves the file
+        # with a typo (a quote left out).
+        text = json.loads(path.read_text())
+        text["GameWindowToolsSettings"]["Rules"] += [rule("beta.exe"), rule("gamma.exe", Topmost=True)]
+        mended = json.dumps(text, indent=2)
+        theirs = mended.replace('"gamma.exe"', '"gamma.exe', 1)
+        saved = path.with_name(path.name + ".editor-save")
+        saved.write_text(theirs)
+        saved.replace(path)
+        backup_before = backup.read_bytes() if backup.exists() else None
+
+        def refused(count):
+            said = lambda: [i for i in run.find(window, objectName="snackbarMessage")
+                            if "process rules say why" in i.get("text", "")]
+            wait_until(said, what=f"the word that the rules file could not be read ({count})")
+            run.item(window, objectName="rulesFileProblem", what="the notice of the rules file")
+            notice = next((t for t in run.texts(window) if str(path) in t), None)
+            assert notice and "its contents are damaged" in notice and "No rule is in use" in notice, \
+                run.texts(window)
+            assert path.read_text() == theirs, f"the person's file was written over ({count})"
+            assert (backup.read_bytes() if backup.exists() else None) == backup_before, count
+            wait_until(lambda: not said(), what=f"the word to go ({count})")
+
+        # Two changes: the rule's auto-apply toggled, then the picked window's settings saved.
+        toggle_alpha(run, window)
+        refused(1)
+        run.picture(window, "window-rules-file-held")
+        save_for_the_game(run, window)
+        refused(2)
+
+        # The person mends the typo and has the file read again: their rules are the page's.
+        saved.write_text(mended)
+        saved.replace(path)
+        run.click(run.scroll_to(window, run.item(window, objectName="frame"), what="Read it again",
+                                objectName="readRulesFileAgain"))
+        run.gone(window, objectName="rulesFileProblem", what="the notice, once the file is mended")
+        rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list",
+                              objectName="ruleList")
+        run.click(rules)
+        run.item(text="gamma.exe (auto-apply)", what="the rule the person added")
+        run.key("Escape", window)
+        assert path.read_text() == mended
     assert run.terminate() == 0, run.stderr()

@@ -3,6 +3,7 @@
 #include "plugins/game-tools/Plugin.h"
 
 #include "plugins/game-tools/GameWindowToolsSettings.h"
+#include "plugins/game-tools/rules-file/HeldRulesFile.h"
 
 #include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
@@ -308,15 +309,34 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 },
                 [](QString text) { return Veyra::Common::Clipboard::SetTextAsync(std::move(text)); },
                 [](const QString& path) { return OpenFolderOnDesktop(path); });
-            page->SetRulesSource([]() -> std::optional<std::vector<Veyra::Zentrix::Models::NativeWindowRule>> {
-                using Monitor =
-                    Veyra::Zentrix::Client::OptionsMonitor<Veyra::Zentrix::Client::GameWindowToolsSettings_>;
-                const auto monitor = Veyra::Common::Ioc::Get_Nullable<Monitor>();
-                const auto model = monitor ? monitor->AllowNullDeserialize() : nullptr;
-                if (!model)
-                    return std::nullopt;
-                return model->Rules ? *model->Rules : std::vector<Veyra::Zentrix::Models::NativeWindowRule>{};
-            });
+            using Monitor = Veyra::Zentrix::Client::OptionsMonitor<Veyra::Zentrix::Client::GameWindowToolsSettings_>;
+            const auto monitor = Veyra::Common::Ioc::Get_Nullable<Monitor>();
+            if (monitor) {
+                const QString path = monitor->FullPath();
+                page->SetRulesSource(
+                    [path]() {
+                        using Page = Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel;
+                        using Veyra::Zentrix::Services::GameTools::RulesFileProblem;
+                        Page::RulesOnDisk onDisk;
+                        auto read = Veyra::Zentrix::Services::GameTools::ReadRulesFile(
+                            path, Veyra::Zentrix::Client::MaxSettingsFileSize);
+                        onDisk.Problem = read.Problem;
+                        if (!read.Bytes)
+                            return onDisk;
+                        try {
+                            const auto model = Veyra::Zentrix::Client::SettingsExtensions::ReadFromBytes<
+                                Veyra::Zentrix::Client::GameWindowToolsSettings_>(
+                                QByteArray::fromStdString(*read.Bytes));
+                            if (model)
+                                onDisk.Rules = model->Rules ? *model->Rules
+                                                            : std::vector<Veyra::Zentrix::Models::NativeWindowRule>{};
+                        } catch (const std::exception&) {
+                            onDisk.Problem = RulesFileProblem::Damaged;
+                        }
+                        return onDisk;
+                    },
+                    path);
+            }
             page->SetAsker([](QString title, QString text) -> QCoro::Task<bool> {
                 const QString confirm = title;
                 co_return co_await AskInProgramDialog(std::move(title), std::move(text), confirm);

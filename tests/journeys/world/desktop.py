@@ -150,6 +150,7 @@ class StallingRelay:
         self.target = str(socket_path)
         self.hold_from = 0
         self.held = 0
+        self.holding_now = False
         self.lock = threading.Lock()
         self.stopping = False
 
@@ -171,6 +172,11 @@ class StallingRelay:
         with self.lock:
             self.hold_from = packet
 
+    def holding(self):
+        """Whether a client's answers are being held now (the server stalls in its call)."""
+        with self.lock:
+            return self.holding_now
+
     def held_clients(self):
         """How many clients' answers were held and their connections ended since."""
         with self.lock:
@@ -184,6 +190,8 @@ class StallingRelay:
                 watched.append(pair[0])
                 if not (pair[2] and pair[3] >= pair[2]):
                     watched.append(pair[1])
+            with self.lock:
+                self.holding_now = any(pair[2] and pair[3] >= pair[2] for pair in pairs)
             readable, _, _ = select.select(watched, [], [], 0.1)
             for each in readable:
                 if each is self.listener:

@@ -50,7 +50,14 @@ public:
     // as the call found it, so that our mute reaches no other program of that name and a stream
     // that starts muted is the person's. Unmuting forgets streams that ended while muted;
     // process id 0 does only that, for a process that has ended.
-    virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates);
+    //
+    // A mute first records every stream's state and what the server remembered of each stream
+    // name in muteStates, and hands them to beforeMute (when given) before the first mute is asked
+    // for: a caller that journals them there knows what to put back however the call ends (the
+    // program killed while the server stalls in the middle of it).
+    using MuteRecorder = std::function<void(const std::map<std::string, bool>& muteStates)>;
+    virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates,
+                                const MuteRecorder& beforeMute = {});
     // After a crash between the journal's note and the mute's record: every stream of the
     // process that is muted is unmuted, with the sound server's memory of its name. The
     // person's own mute of such a stream cannot be told apart there.

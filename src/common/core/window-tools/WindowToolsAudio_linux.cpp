@@ -591,7 +591,8 @@ void WindowToolsAudio::GiveUpAt(Clock::time_point deadline)
     giveUpAt_.store(deadline.time_since_epoch().count());
 }
 
-bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates)
+bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates,
+                                      const MuteRecorder& beforeMute)
 {
     if (!mute && muteStates.empty())
         return true;
@@ -632,13 +633,15 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
     // changed, so that only the person's own mute is ever remembered; a stream that starts muted
     // is therefore the person's.
     //
-    // A server may stall in the middle of a call and carry out, after we gave up, the mutes it
-    // had not answered: each stream's state and each name's memory are recorded before its mute
-    // is asked for, so that whatever the server did in the end, the unmute knows what to put
-    // back; a later mute never takes a mute of ours for the person's.
+    // A server may stall in the middle of a call and carry out, after we gave up (or after we
+    // were killed), the mutes it had not answered: every stream's state and every name's memory
+    // are recorded, and handed to the caller, before the first mute is asked for, so that
+    // whatever the server did in the end, the unmute knows what to put back; a later mute never
+    // takes a mute of ours for the person's.
     const auto rememberedBefore = connection.RememberedMutes();
     std::set<std::string> changedNames;
     std::set<std::string> live;
+    std::vector<Stream> toMute;
     for (const auto& stream : connection.Streams()) {
         const std::string key = KeyOf(stream);
         live.insert(key);
@@ -650,11 +653,8 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
                 muteStates.emplace(MemoryKeyOf(stream.RestoreId), before != rememberedBefore.end() && before->second);
             }
             muteStates.emplace(key, stream.Muted);
-            if (stream.Muted)
-                continue;
-            changedNames.insert(stream.RestoreId);
-            if (!connection.SetMute(stream.Index, true))
-                ok = false;
+            if (!stream.Muted)
+                toMute.push_back(stream);
         } else if (const auto found = muteStates.find(key); found != muteStates.end()) {
             if (stream.Muted != found->second && !connection.SetMute(stream.Index, found->second)) {
                 ok = false;
@@ -664,6 +664,13 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
                 changedNames.insert(stream.RestoreId);
             muteStates.erase(found);
         }
+    }
+    if (!toMute.empty() && beforeMute)
+        beforeMute(muteStates);
+    for (const auto& stream : toMute) {
+        changedNames.insert(stream.RestoreId);
+        if (!connection.SetMute(stream.Index, true))
+            ok = false;
     }
     // An unmute gives every name's memory back, also of names whose streams the server muted
     // after an earlier call gave up on it.

@@ -973,7 +973,8 @@ bool WindowToolsController::AskSound(ProcessRecord& effects, bool mute)
     return true;
 }
 
-bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute)
+bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute,
+                                     const WindowToolsAudio::MuteRecorder& beforeMute)
 {
     const Models::NativeWindowProcess process(effects.ProcessId, effects.StartTime);
     if (!process.BelongsToCurrentUser()) {
@@ -983,7 +984,7 @@ bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute)
         return true;
     }
     if (mute) {
-        const bool done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates);
+        const bool done = config_.Audio->SetProcessMute(effects.ProcessId, true, effects.MuteStates, beforeMute);
         // Still pending while no stream was there to record (nothing to journal again).
         if (done)
             effects.MutePending = effects.MuteStates.empty();
@@ -1026,8 +1027,9 @@ void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t sta
         effects->SoundWanted.reset();
         if (!mute && effects->MuteStates.empty() && !effects->MutePending)
             return; // nothing of ours left to put back
-        // Journaled before the first mute, as the priority is: the streams' own states are
-        // known only once they are muted.
+        // Journaled before the mute is begun, as the priority is: until the streams' own states
+        // are recorded (below, before the first of them is muted), a recovery unmutes what it
+        // finds muted.
         if (mute && effects->MuteStates.empty() && !effects->MutePending) {
             effects->MutePending = true;
             WriteJournal();
@@ -1037,8 +1039,22 @@ void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t sta
         asked.MuteStates = effects->MuteStates;
         asked.MutePending = effects->MutePending;
     }
+    // What the mute found (each stream's state, what the server remembered of each name) is
+    // journaled before the first stream is muted: a run killed while the server stalls in the
+    // middle of the mute, the game ending meanwhile, leaves the next start what to put back of
+    // the server's memory of the game's sound name, or every program of that name would start
+    // muted.
+    const WindowToolsAudio::MuteRecorder journal = [this, processId,
+                                                    startTime](const std::map<std::string, bool>& states) {
+        std::lock_guard hold(lock_);
+        if (ProcessRecord* effects = FindEffects(processId, startTime)) {
+            effects->MuteStates = states;
+            effects->MutePending = states.empty();
+            WriteJournal();
+        }
+    };
     // Outside the lock: a sound server that does not answer holds up nothing but this thread.
-    const bool done = SoundNow(asked, mute);
+    const bool done = SoundNow(asked, mute, journal);
     std::lock_guard lock(lock_);
     if (ProcessRecord* effects = FindEffects(processId, startTime)) {
         effects->MuteStates = std::move(asked.MuteStates);

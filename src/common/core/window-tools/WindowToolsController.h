@@ -145,8 +145,9 @@ private:
     // Asks the sound thread to mute or put back a process's sound (or, while recovering, does it
     // now); false when it was done now and did not work.
     bool AskSound(ProcessRecord& effects, bool mute);
-    // The sound server's calls for one process, on `effects`' mute states.
-    bool SoundNow(ProcessRecord& effects, bool mute);
+    // The sound server's calls for one process, on `effects`' mute states; a mute hands what it
+    // recorded to beforeMute before it asks for the first change.
+    bool SoundNow(ProcessRecord& effects, bool mute, const WindowToolsAudio::MuteRecorder& beforeMute = {});
     void ReportSoundFailure(std::uint32_t processId, bool mute);
     ProcessRecord* FindEffects(std::uint32_t processId, std::uint64_t startTime);
     void SoundTurn(std::uint32_t processId, std::uint64_t startTime);

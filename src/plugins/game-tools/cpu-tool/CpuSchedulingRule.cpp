@@ -87,10 +87,14 @@ CpuSchedulingRule RuleFrom(const Json& object)
     CpuSchedulingRule rule;
     rule.ExeName = OptionalString(object, "ExeName").value_or(std::string());
     rule.ImagePath = OptionalString(object, "ImagePath");
-    if (const auto found = object.find("Priority"); found != object.end())
+    if (const auto found = object.find("Priority"); found != object.end()) {
         rule.Priority = EnumValue(*found, true);
-    if (const auto found = object.find("EcoMode"); found != object.end())
+        rule.PriorityAsNumber = found->is_number();
+    }
+    if (const auto found = object.find("EcoMode"); found != object.end()) {
         rule.EcoMode = EnumValue(*found, false);
+        rule.EcoModeAsNumber = found->is_number();
+    }
     if (const auto found = object.find("AffinityMask"); found != object.end() && !found->is_null()) {
         if (!found->is_number_unsigned() && !(found->is_number_integer() && found->get<std::int64_t>() >= 0))
             throw FormatError{"AffinityMask must be an unsigned integer."};
@@ -98,11 +102,6 @@ CpuSchedulingRule RuleFrom(const Json& object)
     }
     rule.Enabled = Flag(object, "Enabled", true);
     return rule;
-}
-
-Json OptionalJson(const std::optional<std::string>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
 }
 
 std::string_view BaseName(std::string_view path)
@@ -217,36 +216,45 @@ CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text)
 
 std::string SerializeCpuSchedulingRules(const CpuSchedulingRuleSettings& settings)
 {
-    Json root = Json::object();
-    root["Disabled"] = settings.Disabled;
-    if (settings.Rules) {
-        Json rules = Json::array();
-        for (const CpuSchedulingRule& rule : *settings.Rules) {
-            Json object = Json::object();
-            object["ExeName"] = rule.ExeName;
-            object["ImagePath"] = OptionalJson(rule.ImagePath);
-            if (rule.Priority && !PriorityClassName(*rule.Priority).empty())
-                object["Priority"] = std::string(PriorityClassName(*rule.Priority));
-            else if (rule.Priority)
-                object["Priority"] = *rule.Priority;
-            else
-                object["Priority"] = nullptr;
-            object["AffinityMask"] = rule.AffinityMask ? Json(*rule.AffinityMask) : Json(nullptr);
-            if (rule.EcoMode && *rule.EcoMode >= 0 && *rule.EcoMode < 3)
-                object["EcoMode"] = std::string(EcoNames[static_cast<std::size_t>(*rule.EcoMode)]);
-            else if (rule.EcoMode)
-                object["EcoMode"] = *rule.EcoMode;
-            else
-                object["EcoMode"] = nullptr;
-            object["Enabled"] = rule.Enabled;
-            rules.push_back(std::move(object));
-        }
-        root["Rules"] = std::move(rules);
-    } else {
-        root["Rules"] = nullptr;
-    }
+    // Written straight into the text, a rule at a time: no document of the whole file is built.
     // Invalid UTF-8 in a name is written as U+FFFD rather than failing the whole file.
-    return root.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const auto text = [](const std::string& value) {
+        return Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    std::string out = settings.Disabled ? R"({"Disabled":true,"Rules":)" : R"({"Disabled":false,"Rules":)";
+    if (!settings.Rules) {
+        out += "null}";
+        return out;
+    }
+    out += '[';
+    bool first = true;
+    for (const CpuSchedulingRule& rule : *settings.Rules) {
+        // Only what the rule holds: an absent setting is left out, as the reader takes it.
+        out += first ? R"({"ExeName":)" : R"(,{"ExeName":)";
+        first = false;
+        out += text(rule.ExeName);
+        if (rule.ImagePath)
+            out += R"(,"ImagePath":)" + text(*rule.ImagePath);
+        if (rule.Priority) {
+            const std::string_view name = PriorityClassName(*rule.Priority);
+            out += R"(,"Priority":)";
+            out +=
+                rule.PriorityAsNumber || name.empty() ? std::to_string(*rule.Priority) : '"' + std::string(name) + '"';
+        }
+        if (rule.AffinityMask)
+            out += R"(,"AffinityMask":)" + std::to_string(*rule.AffinityMask);
+        if (rule.EcoMode) {
+            out += R"(,"EcoMode":)";
+            out += !rule.EcoModeAsNumber && *rule.EcoMode >= 0 && *rule.EcoMode < 3
+                       ? '"' + std::string(EcoNames[static_cast<std::size_t>(*rule.EcoMode)]) + '"'
+                       : std::to_string(*rule.EcoMode);
+        }
+        if (!rule.Enabled)
+            out += R"(,"Enabled":false)";
+        out += '}';
+    }
+    out += "]}";
+    return out;
 }
 
 } // namespace Veyra::Zentrix::Services::GameTools

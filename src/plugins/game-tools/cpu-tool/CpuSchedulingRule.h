@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU scheduling rules and their file "CpuSchedulingRules.json": UTF-8 JSON without a
 // byte-order mark, written compact (one line), a root of "Disabled" and "Rules" (null or an array
-// of rules of six properties, every one written, absent values as null). Compact, because the
-// file is read back under a cap (MaxRulesFileBytes) and thousands of rules indented would pass it. Reading takes enum
-// values by member name or number, ignores unknown properties, and treats a missing "Enabled" as true.
+// of rules). A rule is written as it was read: "ExeName", then only the settings it holds (an
+// absent one is left out, not written as null), an enum as the name or the number the file gave
+// it, and "Enabled" only when false. So a rule never takes more room written than it took read,
+// and a file of the most rules that is read (MaxRulesFileBytes) is still written whole once
+// rules are removed or turned off. Reading takes enum values by member name or number, ignores
+// unknown properties and null members, and treats a missing "Enabled" as true.
 //
 // Rules name an executable by its file name as this system runs it ("hl2_linux", or "game.exe"
 // for a game under Wine); no extension is required. Names and paths are compared ignoring ASCII
@@ -42,7 +45,16 @@ struct CpuSchedulingRule {
     std::optional<std::uint64_t> AffinityMask;
     std::optional<std::int32_t> EcoMode; // a CpuEcoMode value
     bool Enabled = true;
-    friend bool operator==(const CpuSchedulingRule&, const CpuSchedulingRule&) = default;
+    // How the file gave the enums: as numbers rather than member names (written back the same
+    // way). Not part of the rule's value.
+    bool PriorityAsNumber = false;
+    bool EcoModeAsNumber = false;
+    // The rule's value: its six fields.
+    friend bool operator==(const CpuSchedulingRule& a, const CpuSchedulingRule& b)
+    {
+        return a.ExeName == b.ExeName && a.ImagePath == b.ImagePath && a.Priority == b.Priority &&
+               a.AffinityMask == b.AffinityMask && a.EcoMode == b.EcoMode && a.Enabled == b.Enabled;
+    }
 
     // The key (ExeName, ImagePath) of both, ignoring case; an absent path matches only another.
     bool SameKey(const CpuSchedulingRule& other) const;
@@ -66,8 +78,8 @@ struct CpuRulesParseResult {
     std::string Error;
 };
 
-// The most the file may hold: a larger file is not read, and no set of rules that would make a
-// larger one is written, so that the program reads back every file it writes.
+// The most the file may hold: a larger file is not read, and no change that adds to the rules
+// is written when it would make a larger one, so that the program reads back the files it writes.
 inline constexpr std::size_t MaxRulesFileBytes = 16 * 1024 * 1024;
 
 // Reads the file's text; invalid rules are dropped, JSON null gives empty settings.

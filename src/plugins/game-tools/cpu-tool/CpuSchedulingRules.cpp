@@ -3,7 +3,6 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
-#include "common/base/system/FileAside.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 
@@ -44,23 +43,6 @@ std::vector<CpuSchedulingRule> WithoutRule(const CpuSchedulingRuleSettings& sett
     return kept;
 }
 
-RulesFileProblem ProblemOf(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return RulesFileProblem::Denied;
-    case EINVAL: // not a regular file
-    case EISDIR:
-    case ELOOP:
-        return RulesFileProblem::NotAFile;
-    case EFBIG:
-        return RulesFileProblem::TooLarge;
-    default:
-        return RulesFileProblem::Unreadable;
-    }
-}
-
 struct Loaded {
     CpuSchedulingRuleSettings Settings;
     RulesFileProblem Problem = RulesFileProblem::None;
@@ -71,16 +53,10 @@ struct Loaded {
 
 std::optional<std::string> ReadRules(const QString& path, Loaded& loaded)
 {
-    auto text = Veyra::Common::ReadRegularFile(path.toStdString(),
-                                               Veyra::Common::RegularFileOptions{.MaxSize = MaxRulesFileBytes});
-    if (!text.Ok()) {
-        if (text.Error().Errno != ENOENT) {
-            loaded.Problem = ProblemOf(text.Error().Errno);
-            loaded.Detail = QString::fromStdString(text.Error().Message);
-        }
-        return std::nullopt;
-    }
-    return std::move(text).Value();
+    RulesFileBytes read = ReadRulesFile(path, MaxRulesFileBytes);
+    loaded.Problem = read.Problem;
+    loaded.Detail = std::move(read.Detail);
+    return std::move(read.Bytes);
 }
 
 // The settings of the file's bytes (read by ReadRules).
@@ -233,10 +209,7 @@ void CpuSchedulingRules::StartNewRulesFile()
         return;
     // What could not be read may still be the person's rules: it is kept under a name of its own
     // (never over an earlier copy), and only then is the hold let go.
-    const auto kept = Veyra::Common::MoveAsideWithoutReplacing(path_.toStdString(), ".load");
-    if (!kept.Ok() && kept.Error().Errno != ENOENT)
-        throw std::runtime_error(kept.Error().Message);
-    keptAs_ = kept.Ok() ? QString::fromStdString(kept.Value()) : QString();
+    keptAs_ = KeepRulesFileAside(path_);
     problem_ = RulesFileProblem::None;
     problemDetail_.clear();
     current_ = {};
@@ -264,7 +237,7 @@ std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::CreatedInstance()
     return InstanceSlot();
 }
 
-void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
+void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
 {
     if (problem_ != RulesFileProblem::None)
         throw RulesFileHeld("The CPU scheduling rules file could not be read; it is left as it is until the person "
@@ -274,7 +247,10 @@ void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
     if (!QDir().mkpath(folder))
         throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
     std::string bytes = SerializeCpuSchedulingRules(next);
-    if (bytes.size() > MaxRulesFileBytes)
+    // Rules are written as they were read, so fewer rules, or rules turned off, take no more
+    // room than the file did (bar the one flag or member turned off): such a change is never
+    // refused, or a file of as many rules as is read could not be emptied.
+    if (growth == Growth::Refused && bytes.size() > MaxRulesFileBytes)
         throw RulesFileFull("The CPU scheduling rules would make a file of " + std::to_string(bytes.size()) +
                             " bytes, more than the " + std::to_string(MaxRulesFileBytes) +
                             " bytes that are read back; nothing was changed.");
@@ -284,7 +260,7 @@ void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
     const auto written = Veyra::Common::ReplaceFileAtomically(file, bytes, options);
     if (!written.Ok())
         throw std::runtime_error(written.Error().Message);
-    current_ = next;
+    current_ = std::move(next);
     known_ = std::move(bytes);
     UpdateWatcher();
 }
@@ -298,7 +274,7 @@ QCoro::Task<> CpuSchedulingRules::SaveRuleAsync(CpuSchedulingRule rule)
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
     next.Rules->push_back(std::move(rule));
-    Update(next);
+    Update(std::move(next), Growth::Refused);
     co_return;
 }
 
@@ -308,7 +284,31 @@ QCoro::Task<> CpuSchedulingRules::RemoveRuleAsync(CpuSchedulingRule rule)
     CpuSchedulingRuleSettings next;
     next.Disabled = current_.Disabled;
     next.Rules = WithoutRule(current_, rule);
-    Update(next);
+    Update(std::move(next), Growth::Allowed);
+    co_return;
+}
+
+QCoro::Task<> CpuSchedulingRules::SetRuleEnabledAsync(CpuSchedulingRule rule, bool enabled)
+{
+    ReadChangesOfOthers();
+    if (problem_ != RulesFileProblem::None)
+        throw RulesFileHeld("The CPU scheduling rules file could not be read; it is left as it is until the person "
+                            "decides.");
+    // The rule as the file holds it (the last of its key, the one the watcher applies), stored
+    // again as a save stores it: in place of every rule of its key, placed last.
+    std::optional<CpuSchedulingRule> held;
+    if (current_.Rules)
+        for (const CpuSchedulingRule& other : *current_.Rules)
+            if (other.SameKey(rule))
+                held = other;
+    if (!held)
+        co_return;
+    held->Enabled = enabled;
+    CpuSchedulingRuleSettings next;
+    next.Disabled = current_.Disabled;
+    next.Rules = WithoutRule(current_, *held);
+    next.Rules->push_back(std::move(*held));
+    Update(std::move(next), enabled ? Growth::Refused : Growth::Allowed);
     co_return;
 }
 
@@ -317,7 +317,7 @@ QCoro::Task<> CpuSchedulingRules::SetDisabledAsync(bool disabled)
     ReadChangesOfOthers();
     CpuSchedulingRuleSettings next = current_;
     next.Disabled = disabled;
-    Update(next);
+    Update(std::move(next), disabled ? Growth::Allowed : Growth::Refused);
     co_return;
 }
 

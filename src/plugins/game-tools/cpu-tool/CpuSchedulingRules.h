@@ -7,8 +7,9 @@
 // fsync, rename), and only then swapped in memory and handed to the watcher. A failed write
 // leaves the file, Current() and the watcher as they were and reaches the caller as an
 // exception. What a write killed halfway left beside the file is removed at the next start and
-// before each write. No set of rules is written that would make the file larger than is read
-// back (RulesFileFull).
+// before each write. A change that adds to the rules (a rule saved or turned on) is refused when
+// it would make the file larger than is read back (RulesFileFull); one that removes rules or
+// turns them off never is, so that a file of as many rules as is read can always be emptied.
 //
 // A file that exists but cannot be read (another user's, not a regular file, too large, damaged)
 // is never replaced behind the person's back: no rule is in use and every change is refused
@@ -31,6 +32,7 @@
 #include "plugin-api/CpuScheduling.h"
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 #include "plugins/game-tools/processes/GameProcesses.h"
+#include "plugins/game-tools/rules-file/HeldRulesFile.h"
 
 #include <QString>
 
@@ -51,9 +53,6 @@ namespace Veyra::Zentrix::Services::GameTools {
 
 using Veyra::Zentrix::Client::CpuSchedulingRequest;
 using Veyra::Zentrix::Client::CpuScheduling::CpuProcessState;
-
-// Why the rules file found at load could not be used.
-enum class RulesFileProblem { None, Denied, NotAFile, TooLarge, Damaged, Unreadable };
 
 // A change refused while the rules file that could not be read is held.
 class RulesFileHeld : public std::runtime_error
@@ -118,6 +117,10 @@ public:
     QCoro::Task<> SaveRuleAsync(CpuSchedulingRule rule);
     // Removes the rules of the same key (the file is rewritten even when there was none).
     QCoro::Task<> RemoveRuleAsync(CpuSchedulingRule rule);
+    // Turns the rule of the same key on or off as the file holds it now (another program's
+    // change of its settings stays), stored again as SaveRuleAsync stores it; nothing is written
+    // when the file holds no rule of that key any more.
+    QCoro::Task<> SetRuleEnabledAsync(CpuSchedulingRule rule, bool enabled);
     QCoro::Task<> SetDisabledAsync(bool disabled);
 
     QCoro::Task<> StartAsync();
@@ -145,7 +148,10 @@ private:
         Index ByName;
     };
 
-    void Update(const CpuSchedulingRuleSettings& next);
+    // Whether a change may be refused for the size of the file it makes: only one that adds to
+    // the rules.
+    enum class Growth { Refused, Allowed };
+    void Update(CpuSchedulingRuleSettings next, Growth growth);
     // Takes the file as it is now where another program changed it since it was last read or
     // written; a file that cannot be read now is held (Problem()).
     void ReadChangesOfOthers();

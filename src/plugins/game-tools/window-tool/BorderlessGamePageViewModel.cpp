@@ -4,6 +4,7 @@
 #include "common/core/window-tools/WindowPicker.h"
 #include "common/core/window-tools/WindowToolsController.h"
 
+#include "common/core/common/Log.h"
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/QStringExtensions.h"
 #include "common/core/toast/IToast.h"
@@ -26,6 +27,7 @@ using Models::NativeWindowModel;
 using Models::NativeWindowRule;
 using Models::NativeWindowToolOptions;
 using Plugins::PluginTexts;
+using Services::GameTools::RulesFileProblem;
 
 namespace {
 
@@ -506,19 +508,50 @@ void BorderlessGamePageViewModel::refreshMonitors()
     Reread();
 }
 
-void BorderlessGamePageViewModel::ReadChangesOfOthers()
+bool BorderlessGamePageViewModel::ReadChangesOfOthers()
 {
+    const auto refuse = [this] {
+        if (toast_)
+            toast_->Show(ToastIcon::Warning,
+                         PluginTexts::Get(u"GameTools_Win_RulesFileHeldToast",
+                                          u"The rules file could not be read: the process rules say why and what you "
+                                          u"can do."));
+        return false;
+    };
+    if (RulesFileHeld())
+        return refuse();
     if (!rulesSource_)
-        return;
-    std::optional<std::vector<NativeWindowRule>> onDisk = rulesSource_();
-    if (!onDisk)
-        return; // missing or unreadable: the settings framework keeps its own copy
-    std::stable_sort(onDisk->begin(), onDisk->end(), ByProcessName);
-    if (*onDisk == knownRules_)
-        return;
+        return true;
+    RulesOnDisk onDisk = rulesSource_();
+    if (onDisk.Problem != RulesFileProblem::None) {
+        // Another program left what cannot be read (an editor's save with a typo): it stays as it
+        // is, and no rule of it is in use, until the person reads it again or starts anew.
+        Common::Log::Warn(QStringLiteral("BorderlessGamePageViewModel"),
+                          QStringLiteral("The window rules file cannot be read; it is held as it is."));
+        held_ = onDisk.Problem;
+        rules_.clear();
+        knownRules_.clear();
+        if (engine_)
+            engine_->SetRules({});
+        emit WindowRulesChanged();
+        SetSelectedRule(-1);
+        emit RulesFileChanged();
+        return refuse();
+    }
+    if (!onDisk.Rules)
+        return true; // missing: the settings framework writes it anew
+    std::stable_sort(onDisk.Rules->begin(), onDisk.Rules->end(), ByProcessName);
+    if (*onDisk.Rules == knownRules_)
+        return true;
+    TakeRules(std::move(*onDisk.Rules));
+    return true;
+}
+
+void BorderlessGamePageViewModel::TakeRules(std::vector<NativeWindowRule> rules)
+{
     const QString selected =
         selectedRule_ >= 0 ? rules_[static_cast<std::size_t>(selectedRule_)].ProcessName : QString();
-    rules_ = std::move(*onDisk);
+    rules_ = std::move(rules);
     knownRules_ = rules_;
     emit WindowRulesChanged();
     const auto found = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
@@ -526,6 +559,54 @@ void BorderlessGamePageViewModel::ReadChangesOfOthers()
     });
     selectedRule_ = -2; // force the notification below
     SetSelectedRule(found == rules_.end() ? -1 : static_cast<int>(found - rules_.begin()));
+}
+
+QString BorderlessGamePageViewModel::RulesFileProblemText() const
+{
+    return RulesFileHeld() ? Services::GameTools::RulesFileHeldText(rulesPath_, held_) : QString();
+}
+
+void BorderlessGamePageViewModel::readRulesFileAgain()
+{
+    if (!RulesFileHeld() || !rulesSource_)
+        return;
+    RulesOnDisk onDisk = rulesSource_();
+    if (onDisk.Problem != RulesFileProblem::None) {
+        held_ = onDisk.Problem;
+        emit RulesFileChanged();
+        if (toast_)
+            toast_->Show(ToastIcon::Warning, PluginTexts::Get(u"GameTools_Cpu_RulesFileStillUnreadable",
+                                                              u"The rules file still cannot be read."));
+        return;
+    }
+    held_ = RulesFileProblem::None;
+    std::vector<NativeWindowRule> rules = onDisk.Rules.value_or(std::vector<NativeWindowRule>{});
+    std::stable_sort(rules.begin(), rules.end(), ByProcessName);
+    TakeRules(std::move(rules));
+    if (engine_)
+        engine_->SetRules(rules_);
+    emit RulesFileChanged();
+}
+
+void BorderlessGamePageViewModel::startNewRulesFile()
+{
+    if (!RulesFileHeld())
+        return;
+    try {
+        keptAs_ = Services::GameTools::KeepRulesFileAside(rulesPath_);
+    } catch (const std::exception&) {
+        Common::Log::Error(QStringLiteral("BorderlessGamePageViewModel"), std::current_exception(),
+                           QStringLiteral("Could not keep the window rules aside."));
+        if (toast_)
+            toast_->Show(ToastIcon::Error, PluginTexts::Get(u"GameTools_Cpu_RulesFileNotKept",
+                                                            u"The rules file could not be moved aside, so no new one "
+                                                            u"was started."));
+        return;
+    }
+    held_ = RulesFileProblem::None;
+    TakeRules({});
+    PersistRules(); // the new file, empty
+    emit RulesFileChanged();
 }
 
 void BorderlessGamePageViewModel::saveRule()
@@ -543,8 +624,7 @@ void BorderlessGamePageViewModel::saveRule()
 
 void BorderlessGamePageViewModel::toggleRule()
 {
-    ReadChangesOfOthers();
-    if (selectedRule_ < 0)
+    if (!ReadChangesOfOthers() || selectedRule_ < 0)
         return;
     NativeWindowRule rule = rules_[static_cast<std::size_t>(selectedRule_)];
     rule.AutoApply = !rule.AutoApply;
@@ -553,8 +633,7 @@ void BorderlessGamePageViewModel::toggleRule()
 
 void BorderlessGamePageViewModel::removeRule()
 {
-    ReadChangesOfOthers();
-    if (selectedRule_ < 0)
+    if (!ReadChangesOfOthers() || selectedRule_ < 0)
         return;
     rules_.erase(rules_.begin() + selectedRule_);
     emit WindowRulesChanged();
@@ -564,7 +643,8 @@ void BorderlessGamePageViewModel::removeRule()
 
 void BorderlessGamePageViewModel::StoreRule(const NativeWindowRule& rule)
 {
-    ReadChangesOfOthers();
+    if (!ReadChangesOfOthers())
+        return;
     auto found = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
         return r.ProcessName.compare(rule.ProcessName, Qt::CaseInsensitive) == 0;
     });

@@ -5,6 +5,7 @@
 // operation-failed toast. UI thread; the pick runs on a worker thread and comes back queued.
 #pragma once
 
+#include "plugins/game-tools/rules-file/HeldRulesFile.h"
 #include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
 #include "common/core/common/LifetimeGuard.h"
@@ -54,11 +55,22 @@ class BorderlessGamePageViewModel : public QObject
     Q_PROPERTY(QStringList windowRules READ RuleLabels NOTIFY WindowRulesChanged)
     Q_PROPERTY(int selectedRule READ SelectedRule WRITE SetSelectedRule NOTIFY SelectedRuleChanged)
     Q_PROPERTY(bool hasSelectedRule READ HasSelectedRule NOTIFY SelectedRuleChanged)
+    // A rules file another program left unreadable: held (no rule of it in use, nothing written
+    // over it) until the person reads it again or starts a new one.
+    Q_PROPERTY(bool rulesFileHeld READ RulesFileHeld NOTIFY RulesFileChanged)
+    Q_PROPERTY(QString rulesFileProblem READ RulesFileProblemText NOTIFY RulesFileChanged)
+    // Where the file that could not be read was kept when a new one was started; empty before.
+    Q_PROPERTY(QString rulesFileKeptAs READ RulesFileKeptAs NOTIFY RulesFileChanged)
 
 public:
     using RulesSink = std::function<void(const std::vector<Models::NativeWindowRule>&)>;
-    // The rules as the settings file holds them now; none when it cannot be read or is missing.
-    using RulesSource = std::function<std::optional<std::vector<Models::NativeWindowRule>>()>;
+    // The rules file as it is now: its rules (none when it is missing or holds no settings), or
+    // why it cannot be read.
+    struct RulesOnDisk {
+        std::optional<std::vector<Models::NativeWindowRule>> Rules;
+        Services::GameTools::RulesFileProblem Problem = Services::GameTools::RulesFileProblem::None;
+    };
+    using RulesSource = std::function<RulesOnDisk()>;
     // Puts a text on the clipboard; completes once it is there, throws when it could not.
     using ClipboardSink = std::function<QCoro::Task<void>(QString)>;
     // Opens the desktop's file manager at a folder (the argument is the executable's full path);
@@ -75,8 +87,13 @@ public:
     // Where "End process" asks first; without one no process is ended.
     void SetAsker(Asker ask) { ask_ = std::move(ask); }
     // Where a change of the rules reads them first: rules another program put in the file since
-    // they were last read or saved (an editor's save) are taken, so the change keeps them.
-    void SetRulesSource(RulesSource source) { rulesSource_ = std::move(source); }
+    // they were last read or saved (an editor's save) are taken, so the change keeps them. A file
+    // it left unreadable is held, named by its path on the page.
+    void SetRulesSource(RulesSource source, QString path)
+    {
+        rulesSource_ = std::move(source);
+        rulesPath_ = std::move(path);
+    }
 
     bool IsSupported() const;
     QString UnsupportedText() const;
@@ -102,6 +119,9 @@ public:
     int SelectedRule() const { return selectedRule_; }
     void SetSelectedRule(int index);
     bool HasSelectedRule() const { return selectedRule_ >= 0; }
+    bool RulesFileHeld() const { return held_ != Services::GameTools::RulesFileProblem::None; }
+    QString RulesFileProblemText() const;
+    const QString& RulesFileKeptAs() const { return keptAs_; }
 
     // The pick callback: selects the window (an entry for the same handle and process is reused).
     void OnWindowPicked(Models::NativeWindowModel window);
@@ -131,6 +151,11 @@ public:
     Q_INVOKABLE void saveRule();
     Q_INVOKABLE void toggleRule();
     Q_INVOKABLE void removeRule();
+    // Reads the held rules file again (after the person mended it); its rules are taken once it
+    // can be read.
+    Q_INVOKABLE void readRulesFileAgain();
+    // Keeps the held rules file aside and starts a new, empty one.
+    Q_INVOKABLE void startNewRulesFile();
 
     // The four lines that copyGameInfo puts on the clipboard.
     QString GameInfoText() const;
@@ -146,6 +171,7 @@ signals:
     void MonitorsChanged();
     void WindowRulesChanged();
     void SelectedRuleChanged();
+    void RulesFileChanged();
 
 private:
     const Models::NativeWindowModel* Selected() const;
@@ -158,8 +184,11 @@ private:
     void StoreRule(const Models::NativeWindowRule& rule);
     void PersistRules();
     // Takes the file's rules where another program changed them since they were last read or
-    // saved; the selected rule stays selected by its process name.
-    void ReadChangesOfOthers();
+    // saved; the selected rule stays selected by its process name. False, with the person told,
+    // when the file is held: then no change may be made.
+    bool ReadChangesOfOthers();
+    // Takes a list of rules read from the file as the page's and the engine's.
+    void TakeRules(std::vector<Models::NativeWindowRule> rules);
 
     std::shared_ptr<Client::WindowTools::WindowToolsController> engine_;
     std::shared_ptr<Common::IToast> toast_;
@@ -175,6 +204,9 @@ private:
     std::vector<Models::NativeWindowMonitor> monitors_;
     std::vector<Models::NativeWindowRule> rules_;
     RulesSource rulesSource_;
+    QString rulesPath_;
+    Services::GameTools::RulesFileProblem held_ = Services::GameTools::RulesFileProblem::None;
+    QString keptAs_;
     // The rules as last read or saved, sorted as rules_ is.
     std::vector<Models::NativeWindowRule> knownRules_;
     int selectedRule_ = -1;

@@ -1615,8 +1615,9 @@ std::pair<std::vector<bool>, std::map<std::string, bool>> SoundState(const std::
 }
 
 // A sound server that stalls in the middle of a mute (it carries the mute out after we gave up
-// on its answer), at every packet of the call in turn: the next mute and the unmute put back
-// every stream and the server's memory of their name as the person had them.
+// on its answer), at every packet of the call in turn: what the call hands over before its first
+// mute puts the server's memory back, and the next mute and the unmute put back every stream
+// and the server's memory of their name as the person had them.
 TEST(WindowToolsAudioStall, WhereverTheServerStallsInAMuteTheUnmutePutsBackWhatThePersonHad)
 {
     if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
@@ -1676,8 +1677,20 @@ TEST(WindowToolsAudioStall, WhereverTheServerStallsInAMuteTheUnmutePutsBackWhatT
                          std::to_string(stallAt) + " of " + std::to_string(packets));
             states.clear();
             relay.HoldAnswersOfTheNextClientFrom(stallAt);
-            static_cast<void>(audio.SetProcessMute(pid, true, states));
+            // What a caller journals before the first mute is asked for: enough, were it killed
+            // in the stall with the game ending, for the next start to put back the server's
+            // memory of the stream name as the person had it.
+            std::map<std::string, bool> journaled;
+            static_cast<void>(audio.SetProcessMute(pid, true, states, [&](const auto& recorded) {
+                EXPECT_EQ(SoundState(server), before) << "recorded before anything was muted";
+                journaled = recorded;
+            }));
             relay.DropHeld();
+            if (SoundState(server).second != before.second) {
+                EXPECT_FALSE(journaled.empty()) << "the server changed its memory of a name with nothing journaled";
+                EXPECT_TRUE(audio.PutBackRemembered(journaled));
+                EXPECT_EQ(SoundState(server).second, before.second);
+            }
             // The focus changes again while in the background, then comes back.
             EXPECT_TRUE(audio.SetProcessMute(pid, true, states));
             EXPECT_EQ(SoundState(server).first, (std::vector<bool>{true, true}));

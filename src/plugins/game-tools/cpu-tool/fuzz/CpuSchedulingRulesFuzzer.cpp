@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -21,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    const auto second = ParseCpuSchedulingRules(SerializeCpuSchedulingRules(first.Settings));
+    // Rules are written in no more room than they were read in (the root's two members aside),
+    // so that a file that was read can always be written with rules removed.
+    const std::string written = SerializeCpuSchedulingRules(first.Settings);
+    if (written.size() > size + 32)
+        std::abort();
+    const auto second = ParseCpuSchedulingRules(written);
     if (!second.Error.empty() || !(second.Settings == first.Settings))
         std::abort();
     return 0;

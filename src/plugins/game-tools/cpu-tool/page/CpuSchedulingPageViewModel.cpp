@@ -1083,31 +1083,7 @@ QString CpuSchedulingPageViewModel::RulesFileProblemText() const
 {
     if (!RulesFileHeld())
         return {};
-    QString reason;
-    switch (environment_.Rules->Problem()) {
-    case RulesFileProblem::Denied:
-        reason = Text(u"GameTools_Cpu_RulesFileDenied",
-                      u"you may not read it (it may belong to another user, after a run with sudo)");
-        break;
-    case RulesFileProblem::NotAFile:
-        reason = Text(u"GameTools_Cpu_RulesFileNotAFile", u"it is not a regular file");
-        break;
-    case RulesFileProblem::TooLarge:
-        reason = Text(u"GameTools_Cpu_RulesFileTooLarge", u"it is far larger than a rules file can be");
-        break;
-    case RulesFileProblem::Damaged:
-        reason = Text(u"GameTools_Cpu_RulesFileDamaged", u"its contents are damaged");
-        break;
-    case RulesFileProblem::Unreadable:
-    case RulesFileProblem::None:
-        reason = Text(u"GameTools_Cpu_RulesFileUnreadable", u"the system could not read it");
-        break;
-    }
-    return QStringExtensions::Format(
-        Text(u"GameTools_Cpu_RulesFileHeld",
-             u"The rules file {0} could not be read: {1}. No rule is in use, and the file is left as it is: read it "
-             u"again once it is mended, or start a new rules file (the old one is kept beside it)."),
-        environment_.Rules->FilePath(), reason);
+    return Services::GameTools::RulesFileHeldText(environment_.Rules->FilePath(), environment_.Rules->Problem());
 }
 
 void CpuSchedulingPageViewModel::readRulesFileAgain()
@@ -1228,10 +1204,12 @@ QCoro::Task<> CpuSchedulingPageViewModel::ChangeRuleAsync(int index, bool remove
     if (!environment_.Rules || index < 0 || index >= static_cast<int>(ruleRows_.size()))
         co_return;
     auto rules = environment_.Rules;
-    CpuSchedulingRule rule = ruleRows_[static_cast<std::size_t>(index)];
-    rule.Enabled = remove ? rule.Enabled : !rule.Enabled;
-    const std::function<QCoro::Task<>()> change = [rules, rule, remove]() {
-        return remove ? rules->RemoveRuleAsync(rule) : rules->SaveRuleAsync(rule);
+    const CpuSchedulingRule rule = ruleRows_[static_cast<std::size_t>(index)];
+    // The row names the rule; the store turns it on or off as the file holds it now, so that
+    // another program's change of its settings since the page read it stays.
+    const bool enabled = !rule.Enabled;
+    const std::function<QCoro::Task<>()> change = [rules, rule, remove, enabled]() {
+        return remove ? rules->RemoveRuleAsync(rule) : rules->SetRuleEnabledAsync(rule, enabled);
     };
     QCoro::Task<bool> update = ChangeRulesAsync(change);
     co_await std::move(update);

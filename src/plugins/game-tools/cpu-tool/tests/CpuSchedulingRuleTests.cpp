@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 
+#include "GrowthCheck.h"
+
 #include <gtest/gtest.h>
 
 namespace Veyra::Zentrix::Services::GameTools {
@@ -54,9 +56,10 @@ TEST(CpuSchedulingRule, FileTextRoundTrip)
     CpuSchedulingRule rule = Rule("game.exe");
     rule.AffinityMask = 255;
     settings.Rules = std::vector<CpuSchedulingRule>{rule};
-    // Compact: the file is read back under a cap, which thousands of indented rules would pass.
-    const std::string expected = R"({"Disabled":false,"Rules":[{"ExeName":"game.exe","ImagePath":null,)"
-                                 R"("Priority":"High","AffinityMask":255,"EcoMode":null,"Enabled":true}]})";
+    // Compact, and only what the rule holds: the file is read back under a cap, which thousands
+    // of indented rules, or of rules with every member written, would pass.
+    const std::string expected =
+        R"({"Disabled":false,"Rules":[{"ExeName":"game.exe","Priority":"High","AffinityMask":255}]})";
     EXPECT_EQ(SerializeCpuSchedulingRules(settings), expected);
     const auto back = ParseCpuSchedulingRules(expected);
     EXPECT_EQ(back.Error, "");
@@ -72,6 +75,56 @@ TEST(CpuSchedulingRule, FileTextRoundTrip)
                                       "\"Priority\": \"High\", \"AffinityMask\": 255}\n  ]\n}")
                   .Settings,
               settings);
+}
+
+// A rule is written as it was read, never in more room: absent and null members stay out, enums
+// keep the form the file gave them, "Enabled" is written only when false.
+TEST(CpuSchedulingRule, RulesAreWrittenAsTheyWereRead)
+{
+    const struct {
+        const char* read;
+        const char* written;
+    } cases[] = {
+        {R"({"ExeName":"g000001","Priority":"Idle"})", R"({"ExeName":"g000001","Priority":"Idle"})"},
+        {R"({"ExeName":"a","ImagePath":null,"Priority":128,"AffinityMask":null,"EcoMode":null,"Enabled":true})",
+         R"({"ExeName":"a","Priority":128})"},
+        {R"({"ExeName":"a","EcoMode":0,"Enabled":false})", R"({"ExeName":"a","EcoMode":0,"Enabled":false})"},
+        {R"({"ExeName":"a","ImagePath":"/p/a","EcoMode":"On","AffinityMask":3,"Extra":1})",
+         R"({"ExeName":"a","ImagePath":"/p/a","AffinityMask":3,"EcoMode":"On"})"},
+        {R"({"ExeName":"\u0067ame","Priority":"High"})", R"({"ExeName":"game","Priority":"High"})"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::string(R"({"Disabled":false,"Rules":[)") + c.read + "]}";
+        const auto parsed = ParseCpuSchedulingRules(file);
+        ASSERT_EQ(parsed.Error, "") << c.read;
+        const std::string written = SerializeCpuSchedulingRules(parsed.Settings);
+        EXPECT_EQ(written, std::string(R"({"Disabled":false,"Rules":[)") + c.written + "]}") << c.read;
+        EXPECT_LE(written.size(), file.size()) << c.read;
+        EXPECT_EQ(ParseCpuSchedulingRules(written).Settings, parsed.Settings) << c.read;
+    }
+    // The form is no part of a rule's value.
+    CpuSchedulingRule named = Rule("a");
+    CpuSchedulingRule numbered = named;
+    numbered.PriorityAsNumber = true;
+    EXPECT_EQ(named, numbered);
+}
+
+// Reading and writing take time in step with the file: 200,000 short rules, as a file of the
+// most rules that is read holds, cost no more per rule than 25,000.
+TEST(CpuSchedulingRule, ReadingAndWritingGrowInStepWithTheRules)
+{
+    const auto make = [](std::size_t rules) {
+        std::string text = R"({"Disabled":false,"Rules":[)";
+        for (std::size_t i = 0; i < rules; ++i)
+            text += (i ? "," : "") + std::string(R"({"ExeName":"g)") + std::to_string(1'000'000 + i) +
+                    R"(","Priority":"Idle"})";
+        return text + "]}";
+    };
+    EXPECT_GROWS_IN_STEP("short rules read and written", 25'000, make, [](const std::string& text) {
+        const auto parsed = ParseCpuSchedulingRules(text);
+        const std::string written = SerializeCpuSchedulingRules(parsed.Settings);
+        ASSERT_EQ(written.size(), text.size());
+    });
 }
 
 TEST(CpuSchedulingRule, ReadingIsLenientWhereTheFormatAllowsAndRefusesTheRest)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 
@@ -272,6 +273,68 @@ TEST_F(CpuSchedulingRulesTest, EveryFileTheStoreWritesIsReadBack)
     QFile file(File());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), full);
+}
+
+// A file of as many short rules as the person (or a script) can write under the cap is read, and
+// every change that removes rules or turns them off is written and read back: rules are written
+// in no more room than they were read in.
+TEST_F(CpuSchedulingRulesTest, RulesReadCanAlwaysBeRemovedAndTurnedOff)
+{
+    constexpr std::size_t count = 200'000;
+    std::string text = R"({"Disabled":false,"Rules":[)";
+    for (std::size_t i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%06zu", i);
+        text += (i > 1 ? "," : "") + std::string(R"({"ExeName":")") + name + R"(","Priority":"Idle"})";
+    }
+    text += "]}";
+    WriteFile(QByteArray::fromStdString(text));
+    auto store = Make();
+    ASSERT_EQ(store->Problem(), RulesFileProblem::None) << store->ProblemDetail().toStdString();
+    ASSERT_EQ(store->Current().Rules->size(), count);
+
+    CpuSchedulingRule first;
+    first.ExeName = "g000001";
+    first.Priority = PriorityClass::Idle;
+    Await(store->RemoveRuleAsync(first));
+    EXPECT_LT(QFileInfo(File()).size(), static_cast<qint64>(text.size()));
+    CpuSchedulingRule second = first;
+    second.ExeName = "g000002";
+    Await(store->SetRuleEnabledAsync(second, false));
+    Await(store->SetDisabledAsync(true));
+
+    auto next = Make();
+    ASSERT_EQ(next->Problem(), RulesFileProblem::None) << next->ProblemDetail().toStdString();
+    EXPECT_TRUE(next->Current().Disabled);
+    ASSERT_EQ(next->Current().Rules->size(), count - 1);
+    EXPECT_EQ(next->Current().Rules->back().ExeName, "g000002");
+    EXPECT_FALSE(next->Current().Rules->back().Enabled);
+    EXPECT_TRUE(next->Current().Rules->front().Enabled);
+}
+
+// Turning a rule on or off takes it as the file holds it now: another program's change of its
+// settings stays, and a rule the file no longer holds is not brought back.
+TEST_F(CpuSchedulingRulesTest, TurningARuleOffKeepsWhatAnotherProgramChangedOfIt)
+{
+    auto store = Make();
+    CpuSchedulingRule game = Rule("cpugame");
+    game.Priority = PriorityClass::BelowNormal;
+    Await(store->SaveRuleAsync(game));
+    Await(store->SaveRuleAsync(Rule("other")));
+    WriteFile(
+        R"({"Disabled":false,"Rules":[{"ExeName":"cpugame","Priority":"Idle"},{"ExeName":"other","Priority":"High"}]})");
+
+    Await(store->SetRuleEnabledAsync(game, false));
+    CpuSchedulingRule expected = game;
+    expected.Priority = PriorityClass::Idle;
+    expected.Enabled = false;
+    EXPECT_EQ(store->Current().Rules->back(), expected) << "stored again, with the other program's priority";
+    EXPECT_EQ(CpuSchedulingRules(dir_.path(), Fake()).Current().Rules->back(), expected);
+
+    WriteFile(R"({"Disabled":false,"Rules":[{"ExeName":"other","Priority":"High"}]})");
+    Await(store->SetRuleEnabledAsync(game, true));
+    ASSERT_EQ(store->Current().Rules->size(), 1u);
+    EXPECT_EQ(store->Current().Rules->front().ExeName, "other");
 }
 
 // A write killed halfway leaves its temporary file beside the rules file: the next start and

@@ -500,6 +500,37 @@ PageBase {
                 SectionCard {
                     objectName: "WindowRuleSettings"
                     title: Texts.text("GameTools_Win_Rules", "Process rules")
+                    // A rules file another program left unreadable: named, with what the person
+                    // can do; nothing is written over it meanwhile.
+                    InfoBox {
+                        objectName: "rulesFileProblem"
+                        Layout.fillWidth: true
+                        visible: !!viewModel && viewModel.rulesFileHeld
+                        severity: 2
+                        message: viewModel ? viewModel.rulesFileProblem : ""
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        visible: !!viewModel && viewModel.rulesFileHeld
+                        Button {
+                            objectName: "readRulesFileAgain"
+                            text: Texts.text("GameTools_Cpu_ReadRulesFileAgain", "Read it again")
+                            onClicked: viewModel.readRulesFileAgain()
+                        }
+                        Button {
+                            objectName: "startNewRulesFile"
+                            text: Texts.text("GameTools_Cpu_StartNewRulesFile", "Start a new rules file")
+                            onClicked: viewModel.startNewRulesFile()
+                        }
+                    }
+                    InfoBox {
+                        objectName: "rulesFileKeptAs"
+                        Layout.fillWidth: true
+                        visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
+                        message: Texts.format("GameTools_Cpu_RulesFileKept", [viewModel ? viewModel.rulesFileKeptAs : ""],
+                                             "The rules file that could not be read was kept as {0}; new rules go into a new file.")
+                    }
                     SettingRow {
                         label: Texts.text("GameTools_Win_AutoApply", "Auto-apply when the process window appears")
                         ToggleSwitch {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -186,32 +188,89 @@ TEST(BorderlessGamePageViewModel, RulesAreStoredInPlaceToggledAndRemoved)
 // change is made to the rules as the file holds them then, so the rules it added stay.
 TEST(BorderlessGamePageViewModel, RulesAnotherProgramAddedStayAtTheNextChange)
 {
+    using OnDisk = BorderlessGamePageViewModel::RulesOnDisk;
     PageFixture f({Rule("alpha", false)});
-    std::optional<std::vector<NativeWindowRule>> file = std::vector<NativeWindowRule>{Rule("alpha", false)};
-    f.vm->SetRulesSource([&file] { return file; });
-    file = std::vector<NativeWindowRule>{Rule("gamma", false), Rule("alpha", false), Rule("beta", true)};
+    OnDisk file{std::vector<NativeWindowRule>{Rule("alpha", false)}};
+    f.vm->SetRulesSource([&file] { return file; }, QStringLiteral("/rules.json"));
+    file.Rules = std::vector<NativeWindowRule>{Rule("gamma", false), Rule("alpha", false), Rule("beta", true)};
 
     f.vm->SetSelectedRule(0); // alpha, as the page shows it
     f.vm->toggleRule();
     ASSERT_EQ(f.persisted.size(), 1u);
     const std::vector<NativeWindowRule> toggled{Rule("alpha", true), Rule("beta", true), Rule("gamma", false)};
     EXPECT_EQ(f.persisted.back(), toggled) << "the other program's rules stay, the change is made to alpha";
-    file = f.persisted.back();
+    file.Rules = f.persisted.back();
 
     // A removal the same, with the selection kept on the rule picked.
-    file->push_back(Rule("delta", false));
+    file.Rules->push_back(Rule("delta", false));
     f.vm->SetSelectedRule(2); // gamma
     f.vm->removeRule();
     const std::vector<NativeWindowRule> removed{Rule("alpha", true), Rule("beta", true), Rule("delta", false)};
     EXPECT_EQ(f.persisted.back(), removed);
-    file = f.persisted.back();
 
-    // A file that cannot be read now leaves the page's rules as they are.
-    file.reset();
+    // A file that is gone leaves the page's rules as they are (the change writes them anew).
+    file.Rules.reset();
     f.vm->SetSelectedRule(0);
     f.vm->toggleRule();
     EXPECT_EQ(f.persisted.back().size(), 3u);
     EXPECT_FALSE(f.persisted.back().at(0).AutoApply);
+}
+
+// A rules file another program left unreadable (an editor's save with a typo) is held: every
+// change is refused with a word and nothing is written, the page names the file, and the rules
+// come back once the person mends it and reads it again; or a new file is started, the old one
+// kept beside it.
+TEST(BorderlessGamePageViewModel, ARulesFileLeftUnreadableIsHeldUntilThePersonDecides)
+{
+    using Services::GameTools::RulesFileProblem;
+    using OnDisk = BorderlessGamePageViewModel::RulesOnDisk;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("GameWindowToolsSettings.json"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("{\"GameWindowToolsSettings\": {\"Rules\": [");
+    written.close();
+
+    PageFixture f({Rule("alpha", false)});
+    OnDisk file{std::nullopt, RulesFileProblem::Damaged};
+    f.vm->SetRulesSource([&file] { return file; }, path);
+    f.vm->SetSelectedRule(0);
+    f.vm->toggleRule();
+    EXPECT_TRUE(f.vm->RulesFileHeld());
+    EXPECT_TRUE(f.persisted.empty()) << "nothing is written over the person's file";
+    EXPECT_TRUE(f.vm->RulesFileProblemText().contains(path));
+    EXPECT_TRUE(f.vm->RulesFileProblemText().contains(QStringLiteral("No rule is in use")));
+    ASSERT_FALSE(f.toast->shown.empty());
+    EXPECT_EQ(f.toast->shown.back().first, Common::ToastIcon::Warning);
+    EXPECT_TRUE(f.vm->RuleLabels().isEmpty());
+
+    // A second change, even once the file reads again: refused until the person decides.
+    file = OnDisk{std::vector<NativeWindowRule>{Rule("beta", true)}};
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(1, 1), "game"));
+    f.vm->removeRule();
+    EXPECT_TRUE(f.persisted.empty());
+    EXPECT_EQ(f.toast->shown.size(), 2u);
+
+    // Read again: the mended file's rules are the page's.
+    f.vm->readRulesFileAgain();
+    EXPECT_FALSE(f.vm->RulesFileHeld());
+    EXPECT_EQ(f.vm->RuleLabels(), QStringList{QStringLiteral("beta (auto-apply)")});
+    EXPECT_TRUE(f.persisted.empty());
+
+    // Held again, and a new file started: the old one is kept beside it, the new one is empty.
+    file = OnDisk{std::nullopt, RulesFileProblem::Damaged};
+    f.vm->SetSelectedRule(0);
+    f.vm->toggleRule();
+    ASSERT_TRUE(f.vm->RulesFileHeld());
+    f.vm->startNewRulesFile();
+    EXPECT_FALSE(f.vm->RulesFileHeld());
+    EXPECT_EQ(f.vm->RulesFileKeptAs(), path + QStringLiteral(".load.bak"));
+    QFile kept(f.vm->RulesFileKeptAs());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"GameWindowToolsSettings\": {\"Rules\": ["));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_EQ(f.persisted.size(), 1u);
+    EXPECT_TRUE(f.persisted.back().empty());
 }
 
 TEST(BorderlessGamePageViewModel, GameInfoHasFourLinesEvenWithoutAPath)
