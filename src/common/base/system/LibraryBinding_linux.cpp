@@ -28,6 +28,16 @@ constexpr std::uint32_t JumpSlot = R_AARCH64_JUMP_SLOT;
 #endif
 
 using Address = ElfW(Addr);
+using Dyn = ElfW(Dyn);
+using Half = ElfW(Half);
+using Phdr = ElfW(Phdr);
+using Rela = ElfW(Rela);
+using Sym = ElfW(Sym);
+using Verdaux = ElfW(Verdaux);
+using Verdef = ElfW(Verdef);
+using Vernaux = ElfW(Vernaux);
+using Verneed = ElfW(Verneed);
+using Word = ElfW(Word);
 
 struct Range {
     Address From = 0;
@@ -58,15 +68,15 @@ struct LoadedObject {
 
 // What the dynamic section of an object says about its function slots.
 struct Dynamic {
-    const ElfW(Rela)* Slots = nullptr;
+    const Rela* Slots = nullptr;
     std::size_t SlotCount = 0;
-    const ElfW(Sym)* Symbols = nullptr;
+    const Sym* Symbols = nullptr;
     const char* Strings = nullptr;
     std::size_t StringsSize = 0;
-    const ElfW(Half)* Versions = nullptr;
-    const ElfW(Verneed)* Needed = nullptr;
+    const Half* Versions = nullptr;
+    const Verneed* Needed = nullptr;
     std::size_t NeededCount = 0;
-    const ElfW(Verdef)* Defined = nullptr;
+    const Verdef* Defined = nullptr;
     std::size_t DefinedCount = 0;
     bool BoundAtLoad = false;
 };
@@ -83,11 +93,11 @@ Dynamic ReadDynamic(const LoadedObject& object)
     Dynamic read;
     std::size_t slotBytes = 0;
     bool rela = false;
-    for (const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(object.Dynamic); entry->d_tag != DT_NULL; ++entry) {
+    for (const auto* entry = reinterpret_cast<const Dyn*>(object.Dynamic); entry->d_tag != DT_NULL; ++entry) {
         const Address pointer = Absolute(object, entry->d_un.d_ptr);
         switch (entry->d_tag) {
         case DT_JMPREL:
-            read.Slots = reinterpret_cast<const ElfW(Rela)*>(pointer);
+            read.Slots = reinterpret_cast<const Rela*>(pointer);
             break;
         case DT_PLTRELSZ:
             slotBytes = entry->d_un.d_val;
@@ -96,7 +106,7 @@ Dynamic ReadDynamic(const LoadedObject& object)
             rela = entry->d_un.d_val == DT_RELA;
             break;
         case DT_SYMTAB:
-            read.Symbols = reinterpret_cast<const ElfW(Sym)*>(pointer);
+            read.Symbols = reinterpret_cast<const Sym*>(pointer);
             break;
         case DT_STRTAB:
             read.Strings = reinterpret_cast<const char*>(pointer);
@@ -105,16 +115,16 @@ Dynamic ReadDynamic(const LoadedObject& object)
             read.StringsSize = entry->d_un.d_val;
             break;
         case DT_VERSYM:
-            read.Versions = reinterpret_cast<const ElfW(Half)*>(pointer);
+            read.Versions = reinterpret_cast<const Half*>(pointer);
             break;
         case DT_VERNEED:
-            read.Needed = reinterpret_cast<const ElfW(Verneed)*>(pointer);
+            read.Needed = reinterpret_cast<const Verneed*>(pointer);
             break;
         case DT_VERNEEDNUM:
             read.NeededCount = entry->d_un.d_val;
             break;
         case DT_VERDEF:
-            read.Defined = reinterpret_cast<const ElfW(Verdef)*>(pointer);
+            read.Defined = reinterpret_cast<const Verdef*>(pointer);
             break;
         case DT_VERDEFNUM:
             read.DefinedCount = entry->d_un.d_val;
@@ -136,7 +146,7 @@ Dynamic ReadDynamic(const LoadedObject& object)
         }
     }
     if (rela && read.Slots != nullptr && read.Symbols != nullptr && read.Strings != nullptr) {
-        read.SlotCount = slotBytes / sizeof(ElfW(Rela));
+        read.SlotCount = slotBytes / sizeof(Rela);
     }
     return read;
 }
@@ -146,7 +156,7 @@ Dynamic ReadDynamic(const LoadedObject& object)
 std::vector<const char*> VersionNames(const Dynamic& dynamic)
 {
     std::vector<const char*> names;
-    const auto name = [&](std::size_t index, ElfW(Word) offset) {
+    const auto name = [&](std::size_t index, Word offset) {
         if (offset >= dynamic.StringsSize) {
             return;
         }
@@ -157,10 +167,10 @@ std::vector<const char*> VersionNames(const Dynamic& dynamic)
     };
     const auto* needed = reinterpret_cast<const char*>(dynamic.Needed);
     for (std::size_t i = 0; needed != nullptr && i < dynamic.NeededCount; ++i) {
-        const auto* entry = reinterpret_cast<const ElfW(Verneed)*>(needed);
+        const auto* entry = reinterpret_cast<const Verneed*>(needed);
         const char* aux = needed + entry->vn_aux;
         for (std::size_t j = 0; j < entry->vn_cnt; ++j) {
-            const auto* version = reinterpret_cast<const ElfW(Vernaux)*>(aux);
+            const auto* version = reinterpret_cast<const Vernaux*>(aux);
             name(version->vna_other & 0x7fff, version->vna_name);
             aux += version->vna_next;
         }
@@ -168,9 +178,9 @@ std::vector<const char*> VersionNames(const Dynamic& dynamic)
     }
     const auto* defined = reinterpret_cast<const char*>(dynamic.Defined);
     for (std::size_t i = 0; defined != nullptr && i < dynamic.DefinedCount; ++i) {
-        const auto* entry = reinterpret_cast<const ElfW(Verdef)*>(defined);
+        const auto* entry = reinterpret_cast<const Verdef*>(defined);
         if (entry->vd_cnt > 0 && (entry->vd_flags & VER_FLG_BASE) == 0) {
-            name(entry->vd_ndx & 0x7fff, reinterpret_cast<const ElfW(Verdaux)*>(defined + entry->vd_aux)->vda_name);
+            name(entry->vd_ndx & 0x7fff, reinterpret_cast<const Verdaux*>(defined + entry->vd_aux)->vda_name);
         }
         defined = entry->vd_next == 0 ? nullptr : defined + entry->vd_next;
     }
@@ -189,7 +199,7 @@ void BindSlots(const LoadedObject& object, const Dynamic& dynamic, void* own, Li
 {
     const std::vector<const char*> versions = VersionNames(dynamic);
     for (std::size_t i = 0; i < dynamic.SlotCount; ++i) {
-        const ElfW(Rela)& relocation = dynamic.Slots[i];
+        const Rela& relocation = dynamic.Slots[i];
         if (ELF64_R_TYPE(relocation.r_info) != JumpSlot) {
             continue; // resolved at load (IRELATIVE), or not a function's slot
         }
@@ -207,7 +217,7 @@ void BindSlots(const LoadedObject& object, const Dynamic& dynamic, void* own, Li
             continue; // bound already: an unbound slot leads back into the object's own stubs
         }
         const std::size_t index = ELF64_R_SYM(relocation.r_info);
-        const ElfW(Sym)& symbol = dynamic.Symbols[index];
+        const Sym& symbol = dynamic.Symbols[index];
         if (index == 0 || symbol.st_name >= dynamic.StringsSize) {
             ++counts.Left;
             continue;
@@ -278,8 +288,8 @@ int Collect(struct dl_phdr_info* info, std::size_t size, void* data)
     LoadedObject object;
     object.Base = info->dlpi_addr;
     object.Main = main;
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    for (Half i = 0; i < info->dlpi_phnum; ++i) {
+        const Phdr& header = info->dlpi_phdr[i];
         const Range range{object.Base + header.p_vaddr, object.Base + header.p_vaddr + header.p_memsz};
         if (header.p_type == PT_LOAD) {
             object.Mapped.push_back(range);

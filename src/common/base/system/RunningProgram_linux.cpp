@@ -25,7 +25,8 @@ std::string Link(const char* path)
     std::string target(buffer, static_cast<std::size_t>(length));
     // The running image of a file that was replaced since (an update) keeps its path.
     constexpr std::string_view deleted = " (deleted)";
-    if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    if (target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0) {
         target.resize(target.size() - deleted.size());
     }
     return target;

@@ -86,7 +86,8 @@ bool StackKeepsSecret(Call call)
     return held;
 }
 
-template <typename T> T Function(void* library, const char* name)
+template <typename T>
+T Function(void* library, const char* name)
 {
     return reinterpret_cast<T>(::dlsym(library, name));
 }
