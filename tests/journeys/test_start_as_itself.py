@@ -28,6 +28,13 @@ def comm(pid):
     return Path(f"/proc/{pid}/comm").read_text().strip()
 
 
+def running(pid):
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def pgrep_finds(pid):
     found = subprocess.run(["pgrep", "-x", NAME], capture_output=True, text=True, timeout=30).stdout.split()
     return str(pid) in found
@@ -156,3 +163,40 @@ def test_a_start_through_the_loader_answers_shows_its_window_and_runs_its_comman
     assert pgrep_finds(run.pid)
     run.picture(window, "through-the-loader")
     assert run.terminate() == 0, run.stderr()[-3000:]
+
+
+def test_started_through_the_loader_its_idle_children_start_through_it_too(session):
+    """The idle children of two games, started by a program that was started through the loader:
+    they run the program through the same loader, are named after it, and bind to their games."""
+    loader = loader_of(session.program)
+    steam = world.SteamFolder()
+    client = world.FakeSteamClient(steam)
+    session.use(steam=steam, steamclient=client)
+    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
+                         plugin="GameList")
+    home = f"HOME={session.profile.home}".encode()
+    program = os.path.realpath(session.program)
+
+    def children():
+        found = {}
+        for entry in Path("/proc").iterdir():
+            try:
+                arguments = (entry / "cmdline").read_bytes().split(b"\0")[:-1]
+                if b"-silence" in arguments and home in (entry / "environ").read_bytes().split(b"\0"):
+                    found[int(entry.name)] = [a.decode() for a in arguments]
+            except (OSError, ValueError):
+                continue
+        return found if len(found) == len(APPS) else None
+
+    with steam_running(steam):
+        run = session.start(wrapper=[loader])
+        launch_all(run)
+        idle = wait_until(children, what="both games to idle")
+        wait_until(lambda: all(f"ConnectToGlobalUser 1 SteamAppId={app}" in client.requests() for app in APPS),
+                   what="the children to bind to their games")
+        for pid, arguments in idle.items():
+            assert os.path.realpath(arguments[0]) == os.path.realpath(loader), arguments
+            assert os.path.realpath(arguments[1]) == program, arguments
+            assert comm(pid) == NAME, arguments
+        assert run.terminate() == 0, run.stderr()[-3000:]
+        wait_until(lambda: not any(running(pid) for pid in idle), what="the idle children to end with the program")

@@ -19,6 +19,12 @@ std::string RunningProgramPath();
 // program itself.
 std::string StartingLoaderPath();
 
+// The program file the process `pid` runs, as RunningProgramPath tells this process's: its
+// /proc/<pid>/exe, except where that is the loader this process was started through and the
+// process has this program's file mapped (a copy of this program started the same way), which it
+// then runs. Empty when it cannot be read.
+std::string ProgramOfProcess(long pid);
+
 // The command line that starts `program` with `arguments` as this process was started: through
 // the same loader where it was started through one, else as it is. The program first.
 std::vector<std::string> StartCommand(const std::string& program, const std::vector<std::string>& arguments);

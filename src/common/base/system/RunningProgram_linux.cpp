@@ -15,7 +15,7 @@ namespace Veyra::Common {
 
 namespace {
 
-std::string Link(const char* path)
+std::string Link(const char* path, bool asRunning = true)
 {
     char buffer[PATH_MAX + 1];
     const ssize_t length = ::readlink(path, buffer, PATH_MAX);
@@ -23,6 +23,9 @@ std::string Link(const char* path)
         return {};
     }
     std::string target(buffer, static_cast<std::size_t>(length));
+    if (!asRunning) {
+        return target;
+    }
     // The running image of a file that was replaced since (an update) keeps its path.
     constexpr std::string_view deleted = " (deleted)";
     if (target.size() > deleted.size() &&
@@ -95,6 +98,29 @@ std::string RunningProgramPath()
 std::string StartingLoaderPath()
 {
     return ReadPaths().Loader;
+}
+
+std::string ProgramOfProcess(long pid)
+{
+    if (pid <= 0) {
+        return {};
+    }
+    const std::string folder = "/proc/" + std::to_string(pid);
+    // As the system names it (a file replaced since keeps its " (deleted)").
+    std::string executable = Link((folder + "/exe").c_str(), false);
+    const Paths& own = ReadPaths();
+    if (executable.empty() || own.Loader.empty() || executable != own.Loader) {
+        return executable;
+    }
+    std::ifstream maps(folder + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t path = line.find('/');
+        if (path != std::string::npos && line.compare(path, std::string::npos, own.Program) == 0) {
+            return own.Program;
+        }
+    }
+    return executable;
 }
 
 std::vector<std::string> StartCommand(const std::string& program, const std::vector<std::string>& arguments)
