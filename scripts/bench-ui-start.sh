@@ -63,6 +63,13 @@ if [ "${1:-}" = "--inner" ]; then
   # The first client list after the start that holds a window: the main window's map.
   mapped="$(awk -v start="$start" '$1 >= start && /window id # 0x/ {print $1; exit}' "$home/clients.log")"
   [ -n "$mapped" ] || mapped="$frame"
+  # The binding of lazily bound library functions at the start, as the program reports it.
+  binding="$(sed -n 's/^lumora: bound .* in \([0-9.]*\) ms$/\1/p' "$home/lumora.log" | head -n1)"
+  # BENCH_START_ONLY=1: the start alone (scripts/bench-start-cost.sh), without the idle memory.
+  if [ "${BENCH_START_ONLY:-}" = "1" ]; then
+    echo "$((frame - start)) $((frame - mapped)) 0 ${binding:--}"
+    exit 0
+  fi
   sleep 10 # the start-up tasks are over; the program idles
   # The program with every process it started (the accelerator, a monitor, ...).
   family() { echo "$1"; for child in $(pgrep -P "$1" || true); do family "$child"; done; }
@@ -71,7 +78,7 @@ if [ "${1:-}" = "--inner" ]; then
     kb=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
     rss=$((rss + ${kb:-0}))
   done
-  echo "$((frame - start)) $((frame - mapped)) $(awk -v kb="$rss" 'BEGIN {printf "%.1f", kb / 1024}')"
+  echo "$((frame - start)) $((frame - mapped)) $(awk -v kb="$rss" 'BEGIN {printf "%.1f", kb / 1024}') ${binding:--}"
   exit 0
 fi
 
@@ -83,7 +90,7 @@ frames=()
 gaps=()
 memories=()
 for run in $(seq 1 "$runs"); do
-  read -r frame gap rss < <(xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program")
+  read -r frame gap rss _ < <(xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program")
   echo "run $run: first frame $frame ms ($gap ms after the map), idle memory $rss MiB"
   frames+=("$frame")
   gaps+=("$gap")

@@ -4,9 +4,11 @@
 // built-in plugins are handed to the host's start-up here, which links none of them.
 #include "host/startup/Program.h"
 #include "app/BuiltInPlugins.h"
+#include "common/base/system/LibraryBinding.h"
+#include "common/base/system/RunningProgram.h"
+#include "common/core/common/ApplicationFile.h"
 #include "host/startup/ApplicationRoots.h"
 #include "host/startup/NativeLibrary.h"
-#include "host/startup/ProcessEnvironment.h"
 #include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
 #include "shell/account/SignInWindow.h"
 #include "shell/shell/App.h"
@@ -33,6 +35,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Where a per-app idle child finds the configured Steam program: the settings of this copy's
@@ -40,7 +46,7 @@ namespace {
 std::vector<std::string> SteamSettingsFiles()
 {
     using Veyra::Zentrix::Client::ApplicationRoots;
-    const QString base = QCoreApplication::applicationDirPath();
+    const QString base = Veyra::Common::ApplicationDirPath();
     const QString portable = QDir(base).filePath(QStringLiteral("AppData"));
     const QString data = ApplicationRoots::IsPortableCopy(base) ? portable : ApplicationRoots::AppDataDirectory();
     const QString relative = QStringLiteral("Settings/SteamSettings.json");
@@ -52,7 +58,22 @@ std::vector<std::string> SteamSettingsFiles()
 // LUMORA_BUILD_TREE: the build folder, compiled in by the build (see CMakeLists.txt).
 int main(int argc, char** argv)
 {
-    Veyra::Zentrix::Client::ProcessEnvironment::BindEverySymbolAtStart(argv);
+    {
+        // Before anything can read a secret: the functions of the libraries that the loader binds
+        // lazily are bound now, so that no first call passes through the loader's resolver (which
+        // leaves the calling thread's vector registers on its stack).
+        const auto started = std::chrono::steady_clock::now();
+        const auto binding = Veyra::Common::BindLoadedLibraries();
+        if (std::getenv("LUMORA_REPORT_FIRST_FRAME") != nullptr) {
+            // For the start-up benchmark.
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "lumora: bound %zu library functions of %zu libraries in %.3f ms\n", binding.Bound,
+                         binding.Libraries, took.count());
+        }
+    }
+    // Started through the dynamic loader (a program on a disk mounted noexec): the process takes
+    // the program's name, and the program's path is read before the working folder can change.
+    Veyra::Common::NameProcessAfterProgram();
     // The desktop UI: the window of a run with a graphical session.
     Veyra::Zentrix::Client::App::Install();
     // The sign-in window to the maker's web service in the main window.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared part of every plugin: author rules, official test, links, folders, install time.
 #include "plugin-api/PluginBase.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "plugin-api/PluginTexts.h"
 
@@ -257,7 +258,7 @@ QString PluginRunningExecutablePath()
 {
     QString path;
     if (QCoreApplication::instance() != nullptr) {
-        path = QCoreApplication::applicationFilePath();
+        path = Veyra::Common::ApplicationFilePath();
     }
     if (path.isEmpty()) {
         throw Veyra::Common::ArgumentNullException("processPath");

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace Veyra::Zentrix::Client::DesktopEntries {
 
@@ -615,41 +616,186 @@ bool IsSameProgram(const QString& program, const QString& executable)
     return a.isEmpty() || b.isEmpty() ? program == executable : a == b;
 }
 
-// Whether the entry's Exec starts `executable`, through whatever wrapper: env(1) with its
-// assignments, nice, a shell's "-c" text with a delay before it. Every word of the command line,
-// cut as a shell would cut it (at blanks, quotes and ; & | ( ) ` =), that names the program's
-// file counts; a bare name is looked up in PATH. Only words of the program's file name are looked
-// at on the disk.
-bool StartsProgram(const QString& desktopEntry, const QString& executable)
+// The words of a command line as a shell cuts them: at blanks outside quotes, quotes and
+// backslashes taken away (inside double quotes a backslash escapes only " ` $ and itself). Read
+// as a shell's text (`script`), an unquoted ; & | ( ) or line end also ends a command: one list
+// of words per command.
+std::vector<QStringList> CommandWords(const QString& text, bool script)
 {
-    const QString name = QFileInfo(executable).fileName();
-    if (name.isEmpty()) {
-        return false;
-    }
-    const auto names = [&](const QString& word) {
-        if (QFileInfo(word).fileName() != name) {
-            return false;
-        }
-        const QString program = word.contains(QLatin1Char('/')) ? word : QStandardPaths::findExecutable(word);
-        return IsSameProgram(program, executable);
-    };
-    const QString value = UnescapedExec(desktopEntry) + QLatin1Char(' ');
-    const QString separators = QStringLiteral(" \t\r\n\"';&|()`=");
+    std::vector<QStringList> commands(1);
     QString word;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            word += value[++i];
-        } else if (separators.contains(c)) {
-            if (!word.isEmpty() && names(word)) {
-                return true;
+    bool inWord = false;
+    const auto endWord = [&] {
+        if (inWord) {
+            commands.back().append(word);
+        }
+        word.clear();
+        inWord = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            word += text[++i];
+            inWord = true;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            word += text.mid(i + 1, (end < 0 ? text.size() : end) - i - 1);
+            inWord = true;
+            i = end < 0 ? text.size() : end;
+        } else if (c == QLatin1Char('"')) {
+            for (++i; i < text.size() && text[i] != QLatin1Char('"'); ++i) {
+                if (text[i] == QLatin1Char('\\') && i + 1 < text.size() &&
+                    QStringLiteral("\"`$\\").contains(text[i + 1])) {
+                    ++i;
+                }
+                word += text[i];
             }
-            word.clear();
+            inWord = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || (!script && c == QLatin1Char('\n'))) {
+            endWord();
+        } else if (script && QStringLiteral(";&|()\n").contains(c)) {
+            endWord();
+            if (!commands.back().isEmpty()) {
+                commands.emplace_back();
+            }
         } else {
             word += c;
+            inWord = true;
+        }
+    }
+    endWord();
+    return commands;
+}
+
+// Programs that run the command that follows their own options, as people put them in front of
+// a program in a logon entry: the options of each that take the next word as their value, and how
+// many words of its own (a mask, a priority, a time) come before the command. A shell's reserved
+// words that may stand before a command count as such a program, without options.
+struct Wrapper {
+    const char* Name;
+    const char* ValueOptions; // separated by blanks
+    int Operands = 0;
+};
+const Wrapper Wrappers[] = {
+    {"env", "-u --unset -C --chdir"},
+    {"nice", "-n --adjustment"},
+    {"ionice", "-c --class -n --classdata -p --pid -P --pgid -u --uid"},
+    {"systemd-inhibit", "--what --who --why --mode"},
+    {"taskset", "", 1},
+    {"chrt", "-T --sched-runtime -P --sched-period -D --sched-deadline", 1},
+    {"timeout", "-s --signal -k --kill-after", 1},
+    {"stdbuf", "-i --input -o --output -e --error"},
+    {"time", "-f --format -o --output"},
+    {"nohup", ""},
+    {"setsid", ""},
+    {"flatpak-spawn", ""},
+    {"dbus-run-session", ""},
+    {"gamemoderun", ""},
+    {"mangohud", ""},
+    {"prime-run", ""},
+    {"primusrun", ""},
+    {"optirun", ""},
+    {"exec", "-a"},
+    {"command", ""},
+    {"if", ""},
+    {"then", ""},
+    {"else", ""},
+    {"elif", ""},
+    {"do", ""},
+    {"while", ""},
+    {"until", ""},
+    {"!", ""},
+    {"{", ""},
+};
+
+bool IsShell(const QString& name)
+{
+    static const QStringList shells{QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("dash"),
+                                    QStringLiteral("zsh"), QStringLiteral("ksh"),  QStringLiteral("mksh")};
+    return shells.contains(name);
+}
+
+bool IsAssignment(const QString& word)
+{
+    const qsizetype equals = word.indexOf(QLatin1Char('='));
+    return equals > 0 && !word.left(equals).contains(QLatin1Char('/')) && !word.startsWith(QLatin1Char('-'));
+}
+
+// Whether the command (its words) starts `executable`: the command's program is it, or a wrapper
+// or a shell's "-c" text that runs it. A program that only names it (echo, notify-send) does not.
+// `script`: the words are a command of a shell's text, which may begin with assignments.
+bool CommandStarts(QStringList words, const QString& executable, bool script, int depth)
+{
+    const QString name = QFileInfo(executable).fileName();
+    if (name.isEmpty() || depth > 4) {
+        return false;
+    }
+    while (script && !words.isEmpty() && IsAssignment(words.front())) {
+        words.removeFirst();
+    }
+    while (!words.isEmpty()) {
+        const QString program = words.takeFirst();
+        const QString base = QFileInfo(program).fileName();
+        if (base == name) {
+            return IsSameProgram(program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program),
+                                 executable);
+        }
+        if (IsShell(base)) {
+            // Its options, then the text of -c (also among others, as in "-lc"); a script file
+            // it runs is not looked into.
+            while (!words.isEmpty() && words.front().startsWith(QLatin1Char('-')) &&
+                   !words.front().startsWith(QLatin1String("--"))) {
+                const QString option = words.takeFirst();
+                if (option.contains(QLatin1Char('c')) && !words.isEmpty()) {
+                    for (const QStringList& command : CommandWords(words.front(), true)) {
+                        if (CommandStarts(command, executable, true, depth + 1)) {
+                            return true;
+                        }
+                    }
+                    return false;
+                }
+            }
+            return false;
+        }
+        const auto* wrapper = std::find_if(std::begin(Wrappers), std::end(Wrappers),
+                                           [&](const Wrapper& known) { return base == QLatin1String(known.Name); });
+        if (wrapper == std::end(Wrappers)) {
+            return false;
+        }
+        const QStringList valueOptions = QString::fromLatin1(wrapper->ValueOptions).split(QLatin1Char(' '));
+        while (!words.isEmpty() && words.front().startsWith(QLatin1Char('-'))) {
+            const QString option = words.takeFirst();
+            if (option == QLatin1String("--")) {
+                break;
+            }
+            if (base == QLatin1String("env") &&
+                (option == QLatin1String("-S") || option == QLatin1String("--split-string")) && !words.isEmpty()) {
+                // One word that holds the rest of the command line.
+                const QStringList split = CommandWords(words.takeFirst(), false).front();
+                words = split + words;
+                continue;
+            }
+            if (valueOptions.contains(option) && !words.isEmpty()) {
+                words.removeFirst();
+            }
+        }
+        if (base == QLatin1String("env")) {
+            while (!words.isEmpty() && IsAssignment(words.front())) {
+                words.removeFirst();
+            }
+        }
+        for (int i = 0; i < wrapper->Operands && !words.isEmpty(); ++i) {
+            words.removeFirst();
         }
     }
     return false;
+}
+
+// Whether the entry's Exec starts `executable`, directly or through the wrappers above: env(1)
+// with its assignments, nice, ionice, a shell's "-c" text with a delay before it, and others.
+bool StartsProgram(const QString& desktopEntry, const QString& executable)
+{
+    return CommandStarts(CommandWords(UnescapedExec(desktopEntry), false).front(), executable, false, 0);
 }
 
 bool ProgramExists(const QString& program)

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/platform/PlatformServiceImpl.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "host/platform/CpuScheduling.h"
 #include "host/platform/DesktopEntries.h"
 
 #include "common/core/common/Log.h"
-
-#include <QCoreApplication>
 
 #include <unistd.h>
 
@@ -76,8 +75,8 @@ QCoro::Task<QString> PlatformServiceImpl::SetBootAutoStart(bool isAutoStart, QSt
 {
     // Start at logon is the user's session's: an autostart entry of this program.
     QString error;
-    if (DesktopEntries::SetBootAutoStart(isAutoStart, name, QCoreApplication::applicationFilePath(),
-                                         QCoreApplication::applicationDirPath(), rewrite, &error)) {
+    if (DesktopEntries::SetBootAutoStart(isAutoStart, name, Veyra::Common::ApplicationFilePath(),
+                                         Veyra::Common::ApplicationDirPath(), rewrite, &error)) {
         co_return QString();
     }
     co_return error.isEmpty() ? QStringLiteral("not written") : error;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin host: registration list, result set, ordering, start-up callbacks, deletion guard.
 #include "host/plugin-host/PluginsCore.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "plugin-api/PluginBase.h"
 #include "plugin-api/PluginTexts.h"
@@ -309,7 +310,7 @@ std::optional<QString> PluginsCore::GetDeletableDirectory(const IPlugin& plugin)
     }
     QStringList guarded;
     if (QCoreApplication::instance() != nullptr) {
-        guarded.append(NormalisedDirectory(QCoreApplication::applicationDirPath()));
+        guarded.append(NormalisedDirectory(Veyra::Common::ApplicationDirPath()));
     }
     if (const auto root = TryRoot(&Veyra::Common::IOPath::AppDataDirectory)) {
         guarded.append(*root);

@@ -2,6 +2,7 @@
 // The elevated start over pkexec.
 #include "host/startup/ElevatedProcess.h"
 
+#include "common/core/common/ApplicationFile.h"
 #include "host/startup/ProcessEnvironment.h"
 
 #include <QProcess>
@@ -46,17 +47,22 @@ std::optional<qint64> ElevatedProcess::Start(const QString& program, const QStri
     if (starter) {
         return starter(program, arguments);
     }
+    // This program is started as this process was: through the loader where it was started
+    // through it (a program on a disk mounted noexec).
+    const auto line = program == ProcessEnvironment::ExecutablePath()
+                          ? Veyra::Common::ProgramStartLine(program, arguments)
+                          : Veyra::Common::StartLine{program, arguments};
     if (ProcessEnvironment::IsElevated()) {
-        return StartDetached(program, arguments);
+        return StartDetached(line.Program, line.Arguments);
     }
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
     if (pkexec.isEmpty()) {
         return std::nullopt;
     }
     QStringList elevated;
-    elevated.reserve(arguments.size() + 1);
-    elevated.append(program);
-    elevated.append(arguments);
+    elevated.reserve(line.Arguments.size() + 1);
+    elevated.append(line.Program);
+    elevated.append(line.Arguments);
     return StartDetached(pkexec, elevated);
 }
 

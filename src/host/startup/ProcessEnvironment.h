@@ -21,16 +21,9 @@ public:
     // ~/.local/share and ~/.cache.
     static QString UserDataHome();
     static QString UserCacheHome();
-    // The full path of the running executable as the system reports it; empty when unknown.
+    // The full path of the program file this process runs (where it was started through the
+    // dynamic loader too, see RunningProgram.h); empty when unknown.
     static QString ExecutablePath();
-
-    // Run first in main(): a process started without the loader binding every library function
-    // at load (LD_BIND_NOW) starts itself again, once, with it, and the programs it starts later
-    // go without it. Bound lazily, a library function's first call passes through the loader's
-    // resolver, which saves every vector register on the calling thread's stack: whatever the
-    // thread had just copied (a secret being read) would stay there after every copy of ours was
-    // wiped. Where the program cannot start itself again, it runs on as it is.
-    static void BindEverySymbolAtStart(char** argv) noexcept;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Identity of the web-acceleration plugin.
 #include "plugins/accelerator/Plugin.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginSettingsEntry.h"
@@ -654,7 +655,7 @@ QCoro::Task<QString> Plugin::ProvideHostsListenersAsync(QString address, std::ve
 QString Plugin::SubProcessPath()
 {
     try {
-        return QDir(QCoreApplication::applicationDirPath())
+        return QDir(Veyra::Common::ApplicationDirPath())
             .filePath(QStringLiteral("modules/Accelerator/Lumora.Accelerator"));
     } catch (...) {
         return QString();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/AccountShortcuts.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "common/core/common/Log.h"
 #include "host/platform/DesktopEntries.h"
@@ -72,7 +73,7 @@ std::vector<JumpItem> AccountShortcutServiceImpl::ItemsFor(const std::vector<Ste
 void AccountShortcutServiceImpl::UpdateSteamAccounts(const std::vector<SteamAccountShortcut>& accounts)
 {
     try {
-        const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        const QString executable = QCoreApplication::instance() ? Veyra::Common::ApplicationFilePath() : QString();
         if (accounts.empty() || executable.isEmpty()) {
             return;
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamAppObject.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "common/core/common/AbruptEnd.h"
 #include "common/core/common/PropertyValue.h"
@@ -66,8 +67,12 @@ std::unique_ptr<QProcess> SteamAppObject::StartChild(std::uint32_t appId, std::i
             Veyra::Common::AbruptEnd::Add([] { EndIdleWorkers(FindOwnIdleWorkers(), ProcessEndGrace); });
         });
     auto process = std::make_unique<QProcess>();
-    process->setProgram(QCoreApplication::applicationFilePath());
-    process->setArguments(ChildArguments(appId, mode));
+    // Through the loader where this process was started through it (a program on a disk mounted
+    // noexec).
+    const auto start =
+        Veyra::Common::ProgramStartLine(Veyra::Common::ApplicationFilePath(), ChildArguments(appId, mode));
+    process->setProgram(start.Program);
+    process->setArguments(start.Arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SteamAppId"), QString::number(appId));
     process->setProcessEnvironment(environment);

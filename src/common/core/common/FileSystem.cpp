@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/common/FileSystem.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "common/core/common/IOPath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace Veyra::Common {
@@ -22,7 +22,7 @@ QString CreateDirectory(const QString& path)
 
 void FileSystem::InitFileSystem()
 {
-    InitFileSystem(QCoreApplication::applicationDirPath());
+    InitFileSystem(Veyra::Common::ApplicationDirPath());
 }
 
 void FileSystem::InitFileSystem(const QString& baseDirectory)

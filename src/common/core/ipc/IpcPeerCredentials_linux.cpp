@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/ipc/IpcPeerCredentials.h"
 
+#include "common/base/system/RunningProgram.h"
+
 #include <QFile>
 
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <climits>
 
 namespace Veyra::Zentrix::Client {
 
@@ -23,16 +23,8 @@ std::optional<IpcPeerCredentials> IpcCredentialsOf(qintptr fd)
 
 QString IpcExecutableOf(qint64 pid)
 {
-    if (pid <= 0) {
-        return {};
-    }
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
-    if (length <= 0) {
-        return {};
-    }
-    return QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
+    // Through the loader where this process and the peer were started through it.
+    return QFile::decodeName(QByteArray::fromStdString(Veyra::Common::ProgramOfProcess(static_cast<long>(pid))));
 }
 
 QString IpcOwnExecutable()

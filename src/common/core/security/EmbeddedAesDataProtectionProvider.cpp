@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded protection layer and its key list from the deployment's configuration.
 #include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
@@ -85,8 +86,7 @@ QString EmbeddedAesOptions::DefaultConfigurationPath()
     const QString fromEnvironment = qEnvironmentVariable(ConfigurationPathVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString directory =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString directory = QCoreApplication::instance() ? Veyra::Common::ApplicationDirPath() : QDir::currentPath();
     return QDir(directory).filePath(QStringLiteral("appsettings.json"));
 }
 

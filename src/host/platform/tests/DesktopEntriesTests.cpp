@@ -132,6 +132,19 @@ TEST_F(DesktopEntriesTest, AnAutostartEntryThatStartsThisProgramThroughAnyWrappe
         {QStringLiteral("nice -n 10 %1 -clt c -silence").arg(other), false},
         {QStringLiteral("nice -n 10 %1.old -clt c -silence").arg(program), false},
         {QStringLiteral("sh -c \"sleep 20\""), false},
+        {QStringLiteral("flatpak-spawn --host --env=A=1 %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("env -u HOME -S \"QT_SCALE_FACTOR=2 %1 -clt c -silence\"").arg(program), true},
+        {QStringLiteral("taskset -c 0-3 timeout 1h %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("sh -lc 'QT_SCALE_FACTOR=2 exec %1 -clt c -silence'").arg(program), true},
+        {QStringLiteral("sh -c \"if true; then %1 -clt c -silence; fi\"").arg(program), true},
+        // Programs that only name it start something else.
+        {QStringLiteral("echo %1 -clt c -silence").arg(program), false},
+        {QStringLiteral("notify-send \"Start %1 by hand\"").arg(program), false},
+        {QStringLiteral("env A=1 echo %1 -clt c -silence").arg(program), false},
+        {QStringLiteral("sh -c \"echo %1 -clt c -silence; sleep 1\"").arg(program), false},
+        {QStringLiteral("bash -c 'notify-send \"Start %1\"'").arg(program), false},
+        {QStringLiteral("nice -n 10 xdg-open %1").arg(program), false},
+        {QStringLiteral("sh %1").arg(program), false},
     };
     for (const Case& c : cases) {
         const QString theirs = QStringLiteral("[Desktop Entry]\nType=Application\nExec=") + c.exec +

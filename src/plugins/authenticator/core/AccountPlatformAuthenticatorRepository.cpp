@@ -6,6 +6,7 @@
 #include "authenticator-library/AuthenticatorFormatters.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/LibraryBinding.h"
 #include "common/core/common/Log.h"
 #include "common/core/sqlite/SQLiteDatabase.h"
 
@@ -350,6 +351,8 @@ std::vector<AccountPlatformAuthenticatorRepository::Entry>
 AccountPlatformAuthenticatorRepository::ConvertToList(const std::vector<Row>& rows, const QString& password,
                                                       AuthenticatorEnvelope::Keys& keys)
 {
+    // Libraries opened since the start are bound before a secret is decoded (see LibraryBinding.h).
+    Veyra::Common::BindLoadedLibraries();
     std::vector<Entry> entries;
     entries.reserve(rows.size());
     try {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/core/ProcessDumps.h"
 
+#include "common/base/system/LibraryBinding.h"
 #include "common/core/common/Log.h"
 
 #include <sys/prctl.h>
@@ -21,6 +22,11 @@ std::atomic<unsigned> holders{0};
 
 void SetSecretsHeld(SecretHolder holder, bool held) noexcept
 {
+    if (held) {
+        // Libraries opened since the start (the toolkit's plugins, a file dialog's) are bound
+        // before the secrets come: none of their first calls leaves the registers on a stack.
+        Veyra::Common::BindLoadedLibraries();
+    }
     const auto bit = static_cast<unsigned>(holder);
     const unsigned before = held ? holders.fetch_or(bit) : holders.fetch_and(~bit);
     held = (held ? (before | bit) : (before & ~bit)) != 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ChannelMode.h"
+#include "common/core/common/ApplicationFile.h"
 
 #include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
 
@@ -92,7 +93,7 @@ bool ParseChannelOptions(int argc, char** argv, ChannelOptions& options)
 // lacks.
 QStringList ParentExecutables()
 {
-    const QDir own = QFileInfo(QCoreApplication::applicationFilePath()).dir();
+    const QDir own = QFileInfo(Veyra::Common::ApplicationFilePath()).dir();
     QStringList parents{QFileInfo(own.filePath(QStringLiteral("../../lumora"))).canonicalFilePath()};
     if (const QString extra = qEnvironmentVariable("LUMORA_TEST_PARENT_EXECUTABLE"); !extra.isEmpty()) {
         parents.append(extra);
