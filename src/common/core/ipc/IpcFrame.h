@@ -15,8 +15,9 @@
 
 namespace Veyra::Zentrix::Client {
 
-// The largest JSON body one frame may carry (16 MiB).
-inline constexpr std::size_t MaxIpcFrameBytes = 16U * 1024U * 1024U;
+// The largest JSON body one frame may carry (64 MiB): the start settings of a game service's
+// list of 50,000 sites of long names, three names a site in Base64, take some 25 MiB.
+inline constexpr std::size_t MaxIpcFrameBytes = 64U * 1024U * 1024U;
 // The deepest nesting of arrays and objects one frame may carry.
 inline constexpr int MaxIpcJsonDepth = 32;
 

@@ -42,6 +42,16 @@ TEST(IpcFrameTest, MessagesArriveWholeWhateverTheChunking)
     EXPECT_EQ(reader.Buffered(), 0U);
 }
 
+// The little-endian length prefix of a frame of `length` bytes.
+std::string LengthPrefix(std::size_t length)
+{
+    std::string prefix;
+    for (int i = 0; i < 4; ++i) {
+        prefix += static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    return prefix;
+}
+
 TEST(IpcFrameTest, BrokenStreamsAreGarbageAndStayBroken)
 {
     const std::string deep = std::string(MaxIpcJsonDepth + 1, '[') + std::string(MaxIpcJsonDepth + 1, ']');
@@ -52,7 +62,7 @@ TEST(IpcFrameTest, BrokenStreamsAreGarbageAndStayBroken)
         std::string bytes;
     };
     const Case cases[] = {
-        {"length above the cap", std::string("\x01\x00\x00\x01", 4)},
+        {"length above the cap", LengthPrefix(MaxIpcFrameBytes + 1)},
         {"largest 32-bit length", std::string("\xFF\xFF\xFF\xFF", 4)},
         {"not JSON", Frame("{nope")},
         {"JSON but not an object", Frame("[1,2]")},

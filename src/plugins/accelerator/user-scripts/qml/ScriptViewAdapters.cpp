@@ -48,25 +48,44 @@ QStringList ShownList(const std::vector<std::string>& values)
 
 // The raw header as the dialog shows it: its first lines, each cut to a readable length, and a
 // last line "…" when there is more (the whole is copied by copyHeader).
-QString ShownHeader(std::string_view header)
+// Past the cut, the lines that name a rule reaching beyond one site (`broad`) stay in sight, each
+// between lines "…" where lines were left out.
+QString ShownHeader(std::string_view header, const std::vector<std::string>& broad)
 {
     constexpr std::size_t lines = 200;
+    const auto namesBroadRule = [&broad](std::string_view line) {
+        return std::any_of(broad.begin(), broad.end(), [line](const std::string& rule) {
+            const std::size_t at = line.find(rule);
+            return at != std::string_view::npos && at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t') &&
+                   Text::IsBlank(line.substr(at + rule.size()));
+        });
+    };
     std::string shown;
     std::size_t start = 0;
+    bool skipping = false;
     for (std::size_t n = 0; start <= header.size(); ++n) {
-        if (n == lines) {
-            shown += "\xE2\x80\xA6";
-            break;
-        }
         const std::size_t end = header.find('\n', start);
         const std::string_view line =
             header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        shown += Text::ShownStart(line, ShownNameBytes);
+        if (n < lines || namesBroadRule(line)) {
+            if (skipping)
+                shown += "\xE2\x80\xA6\n";
+            skipping = false;
+            shown += Text::ShownStart(line, ShownNameBytes);
+            if (end == std::string_view::npos)
+                break;
+            shown += '\n';
+        } else {
+            skipping = true;
+        }
         if (end == std::string_view::npos)
             break;
-        shown += '\n';
         start = end + 1;
     }
+    if (skipping)
+        shown += "\xE2\x80\xA6";
+    else if (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
     return QString::fromStdString(shown);
 }
 
@@ -741,7 +760,7 @@ bool ScriptInspectorAdapter::HasHeaderPreview() const
 }
 QString ScriptInspectorAdapter::HeaderPreview() const
 {
-    return ShownHeader(viewModel_->HeaderPreview());
+    return ShownHeader(viewModel_->HeaderPreview(), viewModel_->BroadMatchRules());
 }
 bool ScriptInspectorAdapter::HasWarnings() const
 {
@@ -770,7 +789,13 @@ int ScriptInspectorAdapter::MatchRulesCount() const
 }
 QStringList ScriptInspectorAdapter::MatchRules() const
 {
-    return ShownList(viewModel_->MatchRules());
+    // Every rule that reaches beyond one site is in sight, however many there are.
+    const std::vector<std::string> rules = viewModel_->MatchRulesBroadestFirst();
+    QStringList list;
+    const std::size_t count = std::max(ShownListCount, viewModel_->BroadMatchRules().size());
+    for (std::size_t i = 0; i < rules.size() && i < count; ++i)
+        list.append(ShownText(rules[i], ShownTextBytes));
+    return list;
 }
 bool ScriptInspectorAdapter::HasExcludeRules() const
 {
@@ -818,7 +843,10 @@ QStringList ScriptInspectorAdapter::Requires() const
 }
 QString ScriptInspectorAdapter::MatchRulesMore() const
 {
-    return AdapterText(ScriptMoreValues(viewModel_->MatchRules().size()));
+    const std::size_t broad = viewModel_->BroadMatchRules().size();
+    const std::size_t all = viewModel_->MatchRules().size();
+    // ScriptMoreValues counts past ShownListCount: the broad rules shown beyond it are not "more".
+    return AdapterText(ScriptMoreValues(broad > ShownListCount ? all - (broad - ShownListCount) : all));
 }
 QString ScriptInspectorAdapter::ExcludeRulesMore() const
 {

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
 
+#include "plugins/accelerator/user-scripts/records/ScriptRegex.h"
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/ScriptVersionComparer.h"
 #include "plugins/accelerator/user-scripts/records/UnicodeText.h"
 
 #include "common/base/system/Ascii.h"
+#include "common/base/system/RandomText.h"
 #include "common/base/texts/TextFamily.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
-constexpr std::array<std::string_view, 6> BroadMatchPatterns = {"*://*/*",    "http*://*/*", "https://*/*",
-                                                                "http://*/*", "*",           "<all_urls>"};
 constexpr std::array<std::string_view, 11> PrivilegedGrants = {
     "GM_xmlhttpRequest", "GM.xmlHttpRequest", "unsafeWindow",  "GM_cookie",       "GM.cookie",      "GM_download",
     "GM.download",       "GM_webRequest",     "GM.webRequest", "GM_setClipboard", "GM.setClipboard"};
@@ -26,6 +28,111 @@ bool InSet(std::string_view value, const std::array<std::string_view, N>& set)
 {
     return std::any_of(set.begin(), set.end(),
                        [&](std::string_view entry) { return Common::Ascii::EqualsIgnoreCase(entry, value); });
+}
+
+// "*" for any run of characters, every other character itself, letters in either case. Linear
+// in the text for each star (only the last star's place is ever gone back to).
+bool GlobMatches(std::string_view pattern, std::string_view text)
+{
+    std::size_t p = 0;
+    std::size_t t = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && Common::Ascii::ToLower(pattern[p]) == Common::Ascii::ToLower(text[t])) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// An address made up to probe a rule with: on a host that no script's author can know.
+struct ProbeAddress {
+    std::string Scheme;
+    std::string Host;
+    std::string Whole;
+};
+
+std::vector<ProbeAddress> MakeProbeAddresses()
+{
+    std::vector<ProbeAddress> probes;
+    constexpr std::array<std::string_view, 6> domains = {"com", "org", "net", "io", "cn", "de"};
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        std::string host =
+            Common::RandomText::GenerateRandomString(10 + static_cast<int>(i), Common::RandomText::LowerCaseLetters);
+        host = (i % 2 == 1 ? "www." : "") + host + '.' + std::string(domains[i]);
+        for (const bool secure : {true, false}) {
+            ProbeAddress probe;
+            probe.Scheme = secure ? "https" : "http";
+            probe.Host = host;
+            const std::string path =
+                secure == (i % 2 == 0)
+                    ? std::string("/")
+                    : "/" + Common::RandomText::GenerateRandomString(8, Common::RandomText::LowerCaseLetters) +
+                          "/index.html?q=1";
+            probe.Whole = probe.Scheme + "://" + probe.Host + path;
+            probes.push_back(std::move(probe));
+        }
+    }
+    return probes;
+}
+
+// How many of the probes the rule matches; an expression that gives up counts for all of them.
+std::size_t ProbesMatched(std::string_view rule, const std::vector<ProbeAddress>& probes)
+{
+    rule = Text::Trim(rule);
+    if (rule.empty())
+        return 0;
+    if (rule == "*" || Common::Ascii::EqualsIgnoreCase(rule, "<all_urls>"))
+        return probes.size();
+    if (rule.size() > 2 && rule.front() == '/' && rule.back() == '/') {
+        std::optional<ScriptRegex> expression;
+        try {
+            expression.emplace(rule.substr(1, rule.size() - 2), ScriptRegex::IgnoreCase);
+        } catch (const std::invalid_argument&) {
+            return 0; // an expression the accelerator cannot read injects nowhere
+        }
+        std::size_t matched = 0;
+        for (const ProbeAddress& probe : probes) {
+            const ScriptRegex::Outcome outcome = expression->Search(probe.Whole);
+            if (outcome == ScriptRegex::Outcome::LimitReached)
+                return probes.size();
+            matched += outcome == ScriptRegex::Outcome::Match ? 1 : 0;
+        }
+        return matched;
+    }
+    std::size_t matched = 0;
+    if (const std::size_t separator = rule.find("://"); separator != std::string_view::npos) {
+        // Where it runs is the scheme's and the host's to say: its path is on every host it names.
+        const std::string_view scheme = rule.substr(0, separator);
+        std::string_view host = rule.substr(separator + 3);
+        host = host.substr(0, host.find('/'));
+        if (const std::size_t colon = host.rfind(':');
+            colon != std::string_view::npos && host.find(']') == std::string_view::npos)
+            host = host.substr(0, colon);
+        for (const ProbeAddress& probe : probes)
+            matched += GlobMatches(scheme, probe.Scheme) && GlobMatches(host, probe.Host) ? 1 : 0;
+        return matched;
+    }
+    for (const ProbeAddress& probe : probes) {
+        const std::string_view whole = probe.Whole;
+        const bool matches = rule.find('/') != std::string_view::npos
+                                 ? GlobMatches(rule, whole) || GlobMatches(rule, whole.substr(probe.Scheme.size() + 3))
+                                 : GlobMatches(rule, probe.Host);
+        matched += matches ? 1 : 0;
+    }
+    return matched;
 }
 
 // The normalised line: trimmed, leading byte-order marks removed, leading white space removed again.
@@ -224,6 +331,24 @@ ScriptRecord ScriptMetadataParser::FindExisting(const std::vector<ScriptRecord>*
     return nullptr;
 }
 
+std::vector<std::string> ScriptMetadataParser::BroadRules(const std::vector<std::string>& rules)
+{
+    if (rules.empty())
+        return {};
+    const std::vector<ProbeAddress> probes = MakeProbeAddresses();
+    std::vector<std::pair<std::size_t, const std::string*>> broad;
+    for (const std::string& rule : rules) {
+        if (const std::size_t matched = ProbesMatched(rule, probes); matched > 0)
+            broad.emplace_back(matched, &rule);
+    }
+    std::stable_sort(broad.begin(), broad.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> out;
+    out.reserve(broad.size());
+    for (const auto& entry : broad)
+        out.push_back(*entry.second);
+    return out;
+}
+
 std::vector<ScriptRuleWarning> ScriptMetadataParser::GetWarnings(bool hasHeader,
                                                                  const std::vector<std::string>& effectiveMatchRules,
                                                                  const std::vector<std::string>& grants,
@@ -239,8 +364,7 @@ std::vector<ScriptRuleWarning> ScriptMetadataParser::GetWarnings(bool hasHeader,
     if (effectiveMatchRules.empty()) {
         warnings.push_back({ScriptRuleWarningSeverity::Warning, ScriptStrings::Get("Script_Inspect_Warn_NoMatchTitle"),
                             ScriptStrings::Get("Script_Inspect_Warn_NoMatchDetail")});
-    } else if (std::any_of(effectiveMatchRules.begin(), effectiveMatchRules.end(),
-                           [](const std::string& rule) { return InSet(rule, BroadMatchPatterns); })) {
+    } else if (!BroadRules(effectiveMatchRules).empty()) {
         warnings.push_back({ScriptRuleWarningSeverity::Warning,
                             ScriptStrings::Get("Script_Inspect_Warn_BroadMatchTitle"),
                             ScriptStrings::Get("Script_Inspect_Warn_BroadMatchDetail")});

@@ -75,6 +75,15 @@ public:
                                                       const std::vector<std::string>& effectiveMatchRules,
                                                       const std::vector<std::string>& grants,
                                                       std::string_view updateUrl, std::string_view downloadUrl);
+    // The rules of `rules` that reach beyond one site, broadest first (ties in the script's
+    // order). A rule is judged by what it matches, not by how it is written: each is tried on
+    // addresses of several unrelated hosts made up for this call (random names under common
+    // top-level domains, both schemes, a root and a deep path), read as the accelerator reads
+    // rules (a "/.../" rule as a regular expression ignoring case, with a bounded match; "*" and
+    // "<all_urls>"; "scheme://host/path" with "*" wildcards; other globs against the address or
+    // the host). A rule that matches any of them, or whose expression gives up before deciding,
+    // reaches beyond one site; its breadth is the number of those addresses it matches.
+    static std::vector<std::string> BroadRules(const std::vector<std::string>& rules);
     // A culture name and its parents by dropping the last "-part" ("zh-Hant-TW", "zh-Hant", "zh").
     static std::vector<std::string> CultureChainOf(std::string_view culture);
 };

@@ -4,6 +4,7 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 
+#include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 #include "plugins/accelerator/user-scripts/records/ScriptUrls.h"
 #include "plugins/accelerator/user-scripts/records/ScriptVersionComparer.h"
@@ -12,6 +13,9 @@
 #include "common/base/system/Exceptions.h"
 
 #include <QLocale>
+
+#include <set>
+#include <string_view>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -216,6 +220,16 @@ const std::vector<std::string>& ScriptAddAndInspectViewModel::MatchRules() const
 {
     return result_ ? result_->EffectiveMatchRules : NoValues();
 }
+std::vector<std::string> ScriptAddAndInspectViewModel::MatchRulesBroadestFirst() const
+{
+    std::vector<std::string> rules = broadMatchRules_;
+    const std::set<std::string_view> broad(broadMatchRules_.begin(), broadMatchRules_.end());
+    for (const std::string& rule : MatchRules()) {
+        if (!broad.contains(rule))
+            rules.push_back(rule);
+    }
+    return rules;
+}
 const std::vector<std::string>& ScriptAddAndInspectViewModel::ExcludeRules() const
 {
     return result_ ? result_->ExcludeRules : NoValues();
@@ -238,6 +252,8 @@ void ScriptAddAndInspectViewModel::ApplyInspection(std::optional<ScriptInspectio
 {
     result_ = std::move(result);
     error_ = std::move(error);
+    broadMatchRules_ =
+        result_ ? ScriptMetadataParser::BroadRules(result_->EffectiveMatchRules) : std::vector<std::string>();
     if (isAddMode_ && result_) {
         const ScriptRecord existing = IsUpgradeOrReplace() ? result_->ExistingScript : nullptr;
         SetEnableAfterAdd(!existing || !existing->Disable);

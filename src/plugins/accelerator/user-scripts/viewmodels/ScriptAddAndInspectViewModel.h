@@ -73,6 +73,12 @@ public:
     std::vector<ScriptRuleWarning> Warnings() const;
     // The lists whole, as the script names them (a view shows their start).
     const std::vector<std::string>& MatchRules() const;
+    // The match rules that reach beyond one site, broadest first (ScriptMetadataParser::BroadRules),
+    // judged once per inspection.
+    const std::vector<std::string>& BroadMatchRules() const { return broadMatchRules_; }
+    // The match rules in the order the question lists them: those that reach beyond one site
+    // first (broadest first), then the others in the script's order.
+    std::vector<std::string> MatchRulesBroadestFirst() const;
     const std::vector<std::string>& ExcludeRules() const;
     const std::vector<std::string>& Grants() const;
     const std::vector<std::string>& Connects() const;
@@ -149,6 +155,7 @@ private:
     bool reviewOnly_ = false;
     std::string urlInput_;
     std::optional<std::string> error_;
+    std::vector<std::string> broadMatchRules_;
     std::optional<ScriptInspectionResult> result_;
     bool busy_ = false;
     bool enableAfterAdd_ = true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/accelerator-channel/AcceleratorContract.h"
 
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+
 #include "common/base/system/File.h"
 
 namespace Veyra::Zentrix::Accelerator {
@@ -142,7 +144,7 @@ QCoro::Task<std::optional<AcceleratorContract::Bytes>> AcceleratorContract::Root
         co_return std::nullopt;
     }
     Veyra::Common::RegularFileOptions limits;
-    limits.MaxSize = 64 * 1024;
+    limits.MaxSize = CertificateAuthority::MaxRootFileBytes;
     const auto pem = Veyra::Common::ReadRegularFile(path, limits);
     if (!pem.Ok()) {
         service_.Log().Append(pem.Error().Message);

@@ -174,7 +174,7 @@ bool AcceleratorService::RootCertificateTrusted() const
         return false;
     }
     Common::RegularFileOptions limits;
-    limits.MaxSize = 64 * 1024;
+    limits.MaxSize = CertificateAuthority::MaxRootFileBytes;
     const Common::FileResult<std::string> root = Common::ReadRegularFile(path, limits);
     if (!root) {
         return false;

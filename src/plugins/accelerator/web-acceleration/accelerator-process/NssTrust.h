@@ -7,6 +7,7 @@
 // the entries it had. Blocking (certutil runs to its end); any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,13 @@
 namespace Veyra::Zentrix::Accelerator {
 
 inline constexpr const char* NssNickname = "Lumora Accelerator Root";
+// Enough for the listing of our root in PEM form, whose name constraints may take some MiB.
+inline constexpr std::size_t MaxNssToolOutput = 32 * 1024 * 1024;
 
 struct NssToolRun {
     bool Started = false; // false when certutil could not be started at all
     int ExitCode = -1;
-    std::string Output; // standard output and error together, at most 64 KiB
+    std::string Output; // standard output and error together, at most MaxNssToolOutput
 };
 
 // Runs certutil with these arguments (no shell), its input empty, and waits for it.

@@ -71,7 +71,7 @@ NssToolRun RunCertutil(std::vector<std::string> arguments)
         char buffer[4096];
         ssize_t n = 0;
         while ((n = read(output[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0 && run.Output.size() < 64 * 1024) {
+            if (n > 0 && run.Output.size() < MaxNssToolOutput) {
                 run.Output.append(buffer, static_cast<std::size_t>(n));
             }
         }

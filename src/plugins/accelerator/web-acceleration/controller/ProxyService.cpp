@@ -503,15 +503,29 @@ void ProxyService::LoadOrSaveLocalAccelerate()
     }
 }
 
+std::vector<const AccelerateProjectGroupDTO*> ProxyService::SortedGroups() const
+{
+    std::vector<const AccelerateProjectGroupDTO*> sorted;
+    sorted.reserve(groups_.size());
+    for (const AccelerateProjectGroupDTO& group : groups_) {
+        sorted.push_back(&group);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        if (a->Order != b->Order) {
+            return a->Order < b->Order;
+        }
+        return a->Name.value_or(std::string()) < b->Name.value_or(std::string());
+    });
+    return sorted;
+}
+
 ProjectGroups ProxyService::ProxyDomainsList() const
 {
-    ProjectGroups sorted = groups_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        if (a.Order != b.Order) {
-            return a.Order < b.Order;
-        }
-        return a.Name.value_or(std::string()) < b.Name.value_or(std::string());
-    });
+    ProjectGroups sorted;
+    sorted.reserve(groups_.size());
+    for (const AccelerateProjectGroupDTO* group : SortedGroups()) {
+        sorted.push_back(*group);
+    }
     return sorted;
 }
 
@@ -672,11 +686,13 @@ bool ProxyService::HoldBackUnverifiedProjects()
 
 void ProxyService::SaveEnabledSet()
 {
+    // The fully-on projects of the enabled ones (GetEnableProxyDomains) and their fully-on
+    // descendants, read in place: a switch among thousands of sites copies none of them.
     auto ids = std::make_shared<ProxySettingsDetail::TextSet>();
-    const std::vector<AccelerateProjectDTO> enabled = GetEnableProxyDomains();
-    const WebService::List<AccelerateProjectDTO> list(enabled);
-    for (QString& id : GetAccelerateEnableAllIds(list)) {
-        ids->Add(std::move(id));
+    for (const AccelerateProjectGroupDTO& group : groups_) {
+        for (QString& id : GetAccelerateEnableAllIds(group.Items)) {
+            ids->Add(std::move(id));
+        }
     }
     const auto current = ProxySettings::SupportProxyServicesStatus().Value();
     bool same = current && current->Count() == ids->Count();

@@ -243,6 +243,9 @@ public:
     // The groups in the cache's own order, and sorted by Order then Name (the pages' list).
     const ProjectGroups& Groups() const { return groups_; }
     ProjectGroups ProxyDomainsList() const;
+    // The groups of ProxyDomainsList in its order, without copying them: valid until the catalogue
+    // changes (UI thread).
+    std::vector<const WebService::AccelerateProjectGroupDTO*> SortedGroups() const;
     // The enabled projects; a project with sub-projects is a copy holding its enabled ones.
     std::vector<WebService::AccelerateProjectDTO> GetEnableProxyDomains() const;
     static std::vector<QString>

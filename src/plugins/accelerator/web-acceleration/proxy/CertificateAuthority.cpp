@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,13 +75,16 @@ bool AddExtension(X509* certificate, X509* issuer, int nid, const std::string& v
     return ok;
 }
 
+// A common name holds at most 64 characters; a longer host name is named by the leaf's
+// subject alternative name alone (which is all that clients check).
 bool SetName(X509* certificate, const std::string& commonName, bool issuerToo)
 {
     X509_NAME* name = X509_get_subject_name(certificate);
     if (X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Lumora"), -1, -1,
                                    0) != 1 ||
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) != 1) {
+        (commonName.size() <= ub_common_name &&
+         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                    reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) != 1)) {
         return false;
     }
     return !issuerToo || X509_set_issuer_name(certificate, name) == 1;
@@ -155,15 +159,86 @@ bool ExcludesAllAddresses(X509* root)
     return v4 && v6;
 }
 
-bool NamePermitted(const std::vector<std::string>& permitted, std::string_view host)
+// Whether `host` is a permitted name or lies below one: the name and each of its parents are
+// looked up, so the cost is the host's labels, not the list's length.
+bool NamePermitted(const std::unordered_set<std::string_view>& permitted, std::string_view host)
 {
-    for (const std::string& domain : permitted) {
-        if (host == domain ||
-            (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.')) {
+    while (!host.empty()) {
+        if (permitted.contains(host)) {
             return true;
         }
+        const std::size_t dot = host.find('.');
+        if (dot == std::string_view::npos) {
+            return false;
+        }
+        host.remove_prefix(dot + 1);
     }
     return false;
+}
+
+std::unordered_set<std::string_view> SetOf(const std::vector<std::string>& names)
+{
+    return std::unordered_set<std::string_view>(names.begin(), names.end());
+}
+
+// What the permitted names take in the root: each a context-tagged IA5String in a SEQUENCE.
+std::size_t ConstraintBytes(const std::vector<std::string>& domains)
+{
+    std::size_t total = 0;
+    for (const std::string& domain : domains) {
+        total += domain.size() + (domain.size() < 128 ? 4 : 8);
+    }
+    return total;
+}
+
+GENERAL_SUBTREE* Subtree(int type, const unsigned char* data, int length)
+{
+    ASN1_STRING* value = type == GEN_DNS ? ASN1_IA5STRING_new() : ASN1_OCTET_STRING_new();
+    GENERAL_NAME* name = GENERAL_NAME_new();
+    GENERAL_SUBTREE* subtree = GENERAL_SUBTREE_new();
+    if (!value || !name || !subtree || ASN1_STRING_set(value, data, length) != 1) {
+        ASN1_STRING_free(value);
+        GENERAL_NAME_free(name);
+        GENERAL_SUBTREE_free(subtree);
+        return nullptr;
+    }
+    GENERAL_NAME_set0_value(name, type, value);
+    GENERAL_NAME_free(subtree->base);
+    subtree->base = name;
+    return subtree;
+}
+
+// The critical name constraints of a root: `domains` permitted, and, as a permitted DNS subtree
+// says nothing of addresses, every IPv4 and IPv6 range excluded. Built directly, as a list of
+// tens of thousands of names must not go through the text form.
+bool AddNameConstraints(X509* root, const std::vector<std::string>& domains)
+{
+    NAME_CONSTRAINTS* constraints = NAME_CONSTRAINTS_new();
+    if (!constraints) {
+        return false;
+    }
+    constraints->permittedSubtrees = sk_GENERAL_SUBTREE_new_reserve(nullptr, static_cast<int>(domains.size()));
+    constraints->excludedSubtrees = sk_GENERAL_SUBTREE_new_null();
+    bool ok = constraints->permittedSubtrees && constraints->excludedSubtrees;
+    for (std::size_t i = 0; ok && i < domains.size(); ++i) {
+        GENERAL_SUBTREE* subtree = Subtree(GEN_DNS, reinterpret_cast<const unsigned char*>(domains[i].data()),
+                                           static_cast<int>(domains[i].size()));
+        ok = subtree && sk_GENERAL_SUBTREE_push(constraints->permittedSubtrees, subtree) > 0;
+        if (!ok) {
+            GENERAL_SUBTREE_free(subtree);
+        }
+    }
+    static constexpr unsigned char everyAddress[32] = {};
+    for (const int length : {8, 32}) {
+        GENERAL_SUBTREE* subtree = ok ? Subtree(GEN_IPADD, everyAddress, length) : nullptr;
+        ok = subtree && sk_GENERAL_SUBTREE_push(constraints->excludedSubtrees, subtree) > 0;
+        if (!ok) {
+            GENERAL_SUBTREE_free(subtree);
+        }
+    }
+    ok = ok && X509_add1_ext_i2d(root, NID_name_constraints, constraints, 1, X509V3_ADD_DEFAULT) == 1;
+    NAME_CONSTRAINTS_free(constraints);
+    return ok;
 }
 
 bool IsConstraintName(std::string_view name)
@@ -192,12 +267,19 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
             return nullptr;
         }
     }
+    if (domains.size() > MaxPermittedDomains || ConstraintBytes(domains) > MaxConstraintBytes) {
+        error = "The " + std::to_string(domains.size()) +
+                " sites to route are more than one root certificate may permit (at most " +
+                std::to_string(MaxPermittedDomains) + " names and " + std::to_string(MaxConstraintBytes >> 20) +
+                " MiB of them, which browsers accept): switch some projects off";
+        return nullptr;
+    }
     const std::string certificatePath = authority->CertificatePath();
     const std::string keyPath = folder + '/' + KeyFileName;
 
     Veyra::Common::RegularFileOptions options;
     options.NoFollow = true;
-    options.MaxSize = 64 * 1024;
+    options.MaxSize = MaxRootFileBytes;
     auto certificateFile = Veyra::Common::ReadRegularFile(certificatePath, options);
     auto keyFile = Veyra::Common::OpenRegularFileForReading(keyPath, options);
     if (certificateFile.Ok() && keyFile.Ok()) {
@@ -223,13 +305,14 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
             return nullptr;
         }
         std::vector<std::string> permitted = PermittedNames(root.get());
-        const bool covers = !permitted.empty() && std::all_of(domains.begin(), domains.end(), [&](const auto& d) {
-            return NamePermitted(permitted, d);
-        });
+        const std::unordered_set<std::string_view> lookup = SetOf(permitted);
+        const bool covers = !permitted.empty() && std::all_of(domains.begin(), domains.end(),
+                                                              [&](const auto& d) { return NamePermitted(lookup, d); });
         if (covers && ExcludesAllAddresses(root.get()) && X509_cmp_current_time(X509_get0_notAfter(root.get())) > 0) {
             authority->root_ = std::move(root);
             authority->rootKey_ = std::move(rootKey);
             authority->permitted_ = std::move(permitted);
+            authority->permittedSet_ = SetOf(authority->permitted_);
             return authority;
         }
     } else if ((!certificateFile.Ok() && certificateFile.Errno() != ENOENT) ||
@@ -245,12 +328,6 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
     // A new root.
     EvpPkeyPtr rootKey = MakeP256Key();
     X509Ptr root(X509_new());
-    std::string constraints = "critical";
-    for (const std::string& domain : domains) {
-        constraints += ",permitted;DNS:" + domain;
-    }
-    // A permitted DNS subtree says nothing of addresses: every IPv4 and IPv6 range is excluded.
-    constraints += ",excluded;IP:0.0.0.0/0.0.0.0,excluded;IP:::/::";
     if (!rootKey || !root || X509_set_version(root.get(), X509_VERSION_3) != 1 || !SetRandomSerial(root.get()) ||
         !X509_gmtime_adj(X509_getm_notBefore(root.get()), -24 * 3600) ||
         !X509_gmtime_adj(X509_getm_notAfter(root.get()), RootValidityDays * 24L * 3600) ||
@@ -258,8 +335,7 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
         !AddExtension(root.get(), root.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") ||
         !AddExtension(root.get(), root.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
         !AddExtension(root.get(), root.get(), NID_subject_key_identifier, "hash") ||
-        !AddExtension(root.get(), root.get(), NID_name_constraints, constraints) ||
-        X509_sign(root.get(), rootKey.get(), EVP_sha256()) == 0) {
+        !AddNameConstraints(root.get(), domains) || X509_sign(root.get(), rootKey.get(), EVP_sha256()) == 0) {
         error = "Cannot create the root certificate";
         return nullptr;
     }
@@ -292,13 +368,14 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
     authority->rootKey_ = std::move(rootKey);
     authority->permitted_ = domains;
     std::sort(authority->permitted_.begin(), authority->permitted_.end());
+    authority->permittedSet_ = SetOf(authority->permitted_);
     authority->created_ = true;
     return authority;
 }
 
 bool CertificateAuthority::Permits(std::string_view host) const
 {
-    return NamePermitted(permitted_, host);
+    return NamePermitted(permittedSet_, host);
 }
 
 std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::string& host)

@@ -186,11 +186,14 @@ public:
             if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
                 SSL_CTX_set1_groups_list(context, ServerKeyExchangeGroups) != 1 ||
                 SSL_CTX_use_certificate(context, issued->Certificate) != 1 ||
-                SSL_CTX_use_PrivateKey(context, issued->Key) != 1 ||
-                SSL_CTX_add1_chain_cert(context, authority.Root()) != 1) {
+                SSL_CTX_use_PrivateKey(context, issued->Key) != 1) {
                 SSL_CTX_free(context);
                 return nullptr;
             }
+            // The leaf alone: a client that trusts our root has it in its store, and the root,
+            // whose name constraints list every routed site, can outgrow what a client takes in
+            // one handshake.
+            SSL_CTX_set_mode(context, SSL_MODE_NO_AUTO_CHAIN);
             SSL_CTX_sess_set_cache_size(context, MaxSessions); // older clients' session ids
             // Our order, not the client's: for TLS 1.2 the shared group, for TLS 1.3 see below.
             SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);

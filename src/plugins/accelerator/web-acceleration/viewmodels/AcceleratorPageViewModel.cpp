@@ -200,7 +200,7 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
         connect(deps_.Service, &ProxyService::AccelerateTimeChanged, this,
                 &AcceleratorPageViewModel::AccelerateTimeChanged);
         connect(deps_.Service, &ProxyService::EnableProxyDomainsChanged, this,
-                &AcceleratorPageViewModel::RebuildCatalogue);
+                &AcceleratorPageViewModel::RefreshSwitches);
         RebuildCatalogue();
         lastStatus_ = deps_.Service->ProxyStatus();
         if (lastStatus_) {
@@ -362,9 +362,9 @@ void AcceleratorPageViewModel::RebuildCatalogue()
 {
     std::vector<QVariantMap> rows;
     QVariantList checkProjects;
-    QStringList enabledNames;
     if (deps_.Service) {
-        for (const auto& group : deps_.Service->ProxyDomainsList()) {
+        for (const WebService::AccelerateProjectGroupDTO* each : deps_.Service->SortedGroups()) {
+            const WebService::AccelerateProjectGroupDTO& group = *each;
             rows.push_back({{QStringLiteral("kind"), QStringLiteral("group")},
                             {QStringLiteral("name"), FromText(group.Name)},
                             {QStringLiteral("iconUrl"), FromText(group.IconUrl)},
@@ -382,14 +382,72 @@ void AcceleratorPageViewModel::RebuildCatalogue()
             }
             rows.back().insert(QStringLiteral("last"), true);
         }
-        for (const auto& project : deps_.Service->GetEnableProxyDomains()) {
-            enabledNames.push_back(FromText(project.Name));
-        }
     }
     catalogue_->SetRows(std::move(rows));
-    networkCheckProjects_ = std::move(checkProjects);
-    enabledProjectNames_ = std::move(enabledNames);
-    emit ProjectGroupsChanged();
+    if (checkProjects != networkCheckProjects_) {
+        networkCheckProjects_ = std::move(checkProjects);
+        emit NetworkCheckProjectsChanged();
+    }
+    TakeEnabledProjectNames();
+}
+
+namespace {
+
+void AppendSwitches(std::vector<int>& states, const WebService::AccelerateProjectDTO& project)
+{
+    states.push_back(StateOf(project.ThreeStateEnable));
+    if (project.Items) {
+        for (const auto& child : *project.Items) {
+            AppendSwitches(states, child);
+        }
+    }
+}
+
+} // namespace
+
+void AcceleratorPageViewModel::RefreshSwitches()
+{
+    if (!deps_.Service) {
+        return;
+    }
+    std::vector<int> states;
+    states.reserve(static_cast<std::size_t>(catalogue_->Count()));
+    for (const WebService::AccelerateProjectGroupDTO* group : deps_.Service->SortedGroups()) {
+        states.push_back(StateOf(group->ThreeStateEnable));
+        if (group->Items) {
+            for (const auto& item : *group->Items) {
+                AppendSwitches(states, item);
+            }
+        }
+    }
+    if (!catalogue_->SetSwitches(states)) {
+        RebuildCatalogue();
+        return;
+    }
+    TakeEnabledProjectNames();
+}
+
+void AcceleratorPageViewModel::TakeEnabledProjectNames()
+{
+    // The names of the projects a start hands to the accelerator (ProxyService's enabled
+    // projects), read in place.
+    QStringList names;
+    if (deps_.Service) {
+        for (const auto& group : deps_.Service->Groups()) {
+            if (!group.Items) {
+                continue;
+            }
+            for (const auto& project : *group.Items) {
+                if (IsEnabled(project.ThreeStateEnable)) {
+                    names.push_back(FromText(project.Name));
+                }
+            }
+        }
+    }
+    if (names != enabledProjectNames_) {
+        enabledProjectNames_ = std::move(names);
+        emit EnabledProjectNamesChanged();
+    }
 }
 
 void AcceleratorPageViewModel::TakeEnabledGroupRows()
@@ -769,7 +827,7 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
         return;
     }
     if (deps_.Service->SetProjectEnabled(guid, enabled)) {
-        RebuildCatalogue();
+        RefreshSwitches();
         return;
     }
     if (enabled && deps_.Service->IsUnverifiedProject(guid)) {
@@ -786,18 +844,18 @@ void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled
                          u"you send to it, passwords included. Turn it on only if you trust that path."));
             const bool agreed = co_await std::move(asked);
             if (agreed && alive && deps_.Service && deps_.Service->AllowUnverifiedProject(guid)) {
-                RebuildCatalogue();
+                RefreshSwitches();
             }
         });
         // The check box goes back to what the catalogue holds until then.
-        RebuildCatalogue();
+        RefreshSwitches();
     }
 }
 
 void AcceleratorPageViewModel::setGroupEnabled(const QString& name, bool enabled)
 {
     if (deps_.Service && deps_.Service->SetGroupEnabled(name, enabled)) {
-        RebuildCatalogue();
+        RefreshSwitches();
     }
 }
 

@@ -53,7 +53,7 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QObject* chart READ ChartObject CONSTANT)
     Q_PROPERTY(QObject* log READ LogObject CONSTANT)
     Q_PROPERTY(QObject* projectGroups READ ProjectGroupsObject CONSTANT)
-    Q_PROPERTY(QVariantList networkCheckProjects READ NetworkCheckProjects NOTIFY ProjectGroupsChanged)
+    Q_PROPERTY(QVariantList networkCheckProjects READ NetworkCheckProjects NOTIFY NetworkCheckProjectsChanged)
     Q_PROPERTY(
         QVariantList enableProxyDomainGroupVMs READ EnableProxyDomainGroups NOTIFY EnableProxyDomainGroupsChanged)
     Q_PROPERTY(QStringList busy READ Busy NOTIFY BusyChanged)
@@ -72,7 +72,7 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QString pluginVersion READ PluginVersion CONSTANT)
     Q_PROPERTY(QString pluginAuthor READ PluginAuthor CONSTANT)
     Q_PROPERTY(QString proxyModeName READ ProxyModeName NOTIFY SettingsChanged)
-    Q_PROPERTY(QStringList enabledProjectNames READ EnabledProjectNames NOTIFY ProjectGroupsChanged)
+    Q_PROPERTY(QStringList enabledProjectNames READ EnabledProjectNames NOTIFY EnabledProjectNamesChanged)
     Q_PROPERTY(QVariantList advertisements READ Advertisements NOTIFY AdvertisementsChanged)
 
 public:
@@ -233,7 +233,8 @@ public:
     Q_INVOKABLE QString text(const QString& key, const QString& english) const;
 
 signals:
-    void ProjectGroupsChanged();
+    void NetworkCheckProjectsChanged();
+    void EnabledProjectNamesChanged();
     void EnableProxyDomainGroupsChanged();
     void BusyChanged();
     void SelectedTabChanged();
@@ -246,6 +247,10 @@ private:
     void OnProxyStatusChanged();
     // Builds the catalogue's rows and what is derived from them, once per change.
     void RebuildCatalogue();
+    // After a switch: the rows' switches and the enabled names only; the rows themselves, when
+    // the catalogue's shape is not the one they were built from.
+    void RefreshSwitches();
+    void TakeEnabledProjectNames();
     void RebuildEnabledGroups();
     // Takes the services list's rows from the enabled groups and announces them.
     void TakeEnabledGroupRows();

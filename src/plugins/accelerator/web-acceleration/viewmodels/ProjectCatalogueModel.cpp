@@ -35,6 +35,27 @@ QHash<int, QByteArray> ProjectCatalogueModel::roleNames() const
     return {{RowRole, QByteArrayLiteral("row")}};
 }
 
+bool ProjectCatalogueModel::SetSwitches(const std::vector<int>& states)
+{
+    if (states.size() != rows_.size()) {
+        return false;
+    }
+    static const QString key = QStringLiteral("threeStateEnable");
+    std::size_t i = 0;
+    while (i < states.size()) {
+        if (rows_[i].value(key).toInt() == states[i]) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        for (; i < states.size() && rows_[i].value(key).toInt() != states[i]; ++i) {
+            rows_[i].insert(key, states[i]);
+        }
+        emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(i - 1)), {RowRole});
+    }
+    return true;
+}
+
 void ProjectCatalogueModel::SetRows(std::vector<QVariantMap> rows)
 {
     bool samePlaces = rows.size() == rows_.size();

@@ -41,6 +41,10 @@ public:
     // rows whose values changed are announced (the views keep their place and their items);
     // otherwise the list is announced anew.
     void SetRows(std::vector<QVariantMap> rows);
+    // Takes the switches of the same rows (threeStateEnable of each, in row order) and announces
+    // the rows whose switch changed, nothing else: a switch costs the rows, not their maps. False,
+    // changing nothing, when the count differs from the rows held (the caller builds them anew).
+    bool SetSwitches(const std::vector<int>& states);
 
 signals:
     void CountChanged();

@@ -281,6 +281,40 @@ TEST_F(ScriptDialogHostTest, AnOversizedHeaderIsShownCutAndCopiedWhole)
     EXPECT_TRUE(tooltip.ends_with("\r\n\u2026 and 20 more")) << tooltip;
 }
 
+TEST_F(ScriptDialogHostTest, RulesThatReachBeyondOneSiteStayInSightPastTheCut)
+{
+    // 250 harmless rules, then 60 that reach every site: all 60 are listed first, the broadest
+    // first, the harmless ones after them are counted; their header lines stay in the raw header
+    // past its cut.
+    std::string extra;
+    for (int n = 0; n < 250; ++n)
+        extra += "// @match https://shop-" + std::to_string(n) + ".example/*\n";
+    for (int n = 0; n < 59; ++n)
+        extra += "// @include http://*/" + std::to_string(n) + "/*\n";
+    extra += "// @include /.*/\n";
+    Serve("/broad.user.js", Header("Broad", "1.0", extra));
+    auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, true, true);
+    Await(inspector->InspectFromUrlAsync(Url("/broad.user.js")));
+    ASSERT_TRUE(inspector->HasResult());
+    ScriptInspectorAdapter shown(inspector);
+
+    EXPECT_EQ(shown.MatchRulesCount(), 310);
+    const QStringList rules = shown.MatchRules();
+    ASSERT_EQ(rules.size(), 60);
+    EXPECT_EQ(rules.front(), QStringLiteral("/.*/"));
+    EXPECT_EQ(rules[1], QStringLiteral("http://*/0/*"));
+    EXPECT_EQ(rules.back(), QStringLiteral("http://*/58/*"));
+    EXPECT_EQ(shown.MatchRulesMore(), QStringLiteral("\u2026 and 250 more"));
+    const QStringList header = shown.HeaderPreview().split(u'\n');
+    EXPECT_TRUE(std::any_of(header.begin(), header.end(),
+                            [](const QString& line) { return line.trimmed() == QStringLiteral("// @include /.*/"); }));
+    EXPECT_TRUE(std::any_of(header.begin(), header.end(), [](const QString& line) {
+        return line.trimmed() == QStringLiteral("// @include http://*/58/*");
+    }));
+    EXPECT_LE(header.size(), 200 + 1 + 60 + 1);
+    EXPECT_EQ(header.back(), QStringLiteral("\u2026"));
+}
+
 // The dialog as a person drives it: an address pasted from the clipboard, fetched, the options
 // changed, confirmed; its buttons reach the page's browser, clipboard and workshop.
 TEST_F(ScriptDialogHostTest, TheAddressCardFetchesInspectsAndInstallsWithTheChosenOptions)

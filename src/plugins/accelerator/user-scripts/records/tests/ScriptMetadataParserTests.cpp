@@ -184,6 +184,64 @@ TEST(ScriptMetadataParser, WarnsAboutBroadMatchesPrivilegedGrantsAndMissingUpdat
     EXPECT_TRUE(info[0].IsInfo());
 }
 
+// A rule is broad by what it matches: any address of unrelated hosts, whatever its spelling.
+TEST(ScriptMetadataParser, RulesThatReachBeyondOneSiteAreWarnedWhateverTheirSpelling)
+{
+    const char* broad[] = {
+        "/.*/",
+        "/^https?:\\/\\/.*$/",
+        "/./",
+        "/^http/",
+        "/(a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u|v|w|x|y|z)/",
+        "/\\.(com|org|net|io|cn|de)\\//",
+        "*://*/*",
+        "http*://*",
+        "http*://*/*",
+        "https://*",
+        "*://*",
+        "*",
+        "<all_urls>",
+        "  *  ",
+        "https://*.com/*",
+        "*://*.*/*",
+        "https://*:8080/*",
+        "http://*/*",
+        "*/*",
+        "*.*",
+        "*://*/login",
+    };
+    const char* narrow[] = {
+        "https://shop-1.example/*",
+        "*://*.example.com/*",
+        "https://example.org/path/*",
+        "/^https:\\/\\/shop-[0-9]+\\.example\\//",
+        "/example\\.com/",
+        "*.example.com",
+        "http://localhost/*",
+        "file:///*",
+        "/[/", // an expression the accelerator cannot read injects nowhere
+        "",
+    };
+    for (const char* rule : broad) {
+        const std::vector<std::string> rules{"https://shop-1.example/*", rule};
+        EXPECT_EQ(ScriptMetadataParser::BroadRules(rules), std::vector<std::string>{rule}) << rule;
+        const auto warnings = ScriptMetadataParser::GetWarnings(true, rules, {}, "https://u/", "");
+        ASSERT_EQ(warnings.size(), 1u) << rule;
+        EXPECT_EQ(warnings[0].Title, "Matches all websites") << rule;
+    }
+    for (const char* rule : narrow) {
+        const std::vector<std::string> rules{rule};
+        EXPECT_TRUE(ScriptMetadataParser::BroadRules(rules).empty()) << rule;
+        for (const auto& warning : ScriptMetadataParser::GetWarnings(true, rules, {}, "https://u/", ""))
+            EXPECT_NE(warning.Title, "Matches all websites") << rule;
+    }
+    // Broadest first: a rule of every address before one of every http address, then one of .com
+    // hosts; the script's order among equals.
+    EXPECT_EQ(ScriptMetadataParser::BroadRules(
+                  {"https://a.example/*", "https://*.com/*", "http://*/*", "/.*/", "https://b.example/*", "*"}),
+              (std::vector<std::string>{"/.*/", "*", "http://*/*", "https://*.com/*"}));
+}
+
 // A header of `units` entry lines, the nth made by `line(n)`.
 template <class Line>
 std::string HeaderOf(std::size_t units, Line line)

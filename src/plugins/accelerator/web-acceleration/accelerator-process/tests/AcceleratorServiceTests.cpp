@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -49,6 +52,26 @@ protected:
     AcceleratorTest::NoResolver resolver_;
     AcceleratorServiceOptions options_;
 };
+
+// A game service's list of 50,000 long names starts, and its root permits each of them.
+TEST_F(AcceleratorServiceTest, AListOfFiftyThousandLongNamesStarts)
+{
+    AcceleratorStartSettings settings = SystemMode();
+    for (int i = 0; i < 50'000; ++i) {
+        AcceleratorProject project;
+        project.MatchDomainNames = "cdn-" + std::to_string(i) + "-assets-and-downloads-of-a-long-game-service.g" +
+                                   std::to_string(i % 1000) + ".world.test";
+        settings.ProxyDomains.push_back(project);
+    }
+    AcceleratorService service(options_);
+    const auto started = std::chrono::steady_clock::now();
+    const ProxyStartOutcome outcome = service.StartProxy(settings);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(outcome.Code, ProxyStartCode::Ok) << outcome.Error;
+    std::printf("A start with 50,000 long names: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_NE(service.RootCertificateDomains().find("cdn-49999-assets"), std::string::npos);
+}
 
 TEST_F(AcceleratorServiceTest, StartsAndStopsAndCreatesTheRootForInterceptedNames)
 {

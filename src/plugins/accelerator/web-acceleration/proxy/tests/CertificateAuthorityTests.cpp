@@ -176,4 +176,43 @@ TEST_F(CertificateAuthorityTest, ANewRootNeedsADomainToPermit)
     EXPECT_FALSE(std::filesystem::exists(folder_));
 }
 
+// 50,000 long names: one root permits each exactly (no parent of theirs), is read back from its
+// file, and a leaf for any of them verifies, a host name past the 64 characters of a common
+// name included; a list past what a root may hold is refused in words, before anything is made.
+TEST_F(CertificateAuthorityTest, TensOfThousandsOfLongNamesArePermittedOneByOne)
+{
+    std::vector<std::string> domains;
+    for (int i = 0; i < 50'000; ++i) {
+        domains.push_back("cdn-" + std::to_string(i) + "-assets-and-downloads-of-a-long-game-service.example-" +
+                          std::to_string(i % 1000) + ".test");
+    }
+    const std::string longest = std::string(63, 'a') + '.' + std::string(63, 'b') + ".example.test";
+    domains.push_back(longest);
+    {
+        auto authority = Load(domains);
+        ASSERT_TRUE(authority) << error_;
+        EXPECT_EQ(authority->PermittedDomains().size(), domains.size());
+    }
+    auto authority = Load(domains);
+    ASSERT_TRUE(authority) << error_;
+    EXPECT_FALSE(authority->IsNew());
+    for (const std::string& host : {domains.front(), domains[31'337], "www." + domains.back(), longest}) {
+        const auto leaf = authority->IssueFor(host);
+        ASSERT_TRUE(leaf) << host;
+        EXPECT_EQ(Verify(authority->Root(), leaf->Certificate, host), X509_V_OK) << host;
+    }
+    // Only the names themselves: a sibling under the same parent is not permitted.
+    EXPECT_FALSE(authority->Permits("other.example-7.test"));
+    EXPECT_FALSE(authority->IssueFor("other.example-7.test"));
+
+    std::vector<std::string> tooMany;
+    for (std::size_t i = 0; i <= CertificateAuthority::MaxPermittedDomains; ++i) {
+        tooMany.push_back("s" + std::to_string(i) + ".test");
+    }
+    std::filesystem::remove_all(folder_);
+    EXPECT_FALSE(Load(tooMany));
+    EXPECT_NE(error_.find("more than one root certificate may permit"), std::string::npos) << error_;
+    EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
 } // namespace

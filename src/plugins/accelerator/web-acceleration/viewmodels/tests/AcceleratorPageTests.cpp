@@ -307,6 +307,54 @@ TEST_F(AcceleratorPageTest, TheCatalogueRowsAreBuiltInStepWithTheNumberOfSites)
         });
 }
 
+// A switch announces the rows it changes and nothing else: no row map is made anew, the
+// network check's list is not announced, and its cost is in step with the catalogue's size
+// (a light pass over the switches, not a rebuild of every row). Prints the time of one switch.
+TEST_F(AcceleratorPageTest, ASwitchAmongThousandsOfSitesAnnouncesOnlyItsRows)
+{
+    auto& page = Page();
+    ProjectCatalogueModel& catalogue = page.ProjectGroups();
+    world_->catalogue = ManySites(6'250);
+    Await(service_->InitializeAccelerateAsync());
+    ASSERT_EQ(catalogue.Count(), 125 + 6'250);
+    QSignalSpy changed(&catalogue, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&catalogue, &QAbstractItemModel::modelReset);
+    QSignalSpy checks(&page, &AcceleratorPageViewModel::NetworkCheckProjectsChanged);
+    const QString site = QStringLiteral("00000000-0000-4000-8000-000000000100"); // group 2's first
+    // The catalogue's sites come switched on: one off, then the rest of its group.
+    page.setProjectEnabled(site, false);
+    ASSERT_EQ(changed.count(), 1); // the group's row and the project's
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 2 * 51);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 2 * 51 + 1);
+    EXPECT_EQ(catalogue.Rows()[2 * 51 + 1].value(QStringLiteral("threeStateEnable")).toInt(), 0);
+    EXPECT_EQ(catalogue.Rows()[2 * 51].value(QStringLiteral("threeStateEnable")).toInt(), 1);
+    EXPECT_FALSE(page.EnabledProjectNames().contains(QStringLiteral("site100.test")));
+    EXPECT_EQ(page.EnabledProjectNames().size(), 6'250 - 1);
+    page.setGroupEnabled(QStringLiteral("Group 2"), false);
+    ASSERT_EQ(changed.count(), 3); // the group's row, then its 49 other projects in one run
+    EXPECT_EQ(changed.at(1).at(1).value<QModelIndex>().row(), 2 * 51);
+    EXPECT_EQ(changed.at(2).at(0).value<QModelIndex>().row(), 2 * 51 + 2);
+    EXPECT_EQ(changed.at(2).at(1).value<QModelIndex>().row(), 3 * 51 - 1);
+    EXPECT_EQ(page.EnabledProjectNames().size(), 6'250 - 50);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(checks.count(), 0);
+
+    // N and 8N sites: the time of a switch, best of three, in processor time.
+    bool on = false;
+    const auto toggle = [&](int) {
+        on = !on;
+        page.setProjectEnabled(site, on);
+    };
+    std::vector<double> times;
+    for (const std::size_t sites : {std::size_t{6'250}, std::size_t{50'000}}) {
+        world_->catalogue = ManySites(sites);
+        Await(service_->InitializeAccelerateAsync());
+        times.push_back(LumoraTest::BestTimeOf(0, toggle));
+        std::printf("A switch among %zu sites: %.2f ms of processor time\n", sites, times.back() * 1000);
+    }
+    EXPECT_LE(times[1] / times[0], LumoraTest::MostGrowthAtEightTimes);
+}
+
 TEST_F(AcceleratorPageTest, AProjectWhoseNamesAreNoDomainNamesIsShownSkippedWithTheReason)
 {
     world_->catalogue = ControllerTest::Catalogue(); // the first load took it
