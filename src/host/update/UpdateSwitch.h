@@ -4,9 +4,8 @@
 // touched. The switch record ("UpdateSwitch.json" in the data folder) names that folder and the
 // digest of its content. At the next start of the UI main process the old version checks the
 // folder against the digest and replaces itself (exec, same arguments) with the new version's
-// executable; the new version marks the record as started. The old folder stays where it is, so
-// a new version that cannot start leaves the old one working; an old folder that was itself an
-// update folder is removed once its successor has started.
+// executable; the new version marks the record as started once it is up. The old folder stays
+// where it is, so a new version that cannot start leaves the old one working.
 //
 // A start counts once the new version is really up: its start-up tasks are done in a running UI
 // loop, or its UI loop has run for some seconds (MarkUpAtStart); a start that hands its request
