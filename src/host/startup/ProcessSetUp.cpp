@@ -3,6 +3,7 @@
 #include "host/startup/ProcessSetUp.h"
 
 #include "host/update/AppUpdateService.h"
+#include "host/update/UpdateSwitch.h"
 
 #include "web-service/client/MicroServiceClient.h"
 #include "web-service/client/UserService.h"
@@ -364,6 +365,13 @@ int ProcessSetUp::RunUILoop(Startup& startup)
         }
     }
     startup.AppReady.Complete(application);
+    // A new version that has run its UI loop for a while is up, whether its start-up tasks are
+    // done or not (OnStartup).
+    if (startup.IsMainProcess && QCoreApplication::instance() != nullptr) {
+        QTimer::singleShot(std::chrono::milliseconds(Update::UpdateSwitch::UpAfterRunning),
+                           QCoreApplication::instance(),
+                           [] { Update::UpdateSwitch::MarkUpAtStart(Veyra::Common::IOPath::AppDataDirectory()); });
+    }
     DesktopUIRunner runner;
     {
         ProcessState& state = State();
@@ -488,6 +496,8 @@ void ProcessSetUp::OnStartup(Startup& startup)
     // update check, without waiting (its failures stay inside the update service), keeps only
     // the one of the package it finds.
     if (startup.IsMainProcess) {
+        // The start-up tasks are done: a new version is up.
+        Update::UpdateSwitch::MarkUpAtStart(Veyra::Common::IOPath::AppDataDirectory());
         if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
             updates->RemoveStaleDownloads();
             if (GeneralSettings::AutoCheckAppUpdate().Value()) {

@@ -103,13 +103,16 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
 
     // 6. One UI main process per installation. An update installed by the last run takes over
     // first (this process is replaced by the new version's, with this process's arguments; never
-    // as root). The arguments are read as they are: choosing the role from them again would undo
-    // the role that the "c" and "devtools" commands set.
+    // as root); the new version counts as started once it is up (ProcessSetUp). The arguments are read as they are:
+    // choosing the role from them again would undo the role that the "c" and "devtools" commands set.
     if (IsMainProcess) {
         Update::UpdateSwitch::SwitchAtStart(Veyra::Common::IOPath::AppDataDirectory(),
                                             CommandLine.value_or(QStringList()));
         if (!InitSingleInstancePipeline(provider)) {
-            return; // the running instance took the request
+            // The running instance took the request: a new version that got this far is not one
+            // that failed to come up.
+            Update::UpdateSwitch::HandedOverAtStart(Veyra::Common::IOPath::AppDataDirectory());
+            return;
         }
         SingleInstance->AddMessageReceived([this](const QString& line) { OnMessageReceived(line); });
         // A start that carried a request for the instance and became it does the request itself.

@@ -250,17 +250,30 @@ void AppUpdateServiceBaseImpl::ReportFailedSwitch()
         return;
     }
     const QString failed = QFileInfo(record->Folder).canonicalFilePath();
-    // Never the folder this version runs from.
-    if (!failed.isEmpty() && failed != QFileInfo(options_.ProgramFolder).canonicalFilePath()) {
+    if (!record->Told) {
+        QString version = QFileInfo(record->Folder).fileName();
+        const QString prefix = QStringLiteral("lumora-");
+        if (version.startsWith(prefix)) {
+            version = version.mid(prefix.size());
+        }
+        ShowToast(Common::ToastIcon::Error, Strings::Format(u"UpdateDidNotStart_", version));
+    }
+    // Never the folder this version runs from, nor one a process still runs from (a try that
+    // hangs): that one goes at a later start, once it has ended.
+    const bool inUse = !failed.isEmpty() && (failed == QFileInfo(options_.ProgramFolder).canonicalFilePath() ||
+                                             UpdateSwitch::FolderInUse(failed));
+    if (inUse) {
+        if (!record->Told) {
+            SwitchRecord told = *record;
+            told.Told = true;
+            static_cast<void>(UpdateSwitch::Write(recordPath, told));
+        }
+        return;
+    }
+    if (!failed.isEmpty()) {
         QDir(failed).removeRecursively();
     }
     Common::IOPath::FileTryDelete(recordPath);
-    QString version = QFileInfo(record->Folder).fileName();
-    const QString prefix = QStringLiteral("lumora-");
-    if (version.startsWith(prefix)) {
-        version = version.mid(prefix.size());
-    }
-    ShowToast(Common::ToastIcon::Error, Strings::Format(u"UpdateDidNotStart_", version));
 }
 
 void AppUpdateServiceBaseImpl::OnMainOpenTryShowNewVersionWindow()
@@ -535,7 +548,7 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::InstallAsync(QString packagePath, Pa
     if (previous) {
         const QString superseded = QFileInfo(previous->Folder).canonicalFilePath();
         if (!superseded.isEmpty() && superseded != QFileInfo(options_.ProgramFolder).canonicalFilePath() &&
-            superseded != QFileInfo(folder).canonicalFilePath()) {
+            superseded != QFileInfo(folder).canonicalFilePath() && !UpdateSwitch::FolderInUse(superseded)) {
             QDir(superseded).removeRecursively();
         }
     }

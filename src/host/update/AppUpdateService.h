@@ -87,10 +87,10 @@ public:
     // Shows the window of a version announced while no window was active.
     virtual void OnMainOpenTryShowNewVersionWindow() = 0;
     // At start (once the window is up): says that an installed update could not start and removes
-    // its folder, removes the unpacks that earlier runs left half done beside the program's folder,
-    // and the partial downloads of earlier runs that no later run could continue
-    // (no whole record, no validator, not of a newer version than this one). The others wait
-    // for the next check, which keeps only the one of the package it finds.
+    // its folder once nothing runs from it, removes the unpacks that earlier runs left half done beside the program's
+    // folder, and the partial downloads of earlier runs that no later run could continue (no whole record, no
+    // validator, not of a newer version than this one). The others wait for the next check, which keeps only the one of
+    // the package it finds.
     virtual void RemoveStaleDownloads() = 0;
 };
 

@@ -214,17 +214,45 @@ VerifyResult VerifyFileDigest(const std::string& path, const ExpectedDigest& exp
     return result;
 }
 
+bool IsUpdateStagingName(std::string_view name)
+{
+    // ".lumora-" + a dotted version + ".partial-" + mkdtemp's six letters and digits: the shape of
+    // our own staging folders and nothing else (a person's ".notes.partial-Qw34Er" is theirs).
+    constexpr std::string_view Head = ".lumora-";
+    constexpr std::string_view Mark = ".partial-";
+    const auto isAlnum = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (name.substr(0, Head.size()) != Head || name.size() < Head.size() + 1 + Mark.size() + 6) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - 6);
+    const std::string_view middle = name.substr(Head.size(), name.size() - Head.size() - Mark.size() - 6);
+    if (name.substr(name.size() - 6 - Mark.size(), Mark.size()) != Mark ||
+        !std::all_of(suffix.begin(), suffix.end(), isAlnum)) {
+        return false;
+    }
+    // Digits in dot-separated groups, none of them empty.
+    bool digitBefore = false;
+    for (const char c : middle) {
+        if (c >= '0' && c <= '9') {
+            digitBefore = true;
+        } else if (c == '.' && digitBefore) {
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
 int RemoveLeftoverUnpacks(const std::string& parent)
 {
-    constexpr std::string_view Mark = ".partial-";
     int removed = 0;
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        const std::size_t mark = name.rfind(Mark);
-        // mkdtemp's six characters after the mark, a hidden name before it.
-        if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 0 ||
-            name.size() - mark - Mark.size() != 6) {
+        if (!IsUpdateStagingName(name)) {
             continue;
         }
         const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

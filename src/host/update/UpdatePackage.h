@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Veyra::Zentrix::Client::Update {
 
@@ -62,8 +63,12 @@ inline constexpr std::uint64_t MaxUnpackedEntries = 200'000;
 UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, const std::string& folder,
                            const ProgressSink& progress, std::uint64_t maxUnpackedBytes = MaxUnpackedBytes);
 
-// Removes the staging folders of unpacks that ended before they were done (".<name>.partial-XXXXXX"
-// folders of this user in `parent`), leaving those an unpack still holds. Returns how many went.
+// The name of an update's staging folder: ".lumora-<dotted version>.partial-XXXXXX".
+bool IsUpdateStagingName(std::string_view name);
+
+// Removes the staging folders of unpacks that ended before they were done (folders of this user
+// in `parent` whose name is an update's staging name), leaving those an unpack still holds and
+// every other folder. Returns how many went.
 int RemoveLeftoverUnpacks(const std::string& parent);
 
 // The SHA-384 digest (48 bytes) that stands for the folder's content: every entry under it in

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <set>
@@ -115,31 +117,99 @@ bool UpdateSwitch::AnswersVersion(const QString& executable)
     }
 }
 
-bool UpdateSwitch::IsRunning(const QString& executable)
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name (which may hold blanks and brackets);
+// empty when the process does not run.
+QList<QByteArray> StatFields(qint64 processId)
 {
-    const QString wanted = QFileInfo(executable).canonicalFilePath();
-    if (wanted.isEmpty()) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return {};
+    }
+    const QByteArray text = stat.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) {
+        return {};
+    }
+    return text.mid(close + 2).trimmed().split(' ');
+}
+
+// Field 22 of the stat line (the third after the name is field 3, index 0 here).
+constexpr qsizetype StartTimeIndex = 22 - 3;
+
+QByteArray BootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.read(64).trimmed() : QByteArray();
+}
+
+bool OwnedByThisUser(qint64 processId)
+{
+    struct stat info {
+    };
+    return ::stat(QStringLiteral("/proc/%1").arg(processId).toLocal8Bit().constData(), &info) == 0 &&
+           info.st_uid == ::getuid();
+}
+
+} // namespace
+
+QString UpdateSwitch::ProcessStartMark(qint64 processId)
+{
+    if (processId <= 0 || !OwnedByThisUser(processId)) {
+        return {};
+    }
+    const QList<QByteArray> fields = StatFields(processId);
+    // A process that has ended and waits for its parent (a zombie) no longer runs.
+    if (fields.size() <= StartTimeIndex || fields.front() == "Z" || fields.front() == "X") {
+        return {};
+    }
+    const QByteArray boot = BootId();
+    if (boot.isEmpty()) {
+        return {};
+    }
+    return QString::fromLatin1(boot + '/' + fields.at(StartTimeIndex));
+}
+
+std::optional<std::chrono::milliseconds> UpdateSwitch::ProcessAge(qint64 processId)
+{
+    const QList<QByteArray> fields = StatFields(processId);
+    if (fields.size() <= StartTimeIndex) {
+        return std::nullopt;
+    }
+    bool number = false;
+    const qulonglong started = fields.at(StartTimeIndex).toULongLong(&number);
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!number || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return std::nullopt;
+    }
+    const auto since = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    const auto start = std::chrono::milliseconds(static_cast<std::int64_t>(started) * 1000 / ticks);
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(since) - start;
+    return std::max(age, std::chrono::milliseconds(0));
+}
+
+bool UpdateSwitch::FolderInUse(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty()) {
         return false;
     }
-    const uid_t self = ::getuid();
+    const QString inside = canonical + QLatin1Char('/');
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool number = false;
-        entry.toInt(&number);
-        if (!number) {
+        const qint64 processId = entry.toLongLong(&number);
+        if (!number || !OwnedByThisUser(processId)) {
             continue;
         }
-        const QString folder = QStringLiteral("/proc/") + entry;
-        struct stat info {
-        };
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != self) {
-            continue;
-        }
-        QString image = QFile::symLinkTarget(folder + QStringLiteral("/exe"));
+        QString image = QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"));
+        // A file removed or replaced since it was started keeps its path with this mark.
         if (image.endsWith(QStringLiteral(" (deleted)"))) {
-            continue;
+            image.chop(10);
         }
-        if (image == wanted) {
+        if (image.startsWith(inside)) {
             return true;
         }
     }

@@ -179,6 +179,11 @@ TEST_F(UpdatePackageTest, UnpacksThatEarlierRunsLeftGoAndOneStillRunningStays)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     ASSERT_TRUE(root.mkdir(QStringLiteral("kept")));
     ASSERT_TRUE(root.mkdir(QStringLiteral(".notes.partial-short")));
+    // A person's folders of the same outline, with their files: not an update's staging folder.
+    for (const char* name : {".notes.partial-Qw34Er", ".lumora-notes.partial-Qw34Er", ".lumora-9..1.partial-Qw34Er",
+                             ".lumora-9.7.0.0.partial-Qw-4Er"}) {
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(name) + QStringLiteral("/mine")));
+    }
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("kept")), root.filePath(QStringLiteral(".x.partial-linked"))));
 
     const QString package = Path(QStringLiteral("package"));
@@ -186,9 +191,12 @@ TEST_F(UpdatePackageTest, UnpacksThatEarlierRunsLeftGoAndOneStillRunningStays)
     ASSERT_TRUE(UnpackPackage(package.toStdString(), PackageKind::TarGzip, Target(), {}).Ok);
     QStringList left = Leftovers();
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral(".lumora-3.5.0.0.partial-Held00"),
-                                 QStringLiteral(".notes.partial-short"), QStringLiteral(".x.partial-linked"),
-                                 QStringLiteral("kept"), QStringLiteral("lumora-3.4.1.0")}));
+    EXPECT_EQ(
+        left,
+        (QStringList{QStringLiteral(".lumora-3.5.0.0.partial-Held00"), QStringLiteral(".lumora-9..1.partial-Qw34Er"),
+                     QStringLiteral(".lumora-9.7.0.0.partial-Qw-4Er"), QStringLiteral(".lumora-notes.partial-Qw34Er"),
+                     QStringLiteral(".notes.partial-Qw34Er"), QStringLiteral(".notes.partial-short"),
+                     QStringLiteral(".x.partial-linked"), QStringLiteral("kept"), QStringLiteral("lumora-3.4.1.0")}));
     // Once its unpack has ended, the start's clean-up takes it too.
     ::close(held);
     EXPECT_EQ(RemoveLeftoverUnpacks(dir.path().toStdString()), 1);

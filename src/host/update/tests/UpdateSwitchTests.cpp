@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -54,21 +56,47 @@ protected:
     SwitchRecord record;
 };
 
-TEST_F(UpdateSwitchTest, OldVersionRunsTheVerifiedNewOneUntilItStartedAndThenStill)
+// The record as a try leaves it whose process has ended since (killed, a crash, the session's end).
+void EndTry(const QString& recordPath)
+{
+    std::optional<SwitchRecord> record = UpdateSwitch::Read(recordPath);
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(record->Tried);
+    record->TriedProcessStart = QStringLiteral("ended");
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, *record));
+}
+
+TEST_F(UpdateSwitchTest, OldVersionRunsTheVerifiedNewOneUntilItIsUpAndThenStill)
 {
     ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
     EXPECT_EQ(UpdateSwitch::Read(recordPath), record);
     const QString executable = QDir(newFolder).filePath(QStringLiteral("lumora"));
     EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
+    const auto tried = UpdateSwitch::Read(recordPath);
+    ASSERT_TRUE(tried.has_value());
+    EXPECT_TRUE(tried->Tried);
+    EXPECT_EQ(tried->Tries, 1);
+    EXPECT_EQ(tried->TriedProcess, ::getpid());
+    EXPECT_FALSE(tried->TriedProcessStart.isEmpty());
     // Never as root.
     EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), true).Executable.isEmpty());
 
-    // The new version's start marks the record, and the old (first) version stays.
+    // The new version's start changes nothing; once it is up, the record says so, and the old
+    // (first) version stays.
     EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
-    ASSERT_TRUE(UpdateSwitch::Read(recordPath).has_value());
-    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Started);
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Started);
+    UpdateSwitch::MarkUp(recordPath, newFolder);
+    const auto up = UpdateSwitch::Read(recordPath);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_TRUE(up->Started);
+    EXPECT_FALSE(up->Tried);
+    EXPECT_EQ(up->Tries, 0);
     EXPECT_TRUE(QDir(oldFolder).exists());
     EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
+    // The old version being up marks nothing.
+    const auto before = UpdateSwitch::Read(recordPath);
+    UpdateSwitch::MarkUp(recordPath, oldFolder);
+    EXPECT_EQ(UpdateSwitch::Read(recordPath), before);
 }
 
 TEST_F(UpdateSwitchTest, AChangedOrMissingFolderIsNotRunAndTheRecordGoes)
@@ -96,13 +124,68 @@ TEST_F(UpdateSwitchTest, AChangedOrMissingFolderIsNotRunAndTheRecordGoes)
     EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
 }
 
-TEST_F(UpdateSwitchTest, AnOlderUpdateFolderGoesOnceItsSuccessorStarted)
+// A child that runs a copy of /bin/sleep from the folder, as a version that runs from it; ended
+// with the object.
+class RunningFrom
+{
+public:
+    explicit RunningFrom(const QString& folder)
+    {
+        const QString program = QDir(folder).filePath(QStringLiteral("running"));
+        QFile::remove(program);
+        if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) {
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::execl(QFile::encodeName(program).constData(), "running", "60", static_cast<char*>(nullptr));
+            ::_exit(9);
+        }
+        // Once the child runs the program (its image is the copied file).
+        for (int i = 0; i < 2000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(child_)) !=
+                                        QFileInfo(program).canonicalFilePath();
+             ++i) {
+            ::usleep(5000);
+        }
+    }
+    ~RunningFrom() { End(); }
+    RunningFrom(const RunningFrom&) = delete;
+    RunningFrom& operator=(const RunningFrom&) = delete;
+    void End()
+    {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+TEST_F(UpdateSwitchTest, AnOlderUpdateFolderGoesOnceItsSuccessorIsUpAndNothingRunsFromIt)
 {
     record.PreviousIsUpdate = true;
     ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
-    EXPECT_TRUE(UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+    // The older version still runs (a second start handed its request to it).
+    RunningFrom older(oldFolder);
+    EXPECT_TRUE(UpdateSwitch::FolderInUse(oldFolder));
+    EXPECT_FALSE(UpdateSwitch::FolderInUse(newFolder));
+    UpdateSwitch::HandedOver(recordPath, newFolder);
+    UpdateSwitch::MarkUp(recordPath, newFolder);
+    EXPECT_TRUE(QDir(oldFolder).exists());
+    ASSERT_TRUE(UpdateSwitch::Read(recordPath).has_value());
+    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Started);
+    EXPECT_TRUE(UpdateSwitch::Read(recordPath)->PreviousIsUpdate);
+
+    // Once it has ended, the next start that is up removes it.
+    older.End();
+    EXPECT_FALSE(UpdateSwitch::FolderInUse(oldFolder));
+    UpdateSwitch::MarkUp(recordPath, newFolder);
     EXPECT_FALSE(QDir(oldFolder).exists());
     EXPECT_TRUE(QDir(newFolder).exists());
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->PreviousIsUpdate);
 }
 
 // A child of the test program runs the start step; the record names a folder whose "program"
@@ -212,8 +295,8 @@ TEST_F(UpdateSwitchTest, ANewVersionThatCannotStartIsNotStartedAgain)
     EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Failed);
     EXPECT_TRUE(planFromOld().isEmpty());
 
-    // One that answers is handed the start and marked tried; had it never marked itself started,
-    // the next start takes it for one that did not come up.
+    // One that answers is handed the start; a try that ended before it was up (killed, the
+    // session's end) is tried once more, and a second one that ended so makes it failed.
     {
         QFile answering(executable);
         ASSERT_TRUE(answering.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -222,51 +305,96 @@ TEST_F(UpdateSwitchTest, ANewVersionThatCannotStartIsNotStartedAgain)
     record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
     ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
     EXPECT_EQ(planFromOld(), executable);
-    ASSERT_TRUE(UpdateSwitch::Read(recordPath)->Tried);
+    EndTry(recordPath);
+    EXPECT_EQ(planFromOld(), executable);
+    EXPECT_EQ(UpdateSwitch::Read(recordPath)->Tries, 2);
+    EndTry(recordPath);
     EXPECT_TRUE(planFromOld().isEmpty());
     EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Failed);
+    EXPECT_TRUE(planFromOld().isEmpty());
 
-    // A process started by the switch never switches, and marks only its own start.
-    record.Tried = true;
+    // A try that handed its start to a running instance is no failed try.
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    EXPECT_EQ(planFromOld(), executable);
+    UpdateSwitch::HandedOver(recordPath, newFolder);
+    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Tried);
+    EXPECT_EQ(UpdateSwitch::Read(recordPath)->Tries, 0);
+    EXPECT_EQ(planFromOld(), executable);
+    EndTry(recordPath);
+    EXPECT_EQ(planFromOld(), executable);
+
+    // A process started by the switch never switches.
     ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
     EXPECT_TRUE(
         UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false, true).Executable.isEmpty());
-    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Failed);
-    EXPECT_TRUE(
-        UpdateSwitch::PlanStart(recordPath, newFolder, QStringLiteral("lumora"), false, true).Executable.isEmpty());
-    const auto marked = UpdateSwitch::Read(recordPath);
-    ASSERT_TRUE(marked.has_value());
-    EXPECT_TRUE(marked->Started);
-    EXPECT_FALSE(marked->Tried);
-    EXPECT_EQ(planFromOld(), executable);
+    EXPECT_EQ(UpdateSwitch::Read(recordPath), record);
 }
 
-TEST_F(UpdateSwitchTest, ATriedVersionStillOnItsWayUpIsNotTakenForAFailure)
+// The start step of the old version run by a child that then stays, as the new version it became
+// does while it is on its way up (or hangs there); ended with the object.
+class TryInAChild
 {
-    // The new version's program is running (a second start came while the first was still
-    // loading): the start goes to it, and nothing is marked failed.
+public:
+    TryInAChild(const QString& recordPath, const QString& oldFolder)
+    {
+        child_ = ::fork();
+        if (child_ == 0) {
+            UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false);
+            for (;;) {
+                ::pause();
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const auto record = UpdateSwitch::Read(recordPath);
+            if (record && record->Tried && record->TriedProcess == child_) {
+                break;
+            }
+            ::usleep(5000);
+        }
+    }
+    ~TryInAChild()
+    {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    TryInAChild(const TryInAChild&) = delete;
+    TryInAChild& operator=(const TryInAChild&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
+
+TEST_F(UpdateSwitchTest, ATryStillOnItsWayUpIsWaitedForWithinItsBound)
+{
     const QString executable = QDir(newFolder).filePath(QStringLiteral("lumora"));
-    QFile::remove(executable);
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), executable));
-    record.Digest = QString::fromLatin1(QByteArray::fromStdString(*FolderDigest(newFolder.toStdString())).toHex());
-    record.Tried = true;
     ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(QFile::encodeName(executable).constData(), "lumora", "30", static_cast<char*>(nullptr));
-        ::_exit(9);
+    // It comes up while the next start waits: that start goes to it too, nothing failed.
+    {
+        UpdateSwitch::SetUpBoundForTesting(std::chrono::seconds(60));
+        TryInAChild first(recordPath, oldFolder);
+        std::thread up([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            UpdateSwitch::MarkUp(recordPath, newFolder);
+        });
+        EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable,
+                  executable);
+        up.join();
+        EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Started);
+        EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Failed);
     }
-    ASSERT_GT(child, 0);
-    // Once the child runs the program (its image is the copied file).
-    for (int i = 0; i < 2000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(child)) !=
-                                    QFileInfo(executable).canonicalFilePath();
-         ++i) {
-        ::usleep(5000);
+    // It hangs: once the bound has passed from its start, it is failed and this version goes on.
+    ASSERT_TRUE(UpdateSwitch::Write(recordPath, record));
+    {
+        UpdateSwitch::SetUpBoundForTesting(std::chrono::milliseconds(400));
+        TryInAChild hung(recordPath, oldFolder);
+        EXPECT_TRUE(
+            UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
+        ASSERT_TRUE(UpdateSwitch::Read(recordPath).has_value());
+        EXPECT_TRUE(UpdateSwitch::Read(recordPath)->Failed);
+        EXPECT_TRUE(
+            UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable.isEmpty());
     }
-    EXPECT_EQ(UpdateSwitch::PlanStart(recordPath, oldFolder, QStringLiteral("lumora"), false).Executable, executable);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_FALSE(UpdateSwitch::Read(recordPath)->Failed);
+    UpdateSwitch::SetUpBoundForTesting(std::chrono::milliseconds(0));
 }
 
 TEST_F(UpdateSwitchTest, SystemInstallsAreRecognised)
