@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct ArchiveEntry {
     // A file's bytes, or a link's target.
     std::string data;
     int mode = 0644;
+    // A tar member's hole: the file holds `holeBefore` bytes of nothing, then `data`, then
+    // `holeAfter` bytes of nothing, its data stored alone (a sparse member).
+    std::uint64_t holeBefore = 0;
+    std::uint64_t holeAfter = 0;
 };
 
 enum class TestArchiveFormat { TarGzip, SevenZip, Zip };
@@ -54,7 +59,11 @@ inline std::string ArchiveBytes(const std::vector<ArchiveEntry>& entries, TestAr
         switch (item.kind) {
         case ArchiveEntry::File:
             archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, static_cast<la_int64_t>(item.data.size()));
+            archive_entry_set_size(entry, static_cast<la_int64_t>(item.holeBefore + item.data.size() + item.holeAfter));
+            if (item.holeBefore + item.holeAfter > 0) {
+                archive_entry_sparse_add_entry(entry, static_cast<la_int64_t>(item.holeBefore),
+                                               static_cast<la_int64_t>(item.data.size()));
+            }
             break;
         case ArchiveEntry::Folder:
             archive_entry_set_filetype(entry, AE_IFDIR);

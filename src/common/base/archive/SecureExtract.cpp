@@ -172,6 +172,15 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Failed(ExtractFailure::UnsupportedEntry, name);
         }
+        // A file takes on disk what its header says it holds, holes included: the writer extends
+        // it to that size whatever data comes (a sparse member of a few bytes can claim gigabytes).
+        const std::uint64_t declared =
+            type == AE_IFREG && archive_entry_size_is_set(entry) != 0
+                ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
+                : 0;
+        if (declared > options.MaxTotalBytes - std::min(written, options.MaxTotalBytes)) {
+            return Failed(ExtractFailure::TooLarge, name);
+        }
         archive_entry_set_pathname(entry, (root + "/" + Join(*parts)).c_str());
         // Nothing unpacked may become set-user-ID, set-group-ID or writable by others.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
@@ -186,6 +195,8 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
+            // How far into the file the data has reached: what the file holds, holes included.
+            std::uint64_t extent = declared;
             while (true) {
                 const int read = archive_read_data_block(reader, &block, &size, &offset);
                 if (read == ARCHIVE_EOF) {
@@ -194,19 +205,21 @@ ExtractResult ExtractInto(archive* reader, const std::string& folder, const Extr
                 if (read < ARCHIVE_WARN) {
                     return Failed(ExtractFailure::Damaged, name, ErrorText(reader));
                 }
-                // Sparse blocks count by where they end: a hole is data the file holds too.
-                const std::uint64_t end = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size;
-                if (size > options.MaxTotalBytes - std::min(written, options.MaxTotalBytes) ||
-                    end > options.MaxTotalBytes) {
+                // Blocks count by where they end, so a hole counts as what the file holds too, and
+                // every file's extent adds to the total.
+                const auto start = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0));
+                const std::uint64_t room = options.MaxTotalBytes - std::min(written, options.MaxTotalBytes);
+                if (start > room || size > room - start) {
                     return Failed(ExtractFailure::TooLarge, name);
                 }
-                written += size;
+                extent = std::max(extent, start + size);
                 // A warning here means the data was not written (for one, the entry's name was
                 // taken by an earlier entry and is never overwritten): that is a failure too.
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
                     return Failed(ExtractFailure::WriteFailed, name, ErrorText(writer.get()));
                 }
             }
+            written += extent;
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
             return Failed(ExtractFailure::WriteFailed, name, ErrorText(writer.get()));

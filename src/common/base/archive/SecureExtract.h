@@ -10,8 +10,10 @@
 // path through a link an earlier entry made is refused too. Permission bits are kept without
 // set-user-ID, set-group-ID and write-for-others; existing files are never overwritten.
 //
-// What an archive may write is bounded (ExtractOptions::MaxTotalBytes and MaxEntries), counted
-// as the data comes, whatever its headers claim.
+// What an archive may write is bounded (ExtractOptions::MaxTotalBytes and MaxEntries): each file
+// counts with what it holds on disk, holes included (the size its header gives, or how far its
+// data reaches if that is further), so the data counts as it comes whatever the headers claim,
+// and sparse members count whole.
 //
 // The first refused or failed entry ends the extraction; what was written until then stays, so
 // callers extract into a staging folder of their own and remove it on failure.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/JsonReader.h"
 #include "common/base/system/Ascii.h"
 #include "common/base/system/Base64Extensions.h"
 
@@ -382,6 +383,81 @@ const JsonValue* RecordCodec<T>::Find(const JsonValue& j, std::string_view name,
             return &it.value();
     }
     return nullptr;
+}
+
+// ---- what a typed read takes of a text (JsonReadPlan) ----
+
+namespace Detail {
+
+template <class Codec>
+constexpr const JsonReadPlan* JsonPlanOf();
+
+template <class T>
+const JsonReadPlan* RecordMemberPlan(std::string_view name, bool caseInsensitive, bool memberNames)
+{
+    const JsonReadPlan* found = nullptr;
+    ForEachFieldIndexed<T>([&](const auto& field, auto index) {
+        if constexpr (std::get<decltype(index)::value>(T::Fields).InJson) {
+            const std::string_view own = memberNames ? field.Name : field.Json;
+            if (found == nullptr && (caseInsensitive ? Ascii::EqualsIgnoreCase(own, name) : own == name))
+                found = JsonPlanOf<FieldCodec<decltype(field)>>();
+        }
+    });
+    return found;
+}
+
+template <class T>
+inline constexpr JsonReadPlan RecordReadPlan{JsonReadPlan::Shape::Record, &RecordMemberPlan<T>, nullptr};
+template <class ItemCodec>
+inline constexpr JsonReadPlan ListReadPlan{JsonReadPlan::Shape::List, nullptr, JsonPlanOf<ItemCodec>()};
+template <class ItemCodec>
+inline constexpr JsonReadPlan MapReadPlan{JsonReadPlan::Shape::Map, nullptr, JsonPlanOf<ItemCodec>()};
+
+// The codec families whose reads are known, chosen by overload from the codec's own type (the
+// value codecs derive from them); any other codec reads its value whole.
+template <class T>
+constexpr const JsonReadPlan* PlanOfCodec(const RecordCodec<T>*)
+{
+    return &RecordReadPlan<T>;
+}
+template <class C, class E>
+constexpr const JsonReadPlan* PlanOfCodec(const SequenceCodec<C, E>*)
+{
+    return &ListReadPlan<typename SequenceCodec<C, E>::Element>;
+}
+template <class M, class K, class V>
+constexpr const JsonReadPlan* PlanOfCodec(const MapCodec<M, K, V>*)
+{
+    return &MapReadPlan<typename MapCodec<M, K, V>::MappedCodec>;
+}
+template <class V>
+constexpr const JsonReadPlan* PlanOfCodec(const ValueCodec<std::optional<V>>*)
+{
+    return JsonPlanOf<typename ValueCodec<std::optional<V>>::Inner>();
+}
+template <class P, class V>
+constexpr const JsonReadPlan* PlanOfCodec(const PointerCodec<P, V>*)
+{
+    return JsonPlanOf<typename PointerCodec<P, V>::Inner>();
+}
+constexpr const JsonReadPlan* PlanOfCodec(const void*)
+{
+    return &JsonReadWhole;
+}
+
+template <class Codec>
+constexpr const JsonReadPlan* JsonPlanOf()
+{
+    return PlanOfCodec(static_cast<const Codec*>(nullptr));
+}
+
+} // namespace Detail
+
+// The members a read of T takes, with the options' way of matching their names.
+template <class T>
+JsonReadFilter JsonReadFilterOf(const JsonOptions& options)
+{
+    return {Detail::JsonPlanOf<ValueCodec<T>>(), options.CaseInsensitive, options.UseMemberNames};
 }
 
 } // namespace Veyra::Common

@@ -40,6 +40,33 @@ public:
     explicit JsonDepthException(int limit);
 };
 
+// What a typed read takes of a text, so that the reader builds only that: the members of an object
+// that a record does not read are skipped as they are read, and so are the contents of a value of
+// a kind its reader refuses whatever it holds (an object where a list is read, say). What nobody
+// reads then costs no memory however large it is, and the typed read's outcome is the same.
+struct JsonReadPlan {
+    enum class Shape : unsigned char {
+        Whole, // read as it is, everything in it
+        Record, // an object whose members `Member` names
+        List, // a list whose items `Items` reads
+        Map, // an object whose every value `Items` reads
+    };
+    Shape Kind = Shape::Whole;
+    // A record's member `name`: its plan, or null for a member the record does not read.
+    const JsonReadPlan* (*Member)(std::string_view name, bool caseInsensitive, bool memberNames) = nullptr;
+    const JsonReadPlan* Items = nullptr;
+};
+
+inline constexpr JsonReadPlan JsonReadWhole{};
+
+// A plan and how the typed read matches member names (JsonOptions' CaseInsensitive and
+// UseMemberNames).
+struct JsonReadFilter {
+    const JsonReadPlan* Plan = &JsonReadWhole;
+    bool CaseInsensitive = false;
+    bool MemberNames = false;
+};
+
 namespace JsonReaderDetail {
 
 // Builds the value of a text from nlohmann's events. `maxDepth` counts the objects and lists
@@ -55,16 +82,21 @@ public:
     using binary_t = typename Json::binary_t;
     using object_t = typename Json::object_t;
 
-    Builder(Json& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+    Builder(Json& root, int maxDepth, const JsonReadFilter& filter = {})
+        : root_(root), maxDepth_(maxDepth), filter_(filter), next_(filter.Plan)
+    {
+    }
 
-    bool null() { return Put(Json(nullptr)); }
-    bool boolean(bool value) { return Put(Json(value)); }
-    bool number_integer(number_integer_t value) { return Put(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return Put(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) { return Put(Json(value)); }
-    bool string(string_t& value) { return Put(Json(std::move(value))); }
+    bool null() { return Skipped() || Put(Json(nullptr)); }
+    bool boolean(bool value) { return Skipped() || Put(Json(value)); }
+    bool number_integer(number_integer_t value) { return Skipped() || Put(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return Skipped() || Put(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return Skipped() || Put(Json(value)); }
+    bool string(string_t& value) { return Skipped() || Put(Json(std::move(value))); }
     bool binary(binary_t& value)
     {
+        if (Skipped())
+            return true;
         Json bytes(Json::value_t::binary);
         *bytes.template get_ptr<binary_t*>() = std::move(value);
         return Put(std::move(bytes));
@@ -72,6 +104,8 @@ public:
 
     bool start_object(std::size_t)
     {
+        if (SkippedOpen())
+            return true;
         Open(Json::value_t::object);
         members_.emplace_back();
         return true;
@@ -79,6 +113,27 @@ public:
 
     bool key(string_t& name)
     {
+        if (skipDepth_ > 0)
+            return true;
+        switch (plans_.back()->Kind) {
+        case JsonReadPlan::Shape::Whole:
+            next_ = &JsonReadWhole;
+            break;
+        case JsonReadPlan::Shape::Map:
+            next_ = plans_.back()->Items;
+            break;
+        case JsonReadPlan::Shape::Record:
+            next_ = plans_.back()->Member(name, filter_.CaseInsensitive, filter_.MemberNames);
+            if (next_ == nullptr) {
+                skipNext_ = true;
+                return true;
+            }
+            break;
+        case JsonReadPlan::Shape::List:
+            // An object where a list is read: refused whatever it holds.
+            skipNext_ = true;
+            return true;
+        }
         object_t& object = *open_.back()->template get_ptr<object_t*>();
         if constexpr (IsVectorObject) {
             // Kept in the order read (the members' own list), found again through an index of
@@ -114,26 +169,18 @@ public:
         return true;
     }
 
-    bool end_object()
-    {
-        members_.pop_back();
-        open_.pop_back();
-        return true;
-    }
+    bool end_object() { return Close(); }
 
     bool start_array(std::size_t)
     {
+        if (SkippedOpen())
+            return true;
         Open(Json::value_t::array);
         members_.emplace_back();
         return true;
     }
 
-    bool end_array()
-    {
-        members_.pop_back();
-        open_.pop_back();
-        return true;
-    }
+    bool end_array() { return Close(); }
 
     template <class Exception>
     bool parse_error(std::size_t, const std::string&, const Exception& failure)
@@ -175,18 +222,79 @@ private:
         return true;
     }
 
+    // The plan of the value about to be read: an item's from its list, a member's from key().
+    const JsonReadPlan* NextPlan()
+    {
+        if (open_.empty() || !open_.back()->is_array())
+            return next_;
+        const JsonReadPlan* list = plans_.back();
+        if (list->Kind == JsonReadPlan::Shape::Whole)
+            return &JsonReadWhole;
+        // A list where a record or a map is read is refused whatever it holds.
+        return list->Kind == JsonReadPlan::Shape::List ? list->Items : nullptr;
+    }
+
+    // Whether a value that opens nothing is passed over: inside a skipped value, or skipped itself.
+    bool Skipped()
+    {
+        if (skipDepth_ > 0)
+            return true;
+        if (skipNext_) {
+            skipNext_ = false;
+            return true;
+        }
+        if (NextPlan() == nullptr)
+            return true;
+        return false;
+    }
+
+    // The same for a value that opens an object or a list, whose end Close() then passes over.
+    bool SkippedOpen()
+    {
+        if (skipDepth_ == 0 && !skipNext_ && NextPlan() != nullptr)
+            return false;
+        skipNext_ = false;
+        ++skipDepth_;
+        // Skipped nesting counts too: text nested too deep is refused whoever reads it.
+        if (static_cast<int>(open_.size() + skipDepth_) > maxDepth_)
+            throw JsonDepthException(maxDepth_);
+        return true;
+    }
+
+    bool Close()
+    {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return true;
+        }
+        members_.pop_back();
+        open_.pop_back();
+        plans_.pop_back();
+        return true;
+    }
+
     void Open(typename Json::value_t kind)
     {
         if (static_cast<int>(open_.size()) >= maxDepth_)
             throw JsonDepthException(maxDepth_);
+        const JsonReadPlan* plan = NextPlan();
         open_.push_back(Place(Json(kind)));
+        plans_.push_back(plan);
     }
 
     Json& root_;
     const int maxDepth_;
+    const JsonReadFilter filter_;
     std::vector<Json*> open_;
+    std::vector<const JsonReadPlan*> plans_; // the plan of each open object or list
     std::vector<std::optional<Members>> members_; // one per open object or list (none for lists)
     Json* member_ = nullptr;
+    // The plan of the next value of an object (set by key()) or of the root.
+    const JsonReadPlan* next_;
+    // The next value is passed over (a member nobody reads), and how many objects and lists are
+    // open inside a value being passed over.
+    bool skipNext_ = false;
+    std::size_t skipDepth_ = 0;
 };
 
 } // namespace JsonReaderDetail
@@ -199,10 +307,11 @@ enum class JsonComments { Refused, Skipped };
 // Malformed text fails with JsonException (nlohmann's text), deeper nesting with
 // JsonDepthException.
 template <class Json>
-Json ParseJsonWithin(std::string_view text, int maxDepth, JsonComments comments = JsonComments::Refused)
+Json ParseJsonWithin(std::string_view text, int maxDepth, JsonComments comments = JsonComments::Refused,
+                     const JsonReadFilter& filter = {})
 {
     Json root;
-    JsonReaderDetail::Builder<Json> builder(root, maxDepth);
+    JsonReaderDetail::Builder<Json> builder(root, maxDepth, filter);
     try {
         // The JSON parser alone (Json::sax_parse would build the binary formats' readers too,
         // which need a text type convertible from std::string).

@@ -20,6 +20,11 @@ JsonValue JsonSerializer::Parse(std::string_view text, const JsonOptions& option
     return ParseJsonWithin<JsonValue>(text, options.MaxDepth);
 }
 
+JsonValue JsonSerializer::Parse(std::string_view text, const JsonOptions& options, const JsonReadFilter& filter)
+{
+    return ParseJsonWithin<JsonValue>(text, options.MaxDepth, JsonComments::Refused, filter);
+}
+
 std::string JsonSerializer::Dump(const JsonValue& json, int indent)
 {
     try {

@@ -38,14 +38,17 @@ public:
         return value;
     }
 
+    // Members that T does not read are skipped while the text is read, never built.
     template <class T>
     static T Deserialize(std::string_view text, const JsonOptions& options = {})
     {
-        return FromJson<T>(Parse(text, options), options);
+        return FromJson<T>(Parse(text, options, JsonReadFilterOf<T>(options)), options);
     }
 
-    // Parses JSON text (no comments, no trailing commas) within the depth limit.
+    // Parses JSON text (no comments, no trailing commas) within the depth limit, all of it or
+    // what the filter takes.
     static JsonValue Parse(std::string_view text, const JsonOptions& options = {});
+    static JsonValue Parse(std::string_view text, const JsonOptions& options, const JsonReadFilter& filter);
     // Writes JSON text: one line for a negative indent, else indented by that many spaces; text
     // that is not well-formed UTF-8 fails.
     static std::string Dump(const JsonValue& json, int indent = -1);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -215,5 +216,14 @@ private:
 // another holder has it; then fails with EWOULDBLOCK and the message "'<path>' is locked by
 // another holder". Other failures carry their errno.
 FileResult<FileLock> LockFile(const std::string& path, const LockOptions& options = {});
+
+// Takes an exclusive lock on a folder of ours (no symbolic link followed) without waiting: held
+// while the folder is being filled, so that RemoveLeftoverFolders leaves it alone.
+FileResult<FileLock> LockFolder(const std::string& path);
+
+// Removes each folder directly in `parent` whose name `isLeftover` accepts, that the user owns
+// (a symbolic link is never followed) and that nobody holds locked (LockFolder): what a run killed
+// while filling it left behind. Anything else is left as it is. Gives how many were removed.
+int RemoveLeftoverFolders(const std::string& parent, const std::function<bool(std::string_view)>& isLeftover);
 
 } // namespace Veyra::Common

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -367,6 +368,44 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
         pause = std::min(pause * 2, std::chrono::microseconds(20'000));
     }
     return FileLock(std::move(fd));
+}
+
+FileResult<FileLock> LockFolder(const std::string& path)
+{
+    FileDescriptor fd(OpenRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0));
+    if (!fd) {
+        return ErrnoFailure("Cannot open the folder", path, errno);
+    }
+    while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return errno == EWOULDBLOCK ? FileError{EWOULDBLOCK, "'" + path + "' is locked by another holder"}
+                                        : ErrnoFailure("Cannot lock", path, errno);
+        }
+    }
+    return FileLock(std::move(fd));
+}
+
+int RemoveLeftoverFolders(const std::string& parent, const std::function<bool(std::string_view)>& isLeftover)
+{
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string path = it->path().string();
+        if (!isLeftover(it->path().filename().string())) {
+            continue;
+        }
+        auto lock = LockFolder(path);
+        struct stat info {
+        };
+        if (!lock || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+            continue;
+        }
+        std::error_code ignored;
+        if (std::filesystem::remove_all(path, ignored) > 0 && !ignored) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 FileError ErrnoFailure(const char* what, std::string_view path, int error)

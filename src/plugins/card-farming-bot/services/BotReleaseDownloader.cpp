@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Services {
 
 using ArchiSteamFarm::Json;
@@ -169,11 +171,15 @@ QCoro::Task<QString> BotReleaseDownloader::DownloadAsync(QString runtimeId, std:
         throw BotDownloadException("The release " + tag.toStdString() + " is already unpacked.");
     }
     QDir().mkpath(dataDirectory_);
+    // What an unpack killed half-way left (up to a release's size) goes before the next one.
+    Common::RemoveLeftoverFolders(dataDirectory_.toStdString(), &IsUnpackLeftover);
     const QString temporary =
         dataDirectory_ + QStringLiteral("/.VUZ-") + tag + u'-' + QUuid::createUuid().toString(QUuid::Id128);
     if (!QDir().mkpath(temporary)) {
         throw BotDownloadException("The folder " + temporary.toStdString() + " cannot be created.");
     }
+    // Held while the folder is filled: another sweep meanwhile leaves it alone.
+    const auto held = Common::LockFolder(temporary.toStdString());
     try {
         ExtractZip(archive, temporary);
         QFile executable(temporary + u'/' + QString::fromLatin1(ExecutableName));
@@ -203,6 +209,20 @@ QCoro::Task<QString> BotReleaseDownloader::DownloadAsync(QString runtimeId, std:
         progress(100);
     }
     co_return target + u'/' + QString::fromLatin1(ExecutableName);
+}
+
+bool BotReleaseDownloader::IsUnpackLeftover(std::string_view name)
+{
+    // ".VUZ-<tag>-" and the 32 hexadecimal digits of the unpack's own UUID.
+    constexpr std::string_view Prefix = ".VUZ-";
+    constexpr std::size_t Digits = 32;
+    if (name.size() <= Prefix.size() + Digits + 1 || name.substr(0, Prefix.size()) != Prefix ||
+        name[name.size() - Digits - 1] != '-') {
+        return false;
+    }
+    const std::string_view digits = name.substr(name.size() - Digits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 QString BotReleaseDownloader::DigestRecordPath(const QString& executable)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace Veyra::Zentrix::Services {
 
@@ -61,6 +62,8 @@ public:
     static void ExtractZip(const QByteArray& archive, const QString& folder);
     // Upper-case hexadecimal SHA-256.
     static QString Sha256Hex(const QByteArray& bytes);
+    // Whether a name in the data folder is that of an unpack's own folder (".VUZ-<tag>-<uuid>").
+    static bool IsUnpackLeftover(std::string_view name);
 
 private:
     void CheckAddress(const QUrl& url) const;

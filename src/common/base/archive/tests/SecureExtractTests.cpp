@@ -236,3 +236,49 @@ TEST(SecureExtract, AnArchiveThatUnpacksToMoreThanItsBoundIsRefusedAsTheDataCome
         }
     }
 }
+
+TEST(SecureExtract, SparseMembersCountWithTheirHoles)
+{
+    // A few bytes of tar stand for files of gigabytes: each member counts with all it holds, so
+    // members each under the bound cannot pass it together, nor a hole after the last data.
+    constexpr std::uint64_t Bound = 1'000'000;
+    const auto sparse = [](const char* name, std::uint64_t before, std::uint64_t after = 0) {
+        ArchiveEntry entry{ArchiveEntry::File, name, "data"};
+        entry.holeBefore = before;
+        entry.holeAfter = after;
+        return entry;
+    };
+    const struct {
+        const char* label;
+        std::vector<ArchiveEntry> entries;
+        bool ok;
+    } cases[] = {
+        {"one member within the bound", {sparse("a", 600'000)}, true},
+        {"members each within the bound, together over it",
+         {sparse("a", 600'000), sparse("b", 600'000), sparse("c", 600'000)},
+         false},
+        {"a hole after the data, over the bound", {sparse("a", 0, Bound)}, false},
+        {"a hole after the data, within the bound", {sparse("a", 10, 400'000), sparse("b", 400'000)}, true},
+        {"gigabytes of holes", {sparse("a", std::uint64_t{6} << 30), sparse("b", std::uint64_t{6} << 30)}, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.label);
+        const std::string bytes = ArchiveBytes(item.entries, TestArchiveFormat::TarGzip);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_LT(bytes.size(), 4096u);
+        TempFolder folder;
+        ExtractOptions options;
+        options.Format = ArchiveFormat::TarGzip;
+        options.MaxTotalBytes = Bound;
+        const ExtractResult result = ExtractArchiveBytes(bytes.data(), bytes.size(), folder.Path(), options);
+        EXPECT_EQ(result.Ok(), item.ok) << result.Entry;
+        if (item.ok) {
+            for (const ArchiveEntry& entry : item.entries) {
+                EXPECT_EQ(fs::file_size(folder.Path() + "/" + entry.name),
+                          entry.holeBefore + entry.data.size() + entry.holeAfter);
+            }
+        } else {
+            EXPECT_EQ(result.Failure, ExtractFailure::TooLarge);
+        }
+    }
+}

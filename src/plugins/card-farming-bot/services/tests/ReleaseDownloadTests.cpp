@@ -4,6 +4,8 @@
 // entry that climbs out of the folder and a plain-http address are refused and leave nothing.
 #include "plugins/card-farming-bot/services/BotReleaseDownloader.h"
 
+#include "common/base/system/File.h"
+
 #include "common/core/http/CurlHttpHandler.h"
 
 #include <QDir>
@@ -125,6 +127,43 @@ TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
     EXPECT_FALSE(BotReleaseDownloader::VerifyExecutable(executable));
     EXPECT_FALSE(BotReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
     EXPECT_EQ(server.Hits("/win.zip"), 0) << "the Linux asset, not the Windows one";
+}
+
+TEST_F(ReleaseDownload, WhatAKilledUnpackLeftGoesAndNothingElse)
+{
+    const QString hex = u"0123456789abcdef0123456789abcdef"_qs;
+    const auto folderWithFile = [this](const QString& name) {
+        ASSERT_TRUE(QDir(data.path()).mkpath(name + u"/config"_qs));
+        QFile file(data.filePath(name + u"/config/ASF.json"_qs));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    };
+    folderWithFile(u".VUZ-5.5.0.10-"_qs + hex); // a run killed while it unpacked
+    folderWithFile(u".VUZ-5.5.0.10-"_qs + hex.toUpper()); // not an unpack's own name
+    folderWithFile(u".VUZ-notes"_qs); // the person's own
+    folderWithFile(u".VUZ-5.5.0.9-fedcba98765432100123456789abcdef"_qs);
+    // An unpack that is still running holds its folder.
+    const auto running =
+        Veyra::Common::LockFolder(data.filePath(u".VUZ-5.5.0.9-fedcba98765432100123456789abcdef"_qs).toStdString());
+    ASSERT_TRUE(running);
+    // A link of the same shape is never followed.
+    QTemporaryDir elsewhere;
+    {
+        QFile file(elsewhere.filePath(u"ASF.json"_qs));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere.path(), data.filePath(u".VUZ-5.5.0.8-"_qs + hex)));
+
+    const QByteArray archive = Zip({{"ArchiSteamFarm", "#!/bin/sh\n"}});
+    Serve(archive, BotReleaseDownloader::Sha256Hex(archive).toLower());
+    EXPECT_EQ(Download(), data.path() + QStringLiteral("/VUZ-5.5.0.11/ArchiSteamFarm"));
+    QStringList expected{u".VUZ-5.5.0.10-"_qs + hex.toUpper(), u".VUZ-5.5.0.8-"_qs + hex,
+                         u".VUZ-5.5.0.9-fedcba98765432100123456789abcdef"_qs, u".VUZ-notes"_qs, u"VUZ-5.5.0.11"_qs};
+    QStringList left = Left();
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(u"ASF.json"_qs)));
 }
 
 TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)

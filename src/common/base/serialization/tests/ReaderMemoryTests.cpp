@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Memory of the LZ4 framings against hostile bodies: a block that declares far more than it
-// yields costs memory in proportion to what it yields. The peak is measured by counting every
-// allocation of the process through a replaced global operator new; the MessagePack writer's
-// refusal of ill-formed UTF-8 is checked beside it.
+// Memory of the readers against hostile text: a block of the LZ4 framings that declares far more
+// than it yields costs memory in proportion to what it yields, and the JSON reader builds only
+// what a typed read takes, in step with it. The peak is measured by counting every allocation of
+// the process through a replaced global operator new; the MessagePack writer's refusal of
+// ill-formed UTF-8 is checked beside it.
+#include "TestRecords.h"
+
+#include "common/base/serialization/JsonReader.h"
+#include "common/base/serialization/JsonSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 #include "common/base/serialization/SerializationExceptions.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +21,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -189,6 +196,103 @@ TEST(MessagePackWriterText, IllFormedUtf8IsRefused)
     EXPECT_EQ(
         MessagePackSerializer::Deserialize<std::string>(MessagePackSerializer::Serialize(std::string("Zoë 🦄"))),
         "Zoë 🦄");
+}
+
+// ---- JSON ----
+
+std::string Repeated(std::string_view piece, std::size_t count, std::string_view separator = ",")
+{
+    std::string text;
+    text.reserve(count * (piece.size() + separator.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += separator;
+        text += piece;
+    }
+    return text;
+}
+
+// An answer whose record reads its code and content, with `unread` in a member it does not read.
+std::string AnswerAround(std::string_view unread, std::string_view content = "7")
+{
+    return "{\"\U0001F984\":200,\"Notices\":" + std::string(unread) + ",\"\U0001F993\":" + std::string(content) + "}";
+}
+
+TEST(JsonReaderMemory, WhatNoTypedReadTakesIsNeverBuilt)
+{
+    using Testing::ApiRsp;
+    using Testing::PagedModel;
+    using Testing::SelectItemDTO;
+    // Two million empty objects: 6 MB of text that a whole reading builds into some 200 MB.
+    const std::string objects = "[" + Repeated("{}", 2'000'000) + "]";
+    const std::string unread = AnswerAround(objects);
+    const std::string nested = AnswerAround("{\"a\":{\"b\":" + objects + "}}");
+    const std::string notARecord = AnswerAround("1", objects);
+    const std::string notAList = AnswerAround("1", "{\"x\":" + objects + "}");
+    std::size_t baseline = 0;
+    PeakGrowthSince(baseline);
+    EXPECT_EQ(JsonSerializer::Deserialize<ApiRsp<std::int32_t>>(unread).Content, 7);
+    EXPECT_EQ(JsonSerializer::Deserialize<ApiRsp<std::int32_t>>(nested).Content, 7);
+    // The lexer keeps the punctuation it reads between two texts or numbers (for its messages),
+    // storage that grows by doubling: within three times the text, never the values.
+    EXPECT_LT(PeakGrowthSince(baseline), 3 * objects.size());
+    // A value of a kind its reader refuses whatever it holds fails as it did, its contents unbuilt.
+    EXPECT_THROW(JsonSerializer::Deserialize<ApiRsp<PagedModel<SelectItemDTO>>>(notARecord), JsonException);
+    EXPECT_THROW(JsonSerializer::Deserialize<ApiRsp<std::vector<SelectItemDTO>>>(notAList), JsonException);
+    EXPECT_LT(PeakGrowthSince(baseline), 3 * objects.size());
+    // What is read is built as before: a list of records, members matched as the options say.
+    JsonOptions insensitive;
+    insensitive.CaseInsensitive = true;
+    const auto page = JsonSerializer::Deserialize<PagedModel<SelectItemDTO>>(
+        "{\"datasource\":[{\"TITLE\":\"a\",\"Skipped\":[[[]]]},{\"title\":null}],\"Total\":2}", insensitive);
+    ASSERT_EQ(page.DataSource.size(), 2u);
+    EXPECT_EQ(page.DataSource[0].Title, "a");
+    EXPECT_EQ(page.DataSource[1].Title, std::nullopt);
+    EXPECT_EQ(page.Total, 2);
+}
+
+TEST(JsonReaderMemory, SkippedNestingIsBoundedAsReadNestingIs)
+{
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    EXPECT_THROW(JsonSerializer::Deserialize<Testing::ApiRsp<std::int32_t>>(AnswerAround(deep)), JsonDepthException);
+    const std::string within = std::string(60, '[') + std::string(60, ']');
+    EXPECT_EQ(JsonSerializer::Deserialize<Testing::ApiRsp<std::int32_t>>(AnswerAround(within)).Content, 7);
+}
+
+// How many times more memory, at its peak, `read` holds for 8N units than for N.
+template <class Read>
+double PeakGrowthAtEightTimes(std::size_t units, const std::string& piece, Read read)
+{
+    const std::string small = "[" + Repeated(piece, units) + "]";
+    const std::string large = "[" + Repeated(piece, units * 8) + "]";
+    std::size_t baseline = 0;
+    PeakGrowthSince(baseline);
+    read(small);
+    const std::size_t smallPeak = PeakGrowthSince(baseline);
+    read(large);
+    const std::size_t largePeak = PeakGrowthSince(baseline);
+    return static_cast<double>(largePeak) / static_cast<double>(std::max<std::size_t>(smallPeak, 1));
+}
+
+TEST(JsonReaderMemory, WhatIsBuiltGrowsInStepWithTheText)
+{
+    using Testing::ApiRsp;
+    using Testing::SelectItemDTO;
+    const std::string item = "{\"Title\":\"item\",\"Disable\":true,\"Unread\":[1,2,3]}";
+    // About 8 times; a list's doubling storage may reach twice that, never more.
+    const double whole = PeakGrowthAtEightTimes(
+        20'000, item, [](const std::string& text) { (void)ParseJsonWithin<JsonValue>(text, 64); });
+    EXPECT_LE(whole, 16.0);
+    const double typed = PeakGrowthAtEightTimes(20'000, item, [](const std::string& text) {
+        (void)JsonSerializer::Deserialize<ApiRsp<std::vector<SelectItemDTO>>>(AnswerAround("[]", text));
+    });
+    EXPECT_LE(typed, 16.0);
+    // A member nobody reads costs nothing at any size.
+    const std::string unread = AnswerAround("[" + Repeated(item, 160'000) + "]");
+    std::size_t baseline = 0;
+    PeakGrowthSince(baseline);
+    (void)JsonSerializer::Deserialize<ApiRsp<std::int32_t>>(unread);
+    EXPECT_LT(PeakGrowthSince(baseline), unread.size() / 100);
 }
 
 } // namespace
