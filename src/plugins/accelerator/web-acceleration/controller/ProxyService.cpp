@@ -349,6 +349,41 @@ void ProxyService::JournalClear()
     }
 }
 
+bool ProxyService::HostsMayHoldOurs(const std::map<QString, QString>& written)
+{
+    if (deps_.Hosts->ContainsHostsByTag()) {
+        return true;
+    }
+    // Every marker may be gone (deleted by hand): a line of a name that was written is then
+    // what is left of the block. Read here, so that no elevation is asked for a file without one.
+    if (written.empty()) {
+        return false;
+    }
+    const Client::OperationResultPairs listed = deps_.Hosts->ReadHostsAllLines();
+    return std::any_of(listed.AppendData.begin(), listed.AppendData.end(),
+                       [&written](const Client::TextPair& pair) { return written.count(pair.second) > 0; });
+}
+
+QCoro::Task<Client::OperationResult> ProxyService::RemoveOurHostsAsync(std::map<QString, QString> written)
+{
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const auto hosts = deps_.Hosts;
+    Client::OperationResult removed = co_await hosts->RemoveHostsByTag(std::move(written));
+    if (removed.ResultType == Client::OperationResultType::Warning && alive) {
+        // Done; lines that no record names were left as the person's, and the person is told.
+        Toast(ToastIcon::Warning, removed.Message);
+        removed.ResultType = Client::OperationResultType::Success;
+    }
+    co_return removed;
+}
+
+std::map<QString, QString> ProxyService::JournalledHostsEntries() const
+{
+    QString error;
+    const std::optional<SteeringRecord> record = journal_.Read(&error);
+    return record ? record->HostsEntries : std::map<QString, QString>();
+}
+
 QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
 {
     QString error;
@@ -362,9 +397,9 @@ QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
     QStringList undone;
     bool complete = true;
     if (record->Hosts && deps_.Hosts) {
-        if (deps_.Hosts->ContainsHostsByTag()) {
+        if (HostsMayHoldOurs(record->HostsEntries)) {
             // What the earlier run wrote tells its lines from the person's where a marker is gone.
-            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag(record->HostsEntries);
+            const Client::OperationResult removed = co_await RemoveOurHostsAsync(record->HostsEntries);
             if (removed.ResultType == Client::OperationResultType::Success) {
                 undone.append(QStringLiteral("hosts file"));
             } else {
@@ -1385,8 +1420,11 @@ QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, b
         }
         break;
     case ProxyMode::Hosts:
-        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
-            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+        // This run's journal names what it wrote: its lines go also where the person deleted
+        // every marker, and the helper's own memory adds the backups it keeps.
+        if (std::map<QString, QString> written = JournalledHostsEntries();
+            deps_.Hosts && (steered_ || HostsMayHoldOurs(written))) {
+            const Client::OperationResult removed = co_await RemoveOurHostsAsync(std::move(written));
             if (!alive) {
                 co_return std::nullopt;
             }
@@ -1660,8 +1698,10 @@ QCoro::Task<> ProxyService::FixNetwork()
     try {
         // Not the hosts service's exit restore: that one runs once per process, and the exit
         // still needs it.
-        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
-            co_await deps_.Hosts->RemoveHostsByTag();
+        // What the journal names of a run's lines goes, wherever it stands; with no record, a
+        // marker of ours goes and the lines after it stay, as the person is told.
+        if (std::map<QString, QString> written = JournalledHostsEntries(); deps_.Hosts && HostsMayHoldOurs(written)) {
+            co_await RemoveOurHostsAsync(std::move(written));
         }
         if (deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
