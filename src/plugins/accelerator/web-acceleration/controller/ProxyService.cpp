@@ -1701,7 +1701,18 @@ QCoro::Task<> ProxyService::FixNetwork()
         // What the journal names of a run's lines goes, wherever it stands; with no record, a
         // marker of ours goes and the lines after it stay, as the person is told.
         if (std::map<QString, QString> written = JournalledHostsEntries(); deps_.Hosts && HostsMayHoldOurs(written)) {
-            co_await RemoveOurHostsAsync(std::move(written));
+            const Client::OperationResult removed = co_await RemoveOurHostsAsync(std::move(written));
+            if (!alive) {
+                co_return;
+            }
+            if (removed.ResultType != Client::OperationResultType::Success) {
+                // A file that cannot be written (immutable, a read-only mount) ends the repair,
+                // said as it is.
+                Log::Error(Tag, QStringLiteral("FixNetwork: the hosts file was not changed: ") + removed.Message);
+                Toast(ToastIcon::Error,
+                      Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {removed.Message}));
+                co_return;
+            }
         }
         if (deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
