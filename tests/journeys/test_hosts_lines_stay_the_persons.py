@@ -4,8 +4,9 @@ their lines under a lone start marker of ours (no record of an earlier run) take
 keeps every line, says what it found, and keeps a link at the hosts path (over a file that cannot
 be written, it says so and changes nothing); routing on and off over
 their IPv4 and IPv6 lines of a routed name puts both back, in their order, twice over; and with
-every marker of ours deleted while routing runs, a kill of the program or "Stop routing" takes out
-our line and puts their own line back, and the next start leaves the file as it is."""
+every marker of ours deleted while routing runs, a kill of the program (with its helper or not) or
+"Stop routing" takes out our line and puts their own line back, by the record of what was
+written."""
 
 import os
 import shutil
@@ -90,7 +91,7 @@ def without_our_markers(text):
 
 @needs_root
 @needs_certutil
-@pytest.mark.parametrize("end", ["kill", "stop"])
+@pytest.mark.parametrize("end", ["kill", "kill with the helper", "stop"])
 def test_every_marker_deleted_while_routing_runs_leaves_no_line_of_ours(session, end):
     with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
         for round in (1, 2) if end == "stop" else (1,):
@@ -102,23 +103,25 @@ def test_every_marker_deleted_while_routing_runs_leaves_no_line_of_ours(session,
             # The person tidies the file and deletes our four comment lines, keeping the lines
             # between them: our line, and theirs commented out.
             hosts.write_text(without_our_markers(routed))
-            if end == "kill":
-                # The helper outlives the program and takes out what it wrote.
-                run.kill()
-            else:
+            if end == "stop":
                 toggle(run, window, "the stop switch")
-            wait_until(lambda: hosts.read_text() == PERSONS, 2 * STEP_TIMEOUT, "the person's file back as it was")
+            else:
+                # The helper outlives the program and takes out what it wrote; killed with it,
+                # the next start does, by the journal.
+                run.kill(group=end != "kill")
+            if end != "kill with the helper":
+                wait_until(lambda: hosts.read_text() == PERSONS, 2 * STEP_TIMEOUT,
+                           "the person's file back as it was")
             if end == "stop" and round == 1:
                 toggle(run, window, "the start switch")
         if end == "stop":
             assert run.terminate() == 0, run.stderr()
             return
 
-        # The next start finds nothing of ours to undo and leaves the file as it is.
         again = session.start(name="again")
         again_window = started(again)
+        wait_until(lambda: hosts.read_text() == PERSONS, 2 * STEP_TIMEOUT, "the person's file back as it was")
         again.picture(again_window, "after-the-kill")
-        assert hosts.read_text() == PERSONS
         assert again.terminate() == 0, again.stderr()
         assert hosts.read_text() == PERSONS
 

@@ -465,6 +465,20 @@ OperationResultPairs HostsFileServiceImpl::ReadHostsAllLines()
     return result;
 }
 
+QStringList HostsFileServiceImpl::ReadBackupLines()
+{
+    QString error;
+    bool missing = false;
+    const std::optional<std::string> text = ReadHosts(hostsPath_, &error, &missing);
+    QStringList lines;
+    if (text) {
+        for (const std::string& line : HostsFile::BackupLines(*text)) {
+            lines.append(QString::fromStdString(line));
+        }
+    }
+    return lines;
+}
+
 bool HostsFileServiceImpl::ContainsHostsByTag()
 {
     QString error;
@@ -658,7 +672,8 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
     co_return result;
 }
 
-QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QString, QString> written)
+QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QString, QString> written,
+                                                                    QStringList backups)
 {
     if (forward_) {
         const Elevated remote = co_await forward_();
@@ -666,7 +681,7 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QSt
             co_return UnavailableResult(remote);
         }
         // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote.Service->RemoveHostsByTag(std::move(written));
+        OperationResult result = co_await remote.Service->RemoveHostsByTag(std::move(written), std::move(backups));
         co_return result;
     }
     StopWatcher();
@@ -681,7 +696,11 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QSt
             known.push_back({domain, address});
         }
     }
-    OperationResult result = Pass(false, {}, true, &known);
+    std::vector<std::string> knownBackups;
+    for (const QString& line : backups) {
+        knownBackups.push_back(line.toStdString());
+    }
+    OperationResult result = Pass(false, {}, true, &known, knownBackups);
     if (result.ResultType == OperationResultType::Success || result.ResultType == OperationResultType::Warning) {
         current_.clear();
     }

@@ -78,7 +78,8 @@ public:
     QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) override;
     QCoro::Task<OperationResult> RemoveHosts(QString domain) override;
     QCoro::Task<OperationResult> RemoveHostsByTag() override;
-    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override;
+    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) override;
+    QStringList ReadBackupLines() override;
     QCoro::Task<> OnExitRestoreHosts() override;
     bool ContainsHostsByTag() override;
     // Whether this process remembers lines it wrote into the file (its block's entries, the

@@ -689,6 +689,28 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entries, cons
     }
 }
 
+std::vector<std::string> BackupLines(std::string_view text)
+{
+    const std::vector<std::string_view> lines = Lines(text);
+    if (!WholeSections(lines).Backup) {
+        return {};
+    }
+    std::vector<std::string> backups;
+    bool inside = false;
+    for (const std::string_view line : lines) {
+        const Marker marker = MarkerOf(Tokens(line));
+        if (marker == Marker::BackupStart || marker == Marker::BackupEnd) {
+            if (marker == Marker::BackupEnd && inside) {
+                break;
+            }
+            inside = marker == Marker::BackupStart;
+        } else if (inside && BackupFormDomain(line)) {
+            backups.emplace_back(line);
+        }
+    }
+    return backups;
+}
+
 std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text)
 {
     std::vector<std::pair<std::string, std::string>> list;

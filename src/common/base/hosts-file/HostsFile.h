@@ -57,6 +57,10 @@ struct PassResult {
 PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {},
                   const std::vector<std::string>& knownBackups = {});
 
+// The backup lines of the text's whole backup section, as they stand ("#<n> <line>"): the record
+// of what a pass wrote there, for a writer to keep.
+std::vector<std::string> BackupLines(std::string_view text);
+
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with
 // its last address; legacy tagged lines and lines of several names are not listed.
 std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text);

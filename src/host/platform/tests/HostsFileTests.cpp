@@ -408,6 +408,7 @@ TEST(HostsFileTest, EveryLineOfARoutedNameComesBackWhereAndAsItWas)
         ASSERT_TRUE(on.Ok) << c.name;
         std::string routed = on.Text;
         std::vector<std::string> backups = on.Backups;
+        EXPECT_EQ(HostsFile::BackupLines(routed), backups) << c.name << ": the record read back from the file";
         if (c.damage) {
             // The watcher mends it with what the helper wrote, and so does a stop.
             const std::string damaged = c.damage(routed);
@@ -785,7 +786,7 @@ TEST_F(HostsFileServiceTest, OurLinesAreFoundWhereTheirMarkerIsGoneAndThePersons
     Write(Read(Path()).replace("# Lumora End\n", "") + "10.0.0.5 nas.local\n");
     HostsFileServiceImpl next(Path());
     EXPECT_TRUE(next.ContainsHostsByTag());
-    ASSERT_TRUE(Await(next.RemoveHostsByTag(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+    ASSERT_TRUE(Await(next.RemoveHostsByTag(Map({{"store.example", "127.0.0.1"}}), {})).IsSuccess());
     EXPECT_EQ(Read(Path()), stopped + "10.0.0.5 nas.local\n");
     EXPECT_FALSE(next.ContainsHostsByTag());
 }

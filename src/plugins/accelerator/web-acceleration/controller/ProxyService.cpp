@@ -364,11 +364,12 @@ bool ProxyService::HostsMayHoldOurs(const std::map<QString, QString>& written)
                        [&written](const Client::TextPair& pair) { return written.count(pair.second) > 0; });
 }
 
-QCoro::Task<Client::OperationResult> ProxyService::RemoveOurHostsAsync(std::map<QString, QString> written)
+QCoro::Task<Client::OperationResult> ProxyService::RemoveOurHostsAsync(std::map<QString, QString> written,
+                                                                       QStringList backups)
 {
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     const auto hosts = deps_.Hosts;
-    Client::OperationResult removed = co_await hosts->RemoveHostsByTag(std::move(written));
+    Client::OperationResult removed = co_await hosts->RemoveHostsByTag(std::move(written), std::move(backups));
     if (removed.ResultType == Client::OperationResultType::Warning && alive) {
         // Done; lines that no record names were left as the person's, and the person is told.
         Toast(ToastIcon::Warning, removed.Message);
@@ -377,11 +378,11 @@ QCoro::Task<Client::OperationResult> ProxyService::RemoveOurHostsAsync(std::map<
     co_return removed;
 }
 
-std::map<QString, QString> ProxyService::JournalledHostsEntries() const
+SteeringRecord ProxyService::JournalledHosts() const
 {
     QString error;
-    const std::optional<SteeringRecord> record = journal_.Read(&error);
-    return record ? record->HostsEntries : std::map<QString, QString>();
+    std::optional<SteeringRecord> record = journal_.Read(&error);
+    return record ? std::move(*record) : SteeringRecord();
 }
 
 QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
@@ -399,7 +400,8 @@ QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
     if (record->Hosts && deps_.Hosts) {
         if (HostsMayHoldOurs(record->HostsEntries)) {
             // What the earlier run wrote tells its lines from the person's where a marker is gone.
-            const Client::OperationResult removed = co_await RemoveOurHostsAsync(record->HostsEntries);
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(record->HostsEntries, record->HostsBackups);
             if (removed.ResultType == Client::OperationResultType::Success) {
                 undone.append(QStringLiteral("hosts file"));
             } else {
@@ -1328,6 +1330,12 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
                 Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {updated.Message}));
         }
         steered_ = true;
+        // The person's lines that the update kept aside: with the entries, the record that finds
+        // them where every marker is gone, also once the helper that wrote them is gone too.
+        record.HostsBackups = deps_.Hosts->ReadBackupLines();
+        if (!record.HostsBackups.isEmpty() && !JournalWrite(record, &error)) {
+            Log::Error(Tag, QStringLiteral("The backups of the hosts file could not be journalled: ") + error);
+        }
         co_return std::nullopt;
     }
     case ProxyMode::System:
@@ -1422,9 +1430,10 @@ QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, b
     case ProxyMode::Hosts:
         // This run's journal names what it wrote: its lines go also where the person deleted
         // every marker, and the helper's own memory adds the backups it keeps.
-        if (std::map<QString, QString> written = JournalledHostsEntries();
-            deps_.Hosts && (steered_ || HostsMayHoldOurs(written))) {
-            const Client::OperationResult removed = co_await RemoveOurHostsAsync(std::move(written));
+        if (SteeringRecord written = JournalledHosts();
+            deps_.Hosts && (steered_ || HostsMayHoldOurs(written.HostsEntries))) {
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(std::move(written.HostsEntries), std::move(written.HostsBackups));
             if (!alive) {
                 co_return std::nullopt;
             }
@@ -1700,8 +1709,9 @@ QCoro::Task<> ProxyService::FixNetwork()
         // still needs it.
         // What the journal names of a run's lines goes, wherever it stands; with no record, a
         // marker of ours goes and the lines after it stay, as the person is told.
-        if (std::map<QString, QString> written = JournalledHostsEntries(); deps_.Hosts && HostsMayHoldOurs(written)) {
-            const Client::OperationResult removed = co_await RemoveOurHostsAsync(std::move(written));
+        if (SteeringRecord written = JournalledHosts(); deps_.Hosts && HostsMayHoldOurs(written.HostsEntries)) {
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(std::move(written.HostsEntries), std::move(written.HostsBackups));
             if (!alive) {
                 co_return;
             }
