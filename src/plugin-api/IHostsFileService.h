@@ -31,10 +31,12 @@ public:
     virtual QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) = 0;
     virtual QCoro::Task<OperationResult> RemoveHosts(QString domain) = 0;
     virtual QCoro::Task<OperationResult> RemoveHostsByTag() = 0;
-    // RemoveHostsByTag, where `written` (domain to address) are the entries that an earlier run
-    // wrote into the block (a run that ended without taking them out): its lines are found by
-    // what they are even where a marker of the block is gone.
-    virtual QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) = 0;
+    // RemoveHostsByTag, where `written` (domain to address) are the entries that a run wrote into
+    // the block and `backups` the backup lines it found written (ReadBackupLines): its lines are
+    // found by that record even where every marker is gone.
+    virtual QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) = 0;
+    // The backup lines of the file's backup section, read in this process.
+    virtual QStringList ReadBackupLines() = 0;
     virtual QCoro::Task<> OnExitRestoreHosts() = 0;
     virtual bool ContainsHostsByTag() = 0;
 

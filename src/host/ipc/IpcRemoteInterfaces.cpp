@@ -104,9 +104,9 @@ public:
         co_return Result(
             co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHostsByTag"), std::move(arguments)));
     }
-    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override
+    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) override
     {
-        json arguments = json::array({J::FromMap(written)});
+        json arguments = json::array({J::FromMap(written), J::FromTexts(backups)});
         co_return Result(
             co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHostsByTag#2"), std::move(arguments)));
     }
@@ -116,6 +116,7 @@ public:
         co_await Call(peer_, QStringLiteral("IHostsFileService.OnExitRestoreHosts"), std::move(arguments));
     }
     bool ContainsHostsByTag() override { return false; }
+    QStringList ReadBackupLines() override { return {}; }
 
 private:
     static OperationResult Result(const std::optional<json>& answer)
@@ -182,7 +183,8 @@ void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileSer
               [service](json) -> QCoro::Task<json> { co_return J::FromResult(co_await service->RemoveHostsByTag()); });
     table.Add(QStringLiteral("IHostsFileService.RemoveHostsByTag#2"), [service](json a) -> QCoro::Task<json> {
         std::map<QString, QString> written = J::ToMap(J::Argument(a, 0));
-        co_return J::FromResult(co_await service->RemoveHostsByTag(std::move(written)));
+        QStringList backups = a.is_array() && a.size() > 1 ? J::ToTexts(J::Argument(a, 1)) : QStringList();
+        co_return J::FromResult(co_await service->RemoveHostsByTag(std::move(written), std::move(backups)));
     });
     table.Add(QStringLiteral("IHostsFileService.OnExitRestoreHosts"), [service](json) -> QCoro::Task<json> {
         co_await service->OnExitRestoreHosts();

@@ -384,7 +384,8 @@ void HostsFileServiceImpl::OpenFileDir()
 }
 
 OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery,
-                                           const std::vector<Entry>* known)
+                                           const std::vector<Entry>* known,
+                                           const std::vector<std::string>& knownBackups)
 {
     OperationResult result(OperationResultType::Error, WriteErrorText());
     QString error;
@@ -409,9 +410,12 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
         }
         return list;
     };
+    // The backup lines this process wrote last, and those of the record it was given.
+    std::vector<std::string> backups = backupsWritten_;
+    backups.insert(backups.end(), knownBackups.begin(), knownBackups.end());
     const HostsFile::PassResult pass =
         HostsFile::Handle(*text, update ? HostsFile::Mode::Update : HostsFile::Mode::Remove, listOf(entries),
-                          listOf(known ? *known : current_));
+                          listOf(known ? *known : current_), backups);
     if (!pass.Ok && pass.Code == 5 && allowRecovery) {
         // Duplicated markers: keep the whole file beside it, start from the default content.
         Log::Warn(HostsLogTag, QString::fromStdString(pass.Message));
@@ -420,7 +424,7 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
             return result;
         }
         StopWatcher();
-        return Pass(update, entries, false, known);
+        return Pass(update, entries, false, known, knownBackups);
     }
     if (!pass.Ok) {
         result.Message = QString::fromStdString(pass.Message);
@@ -430,6 +434,18 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
         Log::Error(HostsLogTag, QStringLiteral("UpdateHosts catch. ") + error);
         result.Message = error;
         return result;
+    }
+    backupsWritten_ = pass.Backups;
+    if (!pass.Unclaimed.empty()) {
+        // Lines of our form under a marker of ours that no record names: the person's (or a
+        // copy's) for all this program knows. They stay, and the person is told what was found.
+        QStringList lines;
+        for (const std::string& line : pass.Unclaimed) {
+            lines.append(QLatin1Char('"') + QString::fromStdString(line) + QLatin1Char('"'));
+        }
+        const QString told = Resources::Strings::Format(u"Hosts_LinesLeftAsTheyAre_", lines.join(QStringLiteral(", ")));
+        Log::Warn(HostsLogTag, told);
+        return OperationResult(OperationResultType::Warning, told);
     }
     return OperationResult(OperationResultType::Success, QStringLiteral("Hosts file updated"));
 }
@@ -447,6 +463,20 @@ OperationResultPairs HostsFileServiceImpl::ReadHostsAllLines()
         result.AppendData.emplace_back(QString::fromStdString(address), QString::fromStdString(domain));
     }
     return result;
+}
+
+QStringList HostsFileServiceImpl::ReadBackupLines()
+{
+    QString error;
+    bool missing = false;
+    const std::optional<std::string> text = ReadHosts(hostsPath_, &error, &missing);
+    QStringList lines;
+    if (text) {
+        for (const std::string& line : HostsFile::BackupLines(*text)) {
+            lines.append(QString::fromStdString(line));
+        }
+    }
+    return lines;
 }
 
 bool HostsFileServiceImpl::ContainsHostsByTag()
@@ -499,6 +529,9 @@ OperationResult HostsFileServiceImpl::CheckTakesEffect(OperationResult result,
                                                QString::fromStdString(shadow.Line)));
     }
     Log::Warn(HostsLogTag, QStringLiteral("Entries that cannot take effect: ") + told.join(QLatin1Char(' ')));
+    if (result.ResultType == OperationResultType::Warning) {
+        told.prepend(result.Message); // what the pass found, said as well
+    }
     return OperationResult(OperationResultType::Warning, told.join(QLatin1Char('\n')));
 }
 
@@ -605,9 +638,11 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHosts(QString address, 
     if (domain.isEmpty()) {
         co_return OperationResult(OperationResultType::ParamError, WriteErrorText());
     }
-    // A removal sticks: the watcher must not put the domain back.
+    // A removal sticks: the watcher must not put the domain back. What was written for it is
+    // still what tells its line from the person's in this pass.
+    const std::vector<Entry> known = current_;
     std::erase_if(current_, [&](const Entry& e) { return e.Domain == domain; });
-    co_return Pass(false, {{domain, address}});
+    co_return Pass(false, {{domain, address}}, true, &known);
 }
 
 QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHosts(QString domain)
@@ -627,11 +662,18 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
         co_return result;
     }
     StopWatcher();
-    const std::vector<Entry> known = std::exchange(current_, {});
-    co_return Pass(false, {}, true, &known);
+    // Forgotten only once the file no longer holds them: a removal that failed is tried again
+    // with the same record.
+    const std::vector<Entry> known = current_;
+    OperationResult result = Pass(false, {}, true, &known);
+    if (result.ResultType == OperationResultType::Success || result.ResultType == OperationResultType::Warning) {
+        current_.clear();
+    }
+    co_return result;
 }
 
-QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QString, QString> written)
+QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QString, QString> written,
+                                                                    QStringList backups)
 {
     if (forward_) {
         const Elevated remote = co_await forward_();
@@ -639,11 +681,11 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QSt
             co_return UnavailableResult(remote);
         }
         // Not a conditional expression around co_await: this compiler corrupts its result.
-        OperationResult result = co_await remote.Service->RemoveHostsByTag(std::move(written));
+        OperationResult result = co_await remote.Service->RemoveHostsByTag(std::move(written), std::move(backups));
         co_return result;
     }
     StopWatcher();
-    std::vector<Entry> known = std::exchange(current_, {});
+    std::vector<Entry> known = current_;
     std::set<QString> domains;
     for (const Entry& entry : known) {
         domains.insert(entry.Domain);
@@ -654,7 +696,15 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag(std::map<QSt
             known.push_back({domain, address});
         }
     }
-    co_return Pass(false, {}, true, &known);
+    std::vector<std::string> knownBackups;
+    for (const QString& line : backups) {
+        knownBackups.push_back(line.toStdString());
+    }
+    OperationResult result = Pass(false, {}, true, &known, knownBackups);
+    if (result.ResultType == OperationResultType::Success || result.ResultType == OperationResultType::Warning) {
+        current_.clear();
+    }
+    co_return result;
 }
 
 QCoro::Task<> HostsFileServiceImpl::OnExitRestoreHosts()
@@ -779,7 +829,9 @@ void HostsFileServiceImpl::OnWatched()
     bool missingAfter = false;
     const std::optional<std::string> after = ReadHosts(hostsPath_, &error, &missingAfter);
     bool givenUp = false;
-    if (result.IsSuccess() && (missing || before != after)) {
+    const bool written =
+        result.ResultType == OperationResultType::Success || result.ResultType == OperationResultType::Warning;
+    if (written && (missing || before != after)) {
         ++reapplications_;
         // Another program that puts its own file back each time would fight this one for
         // ever: after a bounded number of re-applications in a row the watch ends, and says so.

@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -76,9 +78,13 @@ public:
     QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) override;
     QCoro::Task<OperationResult> RemoveHosts(QString domain) override;
     QCoro::Task<OperationResult> RemoveHostsByTag() override;
-    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override;
+    QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) override;
+    QStringList ReadBackupLines() override;
     QCoro::Task<> OnExitRestoreHosts() override;
     bool ContainsHostsByTag() override;
+    // Whether this process remembers lines it wrote into the file (its block's entries, the
+    // backups it keeps): they are found by that record even where every marker is gone.
+    bool HoldsRecord() const { return !current_.empty() || !backupsWritten_.empty(); }
 
     const QString& HostsPath() const { return hostsPath_; }
     // Where a reset (and the recovery from duplicated markers) keeps the file as it was: the
@@ -107,8 +113,11 @@ private:
     };
     // `known`: the entries this process wrote last (the current ones when none are given), which
     // tell our lines from the person's in a block whose end marker is gone.
+    // `knownBackups`: backup lines an earlier writer recorded, beside those this process wrote.
+    // An answer of Warning: done, and lines of our form that no record names were left as the
+    // person's (named in the message).
     OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true,
-                         const std::vector<Entry>* known = nullptr);
+                         const std::vector<Entry>* known = nullptr, const std::vector<std::string>& knownBackups = {});
     OperationResult UpdateLocal(std::vector<Entry> entries);
     // An update that went through, checked against the file as it is now: a mapping that a line
     // above the block shadows cannot take effect, and the result says so (Warning) instead of
@@ -125,6 +134,8 @@ private:
     ResetDialogs dialogs_;
     std::function<void(const QString&)> onWatchGivenUp_;
     std::vector<Entry> current_;
+    // The backup section's lines as this process last wrote them: ours wherever they stand.
+    std::vector<std::string> backupsWritten_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<QTimer> settle_;
     bool reapplying_ = false;

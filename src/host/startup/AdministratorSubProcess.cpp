@@ -61,9 +61,11 @@ QCoro::Task<> RestoreHostsAfterMainProcessAsync(std::shared_ptr<Veyra::Common::P
     // when its display went) leaves the sites steered to an accelerator that is gone with it:
     // this process holds the rights to take the program's block out, and does. One that let this
     // process go while it runs on keeps its routing. An orderly end takes the block out first,
-    // and then this process is not held up: the main process waits for it.
+    // and then this process is not held up: the main process waits for it. What it wrote is
+    // taken out by what it remembers, also where the person deleted every marker; where it
+    // remembers nothing, only a marker of ours goes and every other line stays.
     try {
-        if (!hosts || !mainProcess->IsOpen() || !hosts->ContainsHostsByTag() ||
+        if (!hosts || !mainProcess->IsOpen() || (!hosts->ContainsHostsByTag() && !hosts->HoldsRecord()) ||
             !mainProcess->WaitForEnd(std::chrono::seconds(2))) {
             co_return;
         }

@@ -226,105 +226,91 @@ private:
 };
 
 using Backup = std::pair<long long, std::string>;
+// A name's saved line with its number, in the order the pass met them; a name may have several.
+using Backups = std::vector<std::pair<std::string, Backup>>;
 
-// Puts each saved line back, in the given order, before the line that stands at its number in
-// the output at that moment (counting what the earlier ones put back), or at the end when there
-// is no such line. The places are worked out from the last insertion back: the last one takes
-// the slot its number names, each earlier one the slot its number names among those the later
-// ones left free, and the output's own lines fill the free slots in their order. A tree of
-// counts finds each slot, so the whole costs n log n, not a walk of the output per line.
-void Restore(std::string& output, const std::vector<std::pair<std::string, Backup>>& backups)
+// A backup as a pass ends: put back (`Back`) or kept in the backup section.
+struct Pending {
+    std::string Domain;
+    Backup Saved;
+    bool Back = false;
+};
+
+// Puts the backups marked `Back` into `output` (the lines a pass copied) and answers the others,
+// to be kept in the backup section. A backup's number is the place (from 1) that the line's
+// successor took among the copied lines when the pass took the line out: the line stood right
+// before that one. Several backups of one number (lines that stood one after the other) stood in
+// the order given. A number beyond the copied lines, 0 or negative puts the line at the end. The
+// kept ones come in their places' order, their numbers moved on by the lines put back before
+// them, so that they still name their places. One sort and one walk of the output: n log n.
+Backups Restore(std::string& output, std::vector<Pending> backups)
 {
-    if (backups.empty()) {
-        return;
-    }
     std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < output.size();) {
+    for (std::size_t start = 0; start < output.size() && !backups.empty();) {
         const std::size_t feed = output.find('\n', start);
         const std::size_t end = feed == std::string::npos ? output.size() : feed;
         lines.push_back(std::string_view(output).substr(start, end - start));
         start = end + 1;
     }
-    const std::size_t total = lines.size() + backups.size();
-    // The slot (from 1) of each insertion at the moment it is made.
-    std::vector<std::size_t> wanted(backups.size());
-    for (std::size_t i = 0; i < backups.size(); ++i) {
-        const long long number = backups[i].second.first;
-        const std::size_t linesThen = lines.size() + i;
-        wanted[i] = number >= 1 && static_cast<unsigned long long>(number) <= linesThen
-                        ? static_cast<std::size_t>(number)
-                        : linesThen + 1;
-    }
-    // A Fenwick tree over the free slots.
-    std::vector<std::size_t> tree(total + 1, 0);
-    for (std::size_t i = 1; i <= total; ++i) {
-        ++tree[i];
-        const std::size_t parent = i + (i & (~i + 1));
-        if (parent <= total) {
-            tree[parent] += tree[i];
-        }
-    }
-    std::size_t highBit = 1;
-    while (highBit * 2 <= total) {
-        highBit *= 2;
-    }
-    const auto takeFree = [&](std::size_t k) {
-        std::size_t position = 0;
-        for (std::size_t step = highBit; step > 0; step /= 2) {
-            if (position + step <= total && tree[position + step] < k) {
-                position += step;
-                k -= tree[position];
-            }
-        }
-        const std::size_t slot = position + 1;
-        for (std::size_t i = slot; i <= total; i += i & (~i + 1)) {
-            --tree[i];
-        }
-        return slot;
+    const auto place = [&lines](long long number) {
+        return number >= 1 && static_cast<unsigned long long>(number) <= lines.size() ? static_cast<std::size_t>(number)
+                                                                                      : lines.size() + 1;
     };
-    std::vector<std::optional<std::size_t>> slots(total + 1); // slot -> insertion
-    for (std::size_t i = backups.size(); i-- > 0;) {
-        slots[takeFree(wanted[i])] = i;
+    std::stable_sort(backups.begin(), backups.end(), [&place](const Pending& a, const Pending& b) {
+        return place(a.Saved.first) < place(b.Saved.first);
+    });
+    Backups kept;
+    std::size_t restoredBefore = 0;
+    std::size_t added = 0;
+    for (const Pending& item : backups) {
+        if (item.Back) {
+            ++restoredBefore;
+            added += item.Saved.second.size() + 1;
+            continue;
+        }
+        Backup saved = item.Saved;
+        if (saved.first >= 1) {
+            saved.first += static_cast<long long>(restoredBefore);
+        }
+        kept.emplace_back(item.Domain, std::move(saved));
+    }
+    if (restoredBefore == 0) {
+        return kept;
     }
     std::string rebuilt;
-    rebuilt.reserve(output.size() + [&] {
-        std::size_t added = 0;
-        for (const auto& item : backups) {
-            added += item.second.second.size() + 1;
+    rebuilt.reserve(output.size() + added);
+    auto next = backups.begin();
+    for (std::size_t number = 1; number <= lines.size() + 1; ++number) {
+        for (; next != backups.end() && place(next->Saved.first) == number; ++next) {
+            if (next->Back) {
+                rebuilt += next->Saved.second;
+                rebuilt += '\n';
+            }
         }
-        return added;
-    }());
-    std::size_t next = 0;
-    for (std::size_t slot = 1; slot <= total; ++slot) {
-        if (slots[slot]) {
-            rebuilt += backups[*slots[slot]].second.second;
-        } else {
-            rebuilt += lines[next++];
+        if (number <= lines.size()) {
+            rebuilt += lines[number - 1];
+            rebuilt += '\n';
         }
-        rebuilt += '\n';
     }
     output = std::move(rebuilt);
+    return kept;
 }
 
-// The line exactly as a pass writes a block entry: "<address> <domain>", and, where the domains
-// of this program's entries are known, one of them.
-bool IsOurBlockLine(std::string_view line, const std::vector<std::string_view>& tokens,
-                    const std::set<std::string>& ours)
+// The line in the form a pass writes a block entry: "<address> <domain>", one blank between.
+bool IsBlockForm(std::string_view line, const std::vector<std::string_view>& tokens)
 {
     if (tokens.size() != 2 || line.size() != tokens[0].size() + 1 + tokens[1].size() || line[tokens[0].size()] != ' ' ||
         line.substr(0, tokens[0].size()) != tokens[0]) {
         return false;
     }
-    const std::string domain(tokens[1]);
-    return IsValidAddress(std::string(tokens[0])) && IsValidDomain(domain) && (ours.empty() || ours.count(domain) > 0);
+    return IsValidAddress(std::string(tokens[0])) && IsValidDomain(tokens[1]);
 }
 
-// The line exactly as a pass writes a backup: "#<line number> <mapping line>", the mapping's
-// domain one of ours where they are known.
-bool IsOurBackupLine(std::string_view line, const std::set<std::string>& ours)
+// The domain of a line in the form a pass writes a backup: "#<line number> <mapping line>".
+std::optional<std::string> BackupFormDomain(std::string_view line)
 {
     if (line.size() < 2 || line[0] != '#') {
-        return false;
+        return std::nullopt;
     }
     std::size_t i = 1;
     if (line[i] == '-') {
@@ -335,21 +321,40 @@ bool IsOurBackupLine(std::string_view line, const std::set<std::string>& ours)
         ++i;
     }
     if (i == digits || i >= line.size() || line[i] != ' ') {
-        return false;
+        return std::nullopt;
     }
     const std::vector<std::string_view> saved = Tokens(line.substr(i + 1));
-    return IsMapping(saved) && !IsLegacy(saved) && (ours.empty() || ours.count(std::string(saved[1])) > 0);
+    if (!IsMapping(saved) || IsLegacy(saved)) {
+        return std::nullopt;
+    }
+    return std::string(saved[1]);
 }
 
-// A line exactly as a pass wrote one of `written` (domain to address): "<address> <domain>".
-bool IsWrittenLine(std::string_view line, const std::vector<std::string_view>& tokens,
-                   const std::map<std::string, std::string>& written)
+// What a pass knows of the lines this program wrote: the block entries (domain to address) and
+// the backup lines exactly as written, from the journal or the helper's memory; and the domains
+// of those entries and of the entries this pass is given.
+struct Record {
+    std::set<std::string> Ours;
+    std::map<std::string, std::string> Written;
+    std::set<std::string> Backups;
+};
+
+// A block entry that the record says we wrote: "<address> <domain>", both as recorded.
+bool IsWrittenLine(std::string_view line, const std::vector<std::string_view>& tokens, const Record& record)
 {
-    if (written.empty() || !IsOurBlockLine(line, tokens, {})) {
+    if (record.Written.empty() || !IsBlockForm(line, tokens)) {
         return false;
     }
-    const auto found = written.find(std::string(tokens[1]));
-    return found != written.end() && found->second == tokens[0];
+    const auto found = record.Written.find(std::string(tokens[1]));
+    return found != record.Written.end() && found->second == tokens[0];
+}
+
+// A backup line that is ours by the record: written as it stands, or, where a marker of the
+// backup section is left, the backup of a domain the record names.
+bool IsOurBackupLine(std::string_view line, const Record& record, bool markerLeft)
+{
+    const std::optional<std::string> domain = BackupFormDomain(line);
+    return domain && (record.Backups.count(std::string(line)) > 0 || (markerLeft && record.Ours.count(*domain) > 0));
 }
 
 // Whether each section stands whole (its start marker, then its end marker after it), and
@@ -357,7 +362,6 @@ bool IsWrittenLine(std::string_view line, const std::vector<std::string_view>& t
 struct Whole {
     bool Block = false;
     bool Backup = false;
-    bool AnyMarker = false;
     bool AnyBackupMarker = false;
 };
 
@@ -391,22 +395,21 @@ Whole WholeSections(const std::vector<std::string_view>& lines)
         }
     }
     return {start && end && *start < *end, backupStart && backupEnd && *backupStart < *backupEnd,
-            start || end || backupStart || backupEnd, backupStart || backupEnd};
+            backupStart || backupEnd};
 }
 
 // One pass. A block or backup section whose start marker stands at a line (from 0) listed in
-// `openEnded` never meets its end marker: it holds only the lines of our own form right after
-// the marker, and the first other line, with every line after it, is the person's. The start
-// markers of sections still open when the text ends go to `unclosed`.
+// `openEnded` never meets its end marker: it holds only the lines right after the marker that
+// the record names as ours, and the first other line, with every line after it, is the
+// person's. The start markers of sections still open when the text ends go to `unclosed`.
 //
 // Where a marker of a section is gone (deleted by hand, or a file saved from an older copy), the
-// section's lines are still ours by what they are: while the block is not whole but some marker
-// of ours is there, a line exactly as we wrote one of `written` is a block entry; while the
-// backup section has one of its markers but not both, a line of our backup form for one of
-// `ours` is a backup, wherever it stands. With both sections whole, or with no marker of ours
-// left at all, a line outside them is the person's, whatever its form.
-PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::string>& wanted,
-                      const std::set<std::string>& ours, const std::map<std::string, std::string>& written,
+// lines we wrote are still ours by the record, wherever they stand: while the block is not whole,
+// a line exactly as we wrote one of the recorded entries is a block entry; while the backup
+// section is not whole, a backup line as we wrote it, or, with one of its markers left, a
+// backup of a recorded domain, is a backup. A line of our form that no record names is the
+// person's; lines of our form right after a lone start marker are told in `Unclaimed`.
+PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::string>& wanted, const Record& record,
                       const std::set<std::size_t>& openEnded, std::vector<std::size_t>& unclosed)
 {
     PassResult result;
@@ -417,15 +420,18 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
     std::string_view lastCopied;
     std::size_t lastCopiedIndex = 0;
     Ordered<std::string> block;
-    Ordered<Backup> oldBackups;
-    Ordered<Backup> newBackups;
+    Backups oldBackups;
+    Backups newBackups;
     long long counter = 0;
     // Where each section's start marker stood, and whether it was ended early: a section whose
-    // end never comes stops at the first line not of our form.
+    // end never comes stops at the first line the record does not name.
     std::size_t blockStartAt = 0;
     std::size_t backupStartAt = 0;
     bool blockCut = false;
     bool backupCut = false;
+    // A section ended early right under its start marker (nothing of ours under it): the lines of
+    // its own form after the marker, left as the person's, are told.
+    enum class Unclaimed { None, BlockForm, BackupForm } unclaimed = Unclaimed::None;
 
     const std::vector<std::string_view> lines = Lines(text);
     const Whole whole = WholeSections(lines);
@@ -452,10 +458,7 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         const std::string_view saved = WithoutByteOrderMarks(line.substr(start));
         const std::vector<std::string_view> savedTokens = Tokens(saved);
         if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
-            const std::string domain(savedTokens[1]);
-            if (!oldBackups.Contains(domain)) {
-                oldBackups.Set(domain, Backup{*parsed, std::string(saved)});
-            }
+            oldBackups.emplace_back(std::string(savedTokens[1]), Backup{*parsed, std::string(saved)});
         }
     };
     for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -480,13 +483,27 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             output += '\n';
         };
         bool inBackup = met.count(Marker::BackupStart) > 0 && met.count(Marker::BackupEnd) == 0 && !backupCut;
-        if (inBackup && openEnded.count(backupStartAt) > 0 && !IsOurBackupLine(line, ours)) {
+        if (inBackup && openEnded.count(backupStartAt) > 0 && !IsOurBackupLine(line, record, true)) {
             backupCut = true;
             inBackup = false;
+            if (index == backupStartAt + 1) {
+                unclaimed = Unclaimed::BackupForm; // nothing of ours under the marker
+            }
         }
         const bool insideBlockSoFar = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
-        if (!inBackup && insideBlockSoFar && openEnded.count(blockStartAt) > 0 && !IsOurBlockLine(line, tokens, ours)) {
+        if (!inBackup && insideBlockSoFar && openEnded.count(blockStartAt) > 0 &&
+            !IsWrittenLine(line, tokens, record)) {
             blockCut = true;
+            if (index == blockStartAt + 1) {
+                unclaimed = Unclaimed::BlockForm; // nothing of ours under the marker
+            }
+        }
+        if (unclaimed == Unclaimed::BlockForm && IsBlockForm(line, tokens)) {
+            result.Unclaimed.emplace_back(line);
+        } else if (unclaimed == Unclaimed::BackupForm && BackupFormDomain(line)) {
+            result.Unclaimed.emplace_back(line);
+        } else {
+            unclaimed = Unclaimed::None;
         }
         const Marker marker = MarkerOf(tokens);
         if (inBackup) {
@@ -524,7 +541,7 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             takeOut();
             continue;
         }
-        if (!whole.Backup && whole.AnyBackupMarker && !ours.empty() && IsOurBackupLine(line, ours)) {
+        if (!whole.Backup && IsOurBackupLine(line, record, whole.AnyBackupMarker)) {
             keepOldBackup(line, tokens); // a backup of ours whose section lost a marker
             dropBlankBeforeOurs();
             takeOut();
@@ -544,8 +561,7 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         // A line we wrote whose block lost a marker is ours still: a block entry, never a line
         // of the person's to keep aside and put back.
         const bool insideOpenBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0 && !blockCut;
-        const bool insideBlock =
-            insideOpenBlock || (!whole.Block && whole.AnyMarker && IsWrittenLine(line, tokens, written));
+        const bool insideBlock = insideOpenBlock || (!whole.Block && IsWrittenLine(line, tokens, record));
         if (insideBlock && !insideOpenBlock) {
             dropBlankBeforeOurs();
         }
@@ -557,7 +573,8 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             if (mode == Mode::Update && !block.Contains(domain)) {
                 block.Set(domain, address);
             }
-            newBackups.Set(domain, Backup{counter, std::string(line)});
+            // Every line of the name is kept aside, each with its own place.
+            newBackups.emplace_back(domain, Backup{counter, std::string(line)});
             takeOut();
             continue;
         }
@@ -582,19 +599,31 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
         }
     }
     const bool removeEverything = mode == Mode::Remove && !hasEntries;
-    if (removeEverything) {
-        Restore(output, oldBackups.Items());
-    } else {
-        std::vector<std::pair<std::string, Backup>> restore;
-        for (const auto& item : oldBackups.Items()) {
-            if (block.Empty() || !block.Contains(item.first)) {
-                restore.push_back(item);
+    // The backups of names that leave the block go back (with no entries, every one); the others
+    // stay, the same line found again outside the section (put back by hand) kept once. The
+    // section's backups first, in their order, then this pass's.
+    std::multiset<std::pair<std::string, std::string>> foundAgain;
+    for (const auto& [domain, backup] : newBackups) {
+        foundAgain.emplace(domain, backup.second);
+    }
+    std::vector<Pending> pending;
+    pending.reserve(oldBackups.size() + newBackups.size());
+    for (auto& [domain, backup] : oldBackups) {
+        const bool back = removeEverything || !block.Contains(domain);
+        if (!back) {
+            const auto again = foundAgain.find({domain, backup.second});
+            if (again != foundAgain.end()) {
+                foundAgain.erase(again);
+                continue;
             }
         }
-        Restore(output, restore);
-        for (const auto& item : restore) {
-            oldBackups.Erase(item.first);
-        }
+        pending.push_back({std::move(domain), std::move(backup), back});
+    }
+    for (auto& [domain, backup] : newBackups) {
+        pending.push_back({std::move(domain), std::move(backup), false});
+    }
+    const Backups kept = Restore(output, std::move(pending));
+    if (!removeEverything) {
         if (!block.Empty()) {
             output += '\n';
             output += BlockStart;
@@ -605,18 +634,13 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
             output += BlockEnd;
             output += '\n';
         }
-        std::vector<std::pair<std::string, Backup>> backups = newBackups.Items();
-        for (const auto& item : oldBackups.Items()) {
-            if (block.Contains(item.first) && !newBackups.Contains(item.first)) {
-                backups.push_back(item);
-            }
-        }
-        if (!backups.empty()) {
+        if (!kept.empty()) {
             output += '\n';
             output += BackupStart;
             output += '\n';
-            for (const auto& [domain, backup] : backups) {
-                output += "#" + std::to_string(backup.first) + " " + backup.second + "\n";
+            for (const auto& [domain, backup] : kept) {
+                result.Backups.push_back("#" + std::to_string(backup.first) + " " + backup.second);
+                output += result.Backups.back() + "\n";
             }
             output += BackupEnd;
             output += '\n';
@@ -629,21 +653,22 @@ PassResult HandleOnce(std::string_view text, Mode mode, const Ordered<std::strin
 
 } // namespace
 
-PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known)
+PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known,
+                  const std::vector<std::string>& knownBackups)
 {
     Ordered<std::string> wanted;
-    std::set<std::string> ours;
-    std::map<std::string, std::string> written;
+    Record record;
     for (const auto& [domain, address] : entries) {
         if (!wanted.Contains(domain)) {
             wanted.Set(domain, address);
         }
-        ours.insert(domain);
+        record.Ours.insert(domain);
     }
     for (const auto& [domain, address] : known) {
-        ours.insert(domain);
-        written.emplace(domain, address);
+        record.Ours.insert(domain);
+        record.Written.emplace(domain, address);
     }
+    record.Backups.insert(knownBackups.begin(), knownBackups.end());
     if (mode == Mode::Update && wanted.Empty()) {
         PassResult result;
         result.Message = "An update needs at least one entry.";
@@ -655,13 +680,35 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entries, cons
     std::set<std::size_t> openEnded;
     for (;;) {
         std::vector<std::size_t> unclosed;
-        PassResult result = HandleOnce(text, mode, wanted, ours, written, openEnded, unclosed);
+        PassResult result = HandleOnce(text, mode, wanted, record, openEnded, unclosed);
         const std::size_t before = openEnded.size();
         openEnded.insert(unclosed.begin(), unclosed.end());
         if (!result.Ok || openEnded.size() == before) {
             return result;
         }
     }
+}
+
+std::vector<std::string> BackupLines(std::string_view text)
+{
+    const std::vector<std::string_view> lines = Lines(text);
+    if (!WholeSections(lines).Backup) {
+        return {};
+    }
+    std::vector<std::string> backups;
+    bool inside = false;
+    for (const std::string_view line : lines) {
+        const Marker marker = MarkerOf(Tokens(line));
+        if (marker == Marker::BackupStart || marker == Marker::BackupEnd) {
+            if (marker == Marker::BackupEnd && inside) {
+                break;
+            }
+            inside = marker == Marker::BackupStart;
+        } else if (inside && BackupFormDomain(line)) {
+            backups.emplace_back(line);
+        }
+    }
+    return backups;
 }
 
 std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text)

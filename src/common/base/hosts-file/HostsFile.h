@@ -33,26 +33,33 @@ struct PassResult {
     // 5 when a marker occurs twice (the file must be reset), with `Message` naming it.
     int Code = 0;
     std::string Message;
+    // The backup section's lines as this pass wrote them ("#<n> <line>"), for the writer's record.
+    std::vector<std::string> Backups;
+    // Lines of our own form right under a start marker whose end is gone, with nothing the
+    // record names under it: left as they stand, the person's, and to be told.
+    std::vector<std::string> Unclaimed;
 };
 
 // One pass over `text`: in Update mode the block gets `entries` (keeping its other entries); in
 // Remove mode the block loses the domains of `entries`, or, with no entries, the block and the
-// backup section go and every backup is restored.
+// backup section go and every backup is restored. Every line the person had for a managed name is
+// kept aside, each with its place, and comes back where and as it was.
 //
-// A block or backup section whose end marker never comes (the person's editor dropped it) is
-// ours only as far as the lines of our own form right after its start marker go: block entries
-// as a pass writes them ("<address> <domain>"), backups as "#<n> <mapping line>"; where the
-// domains of this program's entries are known (`entries` and `known`, the entries it last
-// wrote), only lines of those domains. The first other line ends it; that line and every line
-// after it are the person's, and stay.
-//
-// Where a section lost a marker, what we wrote is found by what it is, wherever it stands: a
-// line exactly as a pass wrote one of `known` ("<address> <domain>", both as known) is a block
-// entry while the block is not whole and some marker of ours is left, and a backup line of our
-// form ("#<n> <mapping line>") for a domain of `entries` or `known` is a backup while the backup
-// section has one of its markers but not both. While both sections stand whole, or no marker of
-// ours is left, every line outside them is the person's.
-PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {});
+// Lines are ours by the record of what this program wrote: `known`, the block entries (from the
+// journal or the helper's memory), and `knownBackups`, the backup lines as a pass wrote them
+// (`PassResult::Backups`). Inside whole sections every line is ours. Where a section lost a
+// marker (deleted by hand, a file saved from an older copy), a line exactly as recorded is ours
+// wherever it stands, and so is, while one marker of the backup section is left, a backup of a
+// domain of `entries` or `known`. A section whose end marker never comes holds only such lines
+// right after its start marker; the first other line and every line after it are the person's.
+// A line of our form that no record names is the person's, and is never taken: with no record
+// at all, a lone marker goes and every line stays (`PassResult::Unclaimed` names those of our form).
+PassResult Handle(std::string_view text, Mode mode, const Entries& entries, const Entries& known = {},
+                  const std::vector<std::string>& knownBackups = {});
+
+// The backup lines of the text's whole backup section, as they stand ("#<n> <line>"): the record
+// of what a pass wrote there, for a writer to keep.
+std::vector<std::string> BackupLines(std::string_view text);
 
 // Every mapping line of the text, (address, domain) in order of each domain's first mapping with
 // its last address; legacy tagged lines and lines of several names are not listed.

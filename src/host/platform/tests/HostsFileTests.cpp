@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -152,21 +153,21 @@ TEST(HostsFileTest, ASectionWhoseEndNeverComesTakesOnlyLinesOfOurForm)
          "x\n\n# Lumora Start\n1.1.1.1 steam.example\n2.2.2.2 store.example\n10.0.0.5 nas.local\n# mine\n",
          Mode::Update,
          {{"steam.example", "3.3.3.3"}},
-         {{"store.example", "2.2.2.2"}},
+         {{"steam.example", "1.1.1.1"}, {"store.example", "2.2.2.2"}},
          "x\n10.0.0.5 nas.local\n# mine\n\n# Lumora Start\n3.3.3.3 steam.example\n2.2.2.2 store.example\n"
          "# Lumora End\n"},
-        {"a line not of our form ends it also when no entries are known",
+        {"a line not of our form ends it",
          "\n# Lumora Start\n1.1.1.1 steam.example\n10.0.0.5\tnas.local\n9.9.9.9 a.example # note\n",
          Mode::Remove,
          {},
-         {},
+         {{"steam.example", "1.1.1.1"}},
          "10.0.0.5\tnas.local\n9.9.9.9 a.example # note\n"},
         {"a lone backup start keeps every line after its backups",
          "127.0.0.1 localhost\n\n# Lumora Backup Start\n#3 1.2.3.4 steam.example\n::1 localhost ip6-localhost\n"
          "ff02::1 ip6-allnodes\n",
          Mode::Remove,
          {},
-         {},
+         {{"steam.example", "127.0.0.1"}},
          "127.0.0.1 localhost\n::1 localhost ip6-localhost\n1.2.3.4 steam.example\nff02::1 ip6-allnodes\n"},
         {"a lone backup start right before the person's lines",
          "# Lumora Backup Start\n::1 localhost\n# a comment\n",
@@ -185,7 +186,7 @@ TEST(HostsFileTest, ASectionWhoseEndNeverComesTakesOnlyLinesOfOurForm)
          "# Lumora Backup End\n",
          Mode::Remove,
          {},
-         {},
+         {{"steam.example", "1.1.1.1"}},
          "5.5.5.5 steam.example\nx\n"},
     };
     for (const Case& c : cases) {
@@ -272,10 +273,10 @@ TEST(HostsFileTest, ADeletedMarkerLeavesNoLineOfOursAndLosesNoneOfThePersons)
     // form above a lone end marker is the person's.
     EXPECT_EQ(HostsFile::Handle(without("# Lumora Start"), Mode::Remove, {}).Text,
               "127.0.0.1 localhost\n1.2.3.4 store.example\n\n127.0.0.1 store.example\n");
-    // With no marker of ours left, or a backup section that never was, lines of our forms are the
-    // person's.
+    // With no marker of ours left, the record still names our line; a backup line that no record
+    // names, with no backup section, is the person's.
     EXPECT_EQ(HostsFile::Handle("127.0.0.1 localhost\n127.0.0.1 store.example\n", Mode::Remove, {}, ours).Text,
-              "127.0.0.1 localhost\n127.0.0.1 store.example\n");
+              "127.0.0.1 localhost\n");
     const std::string comment = "#2 1.2.3.4 store.example\n";
     const HostsFile::PassResult commented = HostsFile::Handle(comment, Mode::Update, ours, ours);
     EXPECT_EQ(commented.Text, comment + "\n# Lumora Start\n127.0.0.1 store.example\n# Lumora End\n");
@@ -284,6 +285,154 @@ TEST(HostsFileTest, ADeletedMarkerLeavesNoLineOfOursAndLosesNoneOfThePersons)
     const std::string theirs = "127.0.0.1 localhost\n127.0.0.1 store.example\n";
     const HostsFile::PassResult started = HostsFile::Handle(theirs, Mode::Update, ours);
     EXPECT_EQ(HostsFile::Handle(started.Text, Mode::Remove, {}, ours).Text, theirs);
+}
+
+// Only what a record names is ours: with no record, a lone marker of ours goes and every line
+// after it stays, named in the result so that the person can be told.
+TEST(HostsFileTest, WithoutARecordALoneMarkerGoesAndEveryLineStays)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        Mode mode;
+        HostsFile::Entries entries;
+        HostsFile::Entries known;
+        std::string after;
+        std::vector<std::string> unclaimed;
+    };
+    const std::string persons = "10.0.0.9 mine.home\n192.168.1.20 printer.lan\n";
+    const std::string lone = "127.0.0.1 localhost\n\n# Lumora Start\n" + persons;
+    const Case cases[] = {
+        {"the repair with no record of an earlier run",
+         lone,
+         Mode::Remove,
+         {},
+         {},
+         "127.0.0.1 localhost\n" + persons,
+         {"10.0.0.9 mine.home", "192.168.1.20 printer.lan"}},
+        {"a record of other entries",
+         lone,
+         Mode::Remove,
+         {},
+         {{"mine.home", "127.0.0.1"}},
+         "127.0.0.1 localhost\n" + persons,
+         {"10.0.0.9 mine.home", "192.168.1.20 printer.lan"}},
+        {"an update beside them",
+         lone,
+         Mode::Update,
+         {{"a.example", "127.0.0.1"}},
+         {},
+         "127.0.0.1 localhost\n" + persons + "\n# Lumora Start\n127.0.0.1 a.example\n# Lumora End\n",
+         {"10.0.0.9 mine.home", "192.168.1.20 printer.lan"}},
+        {"the recorded line goes, the person's after it stays",
+         "127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 a.example\n" + persons,
+         Mode::Remove,
+         {},
+         {{"a.example", "127.0.0.1"}},
+         "127.0.0.1 localhost\n" + persons,
+         {}},
+        {"a lone backup start over a commented line of the person's",
+         "127.0.0.1 localhost\n# Lumora Backup Start\n#3 1.2.3.4 old.example\n",
+         Mode::Remove,
+         {},
+         {},
+         "127.0.0.1 localhost\n#3 1.2.3.4 old.example\n",
+         {"#3 1.2.3.4 old.example"}},
+        {"a lone end marker under a line that no record names",
+         "127.0.0.1 localhost\n127.0.0.1 a.example\n# Lumora End\n",
+         Mode::Remove,
+         {},
+         {},
+         "127.0.0.1 localhost\n127.0.0.1 a.example\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const HostsFile::PassResult result = HostsFile::Handle(c.before, c.mode, c.entries, c.known);
+        ASSERT_TRUE(result.Ok) << c.name << ": " << result.Message;
+        EXPECT_EQ(result.Text, c.after) << c.name;
+        EXPECT_EQ(result.Unclaimed, c.unclaimed) << c.name;
+        const HostsFile::PassResult again = HostsFile::Handle(result.Text, Mode::Remove, {}, c.known);
+        EXPECT_TRUE(again.Unclaimed.empty()) << c.name << ": said once, the marker being gone";
+    }
+}
+
+// Routing on and off over the person's lines for routed names (several for one name, IPv4 and
+// IPv6, one after the other): every line comes back where and as it was, also after damage that
+// the record of what was written mends.
+TEST(HostsFileTest, EveryLineOfARoutedNameComesBackWhereAndAsItWas)
+{
+    const auto withoutMarkers = [](std::string text) {
+        for (const std::string_view marker :
+             {HostsFile::BlockStart, HostsFile::BlockEnd, HostsFile::BackupStart, HostsFile::BackupEnd}) {
+            text.erase(text.find(std::string(marker) + "\n"), marker.size() + 1);
+        }
+        return text;
+    };
+    const auto withoutEnd = [](std::string text) { return text.erase(text.find("# Lumora End\n"), 13); };
+    std::string twelve;
+    HostsFile::Entries twelveNames;
+    for (int i = 0; i < 12; ++i) {
+        twelve += "10.0.0." + std::to_string(i) + " n" + std::to_string(i) + ".test\n";
+        if (i % 5 == 4) {
+            twelve += "# a comment\n";
+        }
+        twelveNames.emplace_back("n" + std::to_string(i) + ".test", "127.0.0.1");
+    }
+    struct Case {
+        const char* name;
+        std::string before;
+        HostsFile::Entries entries;
+        std::function<std::string(std::string)> damage; // what the person does while routing runs
+    };
+    const HostsFile::Entries origin{{"origin.world.test", "127.0.0.1"}};
+    const Case cases[] = {
+        {"IPv4 and IPv6 of one name",
+         "127.0.0.1 localhost\n203.0.113.7 origin.world.test\n2001:db8::7 origin.world.test\n",
+         origin,
+         {}},
+        {"two addresses of one name apart, and at the end",
+         "203.0.113.7 origin.world.test\n# between\n198.51.100.1 origin.world.test # mine\n::1 localhost\n"
+         "203.0.113.8 origin.world.test\n",
+         origin,
+         {}},
+        {"twelve names one after the other", twelve, twelveNames, {}},
+        {"every marker deleted", "127.0.0.1 localhost\n\n10.9.8.7 origin.world.test\n# x\n", origin, withoutMarkers},
+        {"every marker deleted over lines of two names",
+         "203.0.113.7 origin.world.test\n10.0.0.1 n1.test\n2001:db8::7 origin.world.test\n",
+         {{"origin.world.test", "127.0.0.1"}, {"n1.test", "::1"}},
+         withoutMarkers},
+        {"the end marker deleted", "127.0.0.1 localhost\n10.9.8.7 origin.world.test\n", origin, withoutEnd},
+    };
+    for (const Case& c : cases) {
+        const HostsFile::PassResult on = HostsFile::Handle(c.before, Mode::Update, c.entries);
+        ASSERT_TRUE(on.Ok) << c.name;
+        std::string routed = on.Text;
+        std::vector<std::string> backups = on.Backups;
+        EXPECT_EQ(HostsFile::BackupLines(routed), backups) << c.name << ": the record read back from the file";
+        if (c.damage) {
+            // The watcher mends it with what the helper wrote, and so does a stop.
+            const std::string damaged = c.damage(routed);
+            ASSERT_NE(damaged, routed) << c.name;
+            const HostsFile::PassResult mended =
+                HostsFile::Handle(damaged, Mode::Update, c.entries, c.entries, on.Backups);
+            EXPECT_EQ(mended.Text, routed) << c.name;
+            const HostsFile::PassResult stopped = HostsFile::Handle(damaged, Mode::Remove, {}, c.entries, on.Backups);
+            EXPECT_EQ(stopped.Text, c.before) << c.name << ": stopped over the damage";
+        }
+        const HostsFile::PassResult again = HostsFile::Handle(routed, Mode::Update, c.entries, c.entries, backups);
+        EXPECT_EQ(again.Text, routed) << c.name << ": a second update changes nothing";
+        EXPECT_EQ(HostsFile::Handle(routed, Mode::Remove, {}).Text, c.before) << c.name;
+        // One name released first, then the rest.
+        const HostsFile::PassResult one = HostsFile::Handle(routed, Mode::Remove, {c.entries.front()}, c.entries);
+        EXPECT_EQ(HostsFile::Handle(one.Text, Mode::Remove, {}, c.entries, one.Backups).Text, c.before) << c.name;
+    }
+    // An older copy wrote the same number for lines that stood one after the other, and one
+    // backup of a name: they come back in their order.
+    EXPECT_EQ(HostsFile::Handle("a\nb\n\n# Lumora Backup Start\n#2 1.1.1.1 x.test\n#2 2.2.2.2 y.test\n"
+                                "#2 3.3.3.3 x.test\n# Lumora Backup End\n",
+                                Mode::Remove, {})
+                  .Text,
+              "a\n1.1.1.1 x.test\n2.2.2.2 y.test\n3.3.3.3 x.test\nb\n");
 }
 
 // A pass over a file of many backed-up lines: the block's entries are erased and the backups put
@@ -314,6 +463,23 @@ TEST(HostsFileTest, APassGrowsInStepWithTheBackedUpLines)
                          [](const auto& input) { HostsFile::Handle(input.first, Mode::Remove, {}); });
     EXPECT_GROWS_IN_STEP("block entries erased one by one", 1'000, make,
                          [](const auto& input) { HostsFile::Handle(input.first, Mode::Remove, input.second); });
+
+    // Many lines of one name, and many routed names one after the other, through on and off.
+    const auto persons = [](std::size_t units) {
+        std::string text;
+        HostsFile::Entries entries{{"one.example", "127.0.0.1"}};
+        for (std::size_t i = 0; i < units; ++i) {
+            text += "10.0." + std::to_string(i % 250) + ".1 one.example\n10.1.0.1 n" + std::to_string(i) +
+                    ".example\n# " + std::to_string(i) + "\n";
+            entries.emplace_back("n" + std::to_string(i) + ".example", "127.0.0.1");
+        }
+        return std::make_pair(text, entries);
+    };
+    EXPECT_GROWS_IN_STEP(
+        "the person's lines of routed names through on and off", 1'000, persons, [](const auto& input) {
+            const HostsFile::PassResult on = HostsFile::Handle(input.first, Mode::Update, input.second);
+            HostsFile::Handle(on.Text, Mode::Remove, {}, input.second, on.Backups);
+        });
 }
 
 TEST(HostsFileTest, DuplicateMarkersAndEmptyUpdatesFail)
@@ -620,7 +786,7 @@ TEST_F(HostsFileServiceTest, OurLinesAreFoundWhereTheirMarkerIsGoneAndThePersons
     Write(Read(Path()).replace("# Lumora End\n", "") + "10.0.0.5 nas.local\n");
     HostsFileServiceImpl next(Path());
     EXPECT_TRUE(next.ContainsHostsByTag());
-    ASSERT_TRUE(Await(next.RemoveHostsByTag(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+    ASSERT_TRUE(Await(next.RemoveHostsByTag(Map({{"store.example", "127.0.0.1"}}), {})).IsSuccess());
     EXPECT_EQ(Read(Path()), stopped + "10.0.0.5 nas.local\n");
     EXPECT_FALSE(next.ContainsHostsByTag());
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any hosts file text through an update, a removal, the listing and the search for shadowing
-// lines: the passes never fail except on a duplicated marker, and an update applied to its own
-// output changes nothing. And the same text after a lone start marker (a block or a backup
-// section whose end never comes): the person's lines after it that no pass may take (comments
-// after a block start; after a backup start, lines that are no backup and map no name of ours)
-// are all still there after a removal and an update.
+// lines: the passes never fail except on a duplicated marker, an update applied to its own
+// output changes nothing, and the backups it wrote read back as it said. And the same text after
+// a lone start marker (a block or a backup section whose end never comes): with no record of
+// what was written, a removal keeps every line after it; the lines that no update may take
+// (comments after a block start; after a backup start, lines that are no backup and map no name
+// of ours) are still there after an update.
 #include "common/base/hosts-file/HostsFile.h"
 
 #include <algorithm>
@@ -95,7 +96,8 @@ void CheckLoneStart(std::string_view input, const H::Entries& entries)
         const bool comment = words[0].front() == '#';
         const bool mapsOurs = words.size() >= 2 && (words[1] == entries[0].first || words[1] == entries[1].first);
         const bool kept = backup ? !comment : comment;
-        if (kept && (afterRemoval.count(line) == 0 || (!mapsOurs && afterUpdate.count(line) == 0))) {
+        // With no record of what was written, a removal takes none of the lines after the marker.
+        if (afterRemoval.count(line) == 0 || (kept && !mapsOurs && afterUpdate.count(line) == 0)) {
             std::abort();
         }
     }
@@ -120,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (updated.Ok) {
         const H::PassResult again = H::Handle(updated.Text, H::Mode::Update, entries);
         if (!again.Ok || again.Text != updated.Text || !H::ContainsBlock(updated.Text)) {
+            std::abort();
+        }
+        // The record of the backups written reads back from the file, and takes them all back.
+        if (H::BackupLines(updated.Text) != updated.Backups ||
+            H::Handle(updated.Text, H::Mode::Remove, {}, entries, updated.Backups).Text !=
+                H::Handle(updated.Text, H::Mode::Remove, {}).Text) {
             std::abort();
         }
         // A shadowing line stands above the block, never among the block's own lines.

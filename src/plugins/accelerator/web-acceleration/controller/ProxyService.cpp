@@ -349,6 +349,42 @@ void ProxyService::JournalClear()
     }
 }
 
+bool ProxyService::HostsMayHoldOurs(const std::map<QString, QString>& written)
+{
+    if (deps_.Hosts->ContainsHostsByTag()) {
+        return true;
+    }
+    // Every marker may be gone (deleted by hand): a line of a name that was written is then
+    // what is left of the block. Read here, so that no elevation is asked for a file without one.
+    if (written.empty()) {
+        return false;
+    }
+    const Client::OperationResultPairs listed = deps_.Hosts->ReadHostsAllLines();
+    return std::any_of(listed.AppendData.begin(), listed.AppendData.end(),
+                       [&written](const Client::TextPair& pair) { return written.count(pair.second) > 0; });
+}
+
+QCoro::Task<Client::OperationResult> ProxyService::RemoveOurHostsAsync(std::map<QString, QString> written,
+                                                                       QStringList backups)
+{
+    const Veyra::Common::LifetimeWatch alive = alive_.Watch();
+    const auto hosts = deps_.Hosts;
+    Client::OperationResult removed = co_await hosts->RemoveHostsByTag(std::move(written), std::move(backups));
+    if (removed.ResultType == Client::OperationResultType::Warning && alive) {
+        // Done; lines that no record names were left as the person's, and the person is told.
+        Toast(ToastIcon::Warning, removed.Message);
+        removed.ResultType = Client::OperationResultType::Success;
+    }
+    co_return removed;
+}
+
+SteeringRecord ProxyService::JournalledHosts() const
+{
+    QString error;
+    std::optional<SteeringRecord> record = journal_.Read(&error);
+    return record ? std::move(*record) : SteeringRecord();
+}
+
 QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
 {
     QString error;
@@ -362,9 +398,10 @@ QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
     QStringList undone;
     bool complete = true;
     if (record->Hosts && deps_.Hosts) {
-        if (deps_.Hosts->ContainsHostsByTag()) {
+        if (HostsMayHoldOurs(record->HostsEntries)) {
             // What the earlier run wrote tells its lines from the person's where a marker is gone.
-            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag(record->HostsEntries);
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(record->HostsEntries, record->HostsBackups);
             if (removed.ResultType == Client::OperationResultType::Success) {
                 undone.append(QStringLiteral("hosts file"));
             } else {
@@ -1309,6 +1346,12 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
                 Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {updated.Message}));
         }
         steered_ = true;
+        // The person's lines that the update kept aside: with the entries, the record that finds
+        // them where every marker is gone, also once the helper that wrote them is gone too.
+        record.HostsBackups = deps_.Hosts->ReadBackupLines();
+        if (!record.HostsBackups.isEmpty() && !JournalWrite(record, &error)) {
+            Log::Error(Tag, QStringLiteral("The backups of the hosts file could not be journalled: ") + error);
+        }
         co_return std::nullopt;
     }
     case ProxyMode::System:
@@ -1401,8 +1444,12 @@ QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, b
         }
         break;
     case ProxyMode::Hosts:
-        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
-            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+        // This run's journal names what it wrote: its lines go also where the person deleted
+        // every marker, and the helper's own memory adds the backups it keeps.
+        if (SteeringRecord written = JournalledHosts();
+            deps_.Hosts && (steered_ || HostsMayHoldOurs(written.HostsEntries))) {
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(std::move(written.HostsEntries), std::move(written.HostsBackups));
             if (!alive) {
                 co_return std::nullopt;
             }
@@ -1676,8 +1723,22 @@ QCoro::Task<> ProxyService::FixNetwork()
     try {
         // Not the hosts service's exit restore: that one runs once per process, and the exit
         // still needs it.
-        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
-            co_await deps_.Hosts->RemoveHostsByTag();
+        // What the journal names of a run's lines goes, wherever it stands; with no record, a
+        // marker of ours goes and the lines after it stay, as the person is told.
+        if (SteeringRecord written = JournalledHosts(); deps_.Hosts && HostsMayHoldOurs(written.HostsEntries)) {
+            const Client::OperationResult removed =
+                co_await RemoveOurHostsAsync(std::move(written.HostsEntries), std::move(written.HostsBackups));
+            if (!alive) {
+                co_return;
+            }
+            if (removed.ResultType != Client::OperationResultType::Success) {
+                // A file that cannot be written (immutable, a read-only mount) ends the repair,
+                // said as it is.
+                Log::Error(Tag, QStringLiteral("FixNetwork: the hosts file was not changed: ") + removed.Message);
+                Toast(ToastIcon::Error,
+                      Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {removed.Message}));
+                co_return;
+            }
         }
         if (deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);

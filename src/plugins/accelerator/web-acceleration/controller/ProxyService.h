@@ -374,6 +374,14 @@ private:
     std::chrono::steady_clock::time_point Now() const;
     bool JournalWrite(const SteeringRecord& record, QString* error);
     void JournalClear();
+    // What the journal names (empty without a journal): the hosts entries and backup lines.
+    SteeringRecord JournalledHosts() const;
+    // Whether the hosts file may hold lines of ours: a marker of ours, or a line of a name in
+    // `written` (the record of a run).
+    bool HostsMayHoldOurs(const std::map<QString, QString>& written);
+    // Takes our lines out (those `written` and `backups` and the helper remember); a Warning
+    // (lines left as the person's) is told and counts as done.
+    QCoro::Task<Client::OperationResult> RemoveOurHostsAsync(std::map<QString, QString> written, QStringList backups);
 
     Dependencies deps_;
     SteeringJournal journal_;

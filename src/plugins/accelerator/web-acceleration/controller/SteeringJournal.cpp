@@ -37,11 +37,19 @@ bool SteeringJournal::Write(const SteeringRecord& record, QString* error) const
         }
         json["hostsEntries"] = std::move(entries);
     }
+    if (!record.HostsBackups.isEmpty()) {
+        nlohmann::json backups = nlohmann::json::array();
+        for (const QString& line : record.HostsBackups) {
+            backups.push_back(line.toStdString());
+        }
+        json["hostsBackups"] = std::move(backups);
+    }
     std::string text = json.dump(1) + "\n";
     if (text.size() > MaxJournalBytes) {
         // Never more than the next start reads back: without the entries the hosts block is still
         // found by its markers.
         json.erase("hostsEntries");
+        json.erase("hostsBackups");
         text = json.dump(1) + "\n";
     }
     QDir().mkpath(QFileInfo(path_).absolutePath());
@@ -101,6 +109,13 @@ std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QSt
                 if (address.is_string()) {
                     record.HostsEntries[QString::fromStdString(domain)] =
                         QString::fromStdString(address.get<std::string>());
+                }
+            }
+        }
+        if (const auto backups = json.find("hostsBackups"); backups != json.end() && backups->is_array()) {
+            for (const auto& line : *backups) {
+                if (line.is_string()) {
+                    record.HostsBackups.append(QString::fromStdString(line.get<std::string>()));
                 }
             }
         }

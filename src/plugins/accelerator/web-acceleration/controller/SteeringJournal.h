@@ -6,7 +6,8 @@
 //
 // File: "SteeringJournal.json" in the plugin's data folder, one JSON object:
 //   {"mode": "Hosts" | "System" | "PAC", "hosts": bool, "proxy": {"<schema> <key>": "<value>"},
-//    "proxyCaptured": bool, "pid": n, "hostsEntries": {"<domain>": "<address>"}}
+//    "proxyCaptured": bool, "pid": n, "hostsEntries": {"<domain>": "<address>"},
+//    "hostsBackups": ["#<n> <line>", ...]}
 // "proxy" holds the user's desktop proxy settings as they were before the change (gsettings'
 // text forms), "proxyCaptured" whether they were read.
 //
@@ -16,6 +17,7 @@
 #include "plugins/accelerator/web-acceleration/records/AcceleratorEnums.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -30,6 +32,9 @@ struct SteeringRecord {
     // The entries written into the hosts file's block: they tell the program's lines from the
     // person's where a marker of the block is gone. Left out of a journal too large to read back.
     std::map<QString, QString> HostsEntries;
+    // The backup lines the block's update wrote (the person's lines kept aside): found by that
+    // record where every marker is gone. Left out with the entries.
+    QStringList HostsBackups;
     // The user's proxy settings before the change.
     bool ProxyCaptured = false;
     std::map<QString, QString> ProxySettings;

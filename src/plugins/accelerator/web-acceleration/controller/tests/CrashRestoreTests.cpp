@@ -140,12 +140,15 @@ TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
     record.ProxyCaptured = true;
     record.ProxySettings[QStringLiteral("org.gnome.system.proxy mode")] = QStringLiteral("'none'");
     record.HostsEntries[QStringLiteral("store.example")] = QStringLiteral("127.0.0.1");
+    record.HostsBackups =
+        QStringList{QStringLiteral("#2 1.2.3.4 store.example"), QStringLiteral("#2 ::1 store.example")};
     ASSERT_TRUE(journal.Write(record, &error)) << error.toStdString();
     const auto read = journal.Read(&error);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Mode, ProxyMode::PAC);
     EXPECT_EQ(read->ProxySettings, record.ProxySettings);
     EXPECT_EQ(read->HostsEntries, record.HostsEntries);
+    EXPECT_EQ(read->HostsBackups, record.HostsBackups);
 
     // Entries too many for the journal's read cap are left out, never a journal that cannot be
     // read back.
@@ -157,6 +160,7 @@ TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
     const auto large = journal.Read(&error);
     ASSERT_TRUE(large) << error.toStdString();
     EXPECT_TRUE(large->HostsEntries.empty());
+    EXPECT_TRUE(large->HostsBackups.isEmpty());
     EXPECT_EQ(large->ProxySettings, record.ProxySettings);
 }
 

@@ -577,14 +577,16 @@ public:
         co_await gate->Task();
         co_return co_await inner_->RemoveHostsByTag();
     }
-    QCoro::Task<Client::OperationResult> RemoveHostsByTag(std::map<QString, QString> written) override
+    QCoro::Task<Client::OperationResult> RemoveHostsByTag(std::map<QString, QString> written,
+                                                          QStringList backups) override
     {
         if (removal_ == Removal::Fails) {
             co_return Fail();
         }
         co_await gate->Task();
-        co_return co_await inner_->RemoveHostsByTag(std::move(written));
+        co_return co_await inner_->RemoveHostsByTag(std::move(written), std::move(backups));
     }
+    QStringList ReadBackupLines() override { return inner_->ReadBackupLines(); }
     QCoro::Task<> OnExitRestoreHosts() override { co_return; }
     bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
 
