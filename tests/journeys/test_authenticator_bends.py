@@ -20,7 +20,7 @@ import world
 from harness import SCALE, wait_until
 from shell import card_menu_button, chinese, started
 from test_authenticator_idle_lock import answer_password_dialog, steady
-from test_authenticator_vault import authenticator_page as vault_page, import_otpauth_list
+from test_authenticator_vault import authenticator_page as vault_page, click_unlock, import_otpauth_list
 from test_steam_account_switch import auto_login_user, signs_in
 from test_steam_guard import (ACCOUNT, GUARD_FILE, STEAM_ID, authenticator_page, card_menu_entry,
                               import_from_the_mobile_app, read_qr_request, set_vault_password,
@@ -484,7 +484,7 @@ def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(sess
     try:
         run = session.start()
         window = authenticator_page(run)
-        run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
+        click_unlock(run, window)
         answer_password_dialog(run, "password", password)
         paste_guard_file(run, window)
     finally:
@@ -546,7 +546,7 @@ def open_vault_holding(session, password, guard):
     assert first.terminate() == 0
     run = session.start()
     window = authenticator_page(run)
-    run.click(run.item(window, objectName="unlockButton", what="the locked panel"))
+    click_unlock(run, window)
     answer_password_dialog(run, "password", password)
     return run, window
 

@@ -5,12 +5,13 @@ is on the card, and no file the program wrote holds its secret in the clear."""
 import base64
 import os
 import stat
+import time
 from pathlib import Path
 from typing import Optional
 
 import pytest
 
-from harness import JourneyError, wait_until
+from harness import SCALE, JourneyError, wait_until
 from shell import click_once_still, click_tab, notices, open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
@@ -32,10 +33,29 @@ def enabled(run, window, **query):
     return next((item for item in run.find(window, **query) if item.get("enabled", True)), None)
 
 
+def click_unlock(run, window):
+    """The locked panel's unlock, once it takes a click (it is disabled while the vault loads)."""
+    run.click(wait_until(lambda: enabled(run, window, objectName="unlockButton"), what="the locked panel's unlock"))
+
+
 def open_manual_import(run, window):
-    """Import -> "HOTP, TOTP Universal Token"."""
+    """Import -> "HOTP, TOTP Universal Token". A click on Import can reach the list as the toolbar
+    goes disabled (the list reloads at times of its own after an import) and then does nothing:
+    where the list still offers Import a while after a click, it is clicked again (a click that
+    took has hidden the list at once)."""
     run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
+    clicked = time.monotonic()
+
+    def offered():
+        nonlocal clicked
+        methods = next(iter(run.find(window, objectName="importMethods")), None)
+        if methods is None and time.monotonic() - clicked > 3 * SCALE:
+            again = enabled(run, window, objectName="addButton")
+            if again is not None:
+                run.click(again)
+                clicked = time.monotonic()
+        return methods
+    methods = wait_until(offered, what="the import methods")
     click_once_still(run, lambda: run.scroll_to(window, methods, "the HOTP and TOTP method",
                                                 text="HOTP, TOTP Universal Token", contains=True),
                      "the HOTP and TOTP method")

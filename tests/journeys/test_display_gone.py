@@ -3,7 +3,9 @@
 idles (the program's own child, posing as the game in the fake Steam client) and routing runs in
 hosts mode, with the bot's page on screen (its console bound to the bot) and the card idling page
 seen on the way. The program ends without a crash, and leaves nothing behind: no bot, no idle
-child, no accelerator or helper, and the hosts file without its block."""
+child, no accelerator or helper, and the hosts file without its block. So it does where the person
+has quieted Qt's warnings (QT_LOGGING_RULES), under GLib's main loop and under Qt's own
+(QT_NO_GLIB=1)."""
 
 import contextlib
 import re
@@ -35,6 +37,21 @@ def command(pid):
         return ""
 
 
+# Qt's warnings as the person left them: shown, or quieted by logging rules; Qt's main loop on
+# GLib (its default) or its own.
+QUIETED = [pytest.param("", "", id="warnings-shown"),
+           pytest.param("*.warning=false", "", id="all-warnings-off"),
+           pytest.param("default.warning=false", "", id="default-warnings-off"),
+           pytest.param("*.warning=false", "1", id="all-warnings-off-without-glib")]
+
+
+def set_warnings_and_loop(session, rules, no_glib):
+    if rules:
+        session.extra_env["QT_LOGGING_RULES"] = rules
+    if no_glib:
+        session.extra_env["QT_NO_GLIB"] = no_glib
+
+
 def end_the_display(session, run):
     """Ends the session's X server; the run must end with the program's own 1, not a crash."""
     xvfb = session.desktop.processes[0]
@@ -48,7 +65,9 @@ def end_the_display(session, run):
 
 
 @pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
-def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
+@pytest.mark.parametrize("rules, no_glib", QUIETED)
+def test_the_end_of_the_display_ends_the_program_and_what_it_started(session, rules, no_glib):
+    set_warnings_and_loop(session, rules, no_glib)
     steam = world.SteamFolder()
     client = world.FakeSteamClient(steam)
     bot = world.FakeBot()
@@ -93,11 +112,18 @@ def test_the_end_of_the_display_ends_the_program_and_what_it_started(session):
 
 
 @needs_gnome_proxy_settings
-@pytest.mark.parametrize("desktop, mode", [("GNOME", "System"), ("GNOME", "PAC"), ("KDE", "System")])
-def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, desktop, mode):
+@pytest.mark.parametrize("desktop, mode, rules, no_glib",
+                         [pytest.param("GNOME", "System", "", "", id="GNOME-System"),
+                          pytest.param("GNOME", "PAC", "", "", id="GNOME-PAC"),
+                          pytest.param("KDE", "System", "", "", id="KDE-System"),
+                          pytest.param("GNOME", "System", "*.warning=false", "", id="GNOME-System-all-warnings-off"),
+                          pytest.param("GNOME", "PAC", "default.warning=false", "1",
+                                       id="GNOME-PAC-default-warnings-off-without-glib")])
+def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, desktop, mode, rules, no_glib):
     """Routing through the desktop's proxy settings (a proxy or a PAC address in their place):
     when the display goes, the person's own settings are back as the program ends, not at its
-    next start; on KDE its kioslaverc too, byte for byte."""
+    next start; on KDE its kioslaverc too, byte for byte. Qt's warnings quieted or not."""
+    set_warnings_and_loop(session, rules, no_glib)
     with routing_through_gnomes_proxy_settings(session, PROJECT, mode):
         keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
                 "org.gnome.system.proxy autoconfig-url", "org.gnome.system.proxy.http host",

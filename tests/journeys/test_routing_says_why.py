@@ -16,7 +16,7 @@ import signal
 import pytest
 
 import world
-from harness import CLOSED_PORT, wait_until
+from harness import CLOSED_PORT, END_TIMEOUT, START_TIMEOUT, wait_until
 from shell import agree_to_trust_our_root, chinese, click_tab, kde_proxy_group, new_nss_database, start_routing, started
 from test_user_scripts import free_port
 
@@ -25,8 +25,11 @@ TRUST_QUESTION = "Trust the acceleration certificate?"
 
 
 def said(run, window, part, what):
-    """The text shown in the window that holds `part`, once it shows."""
-    return wait_until(lambda: next((t for t in run.texts(window) if part in t), None), timeout=60, what=what)
+    """The text shown in the window that holds `part`, once it shows: after the accelerator's start
+    (a program's start) and its work on the certificate, which a busy machine stretches as it does
+    the program's own start."""
+    return wait_until(lambda: next((t for t in run.texts(window) if part in t), None), timeout=START_TIMEOUT,
+                      what=what)
 
 
 def routing_settings(session, mode, **values):
@@ -106,11 +109,13 @@ def test_where_gnomes_proxy_settings_keep_nothing_the_desktops_own_route_or_the_
         agree_to_trust_our_root(run)
         if desktop == "KDE":
             # KDE's programs follow KDE's settings, which point at us.
-            wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+            wait_until(lambda: any("Stop routing" in t for t in run.texts(window)),
+                       timeout=END_TIMEOUT, what="routing to run")
             assert kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {port}"
             run.picture(window, "kde-without-gnome-store")
             run.click(run.item(window, objectName="ToggleAccelerationButton", what="the stop button"))
-            wait_until(lambda: kioslaverc.read_text() == theirs, timeout=60, what="KDE's settings back as they were")
+            wait_until(lambda: kioslaverc.read_text() == theirs,
+                       timeout=END_TIMEOUT, what="KDE's settings back as they were")
         else:
             text = said(run, window, "Failed to enable system proxy: GNOME's proxy settings", "the word whose failed")
             assert text == ("Failed to enable system proxy: GNOME's proxy settings (gsettings org.gnome.system.proxy) "
@@ -118,7 +123,8 @@ def test_where_gnomes_proxy_settings_keep_nothing_the_desktops_own_route_or_the_
                             "stores it)"), text
             run.picture(window, "gnome-without-store")
             assert kioslaverc.read_text() == theirs
-        wait_until(lambda: any("Start routing" in t for t in run.texts(window)), timeout=60, what="routing off")
+        wait_until(lambda: any("Start routing" in t for t in run.texts(window)),
+                   timeout=END_TIMEOUT, what="routing off")
         assert run.terminate() == 0, run.stderr()
 
 
@@ -135,7 +141,7 @@ def test_a_game_service_that_does_not_answer_says_the_site_list_needs_it_and_not
     tab = "Network routing" if language == "en" else chinese("CommunityFix")
     click_tab(run, window, tab)
     # The list's load is over: the page says it has none.
-    run.item(window, objectName="catalogueEmpty", what="the word that there is no list of sites", timeout=60)
+    run.item(window, objectName="catalogueEmpty", what="the word that there is no list of sites", timeout=END_TIMEOUT)
     start_routing(run, window, tab)
     if language == "en":
         text = (f"the game service at {address} could not give it (no list was kept from an earlier time either): "
@@ -193,7 +199,8 @@ def test_stop_routing_while_the_accelerator_cannot_answer_ends_it_and_shows_rout
         window = started(run)
         start_routing(run, window)
         agree_to_trust_our_root(run)
-        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)), timeout=60, what="routing to run")
+        wait_until(lambda: any("Stop routing" in t for t in run.texts(window)),
+                   timeout=END_TIMEOUT, what="routing to run")
         accelerator = _accelerator_of(run, session)
         # The accelerator stops answering (it is stopped, as a hung one would be).
         os.kill(accelerator, signal.SIGSTOP)

@@ -13,6 +13,7 @@ import pytest
 import world
 from harness import SCALE, wait_until
 from shell import click_once_still, open_page, started
+from test_authenticator_vault import click_unlock
 
 ACCOUNT = "alice"
 PASSWORD = "hunter2"
@@ -374,7 +375,7 @@ def test_a_trade_listed_while_the_vault_is_locked_is_not_answered(session):
                                     "accept": "Accept", "cancel": "Cancel", "icon": "",
                                     "creation_time": 1800000000})
 
-        run.click(run.item(window, objectName="unlockButton"))
+        click_unlock(run, window)
         answer_password_dialog(run, "token protection password", vault_password)
         notice = run.item(text="arrived while the vault was locked", contains=True,
                           what="the notice of the confirmation that came while locked")
