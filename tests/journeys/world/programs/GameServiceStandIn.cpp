@@ -25,6 +25,9 @@
 //    "deletebackups": [UserAuthenticatorDeleteBackupResponse]  the tokens deleted from the cloud,
 //    "files": {"/path": "<local file>"}                served as they are, for downloads, with
 //                                                      an ETag and ranges ("Range: bytes=N-"),
+//    "types": {"/path": "<content type>"}              a file's content type (else
+//                                                      application/octet-stream), for answers
+//                                                      written by hand,
 //    "stalls": {"/path": n}                            only the first n bytes of a file are
 //                                                      sent, then nothing (a transfer that hangs),
 //    "redirects": {"/path": "<address>"}               answered 302 to the address,
@@ -188,7 +191,10 @@ private:
         const QByteArray tag = '"' + QByteArray::number(info.size()) + '-' +
                                QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '"';
         HttpTestReply reply = LumoraTest::RangedReply(request, file.readAll(), tag);
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/octet-stream"));
+        const std::string type = scenario_.contains("types") && scenario_["types"].contains(path)
+                                     ? scenario_["types"][path].get<std::string>()
+                                     : std::string("application/octet-stream");
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", QByteArray::fromStdString(type)));
         if (scenario_.contains("stalls") && scenario_["stalls"].contains(path)) {
             reply.holdAfter = scenario_["stalls"][path].get<qsizetype>();
         }
