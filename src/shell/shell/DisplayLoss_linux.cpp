@@ -81,8 +81,8 @@ void DisplayLoss::WatchConnection()
     const int socket = xcb_get_file_descriptor(watched);
     if (dispatcher->inherits("QEventDispatcherGlib")) {
         // Qt's loop of the main thread iterates GLib's default context.
-        static GSourceFuncs funcs{&Prepare, &Check, [](GSource*, GSourceFunc, gpointer) -> gboolean { End(); },
-                                  nullptr, nullptr, nullptr};
+        static GSourceFuncs funcs{&Prepare, &Check,  [](GSource*, GSourceFunc, gpointer) -> gboolean { End(); },
+                                  nullptr,  nullptr, nullptr};
         source = g_source_new(&funcs, sizeof(ConnectionSource));
         auto* watch = reinterpret_cast<ConnectionSource*>(source);
         watch->Connection = watched;

@@ -111,7 +111,8 @@ TEST_F(ElevatedServiceTest, ServesHostsUpdates)
         file.write("127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 example.com\n10.0.0.5 nas.local\n");
     }
     EXPECT_EQ(Await(hostsService->RemoveHostsByTag(
-                        std::map<QString, QString>{{QStringLiteral("example.com"), QStringLiteral("127.0.0.1")}}))
+                        std::map<QString, QString>{{QStringLiteral("example.com"), QStringLiteral("127.0.0.1")}},
+                        QStringList{}))
                   .ResultType,
               OperationResultType::Success);
     EXPECT_EQ(ReadFile(hosts), QByteArray("127.0.0.1 localhost\n10.0.0.5 nas.local\n"));
