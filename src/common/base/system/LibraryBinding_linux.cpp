@@ -187,9 +187,22 @@ std::vector<const char*> VersionNames(const Dynamic& dynamic)
     return names;
 }
 
-void* Lookup(void* scope, const char* symbol, const char* version)
+// The definition the loader would bind in `scope`. A versioned reference is also met by an
+// unversioned definition earlier in the scope (a preloaded library's, a sanitizer's interposer),
+// which dlvsym passes over: where dlsym and dlvsym disagree the slot is left to the loader
+// (`unsure`), never bound to a definition the loader would not choose.
+void* Lookup(void* scope, const char* symbol, const char* version, bool& unsure)
 {
-    return version != nullptr ? ::dlvsym(scope, symbol, version) : ::dlsym(scope, symbol);
+    if (version == nullptr) {
+        return ::dlsym(scope, symbol);
+    }
+    void* exact = ::dlvsym(scope, symbol, version);
+    void* first = ::dlsym(scope, symbol);
+    if (first != nullptr && first != exact) {
+        unsure = true;
+        return nullptr;
+    }
+    return exact;
 }
 
 // Binds the object's unbound function slots. `own` is its handle, whose lookup searches the
@@ -234,9 +247,10 @@ void BindSlots(const LoadedObject& object, const Dynamic& dynamic, void* own, Li
             }
         }
         const char* name = dynamic.Strings + symbol.st_name;
-        void* found = Lookup(RTLD_DEFAULT, name, version);
-        if (found == nullptr) {
-            found = Lookup(own, name, version);
+        bool unsure = false;
+        void* found = Lookup(RTLD_DEFAULT, name, version, unsure);
+        if (found == nullptr && !unsure) {
+            found = Lookup(own, name, version, unsure);
         }
         if (found == nullptr) {
             ++counts.Left; // nothing defines it (yet): the loader binds it, or fails, at its first call
