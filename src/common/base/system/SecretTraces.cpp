@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/base/system/SecretTraces.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace Veyra::Common {
+
+void WipeBytes(void* data, std::size_t size) noexcept
+{
+    if (data == nullptr || size == 0)
+        return;
+    std::memset(data, 0, size);
+    // The compiler must assume the memory is read here, so the zeros above are kept.
+    asm volatile("" : : "r"(data) : "memory");
+}
+
+} // namespace Veyra::Common
+
+#if defined(__x86_64__)
+
+// Whole functions in assembly: every vector register is the caller's to save in the System V
+// calling convention, so zeroing them here breaks nothing the compiler keeps.
+extern "C" {
+void LumoraClearVectorsSse() noexcept;
+void LumoraClearVectorsAvx() noexcept;
+void LumoraClearVectorsAvx512() noexcept;
+}
+
+asm(R"(
+    .text
+    .p2align 4
+    .globl LumoraClearVectorsSse
+    .hidden LumoraClearVectorsSse
+    .type LumoraClearVectorsSse, @function
+LumoraClearVectorsSse:
+    .cfi_startproc
+    pxor %xmm0, %xmm0
+    pxor %xmm1, %xmm1
+    pxor %xmm2, %xmm2
+    pxor %xmm3, %xmm3
+    pxor %xmm4, %xmm4
+    pxor %xmm5, %xmm5
+    pxor %xmm6, %xmm6
+    pxor %xmm7, %xmm7
+    pxor %xmm8, %xmm8
+    pxor %xmm9, %xmm9
+    pxor %xmm10, %xmm10
+    pxor %xmm11, %xmm11
+    pxor %xmm12, %xmm12
+    pxor %xmm13, %xmm13
+    pxor %xmm14, %xmm14
+    pxor %xmm15, %xmm15
+    ret
+    .cfi_endproc
+    .size LumoraClearVectorsSse, .-LumoraClearVectorsSse
+
+    .p2align 4
+    .globl LumoraClearVectorsAvx
+    .hidden LumoraClearVectorsAvx
+    .type LumoraClearVectorsAvx, @function
+LumoraClearVectorsAvx:
+    .cfi_startproc
+    vzeroall
+    ret
+    .cfi_endproc
+    .size LumoraClearVectorsAvx, .-LumoraClearVectorsAvx
+
+    .p2align 4
+    .globl LumoraClearVectorsAvx512
+    .hidden LumoraClearVectorsAvx512
+    .type LumoraClearVectorsAvx512, @function
+LumoraClearVectorsAvx512:
+    .cfi_startproc
+    vpxord %zmm16, %zmm16, %zmm16
+    vpxord %zmm17, %zmm17, %zmm17
+    vpxord %zmm18, %zmm18, %zmm18
+    vpxord %zmm19, %zmm19, %zmm19
+    vpxord %zmm20, %zmm20, %zmm20
+    vpxord %zmm21, %zmm21, %zmm21
+    vpxord %zmm22, %zmm22, %zmm22
+    vpxord %zmm23, %zmm23, %zmm23
+    vpxord %zmm24, %zmm24, %zmm24
+    vpxord %zmm25, %zmm25, %zmm25
+    vpxord %zmm26, %zmm26, %zmm26
+    vpxord %zmm27, %zmm27, %zmm27
+    vpxord %zmm28, %zmm28, %zmm28
+    vpxord %zmm29, %zmm29, %zmm29
+    vpxord %zmm30, %zmm30, %zmm30
+    vpxord %zmm31, %zmm31, %zmm31
+    vzeroall
+    ret
+    .cfi_endproc
+    .size LumoraClearVectorsAvx512, .-LumoraClearVectorsAvx512
+    .text
+)");
+
+namespace {
+
+enum class VectorKind { Sse, Avx, Avx512 };
+
+// The widest registers this processor has and the system saves for each thread (XCR0).
+VectorKind WidestVectors() noexcept
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return VectorKind::Sse;
+    constexpr unsigned osxsave = 1U << 27, avx = 1U << 28;
+    if ((c & osxsave) == 0 || (c & avx) == 0)
+        return VectorKind::Sse;
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sseAndAvxState = 0x6, avx512State = 0xE0;
+    if ((low & sseAndAvxState) != sseAndAvxState)
+        return VectorKind::Sse;
+    constexpr unsigned avx512f = 1U << 16;
+    if ((low & avx512State) == avx512State && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & avx512f) != 0)
+        return VectorKind::Avx512;
+    return VectorKind::Avx;
+}
+
+} // namespace
+
+namespace Veyra::Common {
+
+void ClearVectorRegisters() noexcept
+{
+    static const VectorKind kind = WidestVectors();
+    switch (kind) {
+    case VectorKind::Avx512:
+        LumoraClearVectorsAvx512();
+        break;
+    case VectorKind::Avx:
+        LumoraClearVectorsAvx();
+        break;
+    case VectorKind::Sse:
+        LumoraClearVectorsSse();
+        break;
+    }
+}
+
+} // namespace Veyra::Common
+
+#else
+
+namespace Veyra::Common {
+
+void ClearVectorRegisters() noexcept {}
+
+} // namespace Veyra::Common
+
+#endif
