@@ -57,19 +57,38 @@ def random_guard():
             "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
 
 
-def elf_notes(core):
-    """The (offset, size) of the note segments of an ELF core file: the threads' registers."""
+def register_notes(core):
+    """The notes of an ELF core file, each (thread id, note type, its bytes): a thread's notes
+    follow its NT_PRSTATUS, whose pr_pid names it."""
     with open(core, "rb") as dump:
         header = dump.read(64)
         assert header[:4] == b"\x7fELF" and header[4] == 2, header[:8]
         table, entry_size, entries = struct.unpack_from("<Q", header, 32)[0], *struct.unpack_from("<HH", header, 54)
-        notes = []
+        notes, thread = [], 0
         for index in range(entries):
             dump.seek(table + index * entry_size)
             kind, _, offset, _, _, size = struct.unpack("<IIQQQQ", dump.read(40))
-            if kind == 4:  # PT_NOTE
-                notes.append((offset, size))
+            if kind != 4:  # PT_NOTE
+                continue
+            dump.seek(offset)
+            segment, at = dump.read(size), 0
+            while at + 12 <= len(segment):
+                name_size, desc_size, note_type = struct.unpack_from("<III", segment, at)
+                desc_at = at + 12 + (name_size + 3) // 4 * 4
+                desc = segment[desc_at:desc_at + desc_size]
+                if note_type == 1:  # NT_PRSTATUS
+                    thread = struct.unpack_from("<i", desc, 32)[0]
+                notes.append((thread, note_type, desc))
+                at = desc_at + (desc_size + 3) // 4 * 4
         return notes
+
+
+def thread_name(pid, thread):
+    try:
+        with open(f"/proc/{pid}/task/{thread}/comm") as comm:
+            return f"{comm.read().strip()} ({thread})"
+    except OSError:
+        return str(thread)
 
 
 def core_holding(session, run, forms):
@@ -85,19 +104,13 @@ def core_holding(session, run, forms):
     try:
         assert done.returncode == 0 and written.exists(), done.stderr
 
-        def chunks(start=0, size=None):
+        def chunks():
             with open(written, "rb") as dump:
-                dump.seek(start)
-                left = size
-                while left is None or left > 0:
-                    chunk = dump.read(64 << 20 if left is None else min(64 << 20, left))
-                    if not chunk:
-                        return
-                    if left is not None:
-                        left -= len(chunk)
+                while chunk := dump.read(64 << 20):
                     yield chunk
 
-        notes = sorted({name for offset, size in elf_notes(written) for name in search(chunks(offset, size), forms)})
+        notes = sorted({f"{name} in note {note_type:#x} of thread {thread_name(run.pid, thread)}"
+                        for thread, note_type, desc in register_notes(written) for name in search([desc], forms)})
         return notes, search(chunks(), forms)
     finally:
         written.unlink(missing_ok=True)

@@ -7,6 +7,23 @@
 #include <cpuid.h>
 #endif
 
+#if defined(__linux__)
+#include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#endif
+
 namespace Veyra::Common {
 
 void WipeBytes(void* data, std::size_t size) noexcept
@@ -149,6 +166,116 @@ void ClearVectorRegisters() noexcept
 namespace Veyra::Common {
 
 void ClearVectorRegisters() noexcept {}
+
+} // namespace Veyra::Common
+
+#endif
+
+#if defined(__linux__) && defined(__x86_64__)
+
+namespace {
+
+// Where a signal frame's saved state (the XSAVE standard form) keeps the vector registers: the
+// legacy area's xmm0-15, then the upper halves of ymm0-15 (component 2), of zmm0-15 (6) and
+// zmm16-31 whole (7), each at the offset the processor names. Found once, before any handler runs.
+struct SavedPart {
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+};
+constexpr std::uint32_t LegacyXmmOffset = 160, LegacyXmmSize = 16 * 16;
+constexpr std::uint32_t SoftwareBytesOffset = 464, XstateMagic = 0x46505853; // "FPXS"
+SavedPart savedParts[3];
+
+void FindSavedParts() noexcept
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (1U << 27)) == 0)
+        return;
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const unsigned components[3] = {2, 6, 7};
+    for (int i = 0; i < 3; ++i)
+        if ((low & (1U << components[i])) != 0 && __get_cpuid_count(0xD, components[i], &a, &b, &c, &d))
+            savedParts[i] = {b, a};
+}
+
+std::atomic<int> cleared{0};
+
+void ClearSavedVectors(int, siginfo_t*, void* context)
+{
+    // The registers this handler uses are those the return replaces with the frame's.
+    auto* machine = static_cast<ucontext_t*>(context);
+    auto* state = reinterpret_cast<unsigned char*>(machine->uc_mcontext.fpregs);
+    if (state != nullptr) {
+        std::memset(state + LegacyXmmOffset, 0, LegacyXmmSize);
+        std::uint32_t magic = 0, size = 0;
+        std::memcpy(&magic, state + SoftwareBytesOffset, sizeof magic);
+        std::memcpy(&size, state + SoftwareBytesOffset + 16, sizeof size);
+        if (magic == XstateMagic)
+            for (const auto& part : savedParts)
+                if (part.Size != 0 && part.Offset + part.Size <= size)
+                    std::memset(state + part.Offset, 0, part.Size);
+    }
+    cleared.fetch_add(1, std::memory_order_release);
+}
+
+int ClearingSignal() noexcept
+{
+    return SIGRTMIN + 5;
+}
+
+bool InstallHandler() noexcept
+{
+    FindSavedParts();
+    struct sigaction action {
+    };
+    action.sa_sigaction = &ClearSavedVectors;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(ClearingSignal(), &action, nullptr) == 0;
+}
+
+} // namespace
+
+namespace Veyra::Common {
+
+void ClearVectorRegistersOfEveryThread(int most) noexcept
+{
+    static const bool installed = InstallHandler();
+    static std::mutex oneAtATime;
+    ClearVectorRegisters();
+    if (!installed)
+        return;
+    const std::lock_guard lock(oneAtATime);
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t process = ::getpid();
+    const int before = cleared.load(std::memory_order_acquire);
+    int signalled = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            const long thread = std::strtol(entry->d_name, nullptr, 10);
+            if (thread <= 0 || thread == self)
+                continue;
+            if (::syscall(SYS_tgkill, process, static_cast<pid_t>(thread), ClearingSignal()) == 0)
+                ++signalled;
+        }
+        ::closedir(tasks);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(most);
+    while (cleared.load(std::memory_order_acquire) - before < signalled && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace Veyra::Common
+
+#else
+
+namespace Veyra::Common {
+
+void ClearVectorRegistersOfEveryThread(int) noexcept
+{
+    ClearVectorRegisters();
+}
 
 } // namespace Veyra::Common
 

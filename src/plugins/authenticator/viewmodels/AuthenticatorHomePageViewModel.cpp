@@ -376,8 +376,10 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
             emit TrayEntriesChanged();
         }
     }
-    // The last copies this thread made of the secrets passed through its vector registers.
-    Veyra::Common::ClearVectorRegisters();
+    // The last copies of the secrets passed through vector registers: this thread's, the vault's
+    // worker's and those of the toolkit's own threads (the display connection's reader took the
+    // pasted data), which each keep theirs while they wait.
+    Veyra::Common::ClearVectorRegistersOfEveryThread();
     SetVaultSecretsInMemory(false);
 }
 
@@ -1509,7 +1511,7 @@ void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
         auto release = [self, forget] {
             if (forget)
                 forget();
-            Veyra::Common::ClearVectorRegisters();
+            Veyra::Common::ClearVectorRegistersOfEveryThread();
             // A page opened again meanwhile holds the process undumpable itself.
             if (!self || !self->pastedInputHeld_)
                 SetSecretsHeld(SecretHolder::PastePage, false);

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -63,14 +70,72 @@ TEST(SecretTraces, ClearingLeavesEveryVectorRegisterTheProcessorHasZero)
 {
     for (const auto& held : SseAfterClearing())
         EXPECT_TRUE(AllZero(held));
-    if (__builtin_cpu_supports("avx"))
+    if (__builtin_cpu_supports("avx")) {
         for (const auto& held : AvxAfterClearing())
             EXPECT_TRUE(AllZero(held));
-    if (__builtin_cpu_supports("avx512f"))
+    }
+    if (__builtin_cpu_supports("avx512f")) {
         for (const auto& held : Avx512AfterClearing())
             EXPECT_TRUE(AllZero(held));
-    else
+    } else {
         GTEST_LOG_(INFO) << "no AVX-512 here: its registers are not tried";
+    }
+}
+
+// Another thread with a copy's traces in its registers, asleep in a read of a pipe (a system call
+// made right there, so that nothing else runs on it between): cleared from this thread while it
+// sleeps, it finds its registers zero once the read returns.
+__attribute__((target("avx512f"))) std::array<Block, 2> Avx512OfASleepingThread(int input)
+{
+    const Block pattern = Pattern();
+    std::array<Block, 2> held{};
+    char byte = 0;
+    long result = 0;
+    asm volatile("vmovdqu64 %[pattern], %%zmm5\n\t"
+                 "vmovdqu64 %[pattern], %%zmm27\n\t"
+                 "syscall\n\t"
+                 "vmovdqu64 %%zmm5, %[first]\n\t"
+                 "vmovdqu64 %%zmm27, %[second]"
+                 : "=a"(result), [first] "=m"(held[0]), [second] "=m"(held[1])
+                 : "a"(0L), "D"(static_cast<long>(input)), "S"(&byte), "d"(1L), [pattern] "m"(pattern)
+                 : "rcx", "r11", "memory", "xmm5", "xmm27");
+    EXPECT_EQ(result, 1);
+    return held;
+}
+
+// Whether the thread sleeps in the kernel (state S in its stat line).
+bool Asleep(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+TEST(SecretTraces, ClearingEveryThreadReachesOneAsleepInASystemCall)
+{
+    if (!__builtin_cpu_supports("avx512f"))
+        GTEST_SKIP() << "no AVX-512 here";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::array<Block, 2> held{};
+    std::atomic<pid_t> sleeperId{0};
+    std::thread sleeper([&] {
+        sleeperId = ::gettid();
+        held = Avx512OfASleepingThread(pipe[0]);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((sleeperId == 0 || !Asleep(sleeperId)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(Asleep(sleeperId)) << "the other thread never reached its read";
+    Veyra::Common::ClearVectorRegistersOfEveryThread();
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    sleeper.join();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    for (const auto& block : held)
+        EXPECT_TRUE(AllZero(block));
 }
 
 #endif
