@@ -201,12 +201,29 @@ void FindSavedParts() noexcept
 
 std::atomic<int> cleared{0};
 
+// Whether the thread was stopped in a system call: the kernel restarts it (the instruction
+// pointer back on the "syscall" instruction) or it returns EINTR (just after it). There the vector
+// registers hold nothing the thread still needs (a system call is made from a function that the
+// calling convention lets clobber them all); anywhere else they may be in use and are kept.
+bool InSystemCall(const ucontext_t& machine) noexcept
+{
+    constexpr unsigned char syscallInstruction[2] = {0x0f, 0x05};
+    constexpr std::uintptr_t page = 4096;
+    const auto at = static_cast<std::uintptr_t>(machine.uc_mcontext.gregs[REG_RIP]);
+    const auto result = static_cast<long long>(machine.uc_mcontext.gregs[REG_RAX]);
+    // (Both bytes on the page of the instruction pointer, which is mapped.)
+    if (at % page <= page - 2 && std::memcmp(reinterpret_cast<const void*>(at), syscallInstruction, 2) == 0)
+        return true;
+    return result == -EINTR && at % page >= 2 &&
+           std::memcmp(reinterpret_cast<const void*>(at - 2), syscallInstruction, 2) == 0;
+}
+
 void ClearSavedVectors(int, siginfo_t*, void* context)
 {
     // The registers this handler uses are those the return replaces with the frame's.
     auto* machine = static_cast<ucontext_t*>(context);
     auto* state = reinterpret_cast<unsigned char*>(machine->uc_mcontext.fpregs);
-    if (state != nullptr) {
+    if (state != nullptr && InSystemCall(*machine)) {
         std::memset(state + LegacyXmmOffset, 0, LegacyXmmSize);
         std::uint32_t magic = 0, size = 0;
         std::memcpy(&magic, state + SoftwareBytesOffset, sizeof magic);

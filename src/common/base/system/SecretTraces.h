@@ -17,12 +17,13 @@ void WipeBytes(void* data, std::size_t size) noexcept;
 // and the system let it use them). Call where a thread is done with a secret, before it waits.
 void ClearVectorRegisters() noexcept;
 
-// The same for every thread of the process, those of libraries included (the display
-// connection's reader copies what the clipboard brings): the calling thread clears its own, and
-// each other thread is interrupted once by a signal whose handler zeros the vector registers in
-// the state the thread goes back to. Waits up to `most` milliseconds for the threads to have done
-// so; a thread that blocks the signal does it once it takes signals again. The interrupted system
-// calls are restarted or, as any signal may do, return EINTR.
+// The same for every thread of the process that waits in a system call, those of libraries
+// included (the display connection's reader copies what the clipboard brings): the calling thread
+// clears its own, and each other thread is interrupted once by a signal whose handler zeros the
+// vector registers in the state the thread goes back to, when it was stopped in a system call
+// (a thread stopped elsewhere may be using them and keeps them). Waits up to `most` milliseconds
+// for the threads to have done so; a thread that blocks the signal does it once it takes signals
+// again. The interrupted system calls are restarted or, as any signal may do, return EINTR.
 void ClearVectorRegistersOfEveryThread(int most = 200) noexcept;
 
 } // namespace Veyra::Common
