@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Gzip through zlib and brotli through libbrotli, on memory only.
+// Gzip through zlib and brotli through libbrotli, on memory only. What is decompressed may be a
+// secret (a backup of keys): every buffer of the decompression that held some of it, the
+// decoders' own windows included, is overwritten with zeros before it is given back.
 #include "common/base/serialization/ByteCompression.h"
 
 #include "common/base/system/Base64Extensions.h"
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/SecretTraces.h"
 #include "common/base/system/Utf16.h"
 
 #include <brotli/decode.h>
@@ -11,6 +14,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Veyra::Common {
@@ -32,6 +37,87 @@ std::size_t NextRoom(std::size_t produced, std::size_t expected)
     const std::size_t limit = expected + 1;
     return std::min(OutputStep, limit - std::min(produced, limit));
 }
+
+// Blocks for the decoders' state and window (zlib's keeps the last 32 KiB it wrote), each with
+// its size in front, so that it is wiped whole when given back.
+constexpr std::size_t BlockHeader = alignof(std::max_align_t);
+
+void* WipedAllocate(std::size_t size) noexcept
+{
+    if (size > std::numeric_limits<std::size_t>::max() - BlockHeader)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + BlockHeader));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + BlockHeader;
+}
+
+void WipedFree(void* address) noexcept
+{
+    if (address == nullptr)
+        return;
+    auto* block = static_cast<unsigned char*>(address) - BlockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    WipeBytes(address, size);
+    std::free(block);
+}
+
+voidpf ZlibAllocate(voidpf, uInt items, uInt size)
+{
+    if (size != 0 && items > std::numeric_limits<std::size_t>::max() / size)
+        return Z_NULL;
+    return WipedAllocate(static_cast<std::size_t>(items) * size);
+}
+
+void ZlibFree(voidpf, voidpf address)
+{
+    WipedFree(address);
+}
+
+void* BrotliAllocate(void*, std::size_t size)
+{
+    return WipedAllocate(size);
+}
+
+void BrotliFree(void*, void* address)
+{
+    WipedFree(address);
+}
+
+// Zeros in all the bytes the vector owns (its spare capacity too), then empties it.
+void WipeVector(std::vector<std::byte>& bytes) noexcept
+{
+    bytes.resize(bytes.capacity());
+    WipeBytes(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+// The output's room grown to `size`: a larger block takes the bytes over and the old one is wiped
+// (a vector that grows itself frees the old block as it was).
+void Grow(std::vector<std::byte>& out, std::size_t size)
+{
+    if (size > out.capacity()) {
+        std::vector<std::byte> larger;
+        larger.reserve(std::max(size, out.capacity() * 2));
+        larger.assign(out.begin(), out.end());
+        WipeVector(out);
+        out.swap(larger);
+    }
+    out.resize(size);
+}
+
+// Wipes the output it watches when a failure leaves before the output is handed on.
+struct WipedOnFailure {
+    std::vector<std::byte>& bytes;
+    bool kept = false;
+    ~WipedOnFailure()
+    {
+        if (!kept)
+            WipeVector(bytes);
+    }
+};
 
 } // namespace
 
@@ -98,8 +184,11 @@ std::vector<std::byte> ByteArrayExtensions::DecompressByteArray(std::span<const 
     if (static_cast<std::size_t>(length) > maxLength)
         throw InvalidDataException("The stored length of the compressed block exceeds the maximum.");
     auto bytes = decompress(block.subspan(4), static_cast<std::size_t>(length));
-    if (bytes.size() != static_cast<std::size_t>(length))
-        ThrowLengthMismatch(bytes.size() < static_cast<std::size_t>(length));
+    if (bytes.size() != static_cast<std::size_t>(length)) {
+        const bool shorter = bytes.size() < static_cast<std::size_t>(length);
+        WipeVector(bytes);
+        ThrowLengthMismatch(shorter);
+    }
     return bytes;
 }
 
@@ -107,6 +196,8 @@ std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(std::span<const std
                                                              std::size_t expectedLength)
 {
     z_stream zs{};
+    zs.zalloc = &ZlibAllocate;
+    zs.zfree = &ZlibFree;
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
         throw InvalidOperationException("Gzip decompression failed to start.");
     struct End {
@@ -114,6 +205,7 @@ std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(std::span<const std
         ~End() { inflateEnd(&zs); }
     } end{zs};
     std::vector<std::byte> out;
+    WipedOnFailure wiped{out};
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(stream.data()));
     zs.avail_in = static_cast<uInt>(stream.size());
     for (;;) {
@@ -121,7 +213,7 @@ std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(std::span<const std
         if (room == 0)
             ThrowLengthMismatch(false);
         const auto at = out.size();
-        out.resize(at + room);
+        Grow(out, at + room);
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + at);
         zs.avail_out = static_cast<uInt>(room);
         const int result = inflate(&zs, Z_NO_FLUSH);
@@ -141,13 +233,14 @@ std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(std::span<const std
     }
     if (out.size() > expectedLength)
         ThrowLengthMismatch(false);
+    wiped.kept = true;
     return out;
 }
 
 std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(std::span<const std::byte> stream,
                                                                std::size_t expectedLength)
 {
-    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+    BrotliDecoderState* state = BrotliDecoderCreateInstance(&BrotliAllocate, &BrotliFree, nullptr);
     if (!state)
         throw InvalidOperationException("Brotli decompression failed to start.");
     struct End {
@@ -155,12 +248,13 @@ std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(std::span<const s
         ~End() { BrotliDecoderDestroyInstance(state); }
     } end{state};
     std::vector<std::byte> out;
+    WipedOnFailure wiped{out};
     std::size_t availableIn = stream.size();
     const auto* nextIn = reinterpret_cast<const std::uint8_t*>(stream.data());
     for (;;) {
         const std::size_t room = NextRoom(out.size(), expectedLength);
         const auto at = out.size();
-        out.resize(at + room);
+        Grow(out, at + room);
         std::size_t availableOut = room;
         auto* nextOut = reinterpret_cast<std::uint8_t*>(out.data() + at);
         const auto result =
@@ -182,6 +276,7 @@ std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(std::span<const s
     }
     if (out.size() > expectedLength)
         ThrowLengthMismatch(false);
+    wiped.kept = true;
     return out;
 }
 
@@ -190,8 +285,12 @@ std::optional<std::string> ByteArrayExtensions::DecompressString(std::string_vie
     if (base64.empty())
         return std::nullopt;
     const auto block = Base64Extensions::Base64DecodeToByteArray(base64, Base64FormattingOptions::InsertLineBreaks);
-    const auto bytes = DecompressByteArray(block);
-    return Utf16::ReplaceInvalidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto bytes = DecompressByteArray(block);
+    WipedOnFailure wiped{bytes}; // never kept: the text is a copy of its own
+
+    std::optional<std::string> text =
+        Utf16::ReplaceInvalidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return text;
 }
 
 } // namespace Veyra::Common

@@ -3,6 +3,8 @@
 // results to the awaiting thread.
 #include "common/core/sqlite/SQLiteConnection.h"
 
+#include "common/base/system/SecretTraces.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -67,6 +69,9 @@ void SQLiteWorker::Post(std::function<void()> job)
                     lock.unlock();
                     next();
                     next = nullptr;
+                    // A job may have copied secrets of the file (the token vault's): the last of
+                    // those copies would stay in the vector registers while the thread waits.
+                    ClearVectorRegisters();
                     lock.lock();
                 }
             });

@@ -409,6 +409,44 @@ AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows
         });
 }
 
+QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
+AccountPlatformAuthenticatorRepository::ConvertFileRowsAsync(std::vector<Row> rows, QString password,
+                                                             std::shared_ptr<const std::atomic<bool>> stop)
+{
+    // Shared, not copied: the worker's copy of the task is the one whose rows are wiped.
+    auto held = std::make_shared<std::vector<Row>>(std::move(rows));
+    return connection_.RunAsync([this, held, password, stop](SQLiteDatabase&) {
+        struct WipeRows {
+            std::vector<Row>& rows;
+            ~WipeRows()
+            {
+                for (auto& row : rows) {
+                    WipeQByteArray(row.Name);
+                    WipeQByteArray(row.Value);
+                }
+            }
+        } wipe{*held};
+        BeforeDecoding();
+        auto keys = MakeKeys(password, false);
+        std::vector<Entry> entries;
+        entries.reserve(held->size());
+        try {
+            for (const auto& row : *held) {
+                if (stop && stop->load(std::memory_order_relaxed)) {
+                    ClearDecodedSecrets(entries);
+                    entries.clear();
+                    break;
+                }
+                entries.push_back(Decode(row, password, keys));
+            }
+        } catch (...) {
+            ClearDecodedSecrets(entries);
+            throw;
+        }
+        return entries;
+    });
+}
+
 // ---- writing ----
 
 void AccountPlatformAuthenticatorRepository::MakeVaultKeyFirst(bool local, bool hasPassword,

@@ -32,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,12 @@ public:
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified);
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, SessionKeys keys,
                                                        QString legacyPassword = {});
+    // Rows read from a backup file, decoded on the vault's worker like the first form above. Once
+    // `stop` is set the decoding ends between two rows, what it decoded is wiped, and no entry is
+    // returned. The rows' bytes are wiped when the decoding ends, however it ends: a file without
+    // protection holds every value in the clear.
+    QCoro::Task<std::vector<Entry>> ConvertFileRowsAsync(std::vector<Row> rows, QString password,
+                                                         std::shared_ptr<const std::atomic<bool>> stop);
     // Called on the vault's worker before each of the two above decodes, to hold the worker there
     // (the journeys' test builds); none is set otherwise. Set before the worker first runs.
     static void SetBeforeDecodingForTesting(std::function<void()> hook);

@@ -6,6 +6,8 @@
 #include "common/base/serialization/MessagePackWriter.h"
 #include "common/base/system/File.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -25,6 +27,20 @@ constexpr std::size_t ReservedRows = 1000;
 void WriteBytes(MessagePackWriter& writer, const QByteArray& bytes)
 {
     writer.WriteBinary(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
+// Zeros in the bytes of rows read from a file (without protection they hold the values in the
+// clear), which are then dropped.
+void WipeRows(std::vector<std::optional<AccountPlatformAuthenticator>>& rows) noexcept
+{
+    for (auto& row : rows)
+        if (row)
+            for (auto* bytes : {&row->Name, &row->Value})
+                if (!bytes->isEmpty()) {
+                    OPENSSL_cleanse(bytes->data(), static_cast<std::size_t>(bytes->size()));
+                    bytes->clear();
+                }
+    rows.clear();
 }
 
 QByteArray ReadBytes(MessagePackReader& reader)
@@ -106,13 +122,13 @@ std::vector<std::byte> VaultExportFile::Serialize(const std::vector<AccountPlatf
 std::optional<std::vector<std::optional<AccountPlatformAuthenticator>>>
 VaultExportFile::Read(std::span<const std::byte> bytes)
 {
+    std::vector<std::optional<AccountPlatformAuthenticator>> rows;
     try {
         MessagePackReader reader(bytes);
         if (reader.TryReadNil())
             return std::nullopt;
         MessagePackReader::DepthScope depth(reader);
         const auto count = reader.ReadArrayHeader();
-        std::vector<std::optional<AccountPlatformAuthenticator>> rows;
         // The declared count is the file's word only: no more rows are made room for than its
         // bytes can hold, and a row that cannot be imported ends the reading (the file is refused
         // as a whole), so that a small file cannot take much memory.
@@ -129,6 +145,7 @@ VaultExportFile::Read(std::span<const std::byte> bytes)
         }
         return rows;
     } catch (const std::exception&) {
+        WipeRows(rows);
         return std::nullopt;
     }
 }
@@ -148,23 +165,25 @@ void VaultExportFile::Export(AccountPlatformAuthenticatorRepository& repository,
 
 namespace {
 
-// The rows of a file to decode: nothing when the file is unreadable, empty or holds an absent row.
+// The rows of a file to decode, moved out of what was read: nothing when the file is unreadable,
+// empty or holds an absent row (the rows read are wiped then).
 std::optional<std::vector<AccountPlatformAuthenticator>> RowsToDecode(std::span<const std::byte> bytes,
                                                                       VaultImportResult& result)
 {
-    const auto rows = VaultExportFile::Read(bytes);
+    auto rows = VaultExportFile::Read(bytes);
     if (!rows)
         return std::nullopt;
     result.RowCount = rows->size();
-    if (rows->empty())
+    const bool whole =
+        !rows->empty() && std::all_of(rows->begin(), rows->end(), [](const auto& row) { return row.has_value(); });
+    if (!whole) {
+        WipeRows(*rows);
         return std::nullopt;
+    }
     std::vector<AccountPlatformAuthenticator> present;
     present.reserve(rows->size());
-    for (const auto& row : *rows) {
-        if (!row)
-            return std::nullopt;
-        present.push_back(*row);
-    }
+    for (auto& row : *rows)
+        present.push_back(std::move(*row));
     return present;
 }
 
@@ -181,17 +200,23 @@ void Imported(VaultImportResult& result)
 } // namespace
 
 QCoro::Task<VaultImportResult> VaultExportFile::ImportAsync(AccountPlatformAuthenticatorRepository& repository,
-                                                            QString password, std::span<const std::byte> bytes)
+                                                            QString password, std::span<const std::byte> bytes,
+                                                            std::shared_ptr<const std::atomic<bool>> stop)
 {
     VaultImportResult result;
     auto present = RowsToDecode(bytes, result);
     if (!present)
         co_return result;
     try {
-        auto decoding = repository.ConvertToListAsync(std::move(*present), password, false);
+        auto decoding = repository.ConvertFileRowsAsync(std::move(*present), password, stop);
         result.Entries = co_await std::move(decoding);
     } catch (const AuthenticatorReadException& e) {
         result.ResultCode = e.ResultCode();
+        co_return result;
+    }
+    if (stop && stop->load()) {
+        AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+        result.Entries.clear();
         co_return result;
     }
     Imported(result);

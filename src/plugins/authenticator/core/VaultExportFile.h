@@ -11,7 +11,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,10 +50,12 @@ public:
 
     // Decodes a file's bytes with the password and the current user, on the vault's worker thread
     // (a file of many thousands of rows leaves the caller's thread free); imported entries have
-    // Id 0, Index 0 and no cloud identifier. Secrets decoded before a failure are wiped. `bytes`
-    // must outlive the task.
+    // Id 0, Index 0 and no cloud identifier. Secrets decoded before a failure are wiped, and so
+    // are the rows read from the file. Once `stop` is set the decoding ends and nothing is
+    // returned (code 400). `bytes` must outlive the task.
     static QCoro::Task<VaultImportResult> ImportAsync(AccountPlatformAuthenticatorRepository& repository,
-                                                      QString password, std::span<const std::byte> bytes);
+                                                      QString password, std::span<const std::byte> bytes,
+                                                      std::shared_ptr<const std::atomic<bool>> stop = {});
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -26,7 +26,9 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -78,6 +80,50 @@ void ForgetDroppedInput()
     for (int round = 0; round < 2; ++round)
         std::free(xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, keys), nullptr));
+}
+
+// Calls `then` once every shown window has drawn a frame after now (each window's renderer,
+// which may draw on a thread of its own, has let go of what it drew of views taken down before),
+// or after 5 s when some window does not draw.
+void AfterFramesDrawn(std::function<void()> then)
+{
+    struct Waiting : QObject {
+        std::function<void()> Then;
+        QSet<QQuickWindow*> Left;
+        void Finish()
+        {
+            if (!Then)
+                return;
+            auto then = std::move(Then);
+            Then = nullptr;
+            deleteLater();
+            then();
+        }
+    };
+    auto* waiting = new Waiting;
+    waiting->Then = std::move(then);
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick == nullptr || !quick->isVisible())
+            continue;
+        waiting->Left.insert(quick);
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, waiting,
+            [waiting, quick] {
+                waiting->Left.remove(quick);
+                if (waiting->Left.isEmpty())
+                    waiting->Finish();
+            },
+            Qt::QueuedConnection);
+        QObject::connect(quick, &QObject::destroyed, waiting, [waiting, quick] {
+            waiting->Left.remove(quick);
+            if (waiting->Left.isEmpty())
+                waiting->Finish();
+        });
+        quick->update();
+    }
+    constexpr int mostMilliseconds = 5000;
+    QTimer::singleShot(waiting->Left.isEmpty() ? 0 : mostMilliseconds, waiting, [waiting] { waiting->Finish(); });
 }
 
 // The system's verification, offered only where polkit knows the program's action.
@@ -380,6 +426,7 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         context.VaultLocked = held.VaultLocked;
         context.VaultOpened = held.VaultOpened;
         context.ForgetDroppedInput = ForgetDroppedInput;
+        context.AfterFramesDrawn = AfterFramesDrawn;
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };

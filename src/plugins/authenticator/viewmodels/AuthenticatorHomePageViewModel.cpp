@@ -17,6 +17,7 @@
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/SecretTraces.h"
 #include "common/core/common/PropertyValue.h"
 #include "common/core/common/SignalOrGone.h"
 #include "common/core/pinyin/Pinyin.h"
@@ -375,6 +376,10 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
             emit TrayEntriesChanged();
         }
     }
+    // The last copies of the secrets passed through vector registers: this thread's, the vault's
+    // worker's and those of the toolkit's own threads (the display connection's reader took the
+    // pasted data), which each keep theirs while they wait.
+    Veyra::Common::ClearVectorRegistersOfEveryThread();
     SetVaultSecretsInMemory(false);
 }
 
@@ -1495,17 +1500,27 @@ void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
     pastedInputHeld_ = false;
     // The page's view goes with the events queued now (its loader deletes it later), and the
     // display's answers still on their way come in meanwhile (the clipboard's owner may be asked
-    // again as the field goes): what is left is cleared a moment later, and only then does freed
-    // memory stop being wiped.
+    // again as the field goes); the renderer drops what it drew of the view with its next frame,
+    // which on a busy machine comes later still. What is left is cleared once the windows have
+    // drawn again after that moment, and only then does freed memory stop being wiped.
     constexpr std::chrono::milliseconds settle{250};
     QPointer<AuthenticatorHomePageViewModel> self(this);
-    QTimer::singleShot(settle, QCoreApplication::instance(), [self, forget = context_.ForgetDroppedInput] {
-        if (forget)
-            forget();
-        // A page opened again meanwhile holds the process undumpable itself.
-        if (!self || !self->pastedInputHeld_)
-            SetSecretsHeld(SecretHolder::PastePage, false);
-        WipeFreedMemory(false);
+    auto afterFrames = context_.AfterFramesDrawn;
+    auto forget = context_.ForgetDroppedInput;
+    QTimer::singleShot(settle, QCoreApplication::instance(), [self, afterFrames, forget] {
+        auto release = [self, forget] {
+            if (forget)
+                forget();
+            Veyra::Common::ClearVectorRegistersOfEveryThread();
+            // A page opened again meanwhile holds the process undumpable itself.
+            if (!self || !self->pastedInputHeld_)
+                SetSecretsHeld(SecretHolder::PastePage, false);
+            WipeFreedMemory(false);
+        };
+        if (afterFrames)
+            afterFrames(std::move(release));
+        else
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(release));
     });
 }
 

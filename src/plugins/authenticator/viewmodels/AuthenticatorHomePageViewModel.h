@@ -89,6 +89,10 @@ struct AuthenticatorPageContext {
     // engine's dropped strings, the display connection's input buffer). Until it has run, freed memory is wiped
     // and the process is not dumpable. Empty: nothing more to clear.
     std::function<void()> ForgetDroppedInput;
+    // Calls back once every shown window has drawn a frame after the call (what a renderer kept
+    // of a page taken down before is gone then, on whichever thread it draws), or after a bound
+    // when none draws. Empty: called back on the next turn of the event loop.
+    std::function<void(std::function<void()>)> AfterFramesDrawn;
 };
 
 class AuthenticatorHomePageViewModel final : public QObject, public Veyra::Zentrix::Client::TabItemViewModel

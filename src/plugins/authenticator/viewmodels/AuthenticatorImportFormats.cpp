@@ -4,6 +4,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include "authenticator-library/Base32.h"
+#include "authenticator-library/FreedMemory.h"
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/LegacyForms.h"
 #include "authenticator-library/SecretMemory.h"
@@ -12,6 +13,7 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -287,11 +289,18 @@ std::string ElementText(QXmlStreamReader& xml)
 
 LegacyBackup ParseLegacyBackup(std::string_view text, const std::string& password)
 {
+    // The backup's whole text, keys included, passes through buffers of the decompression and of
+    // the XML reader (its decoded UTF-16, each element's text): every block freed meanwhile, by
+    // any of them, is wiped first. Declared first: it ends after every other local is gone.
+    const VovOzoz::FreedMemoryWiped wiping;
     LegacyBackup backup;
-    const auto xmlText = Veyra::Common::ByteArrayExtensions::DecompressString(text);
+    auto xmlText = Veyra::Common::ByteArrayExtensions::DecompressString(text);
+    const auto wipeText = qScopeGuard([&xmlText] { VovOzoz::WipeString(xmlText); });
     if (!xmlText || xmlText->empty())
         return backup;
-    QXmlStreamReader xml(QByteArray::fromStdString(*xmlText));
+    QByteArray document(xmlText->data(), static_cast<qsizetype>(xmlText->size()));
+    const auto wipeDocument = qScopeGuard([&document] { document.fill('\0'); });
+    QXmlStreamReader xml(document);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != QStringLiteral("VovOzozAuthenticator"))

@@ -7,13 +7,18 @@
 #include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/FreedMemory.h"
 #include "authenticator-library/SecretMemory.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/SecretTraces.h"
 #include "plugin-api/PluginTexts.h"
 
+#include <QFuture>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -54,11 +59,37 @@ struct SecretIdentity {
 };
 using SecretSet = std::unordered_set<const Veyra::Zentrix::Models::AuthenticatorDTO*, SecretIdentity, SecretIdentity>;
 
+// Reads a file's secrets on the thread pool (a long or hostile file leaves the window answering);
+// the future holds the result or the failure. The worker's vector registers, through which its
+// last copies passed, are cleared before it waits for its next job.
+template <class T, class Work>
+QFuture<T> ReadOffTheWindow(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+        Veyra::Common::ClearVectorRegisters();
+    });
+    return future;
+}
+
 } // namespace
 
 AuthenticatorImportPageViewModel::AuthenticatorImportPageViewModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services))
 {
+}
+
+AuthenticatorImportPageViewModel::~AuthenticatorImportPageViewModel()
+{
+    stop_->store(true);
 }
 
 QVariantList AuthenticatorImportPageViewModel::Methods() const
@@ -129,12 +160,19 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::Guarded(std::function<QCoro:
     const Veyra::Common::LifetimeWatch alive = alive_.Watch();
     importing_ = true;
     emit IsImportingChanged();
-    try {
-        co_await work();
-    } catch (const std::exception& e) {
-        if (alive)
-            services_.Prompts->ShowError(QString::fromUtf8(e.what()));
+    {
+        // Every import passes secrets through buffers it cannot wipe itself (the file's reading,
+        // the toolkit's texts, the parsers' tokens): what any thread frees meanwhile is wiped.
+        const VovOzoz::FreedMemoryWiped wiping;
+        try {
+            co_await work();
+        } catch (const std::exception& e) {
+            if (alive)
+                services_.Prompts->ShowError(QString::fromUtf8(e.what()));
+        }
     }
+    // This thread's last copies of them went through its vector registers.
+    Veyra::Common::ClearVectorRegisters();
     if (!alive)
         co_return;
     importing_ = false;
@@ -328,13 +366,16 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
         auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
+        // A file without protection holds every key in the clear: wiped on every way out.
+        const auto wipeText = qScopeGuard([&text] { VovOzoz::WipeString(*text); });
         const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
         std::optional<QString> password;
-        VaultImportResult result = co_await VaultExportFile::ImportAsync(*services_.Repository, QString(), bytes);
-        if (!alive) {
-            AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+        VaultImportResult result =
+            co_await VaultExportFile::ImportAsync(*services_.Repository, QString(), bytes, stop_);
+        const auto wipeEntries =
+            qScopeGuard([&result] { AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries); });
+        if (!alive)
             co_return;
-        }
         while (result.ResultCode == 903) {
             if (password)
                 services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
@@ -342,18 +383,19 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
             password = co_await services_.Prompts->RequestPasswordAsync(
                 AuthText(u"ModelContent_ExportPassword", u"Please enter the password set when this token was exported"),
                 QString(), false);
-            if (!alive)
+            if (!alive || !password || password->trimmed().isEmpty()) {
+                WipeText(password);
                 co_return;
-            if (!password || password->trimmed().isEmpty())
-                co_return;
-            result = co_await VaultExportFile::ImportAsync(*services_.Repository, *password, bytes);
+            }
+            AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+            result = co_await VaultExportFile::ImportAsync(*services_.Repository, *password, bytes, stop_);
             if (!alive) {
-                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(result.Entries);
+                WipeText(password);
                 co_return;
             }
         }
         WipeText(password);
-        std::fill(text->begin(), text->end(), '\0');
+        VovOzoz::WipeString(*text);
         if (result.ResultCode != 200) {
             services_.Prompts->ShowError(AuthenticatorHelper::ReadErrorText(result.ResultCode));
             co_return;
@@ -374,28 +416,28 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
         if (!text)
             co_return;
         // Read on a worker: a backup of many thousands of tokens leaves the window answering.
-        auto reading = QtConcurrent::run(
-            [](std::string bytes) {
-                std::pair<std::optional<LegacyBackup>, std::exception_ptr> read;
-                try {
-                    read.first = ParseLegacyBackup(bytes);
-                } catch (...) {
-                    read.second = std::current_exception();
-                }
-                std::fill(bytes.begin(), bytes.end(), '\0');
-                return read;
-            },
-            *text);
+        // The text is shared, not handed over: the task would keep a copy of its own.
+        auto shared = std::make_shared<std::string>(std::move(*text));
+        VovOzoz::WipeString(*text);
+        const auto wipeText = qScopeGuard([shared] { VovOzoz::WipeString(*shared); });
+        using Read = std::pair<std::optional<LegacyBackup>, std::exception_ptr>;
+        auto reading = ReadOffTheWindow<Read>([shared] {
+            Read read;
+            try {
+                read.first = ParseLegacyBackup(*shared);
+            } catch (...) {
+                read.second = std::current_exception();
+            }
+            return read;
+        });
         auto read = co_await std::move(reading);
         if (!alive) {
             if (read.first)
                 AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(read.first->Entries);
             co_return;
         }
-        if (read.second) {
-            std::fill(text->begin(), text->end(), '\0');
+        if (read.second)
             std::rethrow_exception(read.second);
-        }
         auto backup = std::move(*read.first);
         // Secrets under the older program's password open with it: asked until it opens them or
         // the person gives up, when the open entries alone are imported.
@@ -412,14 +454,15 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
                 break;
             std::string secret = password->toStdString();
             try {
-                backup = ParseLegacyBackup(*text, secret);
+                AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(backup.Entries);
+                backup = ParseLegacyBackup(*shared, secret);
             } catch (const VovOzoz::VovOzozBadPasswordException&) {
                 services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
             }
             std::fill(secret.begin(), secret.end(), '\0');
         }
         WipeText(password);
-        std::fill(text->begin(), text->end(), '\0');
+        VovOzoz::WipeString(*shared);
         if (backup.Locked > 0)
             services_.Prompts->ShowWarning(
                 PluginTexts::GetCount(u"Auth_ImportLockedSkipped", backup.Locked,
@@ -452,12 +495,13 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
         // Read on a worker: a long or hostile list leaves the window answering. The text is
         // shared, not handed over: the task would keep a copy of its own, freed unwiped.
         auto bytes = std::make_shared<std::string>(std::move(*text));
-        auto reading = QtConcurrent::run([bytes] {
+        VovOzoz::WipeString(*text);
+        const auto wipeText = qScopeGuard([bytes] { VovOzoz::WipeString(*bytes); });
+        auto reading = ReadOffTheWindow<OtpAuthFile>([bytes] {
             auto file = ParseOtpAuthFile(*bytes);
             VovOzoz::WipeString(*bytes);
             return file;
         });
-        std::fill(text->begin(), text->end(), '\0');
         auto file = co_await std::move(reading);
         if (!alive) {
             AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(file.Entries);

@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,8 @@ public:
     };
 
     explicit AuthenticatorImportPageViewModel(Services services, QObject* parent = nullptr);
+    // An import still reading a backup stops there (the lock closes the page).
+    ~AuthenticatorImportPageViewModel() override;
 
     QVariantList Methods() const;
     bool IsImporting() const noexcept { return importing_; }
@@ -99,6 +102,8 @@ private:
 
     Services services_;
     bool importing_ = false;
+    // Set when the page goes: a backup's decoding on the vault's worker stops at its next row.
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     Veyra::Common::LifetimeGuard alive_;
 };
 

@@ -92,6 +92,24 @@ TEST(ExportFile, UnprotectedAndBoundExports)
     EXPECT_EQ(Await(VaultExportFile::ImportAsync(*theirs, QString(), bound)).ResultCode, 902);
 }
 
+// The lock closes an import page while its backup is still decoded: the decoding ends there and
+// hands back no entry, and the same file reads whole when not stopped.
+TEST(ExportFile, AnImportToldToStopHandsBackNoEntry)
+{
+    VaultSandbox box;
+    auto vault = OpenVault(box.Database(), box.me);
+    const auto open =
+        VaultExportFile::Serialize(VaultExportFile::ExportCore(*vault, false, QString(), {Totp("a", 1), Totp("b", 2)}));
+    const auto stop = std::make_shared<std::atomic<bool>>(true);
+    const auto stopped = Await(VaultExportFile::ImportAsync(*vault, QString(), open, stop));
+    EXPECT_NE(stopped.ResultCode, 200);
+    EXPECT_TRUE(stopped.Entries.empty());
+    stop->store(false);
+    const auto read = Await(VaultExportFile::ImportAsync(*vault, QString(), open, stop));
+    EXPECT_EQ(read.ResultCode, 200);
+    EXPECT_EQ(read.Entries.size(), 2U);
+}
+
 TEST(ExportFile, MalformedFilesGive400)
 {
     VaultSandbox box;

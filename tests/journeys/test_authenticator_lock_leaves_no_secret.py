@@ -1,0 +1,318 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""After the lock nothing of an import's secrets is left where a core dump or another process of
+the person's could read it: a version-1 backup (.dat), a Steam Desktop Authenticator file
+(.maFile), an otpauth list carrying Steam data and the mobile app's data pasted on the Steam Guard
+page, each imported and then locked with the lock button or by the idle lock; and a large backup
+(.mpo) whose reading the desktop's lock cuts short. 2 s after the lock the program's memory, read
+in place, and a core dump of it (gdb's gcore, the threads' saved registers included) hold no piece
+of 12 characters of any secret, as UTF-8 or UTF-16 text, in Base64, Base32 or hexadecimal, nor
+12 bytes of it raw. The secrets are drawn at random and never pass the automation channel."""
+
+import base64
+import json
+import secrets
+import struct
+import subprocess
+import time
+from urllib.parse import quote
+
+import pytest
+
+from harness import SCALE, wait_until
+from test_authenticator_bends import ClipboardOwner, memory_still_holding, pieces, plugin_settings, search
+from test_authenticator_disk_and_steam_bends import save_in_file_dialog, virtual_gib
+from test_authenticator_imports_of_any_size import legacy_backup
+from test_authenticator_vault import authenticator_page as vault_page, enabled, import_otpauth_list
+from test_steam_guard import ACCOUNT, DEVICE_ID, STEAM_ID, set_vault_password, type_into
+from shell import click_once_still
+
+LOCKS = ["button", pytest.param("idle", marks=pytest.mark.long)]
+
+
+def forms_of_bytes(what, raw):
+    """Every form a key of bytes takes on its way: raw (pieces of 12 bytes), and its Base64,
+    Base32 and hexadecimal texts (pieces of 12 characters) as UTF-8 and UTF-16."""
+    forms = [(f"{what} (raw)", raw[at:at + 12]) for at in range(max(len(raw) - 12, 0) + 1)]
+    for name, text in (("Base64", base64.b64encode(raw).decode()), ("Base32", base64.b32encode(raw).decode()),
+                       ("hex", raw.hex()), ("HEX", raw.hex().upper())):
+        forms += pieces(f"{what} in {name}", text)
+    return forms
+
+
+def guard_forms(guard):
+    """The forms of the mobile app's data's secrets: the two keys and the revocation code."""
+    return (forms_of_bytes("the shared secret", base64.b64decode(guard["shared_secret"]))
+            + forms_of_bytes("the identity secret", base64.b64decode(guard["identity_secret"]))
+            + pieces("the revocation code", guard["revocation_code"]))
+
+
+def random_guard():
+    """The Steam mobile app's data with secrets of the journey's own, in the order the app writes
+    its members."""
+    shared = secrets.token_bytes(20)
+    return {"shared_secret": base64.b64encode(shared).decode(), "serial_number": "1234567890",
+            "revocation_code": f"R{secrets.randbelow(90000000) + 10000000}",
+            "uri": f"otpauth://totp/Steam:{ACCOUNT}?secret={base64.b32encode(shared).decode()}&issuer=Steam",
+            "server_time": "1700000000", "account_name": ACCOUNT, "token_gid": secrets.token_hex(8),
+            "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
+
+
+def register_notes(core):
+    """The notes of an ELF core file, each (thread id, note type, its bytes): a thread's notes
+    follow its NT_PRSTATUS, whose pr_pid names it."""
+    with open(core, "rb") as dump:
+        header = dump.read(64)
+        assert header[:4] == b"\x7fELF" and header[4] == 2, header[:8]
+        table, entry_size, entries = struct.unpack_from("<Q", header, 32)[0], *struct.unpack_from("<HH", header, 54)
+        notes, thread = [], 0
+        for index in range(entries):
+            dump.seek(table + index * entry_size)
+            kind, _, offset, _, _, size = struct.unpack("<IIQQQQ", dump.read(40))
+            if kind != 4:  # PT_NOTE
+                continue
+            dump.seek(offset)
+            segment, at = dump.read(size), 0
+            while at + 12 <= len(segment):
+                name_size, desc_size, note_type = struct.unpack_from("<III", segment, at)
+                desc_at = at + 12 + (name_size + 3) // 4 * 4
+                desc = segment[desc_at:desc_at + desc_size]
+                if note_type == 1:  # NT_PRSTATUS
+                    thread = struct.unpack_from("<i", desc, 32)[0]
+                notes.append((thread, note_type, desc))
+                at = desc_at + (desc_size + 3) // 4 * 4
+        return notes
+
+
+def thread_name(pid, thread):
+    try:
+        with open(f"/proc/{pid}/task/{thread}/comm") as comm:
+            return f"{comm.read().strip()} ({thread})"
+    except OSError:
+        return str(thread)
+
+
+def core_holding(session, run, forms):
+    """What a core dump of the program, written by gcore, holds of the forms: (in its register
+    notes, anywhere in it). A build that reserves terabytes (the sanitizers') is read in place."""
+    if virtual_gib(run.pid) > 64:
+        from test_authenticator_bends import private_memory
+        return [], search(private_memory(run.pid), forms)
+    core = session.root / "lumora.core"
+    done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
+                          timeout=300 * SCALE)
+    written = core.with_name(f"{core.name}.{run.pid}")
+    try:
+        assert done.returncode == 0 and written.exists(), done.stderr
+
+        def chunks():
+            with open(written, "rb") as dump:
+                while chunk := dump.read(64 << 20):
+                    yield chunk
+
+        notes = sorted({f"{name} in note {note_type:#x} of thread {thread_name(run.pid, thread)}"
+                        for thread, note_type, desc in register_notes(written) for name in search([desc], forms)})
+        return notes, search(chunks(), forms)
+    finally:
+        written.unlink(missing_ok=True)
+
+
+def nothing_left_after_the_lock(session, run, forms):
+    """2 s after the lock: no form in the program's memory read in place, and none in a core dump
+    of it, its registers included."""
+    held = memory_still_holding(run.pid, forms, within=2.0)
+    assert not held, f"{held} in the program's memory 2 s after the lock"
+    in_registers, held = core_holding(session, run, forms)
+    assert not held, f"a core dump after the lock holds {held} (in the threads' registers: {in_registers})"
+
+
+def lock(run, window, how):
+    """The vault locked with the lock button, or left alone until the idle lock (one minute)."""
+    if how == "button":
+        run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
+                                           if b.get("visible", True)), None), what="the lock button"))
+        run.item(window, objectName="unlockButton", what="the locked panel")
+    else:
+        wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+                   timeout=100 * SCALE, what="the idle lock")
+
+
+def back_to_the_list(run, window):
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    run.item(window, objectName="addButton", what="the list page")
+
+
+def start_for(session, how):
+    if how == "idle":
+        plugin_settings(session, AutoLockMinutes=1)
+    run = session.start()
+    return run, vault_page(run)
+
+
+@pytest.mark.parametrize("how", LOCKS)
+def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, how):
+    """A version-1 backup (.dat) of one token imported, the vault given a password and locked."""
+    key = secrets.token_bytes(20)
+    backup = session.profile.home / "old.dat"
+    legacy_backup(backup, [("Old token", key)])
+    run, window = start_for(session, how)
+    import_otpauth_list(run, window, backup, "Lumora V1 Import")
+    run.item(text="Old token imported successfully", contains=True, what="the import's notice")
+    back_to_the_list(run, window)
+    backup.unlink()
+    set_vault_password(run, window, "dat lock journey password")
+    lock(run, window, how)
+    nothing_left_after_the_lock(session, run, forms_of_bytes("the key", key))
+    assert run.terminate() == 0
+
+
+@pytest.mark.parametrize("how", LOCKS)
+def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
+    """A Steam Desktop Authenticator file (.maFile) imported, the vault given a password and
+    locked."""
+    guard = random_guard()
+    guard["device_id"] = DEVICE_ID
+    ma_file = session.profile.home / f"{STEAM_ID}.maFile"
+    ma_file.write_text(json.dumps(guard))
+    run, window = start_for(session, how)
+    import_otpauth_list(run, window, ma_file, ".maFile Import")
+    run.item(text=f"{ACCOUNT} imported successfully", contains=True, what="the import's notice")
+    back_to_the_list(run, window)
+    ma_file.unlink()
+    set_vault_password(run, window, "mafile lock journey password")
+    lock(run, window, how)
+    nothing_left_after_the_lock(session, run, guard_forms(guard))
+    assert run.terminate() == 0
+
+
+@pytest.mark.parametrize("how", LOCKS)
+def test_the_lock_after_an_otpauth_list_with_steam_data_leaves_no_piece_of_its_secrets(session, how):
+    """An otpauth list whose one line carries a Steam authenticator's device id and data, imported;
+    the vault given a password and locked."""
+    guard = random_guard()
+    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
+    listing = session.profile.home / "steam.txt"
+    listing.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
+                       f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
+    run, window = start_for(session, how)
+    import_otpauth_list(run, window, listing)
+    run.item(text=f"{ACCOUNT} imported successfully", what="the import's notice")
+    back_to_the_list(run, window)
+    listing.unlink()
+    set_vault_password(run, window, "list lock journey password")
+    lock(run, window, how)
+    nothing_left_after_the_lock(session, run, guard_forms(guard))
+    assert run.terminate() == 0
+
+
+def paste_guard_data(run, window, guard):
+    """The Steam Guard import page with the device id typed and the mobile app's data (`guard`)
+    pasted from the clipboard (Ctrl+V)."""
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
+    type_into(run, window, "phoneImportUuid", DEVICE_ID)
+    pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
+    run.click(pasted)
+    run.key("Ctrl+V", window)
+    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(guard)), what="the data to be pasted")
+
+
+@pytest.mark.parametrize("how", LOCKS)
+def test_the_lock_after_pasted_guard_data_leaves_no_piece_of_its_secrets(session, how):
+    """The mobile app's data pasted from the clipboard on the Steam Guard page and imported, the
+    vault given a password and locked."""
+    guard = random_guard()
+    owner = ClipboardOwner(session, json.dumps(guard))
+    try:
+        run, window = start_for(session, how)
+        paste_guard_data(run, window, guard)
+        type_into(run, window, "importAuthNewName", ACCOUNT)
+        run.key("Return", window)
+        run.click(run.item(window, objectName="importButton"))
+        run.item(text="Token added successfully", what="the import's success notice")
+        back_to_the_list(run, window)
+    finally:
+        owner.close()
+    set_vault_password(run, window, "paste lock journey password")
+    lock(run, window, how)
+    nothing_left_after_the_lock(session, run, guard_forms(guard))
+    assert run.terminate() == 0
+
+
+class Logind:
+    """The part of logind that tells the program its session is locked (lumora_world_logind), on
+    the journey's system bus."""
+
+    def __init__(self, session):
+        from world import StandInProgram
+        from world._process import program
+        bus = session.environment()["DBUS_SYSTEM_BUS_ADDRESS"]
+        self.program = StandInProgram([program("lumora_world_logind")], env={"DBUS_SYSTEM_BUS_ADDRESS": bus}).start()
+
+    def asked(self):
+        return [r for r in self.program.requests() if r.method == "GetSessionByPID"]
+
+    def lock(self):
+        self.program.command("LOCK", "LOCKED")
+
+    def stop(self):
+        self.program.stop()
+
+
+def export_unprotected(run, window, path):
+    """Export without a password and not bound to this user (the question that says so answered
+    yes), saved at `path`."""
+    click_once_still(run, lambda: enabled(run, window, objectName="exportButton"), "Export")
+    local = run.item(window, objectName="localProtection", what="the export page")
+    if run.property(local, "checked"):
+        run.click(local)
+        wait_until(lambda: not run.property(local, "checked"), what="the local protection to be off")
+    run.click(run.item(window, objectName="exportButton", what="the export page's Export"))
+    run.click(run.item(objectName="dialogButton:1", what="the question about a backup without protection"))
+    run.gone(objectName="dialogButton:1", what="the question to close")
+    dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
+                        what="the save dialog")
+    save_in_file_dialog(run, dialog, path)
+    wait_until(lambda: path.exists() and path.stat().st_size > 0, what="the exported backup")
+    back = wait_until(lambda: run.find(window, objectName="backButton") or run.find(window, objectName="addButton"),
+                      what="the export page or the list")
+    if back[0]["objectName"] == "backButton":
+        run.click(back[0])
+
+
+def test_the_desktop_lock_1_s_into_reading_a_60_mb_backup_leaves_no_piece_of_its_key(session):
+    """An unprotected backup (.mpo) of 60 MB, one token's row over and over, picked for import; 1 s into its
+    reading the desktop is locked: the vault locks, and 2 s later neither the memory nor a core
+    dump holds any piece of the token's key."""
+    key = secrets.token_bytes(20)
+    listing = session.profile.home / "one.txt"
+    listing.write_text(f"otpauth://totp/Kept:token?secret={base64.b32encode(key).decode().rstrip('=')}\n")
+    logind = Logind(session)
+    try:
+        run = session.start()
+        window = vault_page(run)
+        wait_until(logind.asked, what="the program to look its session up")
+        import_otpauth_list(run, window, listing)
+        run.item(text="imported successfully", contains=True, what="the import's notice")
+        back_to_the_list(run, window)
+        listing.unlink()
+        exported = session.profile.home / "one.mpo"
+        export_unprotected(run, window, exported)
+        one = exported.read_bytes()
+        exported.unlink()
+        assert one[0] == 0x91, one[:4].hex()  # an array of one row
+        copies = (60 << 20) // len(one[1:])
+        backup = session.profile.home / "large.mpo"
+        backup.write_bytes(b"\xdd" + struct.pack(">I", copies) + one[1:] * copies)
+        set_vault_password(run, window, "large backup lock journey password")
+
+        import_otpauth_list(run, window, backup, "ZentraVoriDev V2 Import")
+        # The lock comes 1 s into the reading (the file dialog has closed), as a person who locks
+        # the desktop right after the pick: a point in time, not a wait for something.
+        time.sleep(1.0)
+        logind.lock()
+        run.item(window, objectName="unlockButton", what="the locked panel")
+        nothing_left_after_the_lock(session, run, forms_of_bytes("the key", key))
+        assert run.terminate() == 0
+    finally:
+        logind.stop()
