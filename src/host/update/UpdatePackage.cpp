@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,30 +115,6 @@ bool HashFile(EVP_MD_CTX* context, const std::string& path, std::size_t* sizeOut
     }
     return true;
 }
-
-// An exclusive lock on a folder, for as long as it lives.
-class FolderLock
-{
-public:
-    explicit FolderLock(const std::string& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-    {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
-        }
-    }
-    ~FolderLock()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 std::string PackageError(const Common::ExtractResult& result)
 {
@@ -248,30 +223,7 @@ bool IsUpdateStagingName(std::string_view name)
 
 int RemoveLeftoverUnpacks(const std::string& parent)
 {
-    int removed = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!IsUpdateStagingName(name)) {
-            continue;
-        }
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat info {
-        };
-        const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-        // An unpack that still runs holds its folder's lock.
-        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code ignored;
-            if (fs::remove_all(it->path(), ignored) > 0 && !ignored) {
-                ++removed;
-            }
-        }
-        ::close(fd);
-    }
-    return removed;
+    return Common::RemoveLeftoverFolders(parent, &IsUpdateStagingName);
 }
 
 UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, const std::string& folder,
@@ -304,7 +256,7 @@ UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, con
     }
     // Held until the unpack is done: a start meanwhile takes the folder for an unpack that is
     // still running, not for one an earlier run left.
-    const FolderLock lock(staging);
+    const auto lock = Common::LockFolder(staging);
     const auto discard = [&staging] {
         std::error_code ignored;
         fs::remove_all(staging, ignored);

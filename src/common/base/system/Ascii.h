@@ -65,6 +65,11 @@ constexpr bool StartsWithIgnoreCase(std::string_view text, std::string_view pref
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
+// A wildcard pattern over the whole text: "*" any run of bytes, "?" any one byte, every other
+// byte itself, letters in either case. Only the last star's place is ever gone back to, so the
+// time is in step with the pattern times the text whatever either holds.
+bool GlobMatchesIgnoreCase(std::string_view pattern, std::string_view text) noexcept;
+
 // Equal for texts that EqualsIgnoreCase finds equal (FNV-1a over the lower-cased bytes; stable
 // across runs, not for untrusted keys where collisions matter).
 constexpr std::size_t HashIgnoreCase(std::string_view text) noexcept

@@ -68,3 +68,37 @@ TEST(Ascii, ComparesEqualsAndHashesWithoutRegardToCase)
     EXPECT_EQ(sorted.begin()->first, "Alpha");
     EXPECT_EQ(sorted.count(std::string_view("BETA")), 1u);
 }
+
+TEST(Ascii, MatchesWildcardsOverTheWholeText)
+{
+    struct Case {
+        std::string_view pattern;
+        std::string_view text;
+        bool matches;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "", "", true },
+        { "", "a", false },
+        { "*", "", true },
+        { "*", "anything at all", true },
+        { "?", "", false },
+        { "?", "x", true },
+        { "??", "x", false },
+        { "Shop-?.Example", "shop-7.EXAMPLE", true },
+        { "*.example.com", "a.b.example.com", true },
+        { "*.example.com", "example.com", false },
+        { "*a", "*ba", true },         // a star in the text is a byte like any other
+        { "a*b*c", "axxbyyc", true },
+        { "a*b*c", "axxbyy", false },
+        { "*x*y*z*", "xyzzz", true },
+        { "\xC3\xA4", "\xC3\x84", false },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ascii::GlobMatchesIgnoreCase(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+    }
+    // Stars that cannot match go back no further than the last one: a long text is no trap.
+    const std::string text(200000, 'a');
+    EXPECT_FALSE(Ascii::GlobMatchesIgnoreCase("*a*a*a*a*b", text));
+}

@@ -19,6 +19,8 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
+constexpr auto GlobMatches = &Veyra::Common::Ascii::GlobMatchesIgnoreCase;
+
 constexpr std::array<std::string_view, 11> PrivilegedGrants = {
     "GM_xmlhttpRequest", "GM.xmlHttpRequest", "unsafeWindow",  "GM_cookie",       "GM.cookie",      "GM_download",
     "GM.download",       "GM_webRequest",     "GM.webRequest", "GM_setClipboard", "GM.setClipboard"};
@@ -28,33 +30,6 @@ bool InSet(std::string_view value, const std::array<std::string_view, N>& set)
 {
     return std::any_of(set.begin(), set.end(),
                        [&](std::string_view entry) { return Common::Ascii::EqualsIgnoreCase(entry, value); });
-}
-
-// "*" for any run of characters, every other character itself, letters in either case. Linear
-// in the text for each star (only the last star's place is ever gone back to).
-bool GlobMatches(std::string_view pattern, std::string_view text)
-{
-    std::size_t p = 0;
-    std::size_t t = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && Common::Ascii::ToLower(pattern[p]) == Common::Ascii::ToLower(text[t])) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
 }
 
 // An address made up to probe a rule with: on a host that no script's author can know.

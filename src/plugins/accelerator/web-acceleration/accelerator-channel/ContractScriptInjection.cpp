@@ -21,34 +21,7 @@ static_assert(ContractScriptInjection::MaxTotalBytes == Plugins::Accelerator::Ma
 
 namespace {
 
-// "*" any run, "?" one character, ASCII letters in any case. Linear in practice: the last "*"
-// is the only point returned to, so no input makes it backtrack further.
-bool GlobMatches(std::string_view pattern, std::string_view text)
-{
-    std::size_t p = 0;
-    std::size_t t = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Veyra::Common::Ascii::ToLower(pattern[p]) ==
-                                                            Veyra::Common::Ascii::ToLower(text[t]))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
+constexpr auto GlobMatches = &Veyra::Common::Ascii::GlobMatchesIgnoreCase;
 
 std::string_view Trim(std::string_view text)
 {

@@ -209,6 +209,8 @@ TEST(ScriptMetadataParser, RulesThatReachBeyondOneSiteAreWarnedWhateverTheirSpel
         "*/*",
         "*.*",
         "*://*/login",
+        "*://?*/*", // "?" is any one character, as the accelerator reads it
+        "http?://*",
     };
     const char* narrow[] = {
         "https://shop-1.example/*",
