@@ -46,13 +46,19 @@ def end_idle_children(session):
             pass
 
 
-def launch_all(run):
-    """Opens the library's idle play section and presses "Launch all"; the main window."""
+def idle_section(run):
+    """Opens the library's idle play section; the main window."""
     window = started(run)
     tab = next(t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
                and t["text"] in ("Game list", "Library", "Games"))
     run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
     run.click(run.item(window, objectName="segment2", what="the idle play section"))
+    return window
+
+
+def launch_all(run):
+    """Opens the library's idle play section and presses "Launch all"; the main window."""
+    window = idle_section(run)
     run.click(run.item(window, text="Launch all", what="Launch all"))
     return window
 

@@ -12,7 +12,7 @@ import world
 from harness import wait_until
 from shell import started
 from test_game_library_bends import steam_running
-from test_idle_children_left_behind import end_idle_children, idle_children
+from test_idle_children_left_behind import end_idle_children, idle_children, idle_section
 
 APPS = {"80": "World Strike", "180": "World Fortress"}
 
@@ -36,15 +36,6 @@ def lock_held_elsewhere(session, app):
     finally:
         holder.stdin.close()
         holder.wait(timeout=30)
-
-
-def idle_section(run):
-    window = started(run)
-    tab = next(t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
-               and t["text"] in ("Game list", "Library", "Games"))
-    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
-    run.click(run.item(window, objectName="segment2", what="the idle play section"))
-    return window
 
 
 def test_play_on_a_game_idled_elsewhere_says_so(session):
