@@ -36,7 +36,7 @@ views=(
   "steam-guard|tests/steam_guard_screenshot|1280x1000|yes|-|light dark|trade trade-signin join-signin join-code join-save qr|{file}.png {theme} {args}|steam-guard-{case}-{theme}"
   "vuz|tests/vuz_pages_screenshot|1280x900|no|-|light dark|all|{out} {theme}|"
   "web-acceleration|tests/web_acceleration_screenshot|1280x1000|no|-|light dark|stopped starting running narrow scripts game log network speed settings classic unverified network-default=network_888_600 speed-default=speed_888_600 classic-default=classic_888_600 network-min=network_456_430 speed-min=speed_456_430|{file}.png {theme} {args}|web-acceleration-{case}-{theme}"
-  "window-tool|tests/game_window_page_screenshot|1280x1100|yes|game-window|light dark high-contrast|window held|{file}.png {theme} {window} {args}|window-tool-{case}-{theme}"
+  "window-tool|tests/game_window_page_screenshot|1280x1100|yes|game-window|light dark high-contrast|window held held-min=held_456_402|{file}.png {theme} {window} {args}|window-tool-{case}-{theme}"
 )
 
 # The fields of a view by name.

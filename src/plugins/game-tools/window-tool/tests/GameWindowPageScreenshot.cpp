@@ -2,8 +2,9 @@
 // Renders the game window page on the current X display with the real window engine and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox): in
 // "window" a picked game window with its rule selected, in "held" the process rules of a rules file
-// another program left unreadable, scrolled into sight.
-//   game_window_page_screenshot <out.png> [light|dark|high-contrast] [window id] [window|held]
+// another program left unreadable, scrolled into sight; a width and a height after the case size
+// the page (the main window at its minimum size gives it 456 × 402).
+//   game_window_page_screenshot <out.png> [light|dark|high-contrast] [window id] [window|held] [width height]
 #include "plugin-api/PluginTexts.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
         [](QStringView key) { return Veyra::Zentrix::Client::Resources::Strings::GetString(key); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_window_page_screenshot <out.png> [light|dark|high-contrast] [window id] "
-                             "[window|held]\n");
+                             "[window|held] [width height]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -107,7 +109,9 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.resize(1100, 1000);
+    const int width = argc > 6 ? std::atoi(argv[5]) : 1100;
+    const int height = argc > 6 ? std::atoi(argv[6]) : 1000;
+    view.resize(width > 0 ? width : 1100, height > 0 ? height : 1000);
     view.setColor(theme == QStringLiteral("dark")            ? QColor(0x20, 0x20, 0x20)
                   : theme == QStringLiteral("high-contrast") ? QColor(Qt::black)
                                                              : QColor(0xF3, 0xF3, 0xF3));
