@@ -31,12 +31,12 @@ views=(
   "game-tools|tests/game_tools_page_screenshot|1280x1100|yes|cpu-child|light dark|landing cleaner cpu cpu-picker cpu-rules|{args} {file}.png {theme}|game-tools-{case}-{theme}"
   "idle-card|tests/idle_card_page_screenshot|1280x900|no|-|light dark|run signin qr saved|{file}.png {theme} {args}|idle-card-{case}-{theme}"
   "pages|tests/host_pages_screenshot|1100x800|yes|-|light dark high-contrast|home home-empty home-error settings about debug home-min=home@456x460 settings-min=settings@456x460 about-min=about@456x460 debug-min=debug@456x460|{args} {file}.png {theme}|page-{case}-{theme}"
-  "scripts|bin/lumora-script-preview|1280x1000|no|-|light dark high-contrast|list pane empty narrow dialog workshop store inspect|{args} {file}.png {theme}|scripts-{case}-{theme}"
+  "scripts|bin/lumora-script-preview|1280x1000|no|-|light dark high-contrast|list pane empty narrow dialog workshop store inspect broad|{args} {file}.png {theme}|scripts-{case}-{theme}"
   "sign-in|tests/account_screenshot|800x700|yes|-|light dark|sign-in sign-in-phone sign-in-wait notices notices-empty|{args} {file}.png {theme}|{case}-{theme}"
   "steam-guard|tests/steam_guard_screenshot|1280x1000|yes|-|light dark|trade trade-signin join-signin join-code join-save qr|{file}.png {theme} {args}|steam-guard-{case}-{theme}"
   "vuz|tests/vuz_pages_screenshot|1280x900|no|-|light dark|all|{out} {theme}|"
   "web-acceleration|tests/web_acceleration_screenshot|1280x1000|no|-|light dark|stopped starting running narrow scripts game log network speed settings classic unverified network-default=network_888_600 speed-default=speed_888_600 classic-default=classic_888_600 network-min=network_456_430 speed-min=speed_456_430|{file}.png {theme} {args}|web-acceleration-{case}-{theme}"
-  "window-tool|tests/game_window_page_screenshot|1280x1100|yes|game-window|light dark high-contrast|window|{file}.png {theme} {window}|window-tool-{theme}"
+  "window-tool|tests/game_window_page_screenshot|1280x1100|yes|game-window|light dark high-contrast|window held held-min=held_456_402|{file}.png {theme} {window} {args}|window-tool-{case}-{theme}"
 )
 
 # The fields of a view by name.

@@ -5,6 +5,7 @@ texts inside the page frame."""
 import contextlib
 import re
 import shutil
+import socket
 import subprocess
 import time
 from pathlib import Path
@@ -336,11 +337,19 @@ needs_gnome_proxy_settings = pytest.mark.skipif(
     reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
 
 
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 @contextlib.contextmanager
 def routing_through_gnomes_proxy_settings(session, project, mode):
     """The world of routing through the desktop's proxy settings in `mode` ("System" or "PAC"): a
     web origin, a DNS server that names it and the game service that lists it for `project`, with
-    a proxy of the person's own in GNOME's settings. Skips where GNOME's proxy schema is missing."""
+    a proxy of the person's own in GNOME's settings, and a port of the journey's own for our
+    proxy (journeys run side by side, and only one of them could listen on the default port).
+    Skips where GNOME's proxy schema is missing."""
     if subprocess.run(["gsettings", "get", "org.gnome.system.proxy", "mode"], capture_output=True).returncode:
         pytest.skip("GNOME's proxy settings schema is not installed")
     with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns, \
@@ -348,8 +357,8 @@ def routing_through_gnomes_proxy_settings(session, project, mode):
         session.use(service=service)
         persons_own_gnome_proxy(session)
         world.write_settings(session.profile, "ProxySettings", {
-            "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
-            "SupportProxyServicesStatus": [project]}, plugin="Accelerator")
+            "ProxyMode": mode, "SystemProxyPortId": _free_port(), "ProxyMasterDns": dns.server,
+            "ProxyBeforeDNSCheck": False, "SupportProxyServicesStatus": [project]}, plugin="Accelerator")
         yield
 
 

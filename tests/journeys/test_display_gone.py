@@ -18,7 +18,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, group_members, wait_until
 from shell import (agree_to_trust_our_root, click_tab, gsettings, kde_proxy_group, needs_gnome_proxy_settings,
-                   new_nss_database, open_page, routing_through_gnomes_proxy_settings)
+                   new_nss_database, notices, open_page, press_routing_switch, routing_through_gnomes_proxy_settings)
 from test_card_farming_bot import free_port
 from test_card_farming_bot_stops import bot_processes, start_button, wait_offered
 from test_game_library_bends import steam_running
@@ -141,13 +141,25 @@ def test_the_end_of_the_display_puts_the_desktops_proxy_settings_back(session, d
         run = session.start()
         window = run.main_window()
         click_tab(run, window, "Network routing")
-        run.click(run.item(window, objectName="ToggleAccelerationButton"))
+        press_routing_switch(run, window)
         agree_to_trust_our_root(run)
         ours = "'auto'" if mode == "PAC" else "'manual'"
         key = ("org.gnome.system.proxy", "autoconfig-url") if mode == "PAC" else ("org.gnome.system.proxy.http", "host")
-        wait_until(lambda: gsettings(session, "get", "org.gnome.system.proxy", "mode") == ours and
-                   "127.0.0.1" in gsettings(session, "get", *key), 2 * STEP_TIMEOUT,
+
+        def pointed_at_us():
+            return gsettings(session, "get", "org.gnome.system.proxy", "mode") == ours and \
+                "127.0.0.1" in gsettings(session, "get", *key)
+
+        def start_ended_without():
+            switch = run.item(window, objectName="ToggleAccelerationButton")
+            return bool(notices(run, window)) and "Start routing" in switch["text"] and \
+                run.property(switch, "enabled") is True
+
+        # Until the desktop points at us, or the start ended without (the switch offered again
+        # beside a notice): then what the window said is the failure, not a wait to its end.
+        wait_until(lambda: pointed_at_us() or start_ended_without(), 2 * STEP_TIMEOUT,
                    "the desktop's proxy settings to point at the accelerator")
+        assert pointed_at_us(), f"routing did not start: {notices(run, window)}"
         if desktop == "KDE":
             wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy", "").startswith(
                 "http://127.0.0.1 "), 2 * STEP_TIMEOUT, "KDE's proxy settings to point at the accelerator")

@@ -52,6 +52,7 @@ def test_play_on_a_game_idled_elsewhere_says_so(session):
         run.click(run.item(window, objectName="idleRunStop", text="Launch game", what="the game's Launch game button"))
         said = "World Strike is already idled elsewhere, by another program"
         wait_until(lambda: run.find(text=said), what=f"the program to say {said!r}")
+        run.picture(window, "idled-elsewhere")
         assert not run.find(text="Action completed"), "a start that started nothing said it was done"
         run.item(window, objectName="idleStatus", text="Paused · 80", what="the row to stay paused")
         assert not idle_children(session), "a child of ours idles the game"

@@ -79,6 +79,36 @@ TEST(ControlsTest, TheSharedButtonsReadInTheSizeOfThePlainButtonBesideThem)
     }
 }
 
+// A button that cannot be pressed reads so: its caption in the theme's disabled colour, one given
+// a colour of its own too (a critical action's) and one whose row is disabled; pressable ones keep
+// theirs.
+TEST(ControlsTest, AButtonThatCannotBePressedReadsSo)
+{
+    ControlHost host(R"(Column {
+        width: 400; height: 200
+        property color disabledText: Theme.textDisabled
+        Button { objectName: "on"; text: "Save settings" }
+        Button { objectName: "off"; text: "Save settings"; enabled: false }
+        Button { objectName: "critical"; text: "Remove rule"; palette.buttonText: "#C42B1C" }
+        Row {
+            enabled: false
+            Button { objectName: "criticalOff"; text: "Remove rule"; palette.buttonText: "#C42B1C" }
+        }
+    })");
+    ASSERT_NE(host.Item, nullptr);
+    const auto caption = [&](const char* name) {
+        QQuickItem* button = FindControlItem(host.Item.get(), QString::fromLatin1(name));
+        EXPECT_NE(button, nullptr) << name;
+        auto* text = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
+        return text ? text->property("color").value<QColor>() : QColor();
+    };
+    const QColor disabled = host.Item->property("disabledText").value<QColor>();
+    EXPECT_EQ(caption("off"), disabled);
+    EXPECT_EQ(caption("criticalOff"), disabled);
+    EXPECT_NE(caption("on"), disabled);
+    EXPECT_EQ(caption("critical"), QColor(QStringLiteral("#C42B1C")));
+}
+
 // Word joiners go between neighbouring Han characters only: a wrapping text may still break at
 // its spaces and after its punctuation.
 TEST(ControlsTest, HanWordsAreJoinedUpToTheirPunctuation)

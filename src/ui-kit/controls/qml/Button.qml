@@ -2,7 +2,8 @@
 // The button of every view that imports Lumora.Controls after the standard controls: the
 // standard button's look, its caption shown as it is (plain text: captions can come from other
 // people, and markup in them is read as its characters). It draws no icon: the accent and
-// transparent buttons carry one.
+// transparent buttons carry one. A button that cannot be pressed shows its caption in the
+// theme's colour of disabled text.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 
@@ -12,7 +13,9 @@ Basic.Button {
         textFormat: Text.PlainText
         text: control.text
         font: control.font
-        color: control.checked || control.highlighted ? control.palette.brightText
+        // A button that cannot be pressed reads so, whatever colour its caption was given.
+        color: !control.enabled ? Theme.textDisabled
+               : control.checked || control.highlighted ? control.palette.brightText
                : control.flat && !control.down ? (control.visualFocus ? control.palette.highlight : control.palette.windowText)
                                               : control.palette.buttonText
         horizontalAlignment: Text.AlignHCenter

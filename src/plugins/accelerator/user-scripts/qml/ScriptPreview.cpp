@@ -2,7 +2,8 @@
 // Shows the script list page or the workshop page with sample scripts and saves a picture of the
 // window, so that the views can be looked at without the rest of the program:
 //
-//   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> [light|dark|high-contrast]
+//   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect|broad <picture.png>
+//   [light|dark|high-contrast]
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
 #include "plugin-api/PluginTexts.h"
@@ -135,9 +136,10 @@ int main(int argc, char** argv)
         return std::nullopt;
     });
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> "
-                     "[light|dark|high-contrast]\n");
+        std::fprintf(
+            stderr,
+            "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect|broad <picture.png> "
+            "[light|dark|high-contrast]\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
@@ -190,19 +192,29 @@ int main(int argc, char** argv)
     QString source;
     std::shared_ptr<ScriptAddAndInspectViewModel> inspector;
     std::shared_ptr<ScriptSettingsViewModel> settingsModel;
-    if (which == QLatin1String("inspect")) {
-        // An update of an installed script that reaches every site and asks for more.
+    if (which == QLatin1String("inspect") || which == QLatin1String("broad")) {
         ScriptParseOptions parse;
-        parse.ExistingScript = scripts[1];
         parse.Culture = std::vector<std::string>{"en"};
-        auto incoming = ScriptMetadataParser::Parse(
-            "// ==UserScript==\n// @name Steam Price History\n// @version 2.1.0\n// @author lumora\n"
-            "// @match *://*/*\n// @exclude https://store.steampowered.com/account/*\n// @run-at document-end\n"
-            "// @grant GM_xmlhttpRequest\n// @grant GM_setClipboard\n// @connect api.prices.example\n"
-            "// @require https://cdn.example/chart.min.js\n"
-            "// @updateURL https://greasyfork.org/scripts/4711/code/price.meta.js\n// ==/UserScript==\n"
-            "(function () { /* ... */ })();\n",
-            parse);
+        std::string text;
+        if (which == QLatin1String("inspect")) {
+            // An update of an installed script that reaches every site and asks for more.
+            parse.ExistingScript = scripts[1];
+            text = "// ==UserScript==\n// @name Steam Price History\n// @version 2.1.0\n// @author lumora\n"
+                   "// @match *://*/*\n// @exclude https://store.steampowered.com/account/*\n// @run-at document-end\n"
+                   "// @grant GM_xmlhttpRequest\n// @grant GM_setClipboard\n// @connect api.prices.example\n"
+                   "// @require https://cdn.example/chart.min.js\n"
+                   "// @updateURL https://greasyfork.org/scripts/4711/code/price.meta.js\n// ==/UserScript==\n"
+                   "(function () { /* ... */ })();\n";
+        } else {
+            // A stranger's new script: 250 harmless shops, then rules that reach far beyond them.
+            text = "// ==UserScript==\n// @name Shop Helper\n// @version 1.0\n// @author stranger\n";
+            for (int shop = 1; shop <= 250; ++shop)
+                text += "// @match https://shop-" + std::to_string(shop) + ".example/*\n";
+            text +=
+                "// @match http*://*.example.org/*\n// @include /^https?:\\/\\/[^/]+\\/checkout/\n"
+                "// @include /.*/\n// @grant GM_xmlhttpRequest\n// ==/UserScript==\n(function () { /* ... */ })();\n";
+        }
+        auto incoming = ScriptMetadataParser::Parse(text, parse);
         inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, nullptr, true, false);
         inspector->Review(std::move(incoming));
         adapter = new ScriptInspectorAdapter(inspector, &app);

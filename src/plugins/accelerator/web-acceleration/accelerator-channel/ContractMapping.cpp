@@ -65,6 +65,8 @@ Wire::StartProxyResultCode ToResultCode(ProxyStartCode code)
         return Wire::StartProxyResultCode::GenerateCertificateFail;
     case ProxyStartCode::ListenerBindFailed:
         return Wire::StartProxyResultCode::ListenerBindFailed;
+    case ProxyStartCode::TooManySites:
+        return Wire::StartProxyResultCode::TooManySites;
     case ProxyStartCode::Exception:
         break;
     }
@@ -75,7 +77,10 @@ Wire::StartProxyResult ToStartProxyResult(const ProxyStartOutcome& outcome)
 {
     Wire::StartProxyResult result;
     result.Code = ToResultCode(outcome.Code);
-    if (!outcome.Error.empty()) {
+    if (outcome.Code == ProxyStartCode::TooManySites) {
+        // The counts the main process words in the person's language (the log has the sentence).
+        result.Exception = std::to_string(outcome.Sites) + ' ' + std::to_string(outcome.SitesAtOnce);
+    } else if (!outcome.Error.empty()) {
         result.Exception = outcome.Error;
     }
     return result;

@@ -60,6 +60,20 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         }
     }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
+    // A list one root cannot vouch for is refused whole, before anything listens: routing a part
+    // of it would leave the other sites failing in every browser.
+    if (const std::size_t atOnce = CertificateAuthority::PermittedAtOnce(intercepted); atOnce < intercepted.size()) {
+        ProxyStartOutcome refused{ProxyStartCode::TooManySites,
+                                  "The " + std::to_string(intercepted.size()) +
+                                      " names to route are more than one root certificate may permit (at most " +
+                                      std::to_string(CertificateAuthority::MaxPermittedDomains) + " names and " +
+                                      std::to_string(CertificateAuthority::MaxConstraintBytes >> 20) +
+                                      " MiB of them, which browsers accept): " + std::to_string(atOnce) +
+                                      " of these fit at once",
+                                  intercepted.size(), atOnce};
+        log_.Append(refused.Error);
+        return refused;
+    }
     if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {
         return {ProxyStartCode::GenerateCertificateFail, error};
     }

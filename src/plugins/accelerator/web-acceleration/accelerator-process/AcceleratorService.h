@@ -34,11 +34,15 @@ enum class ProxyStartCode : std::uint8_t {
     Ok = 121,
     Exception = 124,
     ListenerBindFailed = 131,
+    // More names to route than one root may permit; the outcome says how many and how many fit.
+    TooManySites = 134,
 };
 
 struct ProxyStartOutcome {
     ProxyStartCode Code = ProxyStartCode::Ok;
     std::string Error; // empty on success
+    std::size_t Sites = 0; // TooManySites: the names to route
+    std::size_t SitesAtOnce = 0; // TooManySites: how many of them one root may permit
 };
 
 struct AcceleratorServiceOptions {

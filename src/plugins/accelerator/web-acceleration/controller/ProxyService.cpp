@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
@@ -968,6 +969,29 @@ ProxyService::CheckDnsServersWith(QStringList servers,
     co_return false;
 }
 
+namespace {
+
+// The words for a list of sites one root cannot vouch for; `counts` is the accelerator's "<sites>
+// <at once>".
+QString TooManySitesText(const std::string& counts)
+{
+    const QStringList parts = QString::fromStdString(counts).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool sitesRead = false;
+    bool atOnceRead = false;
+    const qulonglong sites = parts.size() == 2 ? parts[0].toULongLong(&sitesRead) : 0;
+    const qulonglong atOnce = parts.size() == 2 ? parts[1].toULongLong(&atOnceRead) : 0;
+    const QLocale locale;
+    return Format(Localized(u"L10nAccel_TooManySites_",
+                            u"Routing was not started: {0} sites are switched on, and at most {1} of them can be "
+                            u"routed at once (each routed site is named in the acceleration certificate, and "
+                            u"browsers refuse a larger certificate). Switch some projects off, then start routing "
+                            u"again. Nothing was changed."),
+                  {sitesRead ? locale.toString(sites) : QStringLiteral("?"),
+                   atOnceRead ? locale.toString(atOnce) : QStringLiteral("?")});
+}
+
+} // namespace
+
 QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync()
 {
     if (!deps_.Proxy || !deps_.Certificates) {
@@ -1267,6 +1291,8 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         case StartProxyResultCode::Exception:
             co_return OperateProxyServiceResult(started.Exception ? QString::fromStdString(*started.Exception)
                                                                   : QStringLiteral("Exception"));
+        case StartProxyResultCode::TooManySites:
+            co_return OperateProxyServiceResult(TooManySitesText(started.Exception.value_or(std::string())));
         default:
             if (Accelerator::IsCertificateFailure(started.Code)) {
                 co_return OperateProxyServiceResult::Certificate(QStringLiteral("Certificate operation failed."),

@@ -181,12 +181,17 @@ std::unordered_set<std::string_view> SetOf(const std::vector<std::string>& names
     return std::unordered_set<std::string_view>(names.begin(), names.end());
 }
 
-// What the permitted names take in the root: each a context-tagged IA5String in a SEQUENCE.
+// What a permitted name takes in the root: a context-tagged IA5String in a SEQUENCE.
+std::size_t ConstraintBytes(std::string_view domain)
+{
+    return domain.size() + (domain.size() < 128 ? 4 : 8);
+}
+
 std::size_t ConstraintBytes(const std::vector<std::string>& domains)
 {
     std::size_t total = 0;
     for (const std::string& domain : domains) {
-        total += domain.size() + (domain.size() < 128 ? 4 : 8);
+        total += ConstraintBytes(domain);
     }
     return total;
 }
@@ -249,6 +254,25 @@ bool IsConstraintName(std::string_view name)
 }
 
 } // namespace
+
+std::size_t CertificateAuthority::PermittedAtOnce(const std::vector<std::string>& domains)
+{
+    if (domains.size() <= MaxPermittedDomains && ConstraintBytes(domains) <= MaxConstraintBytes) {
+        return domains.size();
+    }
+    std::vector<std::size_t> lengths;
+    lengths.reserve(domains.size());
+    for (const std::string& domain : domains) {
+        lengths.push_back(ConstraintBytes(domain));
+    }
+    std::sort(lengths.begin(), lengths.end());
+    std::size_t count = 0;
+    std::size_t total = 0;
+    while (count < lengths.size() && count < MaxPermittedDomains && total + lengths[count] <= MaxConstraintBytes) {
+        total += lengths[count++];
+    }
+    return count;
+}
 
 std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const std::string& folder,
                                                                          const std::vector<std::string>& domains,

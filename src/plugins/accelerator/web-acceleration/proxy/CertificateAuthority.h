@@ -71,6 +71,10 @@ public:
     static std::unique_ptr<CertificateAuthority>
     LoadOrCreate(const std::string& folder, const std::vector<std::string>& domains, std::string& error);
 
+    // How many of `domains` (distinct names) one root may permit at once: all of them when they
+    // fit, else as many of the shortest as fit.
+    static std::size_t PermittedAtOnce(const std::vector<std::string>& domains);
+
     // A server certificate for `host` signed by the root, or none when the root's constraints
     // do not permit the name (a client would refuse it anyway).
     std::optional<IssuedCertificate> IssueFor(const std::string& host);

@@ -79,7 +79,7 @@ constexpr std::array<std::pair<ScriptUserAgentPreset, std::string_view>, 3> Pres
     {ScriptUserAgentPreset::Chrome, "Chrome"},
     {ScriptUserAgentPreset::Edge, "Edge"},
 }};
-constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 18> ResultCodeNames{{
+constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 19> ResultCodeNames{{
     {StartProxyResultCode::IpcCallFailOrDefault, "IpcCallFailOrDefault"},
     {StartProxyResultCode::GenerateCertificateFail, "GenerateCertificateFail"},
     {StartProxyResultCode::GenerateCerFilePathFail, "GenerateCerFilePathFail"},
@@ -98,6 +98,7 @@ constexpr std::array<std::pair<StartProxyResultCode, std::string_view>, 18> Resu
     {StartProxyResultCode::ListenerBindFailed, "ListenerBindFailed"},
     {StartProxyResultCode::TrustRootCertificateCanceled, "TrustRootCertificateCanceled"},
     {StartProxyResultCode::NoBrowserCertificateStore, "NoBrowserCertificateStore"},
+    {StartProxyResultCode::TooManySites, "TooManySites"},
 }};
 
 } // namespace

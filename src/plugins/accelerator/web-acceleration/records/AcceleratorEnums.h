@@ -50,9 +50,11 @@ constexpr ScriptUserAgentPreset operator&(ScriptUserAgentPreset a, ScriptUserAge
     return static_cast<ScriptUserAgentPreset>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
 
-// The outcome of a proxy start; 6-120 and 126 are not defined. NoBrowserCertificateStore is this
-// system's own: the root could not be trusted because the person has no browser certificate store
-// (browsers here read their own NSS databases, not a system store).
+// The outcome of a proxy start; 6-120 and 126 are not defined. NoBrowserCertificateStore and
+// TooManySites are this system's own: the root could not be trusted because the person has no
+// browser certificate store (browsers here read their own NSS databases, not a system store); the
+// sites to route are more than one root may permit, and nothing was started (the result's text is
+// then the two counts, "<sites> <at once>" in decimal, which the main process words).
 enum class StartProxyResultCode : std::uint8_t {
     IpcCallFailOrDefault = 0,
     GenerateCertificateFail = 1,
@@ -72,6 +74,7 @@ enum class StartProxyResultCode : std::uint8_t {
     ListenerBindFailed = 131,
     TrustRootCertificateCanceled = 132,
     NoBrowserCertificateStore = 133,
+    TooManySites = 134,
 };
 
 // Codes that the start sequence reports as a certificate failure: 1-5, 128-130, 132 and 133.

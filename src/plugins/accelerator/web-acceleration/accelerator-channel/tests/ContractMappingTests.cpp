@@ -175,6 +175,7 @@ TEST(ContractMapping, StartOutcomesBecomeResultCodes)
         {ProxyStartCode::GenerateCertificateFail, Wire::StartProxyResultCode::GenerateCertificateFail},
         {ProxyStartCode::Exception, Wire::StartProxyResultCode::Exception},
         {ProxyStartCode::ListenerBindFailed, Wire::StartProxyResultCode::ListenerBindFailed},
+        {ProxyStartCode::TooManySites, Wire::StartProxyResultCode::TooManySites},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(ToResultCode(each.Code), each.Expected) << static_cast<int>(each.Code);
@@ -182,6 +183,9 @@ TEST(ContractMapping, StartOutcomesBecomeResultCodes)
     EXPECT_EQ(ToStartProxyResult({}), (Wire::StartProxyResult{Wire::StartProxyResultCode::Ok, std::nullopt}));
     EXPECT_EQ(ToStartProxyResult({ProxyStartCode::ListenerBindFailed, "port 443 in use"}),
               (Wire::StartProxyResult{Wire::StartProxyResultCode::ListenerBindFailed, "port 443 in use"}));
+    // A list too long for one root: the counts, which the main process words; not the log's text.
+    EXPECT_EQ(ToStartProxyResult({ProxyStartCode::TooManySites, "The 250000 names ...", 250'000, 41'120}),
+              (Wire::StartProxyResult{Wire::StartProxyResultCode::TooManySites, "250000 41120"}));
 }
 
 TEST(ContractMapping, CountersAndLogPiecesKeepTheirValues)

@@ -73,6 +73,41 @@ TEST_F(AcceleratorServiceTest, AListOfFiftyThousandLongNamesStarts)
     EXPECT_NE(service.RootCertificateDomains().find("cdn-49999-assets"), std::string::npos);
 }
 
+// A list past what one root may permit is refused whole with its counts: nothing listens, no
+// root is made, and a proxy that ran before with a list that fit is stopped, not left serving the
+// old list.
+TEST_F(AcceleratorServiceTest, AListPastWhatOneRootMayPermitIsRefusedWithItsCounts)
+{
+    AcceleratorService service(options_);
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    std::filesystem::remove_all(options_.DataDir);
+
+    // Names of 200 characters: 8 MiB holds 40,329 of them (208 bytes each).
+    AcceleratorStartSettings settings = SystemMode();
+    const std::size_t sites = 45'000;
+    for (std::size_t i = 1; i < sites; ++i) {
+        AcceleratorProject project;
+        // Labels of 60 characters: a name of 200 in all.
+        std::string name = "s" + std::to_string(i) + ".";
+        std::string labels(200 - name.size() - 5, 'a');
+        for (std::size_t dot = 60; dot + 1 < labels.size(); dot += 61) {
+            labels[dot] = '.';
+        }
+        project.MatchDomainNames = name + labels + ".test";
+        settings.ProxyDomains.push_back(project);
+    }
+    const ProxyStartOutcome refused = service.StartProxy(settings);
+    EXPECT_EQ(refused.Code, ProxyStartCode::TooManySites) << refused.Error;
+    EXPECT_EQ(refused.Sites, sites);
+    // The short name of SystemMode and as many long ones as fit beside it.
+    EXPECT_EQ(refused.SitesAtOnce, 1 + (CertificateAuthority::MaxConstraintBytes - 16) / 208);
+    EXPECT_FALSE(service.ProxyRunning());
+    EXPECT_FALSE(std::filesystem::exists(options_.DataDir + "/" + CertificateAuthority::CertificateFileName));
+    const std::string log = service.Log().Read(Guid(), 0).Utf8;
+    EXPECT_NE(log.find("The 45000 names to route are more than one root certificate may permit"), std::string::npos)
+        << log;
+}
+
 TEST_F(AcceleratorServiceTest, StartsAndStopsAndCreatesTheRootForInterceptedNames)
 {
     AcceleratorService service(options_);

@@ -9,6 +9,7 @@
 #include "web-service/client/DisplayText.h"
 
 #include <QHostAddress>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -695,6 +696,16 @@ TEST_F(ProxyServiceTest, StartFailuresChangeNothingAndSayWhy)
         EXPECT_TRUE(result.Error.value_or(QString()).contains(QString::fromUtf8(c.Expected)))
             << result.ToString().toStdString();
     }
+    // More sites than one root may name: both counts and what to do, as a start failure (no
+    // certificate dialog, whose advice would be to remove the certificate).
+    world_->accelerator->Answer = StartProxyResult{StartProxyResultCode::TooManySites, std::string("250000 41120")};
+    result = Await(service.StartProxyServiceAsync());
+    const QString said = result.Error.value_or(QString());
+    EXPECT_FALSE(result.CertificateError);
+    EXPECT_TRUE(said.contains(QLocale().toString(250000) + QStringLiteral(" sites are switched on")) &&
+                said.contains(QStringLiteral("at most ") + QLocale().toString(41120)) &&
+                said.contains(QStringLiteral("Switch some projects off")))
+        << said.toStdString();
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
     EXPECT_FALSE(service.Session().has_value());
     EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));

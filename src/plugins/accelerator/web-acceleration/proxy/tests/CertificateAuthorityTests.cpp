@@ -215,4 +215,43 @@ TEST_F(CertificateAuthorityTest, TensOfThousandsOfLongNamesArePermittedOneByOne)
     EXPECT_FALSE(std::filesystem::exists(folder_));
 }
 
+// How many names of a list one root may permit at once: by count, by their bytes (a long name
+// takes more), the shortest first.
+TEST(CertificateAuthorityBound, PermittedAtOnceCountsTheShortestThatFit)
+{
+    const auto names = [](std::size_t count, std::size_t length, char fill) {
+        std::vector<std::string> list;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string labels(length - std::to_string(i).size() - 6, fill);
+            for (std::size_t dot = 60; dot + 1 < labels.size(); dot += 61) {
+                labels[dot] = '.';
+            }
+            list.push_back(std::to_string(i) + '.' + labels + ".test");
+        }
+        return list;
+    };
+    const std::size_t max = CertificateAuthority::MaxPermittedDomains;
+    const std::size_t bytes = CertificateAuthority::MaxConstraintBytes;
+    std::vector<std::string> mixed = names(50'000, 200, 'l'); // 208 bytes each
+    for (std::string& name : names(1'000, 20, 's')) { // 24 bytes each
+        mixed.push_back(std::move(name));
+    }
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Domains;
+        std::size_t Expected;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"a list that fits", names(40'000, 200, 'a'), 40'000},
+        {"one past the count", names(max + 1, 20, 'a'), max},
+        {"past the bytes", names(45'000, 200, 'a'), bytes / 208},
+        {"the short ones first", mixed, 1'000 + (bytes - 24'000) / 208},
+        {"names of 127 characters take 4 bytes besides", names(70'000, 127, 'a'), bytes / 131},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CertificateAuthority::PermittedAtOnce(c.Domains), c.Expected) << c.Name;
+    }
+}
+
 } // namespace
