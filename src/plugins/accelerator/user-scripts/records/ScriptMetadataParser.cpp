@@ -63,6 +63,42 @@ std::vector<ProbeAddress> MakeProbeAddresses()
     return probes;
 }
 
+// Paths the rule names itself: its literal runs that begin with a path's "/" (not one of "://"),
+// so that a rule of one path on every host is tried on that path too. An expression's escapes of
+// "/", "." and "-" are read as those characters; any other escape ends a run. Four at most.
+std::vector<std::string> RulePaths(std::string_view rule, bool expression)
+{
+    std::string text;
+    text.reserve(rule.size());
+    for (std::size_t i = 0; i < rule.size(); ++i) {
+        if (expression && rule[i] == '\\' && i + 1 < rule.size()) {
+            const char escaped = rule[++i];
+            text += escaped == '/' || escaped == '.' || escaped == '-' ? escaped : '\0';
+        } else {
+            text += rule[i];
+        }
+    }
+    const auto inPath = [](char c) {
+        return Common::Ascii::IsLower(Common::Ascii::ToLower(c)) || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+               c == '.' || c == '~' || c == '%' || c == '-';
+    };
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < text.size() && paths.size() < 4; ++i) {
+        const bool pathSlash = text[i] == '/' && (i == 0 || (text[i - 1] != '/' && text[i - 1] != ':')) &&
+                               (i + 1 == text.size() || text[i + 1] != '/');
+        if (!pathSlash)
+            continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && inPath(text[end]) && !(text[end] == '/' && text[end - 1] == '/'))
+            ++end;
+        std::string path = text.substr(i, end - i);
+        if (path.size() > 1 && std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(std::move(path));
+        i = end - 1;
+    }
+    return paths;
+}
+
 // How many of the probes the rule matches; an expression that gives up counts for all of them.
 std::size_t ProbesMatched(std::string_view rule, const std::vector<ProbeAddress>& probes)
 {
@@ -78,9 +114,12 @@ std::size_t ProbesMatched(std::string_view rule, const std::vector<ProbeAddress>
         } catch (const std::invalid_argument&) {
             return 0; // an expression the accelerator cannot read injects nowhere
         }
+        const std::vector<std::string> paths = RulePaths(rule.substr(1, rule.size() - 2), true);
         std::size_t matched = 0;
         for (const ProbeAddress& probe : probes) {
-            const ScriptRegex::Outcome outcome = expression->Search(probe.Whole);
+            ScriptRegex::Outcome outcome = expression->Search(probe.Whole);
+            for (std::size_t i = 0; i < paths.size() && outcome == ScriptRegex::Outcome::NoMatch; ++i)
+                outcome = expression->Search(probe.Scheme + "://" + probe.Host + paths[i]);
             if (outcome == ScriptRegex::Outcome::LimitReached)
                 return probes.size();
             matched += outcome == ScriptRegex::Outcome::Match ? 1 : 0;
@@ -100,11 +139,19 @@ std::size_t ProbesMatched(std::string_view rule, const std::vector<ProbeAddress>
             matched += GlobMatches(scheme, probe.Scheme) && GlobMatches(host, probe.Host) ? 1 : 0;
         return matched;
     }
+    if (rule.find('/') == std::string_view::npos) {
+        for (const ProbeAddress& probe : probes)
+            matched += GlobMatches(rule, probe.Host) ? 1 : 0;
+        return matched;
+    }
+    const std::vector<std::string> paths = RulePaths(rule, false);
+    const auto matchesAddress = [rule](std::string_view scheme, std::string_view address) {
+        return GlobMatches(rule, address) || GlobMatches(rule, address.substr(scheme.size() + 3));
+    };
     for (const ProbeAddress& probe : probes) {
-        const std::string_view whole = probe.Whole;
-        const bool matches = rule.find('/') != std::string_view::npos
-                                 ? GlobMatches(rule, whole) || GlobMatches(rule, whole.substr(probe.Scheme.size() + 3))
-                                 : GlobMatches(rule, probe.Host);
+        bool matches = matchesAddress(probe.Scheme, probe.Whole);
+        for (std::size_t i = 0; i < paths.size() && !matches; ++i)
+            matches = matchesAddress(probe.Scheme, probe.Scheme + "://" + probe.Host + paths[i]);
         matched += matches ? 1 : 0;
     }
     return matched;

@@ -211,6 +211,9 @@ TEST(ScriptMetadataParser, RulesThatReachBeyondOneSiteAreWarnedWhateverTheirSpel
         "*://*/login",
         "*://?*/*", // "?" is any one character, as the accelerator reads it
         "http?://*",
+        "/^https?:\\/\\/[^/]+\\/checkout/", // one path, on every host
+        "/\\/cart\\/pay\\.html$/",
+        "*/checkout/*",
     };
     const char* narrow[] = {
         "https://shop-1.example/*",
@@ -218,6 +221,8 @@ TEST(ScriptMetadataParser, RulesThatReachBeyondOneSiteAreWarnedWhateverTheirSpel
         "https://example.org/path/*",
         "/^https:\\/\\/shop-[0-9]+\\.example\\//",
         "/example\\.com/",
+        "/^https:\\/\\/shop-1\\.example\\/checkout/",
+        "shop-1.example/checkout/*",
         "*.example.com",
         "http://localhost/*",
         "file:///*",
