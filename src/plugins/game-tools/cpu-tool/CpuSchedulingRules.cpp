@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 
@@ -11,13 +12,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -88,35 +83,12 @@ Loaded Load(const QString& path)
     return Parse(std::move(loaded));
 }
 
-// Removes what a write killed halfway left beside the rules file: regular files of the writer's
-// own temporary naming (".CpuSchedulingRules.json.tmp-" and six letters or digits) that belong
-// to this user, never a link or anything else.
+// What writes killed halfway left of the rules file (beside it, or beside the file a link at its
+// place ends in).
 void RemoveLeftoverTemporaryFiles(const QString& path)
 {
-    const std::string prefix = Veyra::Common::DefaultTemporaryPrefix(QFileInfo(path).fileName().toStdString());
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    DIR* entries = ::opendir(folder.constData());
-    if (entries == nullptr)
-        return;
-    const int listed = ::dirfd(entries);
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
-            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        struct stat info = {};
-        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid())
-            leftovers.emplace_back(name);
-    }
-    for (const std::string& name : leftovers) {
-        if (::unlinkat(listed, name.c_str(), 0) == 0)
-            Log::Info(LogTag,
-                      QStringLiteral("Removed what an interrupted write left: ") + QString::fromStdString(name));
-    }
-    ::closedir(entries);
+    if (const int removed = Veyra::Common::RemoveLeftoverTemporaryFiles(QFile::encodeName(path).toStdString()))
+        Log::Info(LogTag, QStringLiteral("Removed what %1 interrupted writes left.").arg(removed));
 }
 
 std::mutex instanceLock;

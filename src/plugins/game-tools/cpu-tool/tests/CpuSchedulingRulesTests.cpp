@@ -310,6 +310,7 @@ TEST_F(CpuSchedulingRulesTest, RulesReadCanAlwaysBeRemovedAndTurnedOff)
     EXPECT_EQ(next->Current().Rules->back().ExeName, "g000002");
     EXPECT_FALSE(next->Current().Rules->back().Enabled);
     EXPECT_TRUE(next->Current().Rules->front().Enabled);
+
 }
 
 // Turning a rule on or off takes it as the file holds it now: another program's change of its
@@ -370,6 +371,43 @@ TEST_F(CpuSchedulingRulesTest, WhatAnInterruptedWriteLeftIsRemoved)
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("dir000")).isDir());
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.filter(QStringLiteral(".CpuSchedulingRules.json.tmp-")).size(), 2) << left.join(u' ').toStdString();
+}
+
+// A rules file that is a link into the person's own folder: a change rewrites the file it ends
+// in and keeps the link, and what a killed write left there, under that file's name, is removed
+// at the next start as it is beside a plain rules file.
+TEST_F(CpuSchedulingRulesTest, ARulesFileThatIsALinkStaysOneAndItsFolderIsTidied)
+{
+    QTemporaryDir dotfiles;
+    ASSERT_TRUE(dotfiles.isValid());
+    const QString theirs = dotfiles.filePath(QStringLiteral("cpu-rules.json"));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Disabled":false,"Rules":[{"ExeName":"mine","Priority":"Idle"}]})");
+    }
+    ASSERT_TRUE(QFile::link(theirs, File()));
+    const QString killed = dotfiles.filePath(QStringLiteral(".cpu-rules.json.tmp-k1lled"));
+    const QString notOurs = dotfiles.filePath(QStringLiteral(".cpu-rules.json.tmp-longer7"));
+    for (const QString& path : {killed, notOurs}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{\"Disabled\":") > 0);
+    }
+
+    auto store = Make();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+    ASSERT_TRUE(store->Current().Rules);
+    ASSERT_EQ(store->Current().Rules->size(), 1u);
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    EXPECT_TRUE(QFileInfo(File()).isSymLink());
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("\"mine\"") && written.contains("\"game.exe\"")) << written.constData();
+    const QStringList left = QDir(dotfiles.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, QStringList({QStringLiteral(".cpu-rules.json.tmp-longer7"), QStringLiteral("cpu-rules.json")}))
+        << left.join(u' ').toStdString();
 }
 
 // Another program (an editor) replaces the rules file while the program runs: each change is
