@@ -48,7 +48,7 @@ struct Loaded {
 
 std::optional<std::string> ReadRules(const QString& path, Loaded& loaded)
 {
-    RulesFileBytes read = ReadRulesFile(path, MaxRulesFileBytes);
+    RulesFileBytes read = ReadRulesFile(path, MaxReadRulesFileBytes);
     loaded.Problem = read.Problem;
     loaded.Detail = std::move(read.Detail);
     return std::move(read.Bytes);
@@ -220,12 +220,15 @@ void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
         throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
     std::string bytes = SerializeCpuSchedulingRules(next);
     // Rules are written as they were read, so fewer rules, or rules turned off, take no more
-    // room than the file did (bar the one flag or member turned off): such a change is never
-    // refused, or a file of as many rules as is read could not be emptied.
-    if (growth == Growth::Refused && bytes.size() > MaxRulesFileBytes)
+    // room than the file did (bar the one flag or member turned off): such a change may pass the
+    // cap of the others, into the room the reader leaves above it, so that a file of as many
+    // rules as is read can be emptied and what is turned off near the cap is read back.
+    const std::size_t cap = growth == Growth::Refused ? MaxRulesFileBytes : MaxReadRulesFileBytes;
+    if (bytes.size() > cap)
         throw RulesFileFull("The CPU scheduling rules would make a file of " + std::to_string(bytes.size()) +
-                            " bytes, more than the " + std::to_string(MaxRulesFileBytes) +
-                            " bytes that are read back; nothing was changed.");
+                            " bytes, more than the " + std::to_string(cap) + " bytes " +
+                            (growth == Growth::Refused ? "a change that adds to them may make" : "that are read back") +
+                            "; nothing was changed.");
     RemoveLeftoverTemporaryFiles(path_);
     Veyra::Common::AtomicReplaceOptions options;
     options.NewFileMode = 0600;

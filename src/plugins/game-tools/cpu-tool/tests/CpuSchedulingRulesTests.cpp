@@ -149,7 +149,7 @@ TEST_F(CpuSchedulingRulesTest, AFileThatCannotBeReadIsHeldUntilThePersonDecides)
         {"damaged", [this] { WriteFile("{ \"Rules\": ["); }, RulesFileProblem::Damaged},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, RulesFileProblem::NotAFile},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(File())); }, RulesFileProblem::NotAFile},
-        {"too large", [this] { WriteFile(QByteArray(MaxRulesFileBytes + 1, ' ')); }, RulesFileProblem::TooLarge},
+        {"too large", [this] { WriteFile(QByteArray(MaxReadRulesFileBytes + 1, ' ')); }, RulesFileProblem::TooLarge},
     };
     if (::geteuid() != 0) {
         // As a root-owned file looks to a normal user (root reads every file).
@@ -311,6 +311,31 @@ TEST_F(CpuSchedulingRulesTest, RulesReadCanAlwaysBeRemovedAndTurnedOff)
     EXPECT_FALSE(next->Current().Rules->back().Enabled);
     EXPECT_TRUE(next->Current().Rules->front().Enabled);
 
+    // A file within a few bytes of the cap of changes that add: turning rules off writes it past
+    // that cap, and the next start still reads it and uses it, with those rules off.
+    std::string edge = R"({"Disabled":false,"Rules":[)";
+    std::size_t rules = 0;
+    while (edge.size() + 64 < MaxRulesFileBytes) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%07zu", ++rules);
+        edge += (rules > 1 ? "," : "") + std::string(R"({"ExeName":")") + name + R"(","Priority":"Idle"})";
+    }
+    edge += std::string(MaxRulesFileBytes - 2 - edge.size(), ' ') + "]}";
+    ASSERT_EQ(edge.size(), MaxRulesFileBytes);
+    WriteFile(QByteArray::fromStdString(edge));
+    auto atTheEdge = Make();
+    ASSERT_EQ(atTheEdge->Problem(), RulesFileProblem::None) << atTheEdge->ProblemDetail().toStdString();
+    for (const char* name : {"g0000001", "g0000002", "g0000003", "g0000004", "g0000005", "g0000006"}) {
+        CpuSchedulingRule off = first;
+        off.ExeName = name;
+        Await(atTheEdge->SetRuleEnabledAsync(off, false));
+    }
+    EXPECT_GT(QFileInfo(File()).size(), static_cast<qint64>(MaxRulesFileBytes));
+    auto afterTheEdge = Make();
+    ASSERT_EQ(afterTheEdge->Problem(), RulesFileProblem::None) << afterTheEdge->ProblemDetail().toStdString();
+    ASSERT_EQ(afterTheEdge->Current().Rules->size(), rules);
+    EXPECT_FALSE(afterTheEdge->Current().Rules->back().Enabled);
+    EXPECT_EQ(afterTheEdge->Current().Rules->back().ExeName, "g0000006");
 }
 
 // Turning a rule on or off takes it as the file holds it now: another program's change of its
