@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -216,8 +218,11 @@ void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
                             "decides.");
     const std::string file = path_.toStdString();
     const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const std::string reason = errno != 0 ? std::strerror(errno) : "the folder cannot be made";
+        throw RulesFileNotWritten("Cannot create the folder '" + folder.toStdString() + "': " + reason, reason);
+    }
     std::string bytes = SerializeCpuSchedulingRules(next);
     // Rules are written as they were read, so fewer rules, or rules turned off, take no more
     // room than the file did (bar the one flag or member turned off): such a change may pass the
@@ -234,7 +239,7 @@ void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
     options.NewFileMode = 0600;
     const auto written = Veyra::Common::ReplaceFileAtomically(file, bytes, options);
     if (!written.Ok())
-        throw std::runtime_error(written.Error().Message);
+        throw RulesFileNotWritten(written.Error().Message, std::strerror(written.Errno()));
     current_ = std::move(next);
     known_ = std::move(bytes);
     UpdateWatcher();
