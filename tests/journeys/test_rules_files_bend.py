@@ -1,16 +1,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The rules files and the settings files bent as a person's own setup bends them: a CPU rules
-file that is a link into the person's folder of dotfiles stays a link, its file rewritten, and
-what a killed write left beside that file goes at the next start; a full disk under the rules
-files is said in words, nothing of them lost and the program ending well; a window rules file
-that is a link stays one; and a settings file the person's editor left with a typo while the
-program ran is kept under a name of its own through two changes of the settings, and said; and
-the notices of held rules files read whole in the smallest window in Chinese; and a session that
-ends with the question of the hosts file's reset open leaves that file as it was."""
+"""The rules files and the settings files bent as a person's own setup bends them.
+
+- A CPU rules file that is a link into the person's folder of dotfiles stays a link, its file
+  rewritten, and what a killed write left beside that file goes at the next start; a run killed in
+  the middle of such a write leaves the file whole and nothing of the write beside it.
+- A full disk under the rules files is said with the system's words, nothing of them lost, the
+  program ending well.
+- A window rules file that is a link stays one.
+- A settings file the person's editor left with a typo while the program ran is kept under a name
+  of its own through two changes of the settings, and said.
+- The notices of held rules files read whole in the smallest window in Chinese.
+- A session that ends with the question of the hosts file's reset open leaves that file as it was.
+"""
 
 import json
 import os
+import signal
 import subprocess
+import time
 
 import world
 from harness import wait_until
@@ -174,16 +181,23 @@ def test_a_settings_file_an_editor_left_unreadable_is_kept_through_two_changes(s
     saved.write_text(theirs)
     saved.replace(settings)
 
+    def stored_off():
+        """Whether the file holds the plugin as switched off; None while it holds the typo."""
+        try:
+            return bool(disabled_plugins(session))
+        except json.JSONDecodeError:
+            return None
+
     # Two changes: the plugin switched off, then on again.
     run.click(switch)
-    wait_until(lambda: disabled_plugins(session), what="the plugin stored as switched off")
+    wait_until(lambda: stored_off() is True, what="the plugin stored as switched off")
     kept = settings.with_name("GeneralSettings.json.load.bak")
     assert kept.exists() and kept.read_text() == theirs, "the person's text was not kept"
     toast = run.item(text="could not be read", contains=True, what="the word that the file was kept aside")
     assert "GeneralSettings.json.load.bak" in toast["text"], toast
     run.picture(next(w for w in run.windows() if w["id"] == toast["window"]), "settings-kept-at-save")
     run.click(wait_until(lambda: row_of(run, window, name), what="the plugin row")[0])
-    wait_until(lambda: not disabled_plugins(session), what="the plugin stored as switched on")
+    wait_until(lambda: stored_off() is False, what="the plugin stored as switched on")
     assert kept.read_text() == theirs, "the kept copy was written over"
     assert not settings.with_name("GeneralSettings.json.load.2.bak").exists()
     assert run.terminate() == 0, run.stderr()
@@ -273,3 +287,52 @@ def test_quitting_while_the_hosts_reset_question_is_open_changes_nothing(session
         assert run.terminate() == 0, run.stderr()
     assert hosts.read_text() == mine
     assert sorted(p.name for p in hosts.parent.iterdir()) == ["hosts"]
+
+
+def _kill_in_the_write(run, folder, prefix, limit=30.0):
+    """Kills the run with SIGKILL as soon as a temporary file of `prefix` shows in `folder` (a
+    write under way); whether one was seen."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if any(name.startswith(prefix) for name in os.listdir(folder)):
+            run.expect_end(-signal.SIGKILL)
+            os.kill(run.process.pid, signal.SIGKILL)
+            run.wait()
+            return True
+        if run.process.poll() is not None:
+            break
+    return False
+
+
+def test_a_run_killed_in_the_write_of_a_linked_cpu_rules_file_leaves_it_whole_and_tidy(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    dotfiles = session.root / "dotfiles"
+    dotfiles.mkdir()
+    theirs = dotfiles / "cpu-rules.json"
+    count = 200_000
+    theirs.write_text('{"Disabled":false,"Rules":[' + ",".join(
+        f'{{"ExeName":"g{n:06d}","Priority":"Idle"}}' for n in range(1, count + 1)) + "]}")
+    rules.symlink_to(theirs)
+    killed = 0
+    for attempt in range(1, 4):
+        run = session.start(name=f"write{attempt}")
+        window = started(run)
+        open_rules_tab(run, window)
+        wait_until(lambda: run.find(window, objectName="removeRule"), what="the rules listed")
+        run.click(run.item(window, objectName="disableAll", what="Disable all rules"))
+        killed += _kill_in_the_write(run, dotfiles, ".cpu-rules.json.tmp-")
+        if killed:
+            break
+    assert killed, "no write was caught under way"
+    # Whole, the old file or the new one, and read by the next start with every rule.
+    written = json.loads(theirs.read_text())
+    assert len(written["Rules"]) == count
+    assert rules.is_symlink()
+    again = session.start(name="again")
+    window = started(again)
+    open_rules_tab(again, window)
+    wait_until(lambda: again.find(window, objectName="removeRule"), what="the rules listed again")
+    assert not again.find(window, objectName="rulesFileProblem"), again.texts(window)
+    assert sorted(p.name for p in dotfiles.iterdir()) == ["cpu-rules.json"], sorted(os.listdir(dotfiles))
+    assert again.terminate() == 0, again.stderr()
