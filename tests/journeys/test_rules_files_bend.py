@@ -10,22 +10,26 @@
 - A settings file the person's editor left with a typo while the program ran is kept under a name
   of its own through two changes of the settings, and said.
 - The notices of held rules files read whole in the smallest window in Chinese.
-- A session that ends with the question of the hosts file's reset open leaves that file as it was.
+- A session that ends with the question of the hosts file's reset open leaves that file as it was,
+  and routing on and off leaves the person's hosts lines shaped like ours as they were.
 """
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import time
 
+import pytest
+
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from shell import chinese, click_tab, open_page, shell, started, steady
 from test_game_tools import cpu_rule, open_rules_tab, open_tool, rules_file
 from test_game_windows import rule, toggle_alpha
 from test_settings import disabled_plugins, plugin_rows, row_of, scroll_page_to
-from test_hosts_and_helper import PROJECT, hosts_mode, stand_in_hosts
+from test_hosts_and_helper import NAME, PROJECT, hosts_mode, routing_in_hosts_mode, stand_in_hosts, toggle
 from test_tool_pages_in_chinese import open_tab
 from test_web_acceleration import _free_ports
 
@@ -336,3 +340,22 @@ def test_a_run_killed_in_the_write_of_a_linked_cpu_rules_file_leaves_it_whole_an
     assert not again.find(window, objectName="rulesFileProblem"), again.texts(window)
     assert sorted(p.name for p in dotfiles.iterdir()) == ["cpu-rules.json"], sorted(os.listdir(dotfiles))
     assert again.terminate() == 0, again.stderr()
+
+
+# The person's own lines shaped like ours: comments naming the program, a trailing comment of its
+# name, a numbered comment like a kept-aside line, and their line for the routed name.
+SAME_SHAPED = ("127.0.0.1 localhost\n# Lumora\n# Lumora notes: the printer\n10.0.0.5 nas.lan # Lumora\n"
+               f"#3 10.0.0.6 old.lan\n1.2.3.4 {NAME}\n")
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
+@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+def test_routing_on_and_off_leaves_the_persons_lines_shaped_like_ours(session):
+    with routing_in_hosts_mode(session, SAME_SHAPED) as (run, window, hosts):
+        wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
+        routed = hosts.read_text()
+        assert routed.startswith(SAME_SHAPED.replace(f"1.2.3.4 {NAME}\n", "") + "\n# Lumora Start\n"), routed
+        toggle(run, window, "the stop switch")
+        wait_until(lambda: "# Lumora End" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
+        assert hosts.read_text() == SAME_SHAPED
+        assert run.terminate() == 0, run.stderr()
