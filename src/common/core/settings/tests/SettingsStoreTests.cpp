@@ -465,7 +465,10 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
             EXPECT_EQ(model->Text, CrashText(model->Number));
         }
     }
-    // What the interrupted writes left behind is cleared at the next load.
+    // What the interrupted writes left behind is cleared at the next load; the person's link of
+    // a like name stays.
+    const QString theirs = dir.filePath(QStringLiteral("Settings/.TestSettings.json.tmp-link00"));
+    ASSERT_TRUE(QFile::link(path, theirs));
     ISettings::ResetForTesting<TestSettings_>();
     ISettings::ConfigureServices configure;
     std::shared_ptr<OptionsMonitor<TestSettings_>> monitor;
@@ -473,7 +476,9 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
     const QStringList leftovers =
         QDir(dir.filePath(QStringLiteral("Settings")))
             .entryList({QStringLiteral(".TestSettings.json.tmp-*")}, QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(leftovers, QStringList({QStringLiteral(".TestSettings.json.tmp-link00")}))
+        << leftovers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo(theirs).isSymLink());
 }
 
 } // namespace
