@@ -11,7 +11,9 @@
   of its own through two changes of the settings, and said.
 - The notices of held rules files read whole in the smallest window in Chinese.
 - A session that ends with the question of the hosts file's reset open leaves that file as it was,
-  and routing on and off leaves the person's hosts lines shaped like ours as they were.
+  and routing on and off leaves the person's hosts lines shaped like ours as they were; a session
+  that ends with the CPU page's process picker open, or the window page waiting for a pick's click,
+  ends well.
 """
 
 import json
@@ -359,3 +361,32 @@ def test_routing_on_and_off_leaves_the_persons_lines_shaped_like_ours(session):
         wait_until(lambda: "# Lumora End" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
         assert hosts.read_text() == SAME_SHAPED
         assert run.terminate() == 0, run.stderr()
+
+
+def test_quitting_with_the_process_picker_or_a_window_pick_open_ends_well(session):
+    rules = rules_file(session)
+    rules.parent.mkdir(parents=True, exist_ok=True)
+    text = json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe")]})
+    rules.write_text(text)
+    # The CPU page's process picker open, its search half typed.
+    run = session.start()
+    window = started(run)
+    open_tool(run, window, "toolEntry2", "CpuSchedulingPage")
+    run.click(run.item(window, objectName="ChooseProcessButton", what="Choose process"))
+    run.click(run.item(objectName="ProcessSearch", what="the process dialog's search box"))
+    run.type("lum")
+    assert run.terminate() == 0, run.stderr()
+    assert rules.read_text() == text
+
+    # The window page waiting for the click of a pick (the pointer held for it).
+    again = session.start(name="pick")
+    window = started(again)
+    open_tool(again, window, "toolEntry0", "BorderlessGamePage")
+    picker = again.scroll_to(window, again.item(window, objectName="frame"), what="the window picker",
+                             objectName="windowPicker")
+    again.click(picker)
+    again.key("Return", window)
+    again.item(window, text="Click the game window with the left mouse button; Escape cancels.",
+               what="the pick to wait for a click")
+    assert again.terminate() == 0, again.stderr()
+    assert rules.read_text() == text
