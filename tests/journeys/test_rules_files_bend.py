@@ -6,7 +6,8 @@
   the middle of such a write leaves the file whole and nothing of the write beside it.
 - A full disk under the rules files is said with the system's words, nothing of them lost, the
   program ending well.
-- A window rules file that is a link stays one.
+- A window rules file that is a link stays one; damaged twice (before a start, then while the
+  program runs), each damaged copy is kept under a name of its own.
 - A settings file the person's editor left with a typo while the program ran is kept under a name
   of its own through two changes of the settings, and said.
 - The notices of held rules files read whole in the smallest window in Chinese.
@@ -390,3 +391,42 @@ def test_quitting_with_the_process_picker_or_a_window_pick_open_ends_well(sessio
                what="the pick to wait for a click")
     assert again.terminate() == 0, again.stderr()
     assert rules.read_text() == text
+
+
+def test_the_same_damage_to_the_window_rules_twice_keeps_both_copies(session):
+    path = world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
+                                plugin="GameTools")
+    good = path.read_text()
+    first = good.replace('"alpha.exe"', '"alpha.exe', 1)
+    # Damaged before the start: kept aside by the start, which says so.
+    path.write_text(first)
+    run = session.start()
+    window = started(run)
+    kept = path.with_name(path.name + ".load.bak")
+    notice = run.item(text=kept.name, contains=True, what="the notice naming the kept copy")
+    assert kept.read_text() == first
+    dialog = next(w for w in run.windows() if w["id"] == notice["window"])
+    run.click(run.item(dialog, text="OK", what="the notice's OK"))
+    run.gone(text=notice["text"], what="the notice to close")
+
+    # The person mends it while the program runs, then their editor damages it again.
+    saved = path.with_name(path.name + ".editor-save")
+    saved.write_text(good)
+    saved.replace(path)
+    open_tool(run, window, "toolEntry0", "BorderlessGamePage")
+    rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
+    wait_until(lambda: run.property(rules, "count") == 1, what="the mended rule on the page")
+    second = good.replace('"AutoApply"', '"AutoApply', 1)
+    saved.write_text(second)
+    saved.replace(path)
+    toggle_alpha(run, window)
+    run.item(window, objectName="rulesFileProblem", what="the notice of the rules file")
+    assert path.read_text() == second
+    run.click(run.scroll_to(window, run.item(window, objectName="frame"), what="Start a new rules file",
+                            objectName="startNewRulesFile"))
+    again = path.with_name(path.name + ".load.2.bak")
+    wait_until(again.exists, what="the second damage kept aside")
+    assert again.read_text() == second and kept.read_text() == first
+    assert not path.with_name(path.name + ".save.bak").exists() or \
+        path.with_name(path.name + ".save.bak").read_text() not in (first, second)
+    assert run.terminate() == 0, run.stderr()
