@@ -264,6 +264,10 @@ def test_the_held_rules_files_are_said_whole_in_the_smallest_window_in_chinese(s
     run.click(rules_list)
     run.click(run.item(text=chinese("GameTools_Win_RuleEnabled").replace("{0}", "alpha.exe"), what="alpha.exe's rule"))
     run.click(run.item(window, text=chinese("GameTools_Win_ToggleRule"), what="the toggle of the rule"))
+    # The change is refused, and said, before the notice is looked for.
+    refused = chinese("GameTools_Win_RulesFileHeldToast")
+    wait_until(lambda: any(i.get("text") == refused for i in run.find(window, objectName="snackbarMessage")),
+               what="the word that the window rules file could not be read")
     notice = run.scroll_to(window, run.item(window, objectName="frame"), what="the notice of the window rules",
                            objectName="rulesFileProblem")
     message = _notice_is_whole(run, window, notice, "the window rules")
