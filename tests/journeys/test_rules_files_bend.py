@@ -6,6 +6,7 @@
   the middle of such a write leaves the file whole and nothing of the write beside it.
 - A full disk under the rules files is said with the system's words, nothing of them lost, the
   program ending well.
+- What a killed write of the window tools' journal left beside it goes at the next start.
 - A window rules file that is a link stays one; damaged twice (before a start, then while the
   program runs), each damaged copy is kept under a name of its own.
 - A settings file the person's editor left with a typo while the program ran is kept under a name
@@ -29,6 +30,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from shell import chinese, click_tab, open_page, shell, started, steady
+from test_game_sound import journal_of
 from test_game_tools import cpu_rule, open_rules_tab, open_tool, rules_file
 from test_game_windows import rule, toggle_alpha
 from test_settings import disabled_plugins, plugin_rows, row_of, scroll_page_to
@@ -433,4 +435,19 @@ def test_the_same_damage_to_the_window_rules_twice_keeps_both_copies(session):
     assert again.read_text() == second and kept.read_text() == first
     assert not path.with_name(path.name + ".save.bak").exists() or \
         path.with_name(path.name + ".save.bak").read_text() not in (first, second)
+    assert run.terminate() == 0, run.stderr()
+
+
+def test_what_a_killed_write_of_the_window_journal_left_goes_at_the_next_start(session):
+    world.write_settings(session.profile, "GameWindowToolsSettings", {"Rules": [rule("alpha.exe")]},
+                         plugin="GameTools")
+    journal = journal_of(session)
+    leftover = journal.with_name("." + journal.name + ".tmp-k1lled")
+    leftover.write_text('{"version":1,"processes":[{"pid":')
+    mine = journal.with_name("." + journal.name + ".tmp-mine")
+    mine.write_text("mine")
+    run = session.start()
+    started(run)
+    wait_until(lambda: not leftover.exists(), what="what the killed write left to go")
+    assert mine.read_text() == "mine"
     assert run.terminate() == 0, run.stderr()
