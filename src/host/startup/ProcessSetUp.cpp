@@ -532,6 +532,7 @@ void ProcessSetUp::InitSettingSubscribe(Startup& startup)
         true));
     GeneralSettings::SetRestartNoticeHandler(&ProcessSetUp::ShowRestartNotice);
     SettingsStoreDetail::SetSaveFailureHandler(&ProcessSetUp::ShowSaveFailure);
+    SettingsStoreDetail::SetKeptAtSaveHandler(&ProcessSetUp::ShowKeptAtSave);
     const std::optional<QString> steamPath = SteamSettings::SteamProgramPath().Value();
     if (!steamPath || steamPath->trimmed().isEmpty()) {
         if (const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>()) {
@@ -608,6 +609,16 @@ void ProcessSetUp::ShowSaveFailure(const QString& path, const QString& reason)
                 Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_SaveFailed__", path, reason));
 }
 
+void ProcessSetUp::ShowKeptAtSave(const QString& path, const QString& kept)
+{
+    const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+    if (!toast) {
+        return;
+    }
+    toast->Show(Veyra::Common::ToastIcon::Warning,
+                Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_UnreadableKeptAtSave__", path, kept));
+}
+
 void ProcessSetUp::ResetStartupForTesting()
 {
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions;
@@ -623,6 +634,7 @@ void ProcessSetUp::ResetStartupForTesting()
     }
     GeneralSettings::SetRestartNoticeHandler(nullptr);
     SettingsStoreDetail::SetSaveFailureHandler(nullptr);
+    SettingsStoreDetail::SetKeptAtSaveHandler(nullptr);
 }
 
 } // namespace Veyra::Zentrix::Client

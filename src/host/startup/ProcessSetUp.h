@@ -128,6 +128,8 @@ public:
     // Tells the person that a settings file could not be saved (the changed value holds in this
     // run): a toast naming the file and the reason. Any thread.
     static void ShowSaveFailure(const QString& path, const QString& reason);
+    // A settings file found unreadable at a save and kept aside: a toast naming both files.
+    static void ShowKeptAtSave(const QString& path, const QString& kept);
 
     // The toast "SettingsModifiedRestartThisSoft" (icon 1) through the container's IToast; nothing
     // while the start is not over or without a toast service.

@@ -23,4 +23,11 @@ FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::
 // "<path><stem>.bak", n for "<path><stem>.n.bak"), for a caller that keeps a copy by another means.
 std::string AsideName(const std::string& path, std::string_view stem, int number);
 
+// Removes what writes of ReplaceFileAtomically (with its default temporary naming) killed
+// halfway left of `target`: in the target's folder, and when the target is a symbolic link in the
+// folder of the file it ends in (where such writes write), each regular file of this user named
+// DefaultTemporaryPrefix of that name followed by six letters or digits. Nothing else is touched:
+// no link, no folder, no file of another user or of another name. How many were removed.
+int RemoveLeftoverTemporaryFiles(const std::string& target);
+
 } // namespace Veyra::Common

@@ -8,6 +8,7 @@
 #include "common/base/system/RandomText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -424,6 +427,50 @@ FileError ErrnoFailure(const char* what, std::string_view path, int error)
 std::string AsideName(const std::string& path, std::string_view stem, int number)
 {
     return path + std::string(stem) + (number == 1 ? std::string() : "." + std::to_string(number)) + ".bak";
+}
+
+namespace {
+
+int RemoveLeftoverTemporaryFilesBeside(const std::string& target)
+{
+    const std::string prefix = DefaultTemporaryPrefix(target);
+    DIR* entries = ::opendir(FolderOf(target).c_str());
+    if (entries == nullptr) {
+        return 0;
+    }
+    const int listed = ::dirfd(entries);
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            continue;
+        }
+        struct stat info = {};
+        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            leftovers.emplace_back(name);
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : leftovers) {
+        removed += ::unlinkat(listed, name.c_str(), 0) == 0 ? 1 : 0;
+    }
+    ::closedir(entries);
+    return removed;
+}
+
+} // namespace
+
+int RemoveLeftoverTemporaryFiles(const std::string& target)
+{
+    int removed = RemoveLeftoverTemporaryFilesBeside(target);
+    const FileResult<std::string> followed = FinalLinkTarget(target);
+    if (followed && followed.Value() != target) {
+        removed += RemoveLeftoverTemporaryFilesBeside(followed.Value());
+    }
+    return removed;
 }
 
 FileResult<std::string> MoveAsideWithoutReplacing(const std::string& path, std::string_view stem)

@@ -245,6 +245,49 @@ void ReportSaveFailure(const QString& path, const std::exception_ptr& failure)
     }
 }
 
+namespace {
+
+struct KeptAtSaveSink {
+    std::mutex Mutex;
+    KeptAtSaveHandler Handler;
+};
+
+KeptAtSaveSink& TheKeptAtSaveSink()
+{
+    static KeptAtSaveSink sink;
+    return sink;
+}
+
+} // namespace
+
+void SetKeptAtSaveHandler(KeptAtSaveHandler handler)
+{
+    KeptAtSaveSink& sink = TheKeptAtSaveSink();
+    std::lock_guard lock(sink.Mutex);
+    sink.Handler = std::move(handler);
+}
+
+void ReportKeptAtSave(const QString& path, const std::exception_ptr& failure, const QString& kept)
+{
+    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
+                              QStringLiteral("The settings file '%1' could not be read at a save: %2; it was moved to "
+                                             "'%3', and the settings were written in its place.")
+                                  .arg(path, ReasonOf(failure), QFileInfo(kept).fileName()));
+    KeptAtSaveHandler handler;
+    {
+        KeptAtSaveSink& sink = TheKeptAtSaveSink();
+        std::lock_guard lock(sink.Mutex);
+        handler = sink.Handler;
+    }
+    if (handler) {
+        try {
+            handler(path, kept);
+        } catch (...) {
+            // Telling the person must not undo the save.
+        }
+    }
+}
+
 void ForgetValuesReset(std::string_view name)
 {
     ResetValues& values = TheResetValues();

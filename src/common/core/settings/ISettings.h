@@ -13,7 +13,9 @@
 //   settings as they now are take its place, and Load answers true as for a damaged file, so the
 //   person is told (SettingsStoreDetail::ValuesResetAtLoad names the values).
 // - TrySave writes the current model through WriteSettingsFileAtomically, keeping the file it
-//   replaces as "<Name>.json.save.bak": the settings file is never missing or partly written.
+//   replaces as "<Name>.json.save.bak": the settings file is never missing or partly written. A
+//   file that cannot be read at a save (edited with a typo while the program runs) is first
+//   moved to a free "<Name>.json.load[.N].bak", as at load, so a second save cannot lose it.
 // - OptionsMonitor holds the current model object and follows the file: an outside change
 //   reaches the OnChange listeners on the watcher thread. The monitor remembers the bytes that
 //   the model currently reflects (those it last wrote or applied), so the file events of its own
@@ -152,6 +154,17 @@ using SaveFailureHandler = std::function<void(const QString& path, const QString
 void SetSaveFailureHandler(SaveFailureHandler handler);
 // Logs the failed save of the file at path and hands it to the handler, if any.
 void ReportSaveFailure(const QString& path, const std::exception_ptr& failure);
+
+// Where a save found its file unreadable (an editor left a typo in it while the program ran) and
+// kept that file aside before writing the settings in its place: the settings file's path and
+// the kept copy's (the first free "<Name>.json.load[.N].bak"). Called as the save failure
+// handler is, on the thread that saved, under the class's synchronisation root. One handler per
+// process; an empty one removes it.
+using KeptAtSaveHandler = std::function<void(const QString& path, const QString& kept)>;
+void SetKeptAtSaveHandler(KeptAtSaveHandler handler);
+// Logs why the file at path could not be read at a save and where it was kept, and hands both
+// to the handler, if any.
+void ReportKeptAtSave(const QString& path, const std::exception_ptr& failure, const QString& kept);
 
 // The monitor of the class registered in the service container (Ioc::Get: the locator's failure
 // when there is none).

@@ -71,7 +71,8 @@ void KeepSettingsInMemory();
 bool SettingsKeptInMemory();
 
 // Deletes the temporary files that an interrupted WriteSettingsFileAtomically of path left
-// behind, beside it and, for a link, beside the file it ends in. Failures are ignored.
+// behind, beside it and, for a link, beside the file it ends in: regular files of this user of
+// the writer's naming (Veyra::Common::RemoveLeftoverTemporaryFiles). Failures are ignored.
 void RemoveStaleSettingsTemporaryFiles(const QString& path);
 
 } // namespace Veyra::Zentrix::Client

@@ -38,11 +38,6 @@ std::string Native(const QString& path)
     throw IOException(std::string(what) + " '" + path.toStdString() + "': " + std::strerror(error));
 }
 
-QString TemporaryPrefix(const QString& path)
-{
-    return QFile::decodeName(Veyra::Common::DefaultTemporaryPrefix(Native(path)).c_str());
-}
-
 void EnsureDirectory(const QString& path)
 {
     const QString directory = QFileInfo(path).absolutePath();
@@ -148,35 +143,14 @@ void MoveSettingsFile(const QString& from, const QString& to)
     }
 }
 
-namespace {
-
-void RemoveTemporaryFilesOf(const QString& path)
-{
-    const QFileInfo info(path);
-    QDir directory(info.absolutePath());
-    const QString prefix = TemporaryPrefix(path);
-    const QStringList names =
-        directory.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        ::unlink(Native(directory.filePath(name)).c_str());
-    }
-}
-
-} // namespace
-
 void RemoveStaleSettingsTemporaryFiles(const QString& path)
 {
     if (SettingsKeptInMemory()) {
         return;
     }
-    RemoveTemporaryFilesOf(path);
-    // A settings file that is a link is replaced in the folder of the file it ends in.
-    if (const QFileInfo info(path); info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty()) {
-            RemoveTemporaryFilesOf(target);
-        }
-    }
+    // Beside the file, and beside the file a link at its place ends in (where it is replaced):
+    // only regular files of this user of the writer's own naming, never the person's link.
+    Veyra::Common::RemoveLeftoverTemporaryFiles(Native(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace Veyra::Zentrix::Client

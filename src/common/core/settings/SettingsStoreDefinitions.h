@@ -222,16 +222,34 @@ void SettingsExtensions::TrySave(OptionsMonitor<T>& monitor, bool force)
     const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, std::nullopt);
     std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
     const std::shared_ptr<T> value = monitor.CurrentValue();
-    if (!force) {
-        try {
-            if (QFileInfo::exists(path)) {
-                const auto stored = ReadFromBytes<T>(ReadSettingsFile(path));
-                if (stored && SameSettings(*stored, *value)) {
-                    return;
-                }
+    std::exception_ptr unreadable;
+    try {
+        if (QFileInfo::exists(path)) {
+            const auto stored = ReadFromBytes<T>(ReadSettingsFile(path));
+            if (!force && stored && SameSettings(*stored, *value)) {
+                return;
             }
-        } catch (...) {
-            // An unreadable file is simply replaced.
+        }
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable && !IsZeroFile(path, true) && !SettingsKeptInMemory()) {
+        // What another program (the person's editor) left that cannot be read may still be
+        // the person's text: it is kept under a name of its own, never over an earlier copy,
+        // before the settings take its place. When it cannot be kept, nothing is written.
+        QString kept;
+        try {
+            kept = FreeLoadBackupPath(path);
+            MoveSettingsFile(path, kept);
+        } catch (const std::exception& failure) {
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+                throw SettingsFileWriteException(
+                    "Cannot keep the unreadable '" + path.toStdString() + "' aside: " + failure.what(), failure.what());
+            }
+            kept.clear(); // gone meanwhile: nothing to keep
+        }
+        if (!kept.isEmpty()) {
+            SettingsStoreDetail::ReportKeptAtSave(path, unreadable, kept);
         }
     }
     const QByteArray bytes = SaveToBytes(*value);

@@ -1208,6 +1208,8 @@ void WindowToolsController::Recover()
     if (config_.JournalPath.empty())
         return;
     using Kind = RecoveryFailure::Kind;
+    // A run killed while it wrote the journal left its temporary file beside it.
+    Veyra::Common::RemoveLeftoverTemporaryFiles(config_.JournalPath);
     auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, kJournalMaxBytes, nullptr});
     if (!text) {
         if (text.Error().Errno != ENOENT)

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 3> EcoNames = {"SystemManaged", "Off", "O
 
 // Bounds the nesting that the reader accepts: the file has two levels of objects.
 constexpr int MaxDepth = 16;
-constexpr std::size_t MaxTextSize = MaxRulesFileBytes;
+constexpr std::size_t MaxTextSize = MaxReadRulesFileBytes;
 
 struct FormatError {
     std::string Message;

@@ -4,7 +4,7 @@
 // of rules). A rule is written as it was read: "ExeName", then only the settings it holds (an
 // absent one is left out, not written as null), an enum as the name or the number the file gave
 // it, and "Enabled" only when false. So a rule never takes more room written than it took read,
-// and a file of the most rules that is read (MaxRulesFileBytes) is still written whole once
+// and a file of the most rules that is read (MaxReadRulesFileBytes) is still written whole once
 // rules are removed or turned off. Reading takes enum values by member name or number, ignores
 // unknown properties and null members, and treats a missing "Enabled" as true.
 //
@@ -78,9 +78,13 @@ struct CpuRulesParseResult {
     std::string Error;
 };
 
-// The most the file may hold: a larger file is not read, and no change that adds to the rules
-// is written when it would make a larger one, so that the program reads back the files it writes.
+// The most a change that adds to the rules may make the file: a larger one is not written.
 inline constexpr std::size_t MaxRulesFileBytes = 16 * 1024 * 1024;
+// The most the file may hold to be read: a larger file is not read. The room above
+// MaxRulesFileBytes is for the changes that only remove rules or turn them off, which are written
+// past that cap (turning one rule off adds its "Enabled":false), so that a file near the cap is
+// still read back after them; such a change is refused only when it would pass this one.
+inline constexpr std::size_t MaxReadRulesFileBytes = MaxRulesFileBytes + 1024 * 1024;
 
 // Reads the file's text; invalid rules are dropped, JSON null gives empty settings.
 CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text);

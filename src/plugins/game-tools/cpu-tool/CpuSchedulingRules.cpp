@@ -3,6 +3,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 
@@ -11,13 +12,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -53,7 +50,7 @@ struct Loaded {
 
 std::optional<std::string> ReadRules(const QString& path, Loaded& loaded)
 {
-    RulesFileBytes read = ReadRulesFile(path, MaxRulesFileBytes);
+    RulesFileBytes read = ReadRulesFile(path, MaxReadRulesFileBytes);
     loaded.Problem = read.Problem;
     loaded.Detail = std::move(read.Detail);
     return std::move(read.Bytes);
@@ -88,35 +85,12 @@ Loaded Load(const QString& path)
     return Parse(std::move(loaded));
 }
 
-// Removes what a write killed halfway left beside the rules file: regular files of the writer's
-// own temporary naming (".CpuSchedulingRules.json.tmp-" and six letters or digits) that belong
-// to this user, never a link or anything else.
+// What writes killed halfway left of the rules file (beside it, or beside the file a link at its
+// place ends in).
 void RemoveLeftoverTemporaryFiles(const QString& path)
 {
-    const std::string prefix = Veyra::Common::DefaultTemporaryPrefix(QFileInfo(path).fileName().toStdString());
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    DIR* entries = ::opendir(folder.constData());
-    if (entries == nullptr)
-        return;
-    const int listed = ::dirfd(entries);
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
-            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        struct stat info = {};
-        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid())
-            leftovers.emplace_back(name);
-    }
-    for (const std::string& name : leftovers) {
-        if (::unlinkat(listed, name.c_str(), 0) == 0)
-            Log::Info(LogTag,
-                      QStringLiteral("Removed what an interrupted write left: ") + QString::fromStdString(name));
-    }
-    ::closedir(entries);
+    if (const int removed = Veyra::Common::RemoveLeftoverTemporaryFiles(QFile::encodeName(path).toStdString()))
+        Log::Info(LogTag, QStringLiteral("Removed what %1 interrupted writes left.").arg(removed));
 }
 
 std::mutex instanceLock;
@@ -244,22 +218,28 @@ void CpuSchedulingRules::Update(CpuSchedulingRuleSettings next, Growth growth)
                             "decides.");
     const std::string file = path_.toStdString();
     const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const std::string reason = errno != 0 ? std::strerror(errno) : "the folder cannot be made";
+        throw RulesFileNotWritten("Cannot create the folder '" + folder.toStdString() + "': " + reason, reason);
+    }
     std::string bytes = SerializeCpuSchedulingRules(next);
     // Rules are written as they were read, so fewer rules, or rules turned off, take no more
-    // room than the file did (bar the one flag or member turned off): such a change is never
-    // refused, or a file of as many rules as is read could not be emptied.
-    if (growth == Growth::Refused && bytes.size() > MaxRulesFileBytes)
+    // room than the file did (bar the one flag or member turned off): such a change may pass the
+    // cap of the others, into the room the reader leaves above it, so that a file of as many
+    // rules as is read can be emptied and what is turned off near the cap is read back.
+    const std::size_t cap = growth == Growth::Refused ? MaxRulesFileBytes : MaxReadRulesFileBytes;
+    if (bytes.size() > cap)
         throw RulesFileFull("The CPU scheduling rules would make a file of " + std::to_string(bytes.size()) +
-                            " bytes, more than the " + std::to_string(MaxRulesFileBytes) +
-                            " bytes that are read back; nothing was changed.");
+                            " bytes, more than the " + std::to_string(cap) + " bytes " +
+                            (growth == Growth::Refused ? "a change that adds to them may make" : "that are read back") +
+                            "; nothing was changed.");
     RemoveLeftoverTemporaryFiles(path_);
     Veyra::Common::AtomicReplaceOptions options;
     options.NewFileMode = 0600;
     const auto written = Veyra::Common::ReplaceFileAtomically(file, bytes, options);
     if (!written.Ok())
-        throw std::runtime_error(written.Error().Message);
+        throw RulesFileNotWritten(written.Error().Message, std::strerror(written.Errno()));
     current_ = std::move(next);
     known_ = std::move(bytes);
     UpdateWatcher();

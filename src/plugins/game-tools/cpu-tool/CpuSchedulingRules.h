@@ -68,6 +68,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A change not made because the rules file could not be written (a full disk, a folder that is
+// read-only); the old file stays as it was.
+class RulesFileNotWritten : public std::runtime_error
+{
+public:
+    RulesFileNotWritten(const std::string& message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason))
+    {
+    }
+    // The system's words of why ("No space left on device").
+    const std::string& Reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 class CpuSchedulingRules
 {
 public:

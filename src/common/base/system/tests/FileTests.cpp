@@ -375,6 +375,33 @@ TEST(ReplaceFileAtomically, AProcessKilledWhileReplacingLeavesTheOldOrTheNewFile
     }
 }
 
+// What killed writes left: beside the file, and beside the file a link at its place ends in;
+// never a link, a folder, another length or another file's name.
+TEST(RemoveLeftoverTemporaryFiles, TakesOnlyWhatAWriteOfTheFileLeft)
+{
+    TempFolder folder;
+    fs::create_directories(folder.Path() + "/dotfiles");
+    const std::string real = folder / "dotfiles/rules.json";
+    WriteFile(real, "rules", 0600);
+    const std::string link = folder / "rules.json";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    for (const char* name : {".rules.json.tmp-a1B2c3", "dotfiles/.rules.json.tmp-k1lled",
+                             "dotfiles/.rules.json.tmp-"
+                             "longer7",
+                             "dotfiles/.other.json.tmp-a1B2c3", ".rules.json.tmp-a-b-c-"})
+        WriteFile(folder / name, "{", 0600);
+    ASSERT_EQ(::symlink(real.c_str(), (folder / "dotfiles/.rules.json.tmp-link00").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "dotfiles/.rules.json.tmp-dir000").c_str(), 0700), 0);
+
+    EXPECT_EQ(RemoveLeftoverTemporaryFiles(link), 2);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{".rules.json.tmp-a-b-c-", "dotfiles", "rules.json"}));
+    EXPECT_EQ(Names(folder / "dotfiles"),
+              (std::vector<std::string>{".other.json.tmp-a1B2c3", ".rules.json.tmp-dir000", ".rules.json.tmp-link00",
+                                        ".rules.json.tmp-longer7", "rules.json"}));
+    EXPECT_EQ(Contents(real), "rules");
+    EXPECT_EQ(RemoveLeftoverTemporaryFiles(folder / "missing/file"), 0);
+}
+
 TEST(MoveAsideWithoutReplacing, KeepsEveryCopyUnderItsOwnName)
 {
     TempFolder folder;

@@ -58,6 +58,44 @@ TEST(SettingsStoreTest, SavingSkipsAnUnchangedFileAndKeepsTheOldOneAsSaveBak)
     EXPECT_EQ(ReadAll(backup), second) << "a forced save always writes and backs up";
 }
 
+// The person's editor leaves the file with a typo while the program runs, then two changes are
+// saved: the text they wrote is kept under a name of its own (never over an earlier copy), said
+// once, and the second save's backup cannot take it away. A copy kept at an earlier load stays.
+TEST(SettingsStoreTest, AFileEditedUnreadableWhileRunningIsKeptAsideBeforeASave)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    ASSERT_TRUE(QDir().mkpath(env.SettingsDirectory()));
+    WriteAll(path + QStringLiteral(".load.bak"), "kept at an earlier load");
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    std::vector<std::pair<QString, QString>> told;
+    SettingsStoreDetail::SetKeptAtSaveHandler(
+        [&told](const QString& file, const QString& kept) { told.emplace_back(file, kept); });
+
+    const QByteArray typed = "{\"TestSettings\": {\"Text\": \"mine\",, \"Number\": 7}}";
+    WriteAll(path, typed);
+    for (int change = 1; change <= 2; ++change) {
+        monitor->CurrentValue()->Number = change;
+        SettingsExtensions::TrySave(*monitor);
+    }
+    SettingsStoreDetail::SetKeptAtSaveHandler(nullptr);
+    const QString kept = path + QStringLiteral(".load.2.bak");
+    EXPECT_EQ(ReadAll(kept), typed);
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), QByteArray("kept at an earlier load"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(path, kept));
+    const auto saved = SettingsExtensions::ReadFromBytes<TestSettings_>(ReadAll(path));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Number, 2);
+
+    // An empty file holds nothing of the person's: it is simply written over.
+    WriteAll(path, "");
+    monitor->CurrentValue()->Number = 3;
+    SettingsExtensions::TrySave(*monitor);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".load.3.bak")));
+}
+
 // What the log says of a file that is not JSON is in the program's words: where it stops being
 // JSON, never the JSON library's error id or the text it read last.
 TEST(SettingsStoreTest, AFileThatIsNoJsonIsSaidInOurWords)
@@ -427,7 +465,10 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
             EXPECT_EQ(model->Text, CrashText(model->Number));
         }
     }
-    // What the interrupted writes left behind is cleared at the next load.
+    // What the interrupted writes left behind is cleared at the next load; the person's link of
+    // a like name stays.
+    const QString theirs = dir.filePath(QStringLiteral("Settings/.TestSettings.json.tmp-link00"));
+    ASSERT_TRUE(QFile::link(path, theirs));
     ISettings::ResetForTesting<TestSettings_>();
     ISettings::ConfigureServices configure;
     std::shared_ptr<OptionsMonitor<TestSettings_>> monitor;
@@ -435,7 +476,9 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
     const QStringList leftovers =
         QDir(dir.filePath(QStringLiteral("Settings")))
             .entryList({QStringLiteral(".TestSettings.json.tmp-*")}, QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(leftovers, QStringList({QStringLiteral(".TestSettings.json.tmp-link00")}))
+        << leftovers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo(theirs).isSymLink());
 }
 
 } // namespace

@@ -746,7 +746,11 @@ TEST_F(WindowToolsX11, EachUnreadableJournalIsKeptAsideAndReported)
     for (const auto& text : damage) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(journal, text));
+        // And what a run killed while it wrote the journal left beside it.
+        const std::string leftover = folder_ + "/.journal.json.tmp-k1lled";
+        ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(leftover, "{\"version\":1,", {.KeepLink = false}));
         WindowToolsController engine(Config());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(leftover)));
         const auto failures = engine.RecoveryFailures();
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].What, WindowToolsController::RecoveryFailure::Kind::JournalDamaged);

@@ -1132,6 +1132,13 @@ QCoro::Task<bool> CpuSchedulingPageViewModel::ChangeRulesAsync(const std::functi
             Toast(4, Text(u"GameTools_Cpu_RulesFileFull",
                           u"The rules were not saved: with this rule the rules file would be larger than the program "
                           u"reads back. Remove rules you no longer need."));
+    } catch (const Services::GameTools::RulesFileNotWritten& failure) {
+        Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
+        if (self)
+            Toast(4, QStringExtensions::Format(Text(u"GameTools_Cpu_RuleSaveError_",
+                                                    u"Could not save CPU scheduling rules: {0}. The rules file is "
+                                                    u"as it was."),
+                                               QString::fromLocal8Bit(failure.Reason().c_str())));
     } catch (const std::exception&) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
         if (self)

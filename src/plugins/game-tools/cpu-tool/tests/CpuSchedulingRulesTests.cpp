@@ -149,7 +149,7 @@ TEST_F(CpuSchedulingRulesTest, AFileThatCannotBeReadIsHeldUntilThePersonDecides)
         {"damaged", [this] { WriteFile("{ \"Rules\": ["); }, RulesFileProblem::Damaged},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, RulesFileProblem::NotAFile},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(File())); }, RulesFileProblem::NotAFile},
-        {"too large", [this] { WriteFile(QByteArray(MaxRulesFileBytes + 1, ' ')); }, RulesFileProblem::TooLarge},
+        {"too large", [this] { WriteFile(QByteArray(MaxReadRulesFileBytes + 1, ' ')); }, RulesFileProblem::TooLarge},
     };
     if (::geteuid() != 0) {
         // As a root-owned file looks to a normal user (root reads every file).
@@ -310,6 +310,32 @@ TEST_F(CpuSchedulingRulesTest, RulesReadCanAlwaysBeRemovedAndTurnedOff)
     EXPECT_EQ(next->Current().Rules->back().ExeName, "g000002");
     EXPECT_FALSE(next->Current().Rules->back().Enabled);
     EXPECT_TRUE(next->Current().Rules->front().Enabled);
+
+    // A file within a few bytes of the cap of changes that add: turning rules off writes it past
+    // that cap, and the next start still reads it and uses it, with those rules off.
+    std::string edge = R"({"Disabled":false,"Rules":[)";
+    std::size_t rules = 0;
+    while (edge.size() + 64 < MaxRulesFileBytes) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%07zu", ++rules);
+        edge += (rules > 1 ? "," : "") + std::string(R"({"ExeName":")") + name + R"(","Priority":"Idle"})";
+    }
+    edge += std::string(MaxRulesFileBytes - 2 - edge.size(), ' ') + "]}";
+    ASSERT_EQ(edge.size(), MaxRulesFileBytes);
+    WriteFile(QByteArray::fromStdString(edge));
+    auto atTheEdge = Make();
+    ASSERT_EQ(atTheEdge->Problem(), RulesFileProblem::None) << atTheEdge->ProblemDetail().toStdString();
+    for (const char* name : {"g0000001", "g0000002", "g0000003", "g0000004", "g0000005", "g0000006"}) {
+        CpuSchedulingRule off = first;
+        off.ExeName = name;
+        Await(atTheEdge->SetRuleEnabledAsync(off, false));
+    }
+    EXPECT_GT(QFileInfo(File()).size(), static_cast<qint64>(MaxRulesFileBytes));
+    auto afterTheEdge = Make();
+    ASSERT_EQ(afterTheEdge->Problem(), RulesFileProblem::None) << afterTheEdge->ProblemDetail().toStdString();
+    ASSERT_EQ(afterTheEdge->Current().Rules->size(), rules);
+    EXPECT_FALSE(afterTheEdge->Current().Rules->back().Enabled);
+    EXPECT_EQ(afterTheEdge->Current().Rules->back().ExeName, "g0000006");
 }
 
 // Turning a rule on or off takes it as the file holds it now: another program's change of its
@@ -370,6 +396,43 @@ TEST_F(CpuSchedulingRulesTest, WhatAnInterruptedWriteLeftIsRemoved)
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("dir000")).isDir());
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.filter(QStringLiteral(".CpuSchedulingRules.json.tmp-")).size(), 2) << left.join(u' ').toStdString();
+}
+
+// A rules file that is a link into the person's own folder: a change rewrites the file it ends
+// in and keeps the link, and what a killed write left there, under that file's name, is removed
+// at the next start as it is beside a plain rules file.
+TEST_F(CpuSchedulingRulesTest, ARulesFileThatIsALinkStaysOneAndItsFolderIsTidied)
+{
+    QTemporaryDir dotfiles;
+    ASSERT_TRUE(dotfiles.isValid());
+    const QString theirs = dotfiles.filePath(QStringLiteral("cpu-rules.json"));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Disabled":false,"Rules":[{"ExeName":"mine","Priority":"Idle"}]})");
+    }
+    ASSERT_TRUE(QFile::link(theirs, File()));
+    const QString killed = dotfiles.filePath(QStringLiteral(".cpu-rules.json.tmp-k1lled"));
+    const QString notOurs = dotfiles.filePath(QStringLiteral(".cpu-rules.json.tmp-longer7"));
+    for (const QString& path : {killed, notOurs}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{\"Disabled\":") > 0);
+    }
+
+    auto store = Make();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+    ASSERT_TRUE(store->Current().Rules);
+    ASSERT_EQ(store->Current().Rules->size(), 1u);
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    EXPECT_TRUE(QFileInfo(File()).isSymLink());
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("\"mine\"") && written.contains("\"game.exe\"")) << written.constData();
+    const QStringList left = QDir(dotfiles.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, QStringList({QStringLiteral(".cpu-rules.json.tmp-longer7"), QStringLiteral("cpu-rules.json")}))
+        << left.join(u' ').toStdString();
 }
 
 // Another program (an editor) replaces the rules file while the program runs: each change is
