@@ -120,8 +120,11 @@ def test_a_running_program_that_does_not_answer_is_left_running_and_the_start_sa
         assert running.running() and _stopped(running.pid), "the running program was ended"
     finally:
         os.kill(running.pid, signal.SIGCONT)
-    # Going on again, it answers the next start.
+    # Going on again, it answers the next start (and, started through the loader, a direct one).
     later = session.start(name="later", wrapper=wrapper)
     assert later.wait(START_TIMEOUT) == 0, later.stderr()[-3000:]
+    if wrapper:
+        direct = session.start(name="direct")
+        assert direct.wait(START_TIMEOUT) == 0, direct.stderr()[-3000:]
     running.picture(window, f"answers-again-{through}")
     assert running.terminate() == 0, running.stderr()[-3000:]
