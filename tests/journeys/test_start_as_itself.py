@@ -269,10 +269,13 @@ def exec_words(entry):
 
 
 def test_the_entries_a_start_through_the_loader_writes_start_the_program_through_it(session):
-    """Started through the loader (a program on a disk mounted noexec cannot be run by itself),
-    the launcher, the lmr: link handler and the start-at-logon entry it writes start it the same
-    way, and the start-at-logon command hands over to the running program."""
+    """A copy of the program without the permission to run it by itself (as on a disk that gives
+    none, or one mounted noexec), started through the loader: the launcher, the lmr: link handler
+    and the start-at-logon entry it writes start it the same way, and the start-at-logon command,
+    run as the desktop runs it, hands over to the running program."""
     loader = loader_of(session.program)
+    session.program = session.copy_program(modules=False)
+    os.chmod(session.program, 0o644)
     program = os.path.realpath(session.program)
     session.settings("GeneralSettings", AutoRunOnStartup=True)
     launcher = session.profile.data / "applications" / "lumora.desktop"
