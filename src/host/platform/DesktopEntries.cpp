@@ -173,8 +173,8 @@ bool CanRunByItself(const QString& program)
 QString LaunchedProgram(const QString& desktopEntry, bool* throughLoader = nullptr);
 
 // The command that starts the program with the arguments as this process was started: through
-// the dynamic loader where it was started through one (a program on a disk mounted noexec cannot
-// be run by itself), else the program itself.
+// the dynamic loader where it was started through one (a file without the permission to run it by
+// itself, as on a disk that gives none, cannot be run otherwise), else the program itself.
 void SetStart(Entry& entry, const QString& executable, const QStringList& arguments = {})
 {
     const Veyra::Common::StartLine start = Veyra::Common::ProgramStartLine(executable, arguments);
@@ -899,7 +899,7 @@ bool CommandStarts(QStringList words, const QString& executable, bool script, in
 // Whether the entry's Exec starts `executable`, directly or through the wrappers above: env(1)
 // with its assignments, nice, ionice, a shell's "-c" text with a delay before it, the dynamic
 // loader, and others; and can start it: through the loader, or where the file can be run by
-// itself (a program on a disk mounted noexec cannot).
+// itself (one without the permission to run it cannot).
 bool StartsProgram(const QString& desktopEntry, const QString& executable)
 {
     bool throughLoader = false;

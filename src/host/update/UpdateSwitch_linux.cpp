@@ -30,7 +30,8 @@ namespace Veyra::Zentrix::Client::Update {
 void UpdateSwitch::ReplaceProcess(const QString& executable, const QStringList& arguments)
 {
     // An argument vector, never a shell line; the descriptors of this process are close-on-exec.
-    // Through the loader where this process was started through it (a disk mounted noexec).
+    // Through the loader where this process was started through it (a file that may not be run by
+    // itself).
     std::vector<std::string> words;
     for (const QString& argument : arguments) {
         words.push_back(QFile::encodeName(argument).toStdString());

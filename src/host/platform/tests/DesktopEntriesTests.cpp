@@ -137,7 +137,7 @@ TEST_F(DesktopEntriesTest, AnAutostartEntryThatStartsThisProgramThroughAnyWrappe
         {QStringLiteral("taskset -c 0-3 timeout 1h %1 -clt c -silence").arg(program), true},
         {QStringLiteral("sh -lc 'QT_SCALE_FACTOR=2 exec %1 -clt c -silence'").arg(program), true},
         {QStringLiteral("sh -c \"if true; then %1 -clt c -silence; fi\"").arg(program), true},
-        // Through the dynamic loader, with its options, as a program on a disk mounted noexec runs.
+        // Through the dynamic loader, with its options, as a file that may not be run by itself runs.
         {QStringLiteral("/lib64/ld-linux-x86-64.so.2 %1 -clt c -silence").arg(program), true},
         {QStringLiteral("nice -n 5 /lib/ld-linux-aarch64.so.1 --argv0 lumora %1 -clt c -silence").arg(program), true},
         {QStringLiteral("/lib64/ld-linux-x86-64.so.2 %1 -clt c -silence").arg(other), false},

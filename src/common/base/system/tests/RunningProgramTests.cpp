@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program another process runs where it was started through the dynamic loader (as a program on
-// a disk mounted noexec is run): the file its command line names after the loader's options, only
+// The program another process runs where it was started through the dynamic loader (as a file that
+// may not be run by itself is run): the file its command line names after the loader's options, only
 // where the process has that file mapped for execution; and what that process's identity records.
 #include "common/base/system/ProcessIdentity.h"
 #include "common/base/system/RunningProgram.h"
