@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,13 @@ TEST(RunningProgram, ThroughTheLoaderTheProgramIsTheOneItRunsAfterTheLoadersOpti
     const Started direct({sleep, "30"});
     ASSERT_GT(direct.Pid(), 0);
     EXPECT_EQ(ProgramOnceMapped(direct.Pid(), sleep), sleep);
-    EXPECT_EQ(ProgramArgumentsOfProcess(direct.Pid()), (std::vector<std::string>{sleep, "30"}));
+    // The kernel names the new program a moment before its command line is in place.
+    const std::vector<std::string> expected{sleep, "30"};
+    std::optional<std::vector<std::string>> arguments;
+    for (int i = 0; i < 1000 && (arguments = ProgramArgumentsOfProcess(direct.Pid())) != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(arguments, expected);
 }
 
 TEST(RunningProgram, ALoaderThatRunsNoProgramOfItsCommandLineIsTheLoader)
