@@ -200,3 +200,98 @@ def test_started_through_the_loader_its_idle_children_start_through_it_too(sessi
             assert comm(pid) == NAME, arguments
         assert run.terminate() == 0, run.stderr()[-3000:]
         wait_until(lambda: not any(running(pid) for pid in idle), what="the idle children to end with the program")
+
+
+def idle_children_through(session, loader):
+    """The session's idle children that run the program through the loader: {pid: app id}."""
+    program = os.path.realpath(session.program)
+    home = f"HOME={session.profile.home}".encode()
+    found = {}
+    for entry in Path("/proc").iterdir():
+        try:
+            arguments = [a.decode() for a in (entry / "cmdline").read_bytes().split(b"\0")[:-1]]
+            if home not in (entry / "environ").read_bytes().split(b"\0") or not running(int(entry.name)):
+                continue
+        except (OSError, ValueError):
+            continue
+        if (len(arguments) == 7 and os.path.realpath(arguments[0]) == os.path.realpath(loader)
+                and os.path.realpath(arguments[1]) == program
+                and arguments[2:6] == ["-clt", "app", "-silence", "-id"]):
+            found[int(entry.name)] = arguments[6]
+    return found
+
+
+def test_a_killed_run_through_the_loader_leaves_no_idle_children_after_the_next_start(session):
+    """Two games idle under a run started through the loader; the run is killed and its children
+    go on idling; the next start (through the loader as well) finds them by their per-app locks
+    and ends them, each giving the Steam user back."""
+    loader = loader_of(session.program)
+    steam = world.SteamFolder()
+    client = world.FakeSteamClient(steam)
+    session.use(steam=steam, steamclient=client)
+    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
+                         plugin="GameList")
+
+    def end_left():
+        for pid in idle_children_through(session, loader):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, 9)
+
+    with steam_running(steam), contextlib.ExitStack() as cleanup:
+        cleanup.callback(end_left)
+        run = session.start(wrapper=[loader])
+        launch_all(run)
+        wait_until(lambda: sorted(idle_children_through(session, loader).values()) == sorted(APPS)
+                   and all(f"ConnectToGlobalUser 1 SteamAppId={app}" in client.requests() for app in APPS),
+                   what="both games to idle")
+        left = idle_children_through(session, loader)
+        run.kill()
+        assert idle_children_through(session, loader) == left, "the children outlive the program's kill"
+
+        again = session.start(name="again", wrapper=[loader])
+        window = started(again)
+        wait_until(lambda: not idle_children_through(session, loader), what="the children the kill left to be ended")
+        assert client.requests().count("ReleaseUser 1 1") >= 2, "each gave the Steam user back"
+        again.picture(window, "through-the-loader-after-a-kill")
+        assert again.terminate() == 0, again.stderr()[-3000:]
+
+
+def exec_words(entry):
+    """The Exec command of a desktop entry's main group, as its words."""
+    import shlex
+    group = None
+    for line in entry.read_text().splitlines():
+        if line.startswith("["):
+            group = line
+        elif group == "[Desktop Entry]" and line.startswith("Exec="):
+            return shlex.split(line[len("Exec="):])
+    raise AssertionError(f"{entry} has no Exec line")
+
+
+def test_the_entries_a_start_through_the_loader_writes_start_the_program_through_it(session):
+    """A copy of the program without the permission to run it by itself (as on a disk that gives
+    none, or one mounted noexec), started through the loader: the launcher, the lmr: link handler
+    and the start-at-logon entry it writes start it the same way, and the start-at-logon command,
+    run as the desktop runs it, hands over to the running program."""
+    loader = loader_of(session.program)
+    session.program = session.copy_program(modules=False)
+    os.chmod(session.program, 0o644)
+    program = os.path.realpath(session.program)
+    session.settings("GeneralSettings", AutoRunOnStartup=True)
+    launcher = session.profile.data / "applications" / "lumora.desktop"
+    handler = session.profile.data / "applications" / "lumora-url-handler.desktop"
+    logon = session.profile.config / "autostart" / "Lumora.desktop"
+    run = session.start(wrapper=[loader])
+    window = started(run)
+    wait_until(lambda: launcher.is_file() and handler.is_file() and logon.is_file(), what="the three entries")
+    through = [os.path.realpath(loader), program]
+    for entry, arguments in ((launcher, []), (handler, ["%u"]), (logon, ["-clt", "c", "-silence"])):
+        words = exec_words(entry)
+        assert [os.path.realpath(w) for w in words[:2]] == through and words[2:] == arguments, (entry, words)
+
+    # The start at logon, as the desktop runs it: it hands over to the running program.
+    logon_start = subprocess.run(exec_words(logon), env=session.environment(), cwd=session.profile.home,
+                                 capture_output=True, text=True, timeout=120)
+    assert logon_start.returncode == 0, logon_start.stderr[-3000:]
+    run.picture(window, "entries-through-the-loader")
+    assert run.terminate() == 0, run.stderr()[-3000:]

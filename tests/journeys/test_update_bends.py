@@ -97,7 +97,7 @@ def test_a_new_version_that_crashes_while_its_window_is_built_is_not_started_a_t
 "$(dirname "$0")/lumora-real" "$@" &
 child=$!
 while kill -0 "$child" 2>/dev/null; do
-    if ls -l "/proc/$child/fd" 2>/dev/null | grep -q 'net\\.lumora\\.app_v.*\\.lock'; then
+    if ls -l "/proc/$child/fd" 2>/dev/null | grep -q 'net\\.lumora\\.app_.*\\.lock'; then
         kill -KILL "$child"
         kill -SEGV $$
     fi

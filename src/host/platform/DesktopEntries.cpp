@@ -2,16 +2,20 @@
 #include "host/platform/DesktopEntries.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/RunningProgram.h"
+#include "common/core/common/ApplicationFile.h"
 #include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +127,59 @@ QByteArray KeyOf(const QByteArray& line)
     const QByteArray text = WithoutEnd(line);
     const qsizetype equals = text.indexOf('=');
     return equals < 0 || text.trimmed().startsWith('#') ? QByteArray() : text.left(equals).trimmed();
+}
+
+// Whether a command's program is a dynamic loader that starts the program after it ("ld.so",
+// "ld-linux-x86-64.so.2", "ld-musl-x86_64.so.1", or the loader this process was started through).
+bool IsLoader(const QString& program)
+{
+    static const QRegularExpression loaderName(
+        QStringLiteral("^ld(-linux(-[A-Za-z0-9_-]+)?|64|-musl-[A-Za-z0-9_]+)?\\.so(\\.[0-9]+)*$"));
+    if (program.isEmpty()) {
+        return false;
+    }
+    if (loaderName.match(QFileInfo(program).fileName()).hasMatch()) {
+        return true;
+    }
+    const QString real = QFileInfo(program).canonicalFilePath();
+    return !real.isEmpty() &&
+           (real == QFile::decodeName(QByteArray::fromStdString(Veyra::Common::StartingLoaderPath())) ||
+            real == QFile::decodeName(QByteArray::fromStdString(Veyra::Common::NamedLoaderPath())));
+}
+
+// The loader's options that take the next word as their value.
+const QStringList& LoaderValueOptions()
+{
+    static const QStringList options{QStringLiteral("--library-path"),
+                                     QStringLiteral("--preload"),
+                                     QStringLiteral("--audit"),
+                                     QStringLiteral("--argv0"),
+                                     QStringLiteral("--inhibit-rpath"),
+                                     QStringLiteral("--glibc-hwcaps-prepend"),
+                                     QStringLiteral("--glibc-hwcaps-mask")};
+    return options;
+}
+
+// Whether the file can be started by itself: executable, on a disk not mounted noexec.
+bool CanRunByItself(const QString& program)
+{
+    const QByteArray native = QFile::encodeName(program);
+    struct statvfs disk = {};
+    return ::access(native.constData(), X_OK) == 0 && ::statvfs(native.constData(), &disk) == 0 &&
+           (disk.f_flag & ST_NOEXEC) == 0;
+}
+
+// The program an entry starts (below).
+QString LaunchedProgram(const QString& desktopEntry, bool* throughLoader = nullptr);
+
+// The command that starts the program with the arguments as this process was started: through
+// the dynamic loader where it was started through one (a file without the permission to run it by
+// itself, as on a disk that gives none, cannot be run otherwise), else the program itself.
+void SetStart(Entry& entry, const QString& executable, const QStringList& arguments = {})
+{
+    const Veyra::Common::StartLine start = Veyra::Common::ProgramStartLine(executable, arguments);
+    entry.Program = start.Program;
+    entry.Arguments = start.Arguments;
 }
 
 } // namespace
@@ -257,7 +314,7 @@ bool RegisterUrlScheme(const QString& executable)
 {
     Entry entry;
     Brand(entry);
-    entry.Program = executable;
+    SetStart(entry, executable);
     entry.FieldCode = QStringLiteral("%u");
     entry.MimeType = QStringLiteral("x-scheme-handler/lmr");
     entry.NoDisplay = true;
@@ -420,7 +477,7 @@ QString QueryProtocolExecutable(const QString& scheme)
             if (!QFileInfo(entry).isFile()) {
                 continue;
             }
-            const QString program = ExecProgram(ReadSmallText(entry));
+            const QString program = LaunchedProgram(ReadSmallText(entry));
             if (program.isEmpty() || QDir::isAbsolutePath(program)) {
                 return program;
             }
@@ -432,8 +489,8 @@ QString QueryProtocolExecutable(const QString& scheme)
 
 bool CleanupStaleUrlScheme()
 {
-    const QString program =
-        ExecProgram(ReadSmallText(DataHome() + QStringLiteral("/applications/") + QLatin1String(SchemeHandlerFile)));
+    const QString program = LaunchedProgram(
+        ReadSmallText(DataHome() + QStringLiteral("/applications/") + QLatin1String(SchemeHandlerFile)));
     if (program.isEmpty() || !QDir::isAbsolutePath(program) || QFileInfo::exists(program)) {
         return false;
     }
@@ -470,8 +527,9 @@ QString ActionGroups(const QString& program, const std::vector<Action>& actions,
             continue;
         }
         ids.append(id);
-        QStringList exec{QuoteExecArgument(program)};
-        for (const QString& argument : action.Arguments) {
+        const Veyra::Common::StartLine start = Veyra::Common::ProgramStartLine(program, action.Arguments);
+        QStringList exec{QuoteExecArgument(start.Program)};
+        for (const QString& argument : start.Arguments) {
             exec.append(QuoteExecArgument(argument));
         }
         groups += QStringLiteral("\n[Desktop Action ") + id + QStringLiteral("]\n");
@@ -490,7 +548,10 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
 {
     QString text = Build(entry);
     QStringList ids;
-    const QString groups = ActionGroups(entry.Program, actions, ids);
+    // The entry's program itself, where the entry starts it through the loader.
+    const QString program =
+        IsLoader(entry.Program) && !entry.Arguments.isEmpty() ? entry.Arguments.front() : entry.Program;
+    const QString groups = ActionGroups(program, actions, ids);
     if (!ids.isEmpty()) {
         text += QStringLiteral("Actions=") + ids.join(QLatin1Char(';')) + QStringLiteral(";\n") + groups;
     }
@@ -579,10 +640,43 @@ bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
 
 namespace {
 
+std::vector<QStringList> CommandWords(const QString& text, bool script);
+
+QString EnvProgram(const QString& desktopEntry);
+
 // The program a launcher starts: its Exec's program, or, where that is env(1) (as in
 // "env QT_SCALE_FACTOR=1.25 /opt/lumora/lumora"), the program env runs after its options and
-// assignments.
-QString LaunchedProgram(const QString& desktopEntry)
+// assignments; where that is the dynamic loader, the program the loader runs after its options
+// (`throughLoader` says so).
+QString LaunchedProgram(const QString& desktopEntry, bool* throughLoader)
+{
+    if (throughLoader != nullptr) {
+        *throughLoader = false;
+    }
+    const QString program = EnvProgram(desktopEntry);
+    if (!IsLoader(program)) {
+        return program;
+    }
+    const QStringList words = CommandWords(UnescapedExec(desktopEntry), false).front();
+    qsizetype at = words.indexOf(program);
+    if (at < 0) {
+        return program;
+    }
+    for (++at; at < words.size() && words[at].startsWith(QLatin1String("--")); ++at) {
+        if (LoaderValueOptions().contains(words[at])) {
+            ++at;
+        }
+    }
+    if (at >= words.size()) {
+        return program;
+    }
+    if (throughLoader != nullptr) {
+        *throughLoader = true;
+    }
+    return QString(words[at]).replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+QString EnvProgram(const QString& desktopEntry)
 {
     const QString program = ExecProgram(desktopEntry);
     if (QFileInfo(program).fileName() != QLatin1String("env")) {
@@ -722,9 +816,10 @@ bool IsAssignment(const QString& word)
 }
 
 // Whether the command (its words) starts `executable`: the command's program is it, or a wrapper
-// or a shell's "-c" text that runs it. A program that only names it (echo, notify-send) does not.
-// `script`: the words are a command of a shell's text, which may begin with assignments.
-bool CommandStarts(QStringList words, const QString& executable, bool script, int depth)
+// (the dynamic loader too: `throughLoader` says so) or a shell's "-c" text that runs it. A program
+// that only names it (echo, notify-send) does not. `script`: the words are a command of a shell's
+// text, which may begin with assignments.
+bool CommandStarts(QStringList words, const QString& executable, bool script, int depth, bool* throughLoader)
 {
     const QString name = QFileInfo(executable).fileName();
     if (name.isEmpty() || depth > 4) {
@@ -740,6 +835,16 @@ bool CommandStarts(QStringList words, const QString& executable, bool script, in
             return IsSameProgram(program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program),
                                  executable);
         }
+        if (IsLoader(program)) {
+            while (!words.isEmpty() && words.front().startsWith(QLatin1String("--"))) {
+                const QString option = words.takeFirst();
+                if (LoaderValueOptions().contains(option) && !words.isEmpty()) {
+                    words.removeFirst();
+                }
+            }
+            *throughLoader = true;
+            continue;
+        }
         if (IsShell(base)) {
             // Its options, then the text of -c (also among others, as in "-lc"); a script file
             // it runs is not looked into.
@@ -748,7 +853,7 @@ bool CommandStarts(QStringList words, const QString& executable, bool script, in
                 const QString option = words.takeFirst();
                 if (option.contains(QLatin1Char('c')) && !words.isEmpty()) {
                     for (const QStringList& command : CommandWords(words.front(), true)) {
-                        if (CommandStarts(command, executable, true, depth + 1)) {
+                        if (CommandStarts(command, executable, true, depth + 1, throughLoader)) {
                             return true;
                         }
                     }
@@ -792,10 +897,15 @@ bool CommandStarts(QStringList words, const QString& executable, bool script, in
 }
 
 // Whether the entry's Exec starts `executable`, directly or through the wrappers above: env(1)
-// with its assignments, nice, ionice, a shell's "-c" text with a delay before it, and others.
+// with its assignments, nice, ionice, a shell's "-c" text with a delay before it, the dynamic
+// loader, and others; and can start it: through the loader, or where the file can be run by
+// itself (one without the permission to run it cannot).
 bool StartsProgram(const QString& desktopEntry, const QString& executable)
 {
-    return CommandStarts(CommandWords(UnescapedExec(desktopEntry), false).front(), executable, false, 0);
+    bool throughLoader = false;
+    return CommandStarts(CommandWords(UnescapedExec(desktopEntry), false).front(), executable, false, 0,
+                         &throughLoader) &&
+           (throughLoader || CanRunByItself(executable));
 }
 
 bool ProgramExists(const QString& program)
@@ -810,6 +920,18 @@ bool ProgramExists(const QString& program)
     return file.isFile() && file.isExecutable();
 }
 
+// Whether the entry starts a program that is there, in a way it can be started: through the
+// loader, or by itself where it can be run so.
+bool StartsAProgramThatRuns(const QString& desktopEntry)
+{
+    bool throughLoader = false;
+    const QString program = LaunchedProgram(desktopEntry, &throughLoader);
+    if (throughLoader) {
+        return QFileInfo(program).isFile();
+    }
+    return ProgramExists(program) && (!QDir::isAbsolutePath(program) || CanRunByItself(program));
+}
+
 } // namespace
 
 bool EnsureLauncher(const QString& executable)
@@ -818,11 +940,11 @@ bool EnsureLauncher(const QString& executable)
     // A launcher the person edited (its Exec through env, an option, another icon) is theirs
     // while the program it starts is there; only a missing one or one whose program is gone is
     // written anew.
-    if (QFileInfo(path).exists() && ProgramExists(LaunchedProgram(ReadSmallText(path)))) {
+    if (QFileInfo(path).exists() && StartsAProgramThatRuns(ReadSmallText(path))) {
         return true;
     }
     Entry entry;
-    entry.Program = executable;
+    SetStart(entry, executable);
     entry.WorkingDirectory = QFileInfo(executable).absolutePath();
     return WriteLauncher(entry, {});
 }
@@ -835,14 +957,14 @@ bool UpdateLauncherActions(const QString& executable, const std::vector<Action>&
         read.MaxSize = 1024 * 1024;
         const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
         const QByteArray text = existing ? QByteArray::fromStdString(existing.Value()) : QByteArray();
-        if (existing && ProgramExists(LaunchedProgram(QString::fromUtf8(text)))) {
+        if (existing && StartsAProgramThatRuns(QString::fromUtf8(text))) {
             // The person's launcher: every line of theirs stays, only our actions change.
             const QByteArray updated = WithActions(text, executable, actions, QString::fromLatin1(AccountActionIds));
             return updated == text || WriteBytes(path, updated);
         }
     }
     Entry entry;
-    entry.Program = executable;
+    SetStart(entry, executable);
     entry.WorkingDirectory = QFileInfo(executable).absolutePath();
     return WriteLauncher(entry, actions);
 }
@@ -869,8 +991,7 @@ bool SetBootAutoStart(bool on, const QString& baseName, const QString& executabl
     Entry entry;
     Brand(entry);
     entry.Comment = entry.Name + QStringLiteral(" System Boot Run");
-    entry.Program = executable;
-    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
+    SetStart(entry, executable, {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")});
     entry.WorkingDirectory = baseFolder;
     entry.NoDisplay = true;
     return WriteFile(path, Build(entry) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"), error);

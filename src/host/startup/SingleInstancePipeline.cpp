@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The single-instance socket: first-instance test (the instance lock), server thread, client send
-// and take-over.
+// The single-instance socket: first-instance test (the instance lock), server thread and client
+// send.
 #include "host/startup/SingleInstancePipeline.h"
 
 #include "host/startup/ProcessEnvironment.h"
 #include "host/startup/Startup.h"
 
 #include "common/core/common/IOPath.h"
-#include "common/core/common/ProcessExtensions.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -396,23 +395,12 @@ SingleInstancePipeline::Handover SingleInstancePipeline::SendMessage(const QStri
     return Handover::Answered;
 }
 
-bool SingleInstancePipeline::TryKillCurrentAllProcess()
+bool SingleInstancePipeline::RunningInstanceLeft() const
 {
-    if (isFirstInstance_ || !problem_.isEmpty()) {
+    if (isFirstInstance_ || !problem_.isEmpty() || runningInstance_ == 0) {
         return false;
     }
-    const qint64 holder = VerifiedLockHolder(GetLockPath(GetPipeName()));
-    if (holder == 0 || holder != runningInstance_) {
-        // The instance that did not answer has ended, or was never verified, or another start
-        // holds the lock now: nothing of ours to take over, and the caller decides once more.
-        return true;
-    }
-    Veyra::Common::ProcessExtensions::KillEntireProcessTree(holder);
-    QDeadlineTimer deadline(KillWaitMs);
-    while (IsProcessAlive(holder) && !deadline.hasExpired()) {
-        QThread::msleep(10); // a killed process is gone within milliseconds
-    }
-    return !IsProcessAlive(holder);
+    return VerifiedLockHolder(GetLockPath(GetPipeName())) != runningInstance_;
 }
 
 } // namespace Veyra::Zentrix::Client

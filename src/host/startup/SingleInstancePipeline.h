@@ -4,8 +4,10 @@
 // a descriptor held for the life of the instance and holding its process id. Taking the lock is the atomic
 // first-instance test (two simultaneous starts cannot both win, and a process that ended, however it ended, no longer
 // holds it); processes of other roles never take it and never count. The instance serves a local socket, named from the
-// CRC-32 of its data folder's path; a later start on the same data folder hands it one line ("show", "shutdown", "proxy
-// On", a sign-in address) and ends.
+// CRC-32 of its data folder's path (the same for every version, so that a newer version put in place of a running one
+// meets it); a later start on the same data folder hands it one line ("show", "shutdown", "proxy On", a sign-in
+// address) and ends. A start never ends the running instance: one that does not answer is left as it is, and the
+// start says so and ends.
 //
 // Wire form: one connection carries one line of UTF-8 ended by CR LF; the server reads only the
 // first line (LF, CR or CR LF ending, an optional byte-order mark, at most MaxLineBytes; a longer
@@ -32,9 +34,8 @@ class SingleInstancePipeline
 public:
     using Subscriber = std::function<void(const QString& line)>;
 
-    static constexpr const char* PipeNamePrefix = "net.lumora.app_v" LUMORA_VERSION "_"; // from the build
+    static constexpr const char* PipeNamePrefix = "net.lumora.app_";
     static constexpr int ConnectTimeoutMs = 7700;
-    static constexpr int KillWaitMs = 15000;
     // A peer that has not sent its line within this time is dropped.
     static constexpr int ReadTimeoutMs = 5000;
     static constexpr int MaxLineBytes = 64 * 1024;
@@ -45,7 +46,7 @@ public:
 
     // Runs the first-instance test (takes the instance lock) and, when this is the first instance,
     // starts the server on a background thread (which never keeps the process alive at exit).
-    // Otherwise it records the running instance that holds the lock, for a take-over. With
+    // Otherwise it records the running instance that holds the lock, to name it. With
     // HandOverOnly, IsFirstInstance tells that no instance runs, and neither the lock nor the
     // socket is kept.
     explicit SingleInstancePipeline(Mode mode = Mode::BecomeInstance);
@@ -61,7 +62,7 @@ public:
     bool IsFirstInstance() const noexcept { return isFirstInstance_; }
     // Why no instance could be decided (the runtime folder or the lock file cannot be used), for
     // the user; empty otherwise. Such a pipeline is not the instance, and has nobody to hand a
-    // line to or to take over.
+    // line to or to name.
     const QString& Problem() const noexcept { return problem_; }
     // Writes the problem to standard error, saying that the start ends and nothing was touched.
     void ReportProblem() const;
@@ -77,9 +78,9 @@ public:
     void ClearMessageReceived();
 
     // How a hand-over went. The running instance is judged by its answer, never by what the line
-    // holds: it closes the connection once it has read the line (or dropped it), and only an
-    // instance that takes no connection, or takes one and never closes it, within the time-out is
-    // hung.
+    // holds: it closes the connection once it has read the line (or dropped it). An instance that
+    // takes no connection, or takes one and never closes it, within the time-out does not answer
+    // (it may be stopped, swapped out on a busy machine or hung: which, no start can tell).
     enum class Handover {
         Answered,
         // The line (with its CR LF) is longer than MaxLineBytes: nothing was sent.
@@ -91,17 +92,15 @@ public:
     // The UTF-8 size of a line as it is sent, with its CR LF.
     static qsizetype WireSize(const QString& line);
 
-    // Called after the running instance found at construction did not answer: kills it (with its
-    // process tree) when it still is the verified holder of the lock, and waits for it. True when
-    // it is gone - also when it had ended, or another start holds the lock now, so that the
-    // caller decides once more. False when it survived, or there is nothing this pipeline may
-    // take over. Never touches a process that does not hold the lock.
-    bool TryKillCurrentAllProcess();
+    // After the running instance found at construction did not answer: whether it no longer holds
+    // the lock (it has ended, or another start holds it now), so that the caller decides once
+    // more. False while it still is the holder, or where no holder was verified.
+    bool RunningInstanceLeft() const;
 
     // Stops the server and drops the subscribers; later calls do nothing.
     void Dispose();
 
-    // "net.lumora.app_v3.4.0_" + the CRC-32 (IEEE, zlib) of the UTF-8 path as 8 lower-case
+    // "net.lumora.app_" + the CRC-32 (IEEE, zlib) of the UTF-8 path as 8 lower-case
     // hexadecimal digits.
     static QString GetPipeName(const QString& dataFolder);
     // For the process's data folder (resolved); the file-system roots must be set.

@@ -7,6 +7,7 @@
 #include "host/startup/ProcessEnvironment.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/base/system/RunningProgram.h"
 #include "common/base/system/RuntimeFolder.h"
 
 #include <QDir>
@@ -52,6 +53,16 @@ QByteArray RuntimePath(const QString& name, QString* problem = nullptr)
     return folder.isEmpty() ? QByteArray() : folder + '/' + QFile::encodeName(name);
 }
 
+// A running image whose file was replaced (an update) still is this executable.
+QString WithoutDeletedMark(QString path)
+{
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted)) {
+        path.chop(deleted.size());
+    }
+    return path;
+}
+
 QString ReadLink(const QByteArray& path)
 {
     char buffer[PATH_MAX + 1];
@@ -59,13 +70,7 @@ QString ReadLink(const QByteArray& path)
     if (length <= 0) {
         return {};
     }
-    QString target = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
-    // A running image whose file was replaced (an update) still is this executable.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted)) {
-        target.chop(deleted.size());
-    }
-    return target;
+    return WithoutDeletedMark(QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length))));
 }
 
 QByteArray ReadSmallFile(const QByteArray& path)
@@ -230,13 +235,23 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
     if (::stat(folder.constData(), &process) != 0 || process.st_uid != ::geteuid()) {
         return 0;
     }
-    // This executable, or another copy of the program (its identity section says so) that runs
-    // on the same data folder.
+    // This program's file (also where its file was replaced since, or either was started through
+    // the dynamic loader), or another copy of the program (its identity section says so) that
+    // runs on the same data folder.
     const QString ownPath = ProcessEnvironment::ExecutablePath();
-    const QString holderPath = ReadLink(folder + "/exe");
-    if (holderPath.isEmpty() ||
-        (holderPath != ownPath && !AssemblyInfo::ValidateAssembly(QFile::decodeName(folder + "/exe")))) {
+    const QString running =
+        QFile::decodeName(QByteArray::fromStdString(Veyra::Common::ProgramOfProcess(static_cast<long>(processId))));
+    const QString holderPath = WithoutDeletedMark(running);
+    if (holderPath.isEmpty()) {
         return 0;
+    }
+    if (holderPath != ownPath) {
+        // The running image itself where the kernel started it; the program's file where the
+        // loader did (the loader's own file is /proc/<pid>/exe then).
+        const QString image = ReadLink(folder + "/exe") == holderPath ? QFile::decodeName(folder + "/exe") : running;
+        if (!AssemblyInfo::ValidateAssembly(image)) {
+            return 0;
+        }
     }
     return HoldsFlockOn(processId, file.st_dev, file.st_ino) ? processId : 0;
 }

@@ -174,7 +174,15 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
             RefusedExitCode = FailureExitCode;
             return false;
         }
-        if (retried || !SingleInstance->TryKillCurrentAllProcess()) {
+        // An instance that does not answer is never ended for it: it may be stopped, swapped out
+        // on a busy machine or hung, and it is the person's. Only one that has let go of the lock
+        // meanwhile (it ended) leaves this start to decide once more.
+        if (retried || !SingleInstance->RunningInstanceLeft()) {
+            const qint64 running = SingleInstance->RunningInstance();
+            ReportFailure(running != 0 ? StartupTexts::Get("SingleInstance_NoAnswer_")
+                                             .replace(QStringLiteral("{0}"), QString::number(running))
+                                       : StartupTexts::Get("SingleInstance_NoAnswerUnverified"));
+            RefusedExitCode = FailureExitCode;
             return false;
         }
         SingleInstance->Dispose();

@@ -19,7 +19,7 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 44> Texts{{
+constexpr std::array<std::pair<const char*, const char*>, 46> Texts{{
     {"Error", "Error"},
     {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
                                       "files to another path before starting the program."},
@@ -67,6 +67,10 @@ constexpr std::array<std::pair<const char*, const char*>, 44> Texts{{
     {"SteamSwitch_Failed", "The Steam account switch failed: {0}"},
     {"SingleInstance_LineTooLong__", "The request is too long to hand to the running program (size in bytes: {0}, at "
                                      "most {1}): nothing was sent, and the running program goes on."},
+    {"SingleInstance_NoAnswer_", "The program already runs (process {0}) but does not answer, so this start ends and "
+                                 "leaves it as it is. If it hangs, end it (kill {0}), then start the program again."},
+    {"SingleInstance_NoAnswerUnverified",
+     "The program already runs but does not answer, so this start ends and touched no process."},
     {"Startup_CannotStartCaption", "The program cannot start"},
     {"Startup_CannotStart_", "The program cannot start: {0}"},
     {"Startup_DataNoAccess__",

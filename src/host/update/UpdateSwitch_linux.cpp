@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/update/UpdateSwitch.h"
 
+#include "common/base/system/RunningProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,11 +30,13 @@ namespace Veyra::Zentrix::Client::Update {
 void UpdateSwitch::ReplaceProcess(const QString& executable, const QStringList& arguments)
 {
     // An argument vector, never a shell line; the descriptors of this process are close-on-exec.
-    std::vector<std::string> storage;
-    storage.push_back(executable.toStdString());
+    // Through the loader where this process was started through it (a file that may not be run by
+    // itself).
+    std::vector<std::string> words;
     for (const QString& argument : arguments) {
-        storage.push_back(argument.toStdString());
+        words.push_back(QFile::encodeName(argument).toStdString());
     }
+    std::vector<std::string> storage = Veyra::Common::StartCommand(QFile::encodeName(executable).toStdString(), words);
     std::vector<char*> argv;
     for (std::string& item : storage) {
         argv.push_back(item.data());
@@ -204,7 +208,9 @@ bool UpdateSwitch::FolderInUse(const QString& folder)
         if (!number || !OwnedByThisUser(processId)) {
             continue;
         }
-        QString image = QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"));
+        // The program it runs, also where it was started through the dynamic loader.
+        QString image =
+            QFile::decodeName(QByteArray::fromStdString(Veyra::Common::ProgramOfProcess(static_cast<long>(processId))));
         // A file removed or replaced since it was started keeps its path with this mark.
         if (image.endsWith(QStringLiteral(" (deleted)"))) {
             image.chop(10);
@@ -218,12 +224,9 @@ bool UpdateSwitch::FolderInUse(const QString& folder)
 
 QString UpdateSwitch::RunningExecutable()
 {
-    QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    // The running image of a file that was replaced since keeps its path with this mark.
-    if (program.endsWith(QStringLiteral(" (deleted)"))) {
-        program.chop(10);
-    }
-    return program;
+    // The program's file (not the loader's, where it was started through one), without the mark
+    // of a file replaced since.
+    return QFile::decodeName(QByteArray::fromStdString(Veyra::Common::RunningProgramPath()));
 }
 
 bool UpdateSwitch::IsSystemInstall(const QString& programFolder)

@@ -2,6 +2,7 @@
 #include "steam-client/service/IdleWorkerLocks.h"
 
 #include "common/base/system/ProcessStat.h"
+#include "common/base/system/RunningProgram.h"
 #include "common/base/system/RuntimeFolder.h"
 
 #include <algorithm>
@@ -55,11 +56,13 @@ std::optional<LeftOverIdleWorker> FindWorker(std::int32_t appId, const std::stri
     const auto holder = Veyra::Common::FindFlockHolder(*path);
     if (!holder || *holder == ::getpid())
         return std::nullopt;
-    const auto own = program.empty() ? Veyra::Common::ReadProcessExecutable(::getpid()) : std::optional(program);
+    // The program's file, also where this process or the holder was started through the loader
+    // (whose file /proc/<pid>/exe names then).
+    const std::string own = program.empty() ? Veyra::Common::RunningProgramPath() : program;
     auto identity = Veyra::Common::IdentifyProcess(*holder);
-    if (!own || !identity || identity->Executable != *own)
+    if (own.empty() || !identity || identity->Executable != own)
         return std::nullopt;
-    const auto arguments = Veyra::Common::ReadProcessArguments(*holder);
+    const auto arguments = Veyra::Common::ProgramArgumentsOfProcess(static_cast<long>(*holder));
     if (!arguments || !IsIdleCommandLine(*arguments, appId))
         return std::nullopt;
     const auto parent = Veyra::Common::ReadParentProcessId(*holder);
@@ -69,7 +72,7 @@ std::optional<LeftOverIdleWorker> FindWorker(std::int32_t appId, const std::stri
     } else if (parent && *parent > 1) {
         // A child of a running copy of this program (this one included) is that run's.
         const auto parentIdentity = Veyra::Common::IdentifyProcess(*parent);
-        if (parentIdentity && parentIdentity->Executable == *own)
+        if (parentIdentity && parentIdentity->Executable == own)
             return std::nullopt;
     }
     return LeftOverIdleWorker{appId, std::move(*identity)};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A process known by what was recorded of it when it was started: its id, its start time
-// (/proc/<pid>/stat field 22) and the program file it runs. A program that finds such a record
+// (/proc/<pid>/stat field 22) and the program file it runs (the program a dynamic loader runs
+// where it was started through one, see RunningProgram.h). A program that finds such a record
 // from an earlier run (one that crashed or was killed) acts on the process only while all three
 // still hold and the process is this user's: never on a process because of its name, and never on
 // a younger process that took the id over. Any thread.

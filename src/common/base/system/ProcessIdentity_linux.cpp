@@ -2,6 +2,7 @@
 #include "common/base/system/ProcessIdentity.h"
 
 #include "common/base/system/ProcessStat.h"
+#include "common/base/system/RunningProgram.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,10 +44,11 @@ std::optional<ProcessIdentity> IdentifyProcess(std::int64_t processId)
     const auto start = ParseProcessStartTicks(line.Value());
     if (!start || state == '\0' || state == 'Z' || state == 'X')
         return std::nullopt;
-    auto executable = ReadProcessExecutable(processId);
-    if (!executable || executable->empty())
+    // The program it runs, also where it was started through the dynamic loader.
+    std::string executable = WithoutDeletedMark(ProgramOfProcess(static_cast<long>(processId)));
+    if (executable.empty())
         return std::nullopt;
-    return ProcessIdentity{processId, *start, std::move(*executable)};
+    return ProcessIdentity{processId, *start, std::move(executable)};
 }
 
 namespace {

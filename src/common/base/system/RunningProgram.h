@@ -6,6 +6,7 @@
 // are started the same way, through the same loader. Any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,22 @@ std::string RunningProgramPath();
 // program itself.
 std::string StartingLoaderPath();
 
-// The program file the process `pid` runs, as RunningProgramPath tells this process's: its
-// /proc/<pid>/exe, except where that is the loader this process was started through and the
-// process has this program's file mapped (a copy of this program started the same way), which it
-// then runs. Empty when it cannot be read.
+// The dynamic loader this program names (its PT_INTERP, links resolved), read from its headers in
+// memory; empty for a program without one.
+std::string NamedLoaderPath();
+
+// The program file the process `pid` runs, as the system names it (a file replaced or removed
+// since keeps the kernel's " (deleted)"): its /proc/<pid>/exe, except where that is a dynamic
+// loader started as a program (the one this program names, or the one this process was started
+// through) - then the program the loader runs: the file its command line names after the
+// loader's options, only where the process has that file mapped for execution. Empty when it
+// cannot be read. Never by the process's name.
 std::string ProgramOfProcess(long pid);
+
+// The process's command line as the program it runs got it: /proc/<pid>/cmdline, without the
+// loader and its options where ProgramOfProcess found it started through one (the program first
+// then). None when it cannot be read.
+std::optional<std::vector<std::string>> ProgramArgumentsOfProcess(long pid);
 
 // The command line that starts `program` with `arguments` as this process was started: through
 // the same loader where it was started through one, else as it is. The program first.

@@ -137,6 +137,11 @@ TEST_F(DesktopEntriesTest, AnAutostartEntryThatStartsThisProgramThroughAnyWrappe
         {QStringLiteral("taskset -c 0-3 timeout 1h %1 -clt c -silence").arg(program), true},
         {QStringLiteral("sh -lc 'QT_SCALE_FACTOR=2 exec %1 -clt c -silence'").arg(program), true},
         {QStringLiteral("sh -c \"if true; then %1 -clt c -silence; fi\"").arg(program), true},
+        // Through the dynamic loader, with its options, as a file that may not be run by itself runs.
+        {QStringLiteral("/lib64/ld-linux-x86-64.so.2 %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("nice -n 5 /lib/ld-linux-aarch64.so.1 --argv0 lumora %1 -clt c -silence").arg(program), true},
+        {QStringLiteral("/lib64/ld-linux-x86-64.so.2 %1 -clt c -silence").arg(other), false},
+        {QStringLiteral("/lib64/ld-linux-x86-64.so.2 --library-path %1 /bin/true").arg(program), false},
         // Programs that only name it start something else.
         {QStringLiteral("echo %1 -clt c -silence").arg(program), false},
         {QStringLiteral("notify-send \"Start %1 by hand\"").arg(program), false},
@@ -346,9 +351,11 @@ TEST_F(DesktopEntriesTest, EveryEntryShowsTheProgramsNameAndIconAndTheMenuHasIts
     EXPECT_EQ(ReadText(launcher), edited);
 
     const QString moved = dir_.path() + QStringLiteral("/gone/lumora");
-    const QStringList staleLaunchers{QStringLiteral("[Desktop Entry]\nExec=") + moved + QStringLiteral(" -clt c\n"),
-                                     QStringLiteral("[Desktop Entry]\nExec=env -u X A=1 ") + moved +
-                                         QStringLiteral("\n")};
+    const QStringList staleLaunchers{
+        QStringLiteral("[Desktop Entry]\nExec=") + moved + QStringLiteral(" -clt c\n"),
+        QStringLiteral("[Desktop Entry]\nExec=env -u X A=1 ") + moved + QStringLiteral("\n"),
+        // The loader is there; the program it would run is not.
+        QStringLiteral("[Desktop Entry]\nExec=/lib64/ld-linux-x86-64.so.2 ") + moved + QStringLiteral(" %u\n")};
     for (const QString& stale : staleLaunchers) {
         SCOPED_TRACE(stale.toStdString());
         write(stale);

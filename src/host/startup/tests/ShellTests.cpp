@@ -173,7 +173,7 @@ TEST_F(LumoraProcessTest, SecondStartHandsShowToTheFirstAndShutdownEndsIt)
     auto first = Start({});
     ASSERT_TRUE(LumoraTest::WaitUntil(
         [this] {
-            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_v3.4.0_*")}, QDir::System).isEmpty();
+            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_????????")}, QDir::System).isEmpty();
         },
         30000))
         << first->readAllStandardError().toStdString();
@@ -223,7 +223,7 @@ TEST_F(LumoraProcessTest, DamagedUISettingsAreSetAsideAndTheStartGoesOn)
     auto first = Start({});
     ASSERT_TRUE(LumoraTest::WaitUntil(
         [this] {
-            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_v3.4.0_*")}, QDir::System).isEmpty();
+            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_????????")}, QDir::System).isEmpty();
         },
         30000))
         << first->readAllStandardError().toStdString();

@@ -37,13 +37,13 @@ using namespace Veyra::Zentrix::Client;
 TEST(SingleInstancePipeName, IsTheCrc32OfThePath)
 {
     EXPECT_EQ(SingleInstancePipeline::Crc32(QByteArrayLiteral("123456789")), 0xCBF43926u);
-    EXPECT_EQ(SingleInstancePipeline::GetPipeName(QString()), QStringLiteral("net.lumora.app_v3.4.0_00000000"));
+    EXPECT_EQ(SingleInstancePipeline::GetPipeName(QString()), QStringLiteral("net.lumora.app_00000000"));
     EXPECT_EQ(SingleInstancePipeline::GetPipeName(QStringLiteral("123456789")),
-              QStringLiteral("net.lumora.app_v3.4.0_cbf43926"));
+              QStringLiteral("net.lumora.app_cbf43926"));
     // The UTF-8 bytes of the path, case kept: copies in other folders never meet.
     const QString path = QStringLiteral("/opt/Lumora/lumora");
     EXPECT_EQ(SingleInstancePipeline::GetPipeName(path),
-              QLatin1String("net.lumora.app_v3.4.0_") +
+              QLatin1String("net.lumora.app_") +
                   QStringLiteral("%1").arg(SingleInstancePipeline::Crc32(path.toUtf8()), 8, 16, QLatin1Char('0')));
     EXPECT_NE(SingleInstancePipeline::GetPipeName(path), SingleInstancePipeline::GetPipeName(path.toLower()));
 }
@@ -81,7 +81,7 @@ protected:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
-        SingleInstancePipeline::SetPipeNameForTesting(QStringLiteral("net.lumora.app_v3.4.0_test%1").arg(::getpid()));
+        SingleInstancePipeline::SetPipeNameForTesting(QStringLiteral("net.lumora.app_test%1").arg(::getpid()));
         // The children here hold or drop the lock before the start looks: nothing to wait for.
         SingleInstancePipeline::SetUnverifiedHolderWaitForTesting(0);
     }
@@ -381,7 +381,9 @@ TEST_F(SingleInstanceFixture, AStartThatOnlyHandsOverNeverBecomesTheInstance)
     EXPECT_EQ(shutdown.RunningInstance(), holder.Pid());
 }
 
-TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
+// A holder that does not answer is never ended: a later start only learns whether the holder it
+// found has let go of the lock meanwhile (so that it decides once more).
+TEST_F(SingleInstanceFixture, NoStartEndsTheHolderItFound)
 {
     Child otherRole;
     Child holder(LockPath());
@@ -397,10 +399,8 @@ TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
         SingleInstancePipeline later;
         EXPECT_FALSE(later.IsFirstInstance());
         EXPECT_EQ(later.RunningInstance(), 0);
-        EXPECT_TRUE(later.TryKillCurrentAllProcess()); // nothing to take over: decide again
+        EXPECT_FALSE(later.RunningInstanceLeft());
     }
-    EXPECT_TRUE(otherRole.Running());
-    EXPECT_TRUE(holder.Running());
 
     {
         QFile lock(LockPath());
@@ -409,9 +409,13 @@ TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
     }
     SingleInstancePipeline later;
     ASSERT_EQ(later.RunningInstance(), holder.Pid());
-    EXPECT_TRUE(later.TryKillCurrentAllProcess());
-    EXPECT_TRUE(LumoraTest::WaitUntil([&holder] { return !holder.Running(); }));
+    EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("show")), SingleInstancePipeline::Handover::NoAnswer);
+    EXPECT_FALSE(later.RunningInstanceLeft());
+    EXPECT_TRUE(holder.Running());
     EXPECT_TRUE(otherRole.Running());
+    ASSERT_TRUE(holder.Release());
+    EXPECT_TRUE(LumoraTest::WaitUntil([&holder] { return !holder.Running(); }));
+    EXPECT_TRUE(later.RunningInstanceLeft());
     later.Dispose();
     SingleInstancePipeline next;
     EXPECT_TRUE(next.IsFirstInstance());
@@ -466,7 +470,7 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsLeftAloneForOneInTheHo
             << start.Problem().toStdString();
         EXPECT_EQ(SingleInstancePipeline::SendMessage(QStringLiteral("show")),
                   SingleInstancePipeline::Handover::NoAnswer);
-        EXPECT_FALSE(start.TryKillCurrentAllProcess());
+        EXPECT_FALSE(start.RunningInstanceLeft());
     }
     const QString home = temp.path() + QStringLiteral("/home");
     ASSERT_TRUE(QDir().mkpath(home));

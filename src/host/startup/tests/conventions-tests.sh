@@ -70,7 +70,7 @@ exit_was() { [ "$rc" -eq "$1" ]; }
 wait_for_instance() {
     local i
     for ((i = 0; i < 600; i++)); do
-        if compgen -G "$1/net.lumora.app_v*" >/dev/null; then
+        if compgen -G "$1/net.lumora.app_????????" >/dev/null; then
             return 0
         fi
         sleep 0.1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The built lumora started from a shell, as a user would: however many starts race there is one
-# instance and the others hand over; no start kills a process of another role, and only a hung
-# instance is taken over; idle connections to the socket hold up no hand-over; SIGTERM, SIGINT
+# instance and the others hand over; no start kills a process, an instance that does not answer
+# included; idle connections to the socket hold up no hand-over; SIGTERM, SIGINT
 # and SIGHUP end a process in order (exit 0, its socket and the channel's removed, also right
 # after the start); a runtime folder of another user is left alone for one in the home (refused
 # without a home) and kills nothing.
@@ -148,7 +148,7 @@ end_show()
 socket_path()
 {
     local f
-    for f in "$dir"/run/net.lumora.app_v3.4.0_*; do
+    for f in "$dir"/run/net.lumora.app_????????; do
         [[ -S $f ]] && echo "$f" && return 0
     done
     return 1
@@ -252,7 +252,7 @@ check "-clt proxy -off hands over and ends with 0 (got ${code[proxy-off]})" is "
 check "the instance gets the proxy request" wait_until 10 says main "Proxy request Off" out
 check "the instance is still alive after the proxy request" alive main
 # How the instance ends once the routing plugin has taken a request is the plugin's to test.
-end_hard() { kill -KILL "${pid[$1]}"; ended "$1" 30; rm -f "$dir"/run/net.lumora.app_v3.4.0_*; }
+end_hard() { kill -KILL "${pid[$1]}"; ended "$1" 30; rm -f "$dir"/run/net.lumora.app_????????*; }
 end_hard main
 start alone -clt proxy -off
 check "-clt proxy with no instance becomes the instance" wait_until 30 has_socket
@@ -276,22 +276,21 @@ check "the -clt app window child ends on SIGTERM" ended app 30
 end_show show
 shut_down main
 
-# ---- a hung instance is taken over; a process of another role is not ----
+# ---- an instance that does not answer is left as it is; a later start says so and ends ----
 fresh hung
 start_show child
 start main
 check "the instance serves its socket" wait_until 30 has_socket
-lock_file=$(socket_path).lock
 kill -STOP "${pid[main]}"
-start next
-names_next() { [[ $(tr -d '\n' <"$lock_file") == "${pid[next]}" ]] && has_socket; }
-check "a later start takes over from the instance that does not answer" wait_until 60 names_next
-ended main 30
-check "the hung instance was killed (got ${code[main]})" is "${code[main]}" 137
-hands_over next third
-check "the -clt show child is still alive after the take-over" alive child
+run next 60
+check "a later start ends with 1 when the instance does not answer (got ${code[next]})" is "${code[next]}" 1
+check "it names the instance that does not answer" says next "process ${pid[main]}" err
+check "the instance that does not answer is left running" alive main
+check "the -clt show child is left running" alive child
+kill -CONT "${pid[main]}"
+hands_over main third
 end_show child
-shut_down next
+shut_down main
 
 # ---- idle connections hold up no hand-over ----
 fresh idle
