@@ -16,6 +16,17 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
+// How many released items wait for their deletion now, kept on the application object for
+// whoever must know that the views taken down are gone (the authenticator's pages, before it
+// stops wiping the memory they free): it links no part of the shell.
+constexpr const char* HeldProperty = "lumoraSceneItemsHeld";
+
+void PublishHeld(qsizetype count)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->setProperty(HeldProperty, static_cast<int>(count));
+}
+
 // The windows that draw frames: only theirs lay their items out.
 QList<QQuickWindow*> ExposedQuickWindows()
 {
@@ -64,6 +75,7 @@ bool SceneItemDeletion::eventFilter(QObject* watched, QEvent* event)
         return false; // no frame will come: no layout is drawn either
     }
     held_.append(item);
+    PublishHeld(held_.size());
     if (waiting_.isEmpty()) {
         WaitForFrames();
     }
@@ -119,6 +131,7 @@ void SceneItemDeletion::DeleteHeld(qsizetype count)
     for (const QPointer<QQuickItem>& item : deleting) {
         delete item.data();
     }
+    PublishHeld(held_.size());
     if (!held_.isEmpty()) {
         WaitForFrames();
     }

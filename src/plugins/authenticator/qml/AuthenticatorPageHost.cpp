@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -83,13 +84,58 @@ void ForgetDroppedInput()
 }
 
 // Calls `then` once every shown window has drawn a frame after now (each window's renderer,
-// which may draw on a thread of its own, has let go of what it drew of views taken down before),
-// or after 5 s when some window does not draw.
+// which may draw on a thread of its own, has let go of what it drew of views taken down before)
+// and the view items whose deletion the shell holds back until the windows have laid themselves
+// out again are gone (on a busy machine that takes a frame or more after this one; the shell
+// keeps their count on the application object), or after 5 s when some window does not draw.
 void AfterFramesDrawn(std::function<void()> then)
 {
     struct Waiting : QObject {
         std::function<void()> Then;
         QSet<QQuickWindow*> Left;
+        QElapsedTimer Since;
+        static bool ItemsHeld()
+        {
+            const QCoreApplication* application = QCoreApplication::instance();
+            return application != nullptr && application->property("lumoraSceneItemsHeld").toInt() > 0;
+        }
+        void Arm()
+        {
+            for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                auto* quick = qobject_cast<QQuickWindow*>(window);
+                if (quick == nullptr || !quick->isVisible())
+                    continue;
+                Left.insert(quick);
+                QObject::connect(
+                    quick, &QQuickWindow::frameSwapped, this,
+                    [this, quick] {
+                        if (Left.remove(quick) && Left.isEmpty())
+                            Drawn();
+                    },
+                    Qt::QueuedConnection);
+                QObject::connect(quick, &QObject::destroyed, this, [this, quick] {
+                    if (Left.remove(quick) && Left.isEmpty())
+                        Drawn();
+                });
+                quick->update();
+            }
+            if (Left.isEmpty())
+                Drawn();
+        }
+        // Every window drew: again while the shell still holds items back (each new frame lets
+        // it delete them), within the bound.
+        void Drawn()
+        {
+            constexpr qint64 mostMilliseconds = 5000;
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (auto* quick = qobject_cast<QQuickWindow*>(window))
+                    QObject::disconnect(quick, nullptr, this, nullptr);
+            if (ItemsHeld() && Since.elapsed() < mostMilliseconds && !QGuiApplication::topLevelWindows().isEmpty()) {
+                QTimer::singleShot(0, this, [this] { Arm(); });
+                return;
+            }
+            Finish();
+        }
         void Finish()
         {
             if (!Then)
@@ -102,28 +148,10 @@ void AfterFramesDrawn(std::function<void()> then)
     };
     auto* waiting = new Waiting;
     waiting->Then = std::move(then);
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick == nullptr || !quick->isVisible())
-            continue;
-        waiting->Left.insert(quick);
-        QObject::connect(
-            quick, &QQuickWindow::frameSwapped, waiting,
-            [waiting, quick] {
-                waiting->Left.remove(quick);
-                if (waiting->Left.isEmpty())
-                    waiting->Finish();
-            },
-            Qt::QueuedConnection);
-        QObject::connect(quick, &QObject::destroyed, waiting, [waiting, quick] {
-            waiting->Left.remove(quick);
-            if (waiting->Left.isEmpty())
-                waiting->Finish();
-        });
-        quick->update();
-    }
+    waiting->Since.start();
     constexpr int mostMilliseconds = 5000;
-    QTimer::singleShot(waiting->Left.isEmpty() ? 0 : mostMilliseconds, waiting, [waiting] { waiting->Finish(); });
+    QTimer::singleShot(mostMilliseconds, waiting, [waiting] { waiting->Finish(); });
+    waiting->Arm();
 }
 
 // The system's verification, offered only where polkit knows the program's action.

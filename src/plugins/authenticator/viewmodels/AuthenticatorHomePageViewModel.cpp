@@ -1503,14 +1503,28 @@ void AuthenticatorHomePageViewModel::ReleasePastedInputLater()
     // again as the field goes); the renderer drops what it drew of the view with its next frame,
     // which on a busy machine comes later still. What is left is cleared once the windows have
     // drawn again after that moment, and only then does freed memory stop being wiped.
+    //
+    // No time is trusted to have seen the view go: on a busy machine its deletion, and that of
+    // the objects the script engine lets go of when it collects, may still wait in the queue
+    // when the moment comes. Every deletion waiting is made here, before the windows draw (they
+    // drop what they drew of it) and again once they have, each after the engine has collected,
+    // so that no copy of the paste is freed once freed memory is no longer wiped.
     constexpr std::chrono::milliseconds settle{250};
     QPointer<AuthenticatorHomePageViewModel> self(this);
     auto afterFrames = context_.AfterFramesDrawn;
     auto forget = context_.ForgetDroppedInput;
-    QTimer::singleShot(settle, QCoreApplication::instance(), [self, afterFrames, forget] {
-        auto release = [self, forget] {
-            if (forget)
-                forget();
+    const auto collectAndDelete = [forget] {
+        if (forget)
+            forget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QTimer::singleShot(settle, QCoreApplication::instance(), [self, afterFrames, collectAndDelete] {
+        collectAndDelete();
+        auto release = [self, collectAndDelete] {
+            // Twice: what a deletion let go of is collected, and what that collection gives up
+            // is deleted, before the wiping ends.
+            collectAndDelete();
+            collectAndDelete();
             Veyra::Common::ClearVectorRegistersOfEveryThread();
             // A page opened again meanwhile holds the process undumpable itself.
             if (!self || !self->pastedInputHeld_)

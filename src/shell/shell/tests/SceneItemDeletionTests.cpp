@@ -59,8 +59,11 @@ TEST(SceneItemDeletionTest, ARowResizedBeforeTheFrameAfterARefillReadsNoDeletedI
     std::optional<SceneItemDeletion> deletion(std::in_place);
     RefillAndResize(*host.Item, 200);
     EXPECT_GT(deletion->HeldCount(), 0u);
+    // Others learn how many wait (the authenticator waits for none before it stops wiping).
+    EXPECT_EQ(qApp->property("lumoraSceneItemsHeld").toUInt(), deletion->HeldCount());
     // The next frames lay the row out; then what the repeater let go of is deleted.
     QTRY_COMPARE_WITH_TIMEOUT(deletion->HeldCount(), 0u, 5000);
+    EXPECT_EQ(qApp->property("lumoraSceneItemsHeld").toInt(), 0);
     const int deleted = host.Item->property("deleted").toInt();
     EXPECT_GT(deleted, 0);
 

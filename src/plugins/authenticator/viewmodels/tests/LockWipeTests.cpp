@@ -273,6 +273,78 @@ TEST(AuthenticatorLock, AnswersAnOpenQuestionNoBeforeThePageThatAskedGoes)
     EXPECT_EQ(page.SubPage(), nullptr);
 }
 
+// What still waits to be deleted when the moment to end the wiping comes (the page's view, which
+// its loader deletes later; the objects the script engine let go of when it collected, which it
+// deletes later too) is deleted while freed memory is still wiped: on a busy machine the queue
+// has not reached those deletions by then, and they would free the paste's last copies unwiped.
+TEST(AuthenticatorLock, WhatAPageLeftToBeDeletedGoesWhileFreedMemoryIsStillWiped)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    PageFixture f;
+    f.Store({SteamEntry()}, password);
+    auto context = f.Context();
+    std::vector<bool> deletedWhileWiped;
+    const auto leaveForLater = [&deletedWhileWiped] {
+        auto* left = new QObject;
+        QObject::connect(left, &QObject::destroyed,
+                         [&deletedWhileWiped] { deletedWhileWiped.push_back(WipesFreedMemory()); });
+        left->deleteLater();
+    };
+    int collections = 0;
+    // Each collection gives up an object of the page's view, deleted later.
+    context.ForgetDroppedInput = [&] {
+        ++collections;
+        leaveForLater();
+    };
+    // The view's deletion is still queued when the windows have drawn.
+    context.AfterFramesDrawn = [&](std::function<void()> then) {
+        leaveForLater();
+        then();
+    };
+    context.SteamPages = [&](const QString&, const AuthenticatorDTO*,
+                             std::function<QCoro::Task<bool>()>) -> std::optional<AuthenticatorPageContext::SteamPage> {
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/import.qml"));
+        page.ViewModel = new PastedInputPage;
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {password};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+
+    for (const bool byLock : {false, true}) {
+        SCOPED_TRACE(byLock ? "closed by the lock" : "closed by the way back");
+        if (byLock) {
+            f.prompts->passwords = {password};
+            Await(page.LoadVaultAsync(false, true));
+            ASSERT_TRUE(page.IsVerificationPass());
+        }
+        deletedWhileWiped.clear();
+        collections = 0;
+        page.openSteamImport(QStringLiteral("steamGuard"));
+        ASSERT_TRUE(WipesFreedMemory());
+        if (byLock)
+            page.reLockAuthenticator();
+        else
+            page.closeSubPage();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (collections > 0 && !WipesFreedMemory())
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_FALSE(WipesFreedMemory()) << "the wiping ends";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(deletedWhileWiped.empty());
+        EXPECT_EQ(std::count(deletedWhileWiped.begin(), deletedWhileWiped.end(), false), 0)
+            << "deleted once freed memory was no longer wiped";
+    }
+}
+
 // The toolkit copies a paste before the page hears of it, and its view keeps copies until it is
 // gone: from the page's open until its leftovers are cleared after its close (or the lock), freed
 // memory is wiped and the process is not dumpable.
@@ -324,11 +396,12 @@ TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftover
     EXPECT_EQ(forgotten, 0) << "not before the page's view is gone";
     EXPECT_TRUE(WipesFreedMemory());
     settle();
-    EXPECT_EQ(forgotten, 1);
+    const int afterClose = forgotten;
+    EXPECT_GT(afterClose, 0);
     EXPECT_FALSE(WipesFreedMemory());
     // The lock clears what came in since.
     page.reLockAuthenticator();
-    EXPECT_EQ(forgotten, 2);
+    EXPECT_EQ(forgotten, afterClose + 1);
 
     // Closed by the lock: the process is dumpable again only once the leftovers are cleared.
     f.prompts->passwords = {password};
@@ -341,10 +414,10 @@ TEST(AuthenticatorLock, APageTakingPastedSecretsWipesFreedMemoryUntilItsLeftover
     EXPECT_FALSE(page.IsVerificationPass());
     EXPECT_EQ(page.SubPage(), nullptr);
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "the page's view may still hold the paste";
-    EXPECT_EQ(forgotten, 2) << "not before the page's view is gone";
+    EXPECT_EQ(forgotten, afterClose + 1) << "not before the page's view is gone";
     settle();
     EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(forgotten, 3);
+    EXPECT_GT(forgotten, afterClose + 1);
     EXPECT_FALSE(WipesFreedMemory());
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1);
 }
