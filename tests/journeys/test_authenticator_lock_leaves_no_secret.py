@@ -280,8 +280,6 @@ def export_unprotected(run, window, path):
         run.click(back[0])
 
 
-@pytest.mark.xfail(strict=False, reason="now and then the raw key is still found in memory 2 s after a lock "
-                                        "that cut the read short: a copy of a race not yet found")
 def test_the_desktop_lock_1_s_into_reading_a_60_mb_backup_leaves_no_piece_of_its_key(session):
     """An unprotected backup (.mpo) of 60 MB, one token's row over and over, picked for import; 1 s into its
     reading the desktop is locked: the vault locks, and 2 s later neither the memory nor a core
