@@ -50,6 +50,21 @@ Json ParseObject(std::string_view text)
     return json;
 }
 
+// The records written here carry the authenticator's secrets: built in wiping memory and written
+// through the serializer whose buffers are wiped (JsonText::Write).
+using SecretRecord = VovOzoz::OrderedSecretJson;
+
+SecretRecord SecretText(const std::optional<std::string>& text)
+{
+    return text ? SecretRecord(VovOzoz::WipingText(text->data(), text->size())) : SecretRecord(nullptr);
+}
+
+std::string Written(const SecretRecord& record)
+{
+    const auto text = VovOzoz::JsonText::Write(record);
+    return std::string(text.data(), text.size());
+}
+
 Session ReadSession(const Json& j)
 {
     Session session;
@@ -82,6 +97,9 @@ SdaFileModel::~SdaFileModel()
 
 std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
 {
+    // The file carries every secret of the authenticator: the parsed tree (in ordinary memory)
+    // and the parser's own copies are wiped as they are freed.
+    [[maybe_unused]] const VovOzoz::FreedMemoryWiped wiping;
     const auto json = ParseObject(text);
     if (json.is_null())
         return std::nullopt;
@@ -127,33 +145,33 @@ std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
 
 std::string SdaFileModel::ToJson() const
 {
-    Json j;
-    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
-    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
-    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(RevocationCode);
-    j["uri"] = VovOzoz::JsonText::StringOrNull(Uri);
+    SecretRecord j;
+    j["shared_secret"] = SecretText(SharedSecret);
+    j["serial_number"] = SecretText(SerialNumber);
+    j["revocation_code"] = SecretText(RevocationCode);
+    j["uri"] = SecretText(Uri);
     j["server_time"] = ServerTime;
-    j["account_name"] = VovOzoz::JsonText::StringOrNull(AccountName);
+    j["account_name"] = SecretText(AccountName);
     j["steamid"] = SteamId;
-    j["token_gid"] = VovOzoz::JsonText::StringOrNull(TokenGid);
-    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(IdentitySecret);
-    j["secret_1"] = VovOzoz::JsonText::StringOrNull(Secret1);
+    j["token_gid"] = SecretText(TokenGid);
+    j["identity_secret"] = SecretText(IdentitySecret);
+    j["secret_1"] = SecretText(Secret1);
     j["status"] = Status;
-    j["device_id"] = VovOzoz::JsonText::StringOrNull(DeviceId);
+    j["device_id"] = SecretText(DeviceId);
     j["fully_enrolled"] = FullyEnrolled;
     if (Session) {
-        Json s;
-        s["SessionID"] = VovOzoz::JsonText::StringOrNull(Session->SessionId);
-        s["SteamLogin"] = VovOzoz::JsonText::StringOrNull(Session->SteamLogin);
-        s["SteamLoginSecure"] = VovOzoz::JsonText::StringOrNull(Session->SteamLoginSecure);
-        s["WebCookie"] = VovOzoz::JsonText::StringOrNull(Session->WebCookie);
-        s["OAuthToken"] = VovOzoz::JsonText::StringOrNull(Session->OAuthToken);
+        SecretRecord s;
+        s["SessionID"] = SecretText(Session->SessionId);
+        s["SteamLogin"] = SecretText(Session->SteamLogin);
+        s["SteamLoginSecure"] = SecretText(Session->SteamLoginSecure);
+        s["WebCookie"] = SecretText(Session->WebCookie);
+        s["OAuthToken"] = SecretText(Session->OAuthToken);
         s["SteamID"] = Session->SteamId;
         j["Session"] = std::move(s);
     } else {
         j["Session"] = nullptr;
     }
-    return j.dump();
+    return Written(j);
 }
 
 std::optional<SteamGuardModel> SteamGuardModel::Parse(std::string_view text)
@@ -185,27 +203,27 @@ std::optional<SteamGuardModel> SteamGuardModel::Parse(std::string_view text)
 
 std::string SteamGuardModel::ToJson() const
 {
-    Json j;
-    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
-    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
-    return j.dump();
+    SecretRecord j;
+    j["shared_secret"] = SecretText(SharedSecret);
+    j["serial_number"] = SecretText(SerialNumber);
+    return Written(j);
 }
 
 std::string SdaFileConvertToSteamData(const SdaFileModel& file)
 {
-    Json j;
-    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(file.SharedSecret);
-    j["serial_number"] = VovOzoz::JsonText::StringOrNull(file.SerialNumber);
-    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(file.RevocationCode);
-    j["uri"] = VovOzoz::JsonText::StringOrNull(file.Uri);
+    SecretRecord j;
+    j["shared_secret"] = SecretText(file.SharedSecret);
+    j["serial_number"] = SecretText(file.SerialNumber);
+    j["revocation_code"] = SecretText(file.RevocationCode);
+    j["uri"] = SecretText(file.Uri);
     j["server_time"] = file.ServerTime;
-    j["account_name"] = VovOzoz::JsonText::StringOrNull(file.AccountName);
+    j["account_name"] = SecretText(file.AccountName);
     j["steamid"] = file.SteamId > 0 ? file.SteamId : (file.Session ? file.Session->SteamId : 0);
-    j["token_gid"] = VovOzoz::JsonText::StringOrNull(file.TokenGid);
-    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(file.IdentitySecret);
-    j["secret_1"] = VovOzoz::JsonText::StringOrNull(file.Secret1);
+    j["token_gid"] = SecretText(file.TokenGid);
+    j["identity_secret"] = SecretText(file.IdentitySecret);
+    j["secret_1"] = SecretText(file.Secret1);
     j["status"] = file.Status;
-    return j.dump();
+    return Written(j);
 }
 
 std::unique_ptr<VovOzoz::SteamAuthenticator> SteamAuthenticatorFromMaFile(std::string_view json)

@@ -25,11 +25,8 @@ from test_authenticator_imports_of_any_size import legacy_backup
 from test_authenticator_vault import authenticator_page as vault_page, enabled, import_otpauth_list
 from test_steam_guard import ACCOUNT, DEVICE_ID, STEAM_ID, set_vault_password, type_into
 from shell import click_once_still
-from world._process import build_dir
 
 LOCKS = ["button", pytest.param("idle", marks=pytest.mark.long)]
-# The sanitizers' allocator keeps freed blocks aside for a while instead of handing them on.
-SANITIZED = "LUMORA_SANITIZE:BOOL=ON" in (build_dir() / "CMakeCache.txt").read_text()
 
 
 def forms_of_bytes(what, raw):
@@ -169,9 +166,6 @@ def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, h
 
 
 @pytest.mark.parametrize("how", LOCKS)
-@pytest.mark.xfail(SANITIZED, strict=False,
-                   reason="on the sanitizer build the identity secret's Base64 and the shared secret's Base32 "
-                          "are still found in memory 2 s after the lock: a copy not yet found")
 def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
     """A Steam Desktop Authenticator file (.maFile) imported, the vault given a password and
     locked."""
@@ -286,8 +280,6 @@ def export_unprotected(run, window, path):
         run.click(back[0])
 
 
-@pytest.mark.xfail(strict=False, reason="now and then the raw key is still found in memory 2 s after a lock "
-                                        "that cut the read short: a copy of a race not yet found")
 def test_the_desktop_lock_1_s_into_reading_a_60_mb_backup_leaves_no_piece_of_its_key(session):
     """An unprotected backup (.mpo) of 60 MB, one token's row over and over, picked for import; 1 s into its
     reading the desktop is locked: the vault locks, and 2 s later neither the memory nor a core

@@ -34,8 +34,9 @@ def enabled(run, window, **query):
 
 
 def click_unlock(run, window):
-    """The locked panel's unlock, once it takes a click (it is disabled while the vault loads)."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="unlockButton"), what="the locked panel's unlock"))
+    """The locked panel's unlock, once it takes a click (it is disabled while the vault loads) and
+    stands still (on a busy machine the page may still be laid out again as it turns enabled)."""
+    click_once_still(run, lambda: enabled(run, window, objectName="unlockButton"), "the locked panel's unlock")
 
 
 def open_manual_import(run, window):

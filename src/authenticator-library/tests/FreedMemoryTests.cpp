@@ -11,6 +11,7 @@
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/JsonText.h"
 #include "authenticator-library/SecretMemory.h"
+#include "authenticator-library/SteamFiles.h"
 #include "authenticator-library/SteamWebRecords.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,25 @@ TEST(FreedMemory, TheReadersOfSteamDataLeaveNoPieceOfASecretBehind)
                  EXPECT_NE(written.find("alice"), std::string::npos);
                  WipeString(written);
              }
+         }},
+        {"a Steam Desktop Authenticator file (.maFile), and the Steam data written from it",
+         [](std::string& data) {
+             std::string file;
+             file.reserve(512);
+             file += R"({"shared_secret": "AAECAwQFBgcICQoLDA0ODxAREhM=", )";
+             file.append(data, 1);
+             auto steam = Veyra::Zentrix::Models::SteamAuthenticatorFromMaFile(file);
+             WipeString(file);
+             EXPECT_EQ(steam->AccountName().value_or(""), "alice");
+         }},
+        {"a .maFile written from a Steam authenticator's data, as a single export writes it",
+         [](std::string& data) {
+             SteamAuthenticator authenticator;
+             authenticator.SetSecretKey(std::vector<std::uint8_t>(20, 7));
+             authenticator.SteamData = std::move(data);
+             std::string written = Veyra::Zentrix::Models::MaFileFromSteamAuthenticator(authenticator);
+             EXPECT_NE(written.find("\"account_name\":\"alice\""), std::string::npos);
+             WipeString(written);
          }},
         {"the data written again, indented, as the details page shows it",
          [](std::string& data) {

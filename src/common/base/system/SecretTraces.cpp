@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/base/system/SecretTraces.h"
 
+#include <alloca.h>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -33,6 +34,15 @@ void WipeBytes(void* data, std::size_t size) noexcept
     std::memset(data, 0, size);
     // The compiler must assume the memory is read here, so the zeros above are kept.
     asm volatile("" : : "r"(data) : "memory");
+}
+
+// Not inlined: the area lies below the caller's frame only when this has a frame of its own. The
+// area is allocated at run time, which puts it on the thread's stack itself also where the
+// address sanitizer keeps fixed-size locals elsewhere.
+__attribute__((noinline)) void WipeStackBelow(std::size_t bytes) noexcept
+{
+    void* area = alloca(bytes);
+    WipeBytes(area, bytes);
 }
 
 } // namespace Veyra::Common

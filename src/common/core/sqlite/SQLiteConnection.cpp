@@ -70,7 +70,9 @@ void SQLiteWorker::Post(std::function<void()> job)
                     next();
                     next = nullptr;
                     // A job may have copied secrets of the file (the token vault's): the last of
-                    // those copies would stay in the vector registers while the thread waits.
+                    // those copies would stay in the unused part of this thread's stack (a
+                    // cipher's blocks) and in its vector registers while the thread waits.
+                    WipeStackBelow();
                     ClearVectorRegisters();
                     lock.lock();
                 }

@@ -102,7 +102,7 @@ void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator&
         Mismatch(u"L10nAuthIdle_Text007", u"The authenticator data format is invalid. The SteamID cannot be saved.");
     ValidateCredentialAccount(authenticator, state);
     data["steamid"] = state.SteamId;
-    const auto dumped = data.dump();
+    const auto dumped = VovOzoz::JsonText::Write(data);
     VovOzoz::WipeString(authenticator.SteamData);
     authenticator.SteamData = std::string(dumped.data(), dumped.size());
 }

@@ -378,7 +378,9 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
     }
     // The last copies of the secrets passed through vector registers: this thread's, the vault's
     // worker's and those of the toolkit's own threads (the display connection's reader took the
-    // pasted data), which each keep theirs while they wait.
+    // pasted data), which each keep theirs while they wait. The calls this thread returned from
+    // left theirs on the unused part of its stack.
+    Veyra::Common::WipeStackBelow();
     Veyra::Common::ClearVectorRegistersOfEveryThread();
     SetVaultSecretsInMemory(false);
 }

@@ -61,7 +61,8 @@ using SecretSet = std::unordered_set<const Veyra::Zentrix::Models::Authenticator
 
 // Reads a file's secrets on the thread pool (a long or hostile file leaves the window answering);
 // the future holds the result or the failure. The worker's vector registers, through which its
-// last copies passed, are cleared before it waits for its next job.
+// last copies passed, and the stack its calls left them on are cleared before it waits for its
+// next job.
 template <class T, class Work>
 QFuture<T> ReadOffTheWindow(Work work)
 {
@@ -75,6 +76,7 @@ QFuture<T> ReadOffTheWindow(Work work)
             promise->setException(std::current_exception());
         }
         promise->finish();
+        Veyra::Common::WipeStackBelow();
         Veyra::Common::ClearVectorRegisters();
     });
     return future;

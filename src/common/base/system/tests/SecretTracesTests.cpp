@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,5 +140,41 @@ TEST(SecretTraces, ClearingEveryThreadReachesOneAsleepInASystemCall)
 }
 
 #endif
+
+using Piece = std::array<std::uint8_t, 32>;
+
+// A call that handled a secret (a library's cipher, uninstrumented, in the sanitizer build as
+// well) kept it in a buffer of its frame and returned: where the piece lay, deep in that frame.
+__attribute__((noinline, no_sanitize("address"))) std::uintptr_t LeaveOnTheStack(const Piece& secret)
+{
+    volatile std::uint8_t buffer[8192];
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        buffer[i] = secret[i];
+    return reinterpret_cast<std::uintptr_t>(&buffer[0]);
+}
+
+// What is at `address` now, read as a core dump reads it (the stack's unused part included).
+Piece HeldAt(std::uintptr_t address)
+{
+    Piece held{};
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (memory >= 0) {
+        EXPECT_EQ(::pread(memory, held.data(), held.size(), static_cast<off_t>(address)),
+                  static_cast<ssize_t>(held.size()));
+        ::close(memory);
+    }
+    return held;
+}
+
+TEST(SecretTraces, WipingTheStackBelowClearsWhatReturnedCallsLeftThere)
+{
+    Piece secret;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        secret[i] = static_cast<std::uint8_t>(0x5A ^ (i * 13));
+    const std::uintptr_t at = LeaveOnTheStack(secret);
+    ASSERT_EQ(HeldAt(at), secret) << "the returned call's buffer was not left where it was";
+    Veyra::Common::WipeStackBelow();
+    EXPECT_EQ(HeldAt(at), Piece{});
+}
 
 } // namespace
