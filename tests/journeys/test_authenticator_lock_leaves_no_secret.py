@@ -18,7 +18,7 @@ from urllib.parse import quote
 
 import pytest
 
-from harness import SCALE, wait_until
+from harness import SCALE, STEP_TIMEOUT, JourneyError, wait_until
 from test_authenticator_bends import ClipboardOwner, memory_still_holding, pieces, plugin_settings, search
 from test_authenticator_disk_and_steam_bends import save_in_file_dialog, virtual_gib
 from test_authenticator_imports_of_any_size import legacy_backup
@@ -128,8 +128,10 @@ def nothing_left_after_the_lock(session, run, forms):
 def lock(run, window, how):
     """The vault locked with the lock button, or left alone until the idle lock (one minute)."""
     if how == "button":
-        run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
-                                           if b.get("visible", True)), None), what="the lock button"))
+        # Once it stands still: the lock button comes with the password, and the bar it joins lays
+        # itself out again around it (a click at its first place may land on Import).
+        click_once_still(run, lambda: next((b for b in run.find(window, objectName="lockButton")
+                                            if b.get("visible", True)), None), "the lock button")
         run.item(window, objectName="unlockButton", what="the locked panel")
     else:
         wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
@@ -137,7 +139,21 @@ def lock(run, window, how):
 
 
 def back_to_the_list(run, window):
-    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+    """The way back from the import methods, clicked once it stands still, and again while the
+    methods stay: on a loaded machine a click on a page still laying itself out goes nowhere."""
+    def on_the_list():
+        return not run.find(window, objectName="importMethods")
+
+    for _ in range(3):
+        if on_the_list():
+            break
+        click_once_still(run, lambda: next((b for b in run.find(window, objectName="backButton")
+                                            if b.get("visible", True)), None), "the way back to the list")
+        try:
+            wait_until(on_the_list, STEP_TIMEOUT, "the import methods to go")
+        except JourneyError:
+            pass
+    wait_until(on_the_list, STEP_TIMEOUT, "the import methods to go")
     run.item(window, objectName="addButton", what="the list page")
 
 
