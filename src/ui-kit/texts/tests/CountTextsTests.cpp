@@ -17,11 +17,13 @@ namespace {
 
 using Veyra::Zentrix::Client::Resources::Strings;
 
-// Texts whose placeholder before a word ending in "s" names something, not a number of things.
+// Texts whose placeholder before a word ending in "s" names something, not a number of things,
+// or counts what is never one.
 const std::map<std::string, const char*> NotCounts = {
     {"GameAccount_SwitchingTo0SignsTheCurrent", "{0} is an account: \"{0} signs ... out\""},
     {"Hosts_MappingShadowed___", "{1} is a line number: \"line {1} of the hosts file\""},
     {"IdleCard_BadgesErrorStatus_", "{0} is a page: \"{0} status code\""},
+    {"L10nAccel_TooManySites_", "{0} is never one: a single site always fits, so more sites than fit are two or more"},
     {"ModelContent_ConfirmTrade2_", "{0} is a person: \"{0} accepts\""},
     {"Title_SetUp_", "{0} is a platform: \"{0} Settings\""},
 };
