@@ -801,12 +801,7 @@ void HostsFileServiceImpl::StartWatcher()
         QObject::connect(settle_.get(), &QTimer::timeout, watcher_.get(), [this] { OnWatched(); });
         // Every change starts the wait again: the block is re-applied once the other program
         // has finished writing, not in the middle of it.
-        auto changed = [this](const QString&) {
-            if (settle_) {
-                settle_->start(settleMs_ >= 0 ? settleMs_
-                                              : SettleMinMs + QRandomGenerator::global()->bounded(SettleSpreadMs));
-            }
-        };
+        auto changed = [this](const QString&) { Settle(); };
         QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), changed);
         QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), changed);
     }
@@ -839,6 +834,16 @@ void HostsFileServiceImpl::StartWatcher()
     if (!watcher_->files().contains(hostsPath_) && watcher_->addPath(hostsPath_)) {
         watchedDevice_ = now.st_dev;
         watchedInode_ = now.st_ino;
+        // A write into the file before its watch began (between our rename and this, an editor
+        // quick to save in place) raised no event: the file is looked at once more.
+        Settle();
+    }
+}
+
+void HostsFileServiceImpl::Settle()
+{
+    if (settle_) {
+        settle_->start(settleMs_ >= 0 ? settleMs_ : SettleMinMs + QRandomGenerator::global()->bounded(SettleSpreadMs));
     }
 }
 

@@ -136,6 +136,8 @@ private:
     void StartWatcher();
     void StopWatcher();
     void OnWatched();
+    // (Re)starts the wait for changes to settle, after which OnWatched looks at the file.
+    void Settle();
     // What another program wrote, after this process's last rewrite, into the file that rewrite
     // replaced, while the file holds what this process wrote: an editor that saves in place
     // (truncate, then write) and had the file open across our rename.
