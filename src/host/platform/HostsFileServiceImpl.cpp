@@ -385,7 +385,7 @@ void HostsFileServiceImpl::OpenFileDir()
 
 OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery,
                                            const std::vector<Entry>* known,
-                                           const std::vector<std::string>& knownBackups)
+                                           const std::vector<std::string>& knownBackups, const std::string* over)
 {
     OperationResult result(OperationResultType::Error, WriteErrorText());
     QString error;
@@ -401,6 +401,10 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
             return result;
         }
         text = DefaultHostsContent().toStdString();
+    }
+    const std::string onDisk = *text;
+    if (over) {
+        text = *over;
     }
     const auto listOf = [](const std::vector<Entry>& from) {
         HostsFile::Entries list;
@@ -424,16 +428,33 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
             return result;
         }
         StopWatcher();
-        return Pass(update, entries, false, known, knownBackups);
+        return Pass(update, entries, false, known, knownBackups, over);
     }
     if (!pass.Ok) {
         result.Message = QString::fromStdString(pass.Message);
         return result;
     }
-    if (pass.Text != *text && !WriteHosts(hostsPath_, pass.Text, &error)) {
-        Log::Error(HostsLogTag, QStringLiteral("UpdateHosts catch. ") + error);
-        result.Message = error;
-        return result;
+    if (pass.Text != onDisk) {
+        // The file about to be replaced stays open while the watch runs: an editor that has it
+        // open writes its save there, and the watcher takes that save up (SaveThatMissedTheFile).
+        Veyra::Common::FileDescriptor replaced;
+        if (update || watcher_) {
+            Veyra::Common::RegularFileOptions options;
+            options.MaxSize = static_cast<std::size_t>(MaxHostsFileBytes);
+            if (auto opened =
+                    Veyra::Common::OpenRegularFileForReading(QFile::encodeName(hostsPath_).toStdString(), options)) {
+                replaced = std::move(opened).Value();
+                static_cast<void>(::fcntl(replaced.Get(), F_SETFD, FD_CLOEXEC)); // no child inherits it
+            }
+        }
+        if (!WriteHosts(hostsPath_, pass.Text, &error)) {
+            Log::Error(HostsLogTag, QStringLiteral("UpdateHosts catch. ") + error);
+            result.Message = error;
+            return result;
+        }
+        if (replaced) {
+            KeepReplaced(std::move(replaced), onDisk, pass.Text);
+        }
     }
     backupsWritten_ = pass.Backups;
     if (!pass.Unclaimed.empty()) {
@@ -780,12 +801,7 @@ void HostsFileServiceImpl::StartWatcher()
         QObject::connect(settle_.get(), &QTimer::timeout, watcher_.get(), [this] { OnWatched(); });
         // Every change starts the wait again: the block is re-applied once the other program
         // has finished writing, not in the middle of it.
-        auto changed = [this](const QString&) {
-            if (settle_) {
-                settle_->start(settleMs_ >= 0 ? settleMs_
-                                              : SettleMinMs + QRandomGenerator::global()->bounded(SettleSpreadMs));
-            }
-        };
+        auto changed = [this](const QString&) { Settle(); };
         QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), changed);
         QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), changed);
     }
@@ -799,8 +815,35 @@ void HostsFileServiceImpl::StartWatcher()
             watcher_->addPath(folder);
         }
     }
-    if (QFileInfo::exists(hostsPath_) && !watcher_->files().contains(hostsPath_)) {
-        watcher_->addPath(hostsPath_);
+    if (replaced_.File && replaced_.WatchPath.isEmpty()) {
+        const QString path = QStringLiteral("/proc/self/fd/%1").arg(replaced_.File.Get());
+        if (watcher_->addPath(path)) {
+            replaced_.WatchPath = path;
+        }
+    }
+    // The watch on a file follows that file, not its name: once the file under the path is
+    // another (a rename onto it, ours or an editor's), the watch moves to the new one. In-place
+    // writes reach only a watch on the file itself; a folder's watch sees just the renames.
+    struct stat now = {};
+    if (::stat(QFile::encodeName(hostsPath_).constData(), &now) != 0) {
+        return;
+    }
+    if (watcher_->files().contains(hostsPath_) && (now.st_dev != watchedDevice_ || now.st_ino != watchedInode_)) {
+        watcher_->removePath(hostsPath_);
+    }
+    if (!watcher_->files().contains(hostsPath_) && watcher_->addPath(hostsPath_)) {
+        watchedDevice_ = now.st_dev;
+        watchedInode_ = now.st_ino;
+        // A write into the file before its watch began (between our rename and this, an editor
+        // quick to save in place) raised no event: the file is looked at once more.
+        Settle();
+    }
+}
+
+void HostsFileServiceImpl::Settle()
+{
+    if (settle_) {
+        settle_->start(settleMs_ >= 0 ? settleMs_ : SettleMinMs + QRandomGenerator::global()->bounded(SettleSpreadMs));
     }
 }
 
@@ -808,6 +851,49 @@ void HostsFileServiceImpl::StopWatcher()
 {
     settle_.reset();
     watcher_.reset();
+    ForgetReplaced();
+}
+
+void HostsFileServiceImpl::KeepReplaced(Veyra::Common::FileDescriptor file, std::string base, std::string written)
+{
+    ForgetReplaced();
+    replaced_.File = std::move(file);
+    replaced_.Base = std::move(base);
+    replaced_.Written = std::move(written);
+}
+
+void HostsFileServiceImpl::ForgetReplaced()
+{
+    if (watcher_ && !replaced_.WatchPath.isEmpty()) {
+        watcher_->removePath(replaced_.WatchPath); // before its number can be another file's
+    }
+    replaced_ = Replaced{};
+}
+
+std::optional<std::string> HostsFileServiceImpl::SaveThatMissedTheFile()
+{
+    if (!replaced_.File) {
+        return std::nullopt;
+    }
+    if (::lseek(replaced_.File.Get(), 0, SEEK_SET) != 0) {
+        return std::nullopt;
+    }
+    auto now = Veyra::Common::ReadAll(replaced_.File.Get(), static_cast<std::size_t>(MaxHostsFileBytes));
+    if (!now || now.Value() == replaced_.Base) {
+        return std::nullopt;
+    }
+    std::string save = std::move(now).Value();
+    replaced_.Base = save; // taken up once
+    QString error;
+    bool missing = false;
+    const std::optional<std::string> file = ReadHosts(hostsPath_, &error, &missing);
+    if (missing || !file || *file != replaced_.Written) {
+        return std::nullopt; // the file changed since: what it holds now is the newer
+    }
+    Log::Info(HostsLogTag, QStringLiteral("A save of another program landed in the replaced hosts file; it is "
+                                          "taken up in %1.")
+                               .arg(hostsPath_));
+    return save;
 }
 
 void HostsFileServiceImpl::SetWatcherTimingForTesting(int settleMilliseconds, qint64 rowWindowMilliseconds)
@@ -824,8 +910,9 @@ void HostsFileServiceImpl::OnWatched()
     reapplying_ = true;
     QString error;
     bool missing = false;
+    const std::optional<std::string> save = SaveThatMissedTheFile();
     const std::optional<std::string> before = ReadHosts(hostsPath_, &error, &missing);
-    const OperationResult result = Pass(true, current_);
+    const OperationResult result = Pass(true, current_, true, nullptr, {}, save ? &*save : nullptr);
     bool missingAfter = false;
     const std::optional<std::string> after = ReadHosts(hostsPath_, &error, &missingAfter);
     bool givenUp = false;

@@ -2,10 +2,12 @@
 // The hosts-file service: the program's mappings in its own block of the hosts file (HostsFile.h),
 // the file rewritten atomically, a file above 50 MiB never touched, and the block re-applied when
 // another program rewrites or deletes the file (once its changes have settled, and a bounded
-// number of times in a row). An update that a line above the block shadows (a line of several
-// names that names one of ours: the resolver takes the first line that names a host) answers
-// Warning with the line, never success. A link at the hosts path stays, and its target is
-// written; root follows it only through folders that only root may change.
+// number of times in a row; an editor's save that lands in the file a rewrite of ours had just
+// replaced, which it still held open, is taken up as the file's content). An update that a line
+// above the block shadows (a line of several names that names one of ours: the resolver takes
+// the first line that names a host) answers Warning with the line, never success. A link at the
+// hosts path stays, and its target is written; root follows it only through folders that only
+// root may change.
 //
 // Where it runs: in the elevated process (or any process that may write the file) it works on the
 // file itself; in the unelevated main process, construct it with a `forward` source and every
@@ -14,6 +16,7 @@
 // Thread: the thread that made it (its watcher delivers there); members are not re-entrant.
 #pragma once
 
+#include "common/base/system/File.h"
 #include "common/core/common/LifetimeGuard.h"
 #include "host/ipc/IpcRemoteInterfaces.h"
 
@@ -22,8 +25,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +122,11 @@ private:
     // `knownBackups`: backup lines an earlier writer recorded, beside those this process wrote.
     // An answer of Warning: done, and lines of our form that no record names were left as the
     // person's (named in the message).
+    // `over`: the text to work on in place of what the file holds (the person's save that landed in
+    // the file this process had just replaced); the file is rewritten from it.
     OperationResult Pass(bool update, const std::vector<Entry>& entries, bool allowRecovery = true,
-                         const std::vector<Entry>* known = nullptr, const std::vector<std::string>& knownBackups = {});
+                         const std::vector<Entry>* known = nullptr, const std::vector<std::string>& knownBackups = {},
+                         const std::string* over = nullptr);
     OperationResult UpdateLocal(std::vector<Entry> entries);
     // An update that went through, checked against the file as it is now: a mapping that a line
     // above the block shadows cannot take effect, and the result says so (Warning) instead of
@@ -127,6 +136,12 @@ private:
     void StartWatcher();
     void StopWatcher();
     void OnWatched();
+    // (Re)starts the wait for changes to settle, after which OnWatched looks at the file.
+    void Settle();
+    // What another program wrote, after this process's last rewrite, into the file that rewrite
+    // replaced, while the file holds what this process wrote: an editor that saves in place
+    // (truncate, then write) and had the file open across our rename.
+    std::optional<std::string> SaveThatMissedTheFile();
     bool WriteDefaultContent(QString* error);
 
     QString hostsPath_;
@@ -138,6 +153,21 @@ private:
     std::vector<std::string> backupsWritten_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<QTimer> settle_;
+    // The file as it was under the path, and which one the watch is on: a rewrite replaces it.
+    dev_t watchedDevice_ = 0;
+    ino_t watchedInode_ = 0;
+    // The file this process's last rewrite replaced, kept open and watched (through its
+    // /proc/self/fd path) while the watch runs, with the text the rewrite was made from, and what
+    // was written in its place.
+    struct Replaced {
+        Veyra::Common::FileDescriptor File;
+        QString WatchPath;
+        std::string Base;
+        std::string Written;
+    };
+    Replaced replaced_;
+    void KeepReplaced(Veyra::Common::FileDescriptor file, std::string base, std::string written);
+    void ForgetReplaced();
     bool reapplying_ = false;
     int settleMs_ = -1;
     qint64 rowWindowMs_ = -1;

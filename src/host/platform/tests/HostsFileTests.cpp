@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -791,6 +792,50 @@ TEST_F(HostsFileServiceTest, OurLinesAreFoundWhereTheirMarkerIsGoneAndThePersons
     EXPECT_FALSE(next.ContainsHostsByTag());
 }
 
+TEST_F(HostsFileServiceTest, AnEditorWritingInPlaceIsSeenWhereverTheWatcherActsBetweenItsSteps)
+{
+    // An editor that saves in place truncates the file, then writes: the watcher may act on the
+    // empty file in between. Its next write goes where the editor's lands, and the person's
+    // lines win. Also a save by rename and one right after the program's own write.
+    const QByteArray persons("127.0.0.1 localhost\n1.2.3.4 store.example\n");
+    Write(persons);
+    HostsFileServiceImpl service(Path());
+    service.SetWatcherTimingForTesting(50, -1);
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"store.example", "127.0.0.1"}}))).IsSuccess());
+    const QByteArray routed = Read(Path());
+    const QByteArray edited = QByteArray(routed).replace("# Lumora Backup Start\n", "");
+    ASSERT_NE(edited, routed);
+    const QByteArray native = QFile::encodeName(Path());
+
+    int seen = service.WatcherReapplicationsForTesting();
+    const int fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() > seen; }, 10000));
+    seen = service.WatcherReapplicationsForTesting();
+    ASSERT_EQ(::write(fd, edited.constData(), static_cast<size_t>(edited.size())), edited.size());
+    ::close(fd);
+    EXPECT_TRUE(WaitUntil([&] { return Read(Path()) == routed; }, 10000)) << Read(Path()).toStdString();
+
+    // Right after the program's own write (a new name routed), in place, then by rename.
+    ASSERT_TRUE(
+        Await(service.UpdateHosts(Map({{"store.example", "127.0.0.1"}, {"a.example", "127.0.0.1"}}))).IsSuccess());
+    const QByteArray both = Read(Path());
+    Write(QByteArray(both).replace("# Lumora Backup Start\n", ""));
+    EXPECT_TRUE(WaitUntil([&] { return Read(Path()) == both; }, 10000)) << Read(Path()).toStdString();
+    {
+        QFile saved(Path() + QStringLiteral(".swp"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(QByteArray(both).replace("# Lumora Backup Start\n", ""));
+        saved.close();
+        ASSERT_EQ(::rename(QFile::encodeName(saved.fileName()).constData(), native.constData()), 0);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Read(Path()) == both; }, 10000)) << Read(Path()).toStdString();
+    Write(QByteArray(both).replace("# Lumora Backup Start\n", ""));
+    EXPECT_TRUE(WaitUntil([&] { return Read(Path()) == both; }, 10000)) << Read(Path()).toStdString();
+
+    ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+    EXPECT_EQ(Read(Path()), persons);
+}
 TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedFight)
 {
     Write("127.0.0.1 localhost\n");
