@@ -18,7 +18,7 @@ from urllib.parse import quote
 
 import pytest
 
-from harness import SCALE, STEP_TIMEOUT, JourneyError, wait_until
+from harness import SCALE, wait_until
 from test_authenticator_bends import ClipboardOwner, memory_still_holding, pieces, plugin_settings, search
 from test_authenticator_disk_and_steam_bends import save_in_file_dialog, virtual_gib
 from test_authenticator_imports_of_any_size import legacy_backup
@@ -139,21 +139,7 @@ def lock(run, window, how):
 
 
 def back_to_the_list(run, window):
-    """The way back from the import methods, clicked once it stands still, and again while the
-    methods stay: on a loaded machine a click on a page still laying itself out goes nowhere."""
-    def on_the_list():
-        return not run.find(window, objectName="importMethods")
-
-    for _ in range(3):
-        if on_the_list():
-            break
-        click_once_still(run, lambda: next((b for b in run.find(window, objectName="backButton")
-                                            if b.get("visible", True)), None), "the way back to the list")
-        try:
-            wait_until(on_the_list, STEP_TIMEOUT, "the import methods to go")
-        except JourneyError:
-            pass
-    wait_until(on_the_list, STEP_TIMEOUT, "the import methods to go")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
     run.item(window, objectName="addButton", what="the list page")
 
 
