@@ -489,6 +489,9 @@ def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(sess
         paste_guard_file(run, window)
     finally:
         owner.close()
+    # The field looked at once more as the journeys look at any item (the automation channel
+    # describes it), as a slow close makes the wait for its going below do.
+    run.item(window, objectName="phoneImportSteamGuard", what="the pasted data on the page")
     wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
                timeout=100, what="the idle lock over the import page")
     run.gone(objectName="phoneImportSteamGuard", what="the import page to be closed")

@@ -37,6 +37,8 @@ inline std::vector<MemoryHit> FindInProcessMemory(const void* needle, std::size_
         return hits;
     constexpr std::uintptr_t Largest = std::uintptr_t{1} << 30;
     std::vector<unsigned char> chunk(std::size_t{1} << 20);
+    const auto ownFrom = reinterpret_cast<std::uintptr_t>(chunk.data());
+    const auto ownTo = ownFrom + chunk.size();
     std::string line;
     while (std::getline(maps, line)) {
         std::istringstream fields(line);
@@ -56,9 +58,18 @@ inline std::vector<MemoryHit> FindInProcessMemory(const void* needle, std::size_
         const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
         if (end - begin > Largest)
             continue;
-        // Chunks overlap by size - 1 bytes so that a string across their border is found.
+        // Chunks overlap by size - 1 bytes so that a string across their border is found. The
+        // search's own buffer is not read: it holds nothing of the process but the copies this
+        // search made, and a read of memory into itself smears them across it.
         for (std::uintptr_t at = begin; at < end;) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uintptr_t>(chunk.size(), end - at));
+            if (at >= ownFrom && at < ownTo) {
+                at = ownTo;
+                continue;
+            }
+            std::uintptr_t stop = std::min<std::uintptr_t>(end, at + chunk.size());
+            if (at < ownFrom && stop > ownFrom)
+                stop = ownFrom;
+            const auto want = static_cast<std::size_t>(stop - at);
             const ssize_t got = ::pread(mem, chunk.data(), want, static_cast<off_t>(at));
             if (got <= 0)
                 break;
@@ -74,8 +85,15 @@ inline std::vector<MemoryHit> FindInProcessMemory(const void* needle, std::size_
                     hits.push_back({address, path.empty() ? std::string("[anonymous]") : path});
                 from = found + 1;
             }
+            // What was read is a copy of the process's memory: left here, the freed buffer would
+            // hold it for a later search to find.
+            ::explicit_bzero(chunk.data(), static_cast<std::size_t>(got));
             if (static_cast<std::size_t>(got) < want || at + static_cast<std::uintptr_t>(got) >= end)
                 break;
+            if (stop == ownFrom) {
+                at = ownTo;
+                continue;
+            }
             at += static_cast<std::uintptr_t>(got) -
                   std::min<std::uintptr_t>(size - 1, static_cast<std::uintptr_t>(got) - 1);
         }

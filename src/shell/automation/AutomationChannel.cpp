@@ -44,8 +44,16 @@ QJsonObject Success(QJsonObject answer = {})
     return answer;
 }
 
+// The text an item shows, as the channel describes and matches it. A field that takes sensitive
+// data (Qt::ImhSensitiveData, the secrets a person pastes) is described without it: the answer's
+// copies (its JSON, the socket's write buffer, kept for the next answer) are never wiped and
+// would outlive the field's own wipe. A journey that means to read it asks for the property.
 QString TextOf(const QObject* object)
 {
+    const QVariant hints = object->property("inputMethodHints");
+    if (hints.isValid() && hints.value<Qt::InputMethodHints>().testFlag(Qt::ImhSensitiveData)) {
+        return QString();
+    }
     const QVariant text = object->property("text");
     return text.metaType().id() == QMetaType::QString ? text.toString() : QString();
 }

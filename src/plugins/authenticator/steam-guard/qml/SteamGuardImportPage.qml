@@ -30,6 +30,9 @@ PageBase {
             TextArea {
                 textFormat: TextEdit.PlainText
                 objectName: "phoneImportSteamGuard"
+                // Every secret of the authenticator: no input method keeps or learns it, and
+                // nothing describes it (the automation of test builds leaves it out).
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
                 wrapMode: TextEdit.WrapAnywhere
