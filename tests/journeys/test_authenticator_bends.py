@@ -378,25 +378,25 @@ def anchored(forms):
 
 
 def search(pieces, forms):
-    """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold."""
+    """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold.
+    The memory is gone through once for all the anchors together; a match hides the anchors that
+    begin inside it, but each form holding one of those lies within `reach` and `longest` of the
+    match's start, where every form is looked for."""
     groups = anchored(forms)
     longest = max(len(needle) for _, needle in forms)
     assert longest < len(ZERO_BLOCK), longest  # (a run of zero blocks stands as one)
+    anchors = {anchor for group in groups for anchor in group["anchors"]}
+    reach = max(len(anchor) for anchor in anchors)
+    any_anchor = re.compile(b"|".join(re.escape(anchor) for anchor in sorted(anchors)))
     held, tail = set(), b""
     for piece in pieces:
         window = tail + piece
         tail = window[-longest:]
         window = without_zero_runs(window)
-        for group in groups:
-            if group["name"] in held:
-                continue
-            for anchor in group["anchors"]:
-                at = window.find(anchor)
-                while at >= 0 and group["name"] not in held:
-                    around = window[max(0, at - longest):at + len(anchor) + longest]
-                    if any(needle in around for needle in group["forms"]):
-                        held.add(group["name"])
-                    at = window.find(anchor, at + 1)
+        for match in any_anchor.finditer(window):
+            around = window[max(0, match.start() - longest):match.start() + reach + longest]
+            held.update(group["name"] for group in groups
+                        if group["name"] not in held and any(needle in around for needle in group["forms"]))
     return sorted(held)
 
 
