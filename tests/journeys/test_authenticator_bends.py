@@ -10,6 +10,7 @@ import json
 import os
 import re
 import secrets
+import struct
 import subprocess
 import threading
 import time
@@ -293,23 +294,62 @@ def private_memory(pid, largest=1 << 30):
     """The process's writable private memory mappings (each below `largest` bytes), read in
     place in pieces: where a core dump holds what the process made, less the sanitizers' shadow
     and reserved ranges (left out by size), which such a dump spreads over terabytes. (Its code
-    and other read-only mappings hold nothing it made.)"""
+    and other read-only mappings hold nothing it made.) Pages of an anonymous mapping that were
+    never touched (neither in memory nor swapped out, as /proc/pid/pagemap tells) hold only
+    zeros: each run of them stands as one page of zeros, which holds whatever a run of zeros
+    holds of a form (of less than a page) and, with its neighbours, whatever lies across its ends."""
     with open(f"/proc/{pid}/maps") as maps:
         ranges = []
         for line in maps:
             fields = line.split()
             start, end = (int(x, 16) for x in fields[0].split("-"))
             if fields[1].startswith("rw") and fields[1][3] == "p" and end - start < largest:
-                ranges.append((start, end))
+                anonymous = fields[4] == "0" and (len(fields) < 6 or fields[5].startswith("["))
+                ranges.append((start, end, anonymous))
     chunk = 16 << 20
-    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
-        for start, end in ranges:
-            for at in range(start, end, chunk):
-                try:
-                    memory.seek(at)
-                    yield memory.read(min(chunk, end - at))
-                except OSError:
-                    break  # a mapping that cannot be read (a guard page)
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory, \
+            open(f"/proc/{pid}/pagemap", "rb", buffering=0) as pagemap:
+        for start, end, anonymous in ranges:
+            try:
+                for at, until in (touched(pagemap, start, end) if anonymous else [(start, end)]):
+                    if until is None:
+                        yield bytes(PAGE)
+                        continue
+                    for piece in range(at, until, chunk):
+                        memory.seek(piece)
+                        yield memory.read(min(chunk, until - piece))
+            except OSError:
+                continue  # a mapping that cannot be read (a guard page)
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def touched(pagemap, start, end):
+    """The runs (from, to) of the pages of [start, end) that are in memory or swapped out, in
+    order, with (None, None) for each run of the others between or around them."""
+    run_start, untouched = None, False
+    for first in range(start, end, 4096 * PAGE):
+        last = min(end, first + 4096 * PAGE)
+        pagemap.seek(first // PAGE * 8)
+        entries = pagemap.read((last - first) // PAGE * 8)
+        for index, (entry,) in enumerate(struct.iter_unpack("<Q", entries)):
+            address = first + index * PAGE
+            if entry >> 62:  # present (bit 63) or swapped (bit 62)
+                if run_start is None:
+                    if untouched:
+                        yield None, None
+                        untouched = False
+                    run_start = address
+            elif run_start is not None:
+                yield run_start, address
+                run_start, untouched = None, True
+            else:
+                untouched = True
+    if run_start is not None:
+        yield run_start, end
+    elif untouched:
+        yield None, None
 
 
 def anchored(forms):
@@ -338,24 +378,49 @@ def anchored(forms):
 
 
 def search(pieces, forms):
-    """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold."""
+    """The names of the forms (name, bytes) that the pieces (of one memory or file, in order) hold.
+    The memory is gone through once for all the anchors together; a match hides the anchors that
+    begin inside it, but each form holding one of those lies within `reach` and `longest` of the
+    match's start, where every form is looked for."""
     groups = anchored(forms)
     longest = max(len(needle) for _, needle in forms)
+    assert longest < len(ZERO_BLOCK), longest  # (a run of zero blocks stands as one)
+    anchors = {anchor for group in groups for anchor in group["anchors"]}
+    reach = max(len(anchor) for anchor in anchors)
+    any_anchor = re.compile(b"|".join(re.escape(anchor) for anchor in sorted(anchors)))
     held, tail = set(), b""
     for piece in pieces:
         window = tail + piece
-        for group in groups:
-            if group["name"] in held:
-                continue
-            for anchor in group["anchors"]:
-                at = window.find(anchor)
-                while at >= 0 and group["name"] not in held:
-                    around = window[max(0, at - longest):at + len(anchor) + longest]
-                    if any(needle in around for needle in group["forms"]):
-                        held.add(group["name"])
-                    at = window.find(anchor, at + 1)
         tail = window[-longest:]
+        window = without_zero_runs(window)
+        for match in any_anchor.finditer(window):
+            around = window[max(0, match.start() - longest):match.start() + reach + longest]
+            held.update(group["name"] for group in groups
+                        if group["name"] not in held and any(needle in around for needle in group["forms"]))
     return sorted(held)
+
+
+ZERO_BLOCK = bytes(4096)
+
+
+def without_zero_runs(window):
+    """The window with each run of blocks of 4096 zeros (counted from its start) as one such block:
+    a form of less than a block lies in it as in the window (at a run's ends or in its zeros), and
+    the wiped and untouched memory that a search would go through again and again is left out."""
+    size = len(ZERO_BLOCK)
+    if window.find(ZERO_BLOCK) < 0:
+        return window
+    kept, zeros = [], False
+    for at in range(0, len(window), size):
+        block = window[at:at + size]
+        if block == ZERO_BLOCK:
+            if zeros:
+                continue
+            zeros = True
+        else:
+            zeros = False
+        kept.append(block)
+    return b"".join(kept)
 
 
 def memory_still_holding(pid, forms, within):

@@ -17,8 +17,7 @@ import pytest
 import world
 from harness import SCALE, wait_until
 from shell import click_once_still, notices
-from test_authenticator_bends import (memory_still_holding, open_vault_holding, pieces, plugin_settings,
-                                      private_memory, search)
+from test_authenticator_bends import memory_still_holding, open_vault_holding, pieces, plugin_settings, search
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
@@ -188,11 +187,7 @@ def virtual_gib(pid):
 
 
 def core_dump(session, run):
-    """The program's core dump as gdb's gcore writes it, in pieces (removed afterwards); a build
-    that reserves terabytes (the sanitizers') is read in place instead."""
-    if virtual_gib(run.pid) > 64:
-        yield from private_memory(run.pid)
-        return
+    """The program's core dump as gdb's gcore writes it, in pieces (removed afterwards)."""
     core = session.root / "lumora.core"
     done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
                           timeout=300 * SCALE)
@@ -245,6 +240,8 @@ def clean_dump_after_the_lock(session, run, forms):
     does not stop it, as a dump would), and then a core dump holds none either."""
     held = memory_still_holding(run.pid, forms, within=2.0)
     assert not held, f"{held} in the program's memory 2 s after the lock"
+    if virtual_gib(run.pid) > 64:
+        return  # a build that reserves terabytes (the sanitizers'): its dump is the memory just read
     held = core_dump_holds(session, run, forms)
     assert not held, f"a core dump after the lock holds {held}"
 

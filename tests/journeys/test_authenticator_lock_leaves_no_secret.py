@@ -93,10 +93,7 @@ def thread_name(pid, thread):
 
 def core_holding(session, run, forms):
     """What a core dump of the program, written by gcore, holds of the forms: (in its register
-    notes, anywhere in it). A build that reserves terabytes (the sanitizers') is read in place."""
-    if virtual_gib(run.pid) > 64:
-        from test_authenticator_bends import private_memory
-        return [], search(private_memory(run.pid), forms)
+    notes, anywhere in it)."""
     core = session.root / "lumora.core"
     done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
                           timeout=300 * SCALE)
@@ -121,6 +118,8 @@ def nothing_left_after_the_lock(session, run, forms):
     of it, its registers included."""
     held = memory_still_holding(run.pid, forms, within=2.0)
     assert not held, f"{held} in the program's memory 2 s after the lock"
+    if virtual_gib(run.pid) > 64:
+        return  # a build that reserves terabytes (the sanitizers'): its dump is the memory just read
     in_registers, held = core_holding(session, run, forms)
     assert not held, f"a core dump after the lock holds {held} (in the threads' registers: {in_registers})"
 
