@@ -11,7 +11,7 @@ from typing import Optional
 
 import pytest
 
-from harness import SCALE, JourneyError, wait_until
+from harness import SCALE, STEP_TIMEOUT, JourneyError, wait_until
 from shell import click_once_still, click_tab, notices, open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
@@ -158,8 +158,19 @@ def import_from_file(run, window, listing, method):
     dialog = wait_until(lambda: next((w for w in run.windows() if w["visible"] and w["id"] != window["id"]), None),
                         what="the file dialog")
     choose_in_file_dialog(run, dialog, listing)
-    wait_until(lambda: not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows()),
-               what="the file dialog to close")
+
+    def closed():
+        return not any(w["visible"] and w["id"] == dialog["id"] for w in run.windows())
+
+    for _ in range(2):
+        try:
+            wait_until(closed, STEP_TIMEOUT / 2, "the file dialog to close")
+            return
+        except JourneyError:
+            # On a loaded machine the completion list can come back after the Tab and take the
+            # Return; the dialog still holds the typed path and opens it at the next one.
+            run.key("Return", dialog)
+    wait_until(closed, what="the file dialog to close")
 
 
 def test_a_token_imported_while_the_list_is_read_again_is_on_the_list_once_said(session):
