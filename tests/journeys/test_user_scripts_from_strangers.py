@@ -17,7 +17,7 @@ import errno
 import os
 
 import world
-from harness import wait_until
+from harness import JourneyError, wait_until
 from shell import TimedCalls, click_tab, started, steady
 from test_user_scripts import ORIGIN, ScriptSite, add_from_address, free_port, scripts_page_for_routing, \
     start_routing, stop_routing_and_end, type_script_address
@@ -107,8 +107,17 @@ def nobody_opened(pipe):
 def picture_state(run, window, name):
     """The source and status ("Null": no picture, "Loading") of the picture item `name`, shown or
     not."""
-    item = run.item(window, objectName=name, hidden=True, what=f"the picture {name}")
-    return run.property(item, "source"), run.property(item, "status")
+    def read():
+        # The list builds its rows again when it fills at the start, so a row found a moment
+        # ago can be gone: it is looked for again.
+        item = run.item(window, objectName=name, hidden=True, what=f"the picture {name}")
+        try:
+            return run.property(item, "source"), run.property(item, "status")
+        except JourneyError as error:
+            if "no such item" not in str(error):
+                raise
+            return None
+    return wait_until(read, what=f"the picture {name} to be read")
 
 
 def test_a_script_whose_icon_is_a_local_pipe_never_opens_it_and_the_program_ends(session, tmp_path):
