@@ -111,11 +111,14 @@ def _end_journey(request, journey, pictures):
         for run in journey.runs:
             if run.running() and run.channel is not None:
                 try:
-                    for window in run.windows():
-                        if window["visible"]:
-                            run.picture(window, f"failure-{run.name}-window{window['id']}")
+                    shown = [window for window in run.windows() if window["visible"]]
                 except (harness.JourneyError, OSError, ValueError, KeyError):
-                    pass
+                    continue
+                for window in shown:
+                    try:
+                        run.picture(window, f"failure-{run.name}-window{window['id']}")
+                    except (harness.JourneyError, OSError, ValueError, KeyError):
+                        pass
     # Every run ends in order, and the sanitizer build reports faults on stderr, where a passing
     # journey would hide them.
     faults = journey.end_faults()

@@ -12,9 +12,11 @@
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPixmap>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -588,7 +590,7 @@ QJsonObject AutomationChannel::Property(const QJsonObject& request)
 
 QJsonObject AutomationChannel::Grab(const QJsonObject& request)
 {
-    auto* window = qobject_cast<QQuickWindow*>(ObjectOf(request.value(QStringLiteral("window"))));
+    auto* window = qobject_cast<QWindow*>(ObjectOf(request.value(QStringLiteral("window"))));
     const QString path = request.value(QStringLiteral("path")).toString();
     if (window == nullptr) {
         return Failure(QStringLiteral("no such window"));
@@ -596,7 +598,14 @@ QJsonObject AutomationChannel::Grab(const QJsonObject& request)
     if (!QDir::isAbsolutePath(path)) {
         return Failure(QStringLiteral("the picture's path must be absolute"));
     }
-    const QImage picture = window->grabWindow();
+    // A Qt Quick window draws itself again for the picture; another one (a system file dialog)
+    // is taken from the screen as it stands.
+    QImage picture;
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+        picture = quick->grabWindow();
+    } else if (QScreen* screen = window->screen(); screen != nullptr && window->isVisible()) {
+        picture = screen->grabWindow(window->winId()).toImage();
+    }
     if (picture.isNull() || !picture.save(path, "PNG")) {
         return Failure(QStringLiteral("the picture could not be saved"));
     }
