@@ -423,6 +423,13 @@ void ProcessSetUp::HandleShutdownSignals(Startup& startup)
 QCoro::Task<> ProcessSetUp::ActiveUserRecordAsync(Startup& startup, int kind)
 {
     using namespace Veyra::Zentrix::WebService;
+    // The screens are read here, on the UI thread, and the start sequence is not touched after
+    // the first wait: the rest may go on on a worker's thread, and may outlive the start
+    // sequence when the program ends early.
+    std::optional<IApplication::ScreenFigures> screens;
+    if (const std::shared_ptr<IApplication> app = startup.App) {
+        screens = app->GetScreenFigures();
+    }
     try {
         const std::shared_ptr<MicroServiceClient> client = Veyra::Common::Ioc::Get_Nullable<MicroServiceClient>();
         if (!client || !client->IsAvailable()) {
@@ -447,15 +454,13 @@ QCoro::Task<> ProcessSetUp::ActiveUserRecordAsync(Startup& startup, int kind)
         record.Platform = Veyra::Common::Platform::Linux;
         record.OSVersion = QSysInfo::kernelVersion().section(QLatin1Char('-'), 0, 0).toStdString();
         record.IsAuthenticated = signedIn;
-        if (const std::shared_ptr<IApplication> app = startup.App) {
-            if (const std::optional<IApplication::ScreenFigures> screens = app->GetScreenFigures()) {
-                record.ScreenCount = screens->Count;
-                record.PrimaryScreenPixelDensity = screens->PrimaryPixelDensity;
-                record.PrimaryScreenWidth = screens->PrimaryWidth;
-                record.PrimaryScreenHeight = screens->PrimaryHeight;
-                record.SumScreenWidth = screens->SumWidth;
-                record.SumScreenHeight = screens->SumHeight;
-            }
+        if (screens) {
+            record.ScreenCount = screens->Count;
+            record.PrimaryScreenPixelDensity = screens->PrimaryPixelDensity;
+            record.PrimaryScreenWidth = screens->PrimaryWidth;
+            record.PrimaryScreenHeight = screens->PrimaryHeight;
+            record.SumScreenWidth = screens->SumWidth;
+            record.SumScreenHeight = screens->SumHeight;
         }
         const ApiRsp<> sent = co_await client->Record(std::move(record));
         Q_UNUSED(sent);

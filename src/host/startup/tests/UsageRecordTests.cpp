@@ -145,13 +145,16 @@ TEST_F(UsageRecordTest, TheStartOfTheUISendsOneRecordAfterRefreshingASignedInUse
         if (signedIn) {
             SignIn();
         }
-        HostTest::TestStartup startup;
-        startup.IsMainProcess = true;
-        startup.HasServerApi = true;
-        startup.App = std::make_shared<ScreensApplication>();
+        // The start sequence goes as soon as the call returns, as when the program ends while the
+        // record is still on its way: the record needs nothing of it after that.
+        auto startup = std::make_unique<HostTest::TestStartup>();
+        startup->IsMainProcess = true;
+        startup->HasServerApi = true;
+        startup->App = std::make_shared<ScreensApplication>();
         // The record holds the client while it runs: back to the test's own holders, it is over.
         const long idle = client.use_count();
-        ProcessSetUp::OnStartup(startup);
+        ProcessSetUp::OnStartup(*startup);
+        startup.reset();
         ASSERT_TRUE(LumoraTest::WaitUntil([this] { return record.has_value(); }));
         ASSERT_TRUE(LumoraTest::WaitUntil([this, idle] { return client.use_count() == idle; }));
 
