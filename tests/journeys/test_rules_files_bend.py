@@ -270,8 +270,10 @@ def test_the_held_rules_files_are_said_whole_in_the_smallest_window_in_chinese(s
     refused = chinese("GameTools_Win_RulesFileHeldToast")
     wait_until(lambda: any(i.get("text") == refused for i in run.find(window, objectName="snackbarMessage")),
                what="the word that the window rules file could not be read")
+    # The notice is nearly as tall as what the smallest window shows of the page: single notches,
+    # or a turn passes it by.
     notice = run.scroll_to(window, run.item(window, objectName="frame"), what="the notice of the window rules",
-                           objectName="rulesFileProblem")
+                           steps=1, objectName="rulesFileProblem")
     message = _notice_is_whole(run, window, notice, "the window rules")
     assert message.startswith(held) and damaged in message and str(windows) in message, message
     for button in ("readRulesFileAgain", "startNewRulesFile"):
