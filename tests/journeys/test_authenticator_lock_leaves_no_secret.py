@@ -13,13 +13,13 @@ import json
 import secrets
 import struct
 import time
-from urllib.parse import quote
 
 import pytest
 
 from core_dumps import nothing_left_after_the_lock
 from harness import SCALE, wait_until
-from test_authenticator_bends import ClipboardOwner, pieces, plugin_settings
+from test_authenticator_bends import (ClipboardOwner, mobile_app_file, paste_guard_file, pieces, plugin_settings,
+                                       write_steam_listing)
 from test_authenticator_disk_and_steam_bends import save_in_file_dialog
 from test_authenticator_imports_of_any_size import legacy_backup
 from test_authenticator_vault import authenticator_page as vault_page, enabled, import_otpauth_list
@@ -44,17 +44,6 @@ def guard_forms(guard):
     return (forms_of_bytes("the shared secret", base64.b64decode(guard["shared_secret"]))
             + forms_of_bytes("the identity secret", base64.b64decode(guard["identity_secret"]))
             + pieces("the revocation code", guard["revocation_code"]))
-
-
-def random_guard():
-    """The Steam mobile app's data with secrets of the journey's own, in the order the app writes
-    its members."""
-    shared = secrets.token_bytes(20)
-    return {"shared_secret": base64.b64encode(shared).decode(), "serial_number": "1234567890",
-            "revocation_code": f"R{secrets.randbelow(90000000) + 10000000}",
-            "uri": f"otpauth://totp/Steam:{ACCOUNT}?secret={base64.b32encode(shared).decode()}&issuer=Steam",
-            "server_time": "1700000000", "account_name": ACCOUNT, "token_gid": secrets.token_hex(8),
-            "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
 
 
 def lock(run, window, how):
@@ -103,7 +92,7 @@ def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, h
 def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
     """A Steam Desktop Authenticator file (.maFile) imported, the vault given a password and
     locked."""
-    guard = random_guard()
+    guard = mobile_app_file()
     guard["device_id"] = DEVICE_ID
     ma_file = session.profile.home / f"{STEAM_ID}.maFile"
     ma_file.write_text(json.dumps(guard))
@@ -122,11 +111,9 @@ def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
 def test_the_lock_after_an_otpauth_list_with_steam_data_leaves_no_piece_of_its_secrets(session, how):
     """An otpauth list whose one line carries a Steam authenticator's device id and data, imported;
     the vault given a password and locked."""
-    guard = random_guard()
-    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
+    guard = mobile_app_file()
     listing = session.profile.home / "steam.txt"
-    listing.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
-                       f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
+    write_steam_listing(listing, guard)
     run, window = start_for(session, how)
     import_otpauth_list(run, window, listing)
     run.item(text=f"{ACCOUNT} imported successfully", what="the import's notice")
@@ -138,28 +125,15 @@ def test_the_lock_after_an_otpauth_list_with_steam_data_leaves_no_piece_of_its_s
     assert run.terminate() == 0
 
 
-def paste_guard_data(run, window, guard):
-    """The Steam Guard import page with the device id typed and the mobile app's data (`guard`)
-    pasted from the clipboard (Ctrl+V)."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
-    type_into(run, window, "phoneImportUuid", DEVICE_ID)
-    pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
-    run.click(pasted)
-    run.key("Ctrl+V", window)
-    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(guard)), what="the data to be pasted")
-
-
 @pytest.mark.parametrize("how", LOCKS)
 def test_the_lock_after_pasted_guard_data_leaves_no_piece_of_its_secrets(session, how):
     """The mobile app's data pasted from the clipboard on the Steam Guard page and imported, the
     vault given a password and locked."""
-    guard = random_guard()
+    guard = mobile_app_file()
     owner = ClipboardOwner(session, json.dumps(guard))
     try:
         run, window = start_for(session, how)
-        paste_guard_data(run, window, guard)
+        paste_guard_file(run, window, guard)
         type_into(run, window, "importAuthNewName", ACCOUNT)
         run.key("Return", window)
         run.click(run.item(window, objectName="importButton"))
