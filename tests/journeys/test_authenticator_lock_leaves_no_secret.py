@@ -71,19 +71,28 @@ def start_for(session, how):
     return run, vault_page(run)
 
 
+def import_then_lock(session, how, path, method, password, **notice):
+    """A start in which the file at `path` is imported by `method` (until the notice that answers
+    the item query `notice`) and then removed, and the vault given `password` and locked `how`:
+    the run."""
+    run, window = start_for(session, how)
+    import_otpauth_list(run, window, path, method)
+    run.item(what="the import's notice", **notice)
+    back_to_the_list(run, window)
+    path.unlink()
+    set_vault_password(run, window, password)
+    lock(run, window, how)
+    return run
+
+
 @pytest.mark.parametrize("how", LOCKS)
 def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, how):
     """A version-1 backup (.dat) of one token imported, the vault given a password and locked."""
     key = secrets.token_bytes(20)
     backup = session.profile.home / "old.dat"
     legacy_backup(backup, [("Old token", key)])
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, backup, "Lumora V1 Import")
-    run.item(text="Old token imported successfully", contains=True, what="the import's notice")
-    back_to_the_list(run, window)
-    backup.unlink()
-    set_vault_password(run, window, "dat lock journey password")
-    lock(run, window, how)
+    run = import_then_lock(session, how, backup, "Lumora V1 Import", "dat lock journey password",
+                           text="Old token imported successfully", contains=True)
     nothing_left_after_the_lock(session, run, forms_of_bytes("the key", key))
     assert run.terminate() == 0
 
@@ -96,13 +105,8 @@ def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
     guard["device_id"] = DEVICE_ID
     ma_file = session.profile.home / f"{STEAM_ID}.maFile"
     ma_file.write_text(json.dumps(guard))
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, ma_file, ".maFile Import")
-    run.item(text=f"{ACCOUNT} imported successfully", contains=True, what="the import's notice")
-    back_to_the_list(run, window)
-    ma_file.unlink()
-    set_vault_password(run, window, "mafile lock journey password")
-    lock(run, window, how)
+    run = import_then_lock(session, how, ma_file, ".maFile Import", "mafile lock journey password",
+                           text=f"{ACCOUNT} imported successfully", contains=True)
     nothing_left_after_the_lock(session, run, guard_forms(guard))
     assert run.terminate() == 0
 
@@ -114,13 +118,8 @@ def test_the_lock_after_an_otpauth_list_with_steam_data_leaves_no_piece_of_its_s
     guard = mobile_app_file()
     listing = session.profile.home / "steam.txt"
     write_steam_listing(listing, guard)
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, listing)
-    run.item(text=f"{ACCOUNT} imported successfully", what="the import's notice")
-    back_to_the_list(run, window)
-    listing.unlink()
-    set_vault_password(run, window, "list lock journey password")
-    lock(run, window, how)
+    run = import_then_lock(session, how, listing, "VovOzoz Import", "list lock journey password",
+                           text=f"{ACCOUNT} imported successfully")
     nothing_left_after_the_lock(session, run, guard_forms(guard))
     assert run.terminate() == 0
 
