@@ -20,8 +20,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import (agree_to_trust_our_root, chinese, new_nss_database, start_routing, started, started_in_the_tray,
-                   steady)
+from shell import (agree_to_trust_our_root, chinese, new_nss_database, routing_settings_entry, start_routing, started,
+                   started_in_the_tray, steady)
 from test_host_and_desktop_bends import ROWS, digests, older_copy_database, rows_in
 from test_web_acceleration import _free_ports
 
@@ -170,9 +170,8 @@ def test_routing_without_pkexec_says_so_and_a_reset_says_why_it_failed(session, 
             return
 
         # The reset asks first, then says why it could not be done.
-        run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-        pane = run.item(window, objectName="settingsPane")
-        run.click(run.scroll_to(window, pane, "the reset button", text=text(language, "CommunityFix_ResetHostsFile")))
+        reset = routing_settings_entry(run, window, "the reset button", text(language, "CommunityFix_ResetHostsFile"))
+        run.click(reset)
         question = run.item(text=".lmr.bak", contains=True, what="the question before the reset")
         dialog = next(w for w in run.windows() if w["id"] == question["window"])
         run.click(wait_until(lambda: next((i for i in run.find(dialog) if i["text"] in ("OK", "Yes")), None),

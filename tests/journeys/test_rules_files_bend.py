@@ -29,7 +29,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import chinese, click_tab, open_page, shell, started, steady
+from shell import chinese, click_tab, open_page, routing_settings_entry, shell, started
 from test_game_sound import journal_of
 from test_game_tools import cpu_rule, open_rules_tab, open_tool, rules_file
 from test_game_windows import rule, toggle_alpha
@@ -291,9 +291,7 @@ def test_quitting_while_the_hosts_reset_question_is_open_changes_nothing(session
         run = session.start()
         window = started(run)
         click_tab(run, window, "Network routing")
-        run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-        pane = run.item(window, objectName="settingsPane")
-        run.click(run.scroll_to(window, pane, "the reset button", text="Reset the Hosts file"))
+        run.click(routing_settings_entry(run, window, "the reset button", "Reset the Hosts file"))
         run.item(text=".lmr.bak", contains=True, what="the question before the reset")
         # The session ends (a log-out) with the question open: the program ends well, the
         # hosts file as it was.
