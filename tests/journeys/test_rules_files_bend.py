@@ -48,14 +48,23 @@ def _written_or_refused(run, window, path, before, what):
     return wait_until(outcome, what=what)
 
 
-def test_a_cpu_rules_file_that_is_a_link_stays_one_and_its_folder_is_tidied(session):
+def linked_cpu_rules(session, content):
+    """The CPU rules file as a link to the person's own file, "cpu-rules.json" in a folder of
+    theirs, which holds `content`: (the link, their file)."""
     rules = rules_file(session)
     rules.parent.mkdir(parents=True, exist_ok=True)
     dotfiles = session.root / "dotfiles"
     dotfiles.mkdir()
     theirs = dotfiles / "cpu-rules.json"
-    theirs.write_text(json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe"), cpu_rule("second.exe")]}))
+    theirs.write_text(content)
     rules.symlink_to(theirs)
+    return rules, theirs
+
+
+def test_a_cpu_rules_file_that_is_a_link_stays_one_and_its_folder_is_tidied(session):
+    rules, theirs = linked_cpu_rules(
+        session, json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe"), cpu_rule("second.exe")]}))
+    dotfiles = theirs.parent
     # What a write killed halfway left beside the file the link ends in (the writer writes
     # there, under that file's name), and a file of the person's of a like name.
     killed = dotfiles / ".cpu-rules.json.tmp-k1lled"
@@ -316,15 +325,10 @@ def _kill_in_the_write(run, folder, prefix, limit=30.0):
 
 
 def test_a_run_killed_in_the_write_of_a_linked_cpu_rules_file_leaves_it_whole_and_tidy(session):
-    rules = rules_file(session)
-    rules.parent.mkdir(parents=True, exist_ok=True)
-    dotfiles = session.root / "dotfiles"
-    dotfiles.mkdir()
-    theirs = dotfiles / "cpu-rules.json"
     count = 200_000
-    theirs.write_text('{"Disabled":false,"Rules":[' + ",".join(
+    rules, theirs = linked_cpu_rules(session, '{"Disabled":false,"Rules":[' + ",".join(
         f'{{"ExeName":"g{n:06d}","Priority":"Idle"}}' for n in range(1, count + 1)) + "]}")
-    rules.symlink_to(theirs)
+    dotfiles = theirs.parent
     killed = 0
     for attempt in range(1, 4):
         run = session.start(name=f"write{attempt}")
