@@ -17,13 +17,9 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from shell import click_tab, routing_settings_entry, started
-from test_hosts_and_helper import NAME, PROJECT, hosts_mode, routing_in_hosts_mode, snackbars, toggle
+from test_hosts_and_helper import (NAME, PROJECT, hosts_mode, needs_certutil, needs_root, routing_in_hosts_mode,
+                                   snackbars, toggle)
 from test_web_acceleration import _free_ports
-
-needs_root = pytest.mark.skipif(os.geteuid() != 0,
-                                reason="the hosts service starts without a password prompt only as root")
-needs_certutil = pytest.mark.skipif(shutil.which("certutil") is None,
-                                    reason="certutil (libnss3-tools) is not installed")
 
 MARKERS = ("# Lumora Start\n", "# Lumora End\n", "# Lumora Backup Start\n", "# Lumora Backup End\n")
 

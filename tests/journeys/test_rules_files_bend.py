@@ -20,12 +20,9 @@
 
 import json
 import os
-import shutil
 import signal
 import subprocess
 import time
-
-import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
@@ -34,7 +31,8 @@ from test_game_sound import journal_of
 from test_game_tools import cpu_rule, open_rules_tab, open_tool, rules_file
 from test_game_windows import rule, toggle_alpha
 from test_settings import disabled_plugins, plugin_rows, row_of, scroll_page_to
-from test_hosts_and_helper import NAME, PROJECT, hosts_mode, routing_in_hosts_mode, stand_in_hosts, toggle
+from test_hosts_and_helper import (NAME, PROJECT, hosts_mode, needs_certutil, needs_root, routing_in_hosts_mode,
+                                   stand_in_hosts, toggle)
 from test_tool_pages_in_chinese import open_tab
 from test_web_acceleration import _free_ports
 
@@ -359,8 +357,8 @@ SAME_SHAPED = ("127.0.0.1 localhost\n# Lumora\n# Lumora notes: the printer\n10.0
                f"#3 10.0.0.6 old.lan\n1.2.3.4 {NAME}\n")
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_routing_on_and_off_leaves_the_persons_lines_shaped_like_ours(session):
     with routing_in_hosts_mode(session, SAME_SHAPED) as (run, window, hosts):
         wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
