@@ -239,6 +239,15 @@ def start_routing(run, window, tab="Network routing"):
     press_routing_switch(run, window)
 
 
+def routing_settings_entry(run, window, what, text):
+    """The entry that reads `text` in the routing page's settings pane (`what`, for the wait),
+    the pane opened and scrolled to it."""
+    # The header moves while the catalogue's answer comes in: the button is clicked once still.
+    run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
+    pane = run.item(window, objectName="settingsPane")
+    return run.scroll_to(window, pane, what, text=text)
+
+
 def host_page_texts(run, window):
     frame = run.item(window, objectName="frame")
     return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i

@@ -466,9 +466,9 @@ class ClipboardOwner:
         self.process.wait(timeout=30)
 
 
-def paste_guard_file(run, window):
-    """The Steam Guard import page with the device id typed and the Steam Guard file pasted from
-    the clipboard (Ctrl+V)."""
+def paste_guard_file(run, window, guard=GUARD_FILE):
+    """The Steam Guard import page with the device id typed and the Steam Guard file (`guard`, the
+    mobile app's data, which the clipboard holds) pasted from the clipboard (Ctrl+V)."""
     from test_steam_guard import DEVICE_ID
     run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
                                       None), what="Import to be offered"))
@@ -478,7 +478,7 @@ def paste_guard_file(run, window):
     pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
     run.click(pasted)
     run.key("Ctrl+V", window)
-    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(GUARD_FILE)), what="the data to be pasted")
+    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(guard)), what="the data to be pasted")
 
 
 def pieces(what, secret, encodings=("utf-8", "utf-16-le"), size=12):
@@ -572,23 +572,31 @@ def mobile_app_file():
     secret among the last."""
     shared = secrets.token_bytes(20)
     return {"shared_secret": base64.b64encode(shared).decode(), "serial_number": "1234567890",
-            "revocation_code": f"R{secrets.randbelow(900000) + 100000}",
+            "revocation_code": f"R{secrets.randbelow(90000000) + 10000000}",
             "uri": f"otpauth://totp/Steam:{ACCOUNT}?secret={base64.b32encode(shared).decode()}&issuer=Steam",
             "server_time": "1700000000", "account_name": ACCOUNT, "token_gid": secrets.token_hex(8),
             "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
+
+
+def write_steam_listing(path, guard):
+    """An otpauth list at `path` whose one line carries a Steam authenticator's device id and the
+    mobile app's data (`guard`), as the export writes them; returns its shared secret in Base32,
+    as the line holds it."""
+    from urllib.parse import quote
+    from test_steam_guard import DEVICE_ID
+    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
+    path.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
+                    f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
+    return shared
 
 
 def test_the_lock_after_an_otpauth_list_brought_steam_data_leaves_no_piece_of_its_secrets(session):
     """An otpauth list whose one line carries a Steam authenticator's data (its device id and the
     mobile app's data, as the export writes them) imported and the vault locked: 2 s later the
     program's memory holds no piece of its secrets, not even of the line as the file held it."""
-    from urllib.parse import quote
-    from test_steam_guard import DEVICE_ID
     guard = mobile_app_file()
-    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
     listing = session.profile.home / "steam.txt"
-    listing.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
-                       f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
+    shared = write_steam_listing(listing, guard)
     run = session.start()
     window = vault_page(run)
     import_otpauth_list(run, window, listing)

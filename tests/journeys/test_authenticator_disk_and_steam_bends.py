@@ -15,9 +15,10 @@ import time
 import pytest
 
 import world
+from core_dumps import nothing_left_after_the_lock
 from harness import SCALE, wait_until
 from shell import click_once_still, notices
-from test_authenticator_bends import memory_still_holding, open_vault_holding, pieces, plugin_settings, search
+from test_authenticator_bends import open_vault_holding, pieces, plugin_settings
 from test_authenticator_idle_lock import answer_password_dialog, steady
 from test_authenticator_vault import (add_by_hand, authenticator_page as vault_page, card_named, enabled,
                                       import_otpauth_list as import_a_file)
@@ -181,31 +182,6 @@ def secret_forms(guard):
     return forms
 
 
-def virtual_gib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmSize:")) / (1 << 20)
-
-
-def core_dump(session, run):
-    """The program's core dump as gdb's gcore writes it, in pieces (removed afterwards)."""
-    core = session.root / "lumora.core"
-    done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
-                          timeout=300 * SCALE)
-    written = core.with_name(f"{core.name}.{run.pid}")
-    try:
-        assert done.returncode == 0 and written.exists(), done.stderr
-        with open(written, "rb") as dump:
-            while chunk := dump.read(64 << 20):
-                yield chunk
-    finally:
-        written.unlink(missing_ok=True)
-
-
-def core_dump_holds(session, run, forms):
-    """The names of the forms that a core dump of the program holds."""
-    return search(core_dump(session, run), forms)
-
-
 def reveal_the_steam_details(run, window, password, guard):
     """The card's Steam details, shown after the vault's password is given again; only read back
     by length (the automation channel would carry copies of its own)."""
@@ -235,17 +211,6 @@ def open_vault_of_its_own(session, password):
     return run, window, guard
 
 
-def clean_dump_after_the_lock(session, run, forms):
-    """Within 2 s of the lock the program's memory holds none of the forms (read in place, which
-    does not stop it, as a dump would), and then a core dump holds none either."""
-    held = memory_still_holding(run.pid, forms, within=2.0)
-    assert not held, f"{held} in the program's memory 2 s after the lock"
-    if virtual_gib(run.pid) > 64:
-        return  # a build that reserves terabytes (the sanitizers'): its dump is the memory just read
-    held = core_dump_holds(session, run, forms)
-    assert not held, f"a core dump after the lock holds {held}"
-
-
 @pytest.mark.long
 def test_a_core_dump_after_the_steam_details_were_shown_and_the_vault_locked_holds_no_secret(session):
     """The Steam details shown (device id, revocation code and the whole data as indented JSON),
@@ -257,7 +222,7 @@ def test_a_core_dump_after_the_steam_details_were_shown_and_the_vault_locked_hol
     run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
                                        if b.get("visible", True)), None), what="the lock button"))
     run.item(window, objectName="unlockButton", what="the locked panel")
-    clean_dump_after_the_lock(session, run, secret_forms(guard))
+    nothing_left_after_the_lock(session, run, secret_forms(guard))
     assert run.running()
     assert run.terminate() == 0
 
@@ -273,7 +238,7 @@ def test_the_idle_lock_over_the_shown_steam_details_leaves_no_secret_in_a_core_d
     wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
                timeout=100 * SCALE, what="the idle lock over the details page")
     run.gone(window, objectName="deviceId", what="the details page to be closed")
-    clean_dump_after_the_lock(session, run, secret_forms(guard))
+    nothing_left_after_the_lock(session, run, secret_forms(guard))
     assert run.terminate() == 0
 
 

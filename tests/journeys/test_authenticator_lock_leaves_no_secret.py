@@ -12,15 +12,15 @@ import base64
 import json
 import secrets
 import struct
-import subprocess
 import time
-from urllib.parse import quote
 
 import pytest
 
+from core_dumps import nothing_left_after_the_lock
 from harness import SCALE, wait_until
-from test_authenticator_bends import ClipboardOwner, memory_still_holding, pieces, plugin_settings, search
-from test_authenticator_disk_and_steam_bends import save_in_file_dialog, virtual_gib
+from test_authenticator_bends import (ClipboardOwner, mobile_app_file, paste_guard_file, pieces, plugin_settings,
+                                       write_steam_listing)
+from test_authenticator_disk_and_steam_bends import save_in_file_dialog
 from test_authenticator_imports_of_any_size import legacy_backup
 from test_authenticator_vault import authenticator_page as vault_page, enabled, import_otpauth_list
 from test_steam_guard import ACCOUNT, DEVICE_ID, STEAM_ID, set_vault_password, type_into
@@ -44,84 +44,6 @@ def guard_forms(guard):
     return (forms_of_bytes("the shared secret", base64.b64decode(guard["shared_secret"]))
             + forms_of_bytes("the identity secret", base64.b64decode(guard["identity_secret"]))
             + pieces("the revocation code", guard["revocation_code"]))
-
-
-def random_guard():
-    """The Steam mobile app's data with secrets of the journey's own, in the order the app writes
-    its members."""
-    shared = secrets.token_bytes(20)
-    return {"shared_secret": base64.b64encode(shared).decode(), "serial_number": "1234567890",
-            "revocation_code": f"R{secrets.randbelow(90000000) + 10000000}",
-            "uri": f"otpauth://totp/Steam:{ACCOUNT}?secret={base64.b32encode(shared).decode()}&issuer=Steam",
-            "server_time": "1700000000", "account_name": ACCOUNT, "token_gid": secrets.token_hex(8),
-            "steamid": STEAM_ID, "status": 1, "identity_secret": base64.b64encode(secrets.token_bytes(20)).decode()}
-
-
-def register_notes(core):
-    """The notes of an ELF core file, each (thread id, note type, its bytes): a thread's notes
-    follow its NT_PRSTATUS, whose pr_pid names it."""
-    with open(core, "rb") as dump:
-        header = dump.read(64)
-        assert header[:4] == b"\x7fELF" and header[4] == 2, header[:8]
-        table, entry_size, entries = struct.unpack_from("<Q", header, 32)[0], *struct.unpack_from("<HH", header, 54)
-        notes, thread = [], 0
-        for index in range(entries):
-            dump.seek(table + index * entry_size)
-            kind, _, offset, _, _, size = struct.unpack("<IIQQQQ", dump.read(40))
-            if kind != 4:  # PT_NOTE
-                continue
-            dump.seek(offset)
-            segment, at = dump.read(size), 0
-            while at + 12 <= len(segment):
-                name_size, desc_size, note_type = struct.unpack_from("<III", segment, at)
-                desc_at = at + 12 + (name_size + 3) // 4 * 4
-                desc = segment[desc_at:desc_at + desc_size]
-                if note_type == 1:  # NT_PRSTATUS
-                    thread = struct.unpack_from("<i", desc, 32)[0]
-                notes.append((thread, note_type, desc))
-                at = desc_at + (desc_size + 3) // 4 * 4
-        return notes
-
-
-def thread_name(pid, thread):
-    try:
-        with open(f"/proc/{pid}/task/{thread}/comm") as comm:
-            return f"{comm.read().strip()} ({thread})"
-    except OSError:
-        return str(thread)
-
-
-def core_holding(session, run, forms):
-    """What a core dump of the program, written by gcore, holds of the forms: (in its register
-    notes, anywhere in it)."""
-    core = session.root / "lumora.core"
-    done = subprocess.run(["gcore", "-o", str(core), str(run.pid)], capture_output=True, text=True,
-                          timeout=300 * SCALE)
-    written = core.with_name(f"{core.name}.{run.pid}")
-    try:
-        assert done.returncode == 0 and written.exists(), done.stderr
-
-        def chunks():
-            with open(written, "rb") as dump:
-                while chunk := dump.read(64 << 20):
-                    yield chunk
-
-        notes = sorted({f"{name} in note {note_type:#x} of thread {thread_name(run.pid, thread)}"
-                        for thread, note_type, desc in register_notes(written) for name in search([desc], forms)})
-        return notes, search(chunks(), forms)
-    finally:
-        written.unlink(missing_ok=True)
-
-
-def nothing_left_after_the_lock(session, run, forms):
-    """2 s after the lock: no form in the program's memory read in place, and none in a core dump
-    of it, its registers included."""
-    held = memory_still_holding(run.pid, forms, within=2.0)
-    assert not held, f"{held} in the program's memory 2 s after the lock"
-    if virtual_gib(run.pid) > 64:
-        return  # a build that reserves terabytes (the sanitizers'): its dump is the memory just read
-    in_registers, held = core_holding(session, run, forms)
-    assert not held, f"a core dump after the lock holds {held} (in the threads' registers: {in_registers})"
 
 
 def lock(run, window, how):
@@ -149,19 +71,28 @@ def start_for(session, how):
     return run, vault_page(run)
 
 
+def import_then_lock(session, how, path, method, password, **notice):
+    """A start in which the file at `path` is imported by `method` (until the notice that answers
+    the item query `notice`) and then removed, and the vault given `password` and locked `how`:
+    the run."""
+    run, window = start_for(session, how)
+    import_otpauth_list(run, window, path, method)
+    run.item(what="the import's notice", **notice)
+    back_to_the_list(run, window)
+    path.unlink()
+    set_vault_password(run, window, password)
+    lock(run, window, how)
+    return run
+
+
 @pytest.mark.parametrize("how", LOCKS)
 def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, how):
     """A version-1 backup (.dat) of one token imported, the vault given a password and locked."""
     key = secrets.token_bytes(20)
     backup = session.profile.home / "old.dat"
     legacy_backup(backup, [("Old token", key)])
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, backup, "Lumora V1 Import")
-    run.item(text="Old token imported successfully", contains=True, what="the import's notice")
-    back_to_the_list(run, window)
-    backup.unlink()
-    set_vault_password(run, window, "dat lock journey password")
-    lock(run, window, how)
+    run = import_then_lock(session, how, backup, "Lumora V1 Import", "dat lock journey password",
+                           text="Old token imported successfully", contains=True)
     nothing_left_after_the_lock(session, run, forms_of_bytes("the key", key))
     assert run.terminate() == 0
 
@@ -170,17 +101,12 @@ def test_the_lock_after_a_version_1_backup_leaves_no_piece_of_its_key(session, h
 def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
     """A Steam Desktop Authenticator file (.maFile) imported, the vault given a password and
     locked."""
-    guard = random_guard()
+    guard = mobile_app_file()
     guard["device_id"] = DEVICE_ID
     ma_file = session.profile.home / f"{STEAM_ID}.maFile"
     ma_file.write_text(json.dumps(guard))
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, ma_file, ".maFile Import")
-    run.item(text=f"{ACCOUNT} imported successfully", contains=True, what="the import's notice")
-    back_to_the_list(run, window)
-    ma_file.unlink()
-    set_vault_password(run, window, "mafile lock journey password")
-    lock(run, window, how)
+    run = import_then_lock(session, how, ma_file, ".maFile Import", "mafile lock journey password",
+                           text=f"{ACCOUNT} imported successfully", contains=True)
     nothing_left_after_the_lock(session, run, guard_forms(guard))
     assert run.terminate() == 0
 
@@ -189,44 +115,24 @@ def test_the_lock_after_a_mafile_leaves_no_piece_of_its_secrets(session, how):
 def test_the_lock_after_an_otpauth_list_with_steam_data_leaves_no_piece_of_its_secrets(session, how):
     """An otpauth list whose one line carries a Steam authenticator's device id and data, imported;
     the vault given a password and locked."""
-    guard = random_guard()
-    shared = base64.b32encode(base64.b64decode(guard["shared_secret"])).decode()
+    guard = mobile_app_file()
     listing = session.profile.home / "steam.txt"
-    listing.write_text(f"otpauth://totp/Steam:{ACCOUNT}?secret={shared}&digits=5&issuer=Steam"
-                       f"&deviceid={quote(DEVICE_ID, safe='')}&data={quote(json.dumps(guard), safe='')}\n")
-    run, window = start_for(session, how)
-    import_otpauth_list(run, window, listing)
-    run.item(text=f"{ACCOUNT} imported successfully", what="the import's notice")
-    back_to_the_list(run, window)
-    listing.unlink()
-    set_vault_password(run, window, "list lock journey password")
-    lock(run, window, how)
+    write_steam_listing(listing, guard)
+    run = import_then_lock(session, how, listing, "VovOzoz Import", "list lock journey password",
+                           text=f"{ACCOUNT} imported successfully")
     nothing_left_after_the_lock(session, run, guard_forms(guard))
     assert run.terminate() == 0
-
-
-def paste_guard_data(run, window, guard):
-    """The Steam Guard import page with the device id typed and the mobile app's data (`guard`)
-    pasted from the clipboard (Ctrl+V)."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    methods = run.item(window, objectName="importMethods", what="the import methods")
-    run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
-    type_into(run, window, "phoneImportUuid", DEVICE_ID)
-    pasted = run.item(window, objectName="phoneImportSteamGuard", what="the Steam Guard data field")
-    run.click(pasted)
-    run.key("Ctrl+V", window)
-    wait_until(lambda: run.property(pasted, "length") == len(json.dumps(guard)), what="the data to be pasted")
 
 
 @pytest.mark.parametrize("how", LOCKS)
 def test_the_lock_after_pasted_guard_data_leaves_no_piece_of_its_secrets(session, how):
     """The mobile app's data pasted from the clipboard on the Steam Guard page and imported, the
     vault given a password and locked."""
-    guard = random_guard()
+    guard = mobile_app_file()
     owner = ClipboardOwner(session, json.dumps(guard))
     try:
         run, window = start_for(session, how)
-        paste_guard_data(run, window, guard)
+        paste_guard_file(run, window, guard)
         type_into(run, window, "importAuthNewName", ACCOUNT)
         run.key("Return", window)
         run.click(run.item(window, objectName="importButton"))

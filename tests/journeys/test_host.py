@@ -11,7 +11,7 @@ import pytest
 
 import world
 from harness import wait_until
-from shell import card_menu_button, click_tab, started, steady
+from shell import card_menu_button, click_tab, routing_settings_entry, started, steady
 
 
 def stdout(run):
@@ -145,10 +145,7 @@ def test_the_hosts_file_is_reset_only_after_a_question_and_kept_beside_it(sessio
     run = session.start()
     window = started(run)
     click_tab(run, window, "Network routing")
-    # The header moves while the catalogue's answer comes in: the button is clicked once still.
-    run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-    pane = run.item(window, objectName="settingsPane")
-    reset = run.scroll_to(window, pane, "the reset button", text="Reset the Hosts file")
+    reset = routing_settings_entry(run, window, "the reset button", "Reset the Hosts file")
 
     # Cancel: nothing happens.
     run.click(reset)

@@ -20,10 +20,16 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import (agree_to_trust_our_root, chinese, new_nss_database, start_routing, started, started_in_the_tray,
-                   steady)
+from shell import (agree_to_trust_our_root, chinese, new_nss_database, routing_settings_entry, start_routing, started,
+                   started_in_the_tray, steady)
 from test_host_and_desktop_bends import ROWS, digests, older_copy_database, rows_in
 from test_web_acceleration import _free_ports
+
+# Routing in hosts mode: the hosts service, and the accelerator's root in the NSS database.
+needs_root = pytest.mark.skipif(os.geteuid() != 0,
+                                reason="the hosts service starts without a password prompt only as root")
+needs_certutil = pytest.mark.skipif(shutil.which("certutil") is None,
+                                    reason="certutil (libnss3-tools) is not installed")
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 NAME = "origin.world.test"
@@ -123,8 +129,8 @@ def as_a_normal_user_in_hosts_mode(session, pkexec, content="127.0.0.1 localhost
     return ports, hosts
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_a_hosts_update_shadowed_by_a_line_with_several_names_says_so(session):
     mine = f"127.0.0.1 localhost\n9.9.9.9 {NAME} www.{NAME}\n"
     with routing_in_hosts_mode(session, mine) as (run, window, hosts):
@@ -170,9 +176,8 @@ def test_routing_without_pkexec_says_so_and_a_reset_says_why_it_failed(session, 
             return
 
         # The reset asks first, then says why it could not be done.
-        run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-        pane = run.item(window, objectName="settingsPane")
-        run.click(run.scroll_to(window, pane, "the reset button", text=text(language, "CommunityFix_ResetHostsFile")))
+        reset = routing_settings_entry(run, window, "the reset button", text(language, "CommunityFix_ResetHostsFile"))
+        run.click(reset)
         question = run.item(text=".lmr.bak", contains=True, what="the question before the reset")
         dialog = next(w for w in run.windows() if w["id"] == question["window"])
         run.click(wait_until(lambda: next((i for i in run.find(dialog) if i["text"] in ("OK", "Yes")), None),
@@ -205,8 +210,8 @@ def test_a_dismissed_administrator_question_is_told_as_such(session):
         assert snackbars(run, window, f"{ports[0]}, {ports[1]}") == [expected]
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_a_program_that_keeps_rewriting_the_hosts_file_wins_and_the_window_says_so(session):
     theirs = "127.0.0.1 localhost\n10.0.0.1 router\n"
     with routing_in_hosts_mode(session) as (run, window, hosts):
@@ -232,8 +237,8 @@ def test_a_program_that_keeps_rewriting_the_hosts_file_wins_and_the_window_says_
         assert run.terminate() == 0, run.stderr()
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_lines_after_a_marker_whose_end_is_gone_stay_the_persons(session):
     with routing_in_hosts_mode(session) as (run, window, hosts):
         wait_until(lambda: NAME in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
@@ -276,8 +281,8 @@ def toggle(run, window, what):
     run.click(steady(run, what, window=window, objectName="ToggleAccelerationButton"))
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_our_start_marker_deleted_while_routing_runs_leaves_no_line_of_ours_at_the_stop(session):
     with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
         wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
@@ -296,8 +301,8 @@ def test_our_start_marker_deleted_while_routing_runs_leaves_no_line_of_ours_at_t
         assert run.terminate() == 0, run.stderr()
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_our_backup_start_marker_deleted_while_routing_runs_still_puts_the_persons_line_back(session):
     with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
         wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
@@ -315,8 +320,8 @@ def test_our_backup_start_marker_deleted_while_routing_runs_still_puts_the_perso
         assert run.terminate() == 0, run.stderr()
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_a_killed_run_whose_end_marker_was_deleted_is_undone_at_the_next_start(session):
     with routing_in_hosts_mode(session, PERSONS) as (run, window, hosts):
         wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")
@@ -360,8 +365,8 @@ def hidden(run):
     return not any(window["visible"] for window in run.windows())
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_a_proxy_request_to_a_windowless_instance_leaves_it_windowless_when_it_works(session):
     ports = _free_ports(2)
     with world.HttpsOrigin() as origin, world.StubDns({NAME: "127.0.0.1"}) as dns, \

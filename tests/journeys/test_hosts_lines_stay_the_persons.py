@@ -16,14 +16,10 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import click_tab, started, steady
-from test_hosts_and_helper import NAME, PROJECT, hosts_mode, routing_in_hosts_mode, snackbars, toggle
+from shell import click_tab, routing_settings_entry, started
+from test_hosts_and_helper import (NAME, PROJECT, hosts_mode, needs_certutil, needs_root, routing_in_hosts_mode,
+                                   snackbars, toggle)
 from test_web_acceleration import _free_ports
-
-needs_root = pytest.mark.skipif(os.geteuid() != 0,
-                                reason="the hosts service starts without a password prompt only as root")
-needs_certutil = pytest.mark.skipif(shutil.which("certutil") is None,
-                                    reason="certutil (libnss3-tools) is not installed")
 
 MARKERS = ("# Lumora Start\n", "# Lumora End\n", "# Lumora Backup Start\n", "# Lumora Backup End\n")
 
@@ -45,9 +41,7 @@ def test_repair_network_over_the_persons_lines_under_a_lone_start_marker_keeps_t
         run = session.start()
         window = started(run)
         click_tab(run, window, "Network routing")
-        run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-        pane = run.item(window, objectName="settingsPane")
-        run.click(run.scroll_to(window, pane, "the repair button", text="Repair network"))
+        run.click(routing_settings_entry(run, window, "the repair button", "Repair network"))
 
         wait_until(lambda: snackbars(run, window, "Repairing the network is complete"), 2 * STEP_TIMEOUT,
                    "the word that the repair is done")
@@ -143,9 +137,7 @@ def test_repair_network_over_a_hosts_file_that_cannot_be_written_says_so(session
             run = session.start()
             window = started(run)
             click_tab(run, window, "Network routing")
-            run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-            pane = run.item(window, objectName="settingsPane")
-            run.click(run.scroll_to(window, pane, "the repair button", text="Repair network"))
+            run.click(routing_settings_entry(run, window, "the repair button", "Repair network"))
             told = wait_until(lambda: snackbars(run, window, "Operation Hosts Error"), 2 * STEP_TIMEOUT,
                               "the word that the hosts file was not changed")
             assert str(hosts) in told[0], told

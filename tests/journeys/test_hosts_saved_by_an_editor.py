@@ -7,18 +7,10 @@ replaced), a save in place right after the program's own rewrite, a save by rena
 and `sed -i`."""
 
 import os
-import shutil
 import subprocess
 
-import pytest
-
 from harness import STEP_TIMEOUT, wait_until
-from test_hosts_and_helper import NAME, PERSONS, routing_in_hosts_mode, toggle
-
-needs_root = pytest.mark.skipif(os.geteuid() != 0,
-                                reason="the hosts service starts without a password prompt only as root")
-needs_certutil = pytest.mark.skipif(shutil.which("certutil") is None,
-                                    reason="certutil (libnss3-tools) is not installed")
+from test_hosts_and_helper import NAME, PERSONS, needs_certutil, needs_root, routing_in_hosts_mode, toggle
 
 BACKUP_START = "# Lumora Backup Start\n"
 

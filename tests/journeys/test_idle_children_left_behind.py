@@ -18,6 +18,17 @@ from test_game_library_bends import steam_running
 APPS = {"80": "World Strike", "180": "World Fortress"}
 
 
+def two_games_to_idle(session):
+    """The world's Steam and its client for the session, with the two games of APPS set to be
+    idled (none at the start): (the Steam folder, the client)."""
+    steam = world.SteamFolder()
+    client = world.FakeSteamClient(steam)
+    session.use(steam=steam, steamclient=client)
+    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
+                         plugin="GameList")
+    return steam, client
+
+
 def idle_children(session):
     """The running idle children of the session's program, in its profile: {pid: app id}."""
     real = os.path.realpath(session.program)
@@ -64,11 +75,7 @@ def launch_all(run):
 
 
 def test_idle_children_a_kill_left_are_ended_by_the_next_start(session):
-    steam = world.SteamFolder()
-    client = world.FakeSteamClient(steam)
-    session.use(steam=steam, steamclient=client)
-    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
-                         plugin="GameList")
+    steam, client = two_games_to_idle(session)
     with steam_running(steam), contextlib.ExitStack() as cleanup:
         cleanup.callback(end_idle_children, session)
         run = session.start()

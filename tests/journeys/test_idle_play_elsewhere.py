@@ -12,9 +12,7 @@ import world
 from harness import wait_until
 from shell import started
 from test_game_library_bends import steam_running
-from test_idle_children_left_behind import end_idle_children, idle_children, idle_section
-
-APPS = {"80": "World Strike", "180": "World Fortress"}
+from test_idle_children_left_behind import APPS, end_idle_children, idle_children, idle_section, two_games_to_idle
 
 # Another program idling app 80: it holds the game's lock as an idle worker does (flock, for
 # writing) until its standard input closes.
@@ -60,11 +58,7 @@ def test_play_on_a_game_idled_elsewhere_says_so(session):
 
 
 def test_launch_all_with_one_game_idled_elsewhere_says_how_many_started(session):
-    steam = world.SteamFolder()
-    client = world.FakeSteamClient(steam)
-    session.use(steam=steam, steamclient=client)
-    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
-                         plugin="GameList")
+    steam, client = two_games_to_idle(session)
     with steam_running(steam), lock_held_elsewhere(session, 80), contextlib.ExitStack() as cleanup:
         cleanup.callback(end_idle_children, session)
         run = session.start()

@@ -20,21 +20,19 @@
 
 import json
 import os
-import shutil
 import signal
 import subprocess
 import time
 
-import pytest
-
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import chinese, click_tab, open_page, shell, started, steady
+from shell import chinese, click_tab, open_page, routing_settings_entry, shell, started
 from test_game_sound import journal_of
 from test_game_tools import cpu_rule, open_rules_tab, open_tool, rules_file
 from test_game_windows import rule, toggle_alpha
 from test_settings import disabled_plugins, plugin_rows, row_of, scroll_page_to
-from test_hosts_and_helper import NAME, PROJECT, hosts_mode, routing_in_hosts_mode, stand_in_hosts, toggle
+from test_hosts_and_helper import (NAME, PROJECT, hosts_mode, needs_certutil, needs_root, routing_in_hosts_mode,
+                                   stand_in_hosts, toggle)
 from test_tool_pages_in_chinese import open_tab
 from test_web_acceleration import _free_ports
 
@@ -48,14 +46,23 @@ def _written_or_refused(run, window, path, before, what):
     return wait_until(outcome, what=what)
 
 
-def test_a_cpu_rules_file_that_is_a_link_stays_one_and_its_folder_is_tidied(session):
+def linked_cpu_rules(session, content):
+    """The CPU rules file as a link to the person's own file, "cpu-rules.json" in a folder of
+    theirs, which holds `content`: (the link, their file)."""
     rules = rules_file(session)
     rules.parent.mkdir(parents=True, exist_ok=True)
     dotfiles = session.root / "dotfiles"
     dotfiles.mkdir()
     theirs = dotfiles / "cpu-rules.json"
-    theirs.write_text(json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe"), cpu_rule("second.exe")]}))
+    theirs.write_text(content)
     rules.symlink_to(theirs)
+    return rules, theirs
+
+
+def test_a_cpu_rules_file_that_is_a_link_stays_one_and_its_folder_is_tidied(session):
+    rules, theirs = linked_cpu_rules(
+        session, json.dumps({"Disabled": False, "Rules": [cpu_rule("first.exe"), cpu_rule("second.exe")]}))
+    dotfiles = theirs.parent
     # What a write killed halfway left beside the file the link ends in (the writer writes
     # there, under that file's name), and a file of the person's of a like name.
     killed = dotfiles / ".cpu-rules.json.tmp-k1lled"
@@ -293,9 +300,7 @@ def test_quitting_while_the_hosts_reset_question_is_open_changes_nothing(session
         run = session.start()
         window = started(run)
         click_tab(run, window, "Network routing")
-        run.click(steady(run, "the routing settings button", window=window, objectName="settingsPaneToggle"))
-        pane = run.item(window, objectName="settingsPane")
-        run.click(run.scroll_to(window, pane, "the reset button", text="Reset the Hosts file"))
+        run.click(routing_settings_entry(run, window, "the reset button", "Reset the Hosts file"))
         run.item(text=".lmr.bak", contains=True, what="the question before the reset")
         # The session ends (a log-out) with the question open: the program ends well, the
         # hosts file as it was.
@@ -320,15 +325,10 @@ def _kill_in_the_write(run, folder, prefix, limit=30.0):
 
 
 def test_a_run_killed_in_the_write_of_a_linked_cpu_rules_file_leaves_it_whole_and_tidy(session):
-    rules = rules_file(session)
-    rules.parent.mkdir(parents=True, exist_ok=True)
-    dotfiles = session.root / "dotfiles"
-    dotfiles.mkdir()
-    theirs = dotfiles / "cpu-rules.json"
     count = 200_000
-    theirs.write_text('{"Disabled":false,"Rules":[' + ",".join(
+    rules, theirs = linked_cpu_rules(session, '{"Disabled":false,"Rules":[' + ",".join(
         f'{{"ExeName":"g{n:06d}","Priority":"Idle"}}' for n in range(1, count + 1)) + "]}")
-    rules.symlink_to(theirs)
+    dotfiles = theirs.parent
     killed = 0
     for attempt in range(1, 4):
         run = session.start(name=f"write{attempt}")
@@ -359,8 +359,8 @@ SAME_SHAPED = ("127.0.0.1 localhost\n# Lumora\n# Lumora notes: the printer\n10.0
                f"#3 10.0.0.6 old.lan\n1.2.3.4 {NAME}\n")
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="the hosts service starts without a password prompt only as root")
-@pytest.mark.skipif(shutil.which("certutil") is None, reason="certutil (libnss3-tools) is not installed")
+@needs_root
+@needs_certutil
 def test_routing_on_and_off_leaves_the_persons_lines_shaped_like_ours(session):
     with routing_in_hosts_mode(session, SAME_SHAPED) as (run, window, hosts):
         wait_until(lambda: "# Lumora Backup End" in hosts.read_text(), 2 * STEP_TIMEOUT, "the block in the hosts file")

@@ -18,16 +18,7 @@ import pytest
 from harness import END_TIMEOUT, START_TIMEOUT, wait_until
 from shell import started
 from test_start_as_itself import loader_of
-from test_update import USER, own_copy  # noqa: F401
-
-needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
-
-
-def _image(run):
-    try:
-        return os.readlink(f"/proc/{run.pid}/exe")
-    except OSError:
-        return ""
+from test_update import USER, _image, needs_root, own_copy  # noqa: F401
 
 
 def _rebuilt(program, fresh):

@@ -19,7 +19,7 @@ import world
 from harness import wait_until
 from shell import started
 from test_game_library_bends import steam_running
-from test_idle_children_left_behind import APPS, end_idle_children, idle_children, launch_all
+from test_idle_children_left_behind import APPS, end_idle_children, idle_children, launch_all, two_games_to_idle
 
 NAME = "lumora"
 
@@ -59,11 +59,7 @@ def loader_of(program):
 def test_every_process_of_ours_is_named_after_the_program(session):
     """The program and the idle children it starts for two games: each is "lumora" in
     /proc/<pid>/comm, and pgrep -x lumora finds it."""
-    steam = world.SteamFolder()
-    client = world.FakeSteamClient(steam)
-    session.use(steam=steam, steamclient=client)
-    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
-                         plugin="GameList")
+    steam, client = two_games_to_idle(session)
     with steam_running(steam), contextlib.ExitStack() as cleanup:
         cleanup.callback(end_idle_children, session)
         run = session.start()
@@ -169,11 +165,7 @@ def test_started_through_the_loader_its_idle_children_start_through_it_too(sessi
     """The idle children of two games, started by a program that was started through the loader:
     they run the program through the same loader, are named after it, and bind to their games."""
     loader = loader_of(session.program)
-    steam = world.SteamFolder()
-    client = world.FakeSteamClient(steam)
-    session.use(steam=steam, steamclient=client)
-    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
-                         plugin="GameList")
+    steam, client = two_games_to_idle(session)
     home = f"HOME={session.profile.home}".encode()
     program = os.path.realpath(session.program)
 
@@ -226,11 +218,7 @@ def test_a_killed_run_through_the_loader_leaves_no_idle_children_after_the_next_
     go on idling; the next start (through the loader as well) finds them by their per-app locks
     and ends them, each giving the Steam user back."""
     loader = loader_of(session.program)
-    steam = world.SteamFolder()
-    client = world.FakeSteamClient(steam)
-    session.use(steam=steam, steamclient=client)
-    world.write_settings(session.profile, "GameLibrarySettings", {"AFKAppList": APPS, "IsAutoAFKApps": False},
-                         plugin="GameList")
+    steam, client = two_games_to_idle(session)
 
     def end_left():
         for pid in idle_children_through(session, loader):

@@ -33,6 +33,16 @@ LINUX = 8
 X64 = 0x80
 VERIFICATION_FAILED = "If the file verification fails"
 
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+
+
+def _image(run):
+    """The file the run's process runs now ('' once it has ended)."""
+    try:
+        return os.readlink(f"/proc/{run.pid}/exe")
+    except OSError:
+        return ""
+
 
 def _write_package(folder, size, seed):
     """A tar.gz update (an executable `lumora` and `size` seeded random bytes, which do not
@@ -135,7 +145,7 @@ def _ask_for_the_update(run, window, version, check=True):
     run.click(button)
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+@needs_root
 def test_a_100_mib_update_downloads_with_progress_and_one_changed_byte_is_refused(session, package, own_copy):
     path, digest = package
     length = path.stat().st_size
@@ -189,7 +199,7 @@ def test_a_100_mib_update_downloads_with_progress_and_one_changed_byte_is_refuse
         assert run.terminate() == 0
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+@needs_root
 def test_an_update_sent_on_to_plain_http_on_another_host_is_refused_and_nothing_is_installed(
         session, small_packages, own_copy):
     (path, digest), _ = small_packages
@@ -239,7 +249,7 @@ def _partial(session, version, size):
     return wait_until(found, 4 * STEP_TIMEOUT, f"the download of {version} to reach {size} bytes")
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
+@needs_root
 def test_a_download_killed_halfway_is_continued_at_the_next_start_and_another_package_starts_over(
         session, small_packages, own_copy):
     (first, first_digest), (second, second_digest) = small_packages

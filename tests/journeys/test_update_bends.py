@@ -18,22 +18,12 @@ import pytest
 import world
 from harness import START_TIMEOUT, STEP_TIMEOUT, wait_until
 from shell import started
-from test_update import USER, _snackbars, own_copy  # noqa: F401
+from test_update import USER, _image, _snackbars, needs_root, own_copy  # noqa: F401
 from test_update_switch import _install, _owned_by_the_user, _package, _program_package, _running_folder
 
 # How long a new version may take from its start to being up before a later start gives up on it.
 UP_BOUND = 60
 COULD_NOT_START = "Version v9.7.0.0 could not start, so this version goes on"
-
-needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="a run as a normal user needs a root journey to drop to it")
-
-
-def _image(run):
-    """The file the run's process runs now ('' once it has ended)."""
-    try:
-        return os.readlink(f"/proc/{run.pid}/exe")
-    except OSError:
-        return ""
 
 
 def _ended(run):

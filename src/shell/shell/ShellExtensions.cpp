@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell/ShellExtensions.h"
 
+#include "common/core/common/Guarded.h"
 #include "common/core/common/Log.h"
-
-#include <mutex>
 
 namespace Veyra::Zentrix::Client {
 
 namespace {
 
-struct InstalledExtensions {
-    std::mutex Mutex;
-    std::vector<ShellExtensionFactory> Factories;
-};
-
-InstalledExtensions& Installed()
+Veyra::Common::Guarded<std::vector<ShellExtensionFactory>>& Installed()
 {
-    static InstalledExtensions installed;
+    static Veyra::Common::Guarded<std::vector<ShellExtensionFactory>> installed;
     return installed;
 }
 
@@ -24,19 +18,13 @@ InstalledExtensions& Installed()
 
 void AddShellExtension(ShellExtensionFactory factory)
 {
-    InstalledExtensions& installed = Installed();
-    std::lock_guard lock(installed.Mutex);
-    installed.Factories.push_back(std::move(factory));
+    Installed().Update([&](std::vector<ShellExtensionFactory>& factories) { factories.push_back(std::move(factory)); });
 }
 
 std::vector<ShellExtension> MakeShellExtensions(ShellContext& context)
 {
-    std::vector<ShellExtensionFactory> factories;
-    {
-        InstalledExtensions& installed = Installed();
-        std::lock_guard lock(installed.Mutex);
-        factories = installed.Factories;
-    }
+    // Made outside the lock: a factory may install another extension.
+    const std::vector<ShellExtensionFactory> factories = Installed().Get();
     std::vector<ShellExtension> made;
     for (const ShellExtensionFactory& factory : factories) {
         try {
@@ -51,9 +39,7 @@ std::vector<ShellExtension> MakeShellExtensions(ShellContext& context)
 
 void ClearShellExtensionsForTesting()
 {
-    InstalledExtensions& installed = Installed();
-    std::lock_guard lock(installed.Mutex);
-    installed.Factories.clear();
+    Installed().Set({});
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/settings/ISettings.h"
 
+#include "common/core/common/Guarded.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 
@@ -196,24 +197,37 @@ void ReportValuesReset(const QString& path, std::string_view name, const std::ve
 
 namespace {
 
-struct SaveFailureSink {
-    std::mutex Mutex;
-    SaveFailureHandler Handler;
-};
-
-SaveFailureSink& TheSaveFailureSink()
+Veyra::Common::Guarded<SaveFailureHandler>& TheSaveFailureSink()
 {
-    static SaveFailureSink sink;
+    static Veyra::Common::Guarded<SaveFailureHandler> sink;
     return sink;
+}
+
+Veyra::Common::Guarded<KeptAtSaveHandler>& TheKeptAtSaveSink()
+{
+    static Veyra::Common::Guarded<KeptAtSaveHandler> sink;
+    return sink;
+}
+
+// Hands a report to the handler the sink holds, if any, outside the sink's lock. Telling the
+// person must not undo what the settings did (the changed value, the save): a handler that
+// throws is passed over.
+template <typename Handler, typename... Args>
+void TellHandler(const Veyra::Common::Guarded<Handler>& sink, const Args&... args)
+{
+    if (const Handler handler = sink.Get()) {
+        try {
+            handler(args...);
+        } catch (...) {
+        }
+    }
 }
 
 } // namespace
 
 void SetSaveFailureHandler(SaveFailureHandler handler)
 {
-    SaveFailureSink& sink = TheSaveFailureSink();
-    std::lock_guard lock(sink.Mutex);
-    sink.Handler = std::move(handler);
+    TheSaveFailureSink().Set(std::move(handler));
 }
 
 void ReportSaveFailure(const QString& path, const std::exception_ptr& failure)
@@ -230,41 +244,12 @@ void ReportSaveFailure(const QString& path, const std::exception_ptr& failure)
                               QStringLiteral("The settings file '%1' could not be saved: %2; the changed value "
                                              "holds until the program ends.")
                                   .arg(path, ReasonOf(failure)));
-    SaveFailureHandler handler;
-    {
-        SaveFailureSink& sink = TheSaveFailureSink();
-        std::lock_guard lock(sink.Mutex);
-        handler = sink.Handler;
-    }
-    if (handler) {
-        try {
-            handler(path, reason);
-        } catch (...) {
-            // Telling the person must not undo the change either.
-        }
-    }
+    TellHandler(TheSaveFailureSink(), path, reason);
 }
-
-namespace {
-
-struct KeptAtSaveSink {
-    std::mutex Mutex;
-    KeptAtSaveHandler Handler;
-};
-
-KeptAtSaveSink& TheKeptAtSaveSink()
-{
-    static KeptAtSaveSink sink;
-    return sink;
-}
-
-} // namespace
 
 void SetKeptAtSaveHandler(KeptAtSaveHandler handler)
 {
-    KeptAtSaveSink& sink = TheKeptAtSaveSink();
-    std::lock_guard lock(sink.Mutex);
-    sink.Handler = std::move(handler);
+    TheKeptAtSaveSink().Set(std::move(handler));
 }
 
 void ReportKeptAtSave(const QString& path, const std::exception_ptr& failure, const QString& kept)
@@ -273,19 +258,7 @@ void ReportKeptAtSave(const QString& path, const std::exception_ptr& failure, co
                               QStringLiteral("The settings file '%1' could not be read at a save: %2; it was moved to "
                                              "'%3', and the settings were written in its place.")
                                   .arg(path, ReasonOf(failure), QFileInfo(kept).fileName()));
-    KeptAtSaveHandler handler;
-    {
-        KeptAtSaveSink& sink = TheKeptAtSaveSink();
-        std::lock_guard lock(sink.Mutex);
-        handler = sink.Handler;
-    }
-    if (handler) {
-        try {
-            handler(path, kept);
-        } catch (...) {
-            // Telling the person must not undo the save.
-        }
-    }
+    TellHandler(TheKeptAtSaveSink(), path, kept);
 }
 
 void ForgetValuesReset(std::string_view name)

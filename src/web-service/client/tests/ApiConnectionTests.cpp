@@ -419,7 +419,9 @@ TEST_F(ApiConnectionTest, TransportFailureIsRetriedTenTimesThenResentAndShownOnc
     EXPECT_EQ(refused.toasts[0], QString::fromUtf8("\xE6\x97\xA0\xE6\xB3\x95\xE8\xBF\x9E\xE6\x8E\xA5\xE5\x88\xB0"
                                                    "\xE6\x9C\x8D\xE5\x8A\xA1")); // 无法连接到服务
     EXPECT_EQ(rsp.InternalMessage, std::optional<std::string>(refused.toasts[0].toStdString()));
-    const bool detailLogged = std::any_of(logs.Entries().begin(), logs.Entries().end(), [](const auto& entry) {
+    // Entries() is a copy: both ends of the range must come from the same one.
+    const std::vector<LumoraTest::RecordedEntry> entries = logs.Entries();
+    const bool detailLogged = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
         try {
             if (entry.exception) {
                 std::rethrow_exception(entry.exception);
