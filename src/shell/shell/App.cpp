@@ -137,7 +137,7 @@ public:
 QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on, bool turned)
 {
     try {
-        const QString name = QStringLiteral("Lumora");
+        const QString name = QString::fromLatin1(DesktopEntries::AutoStartName);
         const QString failure = co_await platform->SetBootAutoStart(on, name, turned);
         if (failure.isEmpty()) {
             co_return;
