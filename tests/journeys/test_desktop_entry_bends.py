@@ -173,6 +173,8 @@ def test_folders_that_cannot_take_the_entries_are_said_and_the_program_starts(se
         logon = _entries(session)["logon"]
         said = wait_until(lambda: [m for _, m in notices(run, window) if str(logon) in m],
                           what="the word that the start-at-logon entry could not be written")
+        reason = "Read-only file system" if how == "read-only" else "No space left on device"
+        assert said == [f"the setting could not be saved: {logon}: {reason}"], said
         run.picture(window, f"entries-on-a-{how}-disk")
         assert not _leftovers(session), _leftovers(session)
         assert run.terminate() == 0, run.stderr()[-3000:]

@@ -66,7 +66,9 @@ bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error = n
         Log::Error(EntryLogTag,
                    path + QStringLiteral(" could not be written: ") + QString::fromStdString(written.Error().Message));
         if (error != nullptr) {
-            *error = QString::fromStdString(written.Error().Message);
+            // The person reads the reason: the temporary file it names is gone already.
+            *error = written.Errno() != 0 ? QString::fromLocal8Bit(std::strerror(written.Errno()))
+                                          : QString::fromStdString(written.Error().Message);
         }
     }
     return written.Ok();
