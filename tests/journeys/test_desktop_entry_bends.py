@@ -77,15 +77,17 @@ def test_a_kill_during_the_entries_writes_leaves_each_whole_and_the_next_start_c
     # Killed at once as a write of an entry shows in a folder, at several points of the writes.
     for attempt in range(4):
         entries = _as_another_copy_left_them(session)
+        before = set(_leftovers(session))
         run = session.start(name=f"killed{attempt}", wrapper=wrapper)
         deadline = time.monotonic() + START_TIMEOUT
         seen = 0
         while True:
             assert time.monotonic() < deadline, "no entry was written"
-            written = [n for n, e in entries.items() if _starts(e, program, n)]
-            if _leftovers(session) or written:
+            # A write of this start under way (its temporary file), or done: a later one each try.
+            progress = (set(_leftovers(session)) - before, [n for n, e in entries.items() if _starts(e, program, n)])
+            if any(progress):
                 seen += 1
-                if seen > attempt:
+                if seen > attempt * 3:
                     break
             time.sleep(0.001)
         run.kill()
