@@ -127,10 +127,17 @@ def test_entries_that_are_links_into_the_persons_dotfiles_stay_links(session):
         kept = dotfiles / f"{name}.desktop"
         kept.write_text(_of_another_copy(name))
         entry.symlink_to(os.path.relpath(kept, entry.parent))
+    # The desktop's choice of handlers too, with a line of the person's.
+    mimeapps = session.profile.config / "mimeapps.list"
+    (dotfiles / "mimeapps.list").write_text("[Default Applications]\ntext/html=firefox.desktop\n")
+    mimeapps.symlink_to(dotfiles / "mimeapps.list")
     run = session.start()
     window = started(run)
     wait_until(lambda: all(_starts(dotfiles / f"{n}.desktop", program, n) for n in entries),
                what="the linked entries to start this program")
+    wait_until(lambda: "x-scheme-handler/lmr=lumora-url-handler.desktop" in (dotfiles / "mimeapps.list").read_text(),
+               what="the linked mimeapps.list to name our handler")
+    assert mimeapps.is_symlink() and "text/html=firefox.desktop\n" in mimeapps.read_text(), mimeapps.read_text()
     for name, entry in entries.items():
         assert entry.is_symlink(), f"the {name} entry is no longer the person's link"
         assert os.path.realpath(entry) == str(dotfiles / f"{name}.desktop")
