@@ -5,8 +5,9 @@ the program killed halfway through them, at any point, then started again, direc
 the dynamic loader: each entry whole and starting this program, and nothing of the killed writes
 left behind; an entry that is a symbolic link into the person's own folder of dotfiles: the link
 stays, the file it ends in is rewritten; folders that cannot take the entries (mounted read-only,
-a small disk that is full): the start-at-logon entry's failure said in the window, the program
-up, nothing crashed."""
+a small disk that is full, a full disk as the whole config home): the start-at-logon entry's
+failure said in the window with its reason, the others' in the log, the program up, nothing
+crashed."""
 
 import os
 import subprocess
@@ -171,11 +172,14 @@ class SmallDisk:
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="a small disk of its own is a tmpfs, which only root mounts")
-@pytest.mark.parametrize("how", ["read-only", "full"])
+@pytest.mark.parametrize("how", ["read-only", "full", "full config home"])
 def test_folders_that_cannot_take_the_entries_are_said_and_the_program_starts(session, how):
     session.settings("GeneralSettings", AutoRunOnStartup=True)
-    disks = [SmallDisk(session.profile.data / "applications", how),
-             SmallDisk(session.profile.config / "autostart", how)]
+    if how == "full config home":
+        disks = [SmallDisk(session.profile.config, "full")]
+    else:
+        disks = [SmallDisk(session.profile.data / "applications", how),
+                 SmallDisk(session.profile.config / "autostart", how)]
     try:
         run = session.start()
         window = started(run)
@@ -184,12 +188,14 @@ def test_folders_that_cannot_take_the_entries_are_said_and_the_program_starts(se
                           what="the word that the start-at-logon entry could not be written")
         reason = "Read-only file system" if how == "read-only" else "No space left on device"
         assert said == [f"the setting could not be saved: {logon}: {reason}"], said
-        run.picture(window, f"entries-on-a-{how}-disk")
+        run.picture(window, f"entries-on-a-{how.replace(' ', '-')}-disk")
         assert not _leftovers(session), _leftovers(session)
         assert run.terminate() == 0, run.stderr()[-3000:]
         log = "".join(p.read_text(errors="replace") for p in session.profile.logs.glob("*.log"))
-        for name in ("handler", "launcher"):
-            assert f"{_entries(session)[name]} could not be written: " in log, (name, said, log[-3000:])
+        unwritten = ([session.profile.config / "mimeapps.list"] if how == "full config home"
+                     else [_entries(session)["handler"], _entries(session)["launcher"]])
+        for path in unwritten:
+            assert f"{path} could not be written: " in log, (path, said, log[-3000:])
         assert "links do not reach the program" in log, log[-3000:]
     finally:
         for disk in disks:
