@@ -200,3 +200,12 @@ def test_folders_that_cannot_take_the_entries_are_said_and_the_program_starts(se
     finally:
         for disk in disks:
             disk.close()
+    # The person's wish stays through the failure: with room again the next start writes the entry.
+    wanted = session.read_settings("GeneralSettings").get("GeneralSettings", {}).get("AutoRunOnStartup")
+    assert wanted is True, wanted
+    again = session.start(name="with-room-again")
+    started(again)
+    logon = _entries(session)["logon"]
+    wait_until(lambda: _starts(logon, [os.path.realpath(session.program)], "logon"),
+               what="the start-at-logon entry to be written")
+    assert again.terminate() == 0, again.stderr()[-3000:]
