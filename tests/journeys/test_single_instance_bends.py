@@ -4,8 +4,9 @@ file replaced while it runs (by a rebuilt copy renamed over it, by `install`, by
 then a start: the running program answers and stays, the start hands its request over and ends
 with 0; the same where the program was started through the dynamic loader (as a program on a disk
 mounted noexec is run). A running program that does not answer (stopped, as a person stops it in
-a terminal or a debugger) is never ended by a start: the start names it, says so and ends with 1,
-also where it was started through the loader."""
+a terminal or a debugger) is never ended by a start: the start names it, says so in a window and on
+standard error, in the person's language, and ends with 1, also where it was started through the
+loader."""
 
 import os
 import pwd
@@ -16,7 +17,7 @@ import subprocess
 import pytest
 
 from harness import END_TIMEOUT, START_TIMEOUT, wait_until
-from shell import started
+from shell import chinese, started
 from test_start_as_itself import loader_of
 from test_update import USER, _image, needs_root, own_copy  # noqa: F401
 
@@ -105,9 +106,14 @@ def test_a_running_program_that_does_not_answer_is_left_running_and_the_start_sa
         wait_until(lambda: _stopped(running.pid), what="the program to stop")
         again = session.start(name="again", wrapper=wrapper)
         again.expect_end(1)
+        words = f"The program already runs (process {running.pid}) but does not answer"
+        # Said in a window too: a start from the application menu has no terminal.
+        shown = again.item(text=words, contains=True, timeout=START_TIMEOUT, what="the word in a window")
+        box = next(w for w in again.windows() if w["id"] == shown["window"])
+        again.click(again.item(box, objectName="startFailureOk", what="the box's OK button"))
         assert again.wait(END_TIMEOUT) == 1, again.stderr()[-3000:]
         said = again.stderr()
-        assert f"The program already runs (process {running.pid}) but does not answer" in said, said
+        assert words in said, said
         assert running.running() and _stopped(running.pid), "the running program was ended"
     finally:
         os.kill(running.pid, signal.SIGCONT)
@@ -118,4 +124,41 @@ def test_a_running_program_that_does_not_answer_is_left_running_and_the_start_sa
         direct = session.start(name="direct")
         assert direct.wait(START_TIMEOUT) == 0, direct.stderr()[-3000:]
     running.picture(window, f"answers-again-{through}")
+    assert running.terminate() == 0, running.stderr()[-3000:]
+
+
+@pytest.mark.parametrize("how", ["setting", "LANG"])
+def test_in_chinese_a_running_program_that_does_not_answer_is_said_whole_in_a_window(session, how):
+    """The person's language chosen in the settings, or only by the desktop's LANG: the second
+    start's word that the running program does not answer is the Chinese text, whole in a window
+    of its own (a start from the application menu has no terminal), and the start ends with 1."""
+    if how == "setting":
+        session.settings("UISettings", Language="zh-Hans")
+    else:
+        session.extra_env.update({"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""})
+    running = session.start(name="running")
+    window = started(running)
+    os.kill(running.pid, signal.SIGSTOP)
+    try:
+        wait_until(lambda: _stopped(running.pid), what="the program to stop")
+        again = session.start(name="again")
+        again.expect_end(1)
+        expected = chinese("SingleInstance_NoAnswer_").replace("{0}", str(running.pid))
+        said = again.item(text=expected[:12], contains=True, timeout=START_TIMEOUT,
+                          what="the word that the running program does not answer")
+        box = next(w for w in again.windows() if w["id"] == said["window"])
+        assert said["text"] == expected, said["text"]
+        assert not again.property(said, "truncated"), said
+        assert box["x"] <= said["x"] and said["x"] + said["width"] <= box["x"] + box["width"], (said, box)
+        ok = again.item(box, objectName="startFailureOk", what="the box's OK button")
+        assert said["y"] + said["height"] <= ok["y"], (said, ok)
+        assert ok["y"] + ok["height"] <= box["y"] + box["height"], (ok, box)
+        again.picture(box, f"does-not-answer-in-chinese-{how}")
+        again.click(ok)
+        assert again.wait(END_TIMEOUT) == 1, again.stderr()[-3000:]
+        assert expected in again.stderr(), again.stderr()[-3000:]
+        assert running.running() and _stopped(running.pid), "the running program was ended"
+    finally:
+        os.kill(running.pid, signal.SIGCONT)
+    running.picture(window, f"answers-again-after-chinese-{how}")
     assert running.terminate() == 0, running.stderr()[-3000:]

@@ -2,6 +2,7 @@
 #include "host/platform/DesktopEntries.h"
 
 #include "common/base/system/File.h"
+#include "common/base/system/FileAside.h"
 #include "common/base/system/RunningProgram.h"
 #include "common/core/common/ApplicationFile.h"
 #include "common/core/common/Log.h"
@@ -49,7 +50,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error = n
         }
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
+        Log::Error(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
         if (error != nullptr) {
             *error = QStringLiteral("Cannot create the folder ") + QFileInfo(path).absolutePath();
         }
@@ -61,9 +62,13 @@ bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error = n
         QFile::encodeName(path).toStdString(),
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
     if (!written) {
-        Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
+        // Said at the level the log keeps: the desktop then lacks the entry, and the reason is here.
+        Log::Error(EntryLogTag,
+                   path + QStringLiteral(" could not be written: ") + QString::fromStdString(written.Error().Message));
         if (error != nullptr) {
-            *error = QString::fromStdString(written.Error().Message);
+            // The person reads the reason: the temporary file it names is gone already.
+            *error = written.Errno() != 0 ? QString::fromLocal8Bit(std::strerror(written.Errno()))
+                                          : QString::fromStdString(written.Error().Message);
         }
     }
     return written.Ok();
@@ -967,6 +972,23 @@ bool UpdateLauncherActions(const QString& executable, const std::vector<Action>&
     SetStart(entry, executable);
     entry.WorkingDirectory = QFileInfo(executable).absolutePath();
     return WriteLauncher(entry, actions);
+}
+
+int RemoveKilledWrites(const QString& autoStartName)
+{
+    const QString applications = DataHome() + QStringLiteral("/applications/");
+    int removed = 0;
+    const QStringList paths{applications + QString::fromLatin1(LauncherFile),
+                            applications + QString::fromLatin1(SchemeHandlerFile),
+                            ConfigHome() + QStringLiteral("/mimeapps.list"), IconPath(), AutoStartPath(autoStartName)};
+    for (const QString& path : paths) {
+        removed += Veyra::Common::RemoveLeftoverTemporaryFiles(QFile::encodeName(path).toStdString());
+    }
+    if (removed > 0) {
+        Log::Info(EntryLogTag,
+                  QStringLiteral("Removed %1 temporary files of desktop entry writes that were cut off.").arg(removed));
+    }
+    return removed;
 }
 
 bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder,

@@ -34,12 +34,20 @@ QString InstallIcon(const QString& picture);
 // That file's path once it exists, else empty.
 QString IconFile();
 
+// Removes what writes of these entries that were killed halfway left beside them (their temporary
+// files, in the folder of each entry and of the file a linked entry ends in): of the launcher, the
+// "lmr:" handler, mimeapps.list, the icon and "<config>/autostart/<autoStartName>.desktop". For
+// the one instance of the program, before it writes them again. How many were removed.
+int RemoveKilledWrites(const QString& autoStartName);
+
 // "<config>/autostart/<baseName>.desktop" running "<executable> -clt c -silence"; removed when
 // `on` is false. With `on`, written when `rewrite` (the switch was just turned on), or when the
 // entry is missing or starts another program: an entry that starts this one (through env(1) too)
 // is the person's as it stands, with their Exec environment, their delays and the desktop's own
 // off (X-GNOME-Autostart-enabled=false, Hidden=true). False, with the reason in `error`, when the
 // file could not be written or removed.
+// The name of the program's own start-at-logon entry.
+inline constexpr const char* AutoStartName = "Lumora";
 QString AutoStartPath(const QString& baseName);
 bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder,
                       bool rewrite = true, QString* error = nullptr);

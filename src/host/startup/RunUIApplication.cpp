@@ -121,14 +121,17 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
         }
         // The desktop's entries show the program's icon; the application menu has its launcher;
         // the "lmr:" links open this executable.
+        // What a start killed while it wrote them left beside them goes first.
+        DesktopEntries::RemoveKilledWrites(QString::fromLatin1(DesktopEntries::AutoStartName));
         DesktopEntries::InstallIcon(QStringLiteral(":/Lumora/Controls/images/AppLogo_256.png"));
         if (!DesktopEntries::EnsureLauncher(ProcessEnvironment::ExecutablePath())) {
-            Veyra::Common::Log::Warn(QStringLiteral("Startup"),
-                                     QStringLiteral("The application menu's launcher could not be written."));
+            Veyra::Common::Log::Error(QStringLiteral("Startup"),
+                                      QStringLiteral("The application menu's launcher could not be written."));
         }
         if (!DesktopEntries::RegisterUrlScheme(ProcessEnvironment::ExecutablePath())) {
-            Veyra::Common::Log::Warn(QStringLiteral("Startup"),
-                                     QStringLiteral("The lmr URL scheme could not be registered."));
+            Veyra::Common::Log::Error(QStringLiteral("Startup"),
+                                      QStringLiteral("The lmr URL scheme could not be registered: \"lmr:\" links do "
+                                                     "not reach the program."));
         }
     }
 

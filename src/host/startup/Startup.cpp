@@ -267,9 +267,17 @@ void Startup::SayStartFailure(const std::exception_ptr& failure)
             StartupTexts::UseStoredUILanguage(
                 QDir(QDir(data).filePath(QStringLiteral("Settings"))).filePath(QStringLiteral("UISettings.json")));
         }
-        const QString caption = StartupTexts::Get("Startup_CannotStartCaption");
         const QString text = StartFailureText(failure, data);
         Veyra::Common::Log::Error(QStringLiteral("Startup"), text);
+        SayWhereThePersonLooks(StartupTexts::Get("Startup_CannotStartCaption"), text);
+    } catch (...) {
+        // Standard error has said it already.
+    }
+}
+
+void Startup::SayWhereThePersonLooks(const QString& caption, const QString& text)
+{
+    try {
         if (FailureWindow && FailureWindow(caption, text)) {
             return;
         }

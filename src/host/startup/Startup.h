@@ -241,6 +241,10 @@ public:
     // start) or, where no window can show, as a desktop notification; the text names the file
     // and what to do. The other roles (commands for one task) have standard error only.
     void SayStartFailure(const std::exception_ptr& failure);
+    // The caption and text in that window or, where none can show, as a desktop notification
+    // (waited for a little); also the word of a UI start that cannot take the running program's
+    // place, which may come from the application menu, where no terminal shows standard error.
+    static void SayWhereThePersonLooks(const QString& caption, const QString& text);
     // The person's text for such a failure: why the program cannot start and what to do.
     static QString StartFailureText(const std::exception_ptr& failure, const QString& dataFolder);
     // Shows the caption and text in a window until the person closes it; false when no window

@@ -179,9 +179,13 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
         // meanwhile (it ended) leaves this start to decide once more.
         if (retried || !SingleInstance->RunningInstanceLeft()) {
             const qint64 running = SingleInstance->RunningInstance();
-            ReportFailure(running != 0 ? StartupTexts::Get("SingleInstance_NoAnswer_")
-                                             .replace(QStringLiteral("{0}"), QString::number(running))
-                                       : StartupTexts::Get("SingleInstance_NoAnswerUnverified"));
+            const QString said = running != 0 ? StartupTexts::Get("SingleInstance_NoAnswer_")
+                                                    .replace(QStringLiteral("{0}"), QString::number(running))
+                                              : StartupTexts::Get("SingleInstance_NoAnswerUnverified");
+            ReportFailure(said);
+            if (IsMainProcess) {
+                SayWhereThePersonLooks(StartupTexts::Get("Startup_CannotStartCaption"), said);
+            }
             RefusedExitCode = FailureExitCode;
             return false;
         }

@@ -137,13 +137,12 @@ public:
 QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on, bool turned)
 {
     try {
-        const QString name = QStringLiteral("Lumora");
+        const QString name = QString::fromLatin1(DesktopEntries::AutoStartName);
         const QString failure = co_await platform->SetBootAutoStart(on, name, turned);
         if (failure.isEmpty()) {
             co_return;
         }
-        // Said as a failed save of a setting is, with the file the person can look at; the switch
-        // then shows what the entry is.
+        // Said as a failed save of a setting is, with the file the person can look at.
         const QString path = DesktopEntries::AutoStartPath(name);
         Veyra::Common::Log::Error(QStringLiteral("App"),
                                   (on ? QStringLiteral("The start-at-logon entry could not be written: ")
@@ -153,7 +152,10 @@ QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platf
             toast->Show(Veyra::Common::ToastIcon::Error,
                         Resources::Strings::Format(u"Settings_SaveFailed__", path, failure));
         }
-        if (App* app = App::Instance()) {
+        // A turn of the switch that could not be carried out goes back. The value found at start
+        // is the person's wish and stays: a disk full or read-only for a while loses nothing, and
+        // the next start writes the entry.
+        if (App* app = App::Instance(); app != nullptr && turned) {
             app->PutBootAutoStartBack(!on);
         }
     } catch (...) {

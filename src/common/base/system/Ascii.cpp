@@ -2,6 +2,7 @@
 #include "common/base/system/Ascii.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Veyra::Common::Ascii {
 
@@ -21,11 +22,20 @@ std::string ToUpper(std::string_view text)
 
 bool GlobMatchesIgnoreCase(std::string_view pattern, std::string_view text) noexcept
 {
+    return GlobMatchesIgnoreCaseWithin(pattern, text, std::numeric_limits<std::size_t>::max()).value_or(false);
+}
+
+std::optional<bool> GlobMatchesIgnoreCaseWithin(std::string_view pattern, std::string_view text,
+                                                std::size_t steps) noexcept
+{
     std::size_t p = 0;
     std::size_t t = 0;
     std::size_t star = std::string_view::npos;
     std::size_t resume = 0;
     while (t < text.size()) {
+        if (steps-- == 0) {
+            return std::nullopt;
+        }
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = t;

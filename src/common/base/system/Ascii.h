@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,11 @@ constexpr bool StartsWithIgnoreCase(std::string_view text, std::string_view pref
 // byte itself, letters in either case. Only the last star's place is ever gone back to, so the
 // time is in step with the pattern times the text whatever either holds.
 bool GlobMatchesIgnoreCase(std::string_view pattern, std::string_view text) noexcept;
+// The same match with a bound on its work, for patterns and texts from outside: at most `steps`
+// steps of the text (each byte compared or gone back to is one), empty once they are spent. A
+// match without going back takes one step a byte of the text.
+std::optional<bool> GlobMatchesIgnoreCaseWithin(std::string_view pattern, std::string_view text,
+                                                std::size_t steps) noexcept;
 
 // Equal for texts that EqualsIgnoreCase finds equal (FNV-1a over the lower-cased bytes; stable
 // across runs, not for untrusted keys where collisions matter).

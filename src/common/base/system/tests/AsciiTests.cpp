@@ -3,6 +3,7 @@
 #include "common/base/system/Ascii.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -97,7 +98,18 @@ TEST(Ascii, MatchesWildcardsOverTheWholeText)
     // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Ascii::GlobMatchesIgnoreCase(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+        // Bounded by one step a byte of the text, none of these goes back past its bound.
+        EXPECT_EQ(Ascii::GlobMatchesIgnoreCaseWithin(c.pattern, c.text, 2 * (c.pattern.size() + c.text.size())),
+                  std::optional<bool>(c.matches))
+            << c.pattern << " / " << c.text;
     }
+    // A part after the star that nearly matches at every byte of the text: the bounded match gives
+    // up once its steps are spent, and within enough of them finds what the unbounded one does.
+    const std::string run(2000, 'a');
+    const std::string trap = "*" + run + "b";
+    EXPECT_EQ(Ascii::GlobMatchesIgnoreCaseWithin(trap, run + run, 100000), std::nullopt);
+    EXPECT_EQ(Ascii::GlobMatchesIgnoreCaseWithin(trap, run + run, 10'000'000), std::optional<bool>(false));
+    EXPECT_EQ(Ascii::GlobMatchesIgnoreCaseWithin(trap, run + run + "b", 10'000'000), std::optional<bool>(true));
     // Stars that cannot match go back no further than the last one: a long text is no trap.
     const std::string text(200000, 'a');
     EXPECT_FALSE(Ascii::GlobMatchesIgnoreCase("*a*a*a*a*b", text));

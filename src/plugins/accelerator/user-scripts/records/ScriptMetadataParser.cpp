@@ -19,7 +19,14 @@
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
-constexpr auto GlobMatches = &Veyra::Common::Ascii::GlobMatchesIgnoreCase;
+// A wildcard rule tried on one address, with work in step with both: a rule that takes more (one
+// whose part after a star nearly matches its own path, gone back to at every byte of it) is taken
+// for one that matches, as an expression that gives up is.
+bool GlobMatches(std::string_view rule, std::string_view address)
+{
+    const std::size_t steps = 16 * (rule.size() + address.size()) + 256;
+    return Veyra::Common::Ascii::GlobMatchesIgnoreCaseWithin(rule, address, steps).value_or(true);
+}
 
 constexpr std::array<std::string_view, 11> PrivilegedGrants = {
     "GM_xmlhttpRequest", "GM.xmlHttpRequest", "unsafeWindow",  "GM_cookie",       "GM.cookie",      "GM_download",

@@ -279,6 +279,56 @@ TEST(ScriptMetadataParser, ManyKeysAndValuesAreReadInStep)
         [](const std::string& text) { (void)ParseText(text); });
 }
 
+// The broad-rule check tries a rule on the paths it names itself: on many rules, on many paths of
+// one rule and on one long path, its time keeps in step with the rules' text, whatever the rule
+// repeats of its own path.
+TEST(ScriptMetadataParser, TheBroadRuleCheckKeepsInStepWithTheRulesAndTheirPaths)
+{
+    const auto check = [](const std::vector<std::string>& rules) { (void)ScriptMetadataParser::BroadRules(rules); };
+    EXPECT_GROWS_IN_STEP(
+        "rules of one path each", 500,
+        [](std::size_t units) {
+            std::vector<std::string> rules;
+            for (std::size_t n = 0; n < units; ++n)
+                rules.push_back("shop-" + std::to_string(n) + ".example/p" + std::to_string(n) + "/checkout/*");
+            return rules;
+        },
+        check);
+    EXPECT_GROWS_IN_STEP(
+        "expressions of one path each", 200,
+        [](std::size_t units) {
+            std::vector<std::string> rules;
+            for (std::size_t n = 0; n < units; ++n)
+                rules.push_back("/^https:\\/\\/shop-" + std::to_string(n) + "\\.example\\/p" + std::to_string(n) +
+                                "\\/pay/");
+            return rules;
+        },
+        check);
+    EXPECT_GROWS_IN_STEP(
+        "paths of one rule", 200,
+        [](std::size_t units) {
+            std::string rule = "shop.example";
+            for (std::size_t n = 0; n < units; ++n)
+                rule += "/p" + std::to_string(n) + "*";
+            return std::vector<std::string>{rule};
+        },
+        check);
+    // A long run of one letter that the rule names as its path and, after a star, as a part that
+    // never quite matches it: the wildcard is tried again at every letter of the path.
+    EXPECT_GROWS_IN_STEP(
+        "one long path, tried again at every letter", 2'000,
+        [](std::size_t units) {
+            return std::vector<std::string>{"*" + std::string(units, 'a') + "b/" + std::string(2 * units, 'a')};
+        },
+        check);
+    EXPECT_GROWS_IN_STEP(
+        "one long path of an expression", 2'000,
+        [](std::size_t units) {
+            return std::vector<std::string>{"/" + std::string(units, 'a') + "b\\/" + std::string(2 * units, 'a') + "/"};
+        },
+        check);
+}
+
 TEST(ScriptMetadataParser, RepeatsAreDroppedAtTheirFirstPlace)
 {
     // Keys in any letter case are one key and keep the place where they were first seen; values
