@@ -1834,6 +1834,7 @@ QCoro::Task<> ProxyService::FixNetwork()
         if (!alive) {
             co_return;
         }
+        StopFollowingHostsBackups(); // the journal goes, and nothing writes it again
         JournalClear();
         if (deps_.Proxy) {
             co_await StopAcceleratorProxyAsync();
@@ -1848,7 +1849,6 @@ QCoro::Task<> ProxyService::FixNetwork()
         }
     }
     // The proxy is stopped (or gone): the running state must say so.
-    StopFollowingHostsBackups();
     steered_ = false;
     ClearSession();
     scriptsSent_.reset();
