@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace ControllerTest {
 namespace {
