@@ -35,8 +35,13 @@ public:
     // the block and `backups` the backup lines it found written (ReadBackupLines): its lines are
     // found by that record even where every marker is gone.
     virtual QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) = 0;
-    // The backup lines of the file's backup section, read in this process.
-    virtual QStringList ReadBackupLines() = 0;
+    // The person's lines kept aside, read in this process: the backup lines of the file's backup
+    // section as they stand, and those that an update with `entries` would keep aside over the file
+    // as it is now (`knownBackups`: backup lines written before, found where a marker is gone). A
+    // record taken before the rewrite that keeps them, for a journal that must outlive a kill.
+    virtual QStringList ReadBackupLines(std::map<QString, QString> entries, QStringList knownBackups) = 0;
+    // The hosts file as this process reads it, for a watch on it.
+    virtual QString HostsPath() const = 0;
     virtual QCoro::Task<> OnExitRestoreHosts() = 0;
     virtual bool ContainsHostsByTag() = 0;
 

@@ -40,23 +40,8 @@ def click_unlock(run, window):
 
 
 def open_manual_import(run, window):
-    """Import -> "HOTP, TOTP Universal Token". A click on Import can reach the list as the toolbar
-    goes disabled (the list reloads at times of its own after an import) and then does nothing:
-    where the list still offers Import a while after a click, it is clicked again (a click that
-    took has hidden the list at once)."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    clicked = time.monotonic()
-
-    def offered():
-        nonlocal clicked
-        methods = next(iter(run.find(window, objectName="importMethods")), None)
-        if methods is None and time.monotonic() - clicked > 3 * SCALE:
-            again = enabled(run, window, objectName="addButton")
-            if again is not None:
-                run.click(again)
-                clicked = time.monotonic()
-        return methods
-    methods = wait_until(offered, what="the import methods")
+    """Import -> "HOTP, TOTP Universal Token"."""
+    methods = open_import_page(run, window)
     click_once_still(run, lambda: run.scroll_to(window, methods, "the HOTP and TOTP method",
                                                 text="HOTP, TOTP Universal Token", contains=True),
                      "the HOTP and TOTP method")
@@ -144,8 +129,28 @@ def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(sessi
 def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
     """Import -> `method` ("VovOzoz Import", the otpauth list): the file chosen in the file
     dialog, its path typed."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    open_import_page(run, window)
     import_from_file(run, window, listing, method)
+
+
+def open_import_page(run, window):
+    """Import, and the import methods once they are shown. A click on Import can reach the list as
+    the toolbar goes disabled (the list reloads at times of its own, after an import or a change
+    of the vault's protection) and then does nothing: where the list still offers Import a while
+    after a click, it is clicked again (a click that took has hidden the list at once)."""
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    clicked = time.monotonic()
+
+    def offered():
+        nonlocal clicked
+        methods = next(iter(run.find(window, objectName="importMethods")), None)
+        if methods is None and time.monotonic() - clicked > 3 * SCALE:
+            again = enabled(run, window, objectName="addButton")
+            if again is not None:
+                run.click(again)
+                clicked = time.monotonic()
+        return methods
+    return wait_until(offered, what="the import methods")
 
 
 def import_from_file(run, window, listing, method):

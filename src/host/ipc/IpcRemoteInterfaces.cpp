@@ -116,7 +116,8 @@ public:
         co_await Call(peer_, QStringLiteral("IHostsFileService.OnExitRestoreHosts"), std::move(arguments));
     }
     bool ContainsHostsByTag() override { return false; }
-    QStringList ReadBackupLines() override { return {}; }
+    QStringList ReadBackupLines(std::map<QString, QString>, QStringList) override { return {}; }
+    QString HostsPath() const override { return {}; }
 
 private:
     static OperationResult Result(const std::optional<json>& answer)

@@ -24,6 +24,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -486,18 +487,45 @@ OperationResultPairs HostsFileServiceImpl::ReadHostsAllLines()
     return result;
 }
 
-QStringList HostsFileServiceImpl::ReadBackupLines()
+QStringList HostsFileServiceImpl::ReadBackupLines(std::map<QString, QString> entries, QStringList knownBackups)
 {
     QString error;
     bool missing = false;
     const std::optional<std::string> text = ReadHosts(hostsPath_, &error, &missing);
-    QStringList lines;
-    if (text) {
-        for (const std::string& line : HostsFile::BackupLines(*text)) {
-            lines.append(QString::fromStdString(line));
+    if (!text) {
+        return {};
+    }
+    std::vector<std::string> lines = HostsFile::BackupLines(*text);
+    if (!entries.empty()) {
+        // The pass a writer would make, without its memory of what it wrote: a line of the
+        // person's that reads like one of ours counts as theirs here, so that what is foreseen
+        // holds at least every line the writer keeps aside.
+        HostsFile::Entries list;
+        list.reserve(entries.size());
+        for (const auto& [domain, address] : entries) {
+            list.emplace_back(domain.toStdString(), address.toStdString());
+        }
+        std::vector<std::string> known;
+        known.reserve(static_cast<std::size_t>(knownBackups.size()));
+        for (const QString& line : knownBackups) {
+            known.push_back(line.toStdString());
+        }
+        const HostsFile::PassResult pass = HostsFile::Handle(*text, HostsFile::Mode::Update, list, {}, known);
+        if (pass.Ok) {
+            std::unordered_set<std::string> seen(lines.begin(), lines.end());
+            for (const std::string& line : pass.Backups) {
+                if (seen.insert(line).second) {
+                    lines.push_back(line);
+                }
+            }
         }
     }
-    return lines;
+    QStringList read;
+    read.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) {
+        read.append(QString::fromStdString(line));
+    }
+    return read;
 }
 
 bool HostsFileServiceImpl::ContainsHostsByTag()

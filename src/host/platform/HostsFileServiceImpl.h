@@ -85,14 +85,14 @@ public:
     QCoro::Task<OperationResult> RemoveHosts(QString domain) override;
     QCoro::Task<OperationResult> RemoveHostsByTag() override;
     QCoro::Task<OperationResult> RemoveHostsByTag(std::map<QString, QString> written, QStringList backups) override;
-    QStringList ReadBackupLines() override;
+    QStringList ReadBackupLines(std::map<QString, QString> entries, QStringList knownBackups) override;
     QCoro::Task<> OnExitRestoreHosts() override;
     bool ContainsHostsByTag() override;
     // Whether this process remembers lines it wrote into the file (its block's entries, the
     // backups it keeps): they are found by that record even where every marker is gone.
     bool HoldsRecord() const { return !current_.empty() || !backupsWritten_.empty(); }
 
-    const QString& HostsPath() const { return hostsPath_; }
+    QString HostsPath() const override { return hostsPath_; }
     // Where a reset (and the recovery from duplicated markers) keeps the file as it was: the
     // hosts file's path + ".lmr.bak".
     QString BackupPath() const;

@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -1354,6 +1355,9 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
         }
         record.Hosts = true;
         record.HostsEntries = plan.DomainToAddress;
+        // The person's lines that the update is to keep aside, journalled before it: a kill of
+        // both processes right after the rewrite still finds them by the record.
+        record.HostsBackups = deps_.Hosts->ReadBackupLines(record.HostsEntries, {});
         if (!JournalWrite(record, &error)) {
             co_await StopAcceleratorProxyAsync();
             co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);
@@ -1372,12 +1376,11 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
                 Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {updated.Message}));
         }
         steered_ = true;
-        // The person's lines that the update kept aside: with the entries, the record that finds
-        // them where every marker is gone, also once the helper that wrote them is gone too.
-        record.HostsBackups = deps_.Hosts->ReadBackupLines();
-        if (!record.HostsBackups.isEmpty() && !JournalWrite(record, &error)) {
-            Log::Error(Tag, QStringLiteral("The backups of the hosts file could not be journalled: ") + error);
-        }
+        // The person's lines that the update kept aside, and those that the helper keeps aside
+        // later (a line the person adds for a routed name while routing runs): with the entries,
+        // the record that finds them where every marker is gone, also once the helper that wrote
+        // them is gone too.
+        FollowHostsBackups(std::move(record));
         co_return std::nullopt;
     }
     case ProxyMode::System:
@@ -1444,6 +1447,63 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
     }
 }
 
+void ProxyService::FollowHostsBackups(SteeringRecord record)
+{
+    hostsRecord_ = std::move(record);
+    const QString path = deps_.Hosts->HostsPath();
+    if (!path.isEmpty()) {
+        hostsWatch_ = std::make_unique<QFileSystemWatcher>();
+        // The helper replaces the file (a rename in its folder, or in the folder of the file a link
+        // ends in) and an editor may write it in place: the folders see the one, the file the other.
+        QStringList folders{QFileInfo(path).absolutePath()};
+        if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+            folders.append(QFileInfo(info.canonicalFilePath()).absolutePath());
+        }
+        hostsWatch_->addPaths(folders);
+        hostsWatch_->addPath(path);
+        const auto changed = [this, path](const QString&) {
+            if (hostsWatch_ && !hostsWatch_->files().contains(path)) {
+                hostsWatch_->addPath(path); // the watch on a file ends with the file it was on
+            }
+            JournalHostsBackups();
+        };
+        connect(hostsWatch_.get(), &QFileSystemWatcher::fileChanged, this, changed);
+        connect(hostsWatch_.get(), &QFileSystemWatcher::directoryChanged, this, changed);
+    }
+    JournalHostsBackups();
+}
+
+void ProxyService::StopFollowingHostsBackups()
+{
+    hostsWatch_.reset();
+    hostsRecord_.reset();
+}
+
+void ProxyService::JournalHostsBackups()
+{
+    if (!hostsRecord_ || !deps_.Hosts) {
+        return;
+    }
+    // Read on every change of the file, and foreseen from the change as well: a change of the
+    // person's is seen here before the helper, which lets changes settle first, rewrites the file.
+    // The record only grows while routing runs: a line it names is ours only where it stands
+    // in the file, and the file may lose our markers (and so its backup section) at any time.
+    const QStringList read = deps_.Hosts->ReadBackupLines(hostsRecord_->HostsEntries, hostsRecord_->HostsBackups);
+    QSet<QString> known(hostsRecord_->HostsBackups.cbegin(), hostsRecord_->HostsBackups.cend());
+    bool grew = false;
+    for (const QString& line : read) {
+        if (!known.contains(line)) {
+            known.insert(line);
+            hostsRecord_->HostsBackups.append(line);
+            grew = true;
+        }
+    }
+    QString error;
+    if (grew && !JournalWrite(*hostsRecord_, &error)) {
+        Log::Error(Tag, QStringLiteral("The backups of the hosts file could not be journalled: ") + error);
+    }
+}
+
 QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, bool exit)
 {
     // At the program's end the service can go while a desktop or helper call is under way: what
@@ -1487,6 +1547,7 @@ QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, b
                 break; // the journal stays: the next start removes the block
             }
         }
+        StopFollowingHostsBackups();
         JournalClear();
         break;
     default:
@@ -1773,6 +1834,7 @@ QCoro::Task<> ProxyService::FixNetwork()
         if (!alive) {
             co_return;
         }
+        StopFollowingHostsBackups(); // the journal goes, and nothing writes it again
         JournalClear();
         if (deps_.Proxy) {
             co_await StopAcceleratorProxyAsync();

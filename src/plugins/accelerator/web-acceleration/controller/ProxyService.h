@@ -45,6 +45,7 @@
 #include "web-service/models/CatalogueRecords.h"
 #endif
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -382,6 +383,11 @@ private:
     // Takes our lines out (those `written` and `backups` and the helper remember); a Warning
     // (lines left as the person's) is told and counts as done.
     QCoro::Task<Client::OperationResult> RemoveOurHostsAsync(std::map<QString, QString> written, QStringList backups);
+    // Hosts mode steered with `record` journalled: the journal follows the person's lines kept
+    // aside, on every change of the hosts file, until the steering is undone.
+    void FollowHostsBackups(SteeringRecord record);
+    void StopFollowingHostsBackups();
+    void JournalHostsBackups();
 
     Dependencies deps_;
     SteeringJournal journal_;
@@ -414,6 +420,10 @@ private:
     bool traySwitchRegistered_ = false;
     // Steering that this run put in place and has not undone.
     bool steered_ = false;
+    // Hosts mode: the journalled record, and the watch on the hosts file that keeps its backup
+    // lines up to date.
+    std::optional<SteeringRecord> hostsRecord_;
+    std::unique_ptr<QFileSystemWatcher> hostsWatch_;
     // The accelerator holds the hosts mode's ports from the helper and was not told to stop since.
     bool hostsPortsHandedOver_ = false;
     std::shared_ptr<Veyra::Common::IDisposable> scriptSwitchWatch_;

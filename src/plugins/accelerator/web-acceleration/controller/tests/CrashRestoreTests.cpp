@@ -5,9 +5,11 @@
 #include "ControllerFixture.h"
 #include "NestingCases.h"
 
+#include <QEventLoop>
+
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace ControllerTest {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 const char* const ChildDirVariable = "LUMORA_CONTROLLER_CHILD_DIR";
 const char* const ChildModeVariable = "LUMORA_CONTROLLER_CHILD_MODE";
 
-// The child role: steer in the given mode, say so on standard output, then wait to be killed.
+// The child role: steer in the given mode, say so on standard output, then run until it is killed.
 class SteeringChild final : public ::testing::Environment
 {
 public:
@@ -35,9 +37,10 @@ public:
         Await(service.StartOrStopProxyService(true));
         std::printf(service.ProxyStatus() ? "steered\n" : "failed\n");
         std::fflush(stdout);
-        for (;;) {
-            ::pause();
-        }
+        // Events go on (the hosts file's watches among them) until the kill.
+        QEventLoop loop;
+        loop.exec();
+        std::_Exit(4);
     }
 };
 
@@ -101,6 +104,53 @@ TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
         // Nothing is left for the start after that.
         EXPECT_FALSE(Await(next.RestoreLeftoverSteeringAsync()));
     }
+}
+
+// A line the person adds for a routed name while routing runs, kept aside by the helper: the
+// program and its helper killed, every marker then deleted, the next start puts it back.
+TEST(CrashRestoreTest, ALineKeptAsideWhileRoutingRanComesBackAfterAKillOfBoth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto world = std::make_unique<World>(dir.path());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(ChildDirVariable), dir.path());
+    environment.insert(QLatin1String(ChildModeVariable), QStringLiteral("Hosts"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HostsSteeringPlanTest.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const std::shared_ptr<void> reap(nullptr, [&child](void*) {
+        child.kill();
+        child.waitForFinished(10000);
+    });
+    QByteArray said;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("steered\n") || said.contains("failed\n") || child.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_TRUE(said.contains("steered")) << said.toStdString();
+
+    const QString hosts = world->Path("hosts");
+    const QByteArray mine = "10.1.1.1 www.steamcommunity.com\n";
+    WriteFile(hosts, HostsBefore + mine + ReadFile(hosts).mid(HostsBefore.size()));
+    const QByteArray keptAside = QByteArray("\n#4 ").append(mine);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(hosts).contains(keptAside); }, 30000)) << ReadFile(hosts).data();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    QByteArray tidied = ReadFile(hosts);
+    for (const char* marker :
+         {"# Lumora Start\n", "# Lumora End\n", "# Lumora Backup Start\n", "# Lumora Backup End\n"}) {
+        ASSERT_TRUE(tidied.contains(marker)) << tidied.data();
+        tidied.replace(marker, "");
+    }
+    WriteFile(hosts, tidied);
+
+    ProxyService& next = world->Make();
+    EXPECT_TRUE(Await(next.RestoreLeftoverSteeringAsync()));
+    EXPECT_EQ(ReadFile(hosts).toStdString(), QByteArray(HostsBefore).append(mine).toStdString());
 }
 
 TEST(SteeringJournalTest, NestingIsReadToItsLimitAndRefusedPastIt)

@@ -537,11 +537,11 @@ TEST(DesktopUpstreamTest, TheProxyOfTheDesktopSettings)
 }
 
 // Removal from the hosts file fails on the way out, or waits for a gate, as a removal through the
-// elevated helper waits for its answer.
+// elevated helper waits for its answer; `beforeUpdate` runs as an update reaches the helper.
 class RemovalHosts final : public Client::IHostsFileService
 {
 public:
-    enum class Removal { Fails, WaitsForGate };
+    enum class Removal { Fails, WaitsForGate, Works };
     RemovalHosts(std::shared_ptr<Client::IHostsFileService> inner, Removal removal)
         : inner_(std::move(inner)), removal_(removal)
     {
@@ -560,6 +560,9 @@ public:
     }
     QCoro::Task<Client::OperationResult> UpdateHosts(std::map<QString, QString> m) override
     {
+        if (beforeUpdate) {
+            beforeUpdate();
+        }
         co_return co_await inner_->UpdateHosts(m);
     }
     QCoro::Task<Client::OperationResult> RemoveHosts(QString a, QString d) override
@@ -575,7 +578,9 @@ public:
         if (removal_ == Removal::Fails) {
             co_return Fail();
         }
-        co_await gate->Task();
+        if (removal_ == Removal::WaitsForGate) {
+            co_await gate->Task();
+        }
         co_return co_await inner_->RemoveHostsByTag();
     }
     QCoro::Task<Client::OperationResult> RemoveHostsByTag(std::map<QString, QString> written,
@@ -584,14 +589,21 @@ public:
         if (removal_ == Removal::Fails) {
             co_return Fail();
         }
-        co_await gate->Task();
+        if (removal_ == Removal::WaitsForGate) {
+            co_await gate->Task();
+        }
         co_return co_await inner_->RemoveHostsByTag(std::move(written), std::move(backups));
     }
-    QStringList ReadBackupLines() override { return inner_->ReadBackupLines(); }
+    QStringList ReadBackupLines(std::map<QString, QString> entries, QStringList known) override
+    {
+        return inner_->ReadBackupLines(std::move(entries), std::move(known));
+    }
+    QString HostsPath() const override { return inner_->HostsPath(); }
     QCoro::Task<> OnExitRestoreHosts() override { co_return; }
     bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
 
     std::shared_ptr<Common::TaskCompletionSource<void>> gate = std::make_shared<Common::TaskCompletionSource<void>>();
+    std::function<void()> beforeUpdate;
 
 private:
     static Client::OperationResult Fail()
@@ -641,6 +653,55 @@ TEST_F(ProxyServiceTest, AServiceGoneWhileTheHostsBlockIsRemovedAtTheEndLeavesTh
     ASSERT_TRUE(WaitUntil([&] { return stopping.isReady(); }));
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
     EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
+
+// The person's lines that routing keeps aside are in the journal before the helper rewrites the
+// file, and so is a line the person adds for a routed name while routing runs: a kill of both at
+// any moment leaves the record that puts them back.
+TEST_F(ProxyServiceTest, TheJournalNamesThePersonsLinesKeptAsideBeforeEachRewrite)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    WriteFile(world_->Path("hosts"), HostsBefore + "10.9.8.7 steamcommunity.com\n");
+    const SteeringJournal journal(world_->Path("data/SteeringJournal.json"));
+    const auto journalled = [&journal] {
+        QString error;
+        const std::optional<SteeringRecord> record = journal.Read(&error);
+        return record ? record->HostsBackups : QStringList();
+    };
+    std::optional<QStringList> aheadOfTheUpdate;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        auto hosts = std::make_shared<RemovalHosts>(deps.Hosts, RemovalHosts::Removal::Works);
+        hosts->beforeUpdate = [&] { aheadOfTheUpdate = journalled(); };
+        deps.Hosts = hosts;
+    });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    const QString kept = QStringLiteral("#4 10.9.8.7 steamcommunity.com");
+    ASSERT_TRUE(aheadOfTheUpdate);
+    EXPECT_EQ(*aheadOfTheUpdate, QStringList{kept});
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(world_->Path("hosts"))).contains(kept));
+
+    // The person adds a line for another routed name, as line 2, saved in place; the helper's
+    // watch keeps it aside in its turn, and the journal follows.
+    const QByteArray routed = ReadFile(world_->Path("hosts"));
+    const qsizetype end = routed.indexOf('\n') + 1;
+    QFile file(world_->Path("hosts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(end));
+    ASSERT_GT(file.write("10.1.1.1 www.steamcommunity.com\n" + routed.mid(end)), 0);
+    file.close();
+    const QString added = QStringLiteral("#2 10.1.1.1 www.steamcommunity.com");
+    ASSERT_TRUE(WaitUntil([&] { return QString::fromUtf8(ReadFile(world_->Path("hosts"))).contains(added); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return journalled().contains(added); }, 30000))
+        << journalled().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(journalled().contains(kept));
+
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_EQ(ReadFile(world_->Path("hosts")).toStdString(),
+              "127.0.0.1\tlocalhost\n10.1.1.1 www.steamcommunity.com\n::1\tlocalhost ip6-localhost\n"
+              "# a comment kept as it is\n10.9.8.7 steamcommunity.com\n");
+    EXPECT_FALSE(QFile::exists(journal.Path()));
 }
 
 TEST_F(ProxyServiceTest, ALostAcceleratorUndoesSteeringAndTheStateFollowsTheListener)
