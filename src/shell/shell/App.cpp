@@ -673,8 +673,9 @@ void App::Install()
     // A start that cannot come up says why in a plain window of its own, which needs nothing of
     // the failed start (no settings, no services, none of the program's views).
     Startup::FailureWindow = [](const QString& caption, const QString& text) {
+        // On the offscreen platform nobody sees the window, which would wait for ever for its OK.
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
-            QCoreApplication::closingDown()) {
+            QCoreApplication::closingDown() || QGuiApplication::platformName() == QLatin1String("offscreen")) {
             return false;
         }
         QQmlApplicationEngine engine;
