@@ -55,7 +55,7 @@ QJsonObject Success(QJsonObject answer = {})
 // go of right after).
 void Zero(char* bytes, std::size_t size) noexcept
 {
-    auto* volatile target = bytes;
+    volatile char* target = bytes;
     for (std::size_t i = 0; i < size; ++i)
         target[i] = 0;
 }
