@@ -491,14 +491,15 @@ def places(pid, forms, names, most=3, around=32, largest=1 << 30):
 
 
 def thread_stacks(pid):
-    """Each thread's stack pointer where it waits in a system call: {pointer: "tid (name)"}."""
+    """Each stopped or waiting thread's stack pointer: {pointer: "tid (name)"} (the kernel's
+    "nr args... sp pc", or "-1 sp pc" outside a system call; nothing for a running one)."""
     stacks = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/syscall") as call, open(f"/proc/{pid}/task/{tid}/comm") as comm:
                 fields = call.read().split()
-                if len(fields) >= 8:
-                    stacks[int(fields[7], 16)] = f"{tid} ({comm.read().strip()})"
+                if len(fields) in (3, 9):
+                    stacks[int(fields[-2], 16)] = f"{tid} ({comm.read().strip()})"
         except (OSError, ValueError):
             continue
     return stacks
