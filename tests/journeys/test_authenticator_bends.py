@@ -432,8 +432,108 @@ def memory_still_holding(pid, forms, within):
         began = time.monotonic()
         held = search(private_memory(pid), forms)
         if not held or began >= deadline:
-            return held
+            return Finds(held, places(pid, forms, held)) if held else held
         time.sleep(0.05)
+
+
+class Finds(list):
+    """The names of the forms found, which say, written out, where each lies (`places`)."""
+
+    def __init__(self, names, where):
+        super().__init__(names)
+        self.where = where
+
+    def __str__(self):
+        return "\n".join([list.__repr__(self)] + self.where)
+
+
+def places(pid, forms, names, most=3, around=32, largest=1 << 30):
+    """Where the process's private memory holds the forms of `names` (at most `most` places of each),
+    in the mappings `private_memory` reads: the mapping's line of /proc/pid/maps (a thread's stack
+    named as such, a glibc thread arena's heap by its 64 MiB alignment), the address, and the bytes
+    around it in hex and as text with every piece of every form masked. Read again after the search
+    (only on a find), so a copy that went meanwhile is told as such."""
+    wanted = {needle: name for name, needle in forms if name in names}
+    longest = max(len(needle) for _, needle in forms)
+    pattern = re.compile(b"|".join(re.escape(needle) for needle in sorted(wanted, key=len, reverse=True)))
+    stacks = thread_stacks(pid)
+    found, lines, chunk = dict.fromkeys(names, 0), [], 16 << 20
+    with open(f"/proc/{pid}/maps") as maps:
+        mappings = [line.split() for line in maps]
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory, \
+            open(f"/proc/{pid}/pagemap", "rb", buffering=0) as pagemap:
+        for fields in mappings:
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            if not (fields[1].startswith("rw") and fields[1][3] == "p" and end - start < largest):
+                continue
+            label = mapping_label(fields, start, end, stacks)
+            try:
+                for at, until in touched(pagemap, start, end):
+                    if until is None:
+                        continue
+                    last = {}  # (the next pieces of one copy are the same place)
+                    for piece in range(at, until, chunk):
+                        memory.seek(piece)
+                        block = memory.read(min(chunk + 2 * around + longest, until - piece))
+                        for match in pattern.finditer(block, 0, min(chunk, len(block))):
+                            name, where = wanted[match.group()], piece + match.start()
+                            near = where <= last.get(name, -longest - 1) + longest
+                            last[name] = piece + match.end()
+                            if near or found[name] >= most:
+                                continue
+                            found[name] += 1
+                            lines.append(f"{name} at {where:#x} (+{where - start:#x}) in {label}\n"
+                                         + masked_bytes(block, match.start(), match.end(), forms, longest, around))
+            except OSError:
+                continue
+    gone = [name for name, count in found.items() if count == 0]
+    return lines + ([f"{gone}: not found again on a second reading"] if gone else [])
+
+
+def thread_stacks(pid):
+    """Each stopped or waiting thread's stack pointer: {pointer: "tid (name)"} (the kernel's
+    "nr args... sp pc", or "-1 sp pc" outside a system call; nothing for a running one)."""
+    stacks = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/syscall") as call, open(f"/proc/{pid}/task/{tid}/comm") as comm:
+                fields = call.read().split()
+                if len(fields) in (3, 9):
+                    stacks[int(fields[-2], 16)] = f"{tid} ({comm.read().strip()})"
+        except (OSError, ValueError):
+            continue
+    return stacks
+
+
+def mapping_label(fields, start, end, stacks):
+    """The maps line, with what kind of memory an anonymous mapping is, where that can be told."""
+    line = " ".join(fields)
+    if len(fields) >= 6:
+        return line
+    threads = [thread for pointer, thread in stacks.items() if start <= pointer < end]
+    if threads:
+        return f"{line} [stack of thread {', '.join(threads)}]"
+    if start % (64 << 20) == 0:
+        return f"{line} [anon: a heap of a thread arena]"
+    return f"{line} [anon]"
+
+
+def masked_bytes(block, begin, end, forms, longest, around=32):
+    """The bytes of `block` from `around` before [begin, end) to `around` after it, in hex and as
+    text, with the bytes of every form found across them masked (as ** and *)."""
+    first, last = max(0, begin - around), min(len(block), end + around)
+    wider = block[max(0, first - longest):last + longest]
+    offset = max(0, first - longest)
+    hidden = bytearray(len(wider))
+    for needle in {needle for _, needle in forms}:
+        at = wider.find(needle)
+        while at >= 0:
+            hidden[at:at + len(needle)] = b"\1" * len(needle)
+            at = wider.find(needle, at + 1)
+    shown = range(first - offset, last - offset)
+    hexes = " ".join("**" if hidden[i] else f"{wider[i]:02x}" for i in shown)
+    text = "".join("*" if hidden[i] else (chr(wider[i]) if 32 <= wider[i] < 127 else ".") for i in shown)
+    return f"    {hexes}\n    {text}"
 
 
 # A clipboard owner on the journey's display (Tk): it holds the text read from its standard input

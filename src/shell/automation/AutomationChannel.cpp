@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/automation/AutomationChannel.h"
 
+#include "authenticator-library/FreedMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,22 +13,27 @@
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QPixmap>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace Veyra::Zentrix::Client::Automation {
 
@@ -46,10 +53,176 @@ QJsonObject Success(QJsonObject answer = {})
     return answer;
 }
 
+// Overwrites `size` bytes at `bytes` with zeros (volatile: the stores stay though the bytes are let
+// go of right after).
+void Zero(char* bytes, std::size_t size) noexcept
+{
+    volatile char* target = bytes;
+    for (std::size_t i = 0; i < size; ++i)
+        target[i] = 0;
+}
+
+// One client's connection, read and written here on its socket rather than through QLocalSocket,
+// whose buffers keep every request and answer that passed through them until later traffic
+// overwrites their start: an answer may carry the text of a field that holds a secret (the
+// property call reads it), and a request what was typed into one. What this connection holds of
+// them is overwritten once used, and each request is handled with freed memory wiped, so that
+// the copies the JSON classes and the handling make and drop go with it.
+class Peer final : public QObject
+{
+public:
+    using Handler = std::function<QJsonObject(const QJsonObject&)>;
+
+    Peer(int descriptor, Handler handle, QObject* parent)
+        : QObject(parent), descriptor_(descriptor), handle_(std::move(handle)),
+          readable_(descriptor, QSocketNotifier::Read), writable_(descriptor, QSocketNotifier::Write)
+    {
+        ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+        in_.resize(static_cast<std::size_t>(MaxLineBytes) + 1);
+        writable_.setEnabled(false);
+        connect(&readable_, &QSocketNotifier::activated, this, &Peer::Read);
+        connect(&writable_, &QSocketNotifier::activated, this, &Peer::Write);
+    }
+
+    ~Peer() override
+    {
+        readable_.setEnabled(false);
+        writable_.setEnabled(false);
+        Zero(in_.data(), in_.size());
+        Zero(out_.data(), out_.size());
+        ::close(descriptor_);
+    }
+
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+private:
+    // What the client sent: each whole line is answered in order; the connection ends at its end,
+    // at an error and at a line longer than MaxLineBytes.
+    void Read()
+    {
+        if (ended_)
+            return;
+        bool end = false;
+        while (held_ < in_.size()) {
+            const ssize_t got = ::recv(descriptor_, in_.data() + held_, in_.size() - held_, 0);
+            if (got > 0) {
+                held_ += static_cast<std::size_t>(got);
+                continue;
+            }
+            end = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        const QPointer<Peer> alive(this);
+        readable_.setEnabled(false); // (a nested event loop of the handling reads nothing meanwhile)
+        std::size_t start = 0;
+        while (alive && !ended_) {
+            const auto* first = in_.data() + start;
+            const auto* newline = static_cast<const char*>(std::memchr(first, '\n', held_ - start));
+            if (newline == nullptr)
+                break;
+            const auto length = static_cast<std::size_t>(newline - first);
+            Answer(first, length);
+            start += length + 1;
+        }
+        if (!alive)
+            return;
+        // The lines answered are overwritten; what is left of a line moves to the front.
+        std::memmove(in_.data(), in_.data() + start, held_ - start);
+        Zero(in_.data() + (held_ - start), start);
+        held_ -= start;
+        if (end || held_ == in_.size())
+            End();
+        else if (!ended_)
+            readable_.setEnabled(true);
+    }
+
+    void Answer(const char* line, std::size_t length)
+    {
+        const VovOzoz::FreedMemoryWiped wiped;
+        QByteArray text(line, static_cast<qsizetype>(length));
+        const QByteArray request = text.trimmed();
+        Zero(text.data(), static_cast<std::size_t>(text.size()));
+        if (request.isEmpty())
+            return;
+        QJsonParseError parseError{};
+        const QJsonObject answer = [&] {
+            const QJsonDocument document = QJsonDocument::fromJson(request, &parseError);
+            return document.isObject() ? handle_(document.object())
+                                       : Failure(QStringLiteral("a request is one JSON object a line"));
+        }();
+        if (request.isDetached())
+            Zero(const_cast<char*>(request.constData()), static_cast<std::size_t>(request.size()));
+        QByteArray bytes = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        out_.insert(out_.end(), bytes.cbegin(), bytes.cend());
+        out_.push_back('\n');
+        Zero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        Write();
+    }
+
+    // Sends what is still to go; what went is overwritten.
+    void Write()
+    {
+        std::size_t sent = 0;
+        while (sent < out_.size() && !ended_) {
+            const ssize_t put = ::send(descriptor_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
+            if (put > 0) {
+                sent += static_cast<std::size_t>(put);
+            } else if (put < 0 && errno == EINTR) {
+                continue;
+            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                End();
+            }
+        }
+        Zero(out_.data(), sent);
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(std::min(sent, out_.size())));
+        writable_.setEnabled(!ended_ && !out_.empty());
+    }
+
+    void End()
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        readable_.setEnabled(false);
+        writable_.setEnabled(false);
+        deleteLater();
+    }
+
+    int descriptor_;
+    Handler handle_;
+    QSocketNotifier readable_;
+    QSocketNotifier writable_;
+    std::vector<char> in_;
+    std::size_t held_ = 0;
+    std::vector<char> out_;
+    bool ended_ = false;
+};
+
+// Hands each connection's socket to `Accepted` (no QLocalSocket is made for it).
+class Server final : public QLocalServer
+{
+public:
+    using QLocalServer::QLocalServer;
+    std::function<void(int)> Accepted;
+
+protected:
+    void incomingConnection(quintptr descriptor) override
+    {
+        if (Accepted)
+            Accepted(static_cast<int>(descriptor));
+        else
+            ::close(static_cast<int>(descriptor));
+    }
+};
+
 // The text an item shows, as the channel describes and matches it. A field that takes sensitive
-// data (Qt::ImhSensitiveData, the secrets a person pastes) is described without it: the answer's
-// copies (its JSON, the socket's write buffer, kept for the next answer) are never wiped and
-// would outlive the field's own wipe. A journey that means to read it asks for the property.
+// data (Qt::ImhSensitiveData, the secrets a person pastes) is described without it: every look
+// for an item would carry it otherwise. A journey that means to read it asks for the property.
 QString TextOf(const QObject* object)
 {
     const QVariant hints = object->property("inputMethodHints");
@@ -237,7 +410,8 @@ bool AutomationChannel::Listen(const QString& path, QString& error)
     if (!IsPrivateFolder(socket.absolutePath(), error)) {
         return false;
     }
-    server_ = new QLocalServer(this);
+    auto* server = new Server(this);
+    server_ = server;
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path)) {
         error = server_->errorString();
@@ -249,29 +423,10 @@ bool AutomationChannel::Listen(const QString& path, QString& error)
         return false;
     }
     path_ = path;
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                while (peer->canReadLine()) {
-                    const QByteArray line = peer->readLine().trimmed();
-                    if (line.isEmpty()) {
-                        continue;
-                    }
-                    QJsonParseError parseError{};
-                    const QJsonDocument request = QJsonDocument::fromJson(line, &parseError);
-                    const QJsonObject answer = request.isObject()
-                                                   ? Handle(request.object())
-                                                   : Failure(QStringLiteral("a request is one JSON object a line"));
-                    peer->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-                    peer->flush();
-                }
-                if (peer->bytesAvailable() > MaxLineBytes) {
-                    peer->abort();
-                }
-            });
-        }
-    });
+    server->Accepted = [this](int descriptor) {
+        new Peer(
+            descriptor, [this](const QJsonObject& request) { return Handle(request); }, this);
+    };
     return true;
 }
 

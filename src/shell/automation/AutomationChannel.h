@@ -41,6 +41,9 @@
 // Clicks, key presses and typing are given right after their answer, from the event loop: a
 // click that opens a modal dialog does not hold up the requests that answer the dialog.
 //
+// Requests and answers are read and written on the socket itself, never kept in a buffer once
+// used, and each is handled with freed memory wiped: they may carry a field's secret.
+//
 // Threads: UI thread.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "QtTestSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,4 +98,47 @@ TEST(AutomationChannel, AnswersEachLineInOrder)
     }
     // The socket goes with the channel.
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A line may come in parts and several at once; each client has its own connection; a line
+// longer than a request may be ends only its own connection.
+TEST(AutomationChannel, JoinsALineSentInPartsAndEndsOnlyTheConnectionOfAnOverlongLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(Mode(folder, 0700));
+    const QString path = Path(folder, "automation.sock");
+    AutomationChannel channel;
+    QString error;
+    ASSERT_TRUE(channel.Listen(path, error)) << error.toStdString();
+    QLocalSocket client, other;
+    client.connectToServer(path);
+    other.connectToServer(path);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+        return client.state() == QLocalSocket::ConnectedState && other.state() == QLocalSocket::ConnectedState;
+    }));
+    QList<QJsonObject> answers;
+    const auto answered = [&](QLocalSocket& socket, qsizetype count) {
+        return LumoraTest::WaitUntil([&] {
+            while (socket.canReadLine())
+                answers.append(QJsonDocument::fromJson(socket.readLine()).object());
+            return answers.size() >= count;
+        });
+    };
+    client.write("{\"cmd\":");
+    client.flush();
+    QCoreApplication::processEvents();
+    client.write("\"fly\"}\n\n{\"cmd\":\"walk\"}\n{\"cmd\"");
+    ASSERT_TRUE(answered(client, 2));
+    client.write(":\"swim\"}\n");
+    ASSERT_TRUE(answered(client, 3));
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers[0].value(QStringLiteral("error")).toString(), QStringLiteral("unknown command \"fly\""));
+    EXPECT_EQ(answers[1].value(QStringLiteral("error")).toString(), QStringLiteral("unknown command \"walk\""));
+    EXPECT_EQ(answers[2].value(QStringLiteral("error")).toString(), QStringLiteral("unknown command \"swim\""));
+
+    other.write(QByteArray(2 << 20, 'x'));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }));
+    client.write("{\"cmd\":\"windows\"}\n");
+    ASSERT_TRUE(answered(client, 4));
+    EXPECT_TRUE(answers[3].value(QStringLiteral("ok")).toBool());
 }
