@@ -631,14 +631,12 @@ def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
     assert run.terminate() == 0
 
 
-@pytest.mark.long
-def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(session):
-    """The Steam Guard file pasted on the import page and left there, not imported: the idle lock
-    closes the page, and the program's memory holds neither the identity secret nor the
-    revocation code (neither those of the pasted text nor those the open vault held: the same
-    authenticator was imported in an earlier run, typed)."""
+
+def pasted_over_an_open_vault(session, password):
+    """The authenticator of the mobile app's data imported in an earlier run under `password`,
+    the idle lock a minute; this run unlocks the vault and pastes the Steam Guard file on the
+    import page, left there. The run and its window."""
     plugin_settings(session, AutoLockMinutes=1)
-    password = "paste lock journey password"
     first = session.start(name="setup")
     window = authenticator_page(first)
     import_from_the_mobile_app(first, window, ACCOUNT)
@@ -654,6 +652,15 @@ def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(sess
         paste_guard_file(run, window)
     finally:
         owner.close()
+    return run, window
+
+@pytest.mark.long
+def test_the_idle_lock_over_pasted_data_on_the_import_page_leaves_no_secret(session):
+    """The Steam Guard file pasted on the import page and left there, not imported: the idle lock
+    closes the page, and the program's memory holds neither the identity secret nor the
+    revocation code (neither those of the pasted text nor those the open vault held: the same
+    authenticator was imported in an earlier run, typed)."""
+    run, window = pasted_over_an_open_vault(session, "paste lock journey password")
     # The field looked at once more as the journeys look at any item (the automation channel
     # describes it), as a slow close makes the wait for its going below do.
     run.item(window, objectName="phoneImportSteamGuard", what="the pasted data on the page")

@@ -7,11 +7,8 @@ import json
 import pytest
 
 from harness import JourneyError, wait_until
-from test_authenticator_bends import (ClipboardOwner, assert_no_guard_secret, paste_guard_file,
-                                      plugin_settings)
-from test_authenticator_idle_lock import answer_password_dialog
-from test_authenticator_vault import click_unlock
-from test_steam_guard import ACCOUNT, GUARD_FILE, authenticator_page, import_from_the_mobile_app, set_vault_password
+from test_authenticator_bends import assert_no_guard_secret, pasted_over_an_open_vault
+from test_steam_guard import GUARD_FILE
 
 
 @pytest.mark.long
@@ -20,23 +17,7 @@ def test_the_pasted_data_read_through_the_channel_is_gone_after_the_idle_lock(se
     (the property call): after the idle lock closed the page, the program's memory holds no piece
     of its secrets, neither the field's nor the channel's answer's (a socket's buffer keeps what
     it sent for the next answer)."""
-    plugin_settings(session, AutoLockMinutes=1)
-    password = "channel lock journey password"
-    first = session.start(name="setup")
-    window = authenticator_page(first)
-    import_from_the_mobile_app(first, window, ACCOUNT)
-    set_vault_password(first, window, password)
-    assert first.terminate() == 0
-
-    owner = ClipboardOwner(session, json.dumps(GUARD_FILE))
-    try:
-        run = session.start()
-        window = authenticator_page(run)
-        click_unlock(run, window)
-        answer_password_dialog(run, "password", password)
-        paste_guard_file(run, window)
-    finally:
-        owner.close()
+    run, window = pasted_over_an_open_vault(session, "channel lock journey password")
     pasted = run.item(window, objectName="phoneImportSteamGuard", what="the pasted data on the page")
     assert json.loads(run.property(pasted, "text")) == GUARD_FILE
     # Waited for with answers shorter than that one (a later answer overwrites only the start of

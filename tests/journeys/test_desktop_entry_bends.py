@@ -17,6 +17,7 @@ import pytest
 
 from harness import START_TIMEOUT, wait_until
 from shell import notices, started
+from test_rules_files_bend import fill_to_the_last_byte
 from test_start_as_itself import exec_words, loader_of
 
 OLD = "/opt/an-older-copy/lumora"
@@ -159,13 +160,7 @@ class SmallDisk:
         if mounted.returncode != 0:
             pytest.skip(f"no small file system can be mounted here: {mounted.stderr.strip()}")
         if how == "full":
-            with open(folder / "filler", "ab", buffering=0) as filler:
-                for block in (4096, 1):
-                    try:
-                        while filler.write(b"\0" * block):
-                            pass
-                    except OSError:
-                        pass
+            fill_to_the_last_byte(folder)
 
     def close(self):
         subprocess.run(["umount", "--lazy", str(self.folder)], check=True)

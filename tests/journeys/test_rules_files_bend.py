@@ -86,6 +86,17 @@ def test_a_cpu_rules_file_that_is_a_link_stays_one_and_its_folder_is_tidied(sess
     assert run.terminate() == 0, run.stderr()
 
 
+def fill_to_the_last_byte(folder):
+    """Fills the file system of `folder` with a file "filler", in blocks, then byte by byte."""
+    with open(folder / "filler", "ab", buffering=0) as filler:
+        for block in (4096, 1):
+            try:
+                while filler.write(b"\0" * block):
+                    pass
+            except OSError:
+                pass
+
+
 class FullDisk:
     """A small tmpfs mounted over a folder of the profile, then filled to its last byte."""
 
@@ -95,13 +106,7 @@ class FullDisk:
         subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", str(folder)], check=True)
 
     def fill(self):
-        with open(self.folder / "filler", "ab", buffering=0) as filler:
-            for block in (4096, 1):
-                try:
-                    while filler.write(b"\0" * block):
-                        pass
-                except OSError:
-                    pass
+        fill_to_the_last_byte(self.folder)
 
     def close(self):
         """Unmounts it, with what the program left there (bar the filler) put back in the folder."""
