@@ -175,6 +175,31 @@ def click_once_still(run, look, what):
     wait_until(clicked, what=f"{what} to stand still in sight")
 
 
+def click_until_shown(run, look, shown, what, timeout=None):
+    """Clicks what `look()` finds once it stands still, then waits for `shown()` (what the click
+    brings up) and returns it. A click can reach a button as its view goes busy a moment (a list
+    that reloads at times of its own disables its bar meanwhile) and then does nothing: where
+    `look()` still finds the button a while after a click, it is clicked again (a click that took
+    has taken the view away)."""
+    click_once_still(run, look, what)
+    clicked = time.monotonic()
+
+    def brought():
+        nonlocal clicked
+        found = shown()
+        if not found and time.monotonic() - clicked > 3 * SCALE:
+            again = look()
+            if again is not None:
+                try:
+                    run.click(again)
+                except JourneyError as refused:
+                    if "not shown" not in str(refused):
+                        raise
+                clicked = time.monotonic()
+        return found
+    return wait_until(brought, *(() if timeout is None else (timeout,)), what=f"what {what} brings up")
+
+
 def click_on_the_screen(display, x, y):
     """A left click at (x, y) of the X display, as the person's mouse makes it (XTest)."""
     import ctypes

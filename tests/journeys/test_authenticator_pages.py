@@ -13,7 +13,7 @@ import pytest
 
 import world
 from harness import JourneyError, wait_until
-from shell import chinese, english_words as words_besides, host_page_texts, open_page, started
+from shell import chinese, click_until_shown, english_words as words_besides, host_page_texts, open_page, started
 from test_steam_guard import card_menu_entry as steam_card_menu_entry, sign_in_as_the_app, type_into
 
 
@@ -175,6 +175,7 @@ def test_after_a_language_change_the_authenticator_pages_show_no_english(session
         no_english(run, window, "qr-approval")
         back(run, window)
 
-        run.click(enabled(run, window, "Export to be offered", objectName="exportButton"))
-        run.item(window, objectName="passwordProtection", what="the export page")
+        click_until_shown(run, lambda: next((i for i in run.find(window, objectName="exportButton")
+                                             if i.get("enabled", True)), None),
+                          lambda: run.find(window, objectName="passwordProtection"), "Export")
         no_english(run, window, "authenticator-export")

@@ -5,14 +5,13 @@ is on the card, and no file the program wrote holds its secret in the clear."""
 import base64
 import os
 import stat
-import time
 from pathlib import Path
 from typing import Optional
 
 import pytest
 
-from harness import SCALE, STEP_TIMEOUT, JourneyError, wait_until
-from shell import click_once_still, click_tab, notices, open_page, started
+from harness import STEP_TIMEOUT, JourneyError, wait_until
+from shell import click_once_still, click_tab, click_until_shown, notices, open_page, started
 
 # A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
 SECRET = bytes(range(0x41, 0x55))
@@ -134,23 +133,9 @@ def import_otpauth_list(run, window, listing, method="VovOzoz Import"):
 
 
 def open_import_page(run, window):
-    """Import, and the import methods once they are shown. A click on Import can reach the list as
-    the toolbar goes disabled (the list reloads at times of its own, after an import or a change
-    of the vault's protection) and then does nothing: where the list still offers Import a while
-    after a click, it is clicked again (a click that took has hidden the list at once)."""
-    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
-    clicked = time.monotonic()
-
-    def offered():
-        nonlocal clicked
-        methods = next(iter(run.find(window, objectName="importMethods")), None)
-        if methods is None and time.monotonic() - clicked > 3 * SCALE:
-            again = enabled(run, window, objectName="addButton")
-            if again is not None:
-                run.click(again)
-                clicked = time.monotonic()
-        return methods
-    return wait_until(offered, what="the import methods")
+    """Import, and the import methods once they are shown."""
+    return click_until_shown(run, lambda: enabled(run, window, objectName="addButton"),
+                             lambda: next(iter(run.find(window, objectName="importMethods")), None), "Import")
 
 
 def import_from_file(run, window, listing, method):
