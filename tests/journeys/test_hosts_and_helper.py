@@ -20,8 +20,8 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import (agree_to_trust_our_root, chinese, new_nss_database, routing_settings_entry, start_routing, started,
-                   started_in_the_tray, steady)
+from shell import (agree_to_trust_our_root, chinese, new_nss_database, press_routing_switch, routing_settings_entry,
+                   start_routing, started, started_in_the_tray, steady)
 from test_host_and_desktop_bends import ROWS, digests, older_copy_database, rows_in
 from test_web_acceleration import _free_ports
 
@@ -253,7 +253,7 @@ def test_lines_after_a_marker_whose_end_is_gone_stay_the_persons(session):
 
         # Stopping takes our block out, and the person's line stays.
         def toggle(what):
-            run.click(steady(run, what, window=window, objectName="ToggleAccelerationButton"))
+            press_routing_switch(run, window, what)
 
         toggle("the stop switch")
         wait_until(lambda: "# Lumora" not in hosts.read_text(), STEP_TIMEOUT, "the block to go")
@@ -278,7 +278,7 @@ PERSONS = f"127.0.0.1 localhost\n1.2.3.4 {NAME}\n"
 
 
 def toggle(run, window, what):
-    run.click(steady(run, what, window=window, objectName="ToggleAccelerationButton"))
+    press_routing_switch(run, window, what)
 
 
 @needs_root

@@ -17,7 +17,7 @@ import pytest
 import world
 from harness import STEP_TIMEOUT, wait_until
 from world.parent_proxy import ParentProxy, SocksProxy
-from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, started
+from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, press_routing_switch, started
 
 PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
 
@@ -266,7 +266,7 @@ def test_the_end_of_the_session_while_routing_runs_is_a_clean_exit_every_time(se
             else:
                 window = run.main_window()
                 click_tab(run, window, "Network routing")
-                run.click(run.item(window, objectName="ToggleAccelerationButton"))
+                press_routing_switch(run, window)
             wait_until(lambda: kde_proxy_group(kioslaverc.read_text()).get("httpProxy") == f"http://127.0.0.1 {ours}",
                        2 * STEP_TIMEOUT, f"KDE's proxy settings to point at the accelerator ({attempt + 1})")
             os.killpg(run.pid, signal.SIGTERM)
