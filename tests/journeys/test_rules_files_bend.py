@@ -283,9 +283,12 @@ def test_the_held_rules_files_are_said_whole_in_the_smallest_window_in_chinese(s
     wait_until(lambda: any(i.get("text") == refused for i in run.find(window, objectName="snackbarMessage")),
                what="the word that the window rules file could not be read")
     # The notice is nearly as tall as what the smallest window shows of the page: single notches,
-    # or a turn passes it by.
-    notice = run.scroll_to(window, run.item(window, objectName="frame"), what="the notice of the window rules",
-                           steps=1, objectName="rulesFileProblem")
+    # or a turn passes it by. A turn that the toast or the rule list took instead of the page can
+    # end a pass early: the passes are made again while the step's time lasts.
+    run.item(window, objectName="rulesFileProblem", hidden=True, what="the notice of the window rules")
+    notice = wait_until(lambda: run.scroll_to(window, run.item(window, objectName="frame"), steps=1,
+                                              what="the notice of the window rules", objectName="rulesFileProblem"),
+                        what="the notice of the window rules in sight")
     message = _notice_is_whole(run, window, notice, "the window rules")
     assert message.startswith(held) and damaged in message and str(windows) in message, message
     for button in ("readRulesFileAgain", "startNewRulesFile"):
