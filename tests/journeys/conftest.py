@@ -107,9 +107,19 @@ def _end_journey(request, journey, pictures):
         report = journey.report()
         (pictures / "failure.txt").write_text(report)
         print(f"\n===== {request.node.name}: the program's output and log =====\n{report}")
-        # A last look at whatever is shown.
+        # A last look at whatever is shown, and at the notices that came and went.
         for run in journey.runs:
             if run.running() and run.channel is not None:
+                try:
+                    said = run.call("notices")["notices"]
+                except (harness.JourneyError, OSError, ValueError, KeyError):
+                    said = []
+                if said:
+                    lines = "\n".join(f"{n['at'] / 1000:8.1f} s  [{n['severity']}] {n['title']}  {n['message']}"
+                                      for n in said)
+                    print(f"--- {run.name}: the notices shown ---\n{lines}")
+                    with open(pictures / "failure.txt", "a") as kept:
+                        kept.write(f"\n--- {run.name}: the notices shown ---\n{lines}\n")
                 try:
                     shown = [window for window in run.windows() if window["visible"]]
                 except (harness.JourneyError, OSError, ValueError, KeyError):

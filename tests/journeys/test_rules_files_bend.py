@@ -291,8 +291,10 @@ def test_the_held_rules_files_are_said_whole_in_the_smallest_window_in_chinese(s
                         what="the notice of the window rules in sight")
     message = _notice_is_whole(run, window, notice, "the window rules")
     assert message.startswith(held) and damaged in message and str(windows) in message, message
+    # The buttons stand below the notice: in the smallest window they may still be out of sight.
     for button in ("readRulesFileAgain", "startNewRulesFile"):
-        item = run.item(window, objectName=button, what=button)
+        item = wait_until(lambda: run.scroll_to(window, run.item(window, objectName="frame"), steps=1, what=button,
+                                                objectName=button), what=f"{button} in sight")
         assert window["x"] <= item["x"] and item["x"] + item["width"] <= window["x"] + window["width"], item
         assert run.property(item, "implicitWidth") <= item["width"] + 1, item
     run.picture(window, "window-rules-held-smallest-chinese")

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
@@ -387,7 +388,10 @@ void AutomationChannel::Install()
     qAddPreRoutine(&Start);
 }
 
-AutomationChannel::AutomationChannel(QObject* parent) : QObject(parent) {}
+AutomationChannel::AutomationChannel(QObject* parent) : QObject(parent)
+{
+    started_.start();
+}
 
 AutomationChannel::~AutomationChannel()
 {
@@ -494,9 +498,75 @@ QJsonObject AutomationChannel::Describe(QQuickItem* item)
     return described;
 }
 
+void AutomationChannel::FollowNotices()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        QQuickItem* view = nullptr;
+        if (quick != nullptr) {
+            const auto name = QStringLiteral("snackbarView");
+            view = quick->findChild<QQuickItem*>(name);
+            if (view == nullptr) {
+                view = quick->contentItem()->findChild<QQuickItem*>(name);
+            }
+        }
+        // The view's host is a QML "var": a script value around the host.
+        const QVariant held = view != nullptr ? view->property("host") : QVariant();
+        QObject* host = held.canConvert<QJSValue>() ? held.value<QJSValue>().toQObject() : held.value<QObject*>();
+        if (host == nullptr || noticesSeen_.contains(host)) {
+            continue;
+        }
+        noticesSeen_.insert(host, 0);
+        connect(host, &QObject::destroyed, this, [this, host] { noticesSeen_.remove(host); });
+        const int changed = host->metaObject()->indexOfSignal("ItemsChanged()");
+        if (changed >= 0) {
+            QObject::connect(host, host->metaObject()->method(changed), this,
+                             metaObject()->method(metaObject()->indexOfSlot("NoticesChanged()")));
+        }
+        RecordNotices(host);
+    }
+}
+
+void AutomationChannel::NoticesChanged()
+{
+    if (QObject* host = sender(); host != nullptr && noticesSeen_.contains(host)) {
+        RecordNotices(host);
+    }
+}
+
+void AutomationChannel::RecordNotices(QObject* host)
+{
+    constexpr qsizetype kept = 200;
+    qulonglong& newest = noticesSeen_[host];
+    for (const QVariant& entry : host->property("items").toList()) {
+        const QVariantMap item = entry.toMap();
+        const qulonglong id = item.value(QStringLiteral("id")).toULongLong();
+        if (id <= newest) {
+            continue;
+        }
+        newest = id;
+        notices_.append(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(id)},
+                                    {QStringLiteral("severity"), item.value(QStringLiteral("severity")).toInt()},
+                                    {QStringLiteral("title"), item.value(QStringLiteral("title")).toString()},
+                                    {QStringLiteral("message"), item.value(QStringLiteral("message")).toString()},
+                                    {QStringLiteral("at"), started_.elapsed()}});
+        if (notices_.size() > kept) {
+            notices_.removeFirst();
+        }
+    }
+}
+
 QJsonObject AutomationChannel::Handle(const QJsonObject& request)
 {
+    FollowNotices();
     const QString command = request.value(QStringLiteral("cmd")).toString();
+    if (command == u"notices") {
+        QJsonArray shown;
+        for (const QJsonObject& notice : notices_) {
+            shown.append(notice);
+        }
+        return Success({{QStringLiteral("notices"), shown}});
+    }
     if (command == u"windows") {
         QJsonArray windows;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {

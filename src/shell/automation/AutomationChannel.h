@@ -37,6 +37,10 @@
 //   property (item | window) name  the property's value as JSON; a dotted name ("shell.title")
 //                                follows object properties
 //   grab  window path            saves a picture of the window as a PNG file (absolute path)
+//   notices                      every snackbar a window showed since the channel first saw it,
+//                                oldest first (the last 200): id, severity, title, message, and
+//                                at, the milliseconds since the channel started; a snackbar is
+//                                gone after its lifetime, and a failing journey says what came
 //
 // Clicks, key presses and typing are given right after their answer, from the event loop: a
 // click that opens a modal dialog does not hold up the requests that answer the dialog.
@@ -47,8 +51,10 @@
 // Threads: UI thread.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -81,6 +87,9 @@ public:
     // One request, one answer.
     QJsonObject Handle(const QJsonObject& request);
 
+private slots:
+    void NoticesChanged();
+
 private:
     int IdOf(QObject* object);
     QObject* ObjectOf(const QJsonValue& id) const;
@@ -93,6 +102,9 @@ private:
     QJsonObject Property(const QJsonObject& request);
     QJsonObject Grab(const QJsonObject& request);
     QQuickWindow* TargetWindow(const QJsonObject& request) const;
+    // Follows the snackbars of every window not yet followed.
+    void FollowNotices();
+    void RecordNotices(QObject* host);
 
     QLocalServer* server_ = nullptr;
     QString path_;
@@ -100,6 +112,9 @@ private:
     QHash<QObject*, int> ids_;
     int nextId_ = 1;
     quint64 wheelTime_ = 0;
+    QHash<QObject*, qulonglong> noticesSeen_; // each followed host: the newest snackbar's id recorded
+    QList<QJsonObject> notices_;
+    QElapsedTimer started_;
 };
 
 } // namespace Veyra::Zentrix::Client::Automation
