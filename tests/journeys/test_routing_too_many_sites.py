@@ -5,6 +5,7 @@ then says so in the window, in the person's words: how many sites are switched o
 routed at once and what to do. Routing stays off, and nothing of the person's is changed: not the
 hosts file, not the desktop's proxy settings, not their browser's certificate store."""
 
+import contextlib
 import re
 import shutil
 import subprocess
@@ -60,6 +61,41 @@ def agree_in_chinese(run):
     run.click(button)
 
 
+@contextlib.contextmanager
+def world_of_too_many_sites(session, mode, **proxy_settings):
+    """The game service serving the catalogue above, its origin and DNS, a stand-in hosts file and
+    the ports of the hosts mode, and routing set to `mode`: the hosts file."""
+    https_port, http_port = _free_ports(2)
+    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns:
+        catalogue, ids = _catalogue(origin.port)
+        with world.GameService(dict(default_scenario(), **catalogue)) as service:
+            session.use(service=service)
+            hosts = session.root / "etc-hosts"
+            hosts.write_text("127.0.0.1 localhost\n")
+            session.extra_env.update({
+                "LUMORA_AUTOMATION_HOSTS_FILE": str(hosts),
+                "LUMORA_AUTOMATION_HOSTS_PORTS": f"{https_port},{http_port}",
+                "LUMORA_TEST_UNELEVATED_SERVICE": "1",
+            })
+            world.write_settings(session.profile, "ProxySettings", {
+                "ProxyMode": mode, "ProxyMasterDns": dns.server, "ProxyBeforeDNSCheck": False,
+                "SupportProxyServicesStatus": ids, **proxy_settings}, plugin="Accelerator")
+            yield hosts
+
+
+def start_routing_over_the_catalogue(run, window, language):
+    """The routing page once the catalogue shows, its start switch pressed and the question about
+    our root answered yes, in the person's language."""
+    click_tab(run, window, "Network routing" if language == "en" else chinese("CommunityFix"))
+    wait_until(lambda: run.find(window, objectName="groupCheck", text="Group 0000"), 4 * STEP_TIMEOUT,
+               "the catalogue to show")
+    press_routing_switch(run, window)
+    if language == "en":
+        agree_to_trust_our_root(run)
+    else:
+        agree_in_chinese(run)
+
+
 def _count(text):
     """A count as the window words it, with or without a separator of thousands."""
     return int(re.sub(r"[^0-9]", "", text))
@@ -74,65 +110,44 @@ def test_a_list_of_sites_past_what_routing_can_serve_says_so_and_changes_nothing
                                            capture_output=True).returncode:
         pytest.skip("GNOME's proxy settings schema is not installed")
     session.settings("UISettings", Language=language)
-    https_port, http_port = _free_ports(2)
-    with world.HttpsOrigin() as origin, world.StubDns({"origin.world.test": "127.0.0.1"}) as dns:
-        catalogue, ids = _catalogue(origin.port)
-        with world.GameService(dict(default_scenario(), **catalogue)) as service:
-            session.use(service=service)
-            hosts = session.root / "etc-hosts"
-            hosts.write_text("127.0.0.1 localhost\n")
-            session.extra_env.update({
-                "LUMORA_AUTOMATION_HOSTS_FILE": str(hosts),
-                "LUMORA_AUTOMATION_HOSTS_PORTS": f"{https_port},{http_port}",
-                "LUMORA_TEST_UNELEVATED_SERVICE": "1",
-            })
-            keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy.http host",
-                    "org.gnome.system.proxy.http port", "org.gnome.system.proxy autoconfig-url")
-            if mode == "System":
-                persons_own_gnome_proxy(session)
-            before = {key: gsettings(session, "get", *key.split(" ")) for key in keys} if mode == "System" else {}
-            world.write_settings(session.profile, "ProxySettings", {
-                "ProxyMode": mode, "SystemProxyPortId": _free_ports(1)[0], "ProxyMasterDns": dns.server,
-                "ProxyBeforeDNSCheck": False, "SupportProxyServicesStatus": ids}, plugin="Accelerator")
-            nssdb = new_nss_database(session.profile)
+    keys = ("org.gnome.system.proxy mode", "org.gnome.system.proxy.http host",
+            "org.gnome.system.proxy.http port", "org.gnome.system.proxy autoconfig-url")
+    if mode == "System":
+        persons_own_gnome_proxy(session)
+    before = {key: gsettings(session, "get", *key.split(" ")) for key in keys} if mode == "System" else {}
+    with world_of_too_many_sites(session, mode, SystemProxyPortId=_free_ports(1)[0]) as hosts:
+        nssdb = new_nss_database(session.profile)
 
-            run = session.start()
-            window = started(run)
-            click_tab(run, window, "Network routing" if language == "en" else chinese("CommunityFix"))
-            wait_until(lambda: run.find(window, objectName="groupCheck", text="Group 0000"), 4 * STEP_TIMEOUT,
-                       "the catalogue to show")
-            press_routing_switch(run, window)
-            if language == "en":
-                agree_to_trust_our_root(run)
-            else:
-                agree_in_chinese(run)
+        run = session.start()
+        window = started(run)
+        start_routing_over_the_catalogue(run, window, language)
 
-            if language == "en":
-                pattern = re.compile(r"Routing was not started: ([0-9][0-9,.\u00a0 ]*) sites are switched on, and at "
-                                     r"most ([0-9][0-9,.\u00a0 ]*) of them can be routed at once .*Switch some "
-                                     r"projects off, then start routing again\. Nothing was changed\.")
-            else:
-                pattern = re.compile(re.escape(chinese("L10nAccel_TooManySites_"))
-                                     .replace(re.escape("{0}"), r"([0-9][0-9,.\u00a0 ]*)")
-                                     .replace(re.escape("{1}"), r"([0-9][0-9,.\u00a0 ]*)"))
-            shown = wait_until(lambda: next((m for m in map(pattern.search, run.texts(window)) if m), None),
-                               START_TIMEOUT, "the word that the list is more than routing can serve at once")
-            run.picture(window, f"too-many-sites-{mode}")
-            sites, at_once = _count(shown.group(1)), _count(shown.group(2))
-            assert sites == SITES, shown.group(0)
-            assert 30_000 < at_once < SITES, shown.group(0)
+        if language == "en":
+            pattern = re.compile(r"Routing was not started: ([0-9][0-9,.\u00a0 ]*) sites are switched on, and at "
+                                 r"most ([0-9][0-9,.\u00a0 ]*) of them can be routed at once .*Switch some "
+                                 r"projects off, then start routing again\. Nothing was changed\.")
+        else:
+            pattern = re.compile(re.escape(chinese("L10nAccel_TooManySites_"))
+                                 .replace(re.escape("{0}"), r"([0-9][0-9,.\u00a0 ]*)")
+                                 .replace(re.escape("{1}"), r"([0-9][0-9,.\u00a0 ]*)"))
+        shown = wait_until(lambda: next((m for m in map(pattern.search, run.texts(window)) if m), None),
+                           START_TIMEOUT, "the word that the list is more than routing can serve at once")
+        run.picture(window, f"too-many-sites-{mode}")
+        sites, at_once = _count(shown.group(1)), _count(shown.group(2))
+        assert sites == SITES, shown.group(0)
+        assert 30_000 < at_once < SITES, shown.group(0)
 
-            # Routing shown off, ready for another start; nothing of the person's changed.
-            switch = run.item(window, objectName="ToggleAccelerationButton")
-            wait_until(lambda: run.property(run.item(window, objectName="ToggleAccelerationButton"), "enabled"),
-                       STEP_TIMEOUT, "the start switch to be offered again")
-            assert not any("Stop routing" in t or t == chinese("CommunityFix_StopProxy") for t in run.texts(window)), \
-                switch
-            assert hosts.read_text() == "127.0.0.1 localhost\n"
-            if mode == "System":
-                assert {key: gsettings(session, "get", *key.split(" ")) for key in keys} == before
-            assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
-            listed = subprocess.run(["certutil", "-L", "-d", f"sql:{nssdb}"], capture_output=True, text=True,
-                                    timeout=60, check=True).stdout
-            assert not [line for line in listed.splitlines()[4:] if line.strip()], listed
-            assert run.terminate() == 0, run.stderr()
+        # Routing shown off, ready for another start; nothing of the person's changed.
+        switch = run.item(window, objectName="ToggleAccelerationButton")
+        wait_until(lambda: run.property(run.item(window, objectName="ToggleAccelerationButton"), "enabled"),
+                   STEP_TIMEOUT, "the start switch to be offered again")
+        assert not any("Stop routing" in t or t == chinese("CommunityFix_StopProxy") for t in run.texts(window)), \
+            switch
+        assert hosts.read_text() == "127.0.0.1 localhost\n"
+        if mode == "System":
+            assert {key: gsettings(session, "get", *key.split(" ")) for key in keys} == before
+        assert not (session.profile.app_data / "Plugins" / "Accelerator" / "SteeringJournal.json").exists()
+        listed = subprocess.run(["certutil", "-L", "-d", f"sql:{nssdb}"], capture_output=True, text=True,
+                                timeout=60, check=True).stdout
+        assert not [line for line in listed.splitlines()[4:] if line.strip()], listed
+        assert run.terminate() == 0, run.stderr()

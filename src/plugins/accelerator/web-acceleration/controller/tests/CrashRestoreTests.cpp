@@ -51,6 +51,43 @@ QString ProxyValue(const char* schema, const char* key)
     return GSettings({QStringLiteral("get"), QLatin1String(schema), QLatin1String(key)});
 }
 
+// This test program in its child role, killed at the end of the scope at the latest.
+struct SteeringChildProcess {
+    QProcess Process;
+
+    ~SteeringChildProcess()
+    {
+        Process.kill();
+        Process.waitForFinished(10000);
+    }
+
+    // Starts it steering in `mode` on the world in `folder`; what it said once it said whether it
+    // steers, or ended.
+    QByteArray Start(const QString& folder, const char* mode)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(ChildDirVariable), folder);
+        environment.insert(QLatin1String(ChildModeVariable), QLatin1String(mode));
+        Process.setProcessEnvironment(environment);
+        Process.setProcessChannelMode(QProcess::SeparateChannels);
+        // The child role runs in the test environment's set-up, before this (trivial) test.
+        Process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=HostsSteeringPlanTest.*")});
+        if (!Process.waitForStarted(10000)) {
+            return "not started: " + Process.errorString().toUtf8();
+        }
+        QByteArray said;
+        WaitUntil(
+            [&] {
+                said += Process.readAllStandardOutput();
+                return said.contains("steered\n") || said.contains("failed\n") ||
+                       Process.state() == QProcess::NotRunning;
+            },
+            30000);
+        return said;
+    }
+};
+
 TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
 {
     for (const char* mode : {"Hosts", "PAC", "System"}) {
@@ -62,35 +99,16 @@ TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
                    QStringLiteral("'corp.example'")});
         ASSERT_EQ(ProxyValue("org.gnome.system.proxy.http", "host"), QStringLiteral("'corp.example'"));
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(ChildDirVariable), dir.path());
-        environment.insert(QLatin1String(ChildModeVariable), QLatin1String(mode));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        // The child role runs in the test environment's set-up, before this (trivial) test.
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=HostsSteeringPlanTest.*")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        const std::shared_ptr<void> reap(nullptr, [&child](void*) {
-            child.kill();
-            child.waitForFinished(10000);
-        });
-        QByteArray said;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                said += child.readAllStandardOutput();
-                return said.contains("steered\n") || said.contains("failed\n") || child.state() == QProcess::NotRunning;
-            },
-            30000));
+        SteeringChildProcess child;
+        const QByteArray said = child.Start(dir.path(), mode);
         ASSERT_TRUE(said.contains("steered")) << said.toStdString();
         if (QLatin1String(mode) == QLatin1String("Hosts")) {
             EXPECT_NE(ReadFile(world->Path("hosts")), HostsBefore);
         } else {
             EXPECT_NE(ProxyValue("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
         }
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        child.Process.kill();
+        ASSERT_TRUE(child.Process.waitForFinished(10000));
 
         ProxyService& next = world->Make();
         EXPECT_TRUE(Await(next.RestoreLeftoverSteeringAsync()));
@@ -113,24 +131,8 @@ TEST(CrashRestoreTest, ALineKeptAsideWhileRoutingRanComesBackAfterAKillOfBoth)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto world = std::make_unique<World>(dir.path());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(ChildDirVariable), dir.path());
-    environment.insert(QLatin1String(ChildModeVariable), QStringLiteral("Hosts"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HostsSteeringPlanTest.*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const std::shared_ptr<void> reap(nullptr, [&child](void*) {
-        child.kill();
-        child.waitForFinished(10000);
-    });
-    QByteArray said;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            said += child.readAllStandardOutput();
-            return said.contains("steered\n") || said.contains("failed\n") || child.state() == QProcess::NotRunning;
-        },
-        30000));
+    SteeringChildProcess child;
+    const QByteArray said = child.Start(dir.path(), "Hosts");
     ASSERT_TRUE(said.contains("steered")) << said.toStdString();
 
     const QString hosts = world->Path("hosts");
@@ -138,8 +140,8 @@ TEST(CrashRestoreTest, ALineKeptAsideWhileRoutingRanComesBackAfterAKillOfBoth)
     WriteFile(hosts, HostsBefore + mine + ReadFile(hosts).mid(HostsBefore.size()));
     const QByteArray keptAside = QByteArray("\n#4 ").append(mine);
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(hosts).contains(keptAside); }, 30000)) << ReadFile(hosts).data();
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
+    child.Process.kill();
+    ASSERT_TRUE(child.Process.waitForFinished(10000));
     QByteArray tidied = ReadFile(hosts);
     for (const char* marker :
          {"# Lumora Start\n", "# Lumora End\n", "# Lumora Backup Start\n", "# Lumora Backup End\n"}) {
