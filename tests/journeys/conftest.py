@@ -111,15 +111,14 @@ def _end_journey(request, journey, pictures):
         for run in journey.runs:
             if run.running() and run.channel is not None:
                 try:
-                    said = run.call("notices")["notices"]
+                    trail = run.call("trail")["trail"]
                 except (harness.JourneyError, OSError, ValueError, KeyError):
-                    said = []
-                if said:
-                    lines = "\n".join(f"{n['at'] / 1000:8.1f} s  [{n['severity']}] {n['title']}  {n['message']}"
-                                      for n in said)
-                    print(f"--- {run.name}: the notices shown ---\n{lines}")
+                    trail = []
+                if trail:
+                    lines = "\n".join(_trail_line(entry) for entry in trail)
+                    print(f"--- {run.name}: the notices and dialogs shown ---\n{lines}")
                     with open(pictures / "failure.txt", "a") as kept:
-                        kept.write(f"\n--- {run.name}: the notices shown ---\n{lines}\n")
+                        kept.write(f"\n--- {run.name}: the notices and dialogs shown ---\n{lines}\n")
                 try:
                     shown = [window for window in run.windows() if window["visible"]]
                 except (harness.JourneyError, OSError, ValueError, KeyError):
@@ -140,6 +139,14 @@ def _end_journey(request, journey, pictures):
         print(f"(the journey's home and output stay in {journey.root})")
     if told:
         pytest.fail("the program ended badly:\n" + "\n".join(faults) + "\n" + told)
+
+
+def _trail_line(entry):
+    """One line of what the program showed: when, what kind, and its words."""
+    said = {"notice": f"[{entry.get('severity')}] {entry.get('title', '')}  {entry.get('message', '')}",
+            "dialog": f"{entry.get('title', '')}  {entry.get('message', '')[:200]}",
+            "answer": f"{entry.get('title', '')} -> {entry.get('result')}"}.get(entry.get("kind"), str(entry))
+    return f"{entry.get('at', 0) / 1000:8.1f} s  {entry.get('kind', '?'):7} {said}"
 
 
 @pytest.fixture

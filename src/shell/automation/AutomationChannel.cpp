@@ -498,46 +498,67 @@ QJsonObject AutomationChannel::Describe(QQuickItem* item)
     return described;
 }
 
-void AutomationChannel::FollowNotices()
+namespace {
+
+// The object a QML "var" property holds (a script value around it), or a QObject property's.
+QObject* ObjectProperty(const QObject* owner, const char* name)
+{
+    const QVariant held = owner != nullptr ? owner->property(name) : QVariant();
+    return held.canConvert<QJSValue>() ? held.value<QJSValue>().toQObject() : held.value<QObject*>();
+}
+
+// Connects `signature` of `sender`, where it has one, to the receiver's slot `slot`.
+void ConnectByName(QObject* sender, const char* signature, QObject* receiver, const char* slot)
+{
+    const int signal = sender->metaObject()->indexOfSignal(signature);
+    const int method = receiver->metaObject()->indexOfSlot(slot);
+    if (signal >= 0 && method >= 0) {
+        QObject::connect(sender, sender->metaObject()->method(signal), receiver,
+                         receiver->metaObject()->method(method));
+    }
+}
+
+} // namespace
+
+void AutomationChannel::FollowTrail()
 {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(window);
-        QQuickItem* view = nullptr;
-        if (quick != nullptr) {
-            const auto name = QStringLiteral("snackbarView");
-            view = quick->findChild<QQuickItem*>(name);
-            if (view == nullptr) {
-                view = quick->contentItem()->findChild<QQuickItem*>(name);
-            }
-        }
-        // The view's host is a QML "var": a script value around the host.
-        const QVariant held = view != nullptr ? view->property("host") : QVariant();
-        QObject* host = held.canConvert<QJSValue>() ? held.value<QJSValue>().toQObject() : held.value<QObject*>();
-        if (host == nullptr || noticesSeen_.contains(host)) {
+        if (quick == nullptr) {
             continue;
         }
-        noticesSeen_.insert(host, 0);
-        connect(host, &QObject::destroyed, this, [this, host] { noticesSeen_.remove(host); });
-        const int changed = host->metaObject()->indexOfSignal("ItemsChanged()");
-        if (changed >= 0) {
-            QObject::connect(host, host->metaObject()->method(changed), this,
-                             metaObject()->method(metaObject()->indexOfSlot("NoticesChanged()")));
+        for (const char* name : {"snackbarView", "taskDialogView"}) {
+            auto* view = quick->findChild<QQuickItem*>(QLatin1String(name));
+            if (view == nullptr || followed_.contains(view)) {
+                continue;
+            }
+            followed_.insert(view);
+            connect(view, &QObject::destroyed, this, [this, view] { followed_.remove(view); });
+            if (QLatin1String(name) == QLatin1String("snackbarView")) {
+                if (QObject* host = ObjectProperty(view, "host"); host != nullptr && !newestNotices_.contains(host)) {
+                    newestNotices_.insert(host, 0);
+                    connect(host, &QObject::destroyed, this, [this, host] { newestNotices_.remove(host); });
+                    ConnectByName(host, "ItemsChanged()", this, "NoticesChanged()");
+                    RecordNotices(host);
+                }
+            } else {
+                ConnectByName(view, "dialogChanged()", this, "DialogChanged()");
+                RecordDialog(view);
+            }
         }
-        RecordNotices(host);
     }
 }
 
 void AutomationChannel::NoticesChanged()
 {
-    if (QObject* host = sender(); host != nullptr && noticesSeen_.contains(host)) {
+    if (QObject* host = sender(); host != nullptr && newestNotices_.contains(host)) {
         RecordNotices(host);
     }
 }
 
 void AutomationChannel::RecordNotices(QObject* host)
 {
-    constexpr qsizetype kept = 200;
-    qulonglong& newest = noticesSeen_[host];
+    qulonglong& newest = newestNotices_[host];
     for (const QVariant& entry : host->property("items").toList()) {
         const QVariantMap item = entry.toMap();
         const qulonglong id = item.value(QStringLiteral("id")).toULongLong();
@@ -545,27 +566,61 @@ void AutomationChannel::RecordNotices(QObject* host)
             continue;
         }
         newest = id;
-        notices_.append(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(id)},
-                                    {QStringLiteral("severity"), item.value(QStringLiteral("severity")).toInt()},
-                                    {QStringLiteral("title"), item.value(QStringLiteral("title")).toString()},
-                                    {QStringLiteral("message"), item.value(QStringLiteral("message")).toString()},
-                                    {QStringLiteral("at"), started_.elapsed()}});
-        if (notices_.size() > kept) {
-            notices_.removeFirst();
-        }
+        Record({{QStringLiteral("kind"), QStringLiteral("notice")},
+                {QStringLiteral("severity"), item.value(QStringLiteral("severity")).toInt()},
+                {QStringLiteral("title"), item.value(QStringLiteral("title")).toString()},
+                {QStringLiteral("message"), item.value(QStringLiteral("message")).toString()}});
+    }
+}
+
+void AutomationChannel::DialogChanged()
+{
+    RecordDialog(sender());
+}
+
+void AutomationChannel::RecordDialog(QObject* view)
+{
+    QObject* dialog = ObjectProperty(view, "dialog");
+    if (dialog == nullptr || dialogs_.contains(dialog)) {
+        return;
+    }
+    dialogs_.insert(dialog);
+    connect(dialog, &QObject::destroyed, this, [this, dialog] { dialogs_.remove(dialog); });
+    ConnectByName(dialog, "finished(int)", this, "DialogFinished(int)");
+    Record({{QStringLiteral("kind"), QStringLiteral("dialog")},
+            {QStringLiteral("title"), dialog->property("header").toString()},
+            {QStringLiteral("message"), dialog->property("content").toString()}});
+}
+
+void AutomationChannel::DialogFinished(int result)
+{
+    if (QObject* dialog = sender()) {
+        Record({{QStringLiteral("kind"), QStringLiteral("answer")},
+                {QStringLiteral("title"), dialog->property("header").toString()},
+                {QStringLiteral("result"), result}});
+    }
+}
+
+void AutomationChannel::Record(QJsonObject entry)
+{
+    constexpr qsizetype kept = 200;
+    entry.insert(QStringLiteral("at"), started_.elapsed());
+    trail_.append(std::move(entry));
+    if (trail_.size() > kept) {
+        trail_.removeFirst();
     }
 }
 
 QJsonObject AutomationChannel::Handle(const QJsonObject& request)
 {
-    FollowNotices();
+    FollowTrail();
     const QString command = request.value(QStringLiteral("cmd")).toString();
-    if (command == u"notices") {
+    if (command == u"trail") {
         QJsonArray shown;
-        for (const QJsonObject& notice : notices_) {
-            shown.append(notice);
+        for (const QJsonObject& entry : trail_) {
+            shown.append(entry);
         }
-        return Success({{QStringLiteral("notices"), shown}});
+        return Success({{QStringLiteral("trail"), shown}});
     }
     if (command == u"windows") {
         QJsonArray windows;

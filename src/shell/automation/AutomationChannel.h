@@ -37,10 +37,12 @@
 //   property (item | window) name  the property's value as JSON; a dotted name ("shell.title")
 //                                follows object properties
 //   grab  window path            saves a picture of the window as a PNG file (absolute path)
-//   notices                      every snackbar a window showed since the channel first saw it,
-//                                oldest first (the last 200): id, severity, title, message, and
-//                                at, the milliseconds since the channel started; a snackbar is
-//                                gone after its lifetime, and a failing journey says what came
+//   trail                        what the windows showed since the channel first saw them,
+//                                oldest first (the last 200), each with "at", the milliseconds
+//                                since the channel started: kind "notice" (a snackbar: severity,
+//                                title, message), "dialog" (a task dialog shown: title, message)
+//                                and "answer" (its result: title, result); a snackbar is gone
+//                                after its lifetime, and a failing journey says what came
 //
 // Clicks, key presses and typing are given right after their answer, from the event loop: a
 // click that opens a modal dialog does not hold up the requests that answer the dialog.
@@ -57,6 +59,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class QLocalServer;
@@ -89,6 +92,8 @@ public:
 
 private slots:
     void NoticesChanged();
+    void DialogChanged();
+    void DialogFinished(int result);
 
 private:
     int IdOf(QObject* object);
@@ -102,9 +107,11 @@ private:
     QJsonObject Property(const QJsonObject& request);
     QJsonObject Grab(const QJsonObject& request);
     QQuickWindow* TargetWindow(const QJsonObject& request) const;
-    // Follows the snackbars of every window not yet followed.
-    void FollowNotices();
+    // Follows the snackbars and task dialogs of every window not yet followed.
+    void FollowTrail();
     void RecordNotices(QObject* host);
+    void RecordDialog(QObject* view);
+    void Record(QJsonObject entry);
 
     QLocalServer* server_ = nullptr;
     QString path_;
@@ -112,8 +119,10 @@ private:
     QHash<QObject*, int> ids_;
     int nextId_ = 1;
     quint64 wheelTime_ = 0;
-    QHash<QObject*, qulonglong> noticesSeen_; // each followed host: the newest snackbar's id recorded
-    QList<QJsonObject> notices_;
+    QSet<QObject*> followed_; // the views followed
+    QSet<QObject*> dialogs_; // the dialogs shown and not yet gone
+    QHash<QObject*, qulonglong> newestNotices_; // each snackbar host: the newest snackbar recorded
+    QList<QJsonObject> trail_;
     QElapsedTimer started_;
 };
 
