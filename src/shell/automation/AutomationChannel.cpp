@@ -309,6 +309,21 @@ void Later(Window* window, std::function<void(Window*)> input)
     });
 }
 
+// Lays out what is still to be laid out above the item and the item itself, outermost first, as
+// the window does before it draws the next frame: a person clicks on what a frame shows. An item
+// just made (a dialog's buttons, created as it opens) stands at its layout's corner until then,
+// under the next sibling made.
+void Polish(QQuickItem* item)
+{
+    QList<QQuickItem*> line;
+    for (QQuickItem* above = item; above != nullptr; above = above->parentItem()) {
+        line.prepend(above);
+    }
+    for (QQuickItem* each : line) {
+        each->ensurePolished();
+    }
+}
+
 // The item a pointer event at `scenePoint` reaches first, as the window delivers it: the topmost
 // shown item under the point, looked for in every child whatever its parent's size (a layout or a
 // loader may be smaller than what it holds), except outside a clipping item.
@@ -728,6 +743,7 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
         if (item == nullptr) {
             return Failure(QStringLiteral("no such item"));
         }
+        Polish(item);
         if (!IsShown(item)) {
             return Failure(QStringLiteral("the item is not shown"));
         }
@@ -758,6 +774,7 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
     Later<QQuickWindow>(window, [at, button, target](QQuickWindow* shown) {
         QPoint where = at;
         if (target != nullptr && target->window() == shown) {
+            Polish(target);
             if (const QRectF area = ShownArea(target); !area.isEmpty()) {
                 where = area.center().toPoint();
             }

@@ -24,7 +24,9 @@
 //   click (item | window x y) [button]
 //                                a real press and release of the left button (or "right") at
 //                                the centre of the item's part in sight (or at x, y of the
-//                                window), through the window system as a mouse would
+//                                window), through the window system as a mouse would; the item
+//                                where the next frame shows it (what is still to be laid out
+//                                above it is laid out first)
 //   wheel (item | window x y) [steps]
 //                                turns the mouse wheel over the item's shown centre (or x, y):
 //                                positive steps scroll down; flickable: the innermost
