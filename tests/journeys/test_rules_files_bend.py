@@ -319,9 +319,10 @@ def test_quitting_while_the_hosts_reset_question_is_open_changes_nothing(session
     assert sorted(p.name for p in hosts.parent.iterdir()) == ["hosts"]
 
 
-def _kill_in_the_write(run, folder, prefix, limit=30.0):
+def _kill_in_the_write(run, folder, prefix, limit=STEP_TIMEOUT):
     """Kills the run with SIGKILL as soon as a temporary file of `prefix` shows in `folder` (a
-    write under way); whether one was seen."""
+    write under way); whether one was seen. A run whose write was not caught is ended, so that
+    the next start is a start of its own rather than a hand-over to it."""
     end = time.monotonic() + limit
     while time.monotonic() < end:
         if any(name.startswith(prefix) for name in os.listdir(folder)):
@@ -331,6 +332,8 @@ def _kill_in_the_write(run, folder, prefix, limit=30.0):
             return True
         if run.process.poll() is not None:
             break
+    if run.process.poll() is None:
+        assert run.terminate() == 0, run.stderr()
     return False
 
 
