@@ -42,6 +42,9 @@ constexpr int kIdleNice = 19;
 // How long the start and the end wait for the sound server in all: what it has not done by then
 // stays in the journal, for the end or the next start.
 constexpr std::chrono::milliseconds kSoundPatience{1500};
+// What the start could not put back of the sound within that is asked again from the sound
+// thread, which holds up nothing, this many times, each within a call's own time limit.
+constexpr int kSoundAttemptsAfterTheStart = 3;
 
 std::int32_t OpacityFromProperty(std::optional<std::uint32_t> value)
 {
@@ -980,7 +983,7 @@ bool WindowToolsController::SoundNow(ProcessRecord& effects, bool mute,
     if (!process.BelongsToCurrentUser()) {
         // Gone: the sound server still remembers its streams muted.
         if (!mute && !effects.MuteStates.empty() && process.HasExited())
-            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
+            return config_.Audio->SetProcessMute(0, false, effects.MuteStates);
         return true;
     }
     if (mute) {
@@ -1056,15 +1059,29 @@ void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t sta
     // Outside the lock: a sound server that does not answer holds up nothing but this thread.
     const bool done = SoundNow(asked, mute, journal);
     std::lock_guard lock(lock_);
+    bool again = false;
+    const auto retry = soundRetries_.find({processId, startTime});
     if (ProcessRecord* effects = FindEffects(processId, startTime)) {
         effects->MuteStates = std::move(asked.MuteStates);
         effects->MutePending = asked.MutePending;
+        // What the start left to this thread is asked again while it has attempts left.
+        if (!done && !shutDown_ && !effects->SoundWanted && retry != soundRetries_.end() && --retry->second > 0) {
+            effects->SoundWanted = false;
+            again = true;
+        }
         // A process that was put back and has nothing of ours left leaves the list.
         if (auto kept = unrestored_.find(processId);
             kept != unrestored_.end() && &kept->second == effects && !effects->SoundWanted && IsPutBack(*effects))
             unrestored_.erase(kept);
     }
+    if (!again && retry != soundRetries_.end())
+        soundRetries_.erase(retry);
     WriteJournal();
+    if (again) {
+        std::lock_guard queue(soundMutex_);
+        soundQueue_.insert({processId, startTime});
+        return;
+    }
     // At the end the journal keeps what the server did not do; the next start says so.
     if (!done && !shutDown_)
         ReportSoundFailure(processId, mute);
@@ -1233,8 +1250,9 @@ void WindowToolsController::Recover()
     std::lock_guard lock(lock_);
     recovering_ = true;
     // The start waits for the sound server only so long in all.
+    const auto patience = std::chrono::steady_clock::now() + kSoundPatience;
     if (config_.Audio)
-        config_.Audio->GiveUpAt(std::chrono::steady_clock::now() + kSoundPatience);
+        config_.Audio->GiveUpAt(patience);
     for (auto& process : decoded.Value->Processes) {
         recoveryDetails_.clear();
         const std::uint32_t pid = process.ProcessId;
@@ -1246,6 +1264,19 @@ void WindowToolsController::Recover()
                 QStringLiteral("Could not put back the sound server's memory of process %1's mute").arg(pid));
         if (PutBackOrKeep(std::move(process)))
             continue;
+        // Only the sound is left, and the start's patience ran out before the sound server
+        // answered (a busy one, or one still coming up with the session): it is asked again from
+        // the sound thread, and said only if that fails too. A server that is not there or that
+        // refused is said at once, in the list.
+        if (const auto kept = unrestored_.find(pid);
+            kept != unrestored_.end() && config_.Audio && std::chrono::steady_clock::now() >= patience &&
+            !kept->second.PriorityChanged && (!kept->second.MuteStates.empty() || kept->second.MutePending)) {
+            kept->second.SoundWanted = false;
+            soundRetries_[{pid, start}] = kSoundAttemptsAfterTheStart;
+            std::lock_guard queue(soundMutex_);
+            soundQueue_.insert({pid, start});
+            continue;
+        }
         // Never dropped without a word: it stays in the journal, and the person is told.
         const Models::NativeWindowProcess owner(pid, start);
         QString name = QFileInfo(owner.ExecutablePath()).fileName();

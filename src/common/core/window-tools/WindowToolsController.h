@@ -193,6 +193,9 @@ private:
     std::condition_variable soundWake_;
     std::condition_variable soundIdle_;
     std::set<std::pair<std::uint32_t, std::uint64_t>> soundQueue_;
+    // What the start could not put back of the sound within its patience: the attempts the sound
+    // thread still has for each (under lock_).
+    std::map<std::pair<std::uint32_t, std::uint64_t>, int> soundRetries_;
     bool soundStop_ = false;
     bool soundBusy_ = false;
     std::unique_ptr<WindowToolsNative> picker_;

@@ -54,12 +54,13 @@ TEST(AutomationClick, LandsOnAButtonMadeAMomentAgoAsItWillBeLaidOut)
     AutomationChannel channel;
     // The dialog opens: its buttons are made, and the click is asked for before a frame is drawn.
     window->setProperty("buttons", QStringList{QStringLiteral("yes"), QStringLiteral("cancel")});
-    const QJsonObject found =
-        channel.Handle({{QStringLiteral("cmd"), QStringLiteral("find")}, {QStringLiteral("objectName"), QStringLiteral("yes")}});
+    const QJsonObject found = channel.Handle(
+        {{QStringLiteral("cmd"), QStringLiteral("find")}, {QStringLiteral("objectName"), QStringLiteral("yes")}});
     const QJsonArray items = found.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 1) << QJsonDocument(found).toJson().toStdString();
-    const QJsonObject clicked = channel.Handle({{QStringLiteral("cmd"), QStringLiteral("click")},
-                                                {QStringLiteral("item"), items.at(0).toObject().value(QStringLiteral("id"))}});
+    const QJsonObject clicked =
+        channel.Handle({{QStringLiteral("cmd"), QStringLiteral("click")},
+                        {QStringLiteral("item"), items.at(0).toObject().value(QStringLiteral("id"))}});
     ASSERT_TRUE(clicked.value(QStringLiteral("ok")).toBool()) << QJsonDocument(clicked).toJson().toStdString();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !window->property("hit").toString().isEmpty(); }));
     EXPECT_EQ(window->property("hit").toString().toStdString(), "yes");

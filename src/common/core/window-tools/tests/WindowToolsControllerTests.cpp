@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -1265,6 +1266,50 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
     WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
     EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
     EXPECT_TRUE(engine.RecoveryFailures().empty());
+}
+
+// A sound server that does not answer within the start's patience (one still coming up with the
+// session, or a busy one): the start goes on, and the sound thread puts back the server's memory of
+// the ended game's sound name once the server answers; nothing is reported as not put back.
+TEST_F(WindowToolsX11, ASoundServerSlowAtTheStartIsAskedAgainFromTheSoundThread)
+{
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    Child sound;
+    const std::string server = StartSoundServer(sound, folder_, true);
+    ASSERT_FALSE(server.empty());
+    const std::string name = "sink-input-by-application-name:window-tool-test";
+    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
+    auto waitFor = [&](auto predicate) {
+        for (int attempt = 0; attempt < 750; ++attempt) {
+            if (predicate())
+                return true;
+            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
+        }
+        return false;
+    };
+    // A run killed while its game was muted, the game ended since.
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse);
+    ASSERT_TRUE(waitFor([&] { return !ListStreams(server).empty(); }));
+    WindowToolsAudio audio(server);
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(game.Process.Pid());
+    record.StartTime = game.Model().Process->StartTime();
+    ASSERT_TRUE(audio.SetProcessMute(record.ProcessId, true, record.MuteStates));
+    Remember(server, name, true);
+    game.Process.Stop();
+    Journal journal;
+    journal.Processes.push_back(record);
+    const std::string path = folder_ + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
+
+    ASSERT_EQ(::kill(sound.Pid(), SIGSTOP), 0);
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+    ASSERT_EQ(::kill(sound.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
+    EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(path)); })) << "the journal is done";
+    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
 }
 
 // The sound server remembers a stream's mute under its program's name and starts every new
