@@ -43,8 +43,10 @@ constexpr int kIdleNice = 19;
 // stays in the journal, for the end or the next start.
 constexpr std::chrono::milliseconds kSoundPatience{1500};
 // What the start could not put back of the sound within that is asked again from the sound
-// thread, which holds up nothing, this many times, each within a call's own time limit.
+// thread, which holds up nothing, this many times, each within a call's own time limit and the
+// next a while after the last.
 constexpr int kSoundAttemptsAfterTheStart = 3;
+constexpr std::chrono::milliseconds kSoundAttemptPause{1000};
 
 std::int32_t OpacityFromProperty(std::optional<std::uint32_t> value)
 {
@@ -1060,12 +1062,16 @@ void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t sta
     const bool done = SoundNow(asked, mute, journal);
     std::lock_guard lock(lock_);
     bool again = false;
+    bool left = !done;
     const auto retry = soundRetries_.find({processId, startTime});
+    const bool fromTheStart = retry != soundRetries_.end();
     if (ProcessRecord* effects = FindEffects(processId, startTime)) {
         effects->MuteStates = std::move(asked.MuteStates);
         effects->MutePending = asked.MutePending;
-        // What the start left to this thread is asked again while it has attempts left.
-        if (!done && !shutDown_ && !effects->SoundWanted && retry != soundRetries_.end() && --retry->second > 0) {
+        // What the start left to this thread is asked again, a while later, while it has attempts
+        // left: a call that failed, or a server that still lists an ended game's streams.
+        left = !done || (!effects->MuteStates.empty() && Models::NativeWindowProcess(processId, startTime).HasExited());
+        if (left && !shutDown_ && !effects->SoundWanted && fromTheStart && --retry->second > 0) {
             effects->SoundWanted = false;
             again = true;
         }
@@ -1074,16 +1080,17 @@ void WindowToolsController::SoundTurn(std::uint32_t processId, std::uint64_t sta
             kept != unrestored_.end() && &kept->second == effects && !effects->SoundWanted && IsPutBack(*effects))
             unrestored_.erase(kept);
     }
-    if (!again && retry != soundRetries_.end())
+    if (!again && fromTheStart)
         soundRetries_.erase(retry);
     WriteJournal();
     if (again) {
         std::lock_guard queue(soundMutex_);
-        soundQueue_.insert({processId, startTime});
+        soundLater_.emplace(std::chrono::steady_clock::now() + kSoundAttemptPause,
+                            std::make_pair(processId, startTime));
         return;
     }
     // At the end the journal keeps what the server did not do; the next start says so.
-    if (!done && !shutDown_)
+    if ((!done || (left && fromTheStart)) && !shutDown_)
         ReportSoundFailure(processId, mute);
 }
 
@@ -1103,7 +1110,20 @@ void WindowToolsController::SoundLoop()
             std::unique_lock lock(soundMutex_);
             soundBusy_ = false;
             soundIdle_.notify_all();
-            soundWake_.wait(lock, [this] { return soundStop_ || !soundQueue_.empty(); });
+            // What is to be asked again later joins the queue when its time comes.
+            while (!soundStop_ && soundQueue_.empty()) {
+                if (soundLater_.empty()) {
+                    soundWake_.wait(lock);
+                    continue;
+                }
+                const auto due = soundLater_.begin()->first;
+                if (std::chrono::steady_clock::now() < due) {
+                    soundWake_.wait_until(lock, due);
+                    continue;
+                }
+                soundQueue_.insert(soundLater_.begin()->second);
+                soundLater_.erase(soundLater_.begin());
+            }
             // What is asked before the end is still done (within the end's patience).
             if (soundQueue_.empty())
                 break;
@@ -1264,12 +1284,14 @@ void WindowToolsController::Recover()
                 QStringLiteral("Could not put back the sound server's memory of process %1's mute").arg(pid));
         if (PutBackOrKeep(std::move(process)))
             continue;
-        // Only the sound is left, and the start's patience ran out before the sound server
-        // answered (a busy one, or one still coming up with the session): it is asked again from
-        // the sound thread, and said only if that fails too. A server that is not there or that
-        // refused is said at once, in the list.
+        // Only the sound is left, and either the start's patience ran out before the sound server
+        // answered (a busy one, or one still coming up with the session) or nothing failed but the
+        // server still lists the streams of the ended game (it has not yet seen it go): it is asked
+        // again from the sound thread, and said only if that does not do it either. A server that
+        // is not there or that refused is said at once, in the list.
         if (const auto kept = unrestored_.find(pid);
-            kept != unrestored_.end() && config_.Audio && std::chrono::steady_clock::now() >= patience &&
+            kept != unrestored_.end() && config_.Audio &&
+            (std::chrono::steady_clock::now() >= patience || recoveryDetails_.empty()) &&
             !kept->second.PriorityChanged && (!kept->second.MuteStates.empty() || kept->second.MutePending)) {
             kept->second.SoundWanted = false;
             soundRetries_[{pid, start}] = kSoundAttemptsAfterTheStart;

@@ -193,9 +193,10 @@ private:
     std::condition_variable soundWake_;
     std::condition_variable soundIdle_;
     std::set<std::pair<std::uint32_t, std::uint64_t>> soundQueue_;
-    // What the start could not put back of the sound within its patience: the attempts the sound
-    // thread still has for each (under lock_).
+    // What the start left of the sound to the sound thread: the attempts it still has for each
+    // (under lock_), and when each is next asked (under soundMutex_).
     std::map<std::pair<std::uint32_t, std::uint64_t>, int> soundRetries_;
+    std::multimap<std::chrono::steady_clock::time_point, std::pair<std::uint32_t, std::uint64_t>> soundLater_;
     bool soundStop_ = false;
     bool soundBusy_ = false;
     std::unique_ptr<WindowToolsNative> picker_;

@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -1309,6 +1310,53 @@ TEST_F(WindowToolsX11, ASoundServerSlowAtTheStartIsAskedAgainFromTheSoundThread)
     EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
     EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(path)); })) << "the journal is done";
+    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
+}
+
+// A sound server that still lists a stream of the journal's ended game when the program starts (it
+// has not seen the game go yet): nothing failed, so nothing is said; the sound thread asks again
+// and puts the rest back once the stream has gone.
+TEST_F(WindowToolsX11, AStreamOfTheEndedGameStillListedAtTheStartIsPutBackOnceItGoes)
+{
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    Child sound;
+    const std::string server = StartSoundServer(sound, folder_, true);
+    ASSERT_FALSE(server.empty());
+    const std::string name = "sink-input-by-application-name:window-tool-test";
+    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
+    auto waitFor = [&](auto predicate) {
+        for (int attempt = 0; attempt < 750; ++attempt) {
+            if (predicate())
+                return true;
+            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
+        }
+        return false;
+    };
+    // The stream the server still lists, recorded under a process that has ended.
+    Game lingering = StartGame({{100, 100, 300, 200}}, true, pulse);
+    ASSERT_TRUE(waitFor([&] { return !ListStreams(server).empty(); }));
+    WindowToolsAudio audio(server);
+    ProcessRecord record;
+    ASSERT_TRUE(audio.SetProcessMute(static_cast<std::uint32_t>(lingering.Process.Pid()), true, record.MuteStates));
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        std::_Exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    record.ProcessId = static_cast<std::uint32_t>(ended);
+    record.StartTime = 1;
+    Remember(server, name, true);
+    Journal journal;
+    journal.Processes.push_back(record);
+    const std::string path = folder_ + "/journal.json";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
+
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
+    lingering.Process.Stop();
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(path)); })) << "the journal is done";
+    EXPECT_EQ(RememberedMute(server, name), false);
     EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
 }
 
