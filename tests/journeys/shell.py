@@ -5,7 +5,6 @@ texts inside the page frame."""
 import contextlib
 import re
 import shutil
-import socket
 import subprocess
 import time
 from pathlib import Path
@@ -14,6 +13,7 @@ import pytest
 
 import world
 from harness import PRODUCT, SCALE, START_TIMEOUT, JourneyError, wait_until
+from harness import free_port as _free_port
 
 # The longest an automation call may wait for a window that must keep answering: half a second,
 # on the harness's time-out scale.
@@ -369,12 +369,6 @@ def persons_own_gnome_proxy(session):
 needs_gnome_proxy_settings = pytest.mark.skipif(
     shutil.which("gsettings") is None or shutil.which("certutil") is None,
     reason="gsettings (with GNOME's proxy schemas) and certutil are needed")
-
-
-def _free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 @contextlib.contextmanager

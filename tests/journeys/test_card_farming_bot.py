@@ -8,14 +8,13 @@ import base64
 import hashlib
 import http.server
 import json
-import socket
 import struct
 import threading
 import zlib
 from pathlib import Path
 
 import world
-from harness import wait_until
+from harness import free_port, wait_until
 from shell import open_page, started, steady
 
 def png(width=8, height=8, rgb=(40, 120, 200)):
@@ -120,12 +119,6 @@ def asf_hash(password, crypt_key="ArchiSteamFarm"):
     PBKDF2-HMAC-SHA256 of the password, salted with the crypt key, 10000 rounds, 32 bytes."""
     digest = hashlib.pbkdf2_hmac("sha256", password.encode(), crypt_key.encode(), 10000, 32)
     return base64.b64encode(digest).decode()
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def test_the_bot_page_shows_both_bots_with_their_avatars(session):

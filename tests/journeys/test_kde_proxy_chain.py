@@ -8,7 +8,6 @@ KDE's programs do."""
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import urllib.request
 
@@ -16,6 +15,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
+from harness import free_port as _free_port
 from world.parent_proxy import ParentProxy, SocksProxy
 from shell import agree_to_trust_our_root, click_tab, kde_proxy_group, new_nss_database, press_routing_switch, started
 
@@ -23,12 +23,6 @@ PROJECT = "5b0e2d9c-7a41-4c3e-8f16-2d9b0c4e7a15"
 
 pytestmark = pytest.mark.skipif(shutil.which("certutil") is None or shutil.which("curl") is None,
                                 reason="certutil and curl are needed")
-
-
-def _free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def _kde_session(session, service, mode, ours, kioslaverc_text, **settings):

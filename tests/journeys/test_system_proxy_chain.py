@@ -4,23 +4,17 @@ settings, and what goes through it leaves through the person's own proxy, until 
 and their proxy is theirs again."""
 
 import shutil
-import socket
 import subprocess
 
 import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
+from harness import free_port as _free_port
 from world.parent_proxy import ParentProxy
 from shell import agree_to_trust_our_root, click_tab, gsettings, new_nss_database
 
 PROJECT = "0c7d1a52-3e0b-4f61-9a8e-52d1f0a3b7c4"
-
-
-def _free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 @pytest.mark.skipif(shutil.which("gsettings") is None or shutil.which("certutil") is None

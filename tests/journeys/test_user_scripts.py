@@ -29,7 +29,7 @@ from pathlib import Path
 import pytest
 
 import world
-from harness import wait_until
+from harness import free_port, wait_until
 from world._process import write_settings
 from world.service import default_scenario
 from shell import (agree_to_trust_our_root, chinese, click_tab, new_nss_database, press_routing_switch, sign_in_by_phone,
@@ -106,12 +106,6 @@ class ScriptSite:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def catalogue(origin_port):

@@ -16,22 +16,12 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
+from harness import free_ports as _free_ports
 from shell import (agree_to_trust_our_root, click_tab, gsettings, needs_gnome_proxy_settings, new_nss_database,
                    routing_through_gnomes_proxy_settings)
 
 PROJECT = "5b3f3c1e-8a44-4a8e-9d0c-1f7f4e1c2a01"
 USER = "nobody"
-
-
-def _free_ports(count):
-    sockets = [socket.socket() for _ in range(count)]
-    try:
-        for each in sockets:
-            each.bind(("127.0.0.1", 0))
-        return [each.getsockname()[1] for each in sockets]
-    finally:
-        for each in sockets:
-            each.close()
 
 
 def _as_user(command, **kw):

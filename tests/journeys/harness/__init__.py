@@ -13,6 +13,7 @@ from __future__ import annotations
 import ctypes
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -53,6 +54,42 @@ class JourneyError(AssertionError):
 
 class ProgramEnded(JourneyError):
     """The program ended while a journey still drove it: no wait can bring anything back."""
+
+
+_handed_out: set[int] = set()
+_ports = random.Random(os.getpid() ^ time.monotonic_ns())
+
+
+def free_ports(count: int = 1) -> list[int]:
+    """`count` ports that nothing listens on, for the program or a stand-in to listen on. They are
+    taken below the system's range of ephemeral ports, where no outgoing connection of another
+    program (a journey beside this one, a test) takes one between the pick and its use, and each
+    is handed out once in this process."""
+    try:
+        ephemeral = int(Path("/proc/sys/net/ipv4/ip_local_port_range").read_text().split()[0])
+    except (OSError, ValueError, IndexError):
+        ephemeral = 32768
+    low, high = 10000, ephemeral - 1
+    picked: list[int] = []
+    for _ in range(20000):
+        if len(picked) == count:
+            return picked
+        port = _ports.randint(low, high) if high > low else 0
+        if port in _handed_out:
+            continue
+        with socket.socket() as probe:
+            try:
+                probe.bind(("0.0.0.0", port))
+            except OSError:
+                continue
+            port = probe.getsockname()[1]
+        _handed_out.add(port)
+        picked.append(port)
+    raise JourneyError(f"no {count} free ports between {low} and {high}")
+
+
+def free_port() -> int:
+    return free_ports(1)[0]
 
 
 def wait_until(condition: Callable[[], object], timeout: float = STEP_TIMEOUT, what: str = "the condition",
