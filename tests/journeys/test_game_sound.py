@@ -12,7 +12,7 @@ import subprocess
 from pathlib import Path
 
 import world
-from harness import wait_until
+from harness import STEP_TIMEOUT, wait_until
 from shell import started
 from test_game_tools import open_tool
 from test_game_windows import GAME, _journal_processes, rule, save_rules, start_with_mute_rule
@@ -108,7 +108,9 @@ def test_a_mute_the_sound_server_carried_out_late_is_put_back_when_the_game_come
         with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
             for _ in range(streams - 1):
                 game.open_stream()
-            wait_until(lambda: mutes(sound, game) == [False] * streams, what="the game's sounds")
+            # The stand-in's forty streams come through the relay one by one: the world's own
+            # work, slow on a loaded machine.
+            wait_until(lambda: mutes(sound, game) == [False] * streams, 3 * STEP_TIMEOUT, "the game's sounds")
             # The sound server stalls in the middle of the mute: the answers stop after a few of
             # the game's streams, while it goes on muting them all.
             relay.hold_next_client_from(12)
@@ -142,7 +144,9 @@ def test_a_run_killed_while_the_sound_server_stalls_in_a_mute_leaves_no_namesake
         with world.Game(desktop, [("World Quest", 40, 40, 400, 300)], stream=True) as game:
             for _ in range(streams - 1):
                 game.open_stream()
-            wait_until(lambda: mutes(sound, game) == [False] * streams, what="the game's sounds")
+            # The stand-in's forty streams come through the relay one by one: the world's own
+            # work, slow on a loaded machine.
+            wait_until(lambda: mutes(sound, game) == [False] * streams, 3 * STEP_TIMEOUT, "the game's sounds")
             # The sound server stalls in the middle of the mute (it carries out what it is asked
             # and answers nothing), and lumora is killed while it waits for the answers.
             relay.hold_next_client_from(12)
