@@ -626,7 +626,10 @@ def test_a_core_dump_after_a_pasted_import_and_a_lock_holds_no_secret(session):
     run.click(wait_until(lambda: next((b for b in run.find(window, objectName="lockButton")
                                        if b.get("visible", True)), None), what="the lock button"))
     run.item(window, objectName="unlockButton", what="the locked panel")
-    assert_no_guard_secret(run)
+    # The locked panel shows before the windows have drawn the frame after it, upon which the
+    # program clears what the toolkit keeps of a paste (it is not dumpable until then): 2 s after
+    # the lock, as every other look at the memory after a lock.
+    assert_no_guard_secret(run, within=2.0)
     assert run.running()
     assert run.terminate() == 0
 
