@@ -211,7 +211,14 @@ class StallingRelay:
                     continue
                 try:
                     data = each.recv(65536)
+                    if data and each is pair[0]:
+                        self._count(pair, data)
+                        pair[1].sendall(data)
+                    elif data:
+                        pair[0].sendall(data)
                 except OSError:
+                    # One end went while the other's bytes were passed to it (a client killed):
+                    # the pair ends, as at either end's close; the relay goes on for the others.
                     data = b""
                 if not data:
                     if pair[2] and pair[3] >= pair[2]:
@@ -220,12 +227,6 @@ class StallingRelay:
                     pair[0].close()
                     pair[1].close()
                     pairs.remove(pair)
-                    continue
-                if each is pair[0]:
-                    self._count(pair, data)
-                    pair[1].sendall(data)
-                else:
-                    pair[0].sendall(data)
         for pair in pairs:
             pair[0].close()
             pair[1].close()
