@@ -1269,97 +1269,6 @@ TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
     EXPECT_TRUE(engine.RecoveryFailures().empty());
 }
 
-// A sound server that does not answer within the start's patience (one still coming up with the
-// session, or a busy one): the start goes on, and the sound thread puts back the server's memory of
-// the ended game's sound name once the server answers; nothing is reported as not put back.
-TEST_F(WindowToolsX11, ASoundServerSlowAtTheStartIsAskedAgainFromTheSoundThread)
-{
-    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
-        GTEST_SKIP() << "pulseaudio is not installed";
-    Child sound;
-    const std::string server = StartSoundServer(sound, folder_, true);
-    ASSERT_FALSE(server.empty());
-    const std::string name = "sink-input-by-application-name:window-tool-test";
-    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
-    auto waitFor = [&](auto predicate) {
-        for (int attempt = 0; attempt < 750; ++attempt) {
-            if (predicate())
-                return true;
-            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
-        }
-        return false;
-    };
-    // A run killed while its game was muted, the game ended since.
-    Game game = StartGame({{100, 100, 300, 200}}, true, pulse);
-    ASSERT_TRUE(waitFor([&] { return !ListStreams(server).empty(); }));
-    WindowToolsAudio audio(server);
-    ProcessRecord record;
-    record.ProcessId = static_cast<std::uint32_t>(game.Process.Pid());
-    record.StartTime = game.Model().Process->StartTime();
-    ASSERT_TRUE(audio.SetProcessMute(record.ProcessId, true, record.MuteStates));
-    Remember(server, name, true);
-    game.Process.Stop();
-    Journal journal;
-    journal.Processes.push_back(record);
-    const std::string path = folder_ + "/journal.json";
-    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
-
-    ASSERT_EQ(::kill(sound.Pid(), SIGSTOP), 0);
-    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
-    ASSERT_EQ(::kill(sound.Pid(), SIGCONT), 0);
-    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
-    EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(path)); })) << "the journal is done";
-    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
-}
-
-// A sound server that still lists a stream of the journal's ended game when the program starts (it
-// has not seen the game go yet): nothing failed, so nothing is said; the sound thread asks again
-// and puts the rest back once the stream has gone.
-TEST_F(WindowToolsX11, AStreamOfTheEndedGameStillListedAtTheStartIsPutBackOnceItGoes)
-{
-    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
-        GTEST_SKIP() << "pulseaudio is not installed";
-    Child sound;
-    const std::string server = StartSoundServer(sound, folder_, true);
-    ASSERT_FALSE(server.empty());
-    const std::string name = "sink-input-by-application-name:window-tool-test";
-    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
-    auto waitFor = [&](auto predicate) {
-        for (int attempt = 0; attempt < 750; ++attempt) {
-            if (predicate())
-                return true;
-            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
-        }
-        return false;
-    };
-    // The stream the server still lists, recorded under a process that has ended.
-    Game lingering = StartGame({{100, 100, 300, 200}}, true, pulse);
-    ASSERT_TRUE(waitFor([&] { return !ListStreams(server).empty(); }));
-    WindowToolsAudio audio(server);
-    ProcessRecord record;
-    ASSERT_TRUE(audio.SetProcessMute(static_cast<std::uint32_t>(lingering.Process.Pid()), true, record.MuteStates));
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        std::_Exit(0);
-    ASSERT_GT(ended, 0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    record.ProcessId = static_cast<std::uint32_t>(ended);
-    record.StartTime = 1;
-    Remember(server, name, true);
-    Journal journal;
-    journal.Processes.push_back(record);
-    const std::string path = folder_ + "/journal.json";
-    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path, EncodeJournal(journal)));
-
-    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
-    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
-    lingering.Process.Stop();
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString::fromStdString(path)); })) << "the journal is done";
-    EXPECT_EQ(RememberedMute(server, name), false);
-    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
-}
-
 // The sound server remembers a stream's mute under its program's name and starts every new
 // stream of that name so. Our mute of the game must reach no other program of that name (SDL's
 // default "SDL Application", a second copy, a launcher), and the person's own mute of the game
@@ -1390,6 +1299,15 @@ protected:
         return false;
     }
 
+    // A killed run's journal of `record`, the server's memory of the game's sound name left muted.
+    void LeaveJournal(const ProcessRecord& record)
+    {
+        Remember(server_, name_, true);
+        Journal journal;
+        journal.Processes.push_back(record);
+        ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(folder_ + "/journal.json", EncodeJournal(journal)));
+    }
+
     std::vector<bool> MutesOf(const Game& game)
     {
         std::vector<bool> mutes;
@@ -1404,6 +1322,61 @@ protected:
     std::string server_;
     std::map<std::string, std::string> pulse_;
 };
+
+// A sound server that does not answer within the start's patience (one still coming up with the
+// session, or a busy one): the start goes on, and the sound thread puts back the server's memory of
+// the ended game's sound name once the server answers; nothing is reported as not put back.
+TEST_F(SharedSoundName, ASoundServerSlowAtTheStartIsAskedAgainFromTheSoundThread)
+{
+    // A run killed while its game was muted, the game ended since.
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse_);
+    ASSERT_TRUE(SoundUntil([&] { return !MutesOf(game).empty(); }));
+    WindowToolsAudio audio(server_);
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(game.Process.Pid());
+    record.StartTime = game.Model().Process->StartTime();
+    ASSERT_TRUE(audio.SetProcessMute(record.ProcessId, true, record.MuteStates));
+    game.Process.Stop();
+    ASSERT_NO_FATAL_FAILURE(LeaveJournal(record));
+
+    ASSERT_EQ(::kill(sound_.Pid(), SIGSTOP), 0);
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server_)));
+    ASSERT_EQ(::kill(sound_.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
+    EXPECT_TRUE(SoundUntil([&] { return RememberedMute(server_, name_) == false; }));
+    EXPECT_TRUE(SoundUntil([&] { return !QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")); }))
+        << "the journal is done";
+    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
+}
+
+// A sound server that still lists a stream of the journal's ended game when the program starts (it
+// has not seen the game go yet): nothing failed, so nothing is said; the sound thread asks again
+// and puts the rest back once the stream has gone.
+TEST_F(SharedSoundName, AStreamOfTheEndedGameStillListedAtTheStartIsPutBackOnceItGoes)
+{
+    // The stream the server still lists, recorded under a process that has ended.
+    Game lingering = StartGame({{100, 100, 300, 200}}, true, pulse_);
+    ASSERT_TRUE(SoundUntil([&] { return !MutesOf(lingering).empty(); }));
+    WindowToolsAudio audio(server_);
+    ProcessRecord record;
+    ASSERT_TRUE(audio.SetProcessMute(static_cast<std::uint32_t>(lingering.Process.Pid()), true, record.MuteStates));
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        std::_Exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    record.ProcessId = static_cast<std::uint32_t>(ended);
+    record.StartTime = 1;
+    ASSERT_NO_FATAL_FAILURE(LeaveJournal(record));
+
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server_)));
+    EXPECT_TRUE(engine.RecoveryFailures().empty()) << engine.RecoveryFailures().front().Subject.toStdString();
+    lingering.Process.Stop();
+    EXPECT_TRUE(SoundUntil([&] { return !QFileInfo::exists(QString::fromStdString(folder_ + "/journal.json")); }))
+        << "the journal is done";
+    EXPECT_EQ(RememberedMute(server_, name_), false);
+    EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
+}
 
 TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
 {
