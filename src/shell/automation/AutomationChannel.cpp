@@ -539,8 +539,13 @@ void AutomationChannel::FollowTrail()
 {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick == nullptr) {
+        // A window whose two views are followed already is not searched again at each request.
+        if (quick == nullptr || windowViews_.value(quick) == 2) {
             continue;
+        }
+        if (!windowViews_.contains(quick)) {
+            windowViews_.insert(quick, 0);
+            connect(quick, &QObject::destroyed, this, [this, quick] { windowViews_.remove(quick); });
         }
         for (const char* name : {"snackbarView", "taskDialogView"}) {
             auto* view = quick->findChild<QQuickItem*>(QLatin1String(name));
@@ -548,7 +553,13 @@ void AutomationChannel::FollowTrail()
                 continue;
             }
             followed_.insert(view);
-            connect(view, &QObject::destroyed, this, [this, view] { followed_.remove(view); });
+            ++windowViews_[quick];
+            connect(view, &QObject::destroyed, this, [this, view, quick] {
+                followed_.remove(view);
+                if (const auto views = windowViews_.find(quick); views != windowViews_.end()) {
+                    --*views;
+                }
+            });
             if (QLatin1String(name) == QLatin1String("snackbarView")) {
                 if (QObject* host = ObjectProperty(view, "host"); host != nullptr && !newestNotices_.contains(host)) {
                     newestNotices_.insert(host, 0);

@@ -122,6 +122,7 @@ private:
     int nextId_ = 1;
     quint64 wheelTime_ = 0;
     QSet<QObject*> followed_; // the views followed
+    QHash<QObject*, int> windowViews_; // each window searched: how many of its views are followed
     QSet<QObject*> dialogs_; // the dialogs shown and not yet gone
     QHash<QObject*, qulonglong> newestNotices_; // each snackbar host: the newest snackbar recorded
     QList<QJsonObject> trail_;
