@@ -14,7 +14,7 @@ import pytest
 
 import world
 from harness import STEP_TIMEOUT, wait_until
-from shell import click_on_the_screen, open_page, shell, started
+from shell import click_on_the_screen, click_until_shown, open_page, shell, started
 from test_game_tools import open_tool
 
 GAME = "window_tool_test_app"
@@ -283,10 +283,11 @@ def test_a_window_rules_file_an_editor_left_unreadable_is_held_through_two_chang
         run.click(run.scroll_to(window, run.item(window, objectName="frame"), what="Read it again",
                                 objectName="readRulesFileAgain"))
         run.gone(window, objectName="rulesFileProblem", what="the notice, once the file is mended")
-        rules = run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list",
-                              objectName="ruleList")
-        run.click(rules)
-        run.item(text="gamma.exe (auto-apply)", what="the rule the person added")
+        run.scroll_to(window, run.item(window, objectName="frame"), what="the rule list", objectName="ruleList")
+        # The list is filled from the file read again a moment after the notice goes: a click on
+        # it while it is still empty opens nothing to pick, and is given again.
+        click_until_shown(run, lambda: next(iter(run.find(window, objectName="ruleList")), None),
+                          lambda: next(iter(run.find(text="gamma.exe (auto-apply)")), None), "the rule list")
         run.key("Escape", window)
         assert path.read_text() == mended
     assert run.terminate() == 0, run.stderr()
