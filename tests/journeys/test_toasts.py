@@ -29,7 +29,9 @@ def test_the_library_refreshed_toast_goes_when_the_person_moves_on(session, lang
     window = started(run)
     open_tab(run, window, "tab:GameList-")
     run.item(window, text="World Strike", what="World Strike in the library")
-    # The page's own Refresh: its toast shows over the library.
+    # The page read the library as it first showed, and said so; that notice goes in its time.
+    # Then the page's own Refresh: its toast shows over the library.
+    wait_until(lambda: texts["refreshed"] not in _toasts(run, window), what="the first read's toast gone")
     refresh = next(b for b in run.find(window, text=texts["refresh"]) if "shown" not in b)
     run.click(refresh)
     wait_until(lambda: texts["refreshed"] in _toasts(run, window), what="the refreshed toast")

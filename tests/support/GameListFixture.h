@@ -15,6 +15,8 @@
 #include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 
+#include <qcoro/qcorofuture.h>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@ protected:
 
         GameLibraryService::Dependencies deps;
         deps.ReadApps = [this]() -> QCoro::Task<Veyra::SteamClient::AppInfoList> {
+            if (const auto gate = readGate)
+                co_await gate->future();
             Veyra::SteamClient::AppInfoList list;
             list.Apps = cache; // a copy
             list.Read = cacheRead;
@@ -122,6 +126,8 @@ protected:
 
     QTemporaryDir dir_;
     std::vector<Veyra::SteamClient::SteamApp> cache;
+    // While set, a read ends only once the gate is finished.
+    std::shared_ptr<QPromise<void>> readGate;
     // What the next refresh's read reports besides the apps (complete by default).
     Veyra::SteamClient::AppInfoReadResult cacheRead;
     Veyra::SteamClient::SteamAppEdits edits;

@@ -12,7 +12,14 @@ import Lumora.GameList.ViewModels
 PageBase {
     id: page
     property EditAppsPageViewModel viewModel: EditAppsPageViewModel {}
-    Component.onCompleted: Theme.applyPalette(this)
+    Component.onCompleted: {
+        Theme.applyPalette(this)
+        if (viewModel)
+            viewModel.setShown(visible)
+    }
+    // Hidden by another section of the frame, or going with the frame as the person moves on.
+    onVisibleChanged: if (viewModel) viewModel.setShown(visible)
+    Component.onDestruction: if (viewModel) viewModel.setShown(false)
 
     component Badge: Rectangle {
         property alias text: label.text

@@ -27,9 +27,14 @@ PageBase {
     }
     Component.onCompleted: {
         Theme.applyPalette(this)
-        if (viewModel)
+        if (viewModel) {
+            viewModel.setShown(visible)
             viewModel.activation()
+        }
     }
+    // Hidden by another section of the frame, or going with the frame as the person moves on.
+    onVisibleChanged: if (viewModel) viewModel.setShown(visible)
+    Component.onDestruction: if (viewModel) viewModel.setShown(false)
 
     title: viewModel ? viewModel.name : ""
     subtitle: viewModel ? viewModel.subtitle : ""

@@ -97,7 +97,7 @@ GameLibraryService::AppPtr GameLibraryService::Find(std::uint32_t appId) const
     return found == apps_.end() ? nullptr : found->second;
 }
 
-QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
+QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast, std::function<bool()> stillWanted)
 {
     const int generation = ++generation_;
     ++loading_;
@@ -122,7 +122,7 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
         // Damaged edits met by this refresh are said by their notice alone: the library is not
         // as the person left it, so no green "refreshed" beside it.
         const bool editsDamaged = !editsStoreNotice_.isEmpty() && editsStoreNotice_ != editsNoticeBefore;
-        if (showToast && read.Read.Complete && !editsDamaged && deps_.ShowSuccess)
+        if (showToast && read.Read.Complete && !editsDamaged && deps_.ShowSuccess && (!stillWanted || stillWanted()))
             deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
     }
     if (loading_ == 0)

@@ -79,8 +79,9 @@ public:
 
     // Reloads the cache; a newer refresh makes an older one's result be dropped. With showToast
     // a completed refresh shows "Library refreshed", unless the cache could not be read whole
-    // (its notice says so instead).
-    QCoro::Task<> RefreshGamesListAsync(bool showToast);
+    // (its notice says so instead) or `stillWanted` says at its end that the page it was asked on
+    // is gone: the notice would stand over a page it says nothing of.
+    QCoro::Task<> RefreshGamesListAsync(bool showToast, std::function<bool()> stillWanted = {});
     // Replaces the cache with these apps (edits are laid over them), as a refresh does; each app
     // of the manifests takes its install folder, size and last update from there.
     void ReplaceApps(std::vector<SteamClient::SteamApp> apps, const std::vector<SteamClient::SteamApp>& manifests = {});

@@ -377,7 +377,8 @@ QString EditAppsPageViewModel::EmptyMessage() const
 void EditAppsPageViewModel::refresh()
 {
     if (GameLibraryService* library = GameListEnvironment::Current().Library)
-        LaunchEditsTask(library->RefreshGamesListAsync(true));
+        LaunchEditsTask(library->RefreshGamesListAsync(
+            true, [self = QPointer<EditAppsPageViewModel>(this)] { return self && self->shown_; }));
 }
 
 void EditAppsPageViewModel::applyToSteam()

@@ -76,6 +76,9 @@ public:
     bool IsApplying() const { return applying_; }
     bool IsExportingBackup() const { return exporting_; }
 
+    // Whether the page shows (its view says so): a refresh it asked for that ends once the person
+    // has moved on shows no "Library refreshed".
+    Q_INVOKABLE void setShown(bool shown) { shown_ = shown; }
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void applyToSteam();
     Q_INVOKABLE void exportBackup();
@@ -118,6 +121,7 @@ private:
     int filterIndex_ = 0;
     int sortIndex_ = 0;
     QString searchText_;
+    bool shown_ = false;
     bool applying_ = false;
     bool exporting_ = false;
     bool undoing_ = false;

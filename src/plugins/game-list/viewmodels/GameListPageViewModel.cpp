@@ -443,13 +443,19 @@ void GameListPageViewModel::activation()
     activated_ = true;
     GameLibraryService* library = GameListEnvironment::Current().Library;
     if (first && library && library->Count() == 0)
-        LaunchListTask(library->RefreshGamesListAsync(true));
+        refresh();
+}
+
+void GameListPageViewModel::setShown(bool shown)
+{
+    shown_ = shown;
 }
 
 void GameListPageViewModel::refresh()
 {
     if (GameLibraryService* library = GameListEnvironment::Current().Library)
-        LaunchListTask(library->RefreshGamesListAsync(true));
+        LaunchListTask(library->RefreshGamesListAsync(
+            true, [self = QPointer<GameListPageViewModel>(this)] { return self && self->shown_; }));
 }
 
 std::shared_ptr<SteamClient::SteamAppObject> GameListPageViewModel::Find(int appId) const

@@ -135,6 +135,9 @@ public:
 
     Q_INVOKABLE void setTypeEnabled(int typeValue, bool enabled);
     Q_INVOKABLE void activation();
+    // Whether the page shows (its view says so as it shows and goes): a refresh the page asked
+    // for that ends once the person has moved on shows no "Library refreshed".
+    Q_INVOKABLE void setShown(bool shown);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void showAppDetail(int appId);
     // Closes the details; then the details' request (1 edit, 2 achievements) is carried out.
@@ -204,6 +207,7 @@ private:
     std::set<SteamClient::SteamAppType> enabledTypes_;
     std::map<SteamClient::SteamAppType, int> typeCounts_;
     bool activated_ = false;
+    bool shown_ = false;
     Runners runners_;
     std::uint64_t filterRun_ = 0;
     // The stop flag of the newest filter run.

@@ -548,6 +548,35 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     EXPECT_EQ(LastToast(), QStringLiteral("Library refreshed"));
 }
 
+// "Library refreshed" belongs to the page it was asked on: a refresh that ends once the person
+// has left the page says nothing over the page they went to.
+TEST_F(GameListPage, ARefreshEndedAfterThePersonLeftThePageShowsNoToast)
+{
+    auto vm = std::make_unique<GameListPageViewModel>(nullptr, RunHere());
+    cache = {MakeApp(570, "Dota 2", SteamAppType::Game)};
+    const auto refreshHeld = [&](auto moveOn) {
+        readGate = std::make_shared<QPromise<void>>();
+        readGate->start();
+        vm->refresh();
+        ASSERT_TRUE(library->IsLoadingGameList());
+        moveOn();
+        readGate->finish();
+        readGate.reset();
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->IsLoadingGameList(); }));
+    };
+    vm->setShown(true);
+    ASSERT_NO_FATAL_FAILURE(refreshHeld([] {}));
+    EXPECT_EQ(LastToast(), QStringLiteral("Library refreshed"));
+    toasts.clear();
+
+    ASSERT_NO_FATAL_FAILURE(refreshHeld([&] { vm->setShown(false); })); // the page hidden or going
+    EXPECT_TRUE(toasts.empty()) << toasts.front().second.toStdString();
+    EXPECT_EQ(Ids(vm->SteamApps()), std::vector<std::uint32_t>{570}) << "the library is refreshed all the same";
+    vm->setShown(true);
+    ASSERT_NO_FATAL_FAILURE(refreshHeld([&] { vm.reset(); })); // the page and its view model gone
+    EXPECT_TRUE(toasts.empty()) << toasts.front().second.toStdString();
+}
+
 TEST_F(GameListPage, ADamagedEditsStoreIsSaidOnThePage)
 {
     GameListPageViewModel vm(nullptr, RunHere());
