@@ -997,9 +997,11 @@ struct StreamInfo {
 };
 
 // Connects to the sound server, runs the operation `start` begins until it ends, and
-// disconnects; `start` is not called when no connection came up.
-void QueryPulse(const std::string& server, const std::function<pa_operation*(pa_context*)>& start)
+// disconnects; `start` is not called when no connection came up. False when the operation did
+// not run to its end.
+bool QueryPulse(const std::string& server, const std::function<pa_operation*(pa_context*)>& start)
 {
+    bool done = false;
     pa_mainloop* loop = pa_mainloop_new();
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test");
     if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
@@ -1009,30 +1011,41 @@ void QueryPulse(const std::string& server, const std::function<pa_operation*(pa_
             pa_operation* op = start(context);
             while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
                 pa_mainloop_iterate(loop, 1, nullptr);
-            if (op)
+            if (op) {
+                done = pa_operation_get_state(op) == PA_OPERATION_DONE;
                 pa_operation_unref(op);
+            }
         }
     }
     pa_context_disconnect(context);
     pa_context_unref(context);
     pa_mainloop_free(loop);
+    return done;
 }
 
+// The streams as the server lists them now. A list the test's own query did not get whole (a
+// server busy beside a full test run) is asked for again: it says nothing of the engine.
 std::vector<StreamInfo> ListStreams(const std::string& server)
 {
-    std::vector<StreamInfo> streams;
-    QueryPulse(server, [&streams](pa_context* context) {
-        return pa_context_get_sink_input_info_list(
-            context,
-            [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
-                if (eol || !i)
-                    return;
-                const char* pid = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-                static_cast<std::vector<StreamInfo>*>(data)->push_back({i->index, pid ? pid : "", i->mute != 0});
-            },
-            &streams);
-    });
-    return streams;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<StreamInfo> streams;
+        const bool listed = QueryPulse(server, [&streams](pa_context* context) {
+            return pa_context_get_sink_input_info_list(
+                context,
+                [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+                    if (eol || !i)
+                        return;
+                    const char* pid = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                    static_cast<std::vector<StreamInfo>*>(data)->push_back({i->index, pid ? pid : "", i->mute != 0});
+                },
+                &streams);
+        });
+        if (listed)
+            return streams;
+        ::poll(nullptr, 0, 20);
+    }
+    ADD_FAILURE() << "the sound server did not list its streams";
+    return {};
 }
 
 // A private PulseAudio with a null sink; with `remember`, it keeps each stream's mute by name
@@ -1078,18 +1091,26 @@ std::optional<bool> RememberedMute(const std::string& server, const std::string&
     struct Query {
         std::string Name;
         std::optional<bool> Muted;
-    } query{name, std::nullopt};
-    QueryPulse(server, [&query](pa_context* context) {
-        return pa_ext_stream_restore_read(
-            context,
-            [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
-                auto* q = static_cast<Query*>(data);
-                if (!eol && i && i->name && q->Name == i->name)
-                    q->Muted = i->mute != 0;
-            },
-            &query);
-    });
-    return query.Muted;
+    };
+    // Asked again when the test's own query did not get an answer, as the streams' list is.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Query query{name, std::nullopt};
+        const bool read = QueryPulse(server, [&query](pa_context* context) {
+            return pa_ext_stream_restore_read(
+                context,
+                [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
+                    auto* q = static_cast<Query*>(data);
+                    if (!eol && i && i->name && q->Name == i->name)
+                        q->Muted = i->mute != 0;
+                },
+                &query);
+        });
+        if (read)
+            return query.Muted;
+        ::poll(nullptr, 0, 20);
+    }
+    ADD_FAILURE() << "the sound server did not say what it remembers";
+    return std::nullopt;
 }
 
 // Mutes or unmutes one stream as the person does in a mixer (the server remembers it by name).
@@ -1317,6 +1338,17 @@ protected:
         return mutes;
     }
 
+    // What the server has now, for a failure's message: each stream's process and mute, and its
+    // memory of the game's sound name.
+    std::string Sounds()
+    {
+        std::string said = "streams:";
+        for (const auto& s : ListStreams(server_))
+            said += " " + s.ClaimedPid + (s.Muted ? " muted," : " playing,");
+        const auto remembered = RememberedMute(server_, name_);
+        return said + " the name remembered " + (remembered ? (*remembered ? "muted" : "playing") : "as nothing");
+    }
+
     const std::string name_ = "sink-input-by-application-name:window-tool-test";
     Child sound_;
     std::string server_;
@@ -1381,43 +1413,43 @@ TEST_F(SharedSoundName, AStreamOfTheEndedGameStillListedAtTheStartIsPutBackOnceI
 TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
 {
     Game game = StartGame({{100, 100, 300, 200}}, true, pulse_);
-    ASSERT_TRUE(SoundUntil([&] { return MutesOf(game) == std::vector<bool>{false}; }));
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(game) == std::vector<bool>{false}; })) << Sounds();
     const std::uint32_t other = OwnWindow();
     {
         WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server_)));
         ASSERT_NO_FATAL_FAILURE(MuteInTheBackground(engine, game, other));
-        ASSERT_EQ(MutesOf(game), std::vector<bool>{true});
+        ASSERT_EQ(MutesOf(game), std::vector<bool>{true}) << Sounds();
 
         // Another program of the same sound name starts, and then the game opens a stream: once
         // the game's new stream is muted, the engine has looked at both.
         Game namesake = StartGame({{500, 100, 300, 200}}, true, pulse_);
-        ASSERT_TRUE(SoundUntil([&] { return MutesOf(namesake).size() == 1; }));
+        ASSERT_TRUE(SoundUntil([&] { return MutesOf(namesake).size() == 1; })) << Sounds();
         ASSERT_TRUE(game.Process.Write("s"));
         ASSERT_TRUE(SoundUntil([&] {
             return MutesOf(game) == std::vector<bool>{true, true};
-        })) << "the game's new stream is muted in the background";
-        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << "our mute reached another program";
+        })) << "the game's new stream is muted in the background; " << Sounds();
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << "our mute reached another program; " << Sounds();
         // The engine puts the server's memory of the name back just after that mute, a moment
         // after the stream shows muted.
         EXPECT_TRUE(SoundUntil([&] { return RememberedMute(server_, name_) != true; }))
-            << "our mute stayed in the server's memory of the name";
+            << "our mute stayed in the server's memory of the name; " << Sounds();
 
         // The namesake in the foreground, then the game: neither is left muted.
         Activate(namesake.Windows[0]);
         ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(namesake.Windows[0], 15s));
-        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
         Activate(game.Windows[0]);
         ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
-        EXPECT_EQ(MutesOf(game), (std::vector<bool>{false, false}));
-        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+        EXPECT_EQ(MutesOf(game), (std::vector<bool>{false, false})) << Sounds();
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
         Activate(other);
         ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
-        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false});
+        EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
     }
     // After the engine ends, a new program of that name starts with sound.
     Game later = StartGame({{500, 100, 300, 200}}, true, pulse_);
-    ASSERT_TRUE(SoundUntil([&] { return MutesOf(later).size() == 1; }));
-    EXPECT_EQ(MutesOf(later), std::vector<bool>{false});
+    ASSERT_TRUE(SoundUntil([&] { return MutesOf(later).size() == 1; })) << Sounds();
+    EXPECT_EQ(MutesOf(later), std::vector<bool>{false}) << Sounds();
     EXPECT_NE(RememberedMute(server_, name_), true);
 }
 
