@@ -15,9 +15,9 @@
 #include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 
-#include <qcoro/qcorofuture.h>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 

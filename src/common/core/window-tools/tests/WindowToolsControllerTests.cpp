@@ -1427,7 +1427,8 @@ TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
         ASSERT_TRUE(game.Process.Write("s"));
         ASSERT_TRUE(SoundUntil([&] {
             return MutesOf(game) == std::vector<bool>{true, true};
-        })) << "the game's new stream is muted in the background; " << Sounds();
+        })) << "the game's new stream is muted in the background; "
+            << Sounds();
         EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << "our mute reached another program; " << Sounds();
         // The engine puts the server's memory of the name back just after that mute, a moment
         // after the stream shows muted.
