@@ -1437,14 +1437,17 @@ TEST_F(SharedSoundName, AnotherProgramOfTheGamesNameStartedWhileItIsMutedPlays)
 
         // The namesake in the foreground, then the game: neither is left muted.
         Activate(namesake.Windows[0]);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(namesake.Windows[0], 15s));
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(namesake.Windows[0], 15s))
+            << "the engine did not see the namesake take the focus; " << Sounds();
         EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
         Activate(game.Windows[0]);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s))
+            << "the engine did not see the game take the focus; " << Sounds();
         EXPECT_EQ(MutesOf(game), (std::vector<bool>{false, false})) << Sounds();
         EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
         Activate(other);
-        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s))
+            << "the engine did not see the other window take the focus; " << Sounds();
         EXPECT_EQ(MutesOf(namesake), std::vector<bool>{false}) << Sounds();
     }
     // After the engine ends, a new program of that name starts with sound.
