@@ -1023,13 +1023,26 @@ bool QueryPulse(const std::string& server, const std::function<pa_operation*(pa_
     return done;
 }
 
-// The streams as the server lists them now. A list the test's own query did not get whole (a
-// server busy beside a full test run) is asked for again: it says nothing of the engine.
-std::vector<StreamInfo> ListStreams(const std::string& server)
+// Runs one query of the test's own (a QueryPulse) again until the server answers it: a query that
+// did not get an answer (a server busy beside a full test run) says nothing of the engine. False
+// when it never does.
+bool UntilAnswered(const std::function<bool()>& query)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::vector<StreamInfo> streams;
-        const bool listed = QueryPulse(server, [&streams](pa_context* context) {
+        if (query())
+            return true;
+        ::poll(nullptr, 0, 20);
+    }
+    return false;
+}
+
+// The streams as the server lists them now.
+std::vector<StreamInfo> ListStreams(const std::string& server)
+{
+    std::vector<StreamInfo> streams;
+    const bool listed = UntilAnswered([&] {
+        streams.clear();
+        return QueryPulse(server, [&streams](pa_context* context) {
             return pa_context_get_sink_input_info_list(
                 context,
                 [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
@@ -1040,12 +1053,10 @@ std::vector<StreamInfo> ListStreams(const std::string& server)
                 },
                 &streams);
         });
-        if (listed)
-            return streams;
-        ::poll(nullptr, 0, 20);
-    }
-    ADD_FAILURE() << "the sound server did not list its streams";
-    return {};
+    });
+    if (!listed)
+        ADD_FAILURE() << "the sound server did not list its streams";
+    return streams;
 }
 
 // A private PulseAudio with a null sink; with `remember`, it keeps each stream's mute by name
@@ -1091,11 +1102,10 @@ std::optional<bool> RememberedMute(const std::string& server, const std::string&
     struct Query {
         std::string Name;
         std::optional<bool> Muted;
-    };
-    // Asked again when the test's own query did not get an answer, as the streams' list is.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Query query{name, std::nullopt};
-        const bool read = QueryPulse(server, [&query](pa_context* context) {
+    } query{name, std::nullopt};
+    const bool read = UntilAnswered([&] {
+        query.Muted.reset();
+        return QueryPulse(server, [&query](pa_context* context) {
             return pa_ext_stream_restore_read(
                 context,
                 [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
@@ -1105,12 +1115,10 @@ std::optional<bool> RememberedMute(const std::string& server, const std::string&
                 },
                 &query);
         });
-        if (read)
-            return query.Muted;
-        ::poll(nullptr, 0, 20);
-    }
-    ADD_FAILURE() << "the sound server did not say what it remembers";
-    return std::nullopt;
+    });
+    if (!read)
+        ADD_FAILURE() << "the sound server did not say what it remembers";
+    return query.Muted;
 }
 
 // Mutes or unmutes one stream as the person does in a mixer (the server remembers it by name).
